@@ -11,7 +11,9 @@ packages=(
     libgtest-dev
     libgmock-dev
     libsqlite3-dev
+    libexpat1-dev
     python3
+    socat
 )
 
 missing=()

@@ -1,6 +1,8 @@
 #pragma once
 // Times of the Windows API: SYSTEMTIME, FILETIME (100 ns units since 1601 UTC),
 // local and UTC conversions through the host's time zone, tick counts and Sleep.
+#include <ctime>
+
 #include "platform/win32/Types.h"
 
 typedef struct _FILETIME {
@@ -53,3 +55,7 @@ QVAPI DWORD WINAPI GetTickCount();
 QVAPI ULONGLONG WINAPI GetTickCount64();
 QVAPI void WINAPI Sleep(DWORD milliseconds);
 }
+
+// FILETIME of a host time (seconds and nanoseconds since 1970 UTC), and back.
+QVAPI FILETIME QvFileTimeFromTimespec(const struct timespec& time);
+QVAPI struct timespec QvTimespecFromFileTime(const FILETIME& time);

@@ -95,11 +95,13 @@ typedef HANDLE* LPHANDLE;
 typedef struct QvModule* HMODULE;
 typedef HMODULE HINSTANCE;
 typedef struct QvWindow* HWND;
+typedef struct QvMenu* HMENU;
 typedef struct QvKey* HKEY;
 typedef HKEY* PHKEY;
 typedef HANDLE HLOCAL;
 typedef HANDLE HGLOBAL;
 typedef int (*FARPROC)();
+typedef PVOID PSID;
 
 typedef UINT_PTR WPARAM;
 typedef LONG_PTR LPARAM;

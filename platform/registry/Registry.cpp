@@ -1,0 +1,502 @@
+// The registry API over CRegistryStore: handles, access masks, the predefined
+// roots and the buffer rules of the Windows functions. HKEY_CURRENT_USER is
+// HKEY_USERS\<SID of the current account>, looked up whenever it is used, and
+// HKEY_CLASSES_ROOT is HKEY_LOCAL_MACHINE\Software\Classes (Windows merges in
+// the user's classes as well).
+#include "platform/registry/WinReg.h"
+
+#include <pthread.h>
+#include <strings.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/registry/RegistryStore.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Machine.h"
+
+namespace {
+
+struct OpenKey {
+    int64_t id = 0;
+    REGSAM access = 0;
+    uint64_t generation = 0;
+};
+
+// A key as one call sees it: a handle's key or a predefined root's.
+struct Target {
+    int64_t id = 0;
+    REGSAM access = 0;
+    bool predefined = false;
+};
+
+// All registry state of the process. Never destroyed: modules may still close
+// keys while the process exits.
+struct Registry {
+    Registry() { ::pthread_atfork(LockForFork, UnlockAfterFork, UnlockAfterFork); }
+
+    static void LockForFork();
+    static void UnlockAfterFork();
+
+    std::mutex lock;
+    CRegistryStore store;
+    std::unordered_map<uintptr_t, OpenKey> keys;
+    // Handle values are never reused, so a stale one is refused rather than
+    // reaching another key.
+    uintptr_t nextHandle = 0x100;
+};
+
+Registry& TheRegistry()
+{
+    static Registry* registry = new Registry;
+    return *registry;
+}
+
+// A fork while another thread is inside a call would leave the child's lock
+// taken for good.
+void Registry::LockForFork()
+{
+    TheRegistry().lock.lock();
+}
+
+void Registry::UnlockAfterFork()
+{
+    TheRegistry().lock.unlock();
+}
+
+bool IsPredefined(HKEY key)
+{
+    return key == HKEY_CLASSES_ROOT || key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE || key == HKEY_USERS;
+}
+
+REGSAM MapGenericAccess(REGSAM access)
+{
+    if (access & GENERIC_ALL)
+        access |= KEY_ALL_ACCESS;
+    if (access & GENERIC_READ)
+        access |= KEY_READ;
+    if (access & GENERIC_WRITE)
+        access |= KEY_WRITE;
+    if (access & GENERIC_EXECUTE)
+        access |= KEY_EXECUTE;
+    return access & ~(REGSAM)(GENERIC_ALL | GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE);
+}
+
+// Splits "a\b\c" into its names; one leading and one trailing "\" are
+// tolerated. FALSE when a name inside the path is empty.
+bool SplitPath(LPCSTR subKey, std::vector<std::string>* names)
+{
+    names->clear();
+    if (!subKey)
+        return true;
+    std::string path = subKey;
+    if (!path.empty() && path.front() == '\\')
+        path.erase(0, 1);
+    if (!path.empty() && path.back() == '\\')
+        path.pop_back();
+    if (path.empty())
+        return true;
+    size_t start = 0;
+    while (true) {
+        size_t end = path.find('\\', start);
+        std::string name = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (name.empty())
+            return false;
+        names->push_back(name);
+        if (end == std::string::npos)
+            return true;
+        start = end + 1;
+    }
+}
+
+// Finds or creates the keys of a path below a root; the creation only takes
+// the write lock when something is missing.
+LONG EnsurePath(CRegistryStore& store, int64_t root, const std::vector<std::string>& names, int64_t* id)
+{
+    {
+        CRegistryStore::Transaction transaction(store, false);
+        if (LONG result = transaction.Begin())
+            return result;
+        LONG result = ERROR_SUCCESS;
+        *id = root;
+        for (const std::string& name : names)
+            if ((result = store.FindChild(*id, name, id)) != ERROR_SUCCESS)
+                break;
+        if (result != ERROR_FILE_NOT_FOUND)
+            return result;
+    }
+    CRegistryStore::Transaction transaction(store, true);
+    if (LONG result = transaction.Begin())
+        return result;
+    *id = root;
+    for (const std::string& name : names) {
+        LONG result = store.FindChild(*id, name, id);
+        if (result == ERROR_FILE_NOT_FOUND)
+            result = store.CreateChild(*id, name, id);
+        if (result != ERROR_SUCCESS)
+            return result;
+    }
+    return transaction.Commit();
+}
+
+LONG Resolve(Registry& registry, HKEY key, Target* target)
+{
+    CRegistryStore& store = registry.store;
+    if (IsPredefined(key)) {
+        target->access = KEY_ALL_ACCESS;
+        target->predefined = true;
+        if (key == HKEY_LOCAL_MACHINE) {
+            target->id = store.MachineRoot();
+            return ERROR_SUCCESS;
+        }
+        if (key == HKEY_USERS) {
+            target->id = store.UsersRoot();
+            return ERROR_SUCCESS;
+        }
+        // Windows loads the account's hive at logon; here it appears on first use.
+        if (key == HKEY_CURRENT_USER)
+            return EnsurePath(store, store.UsersRoot(), {QvAccountSid(QvAccountName())}, &target->id);
+        return EnsurePath(store, store.MachineRoot(), {"Software", "Classes"}, &target->id);
+    }
+    auto found = registry.keys.find((uintptr_t)key);
+    if (found == registry.keys.end())
+        return ERROR_INVALID_HANDLE;
+    // The machine folder changed under the handle: its key is in another database.
+    if (found->second.generation != store.Generation())
+        return ERROR_KEY_DELETED;
+    target->id = found->second.id;
+    target->access = found->second.access;
+    target->predefined = false;
+    return ERROR_SUCCESS;
+}
+
+HKEY NewHandle(Registry& registry, int64_t id, REGSAM access)
+{
+    uintptr_t value = registry.nextHandle;
+    registry.nextHandle += 4;
+    // Keep clear of the predefined roots' values.
+    if (registry.nextHandle >= 0x80000000u && registry.nextHandle < 0x80001000u)
+        registry.nextHandle = 0x80001000u;
+    registry.keys[value] = OpenKey{id, MapGenericAccess(access), registry.store.Generation()};
+    return (HKEY)value;
+}
+
+// Runs one call on a key: resolves the handle, checks the access the call
+// needs and that the key still exists, all inside one transaction that is
+// committed when a writing call succeeds.
+template <class Body>
+LONG WithKey(HKEY key, REGSAM needed, bool write, Body&& body)
+{
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    if (LONG result = registry.store.Open())
+        return result;
+    Target target;
+    if (LONG result = Resolve(registry, key, &target))
+        return result;
+    if ((target.access & needed) != needed)
+        return ERROR_ACCESS_DENIED;
+    CRegistryStore::Transaction transaction(registry.store, write);
+    if (LONG result = transaction.Begin())
+        return result;
+    bool exists = false;
+    if (LONG result = registry.store.KeyExists(target.id, &exists))
+        return result;
+    if (!exists)
+        return ERROR_KEY_DELETED;
+    LONG result = body(registry, target);
+    if (result == ERROR_SUCCESS && write)
+        result = transaction.Commit();
+    return result;
+}
+
+std::string ValueName(LPCSTR name)
+{
+    return name ? std::string(name) : std::string();
+}
+
+// Copies a name into a caller's buffer of *cch characters, the NUL included.
+// A buffer too small is left alone and *cch tells the size it needs.
+bool FitName(const std::string& name, LPDWORD cch)
+{
+    if (*cch < name.size() + 1) {
+        *cch = (DWORD)name.size() + 1;
+        return false;
+    }
+    return true;
+}
+
+void CopyName(const std::string& name, LPSTR buffer, LPDWORD cch)
+{
+    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    *cch = (DWORD)name.size();
+}
+
+void EmptyClass(LPSTR keyClass, LPDWORD cchClass)
+{
+    if (keyClass && cchClass && *cchClass > 0)
+        keyClass[0] = '\0';
+    if (cchClass)
+        *cchClass = 0;
+}
+
+void ToFileTime(ULONGLONG written, PFILETIME fileTime)
+{
+    if (fileTime) {
+        fileTime->dwLowDateTime = (DWORD)written;
+        fileTime->dwHighDateTime = (DWORD)(written >> 32);
+    }
+}
+
+bool IsLocalMachineName(LPCSTR name)
+{
+    if (!name || !*name)
+        return true;
+    if (name[0] == '\\' && name[1] == '\\')
+        name += 2;
+    return ::strcasecmp(name, QvComputerName().c_str()) == 0;
+}
+
+} // namespace
+
+extern "C" LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR subKey, DWORD options, REGSAM samDesired, PHKEY result)
+{
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    std::vector<std::string> names;
+    bool wellFormed = SplitPath(subKey, &names);
+    return WithKey(hKey, 0, false, [&](Registry& registry, const Target& target) {
+        // A path with an empty name inside can name no key.
+        if (!wellFormed)
+            return (LONG)ERROR_FILE_NOT_FOUND;
+        int64_t id = target.id;
+        for (const std::string& name : names)
+            if (LONG found = registry.store.FindChild(id, name, &id))
+                return found;
+        *result = NewHandle(registry, id, samDesired);
+        return (LONG)ERROR_SUCCESS;
+    });
+}
+
+extern "C" LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options,
+                                       REGSAM samDesired, const LPSECURITY_ATTRIBUTES security, PHKEY result,
+                                       LPDWORD disposition)
+{
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    std::vector<std::string> names;
+    if (!SplitPath(subKey, &names))
+        return ERROR_BAD_PATHNAME;
+    HKEY created = nullptr;
+    bool createdNew = false;
+    LONG status = WithKey(hKey, KEY_CREATE_SUB_KEY, true, [&](Registry& registry, const Target& target) {
+        int64_t id = target.id;
+        for (const std::string& name : names) {
+            LONG found = registry.store.FindChild(id, name, &id);
+            if (found == ERROR_FILE_NOT_FOUND) {
+                found = registry.store.CreateChild(id, name, &id);
+                createdNew = true;
+            }
+            if (found != ERROR_SUCCESS)
+                return found;
+        }
+        created = NewHandle(registry, id, samDesired);
+        return (LONG)ERROR_SUCCESS;
+    });
+    if (status != ERROR_SUCCESS) {
+        // The handle was made before the commit failed: take it back.
+        if (created)
+            RegCloseKey(created);
+        return status;
+    }
+    *result = created;
+    if (disposition)
+        *disposition = createdNew ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    return ERROR_SUCCESS;
+}
+
+extern "C" LONG WINAPI RegQueryValueExA(HKEY hKey, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                                        LPDWORD cbData)
+{
+    if (data && !cbData)
+        return ERROR_INVALID_PARAMETER;
+    return WithKey(hKey, KEY_QUERY_VALUE, false, [&](Registry& registry, const Target& target) {
+        CRegistryStore::Value value;
+        if (LONG found = registry.store.GetValue(target.id, ValueName(valueName), &value))
+            return found;
+        if (type)
+            *type = value.type;
+        DWORD size = (DWORD)value.data.size();
+        if (data && *cbData < size) {
+            *cbData = size;
+            return (LONG)ERROR_MORE_DATA;
+        }
+        if (data && size)
+            std::memcpy(data, value.data.data(), size);
+        if (cbData)
+            *cbData = size;
+        return (LONG)ERROR_SUCCESS;
+    });
+}
+
+extern "C" LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
+                                      DWORD cbData)
+{
+    if (!data && cbData)
+        return ERROR_NOACCESS;
+    return WithKey(hKey, KEY_SET_VALUE, true, [&](Registry& registry, const Target& target) {
+        return registry.store.SetValue(target.id, ValueName(valueName), type, data, cbData);
+    });
+}
+
+extern "C" LONG WINAPI RegEnumKeyExA(HKEY hKey, DWORD index, LPSTR name, LPDWORD cchName, LPDWORD reserved,
+                                     LPSTR keyClass, LPDWORD cchClass, PFILETIME lastWriteTime)
+{
+    if (!name || !cchName)
+        return ERROR_INVALID_PARAMETER;
+    return WithKey(hKey, KEY_ENUMERATE_SUB_KEYS, false, [&](Registry& registry, const Target& target) {
+        std::string child;
+        ULONGLONG written = 0;
+        if (LONG found = registry.store.ChildAt(target.id, index, &child, &written))
+            return found;
+        if (!FitName(child, cchName))
+            return (LONG)ERROR_MORE_DATA;
+        CopyName(child, name, cchName);
+        EmptyClass(keyClass, cchClass);
+        ToFileTime(written, lastWriteTime);
+        return (LONG)ERROR_SUCCESS;
+    });
+}
+
+extern "C" LONG WINAPI RegEnumValueA(HKEY hKey, DWORD index, LPSTR valueName, LPDWORD cchValueName, LPDWORD reserved,
+                                     LPDWORD type, LPBYTE data, LPDWORD cbData)
+{
+    if (!valueName || !cchValueName || (data && !cbData))
+        return ERROR_INVALID_PARAMETER;
+    return WithKey(hKey, KEY_QUERY_VALUE, false, [&](Registry& registry, const Target& target) {
+        CRegistryStore::Value value;
+        if (LONG found = registry.store.ValueAt(target.id, index, &value))
+            return found;
+        if (type)
+            *type = value.type;
+        DWORD size = (DWORD)value.data.size();
+        bool nameFits = FitName(value.name, cchValueName);
+        bool dataFits = !data || *cbData >= size;
+        if (cbData && (!data || !dataFits))
+            *cbData = size;
+        // Neither buffer is written unless both fit.
+        if (!nameFits || !dataFits)
+            return (LONG)ERROR_MORE_DATA;
+        CopyName(value.name, valueName, cchValueName);
+        if (data) {
+            if (size)
+                std::memcpy(data, value.data.data(), size);
+            *cbData = size;
+        }
+        return (LONG)ERROR_SUCCESS;
+    });
+}
+
+extern "C" LONG WINAPI RegDeleteValueA(HKEY hKey, LPCSTR valueName)
+{
+    return WithKey(hKey, KEY_SET_VALUE, true, [&](Registry& registry, const Target& target) {
+        return registry.store.DeleteValue(target.id, ValueName(valueName));
+    });
+}
+
+extern "C" LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR subKey)
+{
+    if (!subKey)
+        return ERROR_INVALID_PARAMETER;
+    std::vector<std::string> names;
+    bool wellFormed = SplitPath(subKey, &names);
+    return WithKey(hKey, 0, true, [&](Registry& registry, const Target& target) {
+        if (!wellFormed)
+            return (LONG)ERROR_FILE_NOT_FOUND;
+        // With no subkey the handle's own key goes, which takes DELETE on it;
+        // the roots stay.
+        if (names.empty() && (target.predefined || !(target.access & DELETE)))
+            return (LONG)ERROR_ACCESS_DENIED;
+        int64_t id = target.id;
+        int64_t parent = 0;
+        for (const std::string& name : names) {
+            parent = id;
+            if (LONG found = registry.store.FindChild(id, name, &id))
+                return found;
+        }
+        bool hasChildren = false;
+        if (LONG result = registry.store.HasChildren(id, &hasChildren))
+            return result;
+        if (hasChildren)
+            return (LONG)ERROR_ACCESS_DENIED;
+        if (LONG result = registry.store.DeleteKey(id))
+            return result;
+        return parent ? registry.store.Touch(parent) : (LONG)ERROR_SUCCESS;
+    });
+}
+
+extern "C" LONG WINAPI RegCloseKey(HKEY hKey)
+{
+    if (IsPredefined(hKey))
+        return ERROR_SUCCESS;
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    return registry.keys.erase((uintptr_t)hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+extern "C" LONG WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR keyClass, LPDWORD cchClass, LPDWORD reserved,
+                                        LPDWORD subKeys, LPDWORD maxSubKeyLen, LPDWORD maxClassLen, LPDWORD values,
+                                        LPDWORD maxValueNameLen, LPDWORD maxValueLen, LPDWORD cbSecurityDescriptor,
+                                        PFILETIME lastWriteTime)
+{
+    return WithKey(hKey, KEY_QUERY_VALUE, false, [&](Registry& registry, const Target& target) {
+        CRegistryStore::KeyInfo info;
+        if (LONG result = registry.store.GetKeyInfo(target.id, &info))
+            return result;
+        EmptyClass(keyClass, cchClass);
+        for (auto [out, number] : {std::pair{subKeys, info.subKeys}, std::pair{maxSubKeyLen, info.maxSubKeyLen},
+                                   std::pair{maxClassLen, (DWORD)0}, std::pair{values, info.values},
+                                   std::pair{maxValueNameLen, info.maxValueNameLen},
+                                   std::pair{maxValueLen, info.maxValueLen},
+                                   std::pair{cbSecurityDescriptor, (DWORD)0}})
+            if (out)
+                *out = number;
+        ToFileTime(info.written, lastWriteTime);
+        return (LONG)ERROR_SUCCESS;
+    });
+}
+
+extern "C" LONG WINAPI RegFlushKey(HKEY hKey)
+{
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    if (LONG result = registry.store.Open())
+        return result;
+    Target target;
+    if (LONG result = Resolve(registry, hKey, &target))
+        return result;
+    return registry.store.Flush();
+}
+
+extern "C" LONG WINAPI RegConnectRegistryA(LPCSTR machineName, HKEY hKey, PHKEY result)
+{
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    if (!IsLocalMachineName(machineName))
+        return ERROR_BAD_NETPATH;
+    if (hKey != HKEY_LOCAL_MACHINE && hKey != HKEY_USERS)
+        return ERROR_INVALID_HANDLE;
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    if (LONG status = registry.store.Open())
+        return status;
+    int64_t root = hKey == HKEY_LOCAL_MACHINE ? registry.store.MachineRoot() : registry.store.UsersRoot();
+    *result = NewHandle(registry, root, KEY_ALL_ACCESS);
+    return ERROR_SUCCESS;
+}

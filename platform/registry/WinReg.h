@@ -1,0 +1,123 @@
+#pragma once
+// The registry of the Windows API over one SQLite database, registry.db in the
+// machine folder, shared by every process of the machine; each call is one
+// transaction, so a write is seen at once by all of them. Where it differs
+// from Windows: keys have no class and no security of their own (only the
+// handle's access mask is checked), REG_OPTION_VOLATILE keys persist, there is
+// one view for 32- and 64-bit callers (KEY_WOW64_* are ignored), names fold
+// the case of ASCII letters only, RegConnectRegistry reaches the local machine
+// alone, and a name buffer that is too small for RegEnumKeyEx or RegEnumValue
+// gets the size it needs (NUL included) in its count, where Windows leaves the
+// count undefined. The functions return Windows error codes and leave the
+// thread's last error alone, as on Windows.
+#include "platform/win32/Time.h"
+#include "platform/win32/Types.h"
+#include "platform/win32/WinError.h"
+
+#define HKEY_CLASSES_ROOT ((HKEY)(ULONG_PTR)0x80000000u)
+#define HKEY_CURRENT_USER ((HKEY)(ULONG_PTR)0x80000001u)
+#define HKEY_LOCAL_MACHINE ((HKEY)(ULONG_PTR)0x80000002u)
+#define HKEY_USERS ((HKEY)(ULONG_PTR)0x80000003u)
+
+#define REG_NONE 0
+#define REG_SZ 1
+#define REG_EXPAND_SZ 2
+#define REG_BINARY 3
+#define REG_DWORD 4
+#define REG_DWORD_BIG_ENDIAN 5
+#define REG_LINK 6
+#define REG_MULTI_SZ 7
+#define REG_QWORD 11
+
+// The standard rights; the security stand-in defines them too.
+#ifndef DELETE
+#define DELETE 0x00010000
+#endif
+#ifndef READ_CONTROL
+#define READ_CONTROL 0x00020000
+#endif
+#ifndef WRITE_DAC
+#define WRITE_DAC 0x00040000
+#endif
+#ifndef WRITE_OWNER
+#define WRITE_OWNER 0x00080000
+#endif
+#ifndef SYNCHRONIZE
+#define SYNCHRONIZE 0x00100000
+#endif
+#ifndef STANDARD_RIGHTS_REQUIRED
+#define STANDARD_RIGHTS_REQUIRED 0x000F0000
+#endif
+#ifndef STANDARD_RIGHTS_READ
+#define STANDARD_RIGHTS_READ READ_CONTROL
+#endif
+#ifndef STANDARD_RIGHTS_WRITE
+#define STANDARD_RIGHTS_WRITE READ_CONTROL
+#endif
+#ifndef STANDARD_RIGHTS_EXECUTE
+#define STANDARD_RIGHTS_EXECUTE READ_CONTROL
+#endif
+#ifndef STANDARD_RIGHTS_ALL
+#define STANDARD_RIGHTS_ALL 0x001F0000
+#endif
+
+#define KEY_QUERY_VALUE 0x0001
+#define KEY_SET_VALUE 0x0002
+#define KEY_CREATE_SUB_KEY 0x0004
+#define KEY_ENUMERATE_SUB_KEYS 0x0008
+#define KEY_NOTIFY 0x0010
+#define KEY_CREATE_LINK 0x0020
+#define KEY_WOW64_64KEY 0x0100
+#define KEY_WOW64_32KEY 0x0200
+#define KEY_READ 0x00020019
+#define KEY_WRITE 0x00020006
+#define KEY_EXECUTE 0x00020019
+#define KEY_ALL_ACCESS 0x000F003F
+
+#define REG_OPTION_NON_VOLATILE 0x00000000
+#define REG_OPTION_VOLATILE 0x00000001
+
+#define REG_CREATED_NEW_KEY 0x00000001
+#define REG_OPENED_EXISTING_KEY 0x00000002
+
+extern "C" {
+// An empty or NULL subkey opens a new handle to hKey's own key.
+QVAPI LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR subKey, DWORD options, REGSAM samDesired, PHKEY result);
+// Creates the missing keys of the path, parents first.
+QVAPI LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options,
+                                  REGSAM samDesired, const LPSECURITY_ATTRIBUTES security, PHKEY result,
+                                  LPDWORD disposition);
+QVAPI LONG WINAPI RegQueryValueExA(HKEY hKey, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                                   LPDWORD cbData);
+QVAPI LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
+                                 DWORD cbData);
+// Subkeys come in the order of their upper-cased names.
+QVAPI LONG WINAPI RegEnumKeyExA(HKEY hKey, DWORD index, LPSTR name, LPDWORD cchName, LPDWORD reserved,
+                                LPSTR keyClass, LPDWORD cchClass, PFILETIME lastWriteTime);
+// Values come in the order they were created; rewriting one keeps its place.
+QVAPI LONG WINAPI RegEnumValueA(HKEY hKey, DWORD index, LPSTR valueName, LPDWORD cchValueName, LPDWORD reserved,
+                                LPDWORD type, LPBYTE data, LPDWORD cbData);
+QVAPI LONG WINAPI RegDeleteValueA(HKEY hKey, LPCSTR valueName);
+// Deletes a key without subkeys, with its values.
+QVAPI LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR subKey);
+QVAPI LONG WINAPI RegCloseKey(HKEY hKey);
+QVAPI LONG WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR keyClass, LPDWORD cchClass, LPDWORD reserved, LPDWORD subKeys,
+                                   LPDWORD maxSubKeyLen, LPDWORD maxClassLen, LPDWORD values,
+                                   LPDWORD maxValueNameLen, LPDWORD maxValueLen, LPDWORD cbSecurityDescriptor,
+                                   PFILETIME lastWriteTime);
+// Every call already survives a crash of any process; this carries what is
+// committed onto the disk as well, against a crash of the host.
+QVAPI LONG WINAPI RegFlushKey(HKEY hKey);
+QVAPI LONG WINAPI RegConnectRegistryA(LPCSTR machineName, HKEY hKey, PHKEY result);
+}
+
+#define RegOpenKeyEx RegOpenKeyExA
+#define RegCreateKeyEx RegCreateKeyExA
+#define RegQueryValueEx RegQueryValueExA
+#define RegSetValueEx RegSetValueExA
+#define RegEnumKeyEx RegEnumKeyExA
+#define RegEnumValue RegEnumValueA
+#define RegDeleteValue RegDeleteValueA
+#define RegDeleteKey RegDeleteKeyA
+#define RegQueryInfoKey RegQueryInfoKeyA
+#define RegConnectRegistry RegConnectRegistryA

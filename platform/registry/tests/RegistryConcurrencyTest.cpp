@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/registry/WinReg.h"
+#include "platform/testing/MachineFolder.h"
+
+extern char** environ;
+
+namespace {
+
+// The peer program on the same machine folder, asked one line at a time.
+class Peer
+{
+public:
+    Peer()
+    {
+        // A peer that died must fail the test, not kill the test program.
+        ::signal(SIGPIPE, SIG_IGN);
+        int toChild[2];
+        int fromChild[2];
+        if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+        for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
+            posix_spawn_file_actions_addclose(&actions, fd);
+        char program[] = QV_REGISTRY_PEER;
+        char* argv[] = {program, nullptr};
+        if (::posix_spawn(&m_pid, program, &actions, nullptr, argv, environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        m_to = ::fdopen(toChild[1], "w");
+        m_from = ::fdopen(fromChild[0], "r");
+    }
+    ~Peer()
+    {
+        // End of input ends the peer.
+        if (m_to)
+            std::fclose(m_to);
+        if (m_from)
+            std::fclose(m_from);
+        if (m_pid > 0) {
+            int status = 0;
+            ::waitpid(m_pid, &status, 0);
+        }
+    }
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+
+    bool Running() const { return m_pid > 0 && m_to && m_from; }
+
+    std::string Ask(const std::string& command)
+    {
+        std::fprintf(m_to, "%s\n", command.c_str());
+        std::fflush(m_to);
+        char line[1024];
+        if (!std::fgets(line, sizeof(line), m_from))
+            return "(peer gone)";
+        std::string answer = line;
+        if (!answer.empty() && answer.back() == '\n')
+            answer.pop_back();
+        return answer;
+    }
+
+private:
+    pid_t m_pid = -1;
+    FILE* m_to = nullptr;
+    FILE* m_from = nullptr;
+};
+
+std::string ReadText(HKEY key, const char* name, LONG* result)
+{
+    char text[256] = {};
+    DWORD size = sizeof(text) - 1;
+    *result = RegQueryValueExA(key, name, nullptr, nullptr, (LPBYTE)text, &size);
+    return text;
+}
+
+LONG WriteText(HKEY key, const char* name, const std::string& text)
+{
+    return RegSetValueExA(key, name, 0, REG_SZ, (const BYTE*)text.c_str(), (DWORD)text.size() + 1);
+}
+
+} // namespace
+
+TEST(RegistryProcesses, EachSeesTheOthersWritesAtOnce)
+{
+    MachineFolder machine;
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Shared", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                             nullptr, &key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, WriteText(key, "FromParent", "one"));
+    Peer peer;
+    ASSERT_TRUE(peer.Running());
+
+    EXPECT_EQ("value one", peer.Ask("get Software\\Shared FromParent"));
+    EXPECT_EQ("error 2", peer.Ask("get Software\\Shared FromChild"));
+
+    // The parent's open handle sees the child's write, and each rewrite.
+    for (const char* text : {"first", "second"}) {
+        ASSERT_EQ("ok", peer.Ask(std::string("set Software\\Shared FromChild ") + text));
+        LONG result = 0;
+        EXPECT_EQ(text, ReadText(key, "FromChild", &result));
+        EXPECT_EQ(ERROR_SUCCESS, result);
+    }
+    ASSERT_EQ(ERROR_SUCCESS, WriteText(key, "FromParent", "two"));
+    EXPECT_EQ("value two", peer.Ask("get Software\\Shared FromParent"));
+
+    // A key the child creates is there for the parent.
+    ASSERT_EQ("ok", peer.Ask("set Software\\Shared\\Made ByChild yes"));
+    HKEY made = nullptr;
+    EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExA(key, "Made", 0, KEY_READ, &made));
+    RegCloseKey(made);
+    RegCloseKey(key);
+}
+
+TEST(RegistryThreads, EightWritersLoseNothing)
+{
+    MachineFolder machine;
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 40;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            std::string own = "Software\\Threads\\Own" + std::to_string(t);
+            for (int round = 0; round < kRounds; ++round) {
+                // A fresh handle each round also works the handle table.
+                HKEY key = nullptr;
+                HKEY shared = nullptr;
+                ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, own.c_str(), 0, nullptr, 0,
+                                                         KEY_ALL_ACCESS, nullptr, &key, nullptr));
+                std::string name = "v" + std::to_string(round);
+                std::string mine = std::to_string(t * 1000 + round);
+                EXPECT_EQ(ERROR_SUCCESS, WriteText(key, name.c_str(), mine));
+                std::string sharedPath = "Software\\Threads\\Shared\\k" + std::to_string(t) + "_"
+                    + std::to_string(round);
+                ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, sharedPath.c_str(), 0, nullptr, 0,
+                                                         KEY_ALL_ACCESS, nullptr, &shared, nullptr));
+                RegCloseKey(shared);
+                std::string sharedName = "t" + std::to_string(t) + "_" + std::to_string(round);
+                EXPECT_EQ(ERROR_SUCCESS,
+                          RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Threads\\Shared", 0, KEY_ALL_ACCESS, &shared));
+                EXPECT_EQ(ERROR_SUCCESS, WriteText(shared, sharedName.c_str(), mine));
+                LONG result = 0;
+                EXPECT_EQ(mine, ReadText(key, name.c_str(), &result));
+                EXPECT_EQ(mine, ReadText(shared, sharedName.c_str(), &result));
+                RegCloseKey(shared);
+                RegCloseKey(key);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+
+    HKEY shared = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Threads\\Shared", 0, KEY_READ, &shared));
+    DWORD subKeys = 0;
+    DWORD values = 0;
+    ASSERT_EQ(ERROR_SUCCESS, RegQueryInfoKeyA(shared, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values,
+                                              nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ((DWORD)(kThreads * kRounds), subKeys);
+    EXPECT_EQ((DWORD)(kThreads * kRounds), values);
+    RegCloseKey(shared);
+    for (int t = 0; t < kThreads; ++t) {
+        HKEY own = nullptr;
+        std::string path = "Software\\Threads\\Own" + std::to_string(t);
+        ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &own));
+        for (int round = 0; round < kRounds; ++round) {
+            LONG result = 0;
+            std::string name = "v" + std::to_string(round);
+            EXPECT_EQ(std::to_string(t * 1000 + round), ReadText(own, name.c_str(), &result)) << path << " " << name;
+        }
+        RegCloseKey(own);
+    }
+}

@@ -1,0 +1,56 @@
+// A second process of the stand-in machine for the registry tests. Reads one
+// command a line from stdin and answers each on stdout at once:
+//   set <key below HKLM> <name> <text>   -> "ok" or "error <code>"
+//   get <key below HKLM> <name>          -> "value <text>" or "error <code>"
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/registry/WinReg.h"
+
+namespace {
+
+std::string Set(const std::string& path, const std::string& name, const std::string& text)
+{
+    HKEY key = nullptr;
+    LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                                  nullptr);
+    if (result == ERROR_SUCCESS) {
+        result = RegSetValueExA(key, name.c_str(), 0, REG_SZ, (const BYTE*)text.c_str(), (DWORD)text.size() + 1);
+        RegCloseKey(key);
+    }
+    return result == ERROR_SUCCESS ? "ok" : "error " + std::to_string(result);
+}
+
+std::string Get(const std::string& path, const std::string& name)
+{
+    HKEY key = nullptr;
+    LONG result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &key);
+    std::vector<char> buffer(1024);
+    if (result == ERROR_SUCCESS) {
+        DWORD size = (DWORD)buffer.size() - 1;
+        result = RegQueryValueExA(key, name.c_str(), nullptr, nullptr, (LPBYTE)buffer.data(), &size);
+        RegCloseKey(key);
+    }
+    return result == ERROR_SUCCESS ? std::string("value ") + buffer.data() : "error " + std::to_string(result);
+}
+
+} // namespace
+
+int main()
+{
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::istringstream words(line);
+        std::string command, path, name, text;
+        words >> command >> path >> name >> text;
+        if (command == "set")
+            std::cout << Set(path, name, text) << std::endl;
+        else if (command == "get")
+            std::cout << Get(path, name) << std::endl;
+        else
+            std::cout << "error unknown command" << std::endl;
+    }
+    return 0;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The objects behind every HANDLE of the platform: files, find handles and
+// later events, threads, processes and pipes. A process-wide table maps handle
+// values to live objects, so a handle that is unknown or already closed fails
+// with ERROR_INVALID_HANDLE instead of reaching freed memory. Unlike Windows,
+// handle values are never reused within a process.
+#include <memory>
+
+#include "platform/win32/LastError.h"
+#include "platform/win32/Types.h"
+
+typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;
+
+class QVAPI QvHandleObject
+{
+public:
+    QvHandleObject() = default;
+    virtual ~QvHandleObject();
+    QvHandleObject(const QvHandleObject&) = delete;
+    QvHandleObject& operator=(const QvHandleObject&) = delete;
+
+    // Runs once, when CloseHandle takes the object out of the table; a call
+    // still running on another thread keeps the object itself alive. FALSE,
+    // with the last error set, when what the handle held could not be released.
+    virtual BOOL Close();
+    // ReadFile and WriteFile on the handle; kinds that carry no data fail
+    // with ERROR_INVALID_HANDLE, as Windows does.
+    virtual BOOL Read(LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped);
+    virtual BOOL Write(LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOVERLAPPED overlapped);
+};
+
+// Enters the object in the table and gives its new handle.
+QVAPI HANDLE QvNewHandle(std::shared_ptr<QvHandleObject> object);
+// The live object of a handle, or null with ERROR_INVALID_HANDLE.
+QVAPI std::shared_ptr<QvHandleObject> QvHandleFromValue(HANDLE handle);
+
+// The live object of a handle when it is of kind T, else null with
+// ERROR_INVALID_HANDLE.
+template <class T>
+std::shared_ptr<T> QvHandleAs(HANDLE handle)
+{
+    std::shared_ptr<T> object = std::dynamic_pointer_cast<T>(QvHandleFromValue(handle));
+    if (!object)
+        SetLastError(ERROR_INVALID_HANDLE);
+    return object;
+}

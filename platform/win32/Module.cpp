@@ -1,0 +1,391 @@
+// Stands in for the module functions of the Windows API over dlopen. A module
+// handle is a record of this table, never a raw dlopen handle, so a handle of
+// no module fails instead of reaching the dynamic loader. Load flags are
+// ignored; a library that fails to load gives ERROR_MOD_NOT_FOUND when a
+// library it needs is missing, ERROR_PROC_NOT_FOUND when a symbol is, and
+// ERROR_BAD_EXE_FORMAT when the file is no shared object.
+#include "platform/win32/Module.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <link.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/win32/Machine.h"
+
+namespace {
+
+struct ModuleRecord {
+    void* library = nullptr;     // the dlopen handle; null for a built-in module
+    std::string hostPath;
+    std::string builtinName;     // "wininet" for the built-in module
+    int loads = 0;               // LoadLibrary calls not yet freed
+};
+
+struct ModuleTable {
+    std::mutex lock;
+    // Records live as long as the process: a handle stays a valid pointer
+    // even after its library is unloaded.
+    std::vector<std::unique_ptr<ModuleRecord>> records;
+    ModuleRecord* program = nullptr;
+};
+
+ModuleTable& Table()
+{
+    static ModuleTable* table = [] {
+        auto* t = new ModuleTable;
+        auto wininet = std::make_unique<ModuleRecord>();
+        wininet->builtinName = "wininet";
+        t->records.push_back(std::move(wininet));
+        return t;
+    }();
+    return *table;
+}
+
+ModuleRecord* Builtin(ModuleTable& table, const std::string& stem)
+{
+    for (auto& record : table.records)
+        if (!record->builtinName.empty() && record->builtinName == stem)
+            return record.get();
+    return nullptr;
+}
+
+// The record behind a handle, or null; the caller holds the table lock.
+ModuleRecord* Find(ModuleTable& table, HMODULE module)
+{
+    for (auto& record : table.records)
+        if ((HMODULE)record.get() == module)
+            return record.get();
+    return nullptr;
+}
+
+ModuleRecord* FindOrAdd(ModuleTable& table, void* library, const std::string& hostPath)
+{
+    for (auto& record : table.records) {
+        if (record->library == library) {
+            // The loader may hand out a freed handle's value again.
+            record->hostPath = hostPath;
+            return record.get();
+        }
+    }
+    auto record = std::make_unique<ModuleRecord>();
+    record->library = library;
+    record->hostPath = hostPath;
+    table.records.push_back(std::move(record));
+    return table.records.back().get();
+}
+
+bool EndsWithNoCase(const std::string& text, const char* suffix)
+{
+    size_t n = std::strlen(suffix);
+    return text.size() >= n && ::strcasecmp(text.c_str() + text.size() - n, suffix) == 0;
+}
+
+std::string BaseName(const std::string& path)
+{
+    size_t cut = path.find_last_of("\\/:");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// The name that identifies a module whatever its spelling: base name in
+// lower case, without ".dll", ".so" or ".exe".
+std::string Stem(const std::string& name)
+{
+    std::string stem = BaseName(name);
+    for (const char* suffix : {".dll", ".so", ".exe"}) {
+        if (EndsWithNoCase(stem, suffix)) {
+            stem.resize(stem.size() - std::strlen(suffix));
+            break;
+        }
+    }
+    for (char& c : stem)
+        c = (char)std::tolower((unsigned char)c);
+    return stem;
+}
+
+bool IsBareName(const char* name)
+{
+    return !std::strpbrk(name, "\\/:");
+}
+
+std::string ExecutablePath()
+{
+    std::vector<char> buffer(4096);
+    ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    return n > 0 ? std::string(buffer.data(), (size_t)n) : std::string();
+}
+
+bool IsFile(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A file of the folder with that name, the exact spelling first.
+std::string FindInFolder(const std::string& folder, const std::string& name)
+{
+    std::string exact = folder + "/" + name;
+    if (IsFile(exact))
+        return exact;
+    std::string found;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(dir)) {
+            if (::strcasecmp(e->d_name, name.c_str()) == 0 && IsFile(folder + "/" + e->d_name)) {
+                found = folder + "/" + e->d_name;
+                break;
+            }
+        }
+        ::closedir(dir);
+    }
+    return found;
+}
+
+// The host shared object a module name stands for: "X.dll" is "X.so".
+std::string HostFileName(const std::string& name)
+{
+    if (EndsWithNoCase(name, ".dll"))
+        return name.substr(0, name.size() - 4) + ".so";
+    if (BaseName(name).find('.') == std::string::npos)
+        return name + ".so";
+    return name;
+}
+
+std::string Locate(const char* fileName)
+{
+    if (!IsBareName(fileName)) {
+        std::string hostPath = QvHostPath(fileName);
+        if (IsFile(hostPath))
+            return hostPath;
+        size_t slash = hostPath.rfind('/');
+        std::string folder = slash == std::string::npos ? "." : hostPath.substr(0, slash);
+        return FindInFolder(folder, HostFileName(BaseName(hostPath)));
+    }
+    std::string wanted = HostFileName(fileName);
+    std::string exe = ExecutablePath();
+    std::vector<std::string> folders{exe.substr(0, exe.rfind('/'))};
+    if (const char* path = std::getenv("QUORVANE_LIB_PATH")) {
+        std::string list = path;
+        size_t start = 0;
+        while (start <= list.size()) {
+            size_t end = list.find(':', start);
+            if (end == std::string::npos)
+                end = list.size();
+            if (end > start)
+                folders.push_back(list.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    for (const std::string& folder : folders) {
+        std::string found = FindInFolder(folder, wanted);
+        if (!found.empty())
+            return found;
+    }
+    return std::string();
+}
+
+DWORD LoadError(const char* message)
+{
+    std::string text = message ? message : "";
+    if (text.find("undefined symbol") != std::string::npos)
+        return ERROR_PROC_NOT_FOUND;
+    if (text.find("invalid ELF header") != std::string::npos || text.find("file too short") != std::string::npos
+        || text.find("wrong ELF class") != std::string::npos)
+        return ERROR_BAD_EXE_FORMAT;
+    return ERROR_MOD_NOT_FOUND;
+}
+
+std::string LoadedPath(void* library)
+{
+    struct link_map* map = nullptr;
+    if (::dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name)
+        return map->l_name;
+    return ExecutablePath();
+}
+
+ModuleRecord* Program(ModuleTable& table)
+{
+    if (!table.program)
+        table.program = FindOrAdd(table, ::dlopen(nullptr, RTLD_NOW), ExecutablePath());
+    return table.program;
+}
+
+struct LoadedSearch {
+    std::string stem;
+    std::string path;
+};
+
+int MatchLoaded(struct dl_phdr_info* info, size_t, void* data)
+{
+    auto* search = (LoadedSearch*)data;
+    if (info->dlpi_name && *info->dlpi_name && Stem(info->dlpi_name) == search->stem) {
+        search->path = info->dlpi_name;
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR fileName)
+{
+    if (!fileName || !*fileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    ModuleTable& table = Table();
+    if (IsBareName(fileName)) {
+        std::lock_guard<std::mutex> guard(table.lock);
+        if (ModuleRecord* builtin = Builtin(table, Stem(fileName))) {
+            ++builtin->loads;
+            return (HMODULE)builtin;
+        }
+    }
+    std::string hostPath = Locate(fileName);
+    if (hostPath.empty() && !IsBareName(fileName)) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    // The table lock is not held here: the library's constructors may call
+    // back into these functions.
+    void* library = ::dlopen(hostPath.empty() ? fileName : hostPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        SetLastError(hostPath.empty() ? ERROR_MOD_NOT_FOUND : LoadError(::dlerror()));
+        return nullptr;
+    }
+    std::string loadedPath = LoadedPath(library);
+    std::lock_guard<std::mutex> guard(table.lock);
+    ModuleRecord* record = FindOrAdd(table, library, loadedPath);
+    ++record->loads;
+    return (HMODULE)record;
+}
+
+extern "C" HMODULE WINAPI LoadLibraryExA(LPCSTR fileName, HANDLE file, DWORD flags)
+{
+    return LoadLibraryA(fileName);
+}
+
+extern "C" BOOL WINAPI FreeLibrary(HMODULE module)
+{
+    ModuleTable& table = Table();
+    void* library = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(table.lock);
+        ModuleRecord* record = Find(table, module);
+        if (!record || record->loads == 0) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        --record->loads;
+        library = record->library;
+    }
+    if (library)
+        ::dlclose(library);
+    return TRUE;
+}
+
+extern "C" HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName)
+{
+    ModuleTable& table = Table();
+    if (!moduleName) {
+        std::lock_guard<std::mutex> guard(table.lock);
+        return (HMODULE)Program(table);
+    }
+    std::string stem = Stem(moduleName);
+    {
+        std::lock_guard<std::mutex> guard(table.lock);
+        if (ModuleRecord* builtin = Builtin(table, stem)) {
+            if (builtin->loads > 0)
+                return (HMODULE)builtin;
+            SetLastError(ERROR_MOD_NOT_FOUND);
+            return nullptr;
+        }
+        if (Stem(ExecutablePath()) == stem)
+            return (HMODULE)Program(table);
+    }
+    LoadedSearch search{stem, {}};
+    ::dl_iterate_phdr(MatchLoaded, &search);
+    void* library = search.path.empty() ? nullptr : ::dlopen(search.path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!library) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    // GetModuleHandle takes no reference; the handle's value stays valid
+    // while the library remains loaded.
+    ::dlclose(library);
+    std::lock_guard<std::mutex> guard(table.lock);
+    return (HMODULE)FindOrAdd(table, library, search.path);
+}
+
+extern "C" FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName)
+{
+    ModuleTable& table = Table();
+    void* library = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(table.lock);
+        ModuleRecord* record = Find(table, module);
+        if (!record) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return nullptr;
+        }
+        library = record->library;
+    }
+    // Built-in modules export nothing, and exports are found by name only.
+    void* symbol = (library && (uintptr_t)procName > 0xFFFF) ? ::dlsym(library, procName) : nullptr;
+    if (!symbol) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    return (FARPROC)symbol;
+}
+
+extern "C" DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size)
+{
+    std::string path;
+    if (!module) {
+        path = QvWindowsPath(ExecutablePath());
+    } else {
+        ModuleTable& table = Table();
+        std::lock_guard<std::mutex> guard(table.lock);
+        ModuleRecord* record = Find(table, module);
+        if (!record) {
+            SetLastError(ERROR_MOD_NOT_FOUND);
+            return 0;
+        }
+        path = record->library ? QvWindowsPath(record->hostPath)
+                               : "C:\\Windows\\System32\\" + record->builtinName + ".dll";
+    }
+    if (size == 0) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    if (path.size() >= size) {
+        // Truncated and terminated, as Windows since Vista does.
+        std::memcpy(fileName, path.c_str(), size - 1);
+        fileName[size - 1] = 0;
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return size;
+    }
+    std::memcpy(fileName, path.c_str(), path.size() + 1);
+    SetLastError(ERROR_SUCCESS);
+    return (DWORD)path.size();
+}
+
+bool QvIsBuiltinModule(HMODULE module, const char* name)
+{
+    if (!module || !name)
+        return false;
+    ModuleTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.lock);
+    ModuleRecord* record = Builtin(table, Stem(name));
+    return record && (HMODULE)record == module && record->loads > 0;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// The Windows API of the platform in one include, as <windows.h> gives it.
+#include "platform/win32/Types.h"
+#include "platform/win32/WinError.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/Machine.h"
+#include "platform/win32/Time.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Environment.h"
+#include "platform/win32/Module.h"
+#include "platform/win32/Sync.h"
+#include "platform/win32/Handle.h"
+#include "platform/win32/Memory.h"
+#include "platform/win32/SystemMessage.h"
+#include "platform/registry/WinReg.h"

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/testing/MachineFolder.h"
+#include "platform/win32/Machine.h"
+#include "platform/win32/Module.h"
+
+namespace {
+
+std::string ExecutableFolder()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+std::string ModuleName(HMODULE module)
+{
+    char buffer[4096];
+    DWORD n = GetModuleFileNameA(module, buffer, sizeof(buffer));
+    return std::string(buffer, n);
+}
+
+} // namespace
+
+TEST(Modules, AMissingModuleIsNotFound)
+{
+    MachineFolder machine;
+    for (const char* name : {"QvNoSuchModule.dll", "C:\\Windows\\QvNoSuchModule.dll"}) {
+        SetLastError(0);
+        EXPECT_EQ(nullptr, LoadLibraryA(name));
+        EXPECT_EQ(ERROR_MOD_NOT_FOUND, GetLastError());
+    }
+    EXPECT_EQ(nullptr, GetModuleHandleA("QvNoSuchModule.dll"));
+    EXPECT_EQ(ERROR_MOD_NOT_FOUND, GetLastError());
+}
+
+TEST(Modules, ABareDllNameLoadsTheSharedObjectBesideTheProgram)
+{
+    HMODULE module = LoadLibraryA("QvTestModule.DLL");
+    ASSERT_NE(nullptr, module) << GetLastError();
+    auto answer = (int (*)())GetProcAddress(module, "QvTestModuleAnswer");
+    ASSERT_NE(nullptr, answer);
+    EXPECT_EQ(42, answer());
+    EXPECT_EQ(nullptr, GetProcAddress(module, "NoSuchExport"));
+    EXPECT_EQ(ERROR_PROC_NOT_FOUND, GetLastError());
+
+    EXPECT_EQ(module, GetModuleHandleA("qvtestmodule.dll"));
+    EXPECT_EQ(module, GetModuleHandleA("QVTESTMODULE"));
+    EXPECT_EQ(QvWindowsPath(ExecutableFolder() + "/qvtestmodule.so"), ModuleName(module));
+
+    // Loads are counted: each one needs its own FreeLibrary.
+    EXPECT_EQ(module, LoadLibraryExA("qvtestmodule.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_EQ(answer, (int (*)())GetProcAddress(module, "QvTestModuleAnswer"));
+    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_FALSE(FreeLibrary(module));
+    EXPECT_EQ(ERROR_INVALID_HANDLE, GetLastError());
+}
+
+TEST(Modules, TheLibraryPathAndWindowsPathsAreSearchedWithoutRegardToCase)
+{
+    MachineFolder machine;
+    std::string folder = machine.Dir() + "/libs";
+    std::filesystem::create_directory(folder);
+    std::filesystem::copy_file(ExecutableFolder() + "/qvtestmodule.so", folder + "/Other.SO");
+    ::setenv("QUORVANE_LIB_PATH", ("/qv/none:" + folder).c_str(), 1);
+
+    HMODULE byName = LoadLibraryA("other.dll");
+    ASSERT_NE(nullptr, byName);
+    EXPECT_NE(nullptr, GetProcAddress(byName, "QvTestModuleAnswer"));
+    std::string windowsPath = QvWindowsPath(folder + "/OTHER.dll");
+    HMODULE byPath = LoadLibraryA(windowsPath.c_str());
+    EXPECT_EQ(byName, byPath);
+    FreeLibrary(byPath);
+    FreeLibrary(byName);
+    ::unsetenv("QUORVANE_LIB_PATH");
+
+    // A file that is no shared object is of a bad format.
+    std::ofstream(folder + "/bad.so") << "not a library";
+    EXPECT_EQ(nullptr, LoadLibraryA(QvWindowsPath(folder + "/bad.so").c_str()));
+    EXPECT_EQ(ERROR_BAD_EXE_FORMAT, GetLastError());
+}
+
+TEST(Modules, TheProgramIsTheNullModule)
+{
+    EXPECT_NE(nullptr, GetModuleHandleA(nullptr));
+    std::string program = QvWindowsPath(std::filesystem::read_symlink("/proc/self/exe").string());
+    EXPECT_EQ(program, ModuleName(nullptr));
+    EXPECT_EQ(program, ModuleName(GetModuleHandleA(nullptr)));
+
+    // Truncated to the buffer, terminated, with the buffer's size returned.
+    char small[5];
+    SetLastError(0);
+    EXPECT_EQ(5u, GetModuleFileNameA(nullptr, small, sizeof(small)));
+    EXPECT_EQ(ERROR_INSUFFICIENT_BUFFER, GetLastError());
+    EXPECT_EQ(program.substr(0, 4), std::string(small));
+}
+
+TEST(Modules, WininetIsBuiltInAndCountedLikeALoadedModule)
+{
+    HMODULE before = GetModuleHandleA("wininet.dll");
+    HMODULE module = LoadLibraryA("WININET.DLL");
+    ASSERT_NE(nullptr, module);
+    EXPECT_TRUE(QvIsBuiltinModule(module, "wininet.dll"));
+    EXPECT_TRUE(QvIsBuiltinModule(module, "WinInet"));
+    EXPECT_FALSE(QvIsBuiltinModule(module, "kernel32.dll"));
+    EXPECT_EQ(module, GetModuleHandleA("wininet"));
+    EXPECT_EQ(module, LoadLibraryA("wininet.dll"));
+    EXPECT_EQ(nullptr, GetProcAddress(module, "InternetOpenA"));
+    EXPECT_EQ(ERROR_PROC_NOT_FOUND, GetLastError());
+    EXPECT_EQ("C:\\Windows\\System32\\wininet.dll", ModuleName(module));
+
+    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_EQ(module, GetModuleHandleA("wininet.dll"));
+    EXPECT_TRUE(FreeLibrary(module));
+    // Back to how it was: unloaded, unless something else of the process holds it.
+    EXPECT_EQ(before, GetModuleHandleA("wininet.dll"));
+    EXPECT_EQ(before != nullptr, QvIsBuiltinModule(module, "wininet.dll"));
+}

@@ -1,0 +1,223 @@
+#pragma once
+// Windows Sockets over the host's BSD sockets.
+//
+// The host's socket headers are part of almost every translation unit here
+// (<stdlib.h> pulls <sys/select.h> in under _GNU_SOURCE), and the platform
+// library must never define a C function named like one of libc's: it would
+// interpose libc's socket(), send()... for every other library in the process.
+// So this header includes the host headers itself and reuses their types under
+// the Windows names (sockaddr, in_addr, addrinfo, hostent, linger, timeval,
+// fd_set; u_char, u_short and u_long are the host's own), and puts the Windows
+// functions beside libc's in two ways:
+// - A function with a SOCKET parameter is a C++ overload with the Windows
+//   signature (bind, listen, accept, connect, shutdown, setsockopt, getsockopt,
+//   getsockname, getpeername), which overload resolution prefers for SOCKET
+//   arguments. send, recv, sendto and recvfrom take their length as a template
+//   so that a size_t length (sizeof, strlen) still picks them unambiguously;
+//   a call with a host int descriptor and a void* buffer keeps libc's.
+// - A function whose parameter list is libc's own (socket, select,
+//   gethostname, gethostbyname, getaddrinfo, getnameinfo) is a function-like
+//   macro to the platform's function. The host headers that declare them are
+//   included above the macros, and they are include-guarded, so a later
+//   #include of them does not meet the macros.
+// SOCKET holds the host descriptor. Sockets are created close-on-exec, where
+// Windows sockets are inheritable: no host program the platform starts can
+// use them. Sending never raises SIGPIPE; a reset connection fails with
+// WSAECONNRESET. fd_set is the host's bitmask, so FD_SET can hold descriptors
+// below FD_SETSIZE (1024) only; select itself runs on poll(2). Options and
+// flags have the host's values under their common names (SOL_SOCKET,
+// SO_REUSEADDR, MSG_PEEK, FIONBIO, AI_PASSIVE, NI_NUMERICHOST...), the EAI_
+// constants are the host's too, but getaddrinfo and getnameinfo return WSA
+// codes as Windows does. htons, inet_addr, inet_ntoa, inet_pton, inet_ntop,
+// freeaddrinfo, getservbyname and getservbyport are the host's.
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <type_traits>
+
+#include "platform/win32/LastError.h"
+#include "platform/win32/Types.h"
+
+typedef UINT_PTR SOCKET;
+#define INVALID_SOCKET ((SOCKET)(~0))
+#define SOCKET_ERROR (-1)
+
+#define SD_RECEIVE 0
+#define SD_SEND 1
+#define SD_BOTH 2
+
+typedef struct sockaddr SOCKADDR, *PSOCKADDR, *LPSOCKADDR;
+typedef struct sockaddr_in SOCKADDR_IN, *PSOCKADDR_IN, *LPSOCKADDR_IN;
+typedef struct sockaddr_in6 SOCKADDR_IN6, *PSOCKADDR_IN6, *LPSOCKADDR_IN6;
+typedef struct sockaddr_storage SOCKADDR_STORAGE, *PSOCKADDR_STORAGE, *LPSOCKADDR_STORAGE;
+typedef struct in_addr IN_ADDR, *PIN_ADDR, *LPIN_ADDR;
+typedef struct in6_addr IN6_ADDR, *PIN6_ADDR, *LPIN6_ADDR;
+typedef struct addrinfo ADDRINFOA, *PADDRINFOA;
+typedef struct hostent HOSTENT, *PHOSTENT, *LPHOSTENT;
+// The host's linger has two ints; setsockopt and getsockopt of SO_LINGER also
+// take Windows' four-byte form (two u_short) when given a length of 4.
+typedef struct linger LINGER, *PLINGER, *LPLINGER;
+typedef struct timeval TIMEVAL, *PTIMEVAL, *LPTIMEVAL;
+
+#define WSADESCRIPTION_LEN 256
+#define WSASYS_STATUS_LEN 128
+
+typedef struct WSAData {
+    WORD wVersion;
+    WORD wHighVersion;
+    unsigned short iMaxSockets;
+    unsigned short iMaxUdpDg;
+    char* lpVendorInfo;
+    char szDescription[WSADESCRIPTION_LEN + 1];
+    char szSystemStatus[WSASYS_STATUS_LEN + 1];
+} WSADATA, *LPWSADATA;
+
+#define WSABASEERR 10000
+#define WSAEINTR 10004L
+#define WSAEBADF 10009L
+#define WSAEACCES 10013L
+#define WSAEFAULT 10014L
+#define WSAEINVAL 10022L
+#define WSAEMFILE 10024L
+#define WSAEWOULDBLOCK 10035L
+#define WSAEINPROGRESS 10036L
+#define WSAEALREADY 10037L
+#define WSAENOTSOCK 10038L
+#define WSAEDESTADDRREQ 10039L
+#define WSAEMSGSIZE 10040L
+#define WSAEPROTOTYPE 10041L
+#define WSAENOPROTOOPT 10042L
+#define WSAEPROTONOSUPPORT 10043L
+#define WSAESOCKTNOSUPPORT 10044L
+#define WSAEOPNOTSUPP 10045L
+#define WSAEPFNOSUPPORT 10046L
+#define WSAEAFNOSUPPORT 10047L
+#define WSAEADDRINUSE 10048L
+#define WSAEADDRNOTAVAIL 10049L
+#define WSAENETDOWN 10050L
+#define WSAENETUNREACH 10051L
+#define WSAENETRESET 10052L
+#define WSAECONNABORTED 10053L
+#define WSAECONNRESET 10054L
+#define WSAENOBUFS 10055L
+#define WSAEISCONN 10056L
+#define WSAENOTCONN 10057L
+#define WSAESHUTDOWN 10058L
+#define WSAETOOMANYREFS 10059L
+#define WSAETIMEDOUT 10060L
+#define WSAECONNREFUSED 10061L
+#define WSAELOOP 10062L
+#define WSAENAMETOOLONG 10063L
+#define WSAEHOSTDOWN 10064L
+#define WSAEHOSTUNREACH 10065L
+#define WSAENOTEMPTY 10066L
+#define WSAEPROCLIM 10067L
+#define WSAEUSERS 10068L
+#define WSAEDQUOT 10069L
+#define WSAESTALE 10070L
+#define WSAEREMOTE 10071L
+#define WSASYSNOTREADY 10091L
+#define WSAVERNOTSUPPORTED 10092L
+#define WSANOTINITIALISED 10093L
+#define WSAEDISCON 10101L
+#define WSAENOMORE 10102L
+#define WSAECANCELLED 10103L
+#define WSAEINVALIDPROCTABLE 10104L
+#define WSAEINVALIDPROVIDER 10105L
+#define WSAEPROVIDERFAILEDINIT 10106L
+#define WSASYSCALLFAILURE 10107L
+#define WSASERVICE_NOT_FOUND 10108L
+#define WSATYPE_NOT_FOUND 10109L
+#define WSA_E_NO_MORE 10110L
+#define WSA_E_CANCELLED 10111L
+#define WSAEREFUSED 10112L
+#define WSAHOST_NOT_FOUND 11001L
+#define WSATRY_AGAIN 11002L
+#define WSANO_RECOVERY 11003L
+#define WSANO_DATA 11004L
+
+extern "C" {
+// Versions 1.1 to 2.2; reference counted with WSACleanup. Every socket and
+// name call fails with WSANOTINITIALISED while no start-up is in force.
+QVAPI int WINAPI WSAStartup(WORD versionRequested, LPWSADATA data);
+QVAPI int WINAPI WSACleanup();
+// The thread's last error, the same value GetLastError gives.
+QVAPI int WINAPI WSAGetLastError();
+QVAPI void WINAPI WSASetLastError(int error);
+QVAPI int WINAPI closesocket(SOCKET s);
+// FIONBIO and FIONREAD.
+QVAPI int WINAPI ioctlsocket(SOCKET s, long cmd, u_long* argp);
+}
+
+QVAPI SOCKET WINAPI accept(SOCKET s, struct sockaddr* addr, int* addrlen);
+QVAPI int WINAPI bind(SOCKET s, const struct sockaddr* name, int namelen);
+QVAPI int WINAPI connect(SOCKET s, const struct sockaddr* name, int namelen);
+QVAPI int WINAPI listen(SOCKET s, int backlog);
+QVAPI int WINAPI shutdown(SOCKET s, int how);
+// SO_RCVTIMEO and SO_SNDTIMEO take a DWORD of milliseconds, SO_ERROR gives a
+// WSA code, as on Windows.
+QVAPI int WINAPI setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen);
+QVAPI int WINAPI getsockopt(SOCKET s, int level, int optname, char* optval, int* optlen);
+QVAPI int WINAPI getsockname(SOCKET s, struct sockaddr* name, int* namelen);
+QVAPI int WINAPI getpeername(SOCKET s, struct sockaddr* name, int* namelen);
+
+QVAPI int QvWsaSend(SOCKET s, const char* buf, int len, int flags);
+QVAPI int QvWsaRecv(SOCKET s, char* buf, int len, int flags);
+QVAPI int QvWsaSendTo(SOCKET s, const char* buf, int len, int flags, const struct sockaddr* to, int tolen);
+QVAPI int QvWsaRecvFrom(SOCKET s, char* buf, int len, int flags, struct sockaddr* from, int* fromlen);
+
+template <typename Len, typename = std::enable_if_t<std::is_integral_v<Len>>>
+inline int send(SOCKET s, const char* buf, Len len, int flags)
+{
+    return QvWsaSend(s, buf, static_cast<int>(len), flags);
+}
+
+template <typename Len, typename = std::enable_if_t<std::is_integral_v<Len>>>
+inline int recv(SOCKET s, char* buf, Len len, int flags)
+{
+    return QvWsaRecv(s, buf, static_cast<int>(len), flags);
+}
+
+template <typename Len, typename = std::enable_if_t<std::is_integral_v<Len>>>
+inline int sendto(SOCKET s, const char* buf, Len len, int flags, const struct sockaddr* to, int tolen)
+{
+    return QvWsaSendTo(s, buf, static_cast<int>(len), flags, to, tolen);
+}
+
+template <typename Len, typename = std::enable_if_t<std::is_integral_v<Len>>>
+inline int recvfrom(SOCKET s, char* buf, Len len, int flags, struct sockaddr* from, int* fromlen)
+{
+    return QvWsaRecvFrom(s, buf, static_cast<int>(len), flags, from, fromlen);
+}
+
+QVAPI SOCKET QvWsaSocket(int af, int type, int protocol);
+// The first argument is ignored, as on Windows; a NULL timeout blocks, a zero
+// one polls. The result counts each ready socket once per set it is ready in.
+QVAPI int QvWsaSelect(int nfds, fd_set* readfds, fd_set* writefds, fd_set* exceptfds, const struct timeval* timeout);
+QVAPI int QvWsaGetHostName(char* name, int namelen);
+// IPv4 addresses only, as Windows gives them; NULL or "" names the local
+// computer. The result is the calling thread's, valid until its next call.
+QVAPI struct hostent* QvWsaGetHostByName(const char* name);
+QVAPI int QvWsaGetAddrInfo(const char* node, const char* service, const struct addrinfo* hints,
+                           struct addrinfo** result);
+QVAPI int QvWsaGetNameInfo(const struct sockaddr* addr, socklen_t addrlen, char* host, DWORD hostlen, char* serv,
+                           DWORD servlen, int flags);
+
+// The WSA code that stands for a C library errno value.
+QVAPI int QvErrnoToWsaError(int err);
+
+#define socket(af, type, protocol) QvWsaSocket(af, type, protocol)
+#define select(nfds, readfds, writefds, exceptfds, timeout) QvWsaSelect(nfds, readfds, writefds, exceptfds, timeout)
+#define gethostname(name, namelen) QvWsaGetHostName(name, namelen)
+#define gethostbyname(name) QvWsaGetHostByName(name)
+#define getaddrinfo(node, service, hints, result) QvWsaGetAddrInfo(node, service, hints, result)
+#define getnameinfo(addr, addrlen, host, hostlen, serv, servlen, flags) \
+    QvWsaGetNameInfo(addr, addrlen, host, hostlen, serv, servlen, flags)
