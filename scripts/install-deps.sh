@@ -4,16 +4,23 @@
 set -euo pipefail
 
 packages=(
-    g++
     cmake
-    ninja-build
-    pkg-config
-    libgtest-dev
-    libgmock-dev
-    libsqlite3-dev
+    g++
+    ghostscript
+    jq
+    libcjson-dev
     libexpat1-dev
+    libgmock-dev
+    libgtest-dev
+    libsqlite3-dev
+    libssl-dev
+    ninja-build
+    openssl
+    pkg-config
     python3
     socat
+    tzdata
+    zlib1g-dev
 )
 
 missing=()

@@ -159,6 +159,8 @@ constexpr QvMessageEntry g_systemMessages[] = {
     {ERROR_NO_SUCH_DOMAIN, "The specified domain either does not exist or could not be contacted.\r\n"},
     {ERROR_INTERNAL_ERROR, "An internal error occurred.\r\n"},
     {ERROR_INVALID_WINDOW_HANDLE, "Invalid window handle.\r\n"},
+    {ERROR_CANNOT_FIND_WND_CLASS, "Cannot find window class.\r\n"},
+    {ERROR_INVALID_INDEX, "Invalid index.\r\n"},
     {ERROR_TIMEOUT, "This operation returned because the timeout period expired.\r\n"},
     {RPC_S_SERVER_UNAVAILABLE, "The RPC server is unavailable.\r\n"},
     {RPC_S_CALL_FAILED, "The remote procedure call failed.\r\n"},

@@ -1,16 +1,19 @@
 // Stands in for the time functions of the Windows API. Local time follows the
 // host's time zone (TZ honoured); the time zone that GetTimeZoneInformation
 // gives is read from the host's rules for the current year. Tick counts come
-// from CLOCK_MONOTONIC, which stops while the host is suspended.
+// from CLOCK_MONOTONIC, which stops while the host is suspended. A test may
+// set the clock that the current-time functions read (TestClock.h).
 #include "platform/win32/Time.h"
 
 #include <sched.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/win32/LastError.h"
+#include "platform/win32/TestClock.h"
 
 namespace {
 
@@ -18,6 +21,10 @@ constexpr int64_t kTicksPerSecond = 10000000;          // FILETIME counts 100 ns
 constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
 constexpr int64_t kSecondsPerDay = 86400;
 constexpr int kLastYear = 30827;
+constexpr uint64_t kRealClock = ~0ull;
+
+// The time a test set, in FILETIME units, or kRealClock.
+std::atomic<uint64_t> g_testClock{kRealClock};
 
 uint64_t ToTicks(const FILETIME& time)
 {
@@ -226,8 +233,18 @@ struct timespec QvTimespecFromFileTime(const FILETIME& time)
     return ts;
 }
 
+void QvSetTestClock(const FILETIME* utcNow)
+{
+    g_testClock.store(utcNow ? ToTicks(*utcNow) : kRealClock);
+}
+
 extern "C" void WINAPI GetSystemTimeAsFileTime(LPFILETIME fileTime)
 {
+    uint64_t test = g_testClock.load();
+    if (test != kRealClock) {
+        *fileTime = FromTicks(test);
+        return;
+    }
     struct timespec now;
     ::clock_gettime(CLOCK_REALTIME, &now);
     *fileTime = QvFileTimeFromTimespec(now);
@@ -242,8 +259,9 @@ extern "C" void WINAPI GetSystemTime(LPSYSTEMTIME systemTime)
 
 extern "C" void WINAPI GetLocalTime(LPSYSTEMTIME systemTime)
 {
-    struct timespec now;
-    ::clock_gettime(CLOCK_REALTIME, &now);
+    FILETIME utc;
+    GetSystemTimeAsFileTime(&utc);
+    struct timespec now = QvTimespecFromFileTime(utc);
     *systemTime = FromUnixSeconds(now.tv_sec + HostOffset(now.tv_sec), (WORD)(now.tv_nsec / 1000000));
 }
 

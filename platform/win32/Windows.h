@@ -13,3 +13,7 @@
 #include "platform/win32/Memory.h"
 #include "platform/win32/SystemMessage.h"
 #include "platform/registry/WinReg.h"
+#include "platform/win32/EventLog.h"
+#include "platform/win32/DebugOutput.h"
+#include "platform/win32/Locale.h"
+#include "platform/ui/Window.h"

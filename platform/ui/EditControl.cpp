@@ -1,0 +1,46 @@
+#include "platform/ui/EditControl.h"
+
+#include <algorithm>
+
+#include "platform/ui/Window.h"
+
+std::unique_ptr<QvWindowObject> QvEditControl::Make()
+{
+    return std::make_unique<QvEditControl>();
+}
+
+int QvEditControl::LineCount() const
+{
+    if (!(GetStyle() & ES_MULTILINE))
+        return 1;
+    const std::string& text = GetText();
+    int lines = 1;
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
+        ++lines;
+    return lines;
+}
+
+LRESULT QvEditControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_SETTEXT:
+        m_firstVisibleLine = 0;
+        return QvWindowObject::OnMessage(message, wParam, lParam);
+    case EM_GETLINECOUNT:
+        return LineCount();
+    case EM_LINESCROLL: {
+        if (!(GetStyle() & ES_MULTILINE))
+            return FALSE;
+        const long long target = (long long)m_firstVisibleLine + (long long)lParam;
+        m_firstVisibleLine = int(std::clamp<long long>(target, 0, LineCount() - 1));
+        return TRUE;
+    }
+    case EM_GETFIRSTVISIBLELINE:
+        return (GetStyle() & ES_MULTILINE) ? m_firstVisibleLine : 0;
+    case EM_SETREADONLY:
+        SetStyle(wParam ? (GetStyle() | ES_READONLY) : (GetStyle() & ~DWORD(ES_READONLY)));
+        return TRUE;
+    default:
+        return QvWindowObject::OnMessage(message, wParam, lParam);
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The "EDIT" window class: the text, the read-only style, the line count and
+// the vertical scroll of an edit control. Lines end at "\r\n" only; the width
+// of the control is not modelled, so long lines are never wrapped into more
+// lines and horizontal scrolling does nothing.
+#include <memory>
+
+#include "platform/ui/WindowObject.h"
+
+class QvEditControl : public QvWindowObject
+{
+public:
+    static std::unique_ptr<QvWindowObject> Make();
+
+    // WM_SETTEXT shows the new text from its top. EM_GETLINECOUNT gives at least
+    // 1. EM_LINESCROLL scrolls a multi-line control by lParam lines, at most
+    // until its last line is the top one (FALSE for a single-line control).
+    // EM_GETFIRSTVISIBLELINE gives the top line (0 for a single-line control).
+    // EM_SETREADONLY sets or clears ES_READONLY.
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    int LineCount() const;
+
+    int m_firstVisibleLine = 0;
+};

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/ui/Window.h"
+
+namespace {
+
+// An edit control for one test, destroyed at the end.
+class EditControl : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (m_window)
+            DestroyWindow(m_window);
+    }
+
+    HWND Create(DWORD style, LPCSTR text = "")
+    {
+        m_window = CreateWindowExA(0, "EDIT", text, WS_CHILD | style, 0, 0, 200, 100, NULL, NULL, NULL, NULL);
+        EXPECT_NE(nullptr, m_window);
+        return m_window;
+    }
+
+    LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
+    {
+        return SendMessageA(m_window, message, wParam, lParam);
+    }
+
+    HWND m_window = NULL;
+};
+
+struct LineCountCase {
+    DWORD style;
+    std::string text;
+    int lines;
+};
+
+class EditLineCount : public EditControl, public ::testing::WithParamInterface<LineCountCase> {};
+
+} // namespace
+
+TEST_P(EditLineCount, CountsCarriageReturnLineFeedBreaks)
+{
+    const auto& c = GetParam();
+    Create(c.style, c.text.c_str());
+    EXPECT_EQ(c.lines, Send(EM_GETLINECOUNT));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EditLineCount, ::testing::Values(
+    LineCountCase{ES_MULTILINE, "", 1},
+    LineCountCase{ES_MULTILINE, "one", 1},
+    LineCountCase{ES_MULTILINE, "one\r\n", 2},
+    LineCountCase{ES_MULTILINE, "one\r\ntwo\r\nthree", 3},
+    LineCountCase{ES_MULTILINE, "a\nb\rc", 1},           // lone LF or CR is no line break
+    LineCountCase{ES_MULTILINE, "a\r\r\n\r\n", 3},
+    LineCountCase{0, "one\r\ntwo", 1}));                  // a single-line control has one line
+
+TEST_F(EditControl, ScrollStopsWithTheLastLineOnTopAndSetTextShowsTheTop)
+{
+    Create(ES_MULTILINE, "1\r\n2\r\n3\r\n4");
+    EXPECT_EQ(0, Send(EM_GETFIRSTVISIBLELINE));
+    EXPECT_EQ(TRUE, Send(EM_LINESCROLL, 0, 2));
+    EXPECT_EQ(2, Send(EM_GETFIRSTVISIBLELINE));
+    EXPECT_EQ(TRUE, Send(EM_LINESCROLL, 0, 100));
+    EXPECT_EQ(3, Send(EM_GETFIRSTVISIBLELINE));
+    EXPECT_EQ(TRUE, Send(EM_LINESCROLL, 0, -100));
+    EXPECT_EQ(0, Send(EM_GETFIRSTVISIBLELINE));
+
+    Send(EM_LINESCROLL, 0, 3);
+    EXPECT_EQ(TRUE, Send(WM_SETTEXT, 0, LPARAM("a\r\nb\r\nc\r\nd\r\ne")));
+    EXPECT_EQ(0, Send(EM_GETFIRSTVISIBLELINE));
+}
+
+TEST_F(EditControl, SingleLineControlDoesNotScroll)
+{
+    Create(0, "text");
+    EXPECT_EQ(FALSE, Send(EM_LINESCROLL, 0, 1));
+    EXPECT_EQ(0, Send(EM_GETFIRSTVISIBLELINE));
+}
+
+TEST_F(EditControl, ReadOnlyIsTheStyleBit)
+{
+    Create(ES_MULTILINE | WS_VSCROLL);
+    EXPECT_EQ(0, GetWindowLongA(m_window, GWL_STYLE) & ES_READONLY);
+    EXPECT_EQ(TRUE, Send(EM_SETREADONLY, TRUE));
+    EXPECT_EQ(LONG(WS_CHILD | ES_MULTILINE | WS_VSCROLL | ES_READONLY), GetWindowLongA(m_window, GWL_STYLE));
+    EXPECT_EQ(TRUE, Send(EM_SETREADONLY, FALSE));
+    EXPECT_EQ(LONG(WS_CHILD | ES_MULTILINE | WS_VSCROLL), GetWindowLongA(m_window, GWL_STYLE));
+}

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/ui/Window.h"
+
+namespace {
+
+HWND CreateEdit(HWND parent = NULL, LPCSTR text = "")
+{
+    return CreateWindowExA(0, "EDIT", text, WS_CHILD | ES_MULTILINE, 0, 0, 100, 100, parent, NULL, NULL, NULL);
+}
+
+std::string TextOf(HWND window)
+{
+    std::string text(size_t(SendMessageA(window, WM_GETTEXTLENGTH, 0, 0)) + 1, '\0');
+    text.resize(size_t(SendMessageA(window, WM_GETTEXT, text.size(), LPARAM(text.data()))));
+    return text;
+}
+
+} // namespace
+
+TEST(Window, ClassNameIsMatchedWithoutCaseAndUnknownClassesFail)
+{
+    HWND edit = CreateWindowExA(0, "Edit", "start", 0, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
+    ASSERT_NE(nullptr, edit);
+    EXPECT_TRUE(IsWindow(edit));
+    EXPECT_EQ("start", TextOf(edit));
+
+    SetLastError(0);
+    EXPECT_EQ(nullptr, CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 10, 10, NULL, NULL, NULL, NULL));
+    EXPECT_EQ(DWORD(ERROR_CANNOT_FIND_WND_CLASS), GetLastError());
+    EXPECT_TRUE(DestroyWindow(edit));
+}
+
+TEST(Window, HandleSurvivesDecimalTextAndIsNeverReused)
+{
+    HWND first = CreateEdit();
+    ASSERT_NE(nullptr, first);
+    // The user agent hands its log box to the logging library as decimal text.
+    const std::string decimal = std::to_string(reinterpret_cast<UINT_PTR>(first));
+    HWND parsed = reinterpret_cast<HWND>(UINT_PTR(std::strtoull(decimal.c_str(), nullptr, 10)));
+    EXPECT_EQ(first, parsed);
+    EXPECT_LE(reinterpret_cast<UINT_PTR>(first), UINT_PTR(0xFFFFFFFFu));
+
+    ASSERT_TRUE(DestroyWindow(first));
+    HWND second = CreateEdit();
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(IsWindow(first));
+    DestroyWindow(second);
+}
+
+TEST(Window, DestroyedWindowAnswersNothing)
+{
+    HWND edit = CreateEdit(NULL, "text");
+    ASSERT_TRUE(DestroyWindow(edit));
+    EXPECT_FALSE(IsWindow(edit));
+
+    SetLastError(0);
+    EXPECT_EQ(0, SendMessageA(edit, WM_GETTEXTLENGTH, 0, 0));
+    EXPECT_EQ(DWORD(ERROR_INVALID_WINDOW_HANDLE), GetLastError());
+    SetLastError(0);
+    EXPECT_EQ(0, GetWindowLongA(edit, GWL_STYLE));
+    EXPECT_EQ(DWORD(ERROR_INVALID_WINDOW_HANDLE), GetLastError());
+    SetLastError(0);
+    EXPECT_FALSE(DestroyWindow(edit));
+    EXPECT_EQ(DWORD(ERROR_INVALID_WINDOW_HANDLE), GetLastError());
+    EXPECT_FALSE(IsWindow(NULL));
+}
+
+TEST(Window, DestroyingParentDestroysItsDescendantsOnly)
+{
+    HWND parent = CreateEdit();
+    HWND child = CreateEdit(parent);
+    HWND grandchild = CreateEdit(child);
+    HWND other = CreateEdit();
+    ASSERT_TRUE(parent && child && grandchild && other);
+
+    ASSERT_TRUE(DestroyWindow(parent));
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_FALSE(IsWindow(grandchild));
+    EXPECT_TRUE(IsWindow(other));
+
+    SetLastError(0);
+    EXPECT_EQ(nullptr, CreateEdit(parent));
+    EXPECT_EQ(DWORD(ERROR_INVALID_WINDOW_HANDLE), GetLastError());
+    DestroyWindow(other);
+}
+
+TEST(Window, StylesAreReadByIndex)
+{
+    HWND edit = CreateWindowExA(0x200, "EDIT", "", WS_CHILD | ES_MULTILINE, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
+    EXPECT_EQ(LONG(WS_CHILD | ES_MULTILINE), GetWindowLongA(edit, GWL_STYLE));
+    EXPECT_EQ(0x200, GetWindowLongA(edit, GWL_EXSTYLE));
+    SetLastError(0);
+    EXPECT_EQ(0, GetWindowLongA(edit, 12345));
+    EXPECT_EQ(DWORD(ERROR_INVALID_INDEX), GetLastError());
+    DestroyWindow(edit);
+}
+
+TEST(Window, GetTextCopiesWhatFitsWithItsTerminator)
+{
+    HWND edit = CreateEdit(NULL, "abcdef");
+    char buffer[8];
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(3, SendMessageA(edit, WM_GETTEXT, 4, LPARAM(buffer)));
+    EXPECT_STREQ("abc", buffer);
+    EXPECT_EQ('x', buffer[4]);
+    EXPECT_EQ(0, SendMessageA(edit, WM_GETTEXT, 0, LPARAM(buffer)));
+    EXPECT_EQ(TRUE, SendMessageA(edit, WM_SETTEXT, 0, 0));
+    EXPECT_EQ(0, SendMessageA(edit, WM_GETTEXTLENGTH, 0, 0));
+    DestroyWindow(edit);
+}
