@@ -1,0 +1,1126 @@
+#include "Registry.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "foundation/EnvironmentUtil.h"
+#include "foundation/ErrorText.h"
+#include "logging/LogFactory.h"
+#include "platform/win32/LastError.h"
+
+namespace {
+
+const TCHAR kCategory[] = "qorlog.common.registry";
+const TCHAR kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+const TCHAR kHidden[] = "[hidden]";
+
+// Name buffers of the walks, in characters with the NUL.
+constexpr DWORD kCountNameSize = 261;
+constexpr DWORD kFindNameSize = 200;
+constexpr DWORD kCopyNameSize = 1000;
+// Text reads.
+constexpr DWORD kStringBufferSize = 4001;
+constexpr DWORD kStringBytesAsked = 3999;
+constexpr DWORD kListBufferSize = 5000;
+
+// Shared by all objects; replaced by ResetLogger.
+std::atomic<CLogger*> g_logger{nullptr};
+
+CLogger& Log()
+{
+    CLogger* logger = g_logger.load(std::memory_order_acquire);
+    if (!logger) {
+        logger = &CLogFactory::Get().GetLogger(kCategory);
+        g_logger.store(logger, std::memory_order_release);
+    }
+    return *logger;
+}
+
+bool DebugOn()
+{
+    return Log().GetPriority() >= LogLevelDebug;
+}
+
+bool TraceOn()
+{
+    return Log().GetPriority() >= LogLevelTrace;
+}
+
+LPCTSTR OrEmpty(LPCTSTR text)
+{
+    return text ? text : "";
+}
+
+// Values that hold passwords, pass phrases and keys: their data stays out of
+// the log, whoever turns the trace on.
+bool IsSecretName(LPCTSTR name)
+{
+    CString lower(name);
+    lower.MakeLower();
+    return lower.Find("password") >= 0 || lower.Find("passphrase") >= 0 || lower.Find("pass phrase") >= 0 ||
+           lower.Find("secret") >= 0 || lower.Right(3) == "key";
+}
+
+CString ErrorText(DWORD code)
+{
+    return CString(GetSystemErrorText(code));
+}
+
+// The first two data bytes for the trace of a binary write, after a space;
+// shorter data shows what there is.
+CString LeadingBytes(LPCTSTR name, const void* data, DWORD size)
+{
+    if (IsSecretName(name))
+        return CString(" ") + kHidden;
+    const BYTE* bytes = static_cast<const BYTE*>(data);
+    CString text;
+    if (bytes && size >= 2)
+        text.Format(" %02X %02X ...", bytes[0], bytes[1]);
+    else if (bytes && size == 1)
+        text.Format(" %02X", bytes[0]);
+    return text;
+}
+
+void LogStringWrite(LPCTSTR name, LPCTSTR text)
+{
+    if (!DebugOn())
+        return;
+    const int length = (int)std::strlen(text);
+    if (IsSecretName(name))
+        Log().Debug("CRegistry::SetValue (TCHAR *)(%s %s (%d))", OrEmpty(name), kHidden, length);
+    else
+        Log().Debug("CRegistry::SetValue (TCHAR *)(%s '%s' (%d))", OrEmpty(name), text, length);
+}
+
+// The path without the "\" at either end, for comparing two paths.
+CString TrimmedPath(LPCTSTR path)
+{
+    CString text(path);
+    text.Trim('\\');
+    return text;
+}
+
+// A copy into the source itself or below it would copy its own result again.
+bool IsInside(LPCTSTR destination, LPCTSTR source)
+{
+    const CString inner = TrimmedPath(destination);
+    const CString outer = TrimmedPath(source);
+    if (inner.GetLength() < outer.GetLength())
+        return false;
+    if (inner.Left(outer.GetLength()).CompareNoCase(outer) != 0)
+        return false;
+    return outer.IsEmpty() || inner.GetLength() == outer.GetLength() || inner[outer.GetLength()] == '\\';
+}
+
+bool IsStrictlyInside(LPCTSTR destination, LPCTSTR source)
+{
+    return IsInside(destination, source) && TrimmedPath(destination).CompareNoCase(TrimmedPath(source)) != 0;
+}
+
+CString UninstallPath(LPCTSTR keyName)
+{
+    return CString(kUninstallKey) + "\\" + OrEmpty(keyName);
+}
+
+HKEY UninstallRoot(BOOL machine)
+{
+    return machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+}
+
+struct RootName {
+    HKEY key;
+    LPCTSTR name;
+};
+
+const RootName kRootNames[] = {
+    {HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT"},
+    {HKEY_CURRENT_USER, "HKEY_CURRENT_USER"},
+    {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE"},
+    {HKEY_USERS, "HKEY_USERS"},
+};
+
+} // namespace
+
+RegistryConnect::RegistryConnect(HKEY rootKey, LPCTSTR computerName) : m_rootKey(rootKey), m_computerName(computerName)
+{
+}
+
+RegistryConnect::~RegistryConnect()
+{
+    if (m_connectedKey)
+        RegCloseKey(m_connectedKey);
+}
+
+BOOL RegistryConnect::Connect()
+{
+    m_error = (DWORD)RegConnectRegistry(m_computerName, m_rootKey, &m_connectedKey);
+    return m_error == ERROR_SUCCESS;
+}
+
+CString RegistryConnect::GetLastErrorText() const
+{
+    return ErrorText(m_error);
+}
+
+CRegistry::CRegistry(HKEY rootKey, LPCTSTR subKey, LPCTSTR computerName, REGSAM access)
+    : m_rootKey(rootKey), m_subKey(subKey), m_access(access), m_computerName(computerName)
+{
+    if (DebugOn())
+        Log().Debug("CRegistry::CRegistry (HKEY, TCHAR * %s)", (LPCTSTR)m_subKey);
+}
+
+CRegistry::CRegistry(const CRegistry& other)
+    : m_rootKey(other.m_connection ? other.m_connection->GetRootKey() : other.m_rootKey),
+      m_subKey(other.m_subKey),
+      m_access(other.m_access),
+      m_computerName(other.m_computerName)
+{
+    if (DebugOn())
+        Log().Debug("CRegistry::CRegistry (CRegistry&)");
+}
+
+CRegistry::~CRegistry()
+{
+    if (DebugOn())
+        Log().Debug("CRegistry::~CRegistry");
+    Close();
+}
+
+void CRegistry::SetKey(HKEY rootKey, LPCTSTR subKey, LPCTSTR computerName, REGSAM access)
+{
+    if (m_key)
+        Close();
+    m_connection.reset();
+    m_rootKey = rootKey;
+    m_subKey = subKey;
+    m_computerName = computerName;
+    m_access = access;
+    m_enumIndex = 0;
+}
+
+CLogger& CRegistry::ResetLogger()
+{
+    CLogFactory& factory = CLogFactory::Get();
+    factory.RemoveLogger(kCategory);
+    CLogger* logger = &factory.GetLogger(kCategory);
+    g_logger.store(logger, std::memory_order_release);
+    return *logger;
+}
+
+BOOL CRegistry::Open(BOOL create)
+{
+    if (DebugOn())
+        Log().Debug("CRegistry::Open (subkey=%s)", (LPCTSTR)m_subKey);
+    if (!m_computerName.IsEmpty()) {
+        if (!m_connection) {
+            m_connection.reset(new (std::nothrow) RegistryConnect(m_rootKey, m_computerName));
+            if (!m_connection) {
+                if (DebugOn())
+                    Log().Debug("CRegistry::Open Allocate RegistryConnect == NULL");
+                return FALSE;
+            }
+        }
+        // A connection made by an earlier Open stays; its root is already ours.
+        if (!m_connection->GetConnectedKey()) {
+            if (DebugOn())
+                Log().Debug("CRegistry::Open RegConnect...");
+            if (!m_connection->Connect())
+                return FALSE;
+        }
+        m_rootKey = m_connection->GetConnectedKey();
+    }
+    // Opening again must not lose the handle of the first open.
+    if (m_key) {
+        RegCloseKey(m_key);
+        m_key = NULL;
+    }
+
+    m_lastError = (DWORD)RegOpenKeyEx(m_rootKey, m_subKey, 0, m_access, &m_key);
+    if (m_lastError == ERROR_SUCCESS) {
+        if (DebugOn())
+            Log().Debug("CRegistry::Open Ok!!!");
+        return TRUE;
+    }
+    if (DebugOn())
+        Log().Debug("CRegistry::Open error (%s)", (LPCTSTR)GetLastErrorText());
+    if (!create) {
+        if (DebugOn())
+            Log().Debug("CRegistry::Open RegOpenKeyEx (%s)(%s)", (LPCTSTR)GetLastErrorText(), (LPCTSTR)m_subKey);
+        return FALSE;
+    }
+    // The plain create of the system: the key comes with full access.
+    m_lastError = (DWORD)RegCreateKeyEx(m_rootKey, m_subKey, 0, NULL, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, NULL,
+                                        &m_key, NULL);
+    if (m_lastError != ERROR_SUCCESS) {
+        if (DebugOn())
+            Log().Debug("CRegistry::Open RegCreateKey (%s)", (LPCTSTR)GetLastErrorText());
+        return FALSE;
+    }
+    if (DebugOn())
+        Log().Debug("CRegistry::Open Ok (Key created)!!!");
+    return TRUE;
+}
+
+BOOL CRegistry::Close()
+{
+    if (DebugOn())
+        Log().Debug("CRegistry::Close %s", (LPCTSTR)m_subKey);
+    if (!m_key) {
+        if (DebugOn())
+            Log().Debug("CRegistry::Close %s (not opened)", (LPCTSTR)m_subKey);
+        return TRUE;
+    }
+    m_lastError = (DWORD)RegCloseKey(m_key);
+    if (m_lastError != ERROR_SUCCESS) {
+        if (DebugOn())
+            Log().Debug("CRegistry::Close RegCloseKey %s (%s)", (LPCTSTR)m_subKey, (LPCTSTR)GetLastErrorText());
+        return FALSE;
+    }
+    if (DebugOn())
+        Log().Debug("CRegistry::Close %s Ok !!!", (LPCTSTR)m_subKey);
+    m_key = NULL;
+    return TRUE;
+}
+
+std::unique_ptr<CRegistry> CRegistry::GetSubKey(LPCTSTR subKey)
+{
+    std::unique_ptr<CRegistry> child(new CRegistry(m_key, subKey, NULL, KEY_ALL_ACCESS));
+    child->Open(TRUE);
+    return child;
+}
+
+BOOL CRegistry::KeyExists(HKEY rootKey, LPCTSTR subKey)
+{
+    CRegistry key(rootKey, subKey, NULL, KEY_ALL_ACCESS);
+    return key.Open(FALSE);
+}
+
+LONG CRegistry::Query(LPCTSTR name, LPDWORD type, void* data, LPDWORD size)
+{
+    m_lastError = (DWORD)RegQueryValueEx(m_key, name, NULL, type, static_cast<LPBYTE>(data), size);
+    return (LONG)m_lastError;
+}
+
+LONG CRegistry::Store(LPCTSTR name, DWORD type, const void* data, DWORD size)
+{
+    m_lastError = (DWORD)RegSetValueEx(m_key, name, 0, type, static_cast<const BYTE*>(data), size);
+    return (LONG)m_lastError;
+}
+
+BOOL CRegistry::QueryValue(LPCTSTR name, CString& value)
+{
+    if (DebugOn())
+        Log().Debug("CRegistry::QueryValue (CString)(%s)", OrEmpty(name));
+    TCHAR buffer[kStringBufferSize];
+    DWORD size = kStringBytesAsked;
+    if (Query(name, NULL, buffer, &size) != ERROR_SUCCESS) {
+        if (DebugOn())
+            Log().Debug("CRegistry::QueryValue ('%s', CString) RegQueryValueEx (%s)", OrEmpty(name),
+                        (LPCTSTR)GetLastErrorText());
+        return FALSE;
+    }
+    buffer[size] = '\0';
+    value = buffer;
+    if (DebugOn())
+        Log().Debug("CRegistry::QueryValue (CString) - ValVar:%u", (unsigned)size);
+    return TRUE;
+}
+
+BOOL CRegistry::QueryValue(LPCTSTR name, LPTSTR buffer, DWORD bufferSize)
+{
+    if (DebugOn())
+        Log().Debug("CRegistry::QueryValue (TCHAR *)(%s)", OrEmpty(name));
+    // No room for the NUL: nothing can be read.
+    if (!buffer || bufferSize == 0)
+        m_lastError = ERROR_INVALID_PARAMETER;
+    else {
+        DWORD size = bufferSize - 1;
+        if (Query(name, NULL, buffer, &size) == ERROR_SUCCESS) {
+            buffer[size] = '\0';
+            return TRUE;
+        }
+    }
+    if (DebugOn())
+        Log().Debug("CRegistry::QueryValue ('%s', TCHAR *) RegQueryValueEx (%s)", OrEmpty(name),
+                    (LPCTSTR)GetLastErrorText());
+    return FALSE;
+}
+
+BOOL CRegistry::QueryValue(LPCTSTR name, DWORD& value)
+{
+    if (DebugOn())
+        Log().Debug("CRegistry::QueryValue (DWORD)(%s)", OrEmpty(name));
+    DWORD size = sizeof(DWORD);
+    if (Query(name, NULL, &value, &size) != ERROR_SUCCESS) {
+        if (DebugOn())
+            Log().Debug("CRegistry::QueryValue ('%s', DWORD) RegQueryValueEx (%s)", OrEmpty(name),
+                        (LPCTSTR)GetLastErrorText());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CRegistry::QueryValue(LPCTSTR name, int& value)
+{
+    if (DebugOn())
+        Log().Debug("CRegistry::QueryValue (int)(%s)", OrEmpty(name));
+    DWORD size = sizeof(int);
+    if (Query(name, NULL, &value, &size) != ERROR_SUCCESS) {
+        if (DebugOn())
+            Log().Debug("CRegistry::QueryValue ('%s', int) RegQueryValueEx (%s)", OrEmpty(name),
+                        (LPCTSTR)GetLastErrorText());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CRegistry::QueryValue(LPCTSTR name, long& value)
+{
+    if (DebugOn())
+        Log().Debug("CRegistry::QueryValue (long)(%s)", OrEmpty(name));
+    // The stored form is 32 bits; a shorter value keeps the other bytes.
+    int32_t stored = (int32_t)value;
+    DWORD size = sizeof(stored);
+    if (Query(name, NULL, &stored, &size) != ERROR_SUCCESS) {
+        if (DebugOn())
+            Log().Debug("CRegistry::QueryValue ('%s', long) RegQueryValueEx (%s)", OrEmpty(name),
+                        (LPCTSTR)GetLastErrorText());
+        return FALSE;
+    }
+    value = stored;
+    return TRUE;
+}
+
+BOOL CRegistry::QueryValue(LPCTSTR name, WORD& value)
+{
+    if (DebugOn())
+        Log().Debug("CRegistry::QueryValue (WORD)(%s)", OrEmpty(name));
+    // Bytes the value does not fill keep what the variable held.
+    DWORD stored = value;
+    if (!QueryValue(name, stored))
+        return FALSE;
+    value = (WORD)stored;
+    return TRUE;
+}
+
+BOOL CRegistry::QueryValue(LPCTSTR name, BYTE& value)
+{
+    if (DebugOn())
+        Log().Debug("CRegistry::QueryValue (BYTE)(%s)", OrEmpty(name));
+    DWORD stored = value;
+    if (!QueryValue(name, stored))
+        return FALSE;
+    value = (BYTE)stored;
+    return TRUE;
+}
+
+BOOL CRegistry::QueryValue(LPCTSTR name, double& value)
+{
+    if (DebugOn())
+        Log().Debug("CRegistry::QueryValue (double)(%s)", OrEmpty(name));
+    DWORD size = sizeof(double);
+    if (Query(name, NULL, &value, &size) != ERROR_SUCCESS) {
+        if (DebugOn())
+            Log().Debug("CRegistry::QueryValue ('%s', double) RegQueryValueEx (%s)", OrEmpty(name),
+                        (LPCTSTR)GetLastErrorText());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CRegistry::QueryValue(LPCTSTR name, DWORD64& value)
+{
+    if (DebugOn())
+        Log().Debug("CRegistry::QueryValue (DWORD64)(%s)", OrEmpty(name));
+    DWORD size = sizeof(DWORD64);
+    if (Query(name, NULL, &value, &size) != ERROR_SUCCESS) {
+        if (DebugOn())
+            Log().Debug("CRegistry::QueryValue ('%s', DWORD64) RegQueryValueEx (%s)", OrEmpty(name),
+                        (LPCTSTR)GetLastErrorText());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CRegistry::QueryValue(LPCTSTR name, void* buffer, LPDWORD size)
+{
+    if (DebugOn())
+        Log().Debug("CRegistry::QueryValue (void *)(%s)", OrEmpty(name));
+    if (Query(name, NULL, buffer, size) != ERROR_SUCCESS) {
+        if (DebugOn())
+            Log().Debug("CRegistry::QueryValue ('%s', void *) RegQueryValueEx (%s)", OrEmpty(name),
+                        (LPCTSTR)GetLastErrorText());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CRegistry::QueryValue(LPCTSTR name, LPDWORD type, void* buffer, LPDWORD size)
+{
+    if (DebugOn())
+        Log().Debug("CRegistry::QueryValue (%s)", OrEmpty(name));
+    if (Query(name, type, buffer, size) != ERROR_SUCCESS) {
+        if (DebugOn())
+            Log().Debug("CRegistry::QueryValue RegQueryValueEx ('%s') (%s)", OrEmpty(name),
+                        (LPCTSTR)GetLastErrorText());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CRegistry::ExistValue(LPCTSTR name)
+{
+    if (DebugOn())
+        Log().Debug("CRegistry::ExistValue (%s)", OrEmpty(name));
+    if (Query(name, NULL, NULL, NULL) != ERROR_SUCCESS) {
+        if (DebugOn())
+            Log().Debug("CRegistry::ExistValue RegQueryValueEx (%s)", (LPCTSTR)GetLastErrorText());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CRegistry::ValueContains(LPCTSTR name, LPCTSTR text)
+{
+    TCHAR buffer[kListBufferSize];
+    if (!QueryValue(name, buffer, sizeof(buffer)))
+        return FALSE;
+    return FindSubString(buffer, text, TRUE) != NULL;
+}
+
+BOOL CRegistry::ValueContains(HKEY rootKey, LPCTSTR subKey, LPCTSTR name, LPCTSTR text)
+{
+    CRegistry key(rootKey, subKey, NULL, KEY_READ);
+    if (!key.Open(FALSE))
+        return FALSE;
+    return key.ValueContains(name, text);
+}
+
+BOOL CRegistry::SetValue(LPCTSTR name, LPCTSTR text)
+{
+    text = OrEmpty(text);
+    LogStringWrite(name, text);
+    if (Store(name, REG_SZ, text, (DWORD)std::strlen(text) + 1) != ERROR_SUCCESS) {
+        if (DebugOn())
+            Log().Debug("CRegistry::SetValue ('%s', TCHAR *) RegSetValueEx (%s)", OrEmpty(name),
+                        (LPCTSTR)GetLastErrorText());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CRegistry::SetValue(LPCTSTR name, const CString& text)
+{
+    if (Store(name, REG_SZ, text.GetString(), (DWORD)text.GetLength() + 1) != ERROR_SUCCESS) {
+        if (DebugOn())
+            Log().Debug("CRegistry::SetValue ('%s', CString (%s)", OrEmpty(name), (LPCTSTR)GetLastErrorText());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CRegistry::SetValue(LPCTSTR name, DWORD value)
+{
+    if (DebugOn()) {
+        if (IsSecretName(name))
+            Log().Debug("CRegistry::SetValue (DWORD)(%s %s)", OrEmpty(name), kHidden);
+        else
+            Log().Debug("CRegistry::SetValue (DWORD)(%s %lu)", OrEmpty(name), (unsigned long)value);
+    }
+    if (Store(name, REG_DWORD, &value, sizeof(value)) != ERROR_SUCCESS) {
+        if (DebugOn())
+            Log().Debug("CRegistry::SetValue (DWORD) RegSetValueEx (%s)", (LPCTSTR)GetLastErrorText());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CRegistry::SetValue(LPCTSTR name, int value)
+{
+    if (DebugOn()) {
+        if (IsSecretName(name))
+            Log().Debug("CRegistry::SetValue (int)(%s %s)", OrEmpty(name), kHidden);
+        else
+            Log().Debug("CRegistry::SetValue (int)(%s %d)", OrEmpty(name), value);
+    }
+    if (Store(name, REG_DWORD, &value, sizeof(value)) != ERROR_SUCCESS) {
+        if (DebugOn())
+            Log().Debug("CRegistry::SetValue (int) RegSetValueEx (%s)", (LPCTSTR)GetLastErrorText());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CRegistry::SetValue(LPCTSTR name, long value)
+{
+    if (DebugOn()) {
+        if (IsSecretName(name))
+            Log().Debug("CRegistry::SetValue (long)(%s %s)", OrEmpty(name), kHidden);
+        else
+            Log().Debug("CRegistry::SetValue (long)(%s %ld)", OrEmpty(name), value);
+    }
+    const int32_t stored = (int32_t)value;
+    if (Store(name, REG_DWORD, &stored, sizeof(stored)) != ERROR_SUCCESS) {
+        if (DebugOn())
+            Log().Debug("CRegistry::SetValue (long) RegSetValueEx (%s)", (LPCTSTR)GetLastErrorText());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CRegistry::SetValue(LPCTSTR name, WORD value)
+{
+    if (DebugOn())
+        Log().Debug("CRegistry::SetValue (WORD)(%s)", OrEmpty(name));
+    return SetValue(name, (DWORD)value);
+}
+
+BOOL CRegistry::SetValue(LPCTSTR name, BYTE value)
+{
+    if (DebugOn())
+        Log().Debug("CRegistry::SetValue (BYTE)(%s)", OrEmpty(name));
+    return SetValue(name, (DWORD)value);
+}
+
+BOOL CRegistry::SetValue(LPCTSTR name, double value)
+{
+    if (DebugOn()) {
+        if (IsSecretName(name))
+            Log().Debug("CRegistry::SetValue (double)(%s %s)", OrEmpty(name), kHidden);
+        else
+            Log().Debug("CRegistry::SetValue (double)(%s %lf)", OrEmpty(name), value);
+    }
+    if (Store(name, REG_BINARY, &value, sizeof(value)) != ERROR_SUCCESS) {
+        if (DebugOn())
+            Log().Debug("CRegistry::SetValue ('%s', double) RegSetValueEx (%s)", OrEmpty(name),
+                        (LPCTSTR)GetLastErrorText());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CRegistry::SetValue(LPCTSTR name, DWORD64 value)
+{
+    if (DebugOn()) {
+        if (IsSecretName(name))
+            Log().Debug("CRegistry::SetValue (DWORD64)(%s %s)", OrEmpty(name), kHidden);
+        else
+            Log().Debug("CRegistry::SetValue (DWORD64)(%s %llu)", OrEmpty(name), (unsigned long long)value);
+    }
+    if (Store(name, REG_QWORD, &value, sizeof(value)) != ERROR_SUCCESS) {
+        if (DebugOn())
+            Log().Debug("CRegistry::SetValue (DWORD64) RegSetValueEx (%s)", (LPCTSTR)GetLastErrorText());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CRegistry::SetBytes(LPCTSTR name, DWORD type, const void* data, DWORD size, LPCTSTR kind)
+{
+    if (DebugOn())
+        Log().Debug("CRegistry::%s (void *)(%s %lu%s)", kind, OrEmpty(name), (unsigned long)size,
+                    (LPCTSTR)LeadingBytes(name, data, size));
+    if (Store(name, type, data, size) != ERROR_SUCCESS) {
+        if (DebugOn())
+            Log().Debug("CRegistry::SetValue ('%s', void *) RegSetValueEx (%s)", OrEmpty(name),
+                        (LPCTSTR)GetLastErrorText());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CRegistry::SetValue(LPCTSTR name, const void* data, DWORD size)
+{
+    return SetBytes(name, REG_BINARY, data, size, "SetValue");
+}
+
+BOOL CRegistry::SetValueExpandSZ(LPCTSTR name, const void* data, DWORD size)
+{
+    return SetBytes(name, REG_EXPAND_SZ, data, size, "SetValueExpandSZ");
+}
+
+BOOL CRegistry::SetValueMultiSZ(LPCTSTR name, const void* data, DWORD size)
+{
+    return SetBytes(name, REG_MULTI_SZ, data, size, "SetValueMultiSZ");
+}
+
+BOOL CRegistry::SetValue(LPCTSTR name, DWORD type, const void* data, DWORD size)
+{
+    if (DebugOn())
+        Log().Debug("CRegistry::SetValue (%s)", OrEmpty(name));
+    if (Store(name, type, data, size) != ERROR_SUCCESS) {
+        if (DebugOn())
+            Log().Debug("CRegistry::SetValue RegSetValueEx (%s)", (LPCTSTR)GetLastErrorText());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CRegistry::DeleteValue(LPCTSTR name)
+{
+    if (DebugOn())
+        Log().Debug("CRegistry::DeleteValue (LPCTSTR)(%s)", OrEmpty(name));
+    m_lastError = (DWORD)RegDeleteValue(m_key, name);
+    if (m_lastError != ERROR_SUCCESS) {
+        if (DebugOn())
+            Log().Debug("CRegistry::DeleteValue RegDeleteValue (%s)", (LPCTSTR)GetLastErrorText());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CRegistry::DeleteAllValues()
+{
+    if (DebugOn())
+        Log().Debug("CRegistry::DeleteAllValues");
+    TCHAR name[kCountNameSize] = "";
+    const DWORD count = GetValueCount();
+    // Always the first value: each deletion moves the next one up. A fixed
+    // number of rounds, so a value that will not go cannot hold the loop.
+    for (DWORD round = 0; round < count; ++round) {
+        DWORD size = kCountNameSize;
+        m_lastError = (DWORD)RegEnumValue(m_key, 0, name, &size, NULL, NULL, NULL, NULL);
+        if (m_lastError != ERROR_SUCCESS) {
+            if (DebugOn())
+                Log().Debug("CRegistry::EnumValue RegEnumValue(%u)(%s) (%s)", 0u, name, (LPCTSTR)GetLastErrorText());
+            continue;
+        }
+        DeleteValue(name);
+    }
+    return TRUE;
+}
+
+BOOL CRegistry::DeleteKey(LPCTSTR subKey)
+{
+    if (DebugOn())
+        Log().Debug("CRegistry::DeleteKey(LPCTSTR)(%s)", OrEmpty(subKey));
+    m_lastError = (DWORD)RegDeleteKey(m_key, subKey);
+    if (m_lastError != ERROR_SUCCESS) {
+        if (DebugOn())
+            Log().Debug("CRegistry::DeleteKey RegDeleteKey (%s)", (LPCTSTR)GetLastErrorText());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD CRegistry::GetValueCount()
+{
+    TCHAR name[kCountNameSize] = "";
+    DWORD index = 0;
+    for (;; ++index) {
+        DWORD size = kCountNameSize;
+        m_lastError = (DWORD)RegEnumValue(m_key, index, name, &size, NULL, NULL, NULL, NULL);
+        if (m_lastError != ERROR_SUCCESS)
+            break;
+    }
+    if (DebugOn())
+        Log().Debug("CRegistry::EnumValue RegEnumValue(%u)(%s) (%s)", (unsigned)index, name,
+                    (LPCTSTR)GetLastErrorText());
+    return index;
+}
+
+DWORD CRegistry::GetSubKeyCount()
+{
+    TCHAR name[kCountNameSize] = "";
+    DWORD index = 0;
+    for (;; ++index) {
+        DWORD size = kCountNameSize;
+        m_lastError = (DWORD)RegEnumKeyEx(m_key, index, name, &size, NULL, NULL, NULL, NULL);
+        if (m_lastError != ERROR_SUCCESS)
+            break;
+    }
+    if (DebugOn())
+        Log().Debug("CRegistry::EnumKey RegEnumKey Index:%lu (%s)", (unsigned long)index, (LPCTSTR)GetLastErrorText());
+    return index;
+}
+
+BOOL CRegistry::EnumValue(DWORD index, LPTSTR name, DWORD nameSize, LPDWORD type, LPBYTE data, LPDWORD dataSize,
+                          LONG* error)
+{
+    // A failed call leaves the buffer as it was; the trace must not read
+    // whatever the caller had there.
+    if (name && nameSize > 0)
+        name[0] = '\0';
+    DWORD size = nameSize;
+    const LONG result = RegEnumValue(m_key, index, name, &size, NULL, type, data, dataSize);
+    m_lastError = (DWORD)result;
+    if (error)
+        *error = result;
+    if (result != ERROR_SUCCESS) {
+        if (DebugOn())
+            Log().Debug("CRegistry::EnumValue RegEnumValue(%u)(%s) (%s)", (unsigned)index, OrEmpty(name),
+                        (LPCTSTR)GetLastErrorText());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CRegistry::EnumKey(DWORD index, LPTSTR name, DWORD nameSize)
+{
+    DWORD size = nameSize;
+    m_lastError = (DWORD)RegEnumKeyEx(m_key, index, name, &size, NULL, NULL, NULL, NULL);
+    if (m_lastError != ERROR_SUCCESS) {
+        if (DebugOn())
+            Log().Debug("CRegistry::EnumKey RegEnumKey Index:%lu (%s)", (unsigned long)index,
+                        (LPCTSTR)GetLastErrorText());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CRegistry::EnumNextBinaryValue(LPTSTR name, DWORD nameSize)
+{
+    for (;;) {
+        DWORD size = nameSize;
+        DWORD type = REG_NONE;
+        m_lastError = (DWORD)RegEnumValue(m_key, (DWORD)m_enumIndex++, name, &size, NULL, &type, NULL, NULL);
+        if (m_lastError != ERROR_SUCCESS)
+            return FALSE;
+        if (type == REG_BINARY)
+            return TRUE;
+    }
+}
+
+BOOL CRegistry::FindSubKey(LPCTSTR name, CString* found)
+{
+    TCHAR subKey[kFindNameSize];
+    for (DWORD index = 0;; ++index) {
+        DWORD size = kFindNameSize;
+        m_lastError = (DWORD)RegEnumKeyEx(m_key, index, subKey, &size, NULL, NULL, NULL, NULL);
+        if (m_lastError != ERROR_SUCCESS) {
+            if (DebugOn())
+                Log().Debug("CRegistry::EnumKey RegEnumKey Index:%lu (%s)", (unsigned long)index,
+                            (LPCTSTR)GetLastErrorText());
+            return FALSE;
+        }
+        if (CString(subKey).CompareNoCase(name) == 0) {
+            if (found)
+                *found = subKey;
+            return TRUE;
+        }
+    }
+}
+
+HKEY CRegistry::GetRootKeyFromName(LPCTSTR name)
+{
+    for (const RootName& root : kRootNames)
+        if (CString(root.name).CompareNoCase(OrEmpty(name)) == 0)
+            return root.key;
+    return NULL;
+}
+
+CString CRegistry::GetRootKeyName(HKEY rootKey)
+{
+    for (const RootName& root : kRootNames)
+        if (root.key == rootKey)
+            return root.name;
+    return "Unknown HKEYRoot";
+}
+
+CString CRegistry::GetLastErrorText() const
+{
+    return ErrorText(m_lastError);
+}
+
+BOOL CRegistry::CopyKey(LPCTSTR destination, LPCTSTR source)
+{
+    if (DebugOn())
+        Log().Debug("CRegistry::CopyKey this=%s src=%s dst=%s", (LPCTSTR)m_subKey, OrEmpty(source),
+                    OrEmpty(destination));
+    return CopyKey(destination, *this, source);
+}
+
+BOOL CRegistry::CopyKey(LPCTSTR destination, CRegistry& source, LPCTSTR sourceSubKey)
+{
+    if (source.m_key == m_key && IsStrictlyInside(destination, sourceSubKey)) {
+        m_lastError = ERROR_INVALID_PARAMETER;
+        return FALSE;
+    }
+    // The source first, so that a missing one leaves no empty destination.
+    CRegistry from(source.m_key, sourceSubKey, NULL, KEY_ALL_ACCESS);
+    if (!from.Open(FALSE))
+        return FALSE;
+    CRegistry to(m_key, destination, NULL, KEY_ALL_ACCESS);
+    if (!to.Open(TRUE))
+        return FALSE;
+    to.CopyValues(from);
+    TCHAR name[kCopyNameSize];
+    DWORD index = 0;
+    for (;; ++index) {
+        DWORD size = kCopyNameSize;
+        from.m_lastError = (DWORD)RegEnumKeyEx(from.m_key, index, name, &size, NULL, NULL, NULL, NULL);
+        if (from.m_lastError != ERROR_SUCCESS)
+            break;
+        to.CopyKey(name, from, name);
+    }
+    if (DebugOn())
+        Log().Debug("CRegistry::EnumKey RegEnumKey Index:%lu (%s)", (unsigned long)index,
+                    (LPCTSTR)from.GetLastErrorText());
+    if (TraceOn())
+        Log().Trace("EnumKey: %d", (int)from.m_lastError);
+    from.Close();
+    to.Close();
+    return TRUE;
+}
+
+BOOL CRegistry::CopyKey(HKEY destinationRoot, LPCTSTR destinationPath, HKEY sourceRoot, LPCTSTR sourcePath)
+{
+    if (destinationRoot == sourceRoot && IsStrictlyInside(destinationPath, sourcePath)) {
+        ::SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    CRegistry source(sourceRoot, sourcePath, NULL, KEY_ALL_ACCESS);
+    if (!source.Open(FALSE))
+        return FALSE;
+    CRegistry destination(destinationRoot, destinationPath, NULL, KEY_ALL_ACCESS);
+    if (!destination.Open(TRUE))
+        return FALSE;
+    return destination.CopySubKeys(source);
+}
+
+BOOL CRegistry::CopyValues(CRegistry& source)
+{
+    TCHAR name[kCopyNameSize] = "";
+    DWORD index = 0;
+    for (;; ++index) {
+        DWORD nameSize = kCopyNameSize;
+        DWORD type = REG_NONE;
+        DWORD dataSize = 0;
+        source.m_lastError = (DWORD)RegEnumValue(source.m_key, index, name, &nameSize, NULL, &type, NULL, &dataSize);
+        if (source.m_lastError != ERROR_SUCCESS)
+            break;
+        // At least one byte, so that an empty value still has a buffer.
+        std::vector<BYTE> data(dataSize ? dataSize : 1);
+        if (TraceOn())
+            Log().Trace("Value=%s dwType=%d dwSizeofDatas=%d", name, (int)type, (int)dataSize);
+        DWORD readSize = dataSize;
+        // A value changed or gone since it was listed is not copied.
+        if (!source.QueryValue(name, &type, data.data(), &readSize))
+            continue;
+        if (!SetValue(name, type, data.data(), readSize)) {
+            if (TraceOn())
+                Log().Trace("CopyValues SetValue(%s): %s", name, (LPCTSTR)GetLastErrorText());
+        }
+    }
+    if (DebugOn())
+        Log().Debug("CRegistry::EnumValue RegEnumValue(%u)(%s) (%s)", (unsigned)index, name,
+                    (LPCTSTR)source.GetLastErrorText());
+    if (TraceOn())
+        Log().Trace("LastError=%d", (int)source.m_lastError);
+    return TRUE;
+}
+
+BOOL CRegistry::CopySubKeys(CRegistry& source)
+{
+    CopyValues(source);
+    TCHAR name[kCopyNameSize];
+    DWORD index = 0;
+    LONG result;
+    for (;; ++index) {
+        DWORD size = kCopyNameSize;
+        result = RegEnumKeyEx(source.m_key, index, name, &size, NULL, NULL, NULL, NULL);
+        if (result != ERROR_SUCCESS)
+            break;
+        CopyKey(name, source, name);
+    }
+    if (DebugOn())
+        Log().Debug("CRegistry::EnumKey RegEnumKey Index:%lu (%s)", (unsigned long)index,
+                    (LPCTSTR)ErrorText((DWORD)result));
+    if (TraceOn())
+        Log().Trace("!error: CopySubKeys EnumKey: %d", (int)result);
+    return TRUE;
+}
+
+BOOL CRegistry::RenameKey(LPCTSTR oldSubKey, LPCTSTR newSubKey)
+{
+    if (DebugOn()) {
+        Log().Debug("CRegistry::RenameKey this=%s old=%s new=%s", (LPCTSTR)m_subKey, OrEmpty(oldSubKey),
+                    OrEmpty(newSubKey));
+        Log().Debug("CRegistry::CopyKey this=%s src=%s dst=%s", (LPCTSTR)m_subKey, OrEmpty(oldSubKey),
+                    OrEmpty(newSubKey));
+    }
+    // The same key under another letter case, or a place inside the old one,
+    // would lose the key with the deletion that ends the rename.
+    if (IsInside(newSubKey, oldSubKey)) {
+        m_lastError = ERROR_INVALID_PARAMETER;
+        return FALSE;
+    }
+    if (!CopyKey(newSubKey, *this, oldSubKey))
+        return FALSE;
+    return DeleteKeyAndSubKeys(oldSubKey);
+}
+
+BOOL CRegistry::DeleteSubKeys()
+{
+    if (DebugOn())
+        Log().Debug("CRegistry::DeleteSubKeys");
+    const DWORD count = GetSubKeyCount();
+    TCHAR name[kCountNameSize];
+    // Depth first, always the first subkey, a fixed number of rounds.
+    for (DWORD round = 0; round < count; ++round) {
+        DWORD size = kCountNameSize;
+        m_lastError = (DWORD)RegEnumKeyEx(m_key, 0, name, &size, NULL, NULL, NULL, NULL);
+        if (m_lastError != ERROR_SUCCESS) {
+            if (DebugOn())
+                Log().Debug("CRegistry::EnumKey RegEnumKey Index:%lu (%s)", 0ul, (LPCTSTR)GetLastErrorText());
+            continue;
+        }
+        CRegistry child(m_key, name, NULL, KEY_ALL_ACCESS);
+        if (child.Open(FALSE))
+            child.DeleteSubKeys();
+        DeleteKey(name);
+    }
+    return TRUE;
+}
+
+BOOL CRegistry::DeleteKeyAndSubKeys(LPCTSTR subKey)
+{
+    if (DebugOn())
+        Log().Debug("CRegistry::DeleteKeyAndSubKeys(LPCTSTR)(%s)", OrEmpty(subKey));
+    CRegistry child(m_key, subKey, NULL, KEY_ALL_ACCESS);
+    if (!child.Open(FALSE)) {
+        ::SetLastError(child.GetLastError());
+        return FALSE;
+    }
+    child.DeleteAllValues();
+    child.DeleteSubKeys();
+    child.Close();
+    if (!DeleteKey(subKey))
+        return FALSE;
+    if (DebugOn())
+        Log().Debug("CRegistry::DeleteKeyAndSubKeys(LPCTSTR)(%s) ok!!!", OrEmpty(subKey));
+    return TRUE;
+}
+
+BOOL CRegistry::DeleteKeyAndSubKeys(HKEY rootKey, LPCTSTR path)
+{
+    const CString fullPath(path);
+    const int last = fullPath.ReverseFind('\\');
+    // No parent, or no name after the last "\".
+    if (last < 0 || last == fullPath.GetLength() - 1)
+        return FALSE;
+    CRegistry parent(rootKey, fullPath.Left(last), NULL, KEY_ALL_ACCESS);
+    if (!parent.Open(TRUE))
+        return FALSE;
+    return parent.DeleteKeyAndSubKeys(fullPath.Mid(last + 1));
+}
+
+BOOL CRegistry::UpdateListValue(BOOL remove, LPCTSTR name, LPCTSTR item, LPCTSTR separator)
+{
+    if (!item || !*item)
+        return TRUE;
+    separator = OrEmpty(separator);
+    TCHAR value[kListBufferSize];
+    if (!QueryValue(name, value, sizeof(value)))
+        return remove ? TRUE : SetValue(name, item);
+
+    const TCHAR* found = std::strstr(value, item);
+    if ((found != NULL) != (remove != FALSE))
+        return TRUE;
+
+    const size_t valueLength = std::strlen(value);
+    const size_t itemLength = std::strlen(item);
+    const size_t separatorLength = std::strlen(separator);
+    if (remove) {
+        const size_t position = (size_t)(found - value);
+        size_t from = position;
+        size_t to = position + itemLength;
+        if (position == 0)
+            to = std::min(valueLength, to + separatorLength);
+        else
+            from = position > separatorLength ? position - separatorLength : 0;
+        std::memmove(value + from, value + to, valueLength - to + 1);
+    } else {
+        // What does not fit is cut.
+        size_t used = valueLength;
+        for (const TCHAR* part : {separator, item}) {
+            const size_t length = std::min(std::strlen(part), (size_t)kListBufferSize - 1 - used);
+            std::memcpy(value + used, part, length);
+            used += length;
+        }
+        value[used] = '\0';
+    }
+    return SetValue(name, value);
+}
+
+BOOL CRegistry::UpdateListValue(HKEY rootKey, LPCTSTR subKey, BOOL remove, LPCTSTR name, LPCTSTR item,
+                                LPCTSTR separator)
+{
+    CRegistry key(rootKey, subKey, NULL, KEY_ALL_ACCESS);
+    if (!key.Open(FALSE))
+        return FALSE;
+    return key.UpdateListValue(remove, name, item, separator);
+}
+
+BOOL CRegistry::GetUninstallEntry(BOOL machine, LPCTSTR keyName, LPCTSTR expectedDisplayName,
+                                  TUninstallEntry& entry)
+{
+    CRegistry key(UninstallRoot(machine), UninstallPath(keyName), NULL, KEY_ALL_ACCESS);
+    if (!key.Open(FALSE))
+        return FALSE;
+    if (expectedDisplayName) {
+        CString displayName;
+        if (!key.QueryValue("DisplayName", displayName) || displayName != expectedDisplayName)
+            return FALSE;
+    }
+    key.QueryValue("DisplayName", entry.DisplayName);
+    key.QueryValue("UninstallString", entry.UninstallString);
+    key.QueryValue("DisplayIcon", entry.DisplayIcon);
+    key.QueryValue("DisplayVersion", entry.DisplayVersion);
+    key.QueryValue("InstallLocation", entry.InstallLocation);
+    key.QueryValue("QuietUninstallString", entry.QuietUninstallString);
+    key.QueryValue("Publisher", entry.Publisher);
+    key.QueryValue("URLInfoAbout", entry.URLInfoAbout);
+    key.QueryValue("URLUpdateInfo", entry.URLUpdateInfo);
+    key.QueryValue("EstimatedSize", entry.EstimatedSize);
+    key.Close();
+    return TRUE;
+}
+
+BOOL CRegistry::SetUninstallEntry(BOOL machine, LPCTSTR keyName, LPCTSTR displayName, LPCTSTR uninstallCommand,
+                                  const TUninstallEntry& entry)
+{
+    CRegistry key(UninstallRoot(machine), UninstallPath(keyName), NULL, KEY_ALL_ACCESS);
+    if (!key.Open(TRUE))
+        return FALSE;
+    if (!key.SetValue("DisplayName", displayName) || !key.SetValue("UninstallString", uninstallCommand))
+        return FALSE;
+    const std::pair<LPCTSTR, const CString*> optional[] = {
+        {"DisplayIcon", &entry.DisplayIcon},
+        {"DisplayVersion", &entry.DisplayVersion},
+        {"InstallLocation", &entry.InstallLocation},
+        {"QuietUninstallString", &entry.QuietUninstallString},
+        {"Publisher", &entry.Publisher},
+        {"URLInfoAbout", &entry.URLInfoAbout},
+        {"URLUpdateInfo", &entry.URLUpdateInfo},
+    };
+    for (const auto& [name, text] : optional)
+        if (!text->IsEmpty())
+            key.SetValue(name, *text);
+    if (entry.EstimatedSize != 0)
+        key.SetValue("EstimatedSize", entry.EstimatedSize);
+    return TRUE;
+}
+
+BOOL CRegistry::DeleteUninstallEntry(BOOL machine, LPCTSTR keyName, LPCTSTR expectedDisplayName)
+{
+    const HKEY root = UninstallRoot(machine);
+    {
+        CRegistry key(root, UninstallPath(keyName), NULL, KEY_ALL_ACCESS);
+        if (!key.Open(TRUE))
+            return FALSE;
+        if (expectedDisplayName) {
+            CString displayName;
+            if (!key.QueryValue("DisplayName", displayName) || displayName != expectedDisplayName)
+                return FALSE;
+        }
+    }
+    CRegistry uninstall(root, kUninstallKey, NULL, KEY_ALL_ACCESS);
+    if (!uninstall.Open(TRUE))
+        return FALSE;
+    return uninstall.DeleteKeyAndSubKeys(keyName);
+}

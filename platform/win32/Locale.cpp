@@ -1,0 +1,183 @@
+// Stands in for GetLocaleInfo over the host's LC_TIME locale; see Locale.h.
+#include "platform/win32/Locale.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The host locale of the user's date and time texts, released at the end of
+// each call so that a changed environment is seen by the next one.
+class HostTimeLocale
+{
+public:
+    HostTimeLocale()
+    {
+        m_locale = ::newlocale(LC_TIME_MASK, "", (locale_t)0);
+        if (!m_locale)
+            m_locale = ::newlocale(LC_TIME_MASK, "C", (locale_t)0);
+    }
+    ~HostTimeLocale()
+    {
+        if (m_locale)
+            ::freelocale(m_locale);
+    }
+    HostTimeLocale(const HostTimeLocale&) = delete;
+    HostTimeLocale& operator=(const HostTimeLocale&) = delete;
+
+    std::string Item(nl_item item) const
+    {
+        const char* text = m_locale ? ::nl_langinfo_l(item, m_locale) : nullptr;
+        return text ? text : "";
+    }
+
+private:
+    locale_t m_locale;
+};
+
+// Windows pictures take letters as fields, so literal letters go in quotes,
+// and a quote itself is doubled.
+void AppendLiteral(std::string& picture, char ch)
+{
+    if (ch == '\'')
+        picture += "''";
+    else if (std::isalpha((unsigned char)ch))
+        picture.append(1, '\'').append(1, ch).append(1, '\'');
+    else
+        picture += ch;
+}
+
+// A POSIX strftime format as a Windows date or time picture. Conversions
+// that have no picture field (time zone, week numbers, ...) are left out.
+std::string PictureFromPosix(const std::string& format)
+{
+    std::string picture;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%' || i + 1 >= format.size()) {
+            AppendLiteral(picture, format[i]);
+            continue;
+        }
+        ++i;
+        bool unpadded = false;
+        while (i < format.size() && std::strchr("-_0^#", format[i])) {
+            unpadded = unpadded || format[i] == '-';
+            ++i;
+        }
+        while (i < format.size() && (std::isdigit((unsigned char)format[i]) || format[i] == 'E' || format[i] == 'O'))
+            ++i;
+        if (i >= format.size())
+            break;
+        switch (format[i]) {
+        case 'd': picture += unpadded ? "d" : "dd"; break;
+        case 'e': picture += "d"; break;
+        case 'm': picture += unpadded ? "M" : "MM"; break;
+        case 'y': picture += "yy"; break;
+        case 'Y': picture += "yyyy"; break;
+        case 'H': picture += unpadded ? "H" : "HH"; break;
+        case 'k': picture += "H"; break;
+        case 'I': picture += unpadded ? "h" : "hh"; break;
+        case 'l': picture += "h"; break;
+        case 'M': picture += unpadded ? "m" : "mm"; break;
+        case 'S': picture += unpadded ? "s" : "ss"; break;
+        case 'p':
+        case 'P': picture += "tt"; break;
+        case 'a': picture += "ddd"; break;
+        case 'A': picture += "dddd"; break;
+        case 'b':
+        case 'h': picture += "MMM"; break;
+        case 'B': picture += "MMMM"; break;
+        case 'D': picture += "MM/dd/yy"; break;
+        case 'F': picture += "yyyy-MM-dd"; break;
+        case 'T': picture += "HH:mm:ss"; break;
+        case 'R': picture += "HH:mm"; break;
+        case 'r': picture += "hh:mm:ss tt"; break;
+        case '%': picture += '%'; break;
+        default: break;
+        }
+    }
+    return picture;
+}
+
+// The long date: the full day name, then the short date's day, month and
+// year in the short date's order (any it lacks at the end).
+std::string LongDatePicture(const std::string& shortDate)
+{
+    static const char* const kLongFields[] = {"d", "MMMM", "yyyy"};
+    int order[3];
+    int count = 0;
+    bool quoted = false;
+    for (size_t i = 0; i < shortDate.size(); ++i) {
+        const char ch = shortDate[i];
+        if (ch == '\'')
+            quoted = !quoted;
+        if (quoted || ch == '\'')
+            continue;
+        size_t run = 1;
+        while (i + run < shortDate.size() && shortDate[i + run] == ch)
+            ++run;
+        i += run - 1;
+        // "ddd" and "dddd" are day names, not the day.
+        const int field = ch == 'd' && run <= 2 ? 0 : ch == 'M' ? 1 : ch == 'y' ? 2 : -1;
+        if (field >= 0 && std::find(order, order + count, field) == order + count)
+            order[count++] = field;
+    }
+    for (int field = 0; field < 3; ++field)
+        if (std::find(order, order + count, field) == order + count)
+            order[count++] = field;
+    std::string picture = "dddd,";
+    for (int field : order)
+        (picture += ' ') += kLongFields[field];
+    return picture;
+}
+
+bool LocaleText(LCTYPE type, std::string& text)
+{
+    HostTimeLocale host;
+    if (type == LOCALE_SSHORTDATE)
+        text = PictureFromPosix(host.Item(D_FMT));
+    else if (type == LOCALE_SLONGDATE)
+        text = LongDatePicture(PictureFromPosix(host.Item(D_FMT)));
+    else if (type == LOCALE_STIMEFORMAT)
+        text = PictureFromPosix(host.Item(T_FMT));
+    else if (type >= LOCALE_SDAYNAME1 && type <= LOCALE_SDAYNAME7)
+        // The host counts days from Sunday, Windows from Monday.
+        text = host.Item(DAY_1 + (nl_item)((type - LOCALE_SDAYNAME1 + 1) % 7));
+    else if (type >= LOCALE_SABBREVDAYNAME1 && type <= LOCALE_SABBREVDAYNAME7)
+        text = host.Item(ABDAY_1 + (nl_item)((type - LOCALE_SABBREVDAYNAME1 + 1) % 7));
+    else if (type >= LOCALE_SMONTHNAME1 && type <= LOCALE_SMONTHNAME12)
+        text = host.Item(MON_1 + (nl_item)(type - LOCALE_SMONTHNAME1));
+    else if (type >= LOCALE_SABBREVMONTHNAME1 && type <= LOCALE_SABBREVMONTHNAME12)
+        text = host.Item(ABMON_1 + (nl_item)(type - LOCALE_SABBREVMONTHNAME1));
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+extern "C" int WINAPI GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int size)
+{
+    if (locale != LOCALE_USER_DEFAULT || size < 0 || (size > 0 && !data)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::string text;
+    if (!LocaleText(type, text)) {
+        SetLastError(ERROR_INVALID_FLAGS);
+        return 0;
+    }
+    const int needed = (int)text.size() + 1;
+    if (size == 0)
+        return needed;
+    if (size < needed) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::memcpy(data, text.c_str(), (size_t)needed);
+    return needed;
+}
