@@ -18,6 +18,7 @@ packages=(
     openssl
     pkg-config
     python3
+    python3-samba
     socat
     tzdata
     zlib1g-dev

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <map>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -25,8 +27,13 @@ const WindowClass kClasses[] = {
 
 // One window: its object and what the table keeps of it. A message in progress
 // holds the entry, so a window destroyed meanwhile is freed after it.
+enum class ShowState { Normal, Minimised, Maximised };
+
 struct WindowEntry {
     HWND parent = NULL;
+    std::string className;
+    RECT normal{};              // top-level windows only
+    ShowState state = ShowState::Normal;
     std::unique_ptr<QvWindowObject> object;
     std::recursive_mutex lock;   // held while the window handles a message
     bool destroyed = false;
@@ -36,6 +43,7 @@ struct WindowTable {
     std::mutex lock;
     std::unordered_map<HWND, std::shared_ptr<WindowEntry>> windows;
     UINT_PTR next = 0x10010;
+    HWND foreground = NULL;
 };
 
 // Never destroyed: windows may still be destroyed from static destructors.
@@ -114,6 +122,11 @@ extern "C" HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
     entry->object->SetStyle(style);
     entry->object->SetExStyle(exStyle);
     entry->object->SetText(windowName ? windowName : "");
+    entry->className = windowClass->name;
+    if (!parent) {
+        auto given = [](int value) { return value == CW_USEDEFAULT ? 0 : value; };
+        entry->normal = RECT{given(x), given(y), given(x) + given(width), given(y) + given(height)};
+    }
 
     WindowTable& table = TheTable();
     std::lock_guard<std::mutex> guard(table.lock);
@@ -148,6 +161,8 @@ extern "C" BOOL WINAPI DestroyWindow(HWND window)
             auto node = table.windows.find(*handle);
             gone.push_back(node->second);
             table.windows.erase(node);
+            if (table.foreground == *handle)
+                table.foreground = NULL;
         }
     }
     // Marked outside the table lock: a handler that is running may send to
@@ -178,5 +193,205 @@ extern "C" LONG WINAPI GetWindowLongA(HWND window, int index)
         case GWL_EXSTYLE: return LONG(object.GetExStyle());
         default: SetLastError(ERROR_INVALID_INDEX); return 0;
         }
+    });
+}
+
+namespace {
+
+// Runs what on a top-level window with its lock and then the table lock held
+// (the order a message handler that sends to other windows takes them); the
+// table lock guards the foreground window. ERROR_INVALID_WINDOW_HANDLE for
+// anything but a top-level window.
+template <class What>
+BOOL WithTopLevel(HWND window, What what)
+{
+    std::shared_ptr<WindowEntry> entry = Find(window);
+    if (entry && !entry->parent) {
+        std::lock_guard<std::recursive_mutex> windowGuard(entry->lock);
+        if (!entry->destroyed) {
+            WindowTable& table = TheTable();
+            std::lock_guard<std::mutex> guard(table.lock);
+            return what(table, *entry);
+        }
+    }
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+}
+
+bool IsVisible(const WindowEntry& entry)
+{
+    return (entry.object->GetStyle() & WS_VISIBLE) != 0;
+}
+
+// ShowWindow's effect; the caller holds the table lock. TRUE when the
+// window was visible before.
+BOOL Show(WindowTable& table, HWND window, WindowEntry& entry, int command)
+{
+    BOOL wasVisible = IsVisible(entry);
+    DWORD style = entry.object->GetStyle();
+    bool activate = false;
+    switch (command) {
+    case SW_HIDE:
+        entry.object->SetStyle(style & ~DWORD(WS_VISIBLE));
+        break;
+    case SW_SHOWNORMAL:
+    case SW_RESTORE:
+    case SW_SHOWDEFAULT:
+        activate = true;
+        [[fallthrough]];
+    case SW_SHOWNOACTIVATE:
+        entry.state = ShowState::Normal;
+        entry.object->SetStyle(style | WS_VISIBLE);
+        break;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE:
+        entry.state = ShowState::Minimised;
+        entry.object->SetStyle(style | WS_VISIBLE);
+        break;
+    case SW_SHOWMAXIMIZED:
+        entry.state = ShowState::Maximised;
+        entry.object->SetStyle(style | WS_VISIBLE);
+        activate = true;
+        break;
+    case SW_SHOW:
+        activate = true;
+        [[fallthrough]];
+    case SW_SHOWNA:
+        entry.object->SetStyle(style | WS_VISIBLE);
+        break;
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (activate)
+        table.foreground = window;
+    else if (table.foreground == window && (command == SW_HIDE || entry.state == ShowState::Minimised))
+        table.foreground = NULL;
+    return wasVisible;
+}
+
+} // namespace
+
+extern "C" HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName)
+{
+    std::map<UINT_PTR, std::shared_ptr<WindowEntry>> topLevel;   // the oldest first
+    {
+        WindowTable& table = TheTable();
+        std::lock_guard<std::mutex> guard(table.lock);
+        for (const auto& [handle, entry] : table.windows)
+            if (!entry->parent)
+                topLevel.emplace((UINT_PTR)handle, entry);
+    }
+    for (const auto& [handle, entry] : topLevel) {
+        std::lock_guard<std::recursive_mutex> guard(entry->lock);
+        if (entry->destroyed)
+            continue;
+        if (className && ::strcasecmp(entry->className.c_str(), className) != 0)
+            continue;
+        if (windowName && entry->object->GetText() != windowName)
+            continue;
+        return (HWND)handle;
+    }
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return NULL;
+}
+
+extern "C" BOOL WINAPI ShowWindow(HWND window, int command)
+{
+    return WithTopLevel(window, [&](WindowTable& table, WindowEntry& entry) {
+        return Show(table, window, entry, command);
+    });
+}
+
+extern "C" BOOL WINAPI IsIconic(HWND window)
+{
+    return WithTopLevel(window, [](WindowTable&, WindowEntry& entry) {
+        return entry.state == ShowState::Minimised ? TRUE : FALSE;
+    });
+}
+
+extern "C" BOOL WINAPI IsZoomed(HWND window)
+{
+    return WithTopLevel(window, [](WindowTable&, WindowEntry& entry) {
+        return entry.state == ShowState::Maximised ? TRUE : FALSE;
+    });
+}
+
+extern "C" BOOL WINAPI IsWindowVisible(HWND window)
+{
+    return WithWindow(window, FALSE, [](QvWindowObject& object) {
+        return (object.GetStyle() & WS_VISIBLE) ? TRUE : FALSE;
+    });
+}
+
+extern "C" HWND WINAPI GetForegroundWindow(void)
+{
+    WindowTable& table = TheTable();
+    std::lock_guard<std::mutex> guard(table.lock);
+    return table.foreground;
+}
+
+extern "C" BOOL WINAPI SetForegroundWindow(HWND window)
+{
+    return WithTopLevel(window, [&](WindowTable& table, WindowEntry&) {
+        table.foreground = window;
+        return TRUE;
+    });
+}
+
+extern "C" BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
+{
+    return WithTopLevel(window, [&](WindowTable& table, WindowEntry& entry) {
+        RECT& r = entry.normal;
+        if (!(flags & SWP_NOMOVE)) {
+            r = RECT{x, y, x + (r.right - r.left), y + (r.bottom - r.top)};
+        }
+        if (!(flags & SWP_NOSIZE)) {
+            r.right = r.left + cx;
+            r.bottom = r.top + cy;
+        }
+        if (!(flags & SWP_NOZORDER)) {
+            DWORD exStyle = entry.object->GetExStyle();
+            if (insertAfter == HWND_TOPMOST)
+                entry.object->SetExStyle(exStyle | WS_EX_TOPMOST);
+            else if (insertAfter == HWND_NOTOPMOST || insertAfter == HWND_BOTTOM)
+                entry.object->SetExStyle(exStyle & ~DWORD(WS_EX_TOPMOST));
+        }
+        if (!(flags & SWP_NOACTIVATE))
+            table.foreground = window;
+        return TRUE;
+    });
+}
+
+extern "C" BOOL WINAPI GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement)
+{
+    if (!placement) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return WithTopLevel(window, [&](WindowTable&, WindowEntry& entry) {
+        placement->length = sizeof(WINDOWPLACEMENT);
+        placement->flags = 0;
+        placement->showCmd = entry.state == ShowState::Minimised   ? SW_SHOWMINIMIZED
+                             : entry.state == ShowState::Maximised ? SW_SHOWMAXIMIZED
+                                                                   : SW_SHOWNORMAL;
+        placement->ptMinPosition = POINT{-1, -1};
+        placement->ptMaxPosition = POINT{-1, -1};
+        placement->rcNormalPosition = entry.normal;
+        return TRUE;
+    });
+}
+
+extern "C" BOOL WINAPI SetWindowPlacement(HWND window, const WINDOWPLACEMENT* placement)
+{
+    if (!placement || placement->length != sizeof(WINDOWPLACEMENT)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return WithTopLevel(window, [&](WindowTable& table, WindowEntry& entry) {
+        entry.normal = placement->rcNormalPosition;
+        Show(table, window, entry, (int)placement->showCmd);
+        return TRUE;
     });
 }

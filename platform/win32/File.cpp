@@ -13,6 +13,7 @@
 // - Only FILE_ATTRIBUTE_READONLY has a host form (no write bits); files are
 //   reported ARCHIVE, never HIDDEN or SYSTEM. A folder cannot be opened.
 // - OVERLAPPED is not used with files: they are always synchronous.
+// - Names under "\\.\pipe\" open the client end of a named pipe (Pipe.h).
 #include "platform/win32/File.h"
 
 #include <dirent.h>
@@ -32,6 +33,7 @@
 #include "platform/win32/Environment.h"
 #include "platform/win32/Handle.h"
 #include "platform/win32/Machine.h"
+#include "platform/win32/Pipe.h"
 
 namespace {
 
@@ -599,6 +601,8 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD
                                      LPSECURITY_ATTRIBUTES security, DWORD creationDisposition,
                                      DWORD flagsAndAttributes, HANDLE templateFile)
 {
+    if (QvIsPipeName(fileName))
+        return QvOpenPipeClient(fileName, desiredAccess);
     if (!fileName || !*fileName)
         return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
     if (creationDisposition < CREATE_NEW || creationDisposition > TRUNCATE_EXISTING)
@@ -667,6 +671,9 @@ extern "C" BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPD
 
 extern "C" BOOL WINAPI FlushFileBuffers(HANDLE file)
 {
+    BOOL flushed;
+    if (QvFlushPipe(file, flushed))
+        return flushed;
     auto f = FileOf(file);
     if (!f)
         return FALSE;

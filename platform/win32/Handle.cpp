@@ -45,6 +45,18 @@ BOOL QvHandleObject::Write(LPCVOID, DWORD, LPDWORD, LPOVERLAPPED)
     return FALSE;
 }
 
+DWORD QvHandleObject::Wait(DWORD)
+{
+    SetLastError(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
+}
+
+extern "C" DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds)
+{
+    std::shared_ptr<QvHandleObject> object = QvHandleFromValue(handle);
+    return object ? object->Wait(milliseconds) : WAIT_FAILED;
+}
+
 HANDLE QvNewHandle(std::shared_ptr<QvHandleObject> object)
 {
     HandleTable& table = Table();

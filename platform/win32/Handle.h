@@ -11,6 +11,13 @@
 
 typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;
 
+#ifndef WAIT_OBJECT_0
+#define WAIT_OBJECT_0 0x00000000L
+#endif
+#ifndef WAIT_FAILED
+#define WAIT_FAILED 0xFFFFFFFFu
+#endif
+
 class QVAPI QvHandleObject
 {
 public:
@@ -27,7 +34,17 @@ public:
     // with ERROR_INVALID_HANDLE, as Windows does.
     virtual BOOL Read(LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped);
     virtual BOOL Write(LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOVERLAPPED overlapped);
+    // WaitForSingleObject on the handle: WAIT_OBJECT_0 once the object is
+    // signalled, WAIT_TIMEOUT after the time-out (INFINITE waits for ever).
+    // Kinds that cannot be waited on give WAIT_FAILED with ERROR_INVALID_HANDLE.
+    virtual DWORD Wait(DWORD milliseconds);
 };
+
+extern "C" {
+// Dispatches to the object's Wait, so every waitable kind (threads,
+// processes, pipes) answers for itself.
+QVAPI DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+}
 
 // Enters the object in the table and gives its new handle.
 QVAPI HANDLE QvNewHandle(std::shared_ptr<QvHandleObject> object);

@@ -1,6 +1,8 @@
 #pragma once
-// Local memory of the Windows API over the C heap. Only fixed blocks exist: an
-// HLOCAL is the address of its block, as LMEM_FIXED gives it on Windows.
+// Local and global memory of the Windows API over the C heap. Local blocks are
+// fixed only: an HLOCAL is the address of its block, as LMEM_FIXED gives it on
+// Windows. Global blocks are movable only (GMEM_MOVEABLE): an HGLOBAL names a
+// record of a process-wide table, and GlobalLock gives the block's address.
 #include "platform/win32/LastError.h"
 #include "platform/win32/Types.h"
 
@@ -8,9 +10,26 @@
 #define LMEM_ZEROINIT 0x0040
 #define LPTR (LMEM_FIXED | LMEM_ZEROINIT)
 
+#define GMEM_MOVEABLE 0x0002
+#define GMEM_ZEROINIT 0x0040
+#define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
+
 extern "C" {
 // Other flags than LMEM_ZEROINIT fail with ERROR_INVALID_PARAMETER.
 QVAPI HLOCAL WINAPI LocalAlloc(UINT flags, SIZE_T bytes);
 // NULL on success, as on Windows; LocalFree(NULL) does nothing.
 QVAPI HLOCAL WINAPI LocalFree(HLOCAL memory);
+
+// Flags must include GMEM_MOVEABLE and hold nothing but it and GMEM_ZEROINIT,
+// else ERROR_INVALID_PARAMETER.
+QVAPI HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes);
+// NULL with ERROR_INVALID_HANDLE for a handle that is no global block.
+QVAPI LPVOID WINAPI GlobalLock(HGLOBAL memory);
+// TRUE while locks remain; FALSE with ERROR_SUCCESS on the last, or
+// ERROR_NOT_LOCKED when it was not locked.
+QVAPI BOOL WINAPI GlobalUnlock(HGLOBAL memory);
+QVAPI SIZE_T WINAPI GlobalSize(HGLOBAL memory);
+// NULL on success; the handle back with ERROR_INVALID_HANDLE when it is no
+// global block.
+QVAPI HGLOBAL WINAPI GlobalFree(HGLOBAL memory);
 }

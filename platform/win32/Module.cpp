@@ -3,7 +3,9 @@
 // no module fails instead of reaching the dynamic loader. Load flags are
 // ignored; a library that fails to load gives ERROR_MOD_NOT_FOUND when a
 // library it needs is missing, ERROR_PROC_NOT_FOUND when a symbol is, and
-// ERROR_BAD_EXE_FORMAT when the file is no shared object.
+// ERROR_BAD_EXE_FORMAT when the file is no shared object. The built-in
+// "kernel32.dll" is always loaded and exports the functions callers look up
+// by name to learn whether the system has them.
 #include "platform/win32/Module.h"
 
 #include <dirent.h>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "platform/win32/Machine.h"
+#include "platform/win32/SystemVersion.h"
 
 namespace {
 
@@ -47,6 +50,10 @@ ModuleTable& Table()
         auto wininet = std::make_unique<ModuleRecord>();
         wininet->builtinName = "wininet";
         t->records.push_back(std::move(wininet));
+        auto kernel32 = std::make_unique<ModuleRecord>();
+        kernel32->builtinName = "kernel32";
+        kernel32->loads = 1;
+        t->records.push_back(std::move(kernel32));
         return t;
     }();
     return *table;
@@ -111,6 +118,26 @@ std::string Stem(const std::string& name)
     for (char& c : stem)
         c = (char)std::tolower((unsigned char)c);
     return stem;
+}
+
+struct BuiltinExport {
+    const char* module;
+    const char* name;
+    FARPROC address;
+};
+
+const BuiltinExport kBuiltinExports[] = {
+    {"kernel32", "GetVersionExA", (FARPROC)(void (*)())&GetVersionExA},
+    {"kernel32", "GetNativeSystemInfo", (FARPROC)(void (*)())&GetNativeSystemInfo},
+    {"kernel32", "IsWow64Process", (FARPROC)(void (*)())&IsWow64Process},
+};
+
+FARPROC BuiltinExport(const std::string& module, const char* name)
+{
+    for (const auto& e : kBuiltinExports)
+        if (module == e.module && std::strcmp(name, e.name) == 0)
+            return e.address;
+    return nullptr;
 }
 
 bool IsBareName(const char* name)
@@ -330,6 +357,7 @@ extern "C" FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName)
 {
     ModuleTable& table = Table();
     void* library = nullptr;
+    std::string builtinName;
     {
         std::lock_guard<std::mutex> guard(table.lock);
         ModuleRecord* record = Find(table, module);
@@ -338,9 +366,14 @@ extern "C" FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName)
             return nullptr;
         }
         library = record->library;
+        builtinName = record->builtinName;
     }
-    // Built-in modules export nothing, and exports are found by name only.
-    void* symbol = (library && (uintptr_t)procName > 0xFFFF) ? ::dlsym(library, procName) : nullptr;
+    // Exports are found by name only.
+    bool byName = (uintptr_t)procName > 0xFFFF;
+    if (byName && !library)
+        if (FARPROC address = BuiltinExport(builtinName, procName))
+            return address;
+    void* symbol = (library && byName) ? ::dlsym(library, procName) : nullptr;
     if (!symbol) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;

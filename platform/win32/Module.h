@@ -2,9 +2,10 @@
 // Modules of the Windows API over host shared objects (dlopen). A module name
 // "X.dll" is looked for as "X.so" beside the executable, then in each folder of
 // QUORVANE_LIB_PATH (host folders, ":"-separated), then as given to dlopen.
-// Built-in system modules (for now only "wininet.dll", whose message table the
-// system message functions read) exist without a file: loading one gives a
-// pseudo handle.
+// Built-in system modules exist without a file: "wininet.dll", whose message
+// table the system message functions read, and "kernel32.dll", always loaded,
+// which exports GetVersionExA, GetNativeSystemInfo and IsWow64Process to
+// GetProcAddress; loading one gives a pseudo handle.
 #include "platform/win32/LastError.h"
 #include "platform/win32/Types.h"
 

@@ -1,0 +1,63 @@
+#pragma once
+// Message boxes of the Windows API, headless: nothing is shown. A box is
+// answered by the next reply scripted with QvScriptMessageBox, else by its
+// default button, as when no one is there to press another; every box asked
+// for is recorded for tests to read back.
+#include <string>
+#include <vector>
+
+#include "platform/win32/LastError.h"
+#include "platform/win32/Types.h"
+
+#define MB_OK 0x00000000L
+#define MB_OKCANCEL 0x00000001L
+#define MB_ABORTRETRYIGNORE 0x00000002L
+#define MB_YESNOCANCEL 0x00000003L
+#define MB_YESNO 0x00000004L
+#define MB_RETRYCANCEL 0x00000005L
+#define MB_CANCELTRYCONTINUE 0x00000006L
+#define MB_ICONHAND 0x00000010L
+#define MB_ICONERROR MB_ICONHAND
+#define MB_ICONSTOP MB_ICONHAND
+#define MB_ICONQUESTION 0x00000020L
+#define MB_ICONEXCLAMATION 0x00000030L
+#define MB_ICONWARNING MB_ICONEXCLAMATION
+#define MB_ICONASTERISK 0x00000040L
+#define MB_ICONINFORMATION MB_ICONASTERISK
+#define MB_DEFBUTTON1 0x00000000L
+#define MB_DEFBUTTON2 0x00000100L
+#define MB_DEFBUTTON3 0x00000200L
+#define MB_DEFBUTTON4 0x00000300L
+#define MB_TYPEMASK 0x0000000FL
+#define MB_DEFMASK 0x00000F00L
+
+#define IDOK 1
+#define IDCANCEL 2
+#define IDABORT 3
+#define IDRETRY 4
+#define IDIGNORE 5
+#define IDYES 6
+#define IDNO 7
+#define IDTRYAGAIN 10
+#define IDCONTINUE 11
+
+extern "C" {
+// 0 with ERROR_INVALID_PARAMETER for an unknown button set.
+QVAPI int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+}
+
+#define MessageBox MessageBoxA
+
+struct QvMessageBoxRecord {
+    HWND owner;
+    std::string text;
+    std::string caption;
+    UINT type;
+    int reply;
+};
+
+// Queues the reply of a coming message box, whatever its buttons.
+QVAPI void QvScriptMessageBox(int reply);
+// The boxes asked for since the last call, oldest first; clears the record
+// and the replies not used.
+QVAPI std::vector<QvMessageBoxRecord> QvTakeMessageBoxes();

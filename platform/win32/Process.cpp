@@ -1,0 +1,536 @@
+// Stands in for the process functions of the Windows API over posix_spawn,
+// pidfd and /proc; see Process.h for where it differs from Windows.
+#include "platform/win32/Process.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "platform/win32/Handle.h"
+#include "platform/win32/Machine.h"
+
+extern char** environ;
+
+namespace {
+
+// One child of this process, shared by its process and thread handles.
+struct ChildState {
+    std::mutex lock;
+    std::condition_variable started;
+    std::string program;
+    std::vector<std::string> args;
+    std::string directory;
+    pid_t pid = 0;
+    int pidfd = -1;
+    bool pending = false;   // created suspended, not spawned yet
+    bool ended = false;
+    DWORD exitCode = STILL_ACTIVE;
+
+    ~ChildState();
+    // Reaps the child when it has ended; the caller holds the lock.
+    void Reap();
+};
+
+// Children whose handles were all closed while they ran; reaped later so
+// they do not stay zombies for the life of the process.
+std::mutex g_orphansLock;
+std::vector<pid_t> g_orphans;
+
+ChildState::~ChildState()
+{
+    if (pidfd >= 0)
+        ::close(pidfd);
+    if (pid > 0 && !ended) {
+        std::lock_guard<std::mutex> guard(g_orphansLock);
+        g_orphans.push_back(pid);
+    }
+}
+
+void ChildState::Reap()
+{
+    if (ended || pid <= 0)
+        return;
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) != pid)
+        return;
+    ended = true;
+    if (WIFEXITED(status))
+        exitCode = (DWORD)WEXITSTATUS(status);
+    else if (WIFSIGNALED(status) && exitCode == STILL_ACTIVE)
+        exitCode = 128 + (DWORD)WTERMSIG(status);
+}
+
+void ReapOrphans()
+{
+    std::lock_guard<std::mutex> guard(g_orphansLock);
+    std::vector<pid_t> running;
+    for (pid_t pid : g_orphans)
+        if (::waitpid(pid, nullptr, WNOHANG) == 0)
+            running.push_back(pid);
+    g_orphans.swap(running);
+}
+
+class ProcessObject : public QvHandleObject
+{
+public:
+    ProcessObject(std::shared_ptr<ChildState> child, pid_t pid) : m_child(std::move(child)), m_pid(pid) {}
+    // Null for a process that is not a child of this one.
+    const std::shared_ptr<ChildState>& Child() const { return m_child; }
+    pid_t Pid() const { return m_child ? m_child->pid : m_pid; }
+    DWORD Wait(DWORD milliseconds) override;
+
+private:
+    std::shared_ptr<ChildState> m_child;
+    pid_t m_pid;
+};
+
+class ThreadObject : public QvHandleObject
+{
+public:
+    explicit ThreadObject(std::shared_ptr<ChildState> child) : m_child(std::move(child)) {}
+    const std::shared_ptr<ChildState>& Child() const { return m_child; }
+
+private:
+    std::shared_ptr<ChildState> m_child;
+};
+
+// Children spawned by this process, for OpenProcess to share their state.
+std::mutex g_childrenLock;
+std::vector<std::weak_ptr<ChildState>> g_children;
+
+std::shared_ptr<ChildState> FindChild(pid_t pid)
+{
+    std::lock_guard<std::mutex> guard(g_childrenLock);
+    std::shared_ptr<ChildState> found;
+    std::vector<std::weak_ptr<ChildState>> alive;
+    for (auto& weak : g_children) {
+        if (auto child = weak.lock()) {
+            if (child->pid == pid)
+                found = child;
+            alive.push_back(weak);
+        }
+    }
+    g_children.swap(alive);
+    return found;
+}
+
+bool IsDriveAbsolute(const char* text)
+{
+    return std::isalpha((unsigned char)text[0]) && text[1] == ':' && (text[2] == '\\' || text[2] == '/');
+}
+
+// An argument handed to a host program: drive paths become host paths.
+std::string HostArgument(const std::string& arg)
+{
+    if (IsDriveAbsolute(arg.c_str()))
+        return QvHostPath(arg.c_str());
+    size_t equals = arg.find('=');
+    if (equals != std::string::npos && IsDriveAbsolute(arg.c_str() + equals + 1))
+        return arg.substr(0, equals + 1) + QvHostPath(arg.c_str() + equals + 1);
+    return arg;
+}
+
+bool IsRegularFile(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool EndsWithExe(const std::string& path)
+{
+    return path.size() > 4 && ::strcasecmp(path.c_str() + path.size() - 4, ".exe") == 0;
+}
+
+// The host file of a program path, with or without the ".exe" Windows
+// programs are named with.
+std::string ExistingProgram(const std::string& hostPath)
+{
+    if (IsRegularFile(hostPath))
+        return hostPath;
+    if (EndsWithExe(hostPath) && IsRegularFile(hostPath.substr(0, hostPath.size() - 4)))
+        return hostPath.substr(0, hostPath.size() - 4);
+    return std::string();
+}
+
+std::vector<std::string> Split(const std::string& list, char separator)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(separator, start);
+        if (end == std::string::npos)
+            end = list.size();
+        if (end > start)
+            parts.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::string FindProgram(const std::string& name)
+{
+    if (std::strpbrk(name.c_str(), "\\/:"))
+        return ExistingProgram(QvHostPath(name.c_str()));
+    const char* path = std::getenv("PATH");
+    std::string list = path ? path : "";
+    for (const std::string& folder : Split(list, ';')) {
+        std::string found = ExistingProgram(QvHostPath(folder.c_str()) + "/" + name);
+        if (!found.empty())
+            return found;
+    }
+    for (const std::string& folder : Split(list, ':')) {
+        std::string found = ExistingProgram(folder + "/" + name);
+        if (!found.empty())
+            return found;
+    }
+    return std::string();
+}
+
+// Spawns the child; the caller holds its lock. FALSE with the last error.
+BOOL Spawn(ChildState& child)
+{
+    std::vector<std::string> hostArgs;
+    for (const std::string& arg : child.args)
+        hostArgs.push_back(HostArgument(arg));
+    std::vector<char*> argv;
+    for (std::string& arg : hostArgs)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!child.directory.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, child.directory.c_str());
+    pid_t pid = 0;
+    int error = ::posix_spawn(&pid, child.program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        SetLastError(error == ENOENT ? ERROR_FILE_NOT_FOUND
+                     : error == ENOEXEC ? ERROR_BAD_EXE_FORMAT
+                     : ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    child.pid = pid;
+    child.pidfd = (int)::syscall(SYS_pidfd_open, pid, 0);
+    child.pending = false;
+    child.started.notify_all();
+    return TRUE;
+}
+
+// The child's end, waited for up to milliseconds; the caller holds the lock.
+bool WaitForEnd(ChildState& child, std::unique_lock<std::mutex>& guard, DWORD milliseconds)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (child.pending && !child.ended) {
+        if (milliseconds == INFINITE)
+            child.started.wait(guard);
+        else if (child.started.wait_until(guard, deadline) == std::cv_status::timeout)
+            return false;
+    }
+    child.Reap();
+    while (!child.ended) {
+        int timeout = -1;
+        if (milliseconds != INFINITE) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline
+                                                                              - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            timeout = (int)left.count();
+        }
+        struct pollfd ready{child.pidfd, POLLIN, 0};
+        // Others may ask for the exit code meanwhile: poll without the lock.
+        // Without a pidfd (kernels before 5.3) the child is looked at again
+        // each millisecond.
+        guard.unlock();
+        int n = child.pidfd >= 0 ? ::poll(&ready, 1, timeout) : (::usleep(1000), 0);
+        guard.lock();
+        if (n < 0 && errno != EINTR)
+            return false;
+        child.Reap();
+    }
+    return true;
+}
+
+DWORD ProcessObject::Wait(DWORD milliseconds)
+{
+    if (!m_child) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+    }
+    std::unique_lock<std::mutex> guard(m_child->lock);
+    return WaitForEnd(*m_child, guard, milliseconds) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+}
+
+} // namespace
+
+std::vector<std::string> QvSplitCommandLine(const char* commandLine)
+{
+    std::vector<std::string> args;
+    if (!commandLine)
+        return args;
+    const char* p = commandLine;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    if (!*p)
+        return args;
+    // The program name knows no backslash rules.
+    std::string first;
+    if (*p == '"') {
+        ++p;
+        while (*p && *p != '"')
+            first += *p++;
+        if (*p == '"')
+            ++p;
+    } else {
+        while (*p && *p != ' ' && *p != '\t')
+            first += *p++;
+    }
+    args.push_back(first);
+    for (;;) {
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        if (!*p)
+            break;
+        std::string arg;
+        bool quoted = false;
+        while (*p && (quoted || (*p != ' ' && *p != '\t'))) {
+            if (*p == '\\') {
+                size_t count = 0;
+                while (*p == '\\') {
+                    ++count;
+                    ++p;
+                }
+                if (*p == '"') {
+                    arg.append(count / 2, '\\');
+                    if (count % 2) {
+                        arg += '"';
+                        ++p;
+                    }
+                } else {
+                    arg.append(count, '\\');
+                }
+            } else if (*p == '"') {
+                if (quoted && p[1] == '"') {
+                    arg += '"';
+                    p += 2;
+                } else {
+                    quoted = !quoted;
+                    ++p;
+                }
+            } else {
+                arg += *p++;
+            }
+        }
+        args.push_back(arg);
+    }
+    return args;
+}
+
+extern "C" BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES,
+                                      LPSECURITY_ATTRIBUTES, BOOL, DWORD creationFlags, LPVOID environment,
+                                      LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo,
+                                      LPPROCESS_INFORMATION processInformation)
+{
+    if (environment || !startupInfo || !processInformation || (!applicationName && !commandLine)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    ReapOrphans();
+    auto child = std::make_shared<ChildState>();
+    child->args = QvSplitCommandLine(commandLine ? commandLine : applicationName);
+    std::string name = applicationName ? std::string(applicationName)
+                                       : (child->args.empty() ? std::string() : child->args[0]);
+    if (child->args.empty())
+        child->args.push_back(name);
+    child->program = name.empty() ? std::string() : FindProgram(name);
+    if (child->program.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    if (::access(child->program.c_str(), X_OK) != 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (currentDirectory) {
+        child->directory = QvHostPath(currentDirectory);
+        struct stat st;
+        if (::stat(child->directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            SetLastError(ERROR_DIRECTORY);
+            return FALSE;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> guard(child->lock);
+        if (creationFlags & CREATE_SUSPENDED)
+            child->pending = true;
+        else if (!Spawn(*child))
+            return FALSE;
+    }
+    {
+        std::lock_guard<std::mutex> guard(g_childrenLock);
+        g_children.push_back(child);
+    }
+    processInformation->dwProcessId = (DWORD)child->pid;
+    processInformation->dwThreadId = (DWORD)child->pid;
+    processInformation->hThread = QvNewHandle(std::make_shared<ThreadObject>(child));
+    processInformation->hProcess = QvNewHandle(std::make_shared<ProcessObject>(child, child->pid));
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+extern "C" DWORD WINAPI ResumeThread(HANDLE thread)
+{
+    auto object = QvHandleAs<ThreadObject>(thread);
+    if (!object)
+        return (DWORD)-1;
+    ChildState& child = *object->Child();
+    std::lock_guard<std::mutex> guard(child.lock);
+    if (!child.pending)
+        return 0;
+    if (!Spawn(child))
+        return (DWORD)-1;
+    return 1;
+}
+
+extern "C" BOOL WINAPI GetExitCodeProcess(HANDLE process, LPDWORD exitCode)
+{
+    auto object = QvHandleAs<ProcessObject>(process);
+    if (!object)
+        return FALSE;
+    if (!exitCode) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!object->Child()) {
+        // A process of another parent: only whether it still runs is known.
+        if (::kill(object->Pid(), 0) == 0 || errno == EPERM) {
+            *exitCode = STILL_ACTIVE;
+            return TRUE;
+        }
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    ChildState& child = *object->Child();
+    std::lock_guard<std::mutex> guard(child.lock);
+    child.Reap();
+    *exitCode = child.exitCode;
+    return TRUE;
+}
+
+extern "C" BOOL WINAPI TerminateProcess(HANDLE process, UINT exitCode)
+{
+    auto object = QvHandleAs<ProcessObject>(process);
+    if (!object)
+        return FALSE;
+    if (!object->Child()) {
+        if (::kill(object->Pid(), SIGKILL) == 0)
+            return TRUE;
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    ChildState& child = *object->Child();
+    std::lock_guard<std::mutex> guard(child.lock);
+    child.Reap();
+    if (child.ended) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    child.exitCode = exitCode;
+    if (child.pending) {
+        // Never spawned: it ends here, as a suspended process killed does.
+        child.pending = false;
+        child.ended = true;
+        child.started.notify_all();
+        return TRUE;
+    }
+    ::kill(child.pid, SIGKILL);
+    return TRUE;
+}
+
+extern "C" DWORD WINAPI GetCurrentProcessId(void)
+{
+    return (DWORD)::getpid();
+}
+
+extern "C" HANDLE WINAPI GetCurrentProcess(void)
+{
+    return (HANDLE)(LONG_PTR)-1;
+}
+
+extern "C" BOOL WINAPI EnumProcesses(DWORD* processIds, DWORD cb, DWORD* bytesReturned)
+{
+    if (!processIds || !bytesReturned) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    DIR* dir = ::opendir("/proc");
+    if (!dir) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    DWORD count = 0, room = cb / sizeof(DWORD);
+    while (dirent* entry = ::readdir(dir)) {
+        if (count == room)
+            break;
+        char* end = nullptr;
+        unsigned long id = std::strtoul(entry->d_name, &end, 10);
+        if (std::isdigit((unsigned char)entry->d_name[0]) && end && !*end)
+            processIds[count++] = (DWORD)id;
+    }
+    ::closedir(dir);
+    *bytesReturned = count * (DWORD)sizeof(DWORD);
+    return TRUE;
+}
+
+extern "C" HANDLE WINAPI OpenProcess(DWORD, BOOL, DWORD processId)
+{
+    std::string folder = "/proc/" + std::to_string(processId);
+    struct stat st;
+    if (processId == 0 || ::stat(folder.c_str(), &st) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return QvNewHandle(std::make_shared<ProcessObject>(FindChild((pid_t)processId), (pid_t)processId));
+}
+
+extern "C" BOOL WINAPI QueryFullProcessImageNameA(HANDLE process, DWORD flags, LPSTR exeName, PDWORD size)
+{
+    auto object = QvHandleAs<ProcessObject>(process);
+    if (!object)
+        return FALSE;
+    if (flags != 0 || !exeName || !size) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::string link = "/proc/" + std::to_string(object->Pid()) + "/exe";
+    std::vector<char> buffer(4096);
+    ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size() - 1);
+    if (n <= 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    std::string path = QvWindowsPath(std::string(buffer.data(), (size_t)n));
+    if (path.size() + 1 > *size) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    std::memcpy(exeName, path.c_str(), path.size() + 1);
+    *size = (DWORD)path.size();
+    return TRUE;
+}

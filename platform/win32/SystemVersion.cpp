@@ -1,0 +1,119 @@
+// Stands in for the system description of the Windows API; see
+// SystemVersion.h for the system it reports.
+#include "platform/win32/SystemVersion.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "platform/win32/Handle.h"
+#include "platform/win32/Machine.h"
+#include "platform/win32/Process.h"
+
+namespace {
+
+// A number field of the first processor in /proc/cpuinfo, or -1.
+int CpuInfoField(const char* name)
+{
+    std::ifstream in("/proc/cpuinfo");
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty())
+            break;
+        size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        std::string key = line.substr(0, colon);
+        key.erase(key.find_last_not_of(" \t") + 1);
+        if (key == name)
+            return std::atoi(line.c_str() + colon + 1);
+    }
+    return -1;
+}
+
+BOOL CopyName(const std::string& name, LPSTR buffer, LPDWORD size, DWORD shortError, bool countNul)
+{
+    if (!size) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!buffer || *size < name.size() + 1) {
+        *size = (DWORD)name.size() + 1;
+        SetLastError(shortError);
+        return FALSE;
+    }
+    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    *size = (DWORD)name.size() + (countNul ? 1 : 0);
+    return TRUE;
+}
+
+} // namespace
+
+extern "C" BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA versionInfo)
+{
+    if (!versionInfo || (versionInfo->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA)
+                         && versionInfo->dwOSVersionInfoSize != sizeof(OSVERSIONINFOEXA))) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    DWORD size = versionInfo->dwOSVersionInfoSize;
+    std::memset((char*)versionInfo + sizeof(DWORD), 0, size - sizeof(DWORD));
+    versionInfo->dwMajorVersion = 10;
+    versionInfo->dwMinorVersion = 0;
+    versionInfo->dwBuildNumber = 17763;
+    versionInfo->dwPlatformId = VER_PLATFORM_WIN32_NT;
+    if (size == sizeof(OSVERSIONINFOEXA)) {
+        auto* ex = (LPOSVERSIONINFOEXA)versionInfo;
+        ex->wSuiteMask = VER_SUITE_TERMINAL;
+        ex->wProductType = VER_NT_SERVER;
+    }
+    return TRUE;
+}
+
+extern "C" void WINAPI GetNativeSystemInfo(LPSYSTEM_INFO systemInfo)
+{
+    std::memset(systemInfo, 0, sizeof(*systemInfo));
+    systemInfo->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_AMD64;
+    systemInfo->dwPageSize = (DWORD)::sysconf(_SC_PAGESIZE);
+    systemInfo->lpMinimumApplicationAddress = (LPVOID)0x10000;
+    systemInfo->lpMaximumApplicationAddress = (LPVOID)0x7FFFFFFEFFFFull;
+    long count = ::sysconf(_SC_NPROCESSORS_ONLN);
+    systemInfo->dwNumberOfProcessors = count > 0 ? (DWORD)count : 1;
+    systemInfo->dwActiveProcessorMask =
+        systemInfo->dwNumberOfProcessors >= 64 ? ~(DWORD_PTR)0 : (((DWORD_PTR)1 << systemInfo->dwNumberOfProcessors) - 1);
+    systemInfo->dwProcessorType = PROCESSOR_AMD_X8664;
+    systemInfo->dwAllocationGranularity = 65536;
+    // For x86 processors Windows gives the family as level and model and
+    // stepping as the two bytes of the revision.
+    int family = CpuInfoField("cpu family"), model = CpuInfoField("model"), stepping = CpuInfoField("stepping");
+    systemInfo->wProcessorLevel = (WORD)(family > 0 ? family : 6);
+    systemInfo->wProcessorRevision = (WORD)(((model > 0 ? model : 0) & 0xFF) << 8 | ((stepping > 0 ? stepping : 0) & 0xFF));
+}
+
+extern "C" void WINAPI GetSystemInfo(LPSYSTEM_INFO systemInfo)
+{
+    GetNativeSystemInfo(systemInfo);
+}
+
+extern "C" BOOL WINAPI IsWow64Process(HANDLE process, PBOOL wow64Process)
+{
+    if (process != GetCurrentProcess() && !QvHandleAs<QvHandleObject>(process))
+        return FALSE;
+    if (!wow64Process) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *wow64Process = FALSE;
+    return TRUE;
+}
+
+extern "C" BOOL WINAPI GetComputerNameA(LPSTR buffer, LPDWORD size)
+{
+    return CopyName(QvComputerName().substr(0, MAX_COMPUTERNAME_LENGTH), buffer, size, ERROR_BUFFER_OVERFLOW, false);
+}
+
+extern "C" BOOL WINAPI GetUserNameA(LPSTR buffer, LPDWORD size)
+{
+    return CopyName(QvAccountName(), buffer, size, ERROR_INSUFFICIENT_BUFFER, true);
+}

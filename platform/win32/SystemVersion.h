@@ -1,0 +1,100 @@
+#pragma once
+// The system description of the Windows API: version record, processor
+// information, computer and user names. The stand-in reports itself as
+// Windows Server 2019 (10.0, build 17763, no service pack) on x64, with the
+// host's processor count and model; there is no Wow64 layer, so a process is
+// never under Wow64. The computer is QvComputerName and the user QvAccountName
+// (platform/win32/Machine.h).
+#include "platform/win32/LastError.h"
+#include "platform/win32/Types.h"
+
+#define VER_PLATFORM_WIN32s 0
+#define VER_PLATFORM_WIN32_WINDOWS 1
+#define VER_PLATFORM_WIN32_NT 2
+
+#define VER_NT_WORKSTATION 0x0000001
+#define VER_NT_DOMAIN_CONTROLLER 0x0000002
+#define VER_NT_SERVER 0x0000003
+
+#define VER_SUITE_TERMINAL 0x00000010
+
+#define PROCESSOR_ARCHITECTURE_INTEL 0
+#define PROCESSOR_ARCHITECTURE_IA64 6
+#define PROCESSOR_ARCHITECTURE_AMD64 9
+#define PROCESSOR_ARCHITECTURE_UNKNOWN 0xFFFF
+
+#define PROCESSOR_INTEL_386 386
+#define PROCESSOR_INTEL_486 486
+#define PROCESSOR_INTEL_PENTIUM 586
+#define PROCESSOR_INTEL_IA64 2200
+#define PROCESSOR_AMD_X8664 8664
+
+#define MAX_COMPUTERNAME_LENGTH 15
+#define UNLEN 256
+
+typedef struct _OSVERSIONINFOA {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    CHAR szCSDVersion[128];
+} OSVERSIONINFOA, *POSVERSIONINFOA, *LPOSVERSIONINFOA;
+typedef OSVERSIONINFOA OSVERSIONINFO;
+typedef LPOSVERSIONINFOA LPOSVERSIONINFO;
+
+typedef struct _OSVERSIONINFOEXA {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    CHAR szCSDVersion[128];
+    WORD wServicePackMajor;
+    WORD wServicePackMinor;
+    WORD wSuiteMask;
+    BYTE wProductType;
+    BYTE wReserved;
+} OSVERSIONINFOEXA, *POSVERSIONINFOEXA, *LPOSVERSIONINFOEXA;
+typedef OSVERSIONINFOEXA OSVERSIONINFOEX;
+typedef LPOSVERSIONINFOEXA LPOSVERSIONINFOEX;
+
+typedef struct _SYSTEM_INFO {
+    union {
+        DWORD dwOemId;
+        struct {
+            WORD wProcessorArchitecture;
+            WORD wReserved;
+        };
+    };
+    DWORD dwPageSize;
+    LPVOID lpMinimumApplicationAddress;
+    LPVOID lpMaximumApplicationAddress;
+    DWORD_PTR dwActiveProcessorMask;
+    DWORD dwNumberOfProcessors;
+    DWORD dwProcessorType;
+    DWORD dwAllocationGranularity;
+    WORD wProcessorLevel;
+    WORD wProcessorRevision;
+} SYSTEM_INFO, *LPSYSTEM_INFO;
+
+extern "C" {
+// dwOSVersionInfoSize must be the size of one of the two records, else
+// ERROR_INSUFFICIENT_BUFFER.
+QVAPI BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA versionInfo);
+QVAPI void WINAPI GetSystemInfo(LPSYSTEM_INFO systemInfo);
+QVAPI void WINAPI GetNativeSystemInfo(LPSYSTEM_INFO systemInfo);
+// Any process handle, or the pseudo handle of the current process.
+QVAPI BOOL WINAPI IsWow64Process(HANDLE process, PBOOL wow64Process);
+// The NetBIOS name, at most MAX_COMPUTERNAME_LENGTH characters. On success
+// *size is the length; a short buffer fails with ERROR_BUFFER_OVERFLOW and
+// *size the length with its NUL.
+QVAPI BOOL WINAPI GetComputerNameA(LPSTR buffer, LPDWORD size);
+// On success *size counts the NUL; a short buffer fails with
+// ERROR_INSUFFICIENT_BUFFER and *size the length with its NUL.
+QVAPI BOOL WINAPI GetUserNameA(LPSTR buffer, LPDWORD size);
+}
+
+#define GetVersionEx GetVersionExA
+#define GetComputerName GetComputerNameA
+#define GetUserName GetUserNameA

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/testing/MachineFolder.h"
+#include "platform/win32/Machine.h"
+#include "platform/win32/Module.h"
+#include "platform/win32/Process.h"
+#include "platform/win32/SystemVersion.h"
+
+namespace {
+
+TEST(SystemVersionRecord, ServerVersionInBothRecordSizes)
+{
+    OSVERSIONINFOEXA ex{};
+    ex.dwOSVersionInfoSize = sizeof(ex);
+    ex.wReserved = 77;
+    ASSERT_TRUE(GetVersionExA((LPOSVERSIONINFOA)&ex));
+    EXPECT_EQ(10u, ex.dwMajorVersion);
+    EXPECT_EQ(0u, ex.dwMinorVersion);
+    EXPECT_EQ(17763u, ex.dwBuildNumber);
+    EXPECT_EQ((DWORD)VER_PLATFORM_WIN32_NT, ex.dwPlatformId);
+    EXPECT_STREQ("", ex.szCSDVersion);
+    EXPECT_EQ(VER_NT_SERVER, ex.wProductType);
+    EXPECT_EQ(0, ex.wReserved);
+
+    OSVERSIONINFOA plain{};
+    plain.dwOSVersionInfoSize = sizeof(plain);
+    EXPECT_TRUE(GetVersionExA(&plain));
+    EXPECT_EQ(17763u, plain.dwBuildNumber);
+    plain.dwOSVersionInfoSize = sizeof(plain) - 1;
+    EXPECT_FALSE(GetVersionExA(&plain));
+    EXPECT_EQ((DWORD)ERROR_INSUFFICIENT_BUFFER, GetLastError());
+}
+
+TEST(SystemVersionRecord, Kernel32ExportsWhatCallersLookUp)
+{
+    HMODULE kernel32 = GetModuleHandleA("KERNEL32.DLL");
+    ASSERT_NE(nullptr, kernel32);
+    EXPECT_EQ((FARPROC)(void (*)())&GetVersionExA, GetProcAddress(kernel32, "GetVersionExA"));
+    EXPECT_EQ((FARPROC)(void (*)())&IsWow64Process, GetProcAddress(kernel32, "IsWow64Process"));
+    EXPECT_NE(nullptr, GetProcAddress(kernel32, "GetNativeSystemInfo"));
+    EXPECT_EQ(nullptr, GetProcAddress(kernel32, "QvNoSuchFunction"));
+    EXPECT_EQ((DWORD)ERROR_PROC_NOT_FOUND, GetLastError());
+}
+
+TEST(SystemVersionRecord, NativeSystemIsX64WithoutWow64)
+{
+    SYSTEM_INFO info;
+    GetNativeSystemInfo(&info);
+    EXPECT_EQ(PROCESSOR_ARCHITECTURE_AMD64, info.wProcessorArchitecture);
+    EXPECT_EQ((DWORD)PROCESSOR_AMD_X8664, info.dwProcessorType);
+    EXPECT_GE(info.dwNumberOfProcessors, 1u);
+    BOOL wow64 = TRUE;
+    EXPECT_TRUE(IsWow64Process(GetCurrentProcess(), &wow64));
+    EXPECT_FALSE(wow64);
+    EXPECT_FALSE(IsWow64Process((HANDLE)0x7777, &wow64));
+    EXPECT_EQ((DWORD)ERROR_INVALID_HANDLE, GetLastError());
+}
+
+TEST(SystemVersionNames, ComputerAndUserNameBufferSizes)
+{
+    MachineFolder machine;
+    std::string computer = QvComputerName().substr(0, MAX_COMPUTERNAME_LENGTH);
+    char buffer[300];
+    DWORD size = 1;
+    EXPECT_FALSE(GetComputerNameA(buffer, &size));
+    EXPECT_EQ((DWORD)ERROR_BUFFER_OVERFLOW, GetLastError());
+    EXPECT_EQ(computer.size() + 1, size);
+    EXPECT_TRUE(GetComputerNameA(buffer, &size));
+    EXPECT_EQ(computer, buffer);
+    EXPECT_EQ(computer.size(), size);
+
+    std::string user = QvAccountName();
+    size = 1;
+    EXPECT_FALSE(GetUserNameA(buffer, &size));
+    EXPECT_EQ((DWORD)ERROR_INSUFFICIENT_BUFFER, GetLastError());
+    EXPECT_EQ(user.size() + 1, size);
+    EXPECT_TRUE(GetUserNameA(buffer, &size));
+    EXPECT_EQ(user, buffer);
+    EXPECT_EQ(user.size() + 1, size);
+}
+
+} // namespace
