@@ -1,4 +1,5 @@
 #include "foundation/MD5Context.h"
+#include "foundation/DigestBlocks.h"
 
 #include <cstring>
 
@@ -84,37 +85,12 @@ void CMD5Context::Init()
 
 void CMD5Context::Update(const BYTE* data, UINT length)
 {
-    if (length == 0)
-        return;
-    UINT index = (m_count[0] >> 3) & 0x3F;
-    m_count[0] += length << 3;
-    if (m_count[0] < (length << 3))
-        m_count[1]++;
-    m_count[1] += length >> 29;
-
-    UINT used = 0;
-    UINT free = 64 - index;
-    if (length >= free) {
-        memcpy(m_block + index, data, free);
-        Transform(m_state, m_block);
-        for (used = free; length - used >= 64; used += 64)
-            Transform(m_state, data + used);
-        index = 0;
-    }
-    memcpy(m_block + index, data + used, length - used);
+    DigestUpdate(Transform, m_state, m_count, m_block, data, length);
 }
 
 void CMD5Context::Final(BYTE* digest)
 {
-    static const BYTE kPadding[64] = {0x80};
-    BYTE bits[8];
-    for (int i = 0; i < 8; i++)
-        bits[i] = (BYTE)(m_count[i / 4] >> (8 * (i % 4)));
-    UINT index = (m_count[0] >> 3) & 0x3F;
-    Update(kPadding, index < 56 ? 56 - index : 120 - index);
-    Update(bits, 8);
-    for (int i = 0; i < 16; i++)
-        digest[i] = (BYTE)(m_state[i / 4] >> (8 * (i % 4)));
+    DigestFinal(Transform, m_state, m_count, m_block, digest);
 }
 
 void CMD5Context::GetHexDigest(CString& output)

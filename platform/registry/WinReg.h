@@ -29,37 +29,7 @@
 #define REG_MULTI_SZ 7
 #define REG_QWORD 11
 
-// The standard rights; the security stand-in defines them too.
-#ifndef DELETE
-#define DELETE 0x00010000
-#endif
-#ifndef READ_CONTROL
-#define READ_CONTROL 0x00020000
-#endif
-#ifndef WRITE_DAC
-#define WRITE_DAC 0x00040000
-#endif
-#ifndef WRITE_OWNER
-#define WRITE_OWNER 0x00080000
-#endif
-#ifndef SYNCHRONIZE
-#define SYNCHRONIZE 0x00100000
-#endif
-#ifndef STANDARD_RIGHTS_REQUIRED
-#define STANDARD_RIGHTS_REQUIRED 0x000F0000
-#endif
-#ifndef STANDARD_RIGHTS_READ
-#define STANDARD_RIGHTS_READ READ_CONTROL
-#endif
-#ifndef STANDARD_RIGHTS_WRITE
-#define STANDARD_RIGHTS_WRITE READ_CONTROL
-#endif
-#ifndef STANDARD_RIGHTS_EXECUTE
-#define STANDARD_RIGHTS_EXECUTE READ_CONTROL
-#endif
-#ifndef STANDARD_RIGHTS_ALL
-#define STANDARD_RIGHTS_ALL 0x001F0000
-#endif
+#include "platform/win32/AccessRights.h"
 
 #define KEY_QUERY_VALUE 0x0001
 #define KEY_SET_VALUE 0x0002

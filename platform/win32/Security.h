@@ -6,46 +6,7 @@
 #include "platform/win32/LastError.h"
 #include "platform/win32/Types.h"
 
-// Standard rights; the registry stand-in defines the same values.
-#ifndef DELETE
-#define DELETE 0x00010000
-#endif
-#ifndef READ_CONTROL
-#define READ_CONTROL 0x00020000
-#endif
-#ifndef WRITE_DAC
-#define WRITE_DAC 0x00040000
-#endif
-#ifndef WRITE_OWNER
-#define WRITE_OWNER 0x00080000
-#endif
-#ifndef SYNCHRONIZE
-#define SYNCHRONIZE 0x00100000
-#endif
-#ifndef STANDARD_RIGHTS_REQUIRED
-#define STANDARD_RIGHTS_REQUIRED 0x000F0000
-#endif
-#ifndef STANDARD_RIGHTS_READ
-#define STANDARD_RIGHTS_READ READ_CONTROL
-#endif
-#ifndef STANDARD_RIGHTS_WRITE
-#define STANDARD_RIGHTS_WRITE READ_CONTROL
-#endif
-#ifndef STANDARD_RIGHTS_EXECUTE
-#define STANDARD_RIGHTS_EXECUTE READ_CONTROL
-#endif
-#ifndef STANDARD_RIGHTS_ALL
-#define STANDARD_RIGHTS_ALL 0x001F0000
-#endif
-#ifndef SPECIFIC_RIGHTS_ALL
-#define SPECIFIC_RIGHTS_ALL 0x0000FFFF
-#endif
-#ifndef ACCESS_SYSTEM_SECURITY
-#define ACCESS_SYSTEM_SECURITY 0x01000000
-#endif
-#ifndef MAXIMUM_ALLOWED
-#define MAXIMUM_ALLOWED 0x02000000
-#endif
+#include "platform/win32/AccessRights.h"
 #ifndef GENERIC_READ
 #define GENERIC_READ 0x80000000u
 #define GENERIC_WRITE 0x40000000u
