@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake
+    dante-server
     g++
     ghostscript
     jq
@@ -14,12 +15,16 @@ packages=(
     libgtest-dev
     libsqlite3-dev
     libssl-dev
+    netbase
     ninja-build
     openssl
     pkg-config
     python3
+    python3-aiosmtpd
+    python3-ntlm-auth
     python3-samba
     socat
+    tinyproxy
     tzdata
     zlib1g-dev
 )

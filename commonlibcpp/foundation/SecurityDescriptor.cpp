@@ -122,6 +122,14 @@ PSID SidOfAce(LPVOID ace)
     return base + offset;
 }
 
+// Whether an ACE of that type applies to the object itself: an inherit-only
+// ACE is there for the objects created below it (a printer's jobs).
+bool AppliesAs(LPVOID ace, BYTE type)
+{
+    auto* header = static_cast<ACE_HEADER*>(ace);
+    return header->AceType == type && !(header->AceFlags & INHERIT_ONLY_ACE);
+}
+
 LPVOID LocalBlock(SIZE_T size)
 {
     LPVOID block = LocalAlloc(LPTR, size);
@@ -369,29 +377,42 @@ BOOL CSecurityDescriptor::GetAceType(DWORD index, CString& text)
 BOOL CSecurityDescriptor::GetSidAccessMask(PSID sid, ACCESS_MASK& mask)
 {
     TraceLine("CSecurityDescriptor::GetSidAccessMask");
+    // A deny ACE's mask names rights taken away; adding it here would let a
+    // caller that rewrites the SID's ACEs grant them.
+    if (!GetSidMaskOfType("CSecurityDescriptor::GetSidAccessMask", sid, ACCESS_ALLOWED_ACE_TYPE, mask))
+        return FALSE;
+    TraceLine("CSecurityDescriptor::GetSidAccessMask ok!!!");
+    return TRUE;
+}
+
+BOOL CSecurityDescriptor::GetSidDeniedMask(PSID sid, ACCESS_MASK& mask)
+{
+    TraceLine("CSecurityDescriptor::GetSidDeniedMask");
+    return GetSidMaskOfType("CSecurityDescriptor::GetSidDeniedMask", sid, ACCESS_DENIED_ACE_TYPE, mask);
+}
+
+BOOL CSecurityDescriptor::GetSidMaskOfType(LPCTSTR operation, PSID sid, BYTE type, ACCESS_MASK& mask)
+{
     DWORD count = 0;
     if (!GetAceCount(count))
         return FALSE;
     PACL dacl = nullptr;
-    if (count > 0 && !DaclOrFail("CSecurityDescriptor::GetSidAccessMask", dacl))
+    if (count > 0 && !DaclOrFail(operation, dacl))
         return FALSE;
     ACCESS_MASK result = 0;
     for (DWORD i = 0; i < count; ++i) {
         LPVOID ace = nullptr;
         if (!::GetAce(dacl, i, &ace)) {
-            InfoFailure("CSecurityDescriptor::GetSidAccessMask", "GetAce");
+            InfoFailure(operation, "GetAce");
             return FALSE;
         }
-        // A deny ACE's mask names rights taken away; adding it here would let a
-        // caller that rewrites the SID's ACEs grant them.
-        if (static_cast<ACE_HEADER*>(ace)->AceType != ACCESS_ALLOWED_ACE_TYPE)
+        if (!AppliesAs(ace, type))
             continue;
         PSID aceSid = SidOfAce(ace);
         if (aceSid && EqualSid(aceSid, sid))
             result |= static_cast<ACCESS_ALLOWED_ACE*>(ace)->Mask;
     }
     mask = result;
-    TraceLine("CSecurityDescriptor::GetSidAccessMask ok!!!");
     return TRUE;
 }
 
@@ -634,6 +655,31 @@ BOOL CSecurityDescriptor::DeleteSidFromDacl(PSID sid)
             return FALSE;
     }
     TraceLine("CSecurityDescriptor::DeleteSidFromDacl ok!!!");
+    return TRUE;
+}
+
+BOOL CSecurityDescriptor::DeleteSidAllowedAces(PSID sid)
+{
+    TraceLine("CSecurityDescriptor::DeleteSidAllowedAces");
+    PACL dacl = nullptr;
+    DWORD count = 0;
+    if (!GetAceCount(count))
+        return FALSE;
+    if (count > 0 && !DaclOrFail("CSecurityDescriptor::DeleteSidAllowedAces", dacl))
+        return FALSE;
+    for (DWORD i = count; i-- > 0;) {
+        LPVOID ace = nullptr;
+        if (!::GetAce(dacl, i, &ace)) {
+            InfoFailure("CSecurityDescriptor::DeleteSidAllowedAces", "GetAce");
+            return FALSE;
+        }
+        if (!AppliesAs(ace, ACCESS_ALLOWED_ACE_TYPE))
+            continue;
+        PSID aceSid = SidOfAce(ace);
+        if (aceSid && EqualSid(aceSid, sid) && !DeleteAce(i))
+            return FALSE;
+    }
+    TraceLine("CSecurityDescriptor::DeleteSidAllowedAces ok!!!");
     return TRUE;
 }
 

@@ -45,8 +45,11 @@ public:
     BOOL GetAceAccessMask(PACL acl, DWORD index, ACCESS_MASK& mask);
     BOOL GetAceType(DWORD index, CString& text);
     // The OR of the masks of the SID's access-allowed ACEs: what it was granted
-    // explicitly, never what a deny ACE names.
+    // explicitly, never what a deny ACE names. Inherit-only ACEs, which give
+    // nothing on the object itself, are left out here and below.
     BOOL GetSidAccessMask(PSID sid, ACCESS_MASK& mask);
+    // The OR of the masks of the SID's own access-denied ACEs.
+    BOOL GetSidDeniedMask(PSID sid, ACCESS_MASK& mask);
     BOOL HasAccess(PSID sid, ACCESS_MASK mask);
     // The new ACE goes after the explicit ACEs, before any inherited one, so a
     // canonical DACL stays canonical.
@@ -60,6 +63,9 @@ public:
     BOOL DeleteAce(DWORD index);
     BOOL DeleteSidFromDacl(PSID sid);
     BOOL DeleteSidFromDacl(LPCTSTR account);
+    // Deletes the SID's access-allowed ACEs only: its denials (and its
+    // inherit-only ACEs) stay in place.
+    BOOL DeleteSidAllowedAces(PSID sid);
     BOOL DeleteAllSidsFromDacl();
     BOOL DeleteAllAces();
     BOOL ClearDacl();
@@ -90,6 +96,7 @@ public:
 
 private:
     BOOL DaclOrFail(LPCTSTR operation, PACL& dacl);
+    BOOL GetSidMaskOfType(LPCTSTR operation, PSID sid, BYTE type, ACCESS_MASK& mask);
     BOOL GetAccountOf(BOOL owner, CString& account);
 
     CMemAllocArray m_blocks;

@@ -1,7 +1,7 @@
 #pragma once
 // One destination host of a UDP console appender: the name as given and the
 // addresses it resolved to when it was set (none when it did not resolve).
-#include "logging/SockAddressList.h"
+#include "network/SockAddressList.h"
 #include "platform/mfc/String.h"
 
 class CHostIPs

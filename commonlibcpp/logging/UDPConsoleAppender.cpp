@@ -16,7 +16,7 @@ const int kMaxDatagram = 1024;
 
 // The length of the socket address a record holds: none for a record without
 // an address, so sending to it fails instead of reaching some default host.
-int AddressLength(const CSockAddressRecord& record)
+int AddressLength(const CSockAddress& record)
 {
     switch (record.sa.sa_family) {
     case AF_INET: return (int)sizeof(SOCKADDR_IN);
@@ -164,7 +164,7 @@ void CUDPConsoleAppender::UDPSend(const CString& text)
     const CString part = text.Left(kMaxText);
     const int length = part.GetLength();
     for (INT_PTR i = 0; i < m_hosts.GetSize(); ++i) {
-        CSockAddressRecord destination = m_hosts[i].GetAddresses().GetAt(AF_INET, 0);
+        CSockAddress destination = m_hosts[i].GetAddresses().GetAt(AF_INET, 0);
         destination.ipv4.sin_port = m_port;
         const int destinationLength = AddressLength(destination);
         for (int offset = 0; offset < length;) {

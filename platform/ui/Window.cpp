@@ -12,7 +12,11 @@
 #include <vector>
 
 #include "platform/ui/EditControl.h"
+#include "platform/ui/ThreadQueue.h"
 #include "platform/ui/WindowObject.h"
+#include "platform/win32/Process.h"
+#include "platform/win32/Thread.h"
+#include "platform/win32/Time.h"
 
 namespace {
 
@@ -25,6 +29,39 @@ const WindowClass kClasses[] = {
     {"EDIT", &QvEditControl::Make},
 };
 
+// A window of a class given to RegisterClass: its procedure answers.
+class ProcWindow : public QvWindowObject
+{
+public:
+    explicit ProcWindow(WNDPROC procedure) : m_procedure(procedure) {}
+    void SetHandle(HWND window) { m_window = window; }
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        return m_procedure(m_window, message, wParam, lParam);
+    }
+
+private:
+    WNDPROC m_procedure;
+    HWND m_window = NULL;
+};
+
+struct RegisteredClass {
+    std::string name;
+    WNDPROC procedure;
+};
+
+struct ClassTable {
+    std::mutex lock;
+    std::vector<RegisteredClass> classes;
+    ATOM next = 0xC000;
+};
+
+ClassTable& TheClasses()
+{
+    static ClassTable* table = new ClassTable;
+    return *table;
+}
+
 // One window: its object and what the table keeps of it. A message in progress
 // holds the entry, so a window destroyed meanwhile is freed after it.
 enum class ShowState { Normal, Minimised, Maximised };
@@ -35,6 +72,8 @@ struct WindowEntry {
     RECT normal{};              // top-level windows only
     ShowState state = ShowState::Normal;
     std::unique_ptr<QvWindowObject> object;
+    std::weak_ptr<QvThreadQueue> owner;   // the queue of the creating thread
+    DWORD ownerThread = 0;
     std::recursive_mutex lock;   // held while the window handles a message
     bool destroyed = false;
 };
@@ -112,17 +151,32 @@ extern "C" HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
     for (const WindowClass& known : kClasses)
         if (className && ::strcasecmp(known.name, className) == 0)
             windowClass = &known;
-    if (!windowClass) {
+    auto entry = std::make_shared<WindowEntry>();
+    ProcWindow* procWindow = nullptr;
+    if (windowClass) {
+        entry->object = windowClass->make();
+        entry->className = windowClass->name;
+    } else {
+        ClassTable& classes = TheClasses();
+        std::lock_guard<std::mutex> guard(classes.lock);
+        for (const RegisteredClass& known : classes.classes)
+            if (className && ::strcasecmp(known.name.c_str(), className) == 0) {
+                auto object = std::make_unique<ProcWindow>(known.procedure);
+                procWindow = object.get();
+                entry->object = std::move(object);
+                entry->className = known.name;
+            }
+    }
+    if (!entry->object) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return NULL;
     }
-    auto entry = std::make_shared<WindowEntry>();
     entry->parent = parent;
-    entry->object = windowClass->make();
+    entry->owner = QvThreadQueue::Current();
+    entry->ownerThread = GetCurrentThreadId();
     entry->object->SetStyle(style);
     entry->object->SetExStyle(exStyle);
     entry->object->SetText(windowName ? windowName : "");
-    entry->className = windowClass->name;
     if (!parent) {
         auto given = [](int value) { return value == CW_USEDEFAULT ? 0 : value; };
         entry->normal = RECT{given(x), given(y), given(x) + given(width), given(y) + given(height)};
@@ -136,6 +190,8 @@ extern "C" HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
     }
     HWND window = reinterpret_cast<HWND>(table.next);
     table.next += 2;
+    if (procWindow)
+        procWindow->SetHandle(window);
     table.windows.emplace(window, std::move(entry));
     return window;
 }
@@ -179,10 +235,84 @@ extern "C" BOOL WINAPI IsWindow(HWND window)
     return Find(window) ? TRUE : FALSE;
 }
 
-extern "C" LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT QvRunWindowHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return WithWindow(window, LRESULT(0),
                       [&](QvWindowObject& object) { return object.OnMessage(message, wParam, lParam); });
+}
+
+extern "C" ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass)
+{
+    if (!windowClass || !windowClass->lpfnWndProc || !windowClass->lpszClassName || !*windowClass->lpszClassName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const char* name = windowClass->lpszClassName;
+    ClassTable& classes = TheClasses();
+    std::lock_guard<std::mutex> guard(classes.lock);
+    bool known = std::any_of(std::begin(kClasses), std::end(kClasses),
+                             [&](const WindowClass& c) { return ::strcasecmp(c.name, name) == 0; }) ||
+                 std::any_of(classes.classes.begin(), classes.classes.end(),
+                             [&](const RegisteredClass& c) { return ::strcasecmp(c.name.c_str(), name) == 0; });
+    if (known) {
+        SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+        return 0;
+    }
+    classes.classes.push_back(RegisteredClass{name, windowClass->lpfnWndProc});
+    return classes.next++;
+}
+
+extern "C" LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return WithWindow(window, LRESULT(0), [&](QvWindowObject& object) {
+        return object.QvWindowObject::OnMessage(message, wParam, lParam);
+    });
+}
+
+extern "C" LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    std::shared_ptr<WindowEntry> entry = Find(window);
+    if (!entry) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    std::shared_ptr<QvThreadQueue> owner = entry->owner.lock();
+    if (owner && owner.get() == QvThreadQueue::CurrentIfAny())
+        return QvRunWindowHandler(window, message, wParam, lParam);
+    LRESULT result = 0;
+    if (!owner || !owner->Send(window, message, wParam, lParam, result)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    return result;
+}
+
+extern "C" DWORD WINAPI GetWindowThreadProcessId(HWND window, LPDWORD processId)
+{
+    std::shared_ptr<WindowEntry> entry = Find(window);
+    if (!entry) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (processId)
+        *processId = GetCurrentProcessId();
+    return entry->ownerThread;
+}
+
+extern "C" BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    std::shared_ptr<QvThreadQueue> owner;
+    if (window == NULL) {
+        owner = QvThreadQueue::Current();
+    } else if (std::shared_ptr<WindowEntry> entry = Find(window)) {
+        owner = entry->owner.lock();
+    }
+    MSG queued{window, message, wParam, lParam, GetTickCount(), POINT{0, 0}};
+    if (!owner || !owner->Post(queued)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
 }
 
 extern "C" LONG WINAPI GetWindowLongA(HWND window, int index)

@@ -1,12 +1,20 @@
 #pragma once
 // Windows of the Windows API, headless: a process-wide table of window objects
 // keyed by HWND, each made by its class and answering messages through its
-// class's handler (platform/ui/WindowObject.h). There is no message queue yet:
-// SendMessage runs the handler on the calling thread, one message at a time
-// per window, where Windows hands it to the window's own thread; any thread may
-// destroy a window, and no creation or destruction messages are sent. Handle
-// values are small numbers, never reused within a process, so they survive a
-// round trip through decimal text. The classes so far: "EDIT".
+// class's handler (platform/ui/WindowObject.h), or through the window
+// procedure of a class given to RegisterClass. Each window belongs to the
+// thread that created it, and each such thread has one message queue:
+// PostMessage queues a message for GetMessage or PeekMessage of the owning
+// thread, which hands it to DispatchMessage; SendMessage runs the handler at
+// once on the owning thread, and from another thread it waits until the
+// owner's loop (GetMessage, PeekMessage or a SendMessage of its own) has run
+// it. Differences from Windows: there is no input, painting or timer, so
+// TranslateMessage has nothing to translate; messages to a window whose thread
+// has ended fail with ERROR_INVALID_WINDOW_HANDLE, though the window stays in
+// the table until someone destroys it; any thread may destroy a window, and no
+// creation or destruction messages are sent. Handle values are small numbers,
+// never reused within a process, so they survive a round trip through decimal
+// text. The built-in classes so far: "EDIT".
 // Top-level windows (those without a parent) keep a normal rectangle in screen
 // coordinates, a show state and the topmost band; there is no z-order besides
 // that band and no screen, so a maximised or minimised window has no other
@@ -62,6 +70,12 @@
 #define WM_GETTEXT 0x000D
 #define WM_GETTEXTLENGTH 0x000E
 
+#define WM_QUIT 0x0012
+#define WM_USER 0x0400
+
+#define PM_NOREMOVE 0x0000
+#define PM_REMOVE 0x0001
+
 #define EM_LINESCROLL 0x00B6
 #define EM_GETLINECOUNT 0x00BA
 #define EM_GETFIRSTVISIBLELINE 0x00CE
@@ -78,6 +92,31 @@ typedef struct tagRECT {
     LONG right;
     LONG bottom;
 } RECT, *PRECT, *LPRECT;
+
+typedef LRESULT(CALLBACK* WNDPROC)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Only the window procedure and the class name are used.
+typedef struct tagWNDCLASSA {
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    HCURSOR hCursor;
+    HBRUSH hbrBackground;
+    LPCSTR lpszMenuName;
+    LPCSTR lpszClassName;
+} WNDCLASSA, *PWNDCLASSA, *LPWNDCLASSA;
+
+typedef struct tagMSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
+} MSG, *PMSG, *LPMSG;
 
 typedef struct tagWINDOWPLACEMENT {
     UINT length;
@@ -96,11 +135,45 @@ extern "C" {
 // WS_VISIBLE, hidden without, and in the topmost band with WS_EX_TOPMOST.
 QVAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                                   int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+// A class of the process whose windows answer through its window procedure;
+// 0 with ERROR_CLASS_ALREADY_EXISTS for a name (any case) already known, and
+// ERROR_INVALID_PARAMETER without a procedure or a name.
+QVAPI ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass);
+// What a window procedure hands on for the messages it does not answer: the
+// window text messages, 0 to the rest.
+QVAPI LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Destroys the window and its child windows, descendants first.
 QVAPI BOOL WINAPI DestroyWindow(HWND window);
 QVAPI BOOL WINAPI IsWindow(HWND window);
-// 0 with ERROR_INVALID_WINDOW_HANDLE when the handle is not a window.
+// 0 with ERROR_INVALID_WINDOW_HANDLE when the handle is not a window. From
+// another thread than the window's it waits for the owner, and meanwhile runs
+// the messages other threads send to the waiting thread.
 QVAPI LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Queues the message for the window's thread; a NULL window queues it for the
+// calling thread, with no window. FALSE with ERROR_INVALID_WINDOW_HANDLE.
+QVAPI BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The next posted message of the calling thread, after running the messages
+// sent to it; waits when there is none. The filter is a window (NULL for all,
+// (HWND)-1 for those without a window) and a range of message numbers (0 and 0
+// for all). After PostQuitMessage, and once no posted message is left that
+// the filter takes, it gives WM_QUIT with the exit code in wParam and returns 0.
+QVAPI BOOL WINAPI GetMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax);
+// As GetMessage without waiting: FALSE when no message is there. PM_REMOVE
+// takes the message out of the queue; PM_NOREMOVE leaves it (and the quit
+// request) in place, and is also the way to run waiting sent messages.
+QVAPI BOOL WINAPI PeekMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UINT remove);
+// FALSE: without keyboard input there are no character messages to make.
+QVAPI BOOL WINAPI TranslateMessage(const MSG* message);
+// Runs the message's window handler on the calling thread and gives its
+// result; 0 for a message without a window.
+QVAPI LRESULT WINAPI DispatchMessageA(const MSG* message);
+// Asks the calling thread's loop to end with this code.
+QVAPI void WINAPI PostQuitMessage(int exitCode);
+// TRUE while the calling thread runs a message that another thread sent it.
+QVAPI BOOL WINAPI InSendMessage(void);
+// The id of the thread that created the window (GetCurrentThreadId's kind),
+// and the process's id; 0 with ERROR_INVALID_WINDOW_HANDLE.
+QVAPI DWORD WINAPI GetWindowThreadProcessId(HWND window, LPDWORD processId);
 // GWL_STYLE and GWL_EXSTYLE; 0 with ERROR_INVALID_INDEX for another index.
 QVAPI LONG WINAPI GetWindowLongA(HWND window, int index);
 
@@ -131,5 +204,12 @@ QVAPI BOOL WINAPI SetWindowPlacement(HWND window, const WINDOWPLACEMENT* placeme
 
 #define CreateWindowEx CreateWindowExA
 #define SendMessage SendMessageA
+#define PostMessage PostMessageA
+#define GetMessage GetMessageA
+#define PeekMessage PeekMessageA
+#define DispatchMessage DispatchMessageA
+#define RegisterClass RegisterClassA
+#define DefWindowProc DefWindowProcA
+typedef WNDCLASSA WNDCLASS;
 #define GetWindowLong GetWindowLongA
 #define FindWindow FindWindowA

@@ -163,6 +163,7 @@ constexpr QvMessageEntry g_systemMessages[] = {
     {ERROR_INTERNAL_ERROR, "An internal error occurred.\r\n"},
     {ERROR_INVALID_WINDOW_HANDLE, "Invalid window handle.\r\n"},
     {ERROR_CANNOT_FIND_WND_CLASS, "Cannot find window class.\r\n"},
+    {ERROR_CLASS_ALREADY_EXISTS, "Class already exists.\r\n"},
     {ERROR_INVALID_INDEX, "Invalid index.\r\n"},
     {ERROR_CLIPBOARD_NOT_OPEN, "Thread does not have a clipboard open.\r\n"},
     {ERROR_TIMEOUT, "This operation returned because the timeout period expired.\r\n"},

@@ -101,3 +101,8 @@ extern "C" BOOL WINAPI GetExitCodeThread(HANDLE thread, LPDWORD exitCode)
     *exitCode = object->ExitCode();
     return TRUE;
 }
+
+extern "C" DWORD WINAPI GetCurrentThreadId(void)
+{
+    return (DWORD)::gettid();
+}

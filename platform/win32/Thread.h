@@ -20,4 +20,6 @@ QVAPI HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stackSiz
 // The thread id given back is the host's thread id.
 // STILL_ACTIVE while the thread runs, then the value its start routine returned.
 QVAPI BOOL WINAPI GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
+// The host's thread id, the one CreateThread gives back.
+QVAPI DWORD WINAPI GetCurrentThreadId(void);
 }

@@ -96,6 +96,10 @@ typedef struct QvModule* HMODULE;
 typedef HMODULE HINSTANCE;
 typedef struct QvWindow* HWND;
 typedef struct QvMenu* HMENU;
+typedef struct QvIcon* HICON;
+typedef HICON HCURSOR;
+typedef struct QvBrush* HBRUSH;
+typedef WORD ATOM;
 typedef struct QvKey* HKEY;
 typedef HKEY* PHKEY;
 typedef HANDLE HLOCAL;
@@ -130,6 +134,10 @@ typedef LONG_PTR LRESULT;
 
 #define MAKELANGID(p, s) ((((WORD)(s)) << 10) | (WORD)(p))
 #define LANG_NEUTRAL 0x00
+#define LANG_ENGLISH 0x09
+#define LANG_SPANISH 0x0a
+#define LANG_FRENCH 0x0c
+#define LANG_ITALIAN 0x10
 #define SUBLANG_DEFAULT 0x01
 #define SUBLANG_NEUTRAL 0x00
 

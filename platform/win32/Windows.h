@@ -11,6 +11,7 @@
 #include "platform/win32/Sync.h"
 #include "platform/win32/Handle.h"
 #include "platform/win32/Thread.h"
+#include "platform/win32/Event.h"
 #include "platform/win32/Pipe.h"
 #include "platform/win32/Memory.h"
 #include "platform/win32/Security.h"
@@ -28,3 +29,4 @@
 #include "platform/win32/Shell.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/SystemMetrics.h"

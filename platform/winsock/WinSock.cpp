@@ -546,10 +546,13 @@ namespace {
 
 enum SetMember : unsigned char { kInRead = 1, kInWrite = 2, kInExcept = 4 };
 
-int RemainingMilliseconds(std::chrono::steady_clock::time_point deadline)
+// To the microsecond, as Windows waits: a wait of 100 us rounded to whole
+// milliseconds would turn a polling loop into a busy one.
+struct timespec RemainingTime(std::chrono::steady_clock::time_point deadline)
 {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return int(std::clamp<long long>(left.count(), 0, INT_MAX));
+    auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now());
+    long long ns = std::max<long long>(left.count(), 0);
+    return timespec{time_t(ns / 1000000000), long(ns % 1000000000)};
 }
 
 } // namespace
@@ -590,9 +593,10 @@ int QvWsaSelect(int, fd_set* readfds, fd_set* writefds, fd_set* exceptfds, const
     if (timeout)
         deadline += std::chrono::seconds(timeout->tv_sec) + std::chrono::microseconds(timeout->tv_usec);
     int ready;
-    do
-        ready = ::poll(polls.data(), nfds_t(polls.size()), timeout ? RemainingMilliseconds(deadline) : -1);
-    while (ready < 0 && errno == EINTR);
+    do {
+        struct timespec left = RemainingTime(deadline);
+        ready = ::ppoll(polls.data(), nfds_t(polls.size()), timeout ? &left : nullptr, nullptr);
+    } while (ready < 0 && errno == EINTR);
     if (ready < 0)
         return FailErrno();
     for (const pollfd& p : polls)

@@ -412,6 +412,64 @@ TEST(SecurityDescriptorEdit, NewAllowAceKeepsCanonicalOrder)
     EXPECT_FALSE(sd.HasAccess(user.sid, 0x8));
 }
 
+TEST(SecurityDescriptorEdit, DenialsAndInheritOnlyAcesAreReadAndKeptApart)
+{
+    MachineFolder machine;
+    CSecurityDescriptor sd;
+    SdSid user("S-1-5-21-1-2-3-1001");
+    SdSid other("S-1-5-21-1-2-3-1002");
+    // deny user 0x8, deny other 0x10, allow user 0x10004, allow other 0x8, deny user 0x40000,
+    // then inherit-only ACEs of the user that give nothing on the object: allow 0x30, deny 0x1.
+    const BYTE inheritOnly = OBJECT_INHERIT_ACE | INHERIT_ONLY_ACE;
+    std::vector<BYTE> acl(512);
+    PACL list = reinterpret_cast<PACL>(acl.data());
+    ASSERT_TRUE(InitializeAcl(list, (DWORD)acl.size(), ACL_REVISION));
+    ASSERT_TRUE(AddAccessDeniedAce(list, ACL_REVISION, 0x8, user.sid));
+    ASSERT_TRUE(AddAccessDeniedAce(list, ACL_REVISION, 0x10, other.sid));
+    ASSERT_TRUE(AddAccessAllowedAce(list, ACL_REVISION, 0x10004, user.sid));
+    ASSERT_TRUE(AddAccessAllowedAce(list, ACL_REVISION, 0x8, other.sid));
+    ASSERT_TRUE(AddAccessDeniedAce(list, ACL_REVISION, 0x40000, user.sid));
+    ASSERT_TRUE(AddAccessAllowedAceEx(list, ACL_REVISION, inheritOnly, 0x30, user.sid));
+    ASSERT_TRUE(AddAccessDeniedAceEx(list, ACL_REVISION, inheritOnly, 0x1, user.sid));
+    ASSERT_TRUE(sd.SetSecurityDescriptorDacl(TRUE, list, FALSE));
+    ACCESS_MASK granted = 0xDEAD;
+    ASSERT_TRUE(sd.GetSidAccessMask(user.sid, granted));
+    EXPECT_EQ(0x10004u, granted);
+
+    ACCESS_MASK denied = 0xDEAD;
+    ASSERT_TRUE(sd.GetSidDeniedMask(user.sid, denied));
+    EXPECT_EQ(0x40008u, denied);
+    SdSid nobody("S-1-5-21-1-2-3-1003");
+    ASSERT_TRUE(sd.GetSidDeniedMask(nobody.sid, denied));
+    EXPECT_EQ(0u, denied);
+
+    ASSERT_TRUE(sd.DeleteSidAllowedAces(user.sid));
+    std::vector<std::pair<std::string, std::string>> left;
+    DWORD count = 0;
+    ASSERT_TRUE(sd.GetAceCount(count));
+    for (DWORD i = 0; i < count; ++i) {
+        CString type;
+        ASSERT_TRUE(sd.GetAceType(i, type));
+        left.emplace_back(AceSidText(sd, i), (LPCTSTR)type);
+    }
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"S-1-5-21-1-2-3-1001", "ACCESS_DENIED_ACE_TYPE"},
+        {"S-1-5-21-1-2-3-1002", "ACCESS_DENIED_ACE_TYPE"},
+        {"S-1-5-21-1-2-3-1002", "ACCESS_ALLOWED_ACE_TYPE"},
+        {"S-1-5-21-1-2-3-1001", "ACCESS_DENIED_ACE_TYPE"},
+        {"S-1-5-21-1-2-3-1001", "ACCESS_ALLOWED_ACE_TYPE"},
+        {"S-1-5-21-1-2-3-1001", "ACCESS_DENIED_ACE_TYPE"},
+    };
+    EXPECT_EQ(expected, left);
+    ASSERT_TRUE(sd.GetSidAccessMask(user.sid, granted));
+    EXPECT_EQ(0u, granted);
+
+    CSecurityDescriptor empty;
+    EXPECT_TRUE(empty.DeleteSidAllowedAces(user.sid));
+    EXPECT_TRUE(empty.GetSidDeniedMask(user.sid, denied));
+    EXPECT_EQ(0u, denied);
+}
+
 TEST(SecurityDescriptorEdit, DeleteAndClear)
 {
     MachineFolder machine;

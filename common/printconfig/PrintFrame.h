@@ -1,0 +1,93 @@
+#pragma once
+// The frame header, limits and command codes of the print protocol that the
+// print-server programs speak over TCP with the central print service and the
+// print daemon.
+#include <cstddef>
+
+#include "network/SockZFrame.h"
+#include "platform/mfc/String.h"
+#include "platform/win32/Types.h"
+
+// The print protocol's header is the short (version 1) header of the
+// remote-operations frame: its first 24 bytes, six little-endian 32-bit
+// fields. Only those 24 bytes travel; the options behind them stay zero.
+typedef SockZFrameHeader PrintFrameHeader;
+
+constexpr DWORD PRINT_FRAME_HEADER_SIZE = SOCKZ_HEADER_SIZE_V1;
+static_assert(offsetof(PrintFrameHeader, connectionId) == 0 && offsetof(PrintFrameHeader, seq) == 4 &&
+                  offsetof(PrintFrameHeader, hflags) == 8 && offsetof(PrintFrameHeader, FrameSizeInflate) == 12 &&
+                  offsetof(PrintFrameHeader, FrameSizeDeflate) == 16 && offsetof(PrintFrameHeader, command) == 20,
+              "the print frame header is six 32-bit fields in this order");
+static_assert(PRINT_FRAME_HEADER_SIZE == 24, "the print frame header has 24 bytes");
+
+// The payload is a zlib stream made by compress2.
+constexpr DWORD PRINT_FRAME_FLAG_COMPRESSED = SOCKZ_FLAG_COMPRESSED;
+
+// Data bytes one frame carries at most.
+constexpr DWORD PRINT_FRAME_MAX_DATA = 0x40000;
+// Payload bytes a receiver accepts behind a header: the data limit and a
+// tenth for what compression may add to data that does not shrink.
+constexpr DWORD PRINT_FRAME_MAX_WIRE = 0x46666;
+// One header and the largest payload.
+constexpr DWORD PRINT_FRAME_BUFFER_SIZE = PRINT_FRAME_HEADER_SIZE + PRINT_FRAME_MAX_WIRE;
+
+enum PrintSvcCommand : int {
+    PrintSvcNoCommand = -1,
+    PrintSvcCommandKO = 0,
+    PrintSvcCommandOK = 1,
+    PrintSvcRemoteExit = 8,
+    PrintSvcGetVersion = 9,
+    PrintSvcCreateFile = 10,
+    PrintSvcOpenFile = 11,
+    PrintSvcCloseFile = 12,
+    PrintSvcWriteFile = 13,
+    PrintSvcReadFile = 14,
+    PrintSvcMoveFile = 17,
+    PrintSvcDeleteFile = 18,
+    PrintSvcCopyFile = 19,
+    PrintSvcOpenWinPrinter = 30,
+    PrintSvcCloseWinPrinter = 31,
+    PrintSvcStartDocWinPrinter = 32,
+    PrintSvcEndDocWinPrinter = 33,
+    PrintSvcWriteWinPrinter = 34,
+    PrintSvcReadWinPrinter = 35,
+    PrintSvcGetUserPrintersList = 38,
+    PrintSvcGetPrintersList = 39,
+    PrintSvcOpenNetPrinter = 40,
+    PrintSvcCloseNetPrinter = 41,
+    PrintSvcWriteNetPrinter = 42,
+    PrintSvcReadNetPrinter = 43,
+    PrintSvcGetArchivedFileNameFromSid = 50,
+    PrintSvcSaveArchivedFileInfos = 51,
+    PrintSvcGetUserArchivedFileFromSidAndId = 52,
+    PrintSvcGetUserArchivedFilesFromSid = 53,
+    PrintSvcDeleteUserArchivedFileFromSid = 54,
+    PrintSvcCreateUserPrinter = 60,
+    PrintSvcDestroyUserPrinters = 61,
+    PrintSvcDestroyUserPrinter = 62,
+    PrintSvcExecuteCommand = 70,
+    PrintSvcPrintPDFFile = 90,
+    PrintSvcZOdozeVIdent = 201,
+    PrintSvcSetUserName = 301,
+    PrintSvcGetUserName = 302,
+    PrintSvcRegisterUserDevice = 401,
+    PrintSvcUnregisterUserDevice = 402,
+    PrintSvcJsonRequest = 501,
+};
+
+// The command's name for log lines; "Unknown command" for a code without one.
+LPCTSTR GetPrintSvcCommandName(int command);
+
+// The kinds of a remote exit request.
+enum PrintSvcRemoteExitKind : int {
+    PrintSvcExitUnknown = 0,
+    PrintSvcExitExit = 1,
+    PrintSvcExitRestart = 2,
+};
+
+// "Unknown" for a code without a kind.
+LPCTSTR GetRemoteExitKindName(int kind);
+// Names compared without regard to case; 0 for any other name.
+int GetRemoteExitKindCode(LPCTSTR name);
+// "Exit|Restart".
+CString GetRemoteExitKindNames();

@@ -1,0 +1,1235 @@
+#include "PrintSvcClient.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "foundation/ErrorText.h"
+#include "foundation/StringSplitter.h"
+#include "logging/LogFactory.h"
+#include "logging/LogLevel.h"
+#include "logging/Logger.h"
+#include "network/SockZ.h"
+#include "platform/mfc/File.h"
+#include "platform/registry/WinReg.h"
+#include "platform/win32/Time.h"
+#include "printconfig/QuorvaneCommonText.h"
+#include "settings/QuorvaneSettings.h"
+
+namespace {
+
+// Receivers only log it, so numbers that threads skip or repeat do no harm.
+std::atomic<DWORD> g_frameSequence{0};
+
+LPCTSTR kClosedText = "Connection closed by remote host";
+LPCTSTR kDefaultPort = "4558";
+
+// The largest reply text kept: a frame's data less its terminating zero.
+const DWORD kMaxReplyText = PRINT_FRAME_MAX_DATA - 1;
+
+CLogger& ClientLogger()
+{
+    static CLogger& logger = CLogFactory::Get().GetLogger("qorlog.Quorvane.SockZ");
+    return logger;
+}
+
+CString Cut(LPCTSTR text, int maxLength)
+{
+    CString result(text ? text : "");
+    if (result.GetLength() > maxLength)
+        result = result.Left(maxLength);
+    return result;
+}
+
+// Leading white space, one sign, then digits up to the first other character.
+bool ParseDecimal(LPCTSTR text, bool& negative, unsigned long long& magnitude)
+{
+    const char* at = text ? text : "";
+    while (*at == ' ' || (*at >= '\t' && *at <= '\r'))
+        ++at;
+    negative = *at == '-';
+    if (*at == '+' || *at == '-')
+        ++at;
+    magnitude = 0;
+    bool digits = false;
+    for (; *at >= '0' && *at <= '9'; ++at) {
+        digits = true;
+        // Saturates: anything past 32 bits is clamped by the callers anyway.
+        if (magnitude < 0x100000000ull)
+            magnitude = magnitude * 10 + (unsigned long long)(*at - '0');
+    }
+    return digits;
+}
+
+DWORD ToUnsigned(LPCTSTR text)
+{
+    bool negative = false;
+    unsigned long long magnitude = 0;
+    if (!ParseDecimal(text, negative, magnitude))
+        return 0;
+    if (magnitude > 0xFFFFFFFFull)
+        return 0xFFFFFFFF;
+    return negative ? (DWORD)(0u - (DWORD)magnitude) : (DWORD)magnitude;
+}
+
+int ToSigned(LPCTSTR text)
+{
+    bool negative = false;
+    unsigned long long magnitude = 0;
+    if (!ParseDecimal(text, negative, magnitude))
+        return 0;
+    if (negative)
+        return magnitude >= 0x80000000ull ? INT_MIN : -(int)magnitude;
+    return magnitude > 0x7FFFFFFFull ? INT_MAX : (int)magnitude;
+}
+
+double Ratio(DWORD part, DWORD whole)
+{
+    return whole ? (double)part * 100.0 / (double)whole : 0.0;
+}
+
+// The key handle as the service reads it: HKEY_LOCAL_MACHINE is -2147483646.
+int RootKeyNumber(HKEY root)
+{
+    return (int)(DWORD)(ULONG_PTR)root;
+}
+
+BOOL OpenLocalFile(CFile& file, LPCTSTR path, UINT flags, LPCTSTR what, CString& errorText)
+{
+    CFileException error;
+    if (file.Open(path, flags | CFile::typeBinary, &error))
+        return TRUE;
+    errorText.Format("unable to %s local file '%s' (%s)", what, path ? path : "",
+                     GetSystemErrorText((DWORD)error.m_lOsError));
+    return FALSE;
+}
+
+} // namespace
+
+CPrintSvcClient::CPrintSvcClient() : CSock("")
+{
+    Construct();
+}
+
+CPrintSvcClient::CPrintSvcClient(SOCKET socket, LPCTSTR name) : CSock(socket, name)
+{
+    Construct();
+}
+
+CPrintSvcClient::~CPrintSvcClient() = default;
+
+void CPrintSvcClient::Construct()
+{
+    m_log = &ClientLogger();
+    m_recvBuffer.reset(new BYTE[PRINT_FRAME_BUFFER_SIZE]);
+    m_dataBuffer.reset(new BYTE[PRINT_FRAME_BUFFER_SIZE]);
+    // compress2 may write up to the largest wire payload behind the header.
+    m_sendBuffer.reset(new BYTE[PRINT_FRAME_BUFFER_SIZE]);
+    InitRecvFrame();
+}
+
+BOOL CPrintSvcClient::Connect(LPCTSTR server)
+{
+    CString host, port;
+    CQuorvaneCommon::SplitHostPort(server, kDefaultPort, host, port);
+    CSockAddressList list(host);
+    return ConnectAddress(list, CSockPort(port, "tcp"));
+}
+
+BOOL CPrintSvcClient::ConnectAddress(const CSockAddressList& list, const CSockPort& port)
+{
+    m_compressionLevel = CQuorvaneCommon::RegGetHKLMQuorvaneCompressionLevel();
+    m_log->LogFormat(LogLevelDebug, "CompresionLevel:%d", m_compressionLevel);
+    if (!CSock::Connect(list, port)) {
+        m_lastErrorText = CSock::GetLastErrorText();
+        return FALSE;
+    }
+    InitRecvFrame();
+    return TRUE;
+}
+
+BOOL CPrintSvcClient::ConnectHostPort(LPCTSTR host, LPCTSTR port)
+{
+    CSockAddressList list(host);
+    if (!CSock::Connect(list, CSockPort(port, "tcp")))
+        return FALSE;
+    InitRecvFrame();
+    return TRUE;
+}
+
+BOOL CPrintSvcClient::Close()
+{
+    return CSock::Close();
+}
+
+BOOL CPrintSvcClient::Disconnect()
+{
+    if (CSock::Close())
+        return TRUE;
+    m_lastErrorText = CSock::GetLastErrorText();
+    return FALSE;
+}
+
+DWORD CPrintSvcClient::SetReplyTimeout(DWORD seconds)
+{
+    const DWORD previous = m_replyTimeout;
+    m_replyTimeout = seconds;
+    return previous;
+}
+
+int CPrintSvcClient::SetCompressionLevel(int level)
+{
+    const int previous = m_compressionLevel;
+    m_compressionLevel = level;
+    return previous;
+}
+
+DWORD CPrintSvcClient::SetNoCompression(DWORD flag)
+{
+    const DWORD previous = m_noCompression;
+    m_noCompression = flag;
+    return previous;
+}
+
+CString CPrintSvcClient::GetZlibErrorText(int status)
+{
+    return CSockZ::GetZlibErrorText(status);
+}
+
+void CPrintSvcClient::ResetCounters()
+{
+    m_wireBytesSent = m_dataBytesSent = m_wireBytesReceived = m_dataBytesReceived = 0;
+    m_recvCalls = m_sendCalls = 0;
+}
+
+void CPrintSvcClient::LogErrorText(LPCTSTR text)
+{
+    m_log->LogFormat(LogLevelError, "%s", text ? text : "");
+}
+
+void CPrintSvcClient::LogDebugText(LPCTSTR text)
+{
+    m_log->LogFormat(LogLevelDebug, "%s", text ? text : "");
+}
+
+BOOL CPrintSvcClient::SendFrame(int command, const void* data, DWORD size, DWORD* wireSize, int noCompression)
+{
+    if (size > PRINT_FRAME_MAX_DATA) {
+        m_lastErrorText = "Frame size too long";
+        m_log->LogFormat(LogLevelError, "[%u] SendFrame (%s)", m_connectionNumber, (LPCTSTR)m_lastErrorText);
+        return FALSE;
+    }
+    m_log->LogFormat(LogLevelDebug, "[%u] SendFrame %u bytes (Command:%s)", m_connectionNumber, size,
+                     GetPrintSvcCommandName(command));
+    m_dataBytesSent += size;
+
+    PrintFrameHeader header{};
+    header.connectionId = m_connectionNumber;
+    header.seq = g_frameSequence.fetch_add(1, std::memory_order_relaxed);
+    header.command = command;
+    BYTE* payload = m_sendBuffer.get() + PRINT_FRAME_HEADER_SIZE;
+    if (size != 0 && noCompression != 1 && m_noCompression == 0) {
+        uLongf length = PRINT_FRAME_MAX_WIRE;
+        const int status = compress2(payload, &length, static_cast<const Bytef*>(data), size, m_compressionLevel);
+        if (status != Z_OK) {
+            m_lastErrorText.Format("zlib error %s)", (LPCTSTR)GetZlibErrorText(status));
+            m_log->LogFormat(LogLevelError, "[%u] SendFrame (%s)", m_connectionNumber, (LPCTSTR)m_lastErrorText);
+            return FALSE;
+        }
+        header.hflags = PRINT_FRAME_FLAG_COMPRESSED;
+        header.FrameSizeInflate = size;
+        header.FrameSizeDeflate = (DWORD)length;
+    } else {
+        if (size != 0)
+            memcpy(payload, data, size);
+        header.FrameSizeInflate = header.FrameSizeDeflate = size;
+    }
+    memcpy(m_sendBuffer.get(), &header, PRINT_FRAME_HEADER_SIZE);
+
+    const DWORD total = PRINT_FRAME_HEADER_SIZE + header.FrameSizeDeflate;
+    if (wireSize)
+        *wireSize = total;
+    ++m_sendCalls;
+    if (!SendData(m_sendBuffer.get(), (int)total)) {
+        m_lastErrorText.Format("send error (%s)", (LPCTSTR)CSock::GetLastErrorText());
+        m_log->LogFormat(LogLevelError, "[%u] SendFrame (%s)", m_connectionNumber, (LPCTSTR)m_lastErrorText);
+        return FALSE;
+    }
+    m_wireBytesSent += total;
+    return TRUE;
+}
+
+BOOL CPrintSvcClient::SendText(int command, LPCTSTR text, DWORD* wireSize, int noCompression)
+{
+    const char* bytes = text ? text : "";
+    return SendFrame(command, bytes, (DWORD)strlen(bytes) + 1, wireSize, noCompression);
+}
+
+BOOL CPrintSvcClient::SendRaw(const void* data, DWORD size, DWORD& sent)
+{
+    int count = 0;
+    ++m_sendCalls;
+    if (!Send(data, (int)size, count)) {
+        sent = 0;
+        m_lastErrorText.Format("send error (%s)", (LPCTSTR)CSock::GetLastErrorText());
+        return FALSE;
+    }
+    sent = (DWORD)count;
+    m_wireBytesSent += sent;
+    return TRUE;
+}
+
+void CPrintSvcClient::InitRecvFrame()
+{
+    m_log->LogFormat(LogLevelTrace, "[%u] InitRecvFrame", m_connectionNumber);
+    m_recvStatus = SockZFrameHeaderStatus;
+    m_headerCount = 0;
+    m_payloadCount = 0;
+    m_readOffset = 0;
+}
+
+BOOL CPrintSvcClient::FailPump()
+{
+    m_log->LogFormat(LogLevelError, "[%u] PumpReceive (%s)", m_connectionNumber, (LPCTSTR)m_lastErrorText);
+    // No later byte can be trusted to start a frame where this one left off.
+    InitRecvFrame();
+    return FALSE;
+}
+
+BOOL CPrintSvcClient::PumpReceive(long seconds, long microseconds, BOOL& closed)
+{
+    closed = FALSE;
+    if (!IsReadable(seconds, microseconds))
+        return TRUE;
+
+    BYTE* buffer = m_recvBuffer.get();
+    int received = 0;
+    switch (m_recvStatus) {
+    case SockZFrameHeaderStatus: {
+        if (m_headerCount == 0) {
+            PrintFrameHeader empty{};
+            empty.connectionId = m_connectionNumber;
+            empty.command = PrintSvcNoCommand;
+            memcpy(buffer, &empty, PRINT_FRAME_HEADER_SIZE);
+        }
+        ++m_recvCalls;
+        if (!Recv(buffer + m_headerCount, (int)(PRINT_FRAME_HEADER_SIZE - m_headerCount), received)) {
+            m_lastErrorText.Format("recv error %s", (LPCTSTR)CSock::GetLastErrorText());
+            return FailPump();
+        }
+        m_wireBytesReceived += (DWORD)received;
+        if (received == 0) {
+            m_log->LogFormat(LogLevelDebug, "[%u] connection closed by remote host", m_connectionNumber);
+            closed = TRUE;
+            return TRUE;
+        }
+        m_headerCount += (DWORD)received;
+        if (m_headerCount < PRINT_FRAME_HEADER_SIZE) {
+            m_log->LogFormat(LogLevelWarn, "[%u] Receive header not complete (%d < %d)", m_connectionNumber,
+                             (int)m_headerCount, (int)PRINT_FRAME_HEADER_SIZE);
+            m_log->Dump(LogLevelWarn, "PumpReceive", buffer, m_headerCount);
+            return TRUE;
+        }
+        m_recvHeader = PrintFrameHeader{};
+        memcpy(&m_recvHeader, buffer, PRINT_FRAME_HEADER_SIZE);
+        const PrintFrameHeader& h = m_recvHeader;
+        // The sizes must fit the buffers and agree with each other before a
+        // single payload byte is taken: a lying header could otherwise make
+        // the copy or the inflate run past the data buffer.
+        const BOOL compressed = h.hflags != 0;
+        BOOL consistent = h.FrameSizeDeflate <= PRINT_FRAME_MAX_WIRE && h.FrameSizeInflate <= PRINT_FRAME_MAX_DATA;
+        if (!compressed)
+            consistent = consistent && h.FrameSizeDeflate == h.FrameSizeInflate;
+        else if (h.FrameSizeInflate == 0)
+            consistent = consistent && h.FrameSizeDeflate == 0;
+        else
+            consistent = consistent && h.FrameSizeDeflate != 0;
+        if (!consistent) {
+            m_lastErrorText = "header frame size overflow";
+            return FailPump();
+        }
+        m_recvStatus = h.FrameSizeInflate != 0 ? SockZFrameDatasStatus : SockZFrameReadyStatus;
+        m_log->LogFormat(LogLevelTrace,
+                         "[%u] NewStatus:%s Header infos: seq:%u FrameSizeDeflate:%u FrameSizeInflate:%u",
+                         m_connectionNumber, (LPCTSTR)CSockZ::GetFrameStatusName(m_recvStatus), h.seq,
+                         h.FrameSizeDeflate, h.FrameSizeInflate);
+        return TRUE;
+    }
+    case SockZFrameDatasStatus: {
+        PrintFrameHeader& h = m_recvHeader;
+        ++m_recvCalls;
+        if (!Recv(buffer + PRINT_FRAME_HEADER_SIZE + m_payloadCount, (int)(h.FrameSizeDeflate - m_payloadCount),
+                  received)) {
+            m_lastErrorText.Format("recv error %s", (LPCTSTR)CSock::GetLastErrorText());
+            return FailPump();
+        }
+        m_wireBytesReceived += (DWORD)received;
+        if (received == 0) {
+            m_log->LogFormat(LogLevelDebug, "[%u] connection closed by remote host", m_connectionNumber);
+            closed = TRUE;
+            return TRUE;
+        }
+        m_payloadCount += (DWORD)received;
+        if (m_payloadCount < h.FrameSizeDeflate)
+            return TRUE;
+        const BYTE* payload = buffer + PRINT_FRAME_HEADER_SIZE;
+        if (h.hflags != 0) {
+            // Room for the announced size only: a stream that inflates to
+            // more is refused rather than allowed to grow.
+            uLongf length = h.FrameSizeInflate;
+            const int status = uncompress(m_dataBuffer.get(), &length, payload, h.FrameSizeDeflate);
+            if (status != Z_OK) {
+                m_lastErrorText.Format("zlib error (seq:%u) %s", h.seq, (LPCTSTR)GetZlibErrorText(status));
+                m_log->LogFormat(LogLevelError, "[%u] PumpReceive (%s)", m_connectionNumber,
+                                 (LPCTSTR)m_lastErrorText);
+                m_log->Dump(LogLevelTrace, "Uncompress error buffer", payload, h.FrameSizeDeflate);
+                InitRecvFrame();
+                return FALSE;
+            }
+            h.FrameSizeInflate = (DWORD)length;
+        } else {
+            memcpy(m_dataBuffer.get(), payload, h.FrameSizeDeflate);
+        }
+        m_recvStatus = SockZFrameReadyStatus;
+        m_dataBytesReceived += h.FrameSizeInflate;
+        return TRUE;
+    }
+    default: {
+        BYTE extra = 0;
+        ++m_recvCalls;
+        if (!Recv(&extra, 1, received)) {
+            m_lastErrorText.Format("recv error %s", (LPCTSTR)CSock::GetLastErrorText());
+            return FailPump();
+        }
+        m_wireBytesReceived += (DWORD)received;
+        if (received == 0) {
+            closed = TRUE;
+            return TRUE;
+        }
+        m_lastErrorText = "recv buffer already filled, overflowing datas...";
+        return FailPump();
+    }
+    }
+}
+
+BOOL CPrintSvcClient::WaitForReply(DWORD seconds, DWORD milliseconds, BOOL& closed)
+{
+    const ULONGLONG limit = (ULONGLONG)seconds * 1000 + milliseconds;
+    const ULONGLONG start = GetTickCount64();
+    closed = FALSE;
+    for (;;) {
+        if (!PumpReceive(0, 10, closed))
+            return FALSE;
+        if (GetTickCount64() - start > limit) {
+            m_lastErrorText = "wait for receive timed out";
+            return FALSE;
+        }
+        if (closed || IsFrameReady())
+            return TRUE;
+    }
+}
+
+DWORD CPrintSvcClient::ReadFrameData(int& command, void* buffer, DWORD capacity, DWORD* connectionNumber)
+{
+    command = m_recvHeader.command;
+    if (connectionNumber)
+        *connectionNumber = m_recvHeader.connectionId;
+    if (!IsFrameReady())
+        return 0;
+    const DWORD size = m_recvHeader.FrameSizeInflate;
+    if (size == 0) {
+        InitRecvFrame();
+        return 0;
+    }
+    const DWORD count = std::min(size - m_readOffset, capacity);
+    if (count != 0)
+        memcpy(buffer, m_dataBuffer.get() + m_readOffset, count);
+    m_readOffset += count;
+    if (m_readOffset >= size)
+        InitRecvFrame();
+    return count;
+}
+
+CString CPrintSvcClient::ReadReplyText(int& command)
+{
+    command = m_recvHeader.command;
+    CString text;
+    if (IsFrameReady()) {
+        const char* data = reinterpret_cast<const char*>(m_dataBuffer.get()) + m_readOffset;
+        const DWORD remaining = m_recvHeader.FrameSizeInflate - m_readOffset;
+        text = CString(data, (int)strnlen(data, std::min(remaining, kMaxReplyText)));
+        InitRecvFrame();
+    }
+    return text;
+}
+
+BOOL CPrintSvcClient::WaitAck(DWORD seconds, DWORD milliseconds)
+{
+    BOOL closed = FALSE;
+    if (!WaitForReply(seconds, milliseconds, closed) || closed)
+        return FALSE;
+    int command = PrintSvcNoCommand;
+    const CString text = ReadReplyText(command);
+    if (command == PrintSvcCommandOK)
+        return TRUE;
+    m_lastErrorText = "Ack KO (" + Cut(text, 511) + ")";
+    return FALSE;
+}
+
+BOOL CPrintSvcClient::Request(int command, LPCTSTR text, int maxLength, BOOL& closed)
+{
+    closed = FALSE;
+    const BOOL sent = text ? SendText(command, Cut(text, maxLength), NULL, 1) : SendFrame(command, NULL, 0, NULL, 1);
+    return sent && WaitForReply(m_replyTimeout, 0, closed);
+}
+
+BOOL CPrintSvcClient::RequestText(int command, LPCTSTR text, int maxLength, int& replyCommand, CString& reply)
+{
+    BOOL closed = FALSE;
+    if (!Request(command, text, maxLength, closed))
+        return FALSE;
+    if (closed) {
+        m_lastErrorText = kClosedText;
+        return FALSE;
+    }
+    reply = ReadReplyText(replyCommand);
+    return TRUE;
+}
+
+BOOL CPrintSvcClient::SendTextAck(int command, LPCTSTR text, int maxLength)
+{
+    return SendText(command, Cut(text, maxLength), NULL, 1) && WaitAck(m_replyTimeout, 0);
+}
+
+BOOL CPrintSvcClient::SendEmptyAck(int command)
+{
+    return SendFrame(command, NULL, 0, NULL, 1) && WaitAck(m_replyTimeout, 0);
+}
+
+BOOL CPrintSvcClient::CreateRemoteFile(LPCTSTR remotePath)
+{
+    return SendTextAck(PrintSvcCreateFile, remotePath, MAX_PATH);
+}
+
+BOOL CPrintSvcClient::OpenRemoteFile(LPCTSTR remotePath)
+{
+    return SendTextAck(PrintSvcOpenFile, remotePath, MAX_PATH);
+}
+
+BOOL CPrintSvcClient::DeleteRemoteFile(LPCTSTR remotePath)
+{
+    return SendTextAck(PrintSvcDeleteFile, remotePath, MAX_PATH);
+}
+
+BOOL CPrintSvcClient::CloseRemoteFile()
+{
+    return SendEmptyAck(PrintSvcCloseFile);
+}
+
+BOOL CPrintSvcClient::MoveRemoteFile(LPCTSTR source, LPCTSTR destination)
+{
+    CString text;
+    text.Format("%s|%s", source ? source : "", destination ? destination : "");
+    return SendTextAck(PrintSvcMoveFile, text, 2 * MAX_PATH);
+}
+
+BOOL CPrintSvcClient::CopyRemoteFile(LPCTSTR source, LPCTSTR destination)
+{
+    CString text;
+    text.Format("%s|%s", source ? source : "", destination ? destination : "");
+    return SendTextAck(PrintSvcCopyFile, text, 2 * MAX_PATH);
+}
+
+BOOL CPrintSvcClient::WriteRemoteFile(const void* data, DWORD size, DWORD* wireSize)
+{
+    return SendFrame(PrintSvcWriteFile, data, size, wireSize, 0);
+}
+
+BOOL CPrintSvcClient::ReadRemoteFile(void* buffer, DWORD& count, DWORD* wireSize)
+{
+    const DWORD capacity = count;
+    count = 0;
+    BOOL closed = FALSE;
+    if (!Request(PrintSvcReadFile, NULL, 0, closed))
+        return FALSE;
+    if (closed) {
+        m_lastErrorText = kClosedText;
+        return FALSE;
+    }
+    if (wireSize)
+        *wireSize = m_recvHeader.FrameSizeDeflate;
+    int command = PrintSvcNoCommand;
+    count = ReadFrameData(command, buffer, capacity);
+    // What did not fit would be taken for the start of the next reply.
+    if (IsFrameReady())
+        InitRecvFrame();
+    return TRUE;
+}
+
+BOOL CPrintSvcClient::OpenWinPrinter(LPCTSTR userName, LPCTSTR printerName)
+{
+    CString text;
+    text.Format("%s|%s", printerName ? printerName : "", userName ? userName : "");
+    return SendTextAck(PrintSvcOpenWinPrinter, text, 255);
+}
+
+BOOL CPrintSvcClient::StartDocWinPrinter(LPCTSTR documentName)
+{
+    return SendTextAck(PrintSvcStartDocWinPrinter, documentName, MAX_PATH);
+}
+
+BOOL CPrintSvcClient::WriteWinPrinter(const void* data, DWORD size, DWORD* wireSize)
+{
+    return SendFrame(PrintSvcWriteWinPrinter, data, size, wireSize, 0);
+}
+
+BOOL CPrintSvcClient::EndDocWinPrinter()
+{
+    return SendEmptyAck(PrintSvcEndDocWinPrinter);
+}
+
+BOOL CPrintSvcClient::CloseWinPrinter()
+{
+    return SendEmptyAck(PrintSvcCloseWinPrinter);
+}
+
+BOOL CPrintSvcClient::OpenNetPrinter(LPCTSTR host, LPCTSTR port)
+{
+    const CString text = Cut(host, MAX_PATH) + ":" + CString(port ? port : "");
+    return SendTextAck(PrintSvcOpenNetPrinter, text, MAX_PATH);
+}
+
+BOOL CPrintSvcClient::WriteNetPrinter(const void* data, DWORD size, DWORD* wireSize)
+{
+    return SendFrame(PrintSvcWriteNetPrinter, data, size, wireSize, 0);
+}
+
+BOOL CPrintSvcClient::CloseNetPrinter()
+{
+    return SendEmptyAck(PrintSvcCloseNetPrinter);
+}
+
+BOOL CPrintSvcClient::SendPDFPrint(LPCTSTR userName, LPCTSTR remotePdfPath, LPCTSTR printerName, DWORD copies)
+{
+    CString text;
+    text.Format("%s%c%s%c%u%c%s", remotePdfPath ? remotePdfPath : "", '*', printerName ? printerName : "", '*',
+                copies, '*', userName ? userName : "");
+    return SendTextAck(PrintSvcPrintPDFFile, text, 773);
+}
+
+BOOL CPrintSvcClient::GetVersionText(void* buffer, DWORD& count)
+{
+    const DWORD capacity = count;
+    count = 0;
+    BOOL closed = FALSE;
+    if (!Request(PrintSvcGetVersion, NULL, 0, closed))
+        return FALSE;
+    if (closed) {
+        m_lastErrorText = kClosedText;
+        return FALSE;
+    }
+    int command = PrintSvcNoCommand;
+    count = ReadFrameData(command, buffer, capacity);
+    if (IsFrameReady())
+        InitRecvFrame();
+    return TRUE;
+}
+
+BOOL CPrintSvcClient::GetPrintersListText(void* buffer, DWORD& count)
+{
+    const DWORD capacity = count;
+    count = 0;
+    BOOL closed = FALSE;
+    if (!Request(PrintSvcGetPrintersList, NULL, 0, closed))
+        return FALSE;
+    if (closed) {
+        m_lastErrorText = kClosedText;
+        return FALSE;
+    }
+    int command = PrintSvcNoCommand;
+    count = ReadFrameData(command, buffer, capacity);
+    if (IsFrameReady())
+        InitRecvFrame();
+    if (command != PrintSvcCommandOK) {
+        m_lastErrorText = "Ack KO";
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CPrintSvcClient::SendFileChunks(CFile& file, int command, DWORD& dataBytes, DWORD& wireBytes)
+{
+    std::vector<BYTE> chunk(PRINT_FRAME_MAX_DATA);
+    for (;;) {
+        UINT count = 0;
+        try {
+            count = file.Read(chunk.data(), (UINT)chunk.size());
+        } catch (CFileException* error) {
+            m_lastErrorText.Format("unable to read local file '%s' (%s)", (LPCTSTR)file.GetFilePath(),
+                                   GetSystemErrorText((DWORD)error->m_lOsError));
+            error->Delete();
+            return FALSE;
+        }
+        if (count == 0)
+            return TRUE;
+        DWORD wire = 0;
+        if (!SendFrame(command, chunk.data(), count, &wire, 0))
+            return FALSE;
+        dataBytes += count;
+        wireBytes += wire;
+    }
+}
+
+BOOL CPrintSvcClient::PutFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* dataBytes, DWORD* wireBytes)
+{
+    if (dataBytes)
+        *dataBytes = 0;
+    CFile file;
+    if (!OpenLocalFile(file, localPath, CFile::modeRead | CFile::shareDenyNone, "open", m_lastErrorText)) {
+        m_log->LogFormat(LogLevelError, "PutFile:open local file error (%s)", (LPCTSTR)m_lastErrorText);
+        return FALSE;
+    }
+    m_log->LogFormat(LogLevelInfo, "PutFile:putting local file '%s' to remote file '%s'...", localPath,
+                     remotePath ? remotePath : "");
+    if (!CreateRemoteFile(remotePath)) {
+        m_log->LogFormat(LogLevelError, "PutFile:create remote file error (%s).", (LPCTSTR)m_lastErrorText);
+        return FALSE;
+    }
+    if (wireBytes)
+        *wireBytes = 0;
+    DWORD data = 0, wire = 0;
+    const BOOL result = SendFileChunks(file, PrintSvcWriteFile, data, wire);
+    if (dataBytes)
+        *dataBytes = data;
+    if (wireBytes)
+        *wireBytes = wire;
+    if (!result)
+        m_log->LogFormat(LogLevelError, "PutFile:write remote file error (%s).", (LPCTSTR)m_lastErrorText);
+    // Writes are not acknowledged: the service reports a bad write here.
+    if (!CloseRemoteFile()) {
+        m_log->LogFormat(LogLevelError, "PutFile:close remote file error (%s).", (LPCTSTR)m_lastErrorText);
+        return FALSE;
+    }
+    return result;
+}
+
+BOOL CPrintSvcClient::GetFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* dataBytes, DWORD* wireBytes)
+{
+    if (dataBytes)
+        *dataBytes = 0;
+    if (wireBytes)
+        *wireBytes = 0;
+    CFile file;
+    if (!OpenLocalFile(file, localPath, CFile::modeCreate | CFile::modeWrite, "create", m_lastErrorText)) {
+        m_log->LogFormat(LogLevelError, "GetFile:create local file error (%s)", (LPCTSTR)m_lastErrorText);
+        return FALSE;
+    }
+    m_log->LogFormat(LogLevelInfo, "GetFile:getting remote file '%s' to local file '%s'...",
+                     remotePath ? remotePath : "", localPath);
+    if (!OpenRemoteFile(remotePath)) {
+        m_log->LogFormat(LogLevelError, "GetFile:open remote file error (%s).", (LPCTSTR)m_lastErrorText);
+        return FALSE;
+    }
+    std::vector<BYTE> chunk(PRINT_FRAME_MAX_DATA);
+    DWORD data = 0, wire = 0;
+    BOOL result = TRUE;
+    for (;;) {
+        DWORD count = (DWORD)chunk.size(), replyWire = 0;
+        if (!ReadRemoteFile(chunk.data(), count, &replyWire)) {
+            m_log->LogFormat(LogLevelError, "GetFile:read remote file error (%s).", (LPCTSTR)m_lastErrorText);
+            result = FALSE;
+            break;
+        }
+        if (count == 0)
+            break;
+        try {
+            file.Write(chunk.data(), count);
+        } catch (CFileException* error) {
+            m_lastErrorText.Format("unable to write local file '%s' (%s)", localPath,
+                                   GetSystemErrorText((DWORD)error->m_lOsError));
+            error->Delete();
+            m_log->LogFormat(LogLevelError, "GetFile:write local file error (%s).", (LPCTSTR)m_lastErrorText);
+            result = FALSE;
+            break;
+        }
+        data += count;
+        wire += replyWire;
+    }
+    if (dataBytes)
+        *dataBytes = data;
+    if (wireBytes)
+        *wireBytes = wire;
+    if (!CloseRemoteFile()) {
+        m_log->LogFormat(LogLevelError, "GetFile:close remote file error (%s).", (LPCTSTR)m_lastErrorText);
+        return FALSE;
+    }
+    m_log->LogFormat(LogLevelInfo, "GetFile:remote file '%s' closed (%u bytes/%u compressed).",
+                     remotePath ? remotePath : "", data, wire);
+    return result;
+}
+
+BOOL CPrintSvcClient::MoveFile(LPCTSTR source, LPCTSTR destination)
+{
+    m_log->LogFormat(LogLevelInfo, "Moving remote file '%s' to remote file '%s'...", source ? source : "",
+                     destination ? destination : "");
+    if (MoveRemoteFile(source, destination))
+        return TRUE;
+    m_log->LogFormat(LogLevelError, "MoveFile: error (%s).", (LPCTSTR)m_lastErrorText);
+    return FALSE;
+}
+
+BOOL CPrintSvcClient::CopyFile(LPCTSTR source, LPCTSTR destination)
+{
+    m_log->LogFormat(LogLevelInfo, "Copying remote file '%s' to remote file '%s'...", source ? source : "",
+                     destination ? destination : "");
+    if (CopyRemoteFile(source, destination))
+        return TRUE;
+    m_log->LogFormat(LogLevelError, "CopyFile: error (%s).", (LPCTSTR)m_lastErrorText);
+    return FALSE;
+}
+
+BOOL CPrintSvcClient::DeleteFile(LPCTSTR remotePath)
+{
+    m_log->LogFormat(LogLevelInfo, "Deleting remote file '%s'...", remotePath ? remotePath : "");
+    if (DeleteRemoteFile(remotePath))
+        return TRUE;
+    m_log->LogFormat(LogLevelError, "DeleteFile: error (%s).", (LPCTSTR)m_lastErrorText);
+    return FALSE;
+}
+
+BOOL CPrintSvcClient::RAWPrintFile(LPCTSTR userName, LPCTSTR localPath, LPCTSTR printerName,
+                                   LPCTSTR documentName, DWORD* dataBytes)
+{
+    if (dataBytes)
+        *dataBytes = 0;
+    CFile file;
+    if (!OpenLocalFile(file, localPath, CFile::modeRead | CFile::shareDenyNone, "open", m_lastErrorText)) {
+        m_log->LogFormat(LogLevelError, "RAWPrintFile:open local file error (%s)", (LPCTSTR)m_lastErrorText);
+        return FALSE;
+    }
+    m_log->LogFormat(LogLevelInfo, "RAWPrintFile:printing file '%s' on printer '%s'...", localPath,
+                     printerName ? printerName : "");
+    if (!OpenWinPrinter(userName, printerName)) {
+        m_log->LogFormat(LogLevelError, "RAWPrintFile:open printer error (%s).", (LPCTSTR)m_lastErrorText);
+        return FALSE;
+    }
+    if (!StartDocWinPrinter(documentName)) {
+        m_log->LogFormat(LogLevelError, "RAWPrintFile:start doc printer error (%s).", (LPCTSTR)m_lastErrorText);
+        const CString reason = m_lastErrorText;
+        CloseWinPrinter();
+        m_lastErrorText = reason;
+        return FALSE;
+    }
+    DWORD data = 0, sent = 0;
+    const BOOL result = SendFileChunks(file, PrintSvcWriteWinPrinter, data, sent);
+    if (dataBytes)
+        *dataBytes = data;
+    if (!result)
+        m_log->LogFormat(LogLevelError, "RAWPrintFile:write printer error (%s).", (LPCTSTR)m_lastErrorText);
+    m_log->LogFormat(LogLevelInfo, "RAWPrintFile:file's data printed (%u read/%u sent [ratio:%0.2lf%%]).", data, sent,
+                     Ratio(sent, data));
+    if (!EndDocWinPrinter()) {
+        m_log->LogFormat(LogLevelError, "RAWPrintFile:end doc printer error (%s).", (LPCTSTR)m_lastErrorText);
+        return FALSE;
+    }
+    if (!CloseWinPrinter()) {
+        m_log->LogFormat(LogLevelError, "RAWPrintFile:close printer error (%s).", (LPCTSTR)m_lastErrorText);
+        return FALSE;
+    }
+    return result;
+}
+
+BOOL CPrintSvcClient::NetPrintFile(LPCTSTR localPath, LPCTSTR host, LPCTSTR port, DWORD* dataBytes,
+                                   DWORD* wireBytes)
+{
+    if (dataBytes)
+        *dataBytes = 0;
+    CFile file;
+    if (!OpenLocalFile(file, localPath, CFile::modeRead | CFile::shareDenyNone, "open", m_lastErrorText)) {
+        m_log->LogFormat(LogLevelError, "NetPrintFile:open local file error (%s)", (LPCTSTR)m_lastErrorText);
+        return FALSE;
+    }
+    m_log->LogFormat(LogLevelInfo, "NetPrintFile:printing file '%s' on '%s:%s'...", localPath, host ? host : "",
+                     port ? port : "");
+    if (!OpenNetPrinter(host, port)) {
+        m_log->LogFormat(LogLevelError, "NetPrintFile:open printer error (%s).", (LPCTSTR)m_lastErrorText);
+        return FALSE;
+    }
+    if (wireBytes)
+        *wireBytes = 0;
+    DWORD data = 0, wire = 0;
+    const BOOL result = SendFileChunks(file, PrintSvcWriteNetPrinter, data, wire);
+    if (dataBytes)
+        *dataBytes = data;
+    if (wireBytes)
+        *wireBytes = wire;
+    if (!result)
+        m_log->LogFormat(LogLevelError, "NetPrintFile:write printer error (%s).", (LPCTSTR)m_lastErrorText);
+    if (!CloseNetPrinter()) {
+        m_log->LogFormat(LogLevelError, "NetPrintFile:close printer error (%s).", (LPCTSTR)m_lastErrorText);
+        return FALSE;
+    }
+    return result;
+}
+
+BOOL CPrintSvcClient::PDFPrintFile(LPCTSTR userName, LPCTSTR localPdfPath, LPCTSTR printerName, DWORD copies,
+                                   DWORD* dataBytes)
+{
+    const CString local(localPdfPath ? localPdfPath : "");
+    const CString fileName = local.Mid(local.ReverseFind('\\') + 1);
+    // The service expands its work directory's variable itself.
+    CString remote;
+    remote.Format("%%%s%%\\%s-%s", "QUORVANESVCWORKDIR", userName ? userName : "", (LPCTSTR)fileName);
+    m_log->LogFormat(LogLevelInfo, "PDFPrintFile:putting file '%s' to '%s' with username:'%s'...", (LPCTSTR)local,
+                     (LPCTSTR)remote, userName ? userName : "");
+    if (!PutFile(local, remote, dataBytes)) {
+        m_log->LogFormat(LogLevelError, "PDFPrintFile: put file error (%s)", (LPCTSTR)m_lastErrorText);
+        return FALSE;
+    }
+    if (!SendPDFPrint(userName, remote, printerName, copies)) {
+        m_log->LogFormat(LogLevelError, "PDFPrintFile: sending PDFPrint error (%s).", (LPCTSTR)m_lastErrorText);
+        return FALSE;
+    }
+    m_log->LogFormat(LogLevelInfo, "PDFPrintFile:PDFPrint to '%s' ok!", printerName ? printerName : "");
+    return TRUE;
+}
+
+BOOL CPrintSvcClient::GetVersion(CString& version, CString& fileDate, CString& computerName, DWORD& upTime)
+{
+    BOOL closed = FALSE;
+    if (!Request(PrintSvcGetVersion, NULL, 0, closed) || closed) {
+        m_log->LogFormat(LogLevelError, "GetVersion: error (%s).", (LPCTSTR)m_lastErrorText);
+        return FALSE;
+    }
+    int command = PrintSvcNoCommand;
+    const CStringSplitter fields(ReadReplyText(command), '|');
+    version = fields.GetAt(0);
+    fileDate = fields.GetAt(1);
+    computerName = fields.GetAt(2);
+    upTime = fields.GetSize() > 3 ? (DWORD)ToSigned(fields.GetAt(3)) : 0;
+    m_log->LogFormat(LogLevelDebug, "Version:'%s', FileDate:'%s', RemoteComputerName:'%s', UpTime:%u",
+                     (LPCTSTR)version, (LPCTSTR)fileDate, (LPCTSTR)computerName, upTime);
+    return TRUE;
+}
+
+BOOL CPrintSvcClient::RemoteExit(DWORD exitCode, DWORD restartHidden)
+{
+    CString text;
+    text.Format("%u|%u", exitCode, restartHidden);
+    BOOL closed = FALSE;
+    BOOL ok = Request(PrintSvcRemoteExit, text, 1023, closed) && !closed;
+    if (ok) {
+        int command = PrintSvcNoCommand;
+        const CString reply = ReadReplyText(command);
+        if (command != PrintSvcCommandOK) {
+            m_lastErrorText.Format("Unable to exit (%s)", (LPCTSTR)reply);
+            ok = FALSE;
+        }
+    }
+    if (!ok)
+        m_log->LogFormat(LogLevelError, "Remote exit: error (%s).", (LPCTSTR)m_lastErrorText);
+    return ok;
+}
+
+BOOL CPrintSvcClient::GetPrintersList(TPrinterArray& printers)
+{
+    int command = PrintSvcNoCommand;
+    CString reply;
+    BOOL ok = RequestText(PrintSvcGetPrintersList, NULL, 0, command, reply);
+    if (ok && command != PrintSvcCommandOK) {
+        m_lastErrorText = "Ack KO";
+        ok = FALSE;
+    }
+    if (!ok) {
+        m_log->LogFormat(LogLevelError, "GetPrintersList: error (%s).", (LPCTSTR)m_lastErrorText);
+        return FALSE;
+    }
+    m_log->LogFormat(LogLevelDebug, "PrintersList:'%s'", (LPCTSTR)reply);
+    ParsePrintersList(printers, reply);
+    return TRUE;
+}
+
+BOOL CPrintSvcClient::GetUserPrintersList(LPCTSTR userName, LPCTSTR domain, TPrinterArray& printers,
+                                          DWORD productPrintersOnly, LPCTSTR clientAddress, LPCTSTR workstation,
+                                          DWORD enumFlags)
+{
+    CString text;
+    text.Format("%s|%u|%s|%s|%u|%s", userName ? userName : "", productPrintersOnly, clientAddress ? clientAddress : "",
+                domain ? domain : "", enumFlags, workstation ? workstation : "");
+    int command = PrintSvcNoCommand;
+    CString reply;
+    if (!RequestText(PrintSvcGetUserPrintersList, text, 255, command, reply)) {
+        m_log->LogFormat(LogLevelError, "GetUserPrintersList: error (%s).", (LPCTSTR)m_lastErrorText);
+        return FALSE;
+    }
+    m_log->LogFormat(LogLevelDebug, "UserPrintersList:'%s'", (LPCTSTR)reply);
+    ParsePrintersList(printers, reply);
+    return TRUE;
+}
+
+BOOL CPrintSvcClient::ZOdozeVIdent(LPCTSTR identifier, LPCTSTR address, LPCTSTR port, CString& attachedPort)
+{
+    m_log->LogFormat(LogLevelInfo, "Sending ZOdozeV ident with '%s:%s:%s'...", identifier ? identifier : "",
+                     address ? address : "", port ? port : "");
+    const CString text = Cut(identifier, 255) + "|" + Cut(address, 255) + "|" + Cut(port, 255);
+    int command = PrintSvcNoCommand;
+    CString reply;
+    BOOL ok = RequestText(PrintSvcZOdozeVIdent, text, text.GetLength(), command, reply);
+    if (ok && command != PrintSvcCommandOK) {
+        m_lastErrorText.Format("Error while processing ZOdozeVIdent (%s)", (LPCTSTR)reply);
+        ok = FALSE;
+    }
+    if (!ok) {
+        const CString reason = m_lastErrorText;
+        m_lastErrorText.Format("ZOdozeVIdent: error (%s).", (LPCTSTR)reason);
+        m_log->LogError(m_lastErrorText);
+        return FALSE;
+    }
+    attachedPort = reply;
+    m_log->LogFormat(LogLevelDebug, "QuorvaneS attached port:'%s'", (LPCTSTR)attachedPort);
+    return TRUE;
+}
+
+BOOL CPrintSvcClient::ExecuteCommand(LPCTSTR command, LPCTSTR parameters, int wait, UINT show)
+{
+    m_log->LogFormat(LogLevelInfo, "Executing command '%s'[%s] (Wait:%u, Show:%u)...", command ? command : "",
+                     parameters ? parameters : "", (DWORD)wait, show);
+    CString text;
+    text.Format("%s|%s|%d|%u", (LPCTSTR)Cut(command, 8191), (LPCTSTR)Cut(parameters, 1023), wait, show & 0xFFFF);
+    int replyCommand = PrintSvcNoCommand;
+    CString reply;
+    BOOL ok = RequestText(PrintSvcExecuteCommand, text, text.GetLength(), replyCommand, reply);
+    if (ok && replyCommand != PrintSvcCommandOK) {
+        m_lastErrorText.Format("Error while processing ExecuteCommand (%s)", (LPCTSTR)reply);
+        ok = FALSE;
+    }
+    if (!ok) {
+        const CString reason = m_lastErrorText;
+        m_lastErrorText.Format("ExecuteCommand: error (%s).", (LPCTSTR)reason);
+        m_log->LogError(m_lastErrorText);
+        return FALSE;
+    }
+    m_log->LogFormat(LogLevelDebug, "ExecuteCommand response:%s", (LPCTSTR)reply);
+    return TRUE;
+}
+
+BOOL CPrintSvcClient::GetUserName(CString& userName)
+{
+    BOOL closed = FALSE;
+    BOOL ok = Request(PrintSvcGetUserName, NULL, 0, closed) && !closed;
+    CString reply;
+    if (ok) {
+        int command = PrintSvcNoCommand;
+        reply = ReadReplyText(command);
+        if (command != PrintSvcCommandOK) {
+            m_lastErrorText.Format("Error while processing GetUserName (%s)", (LPCTSTR)reply);
+            ok = FALSE;
+        }
+    }
+    if (!ok) {
+        m_log->LogFormat(LogLevelError, "GetUserName: error (%s).", (LPCTSTR)m_lastErrorText);
+        return FALSE;
+    }
+    userName = reply;
+    m_log->LogFormat(LogLevelDebug, "UserName:'%s'", (LPCTSTR)userName);
+    return TRUE;
+}
+
+BOOL CPrintSvcClient::SetUserName(LPCTSTR userName)
+{
+    BOOL closed = FALSE;
+    if (!Request(PrintSvcSetUserName, userName ? userName : "", 1023, closed) || closed) {
+        m_log->LogFormat(LogLevelError, "SetUserName: error (%s).", (LPCTSTR)m_lastErrorText);
+        return FALSE;
+    }
+    int command = PrintSvcNoCommand;
+    const CString reply = ReadReplyText(command);
+    if (command != PrintSvcCommandOK) {
+        m_lastErrorText.Format("SetUserName: error (Error while processing SetUserName (%s)).", (LPCTSTR)reply);
+        m_log->LogError(m_lastErrorText);
+        return FALSE;
+    }
+    m_log->LogFormat(LogLevelDebug, "SetUserName:%s", (LPCTSTR)reply);
+    return TRUE;
+}
+
+BOOL CPrintSvcClient::RegisterUser(LPCTSTR sid, LPCTSTR userName, LPCTSTR deviceId, LPCTSTR deviceText,
+                                   DWORD languageId, int& registerId, CString& lastLogin, CStringArray& texts)
+{
+    texts.RemoveAll();
+    CString text;
+    text.Format("%s|%s|%s|%s|%u", sid ? sid : "", userName ? userName : "", deviceId ? deviceId : "",
+                deviceText ? deviceText : "", languageId & 0xFFFF);
+    int command = PrintSvcNoCommand;
+    CString reply;
+    BOOL ok = RequestText(PrintSvcRegisterUserDevice, text, 1023, command, reply);
+    if (ok && command != PrintSvcCommandOK) {
+        m_lastErrorText.Format("Error while processing RegisterUser (%s)", (LPCTSTR)reply);
+        ok = FALSE;
+    }
+    if (!ok) {
+        const CString reason = m_lastErrorText;
+        m_lastErrorText.Format("RegisterUser: error (%s).", (LPCTSTR)reason);
+        m_log->LogError(m_lastErrorText);
+        return FALSE;
+    }
+    const CStringSplitter fields(reply, '|');
+    registerId = ToSigned(fields.GetAt(0));
+    if (fields.GetSize() > 1)
+        lastLogin = fields.GetAt(1);
+    if (fields.GetSize() > 2) {
+        const CStringSplitter parts(fields.GetAt(2), "##");
+        for (INT_PTR i = 0; i < parts.GetSize(); ++i) {
+            if (!parts[i].IsEmpty())
+                texts.Add(parts[i]);
+        }
+    }
+    m_log->LogFormat(LogLevelInfo, " registerId for '%s' {%s} / DeviceId:%s / RegisterId:%u / Lastlogin:%s",
+                     userName ? userName : "", sid ? sid : "", deviceId ? deviceId : "", (DWORD)registerId,
+                     (LPCTSTR)lastLogin);
+    return TRUE;
+}
+
+BOOL CPrintSvcClient::UnregisterDevice(LPCTSTR sid, LPCTSTR userName, LPCTSTR deviceId, LPCTSTR deviceText)
+{
+    CString text;
+    text.Format("%s|%s|%s|%s", sid ? sid : "", userName ? userName : "", deviceId ? deviceId : "",
+                deviceText ? deviceText : "");
+    int command = PrintSvcNoCommand;
+    CString reply;
+    BOOL ok = RequestText(PrintSvcUnregisterUserDevice, text, 1023, command, reply);
+    if (ok && command != PrintSvcCommandOK) {
+        m_lastErrorText.Format("Error while processing UnregisterDevice (%s)", (LPCTSTR)reply);
+        ok = FALSE;
+    }
+    if (!ok) {
+        const CString reason = m_lastErrorText;
+        m_lastErrorText.Format("UnregisterDevice: error (%s).", (LPCTSTR)reason);
+        m_log->LogError(m_lastErrorText);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CPrintSvcClient::JsonRequest(const CJSon& request, CJSon& reply)
+{
+    char* printed = request.GetNode() ? cJSON_Print(request.GetNode()) : nullptr;
+    const CString text(printed ? printed : "");
+    cJSON_free(printed);
+    m_log->LogFormat(LogLevelDebug, "JSon request:%s", (LPCTSTR)text);
+    BOOL closed = FALSE;
+    if (!SendText(PrintSvcJsonRequest, text, NULL, 0) || !WaitForReply(m_replyTimeout, 0, closed))
+        return FALSE;
+    if (closed) {
+        m_lastErrorText = kClosedText;
+        return FALSE;
+    }
+    int command = PrintSvcNoCommand;
+    const CString response = ReadReplyText(command);
+    if (command != PrintSvcCommandOK) {
+        m_lastErrorText.Format("Error while processing JSon command (%s)", (LPCTSTR)response);
+        return FALSE;
+    }
+    m_log->LogFormat(LogLevelDebug, "JSon response:%s", (LPCTSTR)response);
+    reply.Parse(response);
+    if (reply.GetBool("result"))
+        return TRUE;
+    m_lastErrorText = reply.GetString("msg");
+    m_log->LogError(m_lastErrorText);
+    return FALSE;
+}
+
+BOOL CPrintSvcClient::GetRegistryValue(HKEY root, LPCTSTR subKey, DWORD valueType, LPCTSTR valueName,
+                                       REGSAM access, CString& value)
+{
+    m_log->LogFormat(LogLevelInfo, "Getting registry entry for type:%u [%s/%s]...", valueType, subKey ? subKey : "",
+                     valueName ? valueName : "");
+    CJSon request;
+    request.AddString("command", "getRegistryValue");
+    request.AddInt("key", RootKeyNumber(root));
+    request.AddString("subKey", subKey ? subKey : "");
+    request.AddInt("valueType", (int)valueType);
+    request.AddString("valueName", valueName ? valueName : "");
+    request.AddInt("desiredAccess", (int)access);
+    CJSon reply;
+    if (!JsonRequest(request, reply))
+        return FALSE;
+    value = reply.GetString("value");
+    m_log->LogFormat(LogLevelInfo, " Registry value: '%s'", (LPCTSTR)value);
+    return TRUE;
+}
+
+BOOL CPrintSvcClient::SetRegistryValue(HKEY root, LPCTSTR subKey, DWORD valueType, LPCTSTR valueName,
+                                       REGSAM access, LPCTSTR value)
+{
+    m_log->LogFormat(LogLevelInfo, "Setting registry entry for type:%u [%s/%s]...", valueType, subKey ? subKey : "",
+                     valueName ? valueName : "");
+    CJSon request;
+    request.AddString("command", "setRegistryValue");
+    request.AddInt("key", RootKeyNumber(root));
+    request.AddString("subKey", subKey ? subKey : "");
+    request.AddInt("valueType", (int)valueType);
+    request.AddString("valueName", valueName ? valueName : "");
+    request.AddString("value", value ? value : "");
+    request.AddInt("desiredAccess", (int)access);
+    CJSon reply;
+    if (!JsonRequest(request, reply))
+        return FALSE;
+    m_log->LogFormat(LogLevelInfo, " Registry value set for '%s'", valueName ? valueName : "");
+    return TRUE;
+}
+
+BOOL CPrintSvcClient::GetRegistryString(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access,
+                                        CString& value)
+{
+    return GetRegistryValue(root, subKey, REG_SZ, valueName, access, value);
+}
+
+BOOL CPrintSvcClient::GetRegistryDword(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, DWORD& value)
+{
+    CString text;
+    if (!GetRegistryValue(root, subKey, REG_DWORD, valueName, access, text))
+        return FALSE;
+    value = ToUnsigned(text);
+    return TRUE;
+}
+
+BOOL CPrintSvcClient::GetRegistryInt(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, int& value)
+{
+    CString text;
+    if (!GetRegistryValue(root, subKey, REG_DWORD, valueName, access, text))
+        return FALSE;
+    value = ToSigned(text);
+    return TRUE;
+}
+
+BOOL CPrintSvcClient::GetRegistryWord(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, WORD& value)
+{
+    CString text;
+    if (!GetRegistryValue(root, subKey, REG_DWORD, valueName, access, text))
+        return FALSE;
+    value = (WORD)ToSigned(text);
+    return TRUE;
+}
+
+BOOL CPrintSvcClient::SetRegistryString(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access,
+                                        LPCTSTR value)
+{
+    return SetRegistryValue(root, subKey, REG_SZ, valueName, access, value);
+}
+
+BOOL CPrintSvcClient::SetRegistryDword(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, DWORD value)
+{
+    CString text;
+    text.Format("%u", value);
+    return SetRegistryValue(root, subKey, REG_DWORD, valueName, access, text);
+}
+
+BOOL CPrintSvcClient::SetRegistryWord(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, WORD value)
+{
+    return SetRegistryDword(root, subKey, valueName, access, (DWORD)value);
+}

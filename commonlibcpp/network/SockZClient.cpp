@@ -1,0 +1,585 @@
+#include "network/SockZClient.h"
+
+#include <string.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "foundation/ErrorText.h"
+#include "foundation/FileEx.h"
+#include "logging/Logger.h"
+#include "network/SockAddressList.h"
+#include "network/SockPort.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Process.h"
+
+#define SZC_LOG(level, method, ...)                    \
+    do {                                               \
+        if (Log().GetPriority() >= (level))            \
+            Log().method(__VA_ARGS__);                 \
+    } while (0)
+#define SZC_DEBUG(...) SZC_LOG(LogLevelDebug, Debug, __VA_ARGS__)
+#define SZC_INFO(...) SZC_LOG(LogLevelInfo, Info, __VA_ARGS__)
+#define SZC_ERROR(...) SZC_LOG(LogLevelError, Error, __VA_ARGS__)
+
+namespace {
+
+const int kTimeBlockSize = 3 * (int)sizeof(SYSTEMTIME);
+static_assert(sizeof(SYSTEMTIME) == 16, "a time record has eight 16-bit fields");
+
+std::atomic<DWORD> g_temporaryCounter{0};
+
+void AppendText(std::vector<BYTE>& payload, const CString& text)
+{
+    payload.insert(payload.end(), (LPCTSTR)text, (LPCTSTR)text + text.GetLength());
+    payload.push_back(0);
+}
+
+CString Decimal(ULONGLONG value)
+{
+    CString text;
+    text.Format("%llu", (unsigned long long)value);
+    return text;
+}
+
+// A file of the copy, closed on every way out; read and write failures of the
+// file class come back as FALSE.
+class LocalFile
+{
+public:
+    ~LocalFile() { m_file.Abort(); }
+    CFileEx& File() { return m_file; }
+    BOOL Read(void* buffer, DWORD size, DWORD& count)
+    {
+        try {
+            count = m_file.Read(buffer, size);
+            return TRUE;
+        } catch (CFileException* error) {
+            error->Delete();
+            return FALSE;
+        }
+    }
+    BOOL Write(const void* data, DWORD size)
+    {
+        try {
+            m_file.Write(data, size);
+            return TRUE;
+        } catch (CFileException* error) {
+            error->Delete();
+            return FALSE;
+        }
+    }
+    BOOL Close()
+    {
+        try {
+            m_file.Close();
+            return TRUE;
+        } catch (CFileException* error) {
+            error->Delete();
+            m_file.Abort();
+            return FALSE;
+        }
+    }
+
+private:
+    CFileEx m_file;
+};
+
+} // namespace
+
+BOOL CSockZClient::Connect(LPCTSTR host, LPCTSTR port, const CProxyParameters* proxy)
+{
+    SZC_INFO("Trying to connect to %s:%s...", host, port);
+    CSockAddressList list(host);
+    CSockPort sockPort(port, "tcp");
+    SZC_DEBUG("Trying to connect to '%s:%u'...", (LPCTSTR)list.FormatAddress(), (unsigned)sockPort.GetPort());
+    SetConnectionId(TakeConnectionId());
+    return CSock::Connect(list, sockPort, proxy);
+}
+
+BOOL CSockZClient::MakePath(const CString& path, Payload& payload)
+{
+    if (path.Find('|') >= 0 || path.Find('\0') >= 0) {
+        SetErrorText("request field holds '|' or NUL");
+        return FALSE;
+    }
+    if (path.GetLength() > MaxPathLength) {
+        CString text;
+        text.Format("path too long (%d > %d characters)", path.GetLength(), MaxPathLength);
+        SetErrorText(text);
+        return FALSE;
+    }
+    payload.clear();
+    AppendText(payload, path);
+    return TRUE;
+}
+
+BOOL CSockZClient::MakeJoined(std::initializer_list<CString> parts, int limit, Payload& payload)
+{
+    CString joined;
+    for (const CString& part : parts) {
+        if (part.Find('|') >= 0 || part.Find('\0') >= 0) {
+            SetErrorText("request field holds '|' or NUL");
+            return FALSE;
+        }
+        if (!joined.IsEmpty() || &part != parts.begin())
+            joined += '|';
+        joined += part;
+    }
+    if (joined.GetLength() > limit) {
+        CString text;
+        text.Format("request text too long (%d > %d characters)", joined.GetLength(), limit);
+        SetErrorText(text);
+        return FALSE;
+    }
+    payload.clear();
+    AppendText(payload, joined);
+    return TRUE;
+}
+
+CSockZClient::Payload CSockZClient::WithOptions(ULONGLONG opt1, ULONGLONG opt2, const Payload& rest, BOOL prefix)
+{
+    SetOptions(opt1, opt2);
+    if (GetProtocolVersion() >= 2 || !prefix)
+        return rest;
+    Payload payload(16);
+    memcpy(payload.data(), &opt1, 8);
+    memcpy(payload.data() + 8, &opt2, 8);
+    payload.insert(payload.end(), rest.begin(), rest.end());
+    return payload;
+}
+
+BOOL CSockZClient::SendRequest(int command, const Payload& payload, BOOL compress, DWORD* wireSize)
+{
+    return SendFrame(command, payload.empty() ? NULL : payload.data(), (DWORD)payload.size(), wireSize, compress,
+                     TRUE);
+}
+
+BOOL CSockZClient::AckRequest(int command, const Payload& payload)
+{
+    return SendRequest(command, payload) && WaitAck(GetReplyTimeout(), 0);
+}
+
+BOOL CSockZClient::DataRequest(int command, const Payload& payload, void* buffer, DWORD maxDatas, DWORD& count,
+                               int& replyCommand, DWORD* wireSize)
+{
+    count = 0;
+    replyCommand = SockzCmdNoCommand;
+    if (!SendRequest(command, payload))
+        return FALSE;
+    BOOL closed = FALSE;
+    if (!WaitReceive(GetReplyTimeout(), 0, closed))
+        return FALSE;
+    if (closed) {
+        SetErrorText("connection closed by remote host");
+        return FALSE;
+    }
+    count = RecvFrame(replyCommand, buffer, maxDatas, NULL, wireSize);
+    if (IsFrameReady())
+        InitRecvFrame();
+    return TRUE;
+}
+
+ULONGLONG CSockZClient::ReplyOption1(const BYTE* data, DWORD count) const
+{
+    if (GetProtocolVersion() >= 2)
+        return GetOption1();
+    ULONGLONG value = 0;
+    memcpy(&value, data, std::min<DWORD>(count, 8));
+    return value;
+}
+
+BOOL CSockZClient::DirectoryCreate(const CString& path)
+{
+    SZC_DEBUG("[%u] Directory create '%s'...", GetConnectionId(), (LPCTSTR)path);
+    Payload payload;
+    if (!MakePath(path, payload) || !AckRequest(SockzCmdDirectoryCreate, payload))
+        return FALSE;
+    SZC_DEBUG("[%u] Directory '%s' created", GetConnectionId(), (LPCTSTR)path);
+    return TRUE;
+}
+
+BOOL CSockZClient::DirectoryDelete(const CString& path)
+{
+    SZC_DEBUG("[%u] Directory delete '%s'...", GetConnectionId(), (LPCTSTR)path);
+    Payload payload;
+    if (!MakePath(path, payload) || !AckRequest(SockzCmdDirectoryDelete, payload))
+        return FALSE;
+    SZC_DEBUG("[%u] Directory '%s' deleted", GetConnectionId(), (LPCTSTR)path);
+    return TRUE;
+}
+
+BOOL CSockZClient::DirectoryMove(const CString& source, const CString& target)
+{
+    SZC_DEBUG("[%u] Directory move '%s' to '%s'...", GetConnectionId(), (LPCTSTR)source, (LPCTSTR)target);
+    Payload payload;
+    return MakeJoined({source, target}, MaxJoinedLength, payload) && AckRequest(SockzCmdDirectoryMove, payload);
+}
+
+BOOL CSockZClient::DirectoryExists(const CString& path, int& exists)
+{
+    SZC_DEBUG("[%u] Directory exists '%s'...", GetConnectionId(), (LPCTSTR)path);
+    Payload payload;
+    if (!MakePath(path, payload))
+        return FALSE;
+    BYTE reply[128];
+    DWORD count = 0;
+    int command = SockzCmdNoCommand;
+    if (!DataRequest(SockzCmdDirectoryExists, WithOptions(0, 0, payload, FALSE), reply, sizeof reply, count, command))
+        return FALSE;
+    if (command != SockzCmdOK) {
+        if (command != SockzCmdKO)
+            SetErrorText(CString("unexpected reply ") + GetCommandName(command));
+        return FALSE;
+    }
+    exists = (int)(DWORD)ReplyOption1(reply, count);
+    SZC_DEBUG("[%u] Directory '%s' exists: %d", GetConnectionId(), (LPCTSTR)path, exists);
+    return TRUE;
+}
+
+BOOL CSockZClient::ExecuteProgram(const CString& program, const CString& directory, DWORD waitForEnd, WORD option)
+{
+    SZC_DEBUG("[%u] Executing remote program '%s' in '%s' (wait for end:%d)...", GetConnectionId(),
+              (LPCTSTR)program, (LPCTSTR)directory, (int)waitForEnd);
+    Payload payload;
+    return MakeJoined({program, directory, Decimal(waitForEnd), Decimal(option)}, MaxJoinedLength, payload) &&
+           AckRequest(SockzCmdExecuteProgram, payload);
+}
+
+BOOL CSockZClient::FileOpen(const CString& path, DWORD flags, ULONGLONG& ident)
+{
+    SZC_DEBUG("[%u] Opening remote file '%s' (flags:%08lX)...", GetConnectionId(), (LPCTSTR)path,
+              (unsigned long)flags);
+    Payload payload;
+    if (!MakeJoined({path, Decimal(flags)}, MaxPathLength, payload))
+        return FALSE;
+    BYTE reply[1024];
+    DWORD count = 0;
+    int command = SockzCmdNoCommand;
+    if (!DataRequest(SockzCmdFileOpen, WithOptions(0, 0, payload, FALSE), reply, sizeof reply, count, command))
+        return FALSE;
+    if (command != SockzCmdOK) {
+        // The peer's reason follows the room of the options.
+        const char* text = (const char*)reply + 16;
+        SetErrorText(count > 16 ? CString(text, (int)strnlen(text, count - 16)) : CString());
+        return FALSE;
+    }
+    ident = ReplyOption1(reply, count);
+    SZC_DEBUG("[%u] remote file ident:%016llX", GetConnectionId(), (unsigned long long)ident);
+    return TRUE;
+}
+
+BOOL CSockZClient::FileClose(ULONGLONG ident)
+{
+    SZC_DEBUG("[%u] Closing remote file 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
+    return AckRequest(SockzCmdFileClose, WithOptions(ident, 0, Payload(), TRUE));
+}
+
+BOOL CSockZClient::ReadChunk(ULONGLONG ident, void* buffer, DWORD largest, DWORD& count, DWORD& wireSize,
+                             int& replyCommand)
+{
+    SZC_DEBUG("[%u] Reading remote file 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
+    wireSize = 0;
+    return DataRequest(SockzCmdFileRead, WithOptions(ident, largest, Payload(), TRUE), buffer, largest, count,
+                       replyCommand, &wireSize);
+}
+
+BOOL CSockZClient::FileRead(ULONGLONG ident, void* buffer, DWORD largest, DWORD& count, DWORD& wireSize)
+{
+    int command = SockzCmdNoCommand;
+    return ReadChunk(ident, buffer, largest, count, wireSize, command);
+}
+
+BOOL CSockZClient::FileWrite(ULONGLONG ident, const void* data, DWORD size, DWORD& wireSize)
+{
+    SZC_DEBUG("[%u] Writing remote file 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
+    Payload bytes((const BYTE*)data, (const BYTE*)data + size);
+    return SendRequest(SockzCmdFileWrite, WithOptions(ident, 0, bytes, TRUE), TRUE, &wireSize);
+}
+
+BOOL CSockZClient::FileGetSize(ULONGLONG ident, DWORD& low, DWORD& high)
+{
+    SZC_DEBUG("[%u] Getting remote file size 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
+    BYTE reply[16];
+    DWORD count = 0;
+    int command = SockzCmdNoCommand;
+    if (!DataRequest(SockzCmdFileGetSize, WithOptions(ident, 0, Payload(), TRUE), reply, sizeof reply, count, command))
+        return FALSE;
+    if (count != 8) {
+        CString text;
+        text.Format("[%u] Getting file size error, bad buffer length (%u!=%u)", GetConnectionId(), count, 8u);
+        SetErrorText(text);
+        return FALSE;
+    }
+    memcpy(&low, reply, 4);
+    memcpy(&high, reply + 4, 4);
+    return TRUE;
+}
+
+BOOL CSockZClient::FileGetTime(ULONGLONG ident, FILETIME& creation, FILETIME& lastAccess, FILETIME& lastWrite)
+{
+    SZC_DEBUG("[%u] Getting remote file time 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
+    BYTE reply[kTimeBlockSize + 16];
+    DWORD count = 0;
+    int command = SockzCmdNoCommand;
+    if (!DataRequest(SockzCmdFileGetTime, WithOptions(ident, 0, Payload(), TRUE), reply, sizeof reply, count, command))
+        return FALSE;
+    if (count != (DWORD)kTimeBlockSize) {
+        CString text;
+        text.Format("[%u] Getting file time error, bad buffer length (%u!=%u)", GetConnectionId(), count,
+                    (unsigned)kTimeBlockSize);
+        SetErrorText(text);
+        return FALSE;
+    }
+    SYSTEMTIME times[3];
+    memcpy(times, reply, sizeof times);
+    if (!SystemTimeToFileTime(&times[0], &creation) || !SystemTimeToFileTime(&times[1], &lastAccess) ||
+        !SystemTimeToFileTime(&times[2], &lastWrite)) {
+        SetErrorText("bad file time in reply");
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CSockZClient::FileSetTime(ULONGLONG ident, const FILETIME& creation, const FILETIME& lastAccess,
+                               const FILETIME& lastWrite)
+{
+    SZC_DEBUG("[%u] Setting remote file time 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
+    SYSTEMTIME times[3];
+    if (!FileTimeToSystemTime(&creation, &times[0]) || !FileTimeToSystemTime(&lastAccess, &times[1]) ||
+        !FileTimeToSystemTime(&lastWrite, &times[2])) {
+        SetErrorText("bad file time");
+        return FALSE;
+    }
+    Payload block((const BYTE*)times, (const BYTE*)times + sizeof times);
+    return AckRequest(SockzCmdFileSetTime, WithOptions(ident, 0, block, TRUE));
+}
+
+BOOL CSockZClient::FileCopy(const CString& source, const CString& target, BOOL overwrite)
+{
+    SZC_DEBUG("[%u] File copy '%s' to '%s' (overwrite:%d)...", GetConnectionId(), (LPCTSTR)source, (LPCTSTR)target,
+              overwrite);
+    Payload payload;
+    return MakeJoined({source, target}, MaxJoinedLength, payload) &&
+           AckRequest(SockzCmdFileCopy, WithOptions(overwrite ? 1 : 0, 0, payload, TRUE));
+}
+
+BOOL CSockZClient::FileMove(const CString& source, const CString& target, DWORD option)
+{
+    SZC_DEBUG("[%u] File move '%s' to '%s'...", GetConnectionId(), (LPCTSTR)source, (LPCTSTR)target);
+    Payload payload;
+    return MakeJoined({source, target}, MaxJoinedLength, payload) &&
+           AckRequest(SockzCmdFileMove, WithOptions(option, 0, payload, TRUE));
+}
+
+BOOL CSockZClient::FileDelete(const CString& path)
+{
+    SZC_DEBUG("[%u] file delete '%s'...", GetConnectionId(), (LPCTSTR)path);
+    Payload payload;
+    if (!MakePath(path, payload) || !AckRequest(SockzCmdFileDelete, payload))
+        return FALSE;
+    SZC_DEBUG("[%u] File '%s' deleted", GetConnectionId(), (LPCTSTR)path);
+    return TRUE;
+}
+
+BOOL CSockZClient::GetCapabitlity(DWORD& capabilities)
+{
+    SZC_DEBUG("Getting capabilities...");
+    std::vector<BYTE> reply(GetMaxFrameSize());
+    DWORD count = 0;
+    int command = SockzCmdNoCommand;
+    if (!DataRequest(SockzCmdGetCapabilities, Payload(), reply.data(), (DWORD)reply.size(), count, command)) {
+        SZC_ERROR("GetCapabitlity: error (%s).", (LPCTSTR)GetErrorText());
+        return FALSE;
+    }
+    SZC_DEBUG("Get capability ok!");
+    capabilities = 0;
+    memcpy(&capabilities, reply.data(), std::min<DWORD>(count, 4));
+    SZC_DEBUG("Capabilities:'%u'", capabilities);
+    return TRUE;
+}
+
+BOOL CSockZClient::GetVersion(CString& version)
+{
+    SZC_DEBUG("Getting remote version...");
+    std::vector<BYTE> reply(GetMaxFrameSize());
+    DWORD count = 0;
+    int command = SockzCmdNoCommand;
+    if (!DataRequest(SockzCmdGetVersion, Payload(), reply.data(), (DWORD)reply.size() - 1, count, command)) {
+        SZC_ERROR("GetVersion: error (%s).", (LPCTSTR)GetErrorText());
+        return FALSE;
+    }
+    const char* text = (const char*)reply.data();
+    version = CString(text, (int)strnlen(text, count));
+    SZC_DEBUG("Get remote version ok!");
+    SZC_DEBUG("Version:'%s'", (LPCTSTR)version);
+    return TRUE;
+}
+
+BOOL CSockZClient::GetCapabilitiesData(void* buffer, DWORD& size)
+{
+    int command = SockzCmdNoCommand;
+    DWORD count = 0;
+    BOOL ok = DataRequest(SockzCmdGetCapabilities, Payload(), buffer, size, count, command);
+    size = count;
+    return ok;
+}
+
+BOOL CSockZClient::GetVersionData(void* buffer, DWORD& size)
+{
+    int command = SockzCmdNoCommand;
+    DWORD count = 0;
+    BOOL ok = DataRequest(SockzCmdGetVersion, Payload(), buffer, size, count, command);
+    size = count;
+    return ok;
+}
+
+DWORD CSockZClient::WriteChunkSize() const
+{
+    return GetProtocolVersion() >= 2 ? GetMaxFrameSize() : GetMaxFrameSize() - 16;
+}
+
+BOOL CSockZClient::GetFile(const CString& remotePath, const CString& localPath, DWORD& dataBytes, DWORD& wireBytes)
+{
+    CString temporary;
+    temporary.Format("%s.%u-%u.tmp", (LPCTSTR)localPath, (unsigned)GetCurrentProcessId(),
+                     (unsigned)g_temporaryCounter.fetch_add(1));
+    SZC_INFO("GetFile:creating local file '%s'...", (LPCTSTR)localPath);
+    LocalFile local;
+    if (!local.File().Open(temporary, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) {
+        CString text;
+        text.Format("unable to create local file '%s' (%s)", (LPCTSTR)localPath, ::GetLastErrorText());
+        SetErrorText(text);
+        SZC_ERROR("GetFile:create local file error (%s)", (LPCTSTR)GetErrorText());
+        return FALSE;
+    }
+    SZC_INFO("GetFile:local file '%s' created.", (LPCTSTR)localPath);
+    SZC_INFO("GetFile:opening remote file '%s'...", (LPCTSTR)remotePath);
+    ULONGLONG ident = 0;
+    if (!FileOpen(remotePath, SockZOpenRead, ident)) {
+        SZC_ERROR("GetFile:open remote file error (%s).", (LPCTSTR)GetErrorText());
+        local.File().Abort();
+        DeleteFile(temporary);
+        return FALSE;
+    }
+    SZC_INFO("GetFile:remote file '%s' opened.", (LPCTSTR)remotePath);
+    dataBytes = wireBytes = 0;
+    SZC_INFO("GetFile:receiving file's datas...");
+    BOOL result = TRUE;
+    std::vector<BYTE> chunk(GetMaxFrameSize());
+    for (;;) {
+        SZC_DEBUG("GetFile:reading remote file %d max bytes...", (int)chunk.size());
+        DWORD count = 0, wire = 0;
+        int command = SockzCmdNoCommand;
+        if (!ReadChunk(ident, chunk.data(), (DWORD)chunk.size(), count, wire, command) || command == SockzCmdKO) {
+            SZC_ERROR("GetFile:read remote file error (%s).", (LPCTSTR)GetErrorText());
+            result = FALSE;
+            break;
+        }
+        if (count == 0)
+            break;
+        if (!local.Write(chunk.data(), count)) {
+            CString text;
+            text.Format("unable to write local file '%s' (%s)", (LPCTSTR)localPath, ::GetLastErrorText());
+            SetErrorText(text);
+            SZC_ERROR("GetFile:write local file error (%s)", (LPCTSTR)GetErrorText());
+            result = FALSE;
+            break;
+        }
+        dataBytes += count;
+        wireBytes += wire;
+    }
+    SZC_INFO("GetFile:file data receive (%u bytes, compressed:%u bytes).", dataBytes, wireBytes);
+    SZC_INFO("Getting file times...");
+    FILETIME creation, lastAccess, lastWrite;
+    if (!FileGetTime(ident, creation, lastAccess, lastWrite)) {
+        SZC_ERROR("GetFile:get file time error (%s).", (LPCTSTR)GetErrorText());
+        result = FALSE;
+    } else if (result && !local.File().SetFileTime(&creation, &lastAccess, &lastWrite)) {
+        CString text;
+        text.Format("unable to set local file times '%s' (%s)", (LPCTSTR)localPath, ::GetLastErrorText());
+        SetErrorText(text);
+        result = FALSE;
+    }
+    SZC_INFO("GetFile:closing remote file '%s'...", (LPCTSTR)remotePath);
+    if (!FileClose(ident)) {
+        SZC_ERROR("GetFile:close remote file error (%s).", (LPCTSTR)GetErrorText());
+        result = FALSE;
+    }
+    SZC_INFO("GetFile:remote file '%s' closed.", (LPCTSTR)remotePath);
+    if (!local.Close())
+        result = FALSE;
+    if (result && !MoveFileEx(temporary, localPath, MOVEFILE_REPLACE_EXISTING)) {
+        CString text;
+        text.Format("unable to replace local file '%s' (%s)", (LPCTSTR)localPath, ::GetLastErrorText());
+        SetErrorText(text);
+        SZC_ERROR("GetFile:%s", (LPCTSTR)GetErrorText());
+        result = FALSE;
+    }
+    if (!result)
+        DeleteFile(temporary);
+    return result;
+}
+
+BOOL CSockZClient::PutFile(const CString& localPath, const CString& remotePath, DWORD& dataBytes, DWORD& wireBytes)
+{
+    SZC_INFO("PutFile:opening local file '%s'...", (LPCTSTR)localPath);
+    LocalFile local;
+    if (!local.File().Open(localPath, CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary)) {
+        CString text;
+        text.Format("unable to open local file '%s' (%s)", (LPCTSTR)localPath, ::GetLastErrorText());
+        SetErrorText(text);
+        SZC_ERROR("PutFile:open local file error (%s)", (LPCTSTR)GetErrorText());
+        return FALSE;
+    }
+    SZC_INFO("PutFile:local file '%s' opened.", (LPCTSTR)localPath);
+    SZC_INFO("PutFile:creating remote file '%s'...", (LPCTSTR)remotePath);
+    ULONGLONG ident = 0;
+    if (!FileOpen(remotePath, SockZOpenCreateWrite, ident)) {
+        SZC_ERROR("PutFile:create remote file error (%s).", (LPCTSTR)GetErrorText());
+        return FALSE;
+    }
+    SZC_INFO("PutFile:remote file '%s' created.", (LPCTSTR)remotePath);
+    dataBytes = wireBytes = 0;
+    SZC_INFO("PutFile:sending file's datas...");
+    BOOL result = TRUE;
+    std::vector<BYTE> chunk(WriteChunkSize());
+    for (;;) {
+        DWORD count = 0;
+        if (!local.Read(chunk.data(), (DWORD)chunk.size(), count)) {
+            CString text;
+            text.Format("unable to read local file '%s' (%s)", (LPCTSTR)localPath, ::GetLastErrorText());
+            SetErrorText(text);
+            SZC_ERROR("PutFile:read local file error (%s)", (LPCTSTR)GetErrorText());
+            result = FALSE;
+            break;
+        }
+        if (count == 0)
+            break;
+        SZC_DEBUG("PutFile:writing remote file %d bytes...", (int)count);
+        DWORD wire = 0;
+        if (!FileWrite(ident, chunk.data(), count, wire)) {
+            SZC_ERROR("PutFile:write remote file error (%s).", (LPCTSTR)GetErrorText());
+            result = FALSE;
+            break;
+        }
+        dataBytes += count;
+        wireBytes += wire;
+    }
+    SZC_INFO("PutFile:file's data sent (%u bytes, compressed:%u bytes).", dataBytes, wireBytes);
+    SZC_INFO("Setting file times...");
+    FILETIME creation, lastAccess, lastWrite;
+    if (!local.File().GetFileTime(&creation, &lastAccess, &lastWrite) ||
+        !FileSetTime(ident, creation, lastAccess, lastWrite)) {
+        SZC_ERROR("PutFile:set file time error (%s).", (LPCTSTR)GetErrorText());
+        result = FALSE;
+    }
+    SZC_INFO("PutFile:closing remote file '%s'...", (LPCTSTR)remotePath);
+    if (!FileClose(ident)) {
+        SZC_ERROR("PutFile:close remote file error (%s).", (LPCTSTR)GetErrorText());
+        result = FALSE;
+    }
+    SZC_INFO("PutFile:remote file '%s' closed.", (LPCTSTR)remotePath);
+    local.Close();
+    return result;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// System metrics of the Windows API: the size of the primary display. There is
+// no display, so the size is a fixed 1920 x 1080 unless the environment
+// variable QUORVANE_SCREEN_SIZE gives another one as "<width>x<height>" (read
+// at every call, so a test may change it between calls). Every other index
+// gives 0, as Windows does for an index it does not know.
+#include "platform/win32/Types.h"
+
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+
+extern "C" {
+QVAPI int WINAPI GetSystemMetrics(int index);
+}
