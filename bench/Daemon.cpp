@@ -1,0 +1,210 @@
+// A print job through client, daemon and network printer stand-in on
+// loopback, against the same bytes sent through a plain TCP relay (socat) to
+// the same printer in the same run: the throughput of one large job, and the
+// jobs per second of 8 clients at once. Prints the ratios.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "daemon/tests/ChildProcess.h"
+#include "platform/win32/Machine.h"
+#include "printconfig/PrintSvcClient.h"
+
+namespace {
+
+const size_t kLargeJob = 256u * 1024 * 1024;
+const size_t kSmallJob = 16 * 1024;
+const int kClients = 8;
+const int kJobsPerClient = 40;
+
+std::string WriteJob(const std::string& path, size_t size)
+{
+    std::ofstream file(path, std::ios::binary);
+    std::mt19937 random(11);
+    std::string block(1 << 16, ' ');
+    for (size_t done = 0; done < size; done += block.size()) {
+        for (char& c : block)
+            c = "0123456789abcdef moveto lineto stroke\n"[random() % 39];
+        file.write(block.data(), std::streamsize(std::min(block.size(), size - done)));
+    }
+    return path;
+}
+
+int FreePort()
+{
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(s, (sockaddr*)&address, sizeof address);
+    ::getsockname(s, (sockaddr*)&address, &length);
+    ::close(s);
+    return ntohs(address.sin_port);
+}
+
+int ConnectTo(int port)
+{
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(uint16_t(port));
+    if (::connect(s, (sockaddr*)&address, sizeof address) != 0) {
+        ::close(s);
+        return -1;
+    }
+    return s;
+}
+
+// The job's bytes straight through the relay, as a client without framing.
+bool RelayJob(int port, const std::string& path)
+{
+    int s = ConnectTo(port);
+    if (s < 0)
+        return false;
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> buffer(262144);
+    bool ok = true;
+    while (ok && file) {
+        file.read(buffer.data(), std::streamsize(buffer.size()));
+        for (std::streamsize done = 0; ok && done < file.gcount();) {
+            ssize_t n = ::send(s, (const void*)(buffer.data() + done), size_t(file.gcount() - done), MSG_NOSIGNAL);
+            ok = n > 0;
+            done += n;
+        }
+    }
+    ::close(s);
+    return ok;
+}
+
+bool DaemonJob(int port, const std::string& printerPort, const std::string& path, bool compressed)
+{
+    CPrintSvcClient client;
+    client.SetReplyTimeout(120);
+    if (!client.Connect(("127.0.0.1:" + std::to_string(port)).c_str()))
+        return false;
+    client.SetNoCompression(compressed ? 0 : 1);
+    return client.NetPrintFile(QvWindowsPath(path).c_str(), "127.0.0.1", printerPort.c_str());
+}
+
+// Seconds until the printer has got count more jobs of that size, or -1.
+// The relay's readiness probes reach the printer as empty jobs: jobs are
+// told apart by their size.
+double Timed(ChildProcess& printer, size_t size, size_t& jobsOfSize, size_t count, const std::function<bool()>& run)
+{
+    auto start = std::chrono::steady_clock::now();
+    bool ok = run();
+    jobsOfSize += count;
+    char text[32];
+    std::snprintf(text, sizeof text, " %zu ", size);
+    ok = ok && printer.WaitForCount(text, jobsOfSize, 600);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ok ? seconds : -1;
+}
+
+bool Clients(const std::function<bool()>& job)
+{
+    std::vector<std::thread> threads;
+    std::vector<int> ok(kClients, 1);
+    for (int c = 0; c < kClients; ++c)
+        threads.emplace_back([&, c] {
+            for (int j = 0; j < kJobsPerClient && ok[c]; ++j)
+                ok[c] = job();
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int value : ok)
+        if (!value)
+            return false;
+    return true;
+}
+
+} // namespace
+
+int main()
+{
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    char folder[] = "/tmp/qvbench-daemon-XXXXXX";
+    if (!::mkdtemp(folder))
+        return 1;
+    std::string dir = folder;
+    std::string large = WriteJob(dir + "/large.ps", kLargeJob);
+    std::string small = WriteJob(dir + "/small.ps", kSmallJob);
+
+    ChildProcess printer({QV_NETPRINTER_PATH, "--dir", dir, "--port", "0", "--discard"});
+    auto portMatch = printer.WaitFor(R"(port (\d+))");
+    ChildProcess daemon({QV_QUORVANED_PATH, "-port", "0"});
+    auto daemonMatch = daemon.WaitFor(R"(Now listening on '[^']*:(\d+)')");
+    int relayPort = FreePort();
+    std::string printerPort = portMatch.size() > 1 ? portMatch[1] : "";
+    // The relay at its best: the daemon's block size, and no half-second
+    // linger after the client's end of each job.
+    ChildProcess relay({"/usr/bin/socat", "-b", "262144", "-t", "0.001",
+                        "TCP-LISTEN:" + std::to_string(relayPort) + ",bind=127.0.0.1,reuseaddr,fork,backlog=64",
+                        "TCP:127.0.0.1:" + printerPort});
+    bool relayUp = false;
+    for (int i = 0; i < 2000 && !relayUp; ++i) {
+        int s = ConnectTo(relayPort);
+        relayUp = s >= 0;
+        if (s >= 0)
+            ::close(s);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));  // socat gives no ready signal
+    }
+    if (printerPort.empty() || daemonMatch.size() < 2 || !relayUp) {
+        std::fprintf(stderr, "bench_Daemon: the printer, the daemon or socat did not start\n");
+        return 1;
+    }
+    size_t largeJobs = 0, smallJobs = 0;
+    int daemonPort = std::stoi(daemonMatch[1]);
+    const double mb = double(kLargeJob) / (1024 * 1024);
+
+    double relaySeconds = 1e9, daemonSeconds = 1e9, compressedSeconds = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        double r = Timed(printer, kLargeJob, largeJobs, 1, [&] { return RelayJob(relayPort, large); });
+        double d = Timed(printer, kLargeJob, largeJobs, 1, [&] { return DaemonJob(daemonPort, printerPort, large, false); });
+        if (r < 0 || d < 0) {
+            std::fprintf(stderr, "bench_Daemon: a large job failed\n");
+            return 1;
+        }
+        relaySeconds = std::min(relaySeconds, r);
+        daemonSeconds = std::min(daemonSeconds, d);
+    }
+    compressedSeconds = Timed(printer, kLargeJob, largeJobs, 1, [&] { return DaemonJob(daemonPort, printerPort, large, true); });
+    std::printf("one job of %.0f MiB: socat relay %.0f MiB/s, daemon %.0f MiB/s (ratio %.2f), "
+                "daemon compressed %.0f MiB/s (ratio %.2f)\n",
+                mb, mb / relaySeconds, mb / daemonSeconds, relaySeconds / daemonSeconds, mb / compressedSeconds,
+                relaySeconds / compressedSeconds);
+
+    const size_t total = size_t(kClients) * kJobsPerClient;
+    double relayJobs = Timed(printer, kSmallJob, smallJobs, total, [&] { return Clients([&] { return RelayJob(relayPort, small); }); });
+    double daemonJobs = Timed(printer, kSmallJob, smallJobs, total, [&] {
+        return Clients([&] { return DaemonJob(daemonPort, printerPort, small, true); });
+    });
+    if (relayJobs < 0 || daemonJobs < 0) {
+        std::fprintf(stderr, "bench_Daemon: a small job failed\n");
+        return 1;
+    }
+    std::printf("%d clients x %d jobs of %zu KiB: socat relay %.0f jobs/s, daemon %.0f jobs/s (ratio %.2f)\n",
+                kClients, kJobsPerClient, kSmallJob / 1024, double(total) / relayJobs, double(total) / daemonJobs,
+                relayJobs / daemonJobs);
+    daemon.Type(" ");
+    daemon.WaitExit();
+    std::remove(large.c_str());
+    std::remove(small.c_str());
+    ::rmdir(folder);
+    WSACleanup();
+    return 0;
+}

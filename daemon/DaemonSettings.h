@@ -1,0 +1,40 @@
+#pragma once
+#include <vector>
+
+#include "platform/mfc/String.h"
+#include "platform/win32/Types.h"
+
+#define QUORVANED_SETTINGS_KEY "Software\\Maltro\\Quorvane\\QuorvaneD"
+
+// The client addresses a site lets reach its daemon: entries "a.b.c.d",
+// "a.b.c.d/bits" or "a.b.c.d/m.m.m.m", separated by commas, semicolons or
+// blanks. An empty list lets every client in.
+class CClientFilter
+{
+public:
+    // FALSE, with the bad entry in the error text, when an entry is no
+    // address or mask; the filter is then left empty.
+    BOOL Parse(LPCTSTR text);
+    BOOL IsEmpty() const { return m_entries.empty(); }
+    // The address in network order.
+    BOOL IsAllowed(DWORD address) const;
+    const CString& GetLastErrorText() const { return m_lastError; }
+
+private:
+    struct Entry {
+        DWORD address;  // host order, already masked
+        DWORD mask;     // host order
+    };
+    std::vector<Entry> m_entries;
+    CString m_lastError;
+};
+
+// The daemon's values in HKLM\Software\Maltro\Quorvane\QuorvaneD:
+// "ListenAddress" (default "0.0.0.0") and "AllowedClients" (default empty).
+struct DaemonSettings {
+    CString listenAddress = "0.0.0.0";
+    CString allowedClients;
+
+    // Missing key or values keep the defaults.
+    void Read();
+};

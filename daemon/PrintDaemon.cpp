@@ -1,0 +1,411 @@
+#include "PrintDaemon.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "DaemonLog.h"
+#include "DaemonVersion.h"
+#include "SockQuorvaneLightServer.h"
+#include "foundation/DateTime.h"
+#include "foundation/StringSplitter.h"
+#include "logging/LogFactory.h"
+#include "platform/win32/Conio.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Thread.h"
+#include "platform/win32/Time.h"
+
+#define LOG(level, ...) DAEMON_LOG(DaemonLog(), level, __VA_ARGS__)
+
+namespace {
+
+struct OptionRow {
+    int id;
+    LPCTSTR option;
+    LPCTSTR argument;
+    BOOL takesValue;
+};
+
+const OptionRow kOptions[] = {
+    {1, "-B", "Daemonize process", FALSE},
+    {3, "-port", "<listen_port>", TRUE},
+    {4, "-i", "<network_interface>", TRUE},
+    {5, "-qvserver", "<hostname>[,<hostname2>,...]", TRUE},
+    {6, "-qvident", "<qvident>", TRUE},
+    {7, "-qvinterval", "<interval (sec)>", TRUE},
+    {0, "-?", "", FALSE},
+    {0, "--help", "", FALSE},
+    {-1, nullptr, nullptr, FALSE},
+};
+
+int DashCount(LPCTSTR text)
+{
+    int count = 0;
+    while (text[count] == '-')
+        ++count;
+    return count;
+}
+
+// An argument is an option when it begins with '-', or with '/' followed by
+// something other than '-'.
+bool IsOption(LPCTSTR argument)
+{
+    return argument[0] == '-' || (argument[0] == '/' && argument[1] && argument[1] != '-');
+}
+
+// The row of the option name (with its dashes), or null; ambiguous is set
+// when the name begins several options.
+const OptionRow* FindOption(const CString& name, bool& ambiguous)
+{
+    ambiguous = false;
+    int dashes = DashCount(name);
+    CString text = name.Mid(dashes);
+    const OptionRow* found = nullptr;
+    int matches = 0;
+    for (const OptionRow* row = kOptions; row->id != -1; ++row) {
+        if (DashCount(row->option) != dashes)
+            continue;
+        CString rowText = CString(row->option).Mid(dashes);
+        if (rowText == text)
+            return row;
+        if (rowText.Left(text.GetLength()) == text) {
+            found = row;
+            ++matches;
+        }
+    }
+    if (matches > 1) {
+        ambiguous = true;
+        return nullptr;
+    }
+    return found;
+}
+
+// The leading decimal number, sign allowed; 0 when there is none.
+long LeadingNumber(LPCTSTR text)
+{
+    return std::strtol(text, nullptr, 10);
+}
+
+// What every announcement carries: the listen address when the daemon
+// listens on one, else the address the connection to the server goes out
+// from, which that server can reach (the host name may resolve to a
+// loopback address such as 127.0.1.1).
+CString AnnouncedAddress(const IdentThreadParams& params, CSockLight& connection)
+{
+    if (!params.listenAddress.IsEmpty() && params.listenAddress != "0.0.0.0")
+        return params.listenAddress;
+    return connection.GetLocalAddress();
+}
+
+CString HostNameAddress()
+{
+    char name[256] = "";
+    if (gethostname(name, (int)sizeof name) != 0)
+        return "[none]";
+    struct hostent* entry = gethostbyname(name);
+    if (!entry || entry->h_addrtype != AF_INET || !entry->h_addr_list[0])
+        return "[none]";
+    DWORD address;
+    std::memcpy(&address, entry->h_addr_list[0], sizeof address);
+    return CSockLightAddress(address).ToString();
+}
+
+} // namespace
+
+CLogger& DaemonLog()
+{
+    static CLogger& logger = CLogFactory::Get().GetLogger("qorlog.quorvane.quorvaned");
+    return logger;
+}
+
+CPrintDaemon::CPrintDaemon(DWORD logNumber) : m_logNumber(logNumber)
+{
+    DaemonLog();
+    SetDefaults();
+}
+
+CPrintDaemon::~CPrintDaemon()
+{
+    Stop();
+}
+
+void CPrintDaemon::SetDefaults()
+{
+    m_options = DaemonOptions();
+}
+
+void CPrintDaemon::Usage()
+{
+    CString line = "Usage: quorvaned";
+    for (const OptionRow* row = kOptions; row->id != -1; ++row) {
+        line += " [";
+        line += row->option;
+        if (row->takesValue) {
+            line += " ";
+            line += row->argument;
+        }
+        line += "]";
+    }
+    std::printf("%s\n", (LPCTSTR)line);
+    std::fflush(stdout);
+}
+
+CPrintDaemon::ParseResult CPrintDaemon::ParseOptions(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        CString argument = argv[i];
+        if (!IsOption(argument))
+            continue;
+        if (argument[0] == '/')
+            argument.SetAt(0, '-');
+        int equal = argument.Find('=');
+        CString name = equal < 0 ? argument : argument.Left(equal);
+        bool ambiguous = false;
+        const OptionRow* row = FindOption(name, ambiguous);
+        CString value;
+        bool bad = row == nullptr;
+        if (row && equal >= 0) {
+            bad = !row->takesValue;
+            value = argument.Mid(equal + 1);
+        } else if (row && row->takesValue) {
+            bad = i + 1 >= argc || IsOption(argv[i + 1]);
+            if (!bad)
+                value = argv[++i];
+        }
+        if (bad) {
+            std::printf("Invalid argument: %s\n", row ? row->option : argv[i]);
+            std::fflush(stdout);
+            return ParseStop;
+        }
+        switch (row->id) {
+        case 0:
+            Usage();
+            return ParseStop;
+        case 1: m_options.daemonize = TRUE; break;
+        case 3: m_options.listenPort = value; break;
+        case 4: m_options.networkInterface = value; break;
+        case 5: m_options.QVServer = value; break;
+        case 6: m_options.QVIdent = value; break;
+        case 7: {
+            long interval = LeadingNumber(value);
+            m_options.QVInterval = interval == 0 ? 1 : (DWORD)interval;
+            break;
+        }
+        }
+    }
+    return ParseRun;
+}
+
+void CPrintDaemon::ReportStart()
+{
+    LOG(LogLevelInfo, "%s version %s", "quorvaned", QUORVANED_VERSION);
+    LOG(LogLevelDebug, "Compilation date: %s-%s", GetDaemonBuildDate(), GetDaemonBuildTime());
+    LOG(LogLevelDebug, "Configuration parameters:");
+    LOG(LogLevelDebug, "  - QVServer     : %s", (LPCTSTR)m_options.QVServer);
+    LOG(LogLevelDebug, "  - QVIdent      : %s", (LPCTSTR)m_options.QVIdent);
+    LOG(LogLevelDebug, "  - QVInterval   : %u", m_options.QVInterval);
+    LOG(LogLevelDebug, "  - Listen port  : %s", (LPCTSTR)m_options.listenPort);
+    LOG(LogLevelDebug, "  - Listen addr. : %s", (LPCTSTR)m_settings.listenAddress);
+    LOG(LogLevelDebug, "  - Network int. : %s", (LPCTSTR)m_options.networkInterface);
+    LOG(LogLevelDebug, "  - Run as daemon: %s", m_options.daemonize ? "Yes" : "No");
+}
+
+BOOL CPrintDaemon::Run(int argc, char** argv)
+{
+    if (ParseOptions(argc, argv) == ParseStop)
+        return FALSE;
+    m_settings.Read();
+    ReportStart();
+    m_started = TRUE;
+    LOG(LogLevelInfo, "[%u] Starting quorvaned...", m_logNumber);
+    LOG(LogLevelInfo, "[%u] Initializing quorvaned...", m_logNumber);
+    BOOL result = Serve();
+    if (!result && !m_lastError.IsEmpty())
+        LOG(LogLevelError, "[%u] %s", m_logNumber, (LPCTSTR)m_lastError);
+    return result;
+}
+
+BOOL CPrintDaemon::Serve()
+{
+    const CString& address = m_settings.listenAddress;
+    CClientFilter allowed;
+    if (!allowed.Parse(m_settings.allowedClients)) {
+        // Dropping the bad entry would open the daemon wider than the site asked.
+        m_lastError.Format("Invalid setting AllowedClients (%s)", (LPCTSTR)allowed.GetLastErrorText());
+        return FALSE;
+    }
+    LOG(LogLevelInfo, "[%u] Creating listening socket on '%s:%s'...", m_logNumber, (LPCTSTR)address,
+        (LPCTSTR)m_options.listenPort);
+    CSockLight listener("");
+    if (!listener.CreateBindListen(CSockLightAddress(address), SockLightPort(m_options.listenPort))) {
+        m_lastError.Format("Unable to create listening socket on %s:%s (%s)", (LPCTSTR)address,
+                           (LPCTSTR)m_options.listenPort, (LPCTSTR)listener.GetLastErrorText());
+        return FALSE;
+    }
+    if (SockLightPort(m_options.listenPort) == 0) {
+        // The system chose the port: the logs and the announcements carry it.
+        SOCKADDR_IN local = {};
+        int length = (int)sizeof local;
+        if (getsockname(listener.GetSocket(), (SOCKADDR*)&local, &length) == 0)
+            m_options.listenPort.Format("%u", (unsigned)ntohs(local.sin_port));
+    }
+    LOG(LogLevelInfo, "[%u] Now listening on '%s:%s' (socketId:%d)", m_logNumber, (LPCTSTR)address,
+        (LPCTSTR)m_options.listenPort, (int)listener.GetSocket());
+    if (!allowed.IsEmpty())
+        LOG(LogLevelInfo, "[%u] Allowed clients: %s", m_logNumber, (LPCTSTR)m_settings.allowedClients);
+
+    if (!m_options.QVServer.IsEmpty() && !m_options.QVIdent.IsEmpty()) {
+        IdentThreadParams* params = new IdentThreadParams;
+        params->listenPort = m_options.listenPort;
+        params->listenAddress = address;
+        params->servers = m_options.QVServer;
+        params->identifier = m_options.QVIdent;
+        params->networkInterface = m_options.networkInterface;
+        params->interval = m_options.QVInterval;
+        params->logNumber = m_logNumber + 1;
+        DWORD threadId = 0;
+        HANDLE thread = CreateThread(NULL, 0, IdentThread, params, 0, &threadId);
+        if (thread)
+            CloseHandle(thread);
+        else
+            delete params;
+        LOG(LogLevelInfo, "[%u] QuorvaneIdent thread id:%u has been created", m_logNumber, threadId);
+    }
+    LOG(LogLevelInfo, "[%u] Server started on %s:%s.", m_logNumber, (LPCTSTR)address, (LPCTSTR)m_options.listenPort);
+    const BOOL console = !m_options.daemonize;
+    if (console) {
+        LOG(LogLevelInfo, "[%u] Hit <SPACE> key for exiting.", m_logNumber);
+        std::fflush(stdout);
+    }
+    for (;;) {
+        if (_kbhit() && _getch() == ' ') {
+            LOG(LogLevelInfo, "[%u] User asked for exiting.", m_logNumber);
+            return TRUE;
+        }
+        if (!listener.WaitReadable(0, 100)) {
+            int error = listener.GetLastError();
+            if (error != 0 && error != WSAEINTR) {
+                m_lastError.Format("Unable to select socket (%s)", std::strerror(errno));
+                return FALSE;
+            }
+        } else {
+            LOG(LogLevelInfo, "[%u] Accepting a new client connection...", m_logNumber);
+            if (console)
+                std::fflush(stdout);
+            SOCKADDR_IN peer;
+            SOCKET accepted = listener.Accept(peer);
+            if (accepted == INVALID_SOCKET) {
+                m_lastError.Format("Unable to accept the new connection (%s)", std::strerror(errno));
+                return FALSE;
+            }
+            CString peerText = CSockLightAddress(peer.sin_addr.s_addr).ToString();
+            if (!allowed.IsAllowed(peer.sin_addr.s_addr)) {
+                LOG(LogLevelWarn, "[%u] Client %s refused (not in AllowedClients), connection closed.", m_logNumber,
+                    (LPCTSTR)peerText);
+                closesocket(accepted);
+            } else {
+                LOG(LogLevelInfo, "[%u] Client Accepted! (socketId:%d)", m_logNumber, (int)accepted);
+                SOCKET* block = new SOCKET(accepted);
+                DWORD threadId = 0;
+                HANDLE thread = CreateThread(NULL, 0, ClientThread, block, 0, &threadId);
+                if (thread)
+                    CloseHandle(thread);
+                LOG(LogLevelInfo, "[%u] Thread with id:%u has been created", m_logNumber, threadId);
+            }
+        }
+        if (console)
+            std::fflush(stdout);
+    }
+}
+
+void CPrintDaemon::Stop()
+{
+    if (!m_started)
+        return;
+    m_started = FALSE;
+    LOG(LogLevelInfo, "[%u] Stopping quorvaned...", m_logNumber);
+    LOG(LogLevelInfo, "[%u] Service stopped.", m_logNumber);
+}
+
+DWORD WINAPI CPrintDaemon::ClientThread(LPVOID parameter)
+{
+    std::unique_ptr<SOCKET> block(static_cast<SOCKET*>(parameter));
+    DWORD threadId = GetCurrentThreadId();
+    const DWORD connectionNumber = 1;
+    LOG(LogLevelInfo, "[%u] Starting a new QuorvaneD thread (id:%u)...", connectionNumber, threadId);
+    {
+        CSockQuorvaneLightServer server(*block, "Client");
+        server.SetConnectionNumber(connectionNumber);
+        server.ServerMode();
+        LOG(LogLevelInfo, "[%u] QuorvaneD thread id:%u ended.", connectionNumber, threadId);
+    }
+    return 0;
+}
+
+void CPrintDaemon::AnnounceToServers(const IdentThreadParams& params, DWORD& connectionNumber)
+{
+    const DWORD n = params.logNumber;
+    CStringSplitter servers(params.servers, ',');
+    for (INT_PTR i = 0; i < servers.GetSize(); ++i) {
+        CString part = servers.GetAt(i);
+        if (part.IsEmpty())
+            continue;
+        LOG(LogLevelInfo,
+            "[%u] Sending QuorvaneIdent to '%s'(host:%d) with identifier '%s'[%s] (Local listening: %s:%s)...", n,
+            (LPCTSTR)part, (int)(i + 1), (LPCTSTR)params.identifier, (LPCTSTR)params.identifier,
+            (LPCTSTR)params.listenAddress, (LPCTSTR)params.listenPort);
+        CStringSplitter hostPort(part, ':');
+        CString host = hostPort.GetAt(0);
+        CString port = hostPort.GetSize() > 1 ? hostPort.GetAt(1) : CString("4558");
+        CSockQuorvaneLight connection;
+        connection.SetConnectionNumber(connectionNumber++);
+        if (!connection.ConnectServer(CSockLightAddress(host), SockLightPort(port))) {
+            LOG(LogLevelError, "[%u] QuorvaneIdent : unable to connect to '%s' (%s)", n, (LPCTSTR)part,
+                (LPCTSTR)connection.GetSocketErrorText());
+            continue;
+        }
+        CString address = AnnouncedAddress(params, connection);
+        CString reply;
+        if (connection.ZOdozeVIdent(params.identifier, address, params.listenPort, reply))
+            LOG(LogLevelInfo, "[%u] QuorvaneIdent : attached port for '%s' is '%s'", n, (LPCTSTR)params.identifier,
+                (LPCTSTR)reply);
+        else
+            LOG(LogLevelError, "[%u] QuorvaneIdent : unable to attach port for identifier:'%s' with '%s:%s'", n,
+                (LPCTSTR)params.identifier, (LPCTSTR)address, (LPCTSTR)params.listenPort);
+        connection.Close();
+    }
+}
+
+DWORD WINAPI CPrintDaemon::IdentThread(LPVOID parameter)
+{
+    std::unique_ptr<IdentThreadParams> params(static_cast<IdentThreadParams*>(parameter));
+    const DWORD n = params->logNumber;
+    CString hostAddress = HostNameAddress();
+    LOG(LogLevelDebug, "[%u] local ip addresses: '%s'", n, (LPCTSTR)hostAddress);
+    LOG(LogLevelInfo, "[%u] Starting QuorvaneIdent thread (id:%u)...", n, GetCurrentThreadId());
+    CString announced = params->listenAddress != "0.0.0.0" ? params->listenAddress
+                                                           : CString("[local address of each server connection]");
+    LOG(LogLevelInfo, "[%u]   QuorvaneServer:'%s', QuorvaneIdentifier:'%s', QVInterval:%u sec, MyIPAddress:%s[%s].", n,
+        (LPCTSTR)params->servers, (LPCTSTR)params->identifier, params->interval, (LPCTSTR)announced,
+        (LPCTSTR)params->networkInterface);
+    // A negative interval would move the schedule backwards and announce at
+    // every check.
+    const LONG interval = (LONG)params->interval < 1 ? 1 : (LONG)params->interval;
+    DWORD connectionNumber = 1;
+    CDateTime next;
+    next.SetToNow();
+    next += 3;
+    for (;;) {
+        CDateTime now;
+        now.SetToNow();
+        if (now >= next) {
+            AnnounceToServers(*params, connectionNumber);
+            next += interval;
+            LOG(LogLevelInfo, "[%u] QuorvaneIdent : next sending for identification : %s", n,
+                (LPCTSTR)next.Format(0));
+        }
+        Sleep(100);
+    }
+}

@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <glob.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "daemon/DaemonSettings.h"
+#include "daemon/SockLight.h"
+#include "foundation/Registry.h"
+#include "platform/win32/Machine.h"
+#include "printconfig/PrintSvcClient.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The page-alignment job that Debian's Ghostscript ships.
+std::string SamplePostScript()
+{
+    glob_t found;
+    std::string path;
+    if (::glob("/usr/share/ghostscript/*/lib/align.ps", 0, nullptr, &found) == 0 && found.gl_pathc > 0)
+        path = found.gl_pathv[0];
+    ::globfree(&found);
+    return path;
+}
+
+std::string MachineDir()
+{
+    const char* dir = std::getenv("QUORVANE_MACHINE_DIR");
+    return dir ? dir : "/tmp";
+}
+
+// The daemon started with the arguments, and its port once it listens.
+class DaemonProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        WSADATA data;
+        ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
+    }
+    void TearDown() override
+    {
+        daemon.reset();
+        WSACleanup();
+    }
+
+    std::unique_ptr<ChildProcess> Start(const char* path, std::vector<std::string> args)
+    {
+        args.insert(args.begin(), path);
+        auto child = std::make_unique<ChildProcess>(args);
+        EXPECT_TRUE(child->Started());
+        return child;
+    }
+    // The port the daemon listens on, "" when it did not come to listen.
+    std::string StartDaemon(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"-port", "0"});
+        daemon = Start(QV_QUORVANED_PATH, args);
+        auto match = daemon->WaitFor(R"(Now listening on '[^']*:(\d+)')");
+        return match.size() > 1 ? match[1] : std::string();
+    }
+    static std::string PeerPort(ChildProcess& peer)
+    {
+        auto match = peer.WaitFor(R"(port (\d+))");
+        return match.size() > 1 ? match[1] : std::string();
+    }
+    static void SetSetting(LPCTSTR name, LPCTSTR value)
+    {
+        CRegistry key(HKEY_LOCAL_MACHINE, QUORVANED_SETTINGS_KEY);
+        ASSERT_TRUE(key.Open(TRUE));
+        ASSERT_TRUE(key.SetValue(name, value));
+    }
+    // The version through a print-service client, "" when it fails.
+    static std::string Version(const std::string& port)
+    {
+        CPrintSvcClient client;
+        client.SetReplyTimeout(10);
+        CString version, date, computer;
+        DWORD up = 0;
+        if (!client.Connect(("127.0.0.1:" + port).c_str()) || !client.GetVersion(version, date, computer, up))
+            return "";
+        return (LPCTSTR)version;
+    }
+
+    std::unique_ptr<ChildProcess> daemon;
+};
+
+struct KeyCase {
+    std::vector<std::string> args;
+    bool hint;
+};
+
+class DaemonExitKey : public DaemonProgram, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(DaemonExitKey, EndsOnSpaceAfterOtherKeys)
+{
+    daemon = Start(QV_QUORVANED_PATH, GetParam().args);
+    daemon->Type("xq\n ");
+    ASSERT_EQ(0, daemon->WaitExit());
+    std::string output = daemon->Output();
+    EXPECT_NE(std::string::npos, output.find("[0] User asked for exiting.")) << output;
+    EXPECT_NE(std::string::npos, output.find("[0] Service stopped."));
+    EXPECT_EQ(GetParam().hint, output.find("Hit <SPACE> key for exiting.") != std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DaemonExitKey,
+                         ::testing::Values(KeyCase{{"-port", "0"}, true}, KeyCase{{"-port", "0", "-B"}, false}));
+
+TEST_F(DaemonProgram, ServesSeveralClientsAtOnceAfterItsInputEnds)
+{
+    std::string port = StartDaemon({});
+    ASSERT_FALSE(port.empty());
+    daemon->CloseInput();  // no key any more: the daemon runs on
+    std::vector<std::unique_ptr<CPrintSvcClient>> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<CPrintSvcClient>());
+        clients.back()->SetReplyTimeout(10);
+        ASSERT_TRUE(clients.back()->Connect(("127.0.0.1:" + port).c_str()));
+    }
+    // The last connected is served while the others stay open.
+    for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
+        CString version, date, computer;
+        DWORD up = 0;
+        ASSERT_TRUE((*it)->GetVersion(version, date, computer, up)) << (LPCTSTR)(*it)->GetLastErrorText();
+        EXPECT_STREQ("4.7.0220", version);
+    }
+}
+
+TEST_F(DaemonProgram, ReportsAPortInUse)
+{
+    CSockLight taken("taken");
+    ASSERT_TRUE(taken.CreateBindListen(CSockLightAddress("0.0.0.0"), 0));
+    SOCKADDR_IN local = {};
+    int length = sizeof local;
+    getsockname(taken.GetSocket(), (SOCKADDR*)&local, &length);
+    std::string port = std::to_string(ntohs(local.sin_port));
+    daemon = Start(QV_QUORVANED_PATH, {"-port", port});
+    EXPECT_EQ(0, daemon->WaitExit());
+    EXPECT_NE(std::string::npos,
+              daemon->Output().find("[0] Unable to create listening socket on 0.0.0.0:" + port + " ("));
+}
+
+struct JobCase {
+    bool sample;  // else a generated job of several frames
+    bool compressed;
+};
+
+class DaemonJob : public DaemonProgram, public ::testing::WithParamInterface<JobCase> {};
+
+TEST_P(DaemonJob, ArrivesByteExactAtThePrinter)
+{
+    std::string source = SamplePostScript();
+    if (!GetParam().sample) {
+        source = MachineDir() + "/large.ps";
+        std::ofstream file(source, std::ios::binary);
+        std::mt19937 random(7);
+        file << "%!PS-Adobe-3.0\n";
+        for (int i = 0; i < 700000; ++i)
+            file.put(i % 3 ? char(random()) : char('a' + i % 26));
+    }
+    ASSERT_FALSE(source.empty()) << "no align.ps of Ghostscript";
+    std::string jobs = MachineDir() + "/jobs";
+    ASSERT_EQ(0, ::mkdir(jobs.c_str(), 0700));
+    auto printer = Start(QV_NETPRINTER_PATH, {"--dir", jobs, "--port", "0"});
+    std::string printerPort = PeerPort(*printer);
+    std::string port = StartDaemon({});
+    ASSERT_FALSE(port.empty());
+
+    CPrintSvcClient client;
+    client.SetReplyTimeout(30);
+    ASSERT_TRUE(client.Connect(("127.0.0.1:" + port).c_str()));
+    client.SetNoCompression(GetParam().compressed ? 0 : 1);
+    DWORD data = 0, wire = 0;
+    ASSERT_TRUE(client.NetPrintFile(QvWindowsPath(source).c_str(), "127.0.0.1", printerPort.c_str(), &data, &wire))
+        << (LPCTSTR)client.GetLastErrorText();
+    auto job = printer->WaitFor(R"(job 1 (\d+) (\S+))");
+    ASSERT_EQ(3u, job.size());
+    std::string expected = ReadFile(source);
+    EXPECT_EQ(expected.size(), data);
+    EXPECT_TRUE(expected == ReadFile(job[2])) << "the printer got " << job[1] << " bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, DaemonJob,
+                         ::testing::Values(JobCase{true, true}, JobCase{true, false}, JobCase{false, true},
+                                           JobCase{false, false}));
+
+struct AllowedCase {
+    const char* setting;
+    bool served;
+};
+
+class DaemonAllowedClients : public DaemonProgram, public ::testing::WithParamInterface<AllowedCase> {};
+
+TEST_P(DaemonAllowedClients, ServesOnlyListedClients)
+{
+    SetSetting("AllowedClients", GetParam().setting);
+    std::string port = StartDaemon({});
+    ASSERT_FALSE(port.empty());
+    EXPECT_EQ(GetParam().served ? "4.7.0220" : "", Version(port));
+    bool refused = !daemon->WaitFor(R"(Client 127\.0\.0\.1 refused)", GetParam().served ? 0 : 20).empty();
+    EXPECT_EQ(!GetParam().served, refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, DaemonAllowedClients,
+                         ::testing::Values(AllowedCase{"", true}, AllowedCase{"10.0.0.0/8", false},
+                                           AllowedCase{"192.168.1.7; 127.0.0.0/255.0.0.0", true},
+                                           AllowedCase{"127.0.0.2,127.0.1.0/24", false}));
+
+TEST_F(DaemonProgram, RefusesToStartOnABadAllowedClientsEntry)
+{
+    SetSetting("AllowedClients", "127.0.0.1/33");
+    daemon = Start(QV_QUORVANED_PATH, {"-port", "0"});
+    EXPECT_EQ(0, daemon->WaitExit());
+    std::string output = daemon->Output();
+    EXPECT_NE(std::string::npos,
+              output.find("[0] Invalid setting AllowedClients (invalid client address or mask '127.0.0.1/33')"));
+    EXPECT_EQ(std::string::npos, output.find("Now listening"));
+}
+
+TEST_F(DaemonProgram, ListensOnTheConfiguredAddress)
+{
+    SetSetting("ListenAddress", "127.0.0.1");
+    std::string port = StartDaemon({});
+    ASSERT_FALSE(port.empty());
+    EXPECT_FALSE(daemon->WaitFor(R"(Now listening on '127\.0\.0\.1:)").empty());
+    EXPECT_EQ("4.7.0220", Version(port));
+}
+
+TEST_F(DaemonProgram, AnnouncesItselfToEachServerOnSchedule)
+{
+    auto first = Start(QV_IDENTSERVER_PATH, {"--reply", "9101"});
+    auto second = Start(QV_IDENTSERVER_PATH, {"--reply", "9102"});
+    std::string firstPort = PeerPort(*first), secondPort = PeerPort(*second);
+    std::string servers = "127.0.0.1:" + firstPort + ",,127.0.0.1:" + secondPort;
+    std::string port = StartDaemon({"-qvserver", servers, "-qvident", "SITE7", "-qvinterval", "1"});
+    ASSERT_FALSE(port.empty());
+    for (ChildProcess* server : {first.get(), second.get()}) {
+        auto request = server->WaitFor(R"(request (\S+) 201 (.*)\n)");
+        ASSERT_EQ(3u, request.size());
+        // The address the server saw the daemon come from, which it can reach.
+        EXPECT_EQ("SITE7|" + request[1] + "|" + port, request[2]);
+    }
+    // The schedule goes on.
+    EXPECT_TRUE(first->WaitForCount("request ", 2));
+    EXPECT_FALSE(daemon->WaitFor(R"(\(host:1\) with identifier 'SITE7')").empty());
+    EXPECT_FALSE(daemon->WaitFor(R"(\(host:3\) with identifier 'SITE7')").empty());
+    EXPECT_FALSE(daemon->WaitFor(R"(attached port for 'SITE7' is '9102')").empty());
+}
+
+struct IdentFailureCase {
+    std::vector<std::string> serverArgs;  // none: no server listens
+    std::vector<std::string> logged;
+};
+
+class DaemonIdentFailure : public DaemonProgram, public ::testing::WithParamInterface<IdentFailureCase> {};
+
+TEST_P(DaemonIdentFailure, LogsTheCauseAndGoesOn)
+{
+    std::unique_ptr<ChildProcess> server;
+    std::string serverPort;
+    if (GetParam().serverArgs.empty()) {
+        CSockLight closed("closed");
+        ASSERT_TRUE(closed.CreateBindListen(CSockLightAddress("127.0.0.1"), 0));
+        SOCKADDR_IN local = {};
+        int length = sizeof local;
+        getsockname(closed.GetSocket(), (SOCKADDR*)&local, &length);
+        serverPort = std::to_string(ntohs(local.sin_port));
+    } else {
+        server = Start(QV_IDENTSERVER_PATH, GetParam().serverArgs);
+        serverPort = PeerPort(*server);
+    }
+    std::string port = StartDaemon({"-qvserver", "127.0.0.1:" + serverPort, "-qvident", "SITE7"});
+    ASSERT_FALSE(port.empty());
+    for (const std::string& line : GetParam().logged)
+        EXPECT_FALSE(daemon->WaitFor(line).empty()) << daemon->Output();
+    EXPECT_FALSE(daemon->WaitFor(R"(next sending for identification : \d{4}/\d\d/\d\d)").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, DaemonIdentFailure,
+    ::testing::Values(
+        IdentFailureCase{{"--refuse", "no such site"},
+                         {R"(ZOdozeVIdent: error \(Error while processing ZOdozeVIdent \(no such site\)\)\.)",
+                          R"(unable to attach port for identifier:'SITE7' with '127\.0\.0\.1:\d+')"}},
+        IdentFailureCase{{"--close"}, {R"(ZOdozeVIdent: error \(Connection closed by remote host\)\.)"}},
+        IdentFailureCase{{}, {R"(QuorvaneIdent : unable to connect to '127\.0\.0\.1:\d+')"}}));
+
+} // namespace

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <zlib.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "daemon/DaemonVersion.h"
+#include "daemon/SockQuorvaneLightServer.h"
+
+namespace {
+
+// A network printer on loopback that keeps what each connection sent; with
+// reset it drops every connection at once with a reset.
+class TestPrinter
+{
+public:
+    explicit TestPrinter(bool reset = false) : m_reset(reset), m_listener("TestPrinter")
+    {
+        m_listener.CreateBindListen(CSockLightAddress("127.0.0.1"), 0);
+        SOCKADDR_IN local = {};
+        int length = sizeof local;
+        getsockname(m_listener.GetSocket(), (SOCKADDR*)&local, &length);
+        m_port = ntohs(local.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~TestPrinter()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_stopping = true;
+            if (m_current != INVALID_SOCKET)
+                ::shutdown((int)m_current, SHUT_RDWR);
+        }
+        ::shutdown((int)m_listener.GetSocket(), SHUT_RDWR);
+        m_thread.join();
+    }
+
+    std::string Address() const { return "127.0.0.1:" + std::to_string(m_port); }
+    // The jobs that ended (connection closed by the daemon), waiting for count of them.
+    std::vector<std::string> WaitJobs(size_t count)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_jobs.size() >= count; });
+        return m_jobs;
+    }
+
+private:
+    void Serve()
+    {
+        for (;;) {
+            SOCKADDR_IN peer;
+            SOCKET connection = m_listener.Accept(peer);
+            if (connection == INVALID_SOCKET)
+                return;
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                if (m_stopping) {
+                    closesocket(connection);
+                    return;
+                }
+                m_current = connection;
+            }
+            std::string job;
+            if (m_reset) {
+                struct linger hard = {1, 0};
+                setsockopt(connection, SOL_SOCKET, SO_LINGER, (const char*)&hard, sizeof hard);
+            } else {
+                char buffer[65536];
+                int n;
+                while ((n = recv(connection, buffer, sizeof buffer, 0)) > 0)
+                    job.append(buffer, n);
+            }
+            std::lock_guard<std::mutex> guard(m_lock);
+            closesocket(connection);
+            m_current = INVALID_SOCKET;
+            m_jobs.push_back(job);
+            m_changed.notify_all();
+        }
+    }
+
+    bool m_reset;
+    CSockLight m_listener;
+    WORD m_port = 0;
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_jobs;
+    SOCKET m_current = INVALID_SOCKET;
+    bool m_stopping = false;
+};
+
+// A client connection to a ServerMode run on its own thread.
+class DaemonServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        WSADATA data;
+        ASSERT_EQ(0, WSAStartup(MAKEWORD(1, 1), &data));
+        int fds[2];
+        ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds));
+        clientFd = fds[0];
+        client = std::make_unique<CSockQuorvaneLight>((SOCKET)fds[0], "Test");
+        server = std::make_unique<CSockQuorvaneLightServer>((SOCKET)fds[1], "Client");
+        server->SetConnectionNumber(1);
+        serving = std::thread([this] { served = server->ServerMode(); });
+    }
+    void TearDown() override
+    {
+        client.reset();
+        serving.join();
+        server.reset();
+        WSACleanup();
+    }
+
+    // The reply's command and text; command -1 when none came.
+    std::pair<int, std::string> Request(int command, const std::string& text = std::string(), bool withZero = true)
+    {
+        EXPECT_TRUE(client->SendFrame(command, text.c_str(), DWORD(text.size() + (withZero && !text.empty()))));
+        BOOL closed = FALSE;
+        if (!client->WaitForReply(20, 0, closed) || closed)
+            return {-1, ""};
+        std::vector<char> reply(CSockQuorvaneLight::MaxFrameSize + 1, 0);
+        int replyCommand = -1;
+        DWORD size = client->RecvFrame(replyCommand, reply.data(), CSockQuorvaneLight::MaxFrameSize);
+        return {replyCommand, std::string(reply.data(), size).c_str()};
+    }
+    void Write(const std::string& data) { ASSERT_TRUE(client->SendFrame(42, data.data(), (DWORD)data.size())); }
+    // Nothing is waiting on the client side: checked after a request that is answered.
+    bool NothingPending() { return !client->WaitReadable(0, 0); }
+
+    int clientFd = -1;
+    std::unique_ptr<CSockQuorvaneLight> client;
+    std::unique_ptr<CSockQuorvaneLightServer> server;
+    std::thread serving;
+    BOOL served = FALSE;
+};
+
+// Requests in the wrong order and requests the daemon does not serve.
+struct RefusalCase {
+    std::vector<std::pair<int, std::string>> before;  // answered with success
+    int command;
+    std::string text;  // "{printer}" stands for the printer's address
+    std::string reply;
+};
+
+class DaemonRefusal : public DaemonServer, public ::testing::WithParamInterface<RefusalCase> {};
+
+std::string WithPrinter(std::string text, const std::string& printer)
+{
+    size_t at = text.find("{printer}");
+    return at == std::string::npos ? text : text.replace(at, 9, printer);
+}
+
+TEST_P(DaemonRefusal, AnswersWithTheFailureText)
+{
+    const RefusalCase& c = GetParam();
+    TestPrinter printer;
+    for (const auto& step : c.before)
+        ASSERT_EQ(1, Request(step.first, WithPrinter(step.second, printer.Address())).first);
+    auto reply = Request(c.command, WithPrinter(c.text, printer.Address()));
+    EXPECT_EQ(0, reply.first);
+    EXPECT_EQ(WithPrinter(c.reply, printer.Address()), reply.second.substr(0, c.reply.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DaemonRefusal,
+    ::testing::Values(
+        RefusalCase{{}, 42, "data", "no net/usb printer is yet opened"},
+        RefusalCase{{}, 41, "", "no net/usb printer is yet opened"},
+        RefusalCase{{{40, "{printer}"}, {41, ""}}, 41, "", "no net/usb printer is yet opened"},
+        RefusalCase{{{40, "{printer}"}}, 40, "{printer}", "a net/usb printer is already opened"},
+        RefusalCase{{}, 40, "/dev/usb/lp0", "unable to open net/usb printer '/dev/usb/lp0' (USBPort not implemented)"},
+        RefusalCase{{}, 40, "127.0.0.1:nosuchservice", "unable to open net/usb printer '127.0.0.1:nosuchservice' ("},
+        RefusalCase{{}, 55, "", "unknown command:55"},
+        RefusalCase{{}, 201, "id|1.2.3.4|4558", "unknown command:201"}));
+
+TEST_F(DaemonServer, KeepsTheFirstPrinterOpenOnASecondOpen)
+{
+    TestPrinter printer;
+    ASSERT_EQ(1, Request(40, printer.Address()).first);
+    Write("first ");
+    EXPECT_EQ(0, Request(40, printer.Address()).first);
+    Write("second");
+    EXPECT_EQ(1, Request(41).first);
+    EXPECT_EQ(std::vector<std::string>{"first second"}, printer.WaitJobs(1));
+}
+
+TEST_F(DaemonServer, ServesSeveralJobsOneAfterAnother)
+{
+    TestPrinter printer;
+    for (const char* job : {"one", "two"}) {
+        ASSERT_EQ(1, Request(40, printer.Address()).first);
+        Write(job);
+        ASSERT_EQ(1, Request(41).first);
+    }
+    EXPECT_EQ((std::vector<std::string>{"one", "two"}), printer.WaitJobs(2));
+    EXPECT_TRUE(NothingPending());  // writes got no reply
+}
+
+TEST_F(DaemonServer, FailsTheCloseAfterAFailedWrite)
+{
+    TestPrinter printer(true);
+    ASSERT_EQ(1, Request(40, printer.Address()).first);
+    printer.WaitJobs(1);  // the printer has reset the connection
+    std::string block(65536, 'x');
+    for (int i = 0; i < 4; ++i)
+        Write(block);
+    auto reply = Request(41);
+    EXPECT_EQ(0, reply.first);
+    EXPECT_EQ(0u, reply.second.rfind("unable to close net/usb printer (write of 65536 bytes failed after ", 0))
+        << reply.second;
+    // The next job starts clean.
+    TestPrinter second;
+    ASSERT_EQ(1, Request(40, second.Address()).first);
+    Write("ok");
+    EXPECT_EQ(1, Request(41).first);
+}
+
+// More data than one request holds arrives in pieces, each written in turn.
+TEST_F(DaemonServer, WritesAnOversizedFrameInPieces)
+{
+    TestPrinter printer;
+    ASSERT_EQ(1, Request(40, printer.Address()).first);
+    std::string data(270000, 'p');
+    for (size_t i = 0; i < data.size(); i += 7)
+        data[i] = char('a' + i % 26);
+    std::vector<Bytef> wire(compressBound(data.size()));
+    uLongf wireSize = wire.size();
+    ASSERT_EQ(Z_OK, compress(wire.data(), &wireSize, (const Bytef*)data.data(), data.size()));
+    DWORD header[6] = {1, 0, 1, (DWORD)data.size(), (DWORD)wireSize, 42};
+    ASSERT_EQ((ssize_t)sizeof header, ::send(clientFd, header, sizeof header, 0));
+    ASSERT_EQ((ssize_t)wireSize, ::send(clientFd, wire.data(), wireSize, 0));
+    EXPECT_EQ(1, Request(41).first);
+    EXPECT_EQ(std::vector<std::string>{data}, printer.WaitJobs(1));
+}
+
+TEST_F(DaemonServer, ClosesThePrinterWhenTheClientGoesAway)
+{
+    TestPrinter printer;
+    ASSERT_EQ(1, Request(40, printer.Address()).first);
+    Write("partial");
+    client.reset();
+    EXPECT_EQ(std::vector<std::string>{"partial"}, printer.WaitJobs(1));
+}
+
+TEST_F(DaemonServer, EndsOnAFrameThatDoesNotFit)
+{
+    DWORD header[6] = {1, 0, 0, 10, 288359, 42};
+    ASSERT_EQ((ssize_t)sizeof header, ::send(clientFd, header, sizeof header, 0));
+    serving.join();
+    serving = std::thread([] {});
+    EXPECT_FALSE(served);
+}
+
+TEST_F(DaemonServer, RepliesVersionCompressed)
+{
+    ::setenv("COMPUTERNAME", "PRINTSITE7", 1);
+    ASSERT_TRUE(client->SendFrame(9, nullptr, 0));
+    DWORD header[6];
+    ASSERT_EQ((ssize_t)sizeof header, ::recv(clientFd, header, sizeof header, MSG_WAITALL));
+    EXPECT_EQ(1u, header[2]);  // the one frame the daemon compresses
+    EXPECT_EQ(1u, header[5]);
+    std::vector<Bytef> wire(header[4]), text(header[3] + 1, 0);
+    ASSERT_EQ((ssize_t)wire.size(), ::recv(clientFd, wire.data(), wire.size(), MSG_WAITALL));
+    uLongf size = header[3];
+    ASSERT_EQ(Z_OK, uncompress(text.data(), &size, wire.data(), wire.size()));
+    std::string reply((const char*)text.data());
+    EXPECT_EQ(size, reply.size() + 1);
+    EXPECT_TRUE(std::regex_match(reply, std::regex(R"(4\.7\.0220\|\d{4}/\d\d/\d\d \d\d:\d\d:\d\d\|PRINTSITE7\|\d+)")))
+        << reply;
+    EXPECT_EQ((LPCTSTR)GetDaemonBuildStamp(), reply.substr(9, 19));
+}
+
+} // namespace
