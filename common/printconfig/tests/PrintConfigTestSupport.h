@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "logging/AppenderSkeleton.h"
-#include "logging/LogFactory.h"
-#include "logging/Logger.h"
+#include "logging/tests/LogCapture.h"
 #include "platform/mfc/Array.h"
 #include "platform/registry/RegImport.h"
 #include "platform/spooler/WinSpool.h"
@@ -57,57 +55,18 @@ inline std::vector<std::string> Strings(const CStringArray& array)
     return out;
 }
 
-// Keeps the messages of the loggers it is attached to.
-class LineCapture : public CAppenderSkeleton
-{
-public:
-    LineCapture()
-        : CAppenderSkeleton("PrintConfigCapture", LogLevelAll, AppenderKindSkeleton)
-    {
-    }
-
-    BOOL DoAppend(const CLoggingEvent& event) override
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_lines.push_back(event.m_message.GetString());
-        return TRUE;
-    }
-
-    std::vector<std::string> Lines()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_lines;
-    }
-
-    bool Has(const std::string& line)
-    {
-        auto lines = Lines();
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
-
-    void Clear()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_lines.clear();
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<std::string> m_lines;
-};
+using LineCapture = qvtest::LogCapture;
 
 // One capture for the whole program, attached once to each category at its
 // most verbose level: loggers keep their appenders for the process.
 inline LineCapture& CaptureOf(const char* category)
 {
-    static LineCapture* capture = new LineCapture();
+    static LineCapture* capture = new LineCapture("PrintConfigCapture");
     static std::mutex lock;
     static std::vector<std::string> attached;
     std::lock_guard<std::mutex> guard(lock);
     if (std::find(attached.begin(), attached.end(), category) == attached.end()) {
-        CLogger& logger = CLogFactory::Get().GetLogger(category);
-        logger.SetPriority(LogLevelTrace);
-        logger.AddAppender(capture);
+        capture->Attach(category);
         attached.push_back(category);
     }
     return *capture;

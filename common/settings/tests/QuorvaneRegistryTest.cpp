@@ -97,7 +97,7 @@ TEST(QuorvaneComponentFlags, ReportARegistryThatCannotBeOpenedOnTheCommonLogger)
     MachineFolder machine;
     std::filesystem::create_directory(machine.Dir() + "/registry.db");
 
-    CommonLogCapture& capture = CommonLogCapture::Get();
+    qvtest::LogCapture& capture = CaptureCommonLog();
     EXPECT_EQ(CString("SettingsTests"), CQuorvaneCommon::GetCommonModuleName());
     EXPECT_TRUE(CQuorvaneCommon::GetCommonLogger()->IsNamed("qorlog.Quorvane.Common"));
 

@@ -75,7 +75,7 @@ TEST_P(SettingsReaderLookup, FindsTheProgramOfThePdfOpenCommand)
     MachineFolder fresh;
     const ReaderLookupCase& c = GetParam();
     Import(std::string("REGEDIT4\n") + c.registry);
-    CommonLogCapture& capture = CommonLogCapture::Get();
+    qvtest::LogCapture& capture = CaptureCommonLog();
 
     CString error = "keep";
     EXPECT_EQ(c.path, CQuorvaneCommon::GetReaderPathFromHKeyClassesRoot(error).GetString());

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "foundation/FileText.h"
-#include "logging/AppenderSkeleton.h"
 #include "logging/LogFactory.h"
 #include "logging/Logger.h"
+#include "logging/tests/LogCapture.h"
 #include "platform/testing/MachineFolder.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/TestClock.h"
@@ -193,28 +193,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileTextGets, ::testing::Values(
     GetsCase{std::string("ab\0cd\nef", 8), 100, {{"ab", 8}}}));
 
 // Keeps the texts of the events that reach it.
-class RecordingAppender : public CAppenderSkeleton
-{
-public:
-    RecordingAppender() : CAppenderSkeleton("FileTextRecorder", LogLevelNotSet, AppenderKindSkeleton) {}
-    BOOL DoAppend(const CLoggingEvent& event) override
-    {
-        messages.push_back(event.m_message.GetString());
-        return TRUE;
-    }
-    std::vector<std::string> messages;
-};
-
 TEST_F(FileTextTest, GetsTellsTheDebugLogWhatItReadAndWhereItSeeks)
 {
     CLogger& log = CLogFactory::Get().GetLogger("qorlog.common.FileText");
     // The logger keeps its appenders to the end of the process.
-    static RecordingAppender* recorder = [&log] {
-        auto* appender = new RecordingAppender;
+    static qvtest::LogCapture* recorder = [&log] {
+        auto* appender = new qvtest::LogCapture("FileTextRecorder");
         log.AddAppender(appender);
         return appender;
     }();
-    recorder->messages.clear();
+    recorder->Clear();
     const int priority = log.GetPriority();
     log.SetPriority(LogLevelDebug);
 
@@ -226,7 +214,7 @@ TEST_F(FileTextTest, GetsTellsTheDebugLogWhatItReadAndWhereItSeeks)
     }
     log.SetPriority(priority);
 
-    EXPECT_THAT(recorder->messages, ::testing::ElementsAre(
+    EXPECT_THAT(recorder->Lines(), ::testing::ElementsAre(
         "CFileText::Gets: Read=6 BufSize:10", "CFileText::Gets: Searching for LF...", "CFileText::Gets: LenLine=4",
         "CFileText::Gets: Seeking for 2 bytes",
         "CFileText::Gets: Read=2 BufSize:10", "CFileText::Gets: Searching for LF...",

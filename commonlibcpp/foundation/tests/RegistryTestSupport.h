@@ -9,61 +9,13 @@
 #include <vector>
 
 #include "foundation/Registry.h"
-#include "logging/AppenderSkeleton.h"
 #include "logging/Logger.h"
+#include "logging/tests/LogCapture.h"
 #include "platform/registry/WinReg.h"
 
 namespace registry_test {
 
-// Keeps the message of every event that reaches it.
-class CaptureAppender : public CAppenderSkeleton
-{
-public:
-    explicit CaptureAppender(LPCTSTR name = "RegistryCapture")
-        : CAppenderSkeleton(name, LogLevelAll, AppenderKindSkeleton)
-    {
-    }
-
-    BOOL DoAppend(const CLoggingEvent& event) override
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_lines.push_back(event.m_message.GetString());
-        return TRUE;
-    }
-
-    std::vector<std::string> Lines()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_lines;
-    }
-
-    void Clear()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_lines.clear();
-    }
-
-    bool Has(const std::string& line)
-    {
-        for (const std::string& seen : Lines())
-            if (seen == line)
-                return true;
-        return false;
-    }
-
-    // Some line contains the text.
-    bool Mentions(const std::string& text)
-    {
-        for (const std::string& seen : Lines())
-            if (seen.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<std::string> m_lines;
-};
+using CaptureAppender = qvtest::LogCapture;
 
 // The wrapper's lines down to Trace while it lives; the wrapper takes its
 // logger afresh at both ends, so no logger keeps the appender afterwards.

@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "logging/AppenderSkeleton.h"
 #include "logging/LogFactory.h"
+#include "logging/tests/LogCapture.h"
 #include "network/ProxyConnection.h"
 #include "platform/winsock/WinSock.h"
 
@@ -396,44 +396,16 @@ inline bool WaitForPort(unsigned short port)
 
 // Every line of the proxy negotiation's and the socket wrapper's loggers, at
 // every level.
-class ProxyLogRecorder : public CAppenderSkeleton
-{
-public:
-    ProxyLogRecorder() : CAppenderSkeleton("ProxyTestRecorder", LogLevelAll, AppenderKindSkeleton) {}
-    BOOL DoAppend(const CLoggingEvent& event) override
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_text += event.m_message.GetString();
-        m_text += '\n';
-        return TRUE;
-    }
-    std::string Text()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_text;
-    }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_text.clear();
-    }
-
-private:
-    std::mutex m_lock;
-    std::string m_text;
-};
+using ProxyLogRecorder = qvtest::LogCapture;
 
 // Starts recording afresh. The recorder stays with the logger for the rest
 // of the process, as the logger keeps a pointer to it.
 inline ProxyLogRecorder& RecordProxyLog()
 {
     static ProxyLogRecorder* recorder = [] {
-        auto* added = new ProxyLogRecorder;
-        for (const char* category : {"qorlog.common.socket.ProxyConnection", "qorlog.common.socket.Sock"}) {
-            CLogger& logger = CLogFactory::Get().GetLogger(category);
-            logger.SetPriority(LogLevelTrace);
-            logger.AddAppender(added);
-        }
+        auto* added = new ProxyLogRecorder("ProxyTestRecorder");
+        for (const char* category : {"qorlog.common.socket.ProxyConnection", "qorlog.common.socket.Sock"})
+            added->Attach(category);
         return added;
     }();
     recorder->Clear();

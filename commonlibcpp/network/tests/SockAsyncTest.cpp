@@ -10,73 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "logging/AppenderSkeleton.h"
+#include "SockTestSupport.h"
 #include "logging/LogFactory.h"
-#include "logging/LoggingEvent.h"
 #include "network/SockAsync.h"
 #include "platform/ui/Window.h"
 
 namespace {
 
 const auto kAsyncPatience = std::chrono::seconds(20);
-
-// The socket wrapper's log lines, which a test can wait for.
-class AsyncLogRecorder : public CAppenderSkeleton
-{
-public:
-    static AsyncLogRecorder& Get()
-    {
-        // Never destroyed: the logger keeps the appender until the process ends.
-        static AsyncLogRecorder* recorder = [] {
-            auto* made = new AsyncLogRecorder;
-            CString error;
-            made->Start(error);
-            CLogger& logger = CLogFactory::Get().GetLogger("qorlog.common.socket.Sock");
-            logger.SetPriority(LogLevelTrace);
-            logger.AddAppender(made);
-            return made;
-        }();
-        return *recorder;
-    }
-    BOOL DoAppend(const CLoggingEvent& event) override
-    {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_lines.push_back(event.m_message.GetString());
-        }
-        m_changed.notify_all();
-        return TRUE;
-    }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_lines.clear();
-    }
-    bool Has(const std::string& part)
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return HasLocked(part);
-    }
-    bool WaitFor(const std::string& part)
-    {
-        std::unique_lock<std::mutex> guard(m_lock);
-        return m_changed.wait_for(guard, kAsyncPatience, [&] { return HasLocked(part); });
-    }
-
-private:
-    AsyncLogRecorder() : CAppenderSkeleton("AsyncLogRecorder", LogLevelTrace, AppenderKindSkeleton) {}
-    bool HasLocked(const std::string& part)
-    {
-        for (const std::string& line : m_lines)
-            if (line.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
-
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::vector<std::string> m_lines;
-};
 
 // The events an asynchronous socket raised, in order.
 struct AsyncEvent {
@@ -158,7 +99,7 @@ class AsyncSocketPair : public ::testing::Test
 protected:
     void SetUp() override
     {
-        AsyncLogRecorder::Get().Clear();
+        SockLog().Clear();
         ASSERT_TRUE(CSock::StartupWinsock());
         int fds[2];
         ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds));
@@ -191,10 +132,10 @@ TEST_F(AsyncSocketPair, StartIsRefusedWithoutASocketAndWhileRunning)
     CSockAsync empty("empty");
     EXPECT_FALSE(empty.StartAsyncCallback(AsyncRecordEvent, (UINT_PTR)&m_events));
     EXPECT_EQ(WSAENOTSOCK, empty.GetLastErrorCode());
-    AsyncLogRecorder::Get().Clear();
+    SockLog().Clear();
     EXPECT_TRUE(empty.StopAsync());
-    EXPECT_TRUE(AsyncLogRecorder::Get().Has("empty Async::StopAsync()"));
-    EXPECT_FALSE(AsyncLogRecorder::Get().Has("m_hThreadAsync!=0"));
+    EXPECT_TRUE(SockLog().Mentions("empty Async::StopAsync()"));
+    EXPECT_FALSE(SockLog().Mentions("m_hThreadAsync!=0"));
 
     ASSERT_TRUE(m_async.StartAsyncCallback(AsyncRecordEvent, (UINT_PTR)&m_events));
     EXPECT_FALSE(m_async.StartAsyncCallback(AsyncRecordEvent, (UINT_PTR)&m_events));
@@ -214,7 +155,7 @@ TEST_F(AsyncSocketPair, DataComesInPiecesOfTheBufferAndTheCloseOnce)
     ASSERT_TRUE(m_events.WaitUntil([&](const auto& e) { return AsyncEventLog::Received(e).size() >= 1200; }));
     PeerCloses();
     ASSERT_TRUE(m_events.WaitUntil(AsyncEventLog::HasClose));
-    ASSERT_TRUE(AsyncLogRecorder::Get().WaitFor("async Async::AsyncCallbackThreadProc terminated"));
+    ASSERT_TRUE(SockLog().WaitFor("async Async::AsyncCallbackThreadProc terminated", kAsyncPatience));
     std::vector<AsyncEvent> events = m_events.Events();
     EXPECT_EQ(data, AsyncEventLog::Received(events));
     int closes = 0;
@@ -279,14 +220,14 @@ TEST(AsyncReadErrors, ElevenFailuresInARowEndTheConnection)
     AsyncEventLog events;
     AsyncHandlerSocket async(events, "pipe");
     ASSERT_TRUE(async.Attach((SOCKET)pipeEnds[0]));
-    AsyncLogRecorder::Get().Clear();
+    SockLog().Clear();
     ASSERT_TRUE(async.StartAsyncCallback(NULL, 0));
     ASSERT_TRUE(events.WaitUntil(AsyncEventLog::HasClose));
-    ASSERT_TRUE(AsyncLogRecorder::Get().WaitFor("pipe Async::AsyncCallbackThreadProc terminated"));
+    ASSERT_TRUE(SockLog().WaitFor("pipe Async::AsyncCallbackThreadProc terminated", kAsyncPatience));
     std::vector<AsyncEvent> seen = events.Events();
     ASSERT_EQ(1u, seen.size());
     EXPECT_EQ(SockErrorAsyncReadErrors, seen[0].lastError);
-    EXPECT_TRUE(AsyncLogRecorder::Get().Has("Asynchrone thread: too many read errors. (9997)"));
+    EXPECT_TRUE(SockLog().Mentions("Asynchrone thread: too many read errors. (9997)"));
     EXPECT_FALSE(async.HasSocket());
     ::close(pipeEnds[1]);
     CSock::CleanupWinsock();
@@ -334,8 +275,8 @@ TEST_F(AsyncSocketPair, OwnerCloseJoinsTheWorkerFirst)
     PeerSends("abc");
     ASSERT_TRUE(m_events.WaitUntil([](const auto& e) { return AsyncEventLog::Received(e) == "abc"; }));
     EXPECT_TRUE(m_async.Close());
-    EXPECT_TRUE(AsyncLogRecorder::Get().Has("async Async::AsyncCallbackThreadProc terminated"));
-    EXPECT_TRUE(AsyncLogRecorder::Get().Has("async Async::StopAsync() thread terminated"));
+    EXPECT_TRUE(SockLog().Mentions("async Async::AsyncCallbackThreadProc terminated"));
+    EXPECT_TRUE(SockLog().Mentions("async Async::StopAsync() thread terminated"));
     EXPECT_FALSE(m_async.IsAsyncRunning());
     EXPECT_FALSE(m_async.HasSocket());
     EXPECT_FALSE(AsyncEventLog::HasClose(m_events.Events()));
@@ -469,10 +410,10 @@ TEST_F(AsyncMessages, OwnerCloseOnTheWindowThreadWhileTheWorkerSends)
 {
     ASSERT_TRUE(m_async.StartAsyncMessage(m_window, kAsyncReceive, kAsyncClose, kAsyncAccept));
     PeerSends("pending");
-    ASSERT_TRUE(AsyncLogRecorder::Get().WaitFor("receives 7 byte(s)"));
+    ASSERT_TRUE(SockLog().WaitFor("receives 7 byte(s)", kAsyncPatience));
     EXPECT_TRUE(m_async.Close());
     EXPECT_FALSE(m_async.HasSocket());
-    EXPECT_TRUE(AsyncLogRecorder::Get().Has("async Async::AsyncMessageThreadProc terminated"));
+    EXPECT_TRUE(SockLog().Mentions("async Async::AsyncMessageThreadProc terminated"));
     EXPECT_EQ("pending", AsyncEventLog::Received(g_asyncWindow.events));
 }
 
@@ -490,7 +431,7 @@ TEST_F(AsyncMessages, WindowProcedureMayDeleteTheObjectItIsAnswering)
     RunLoop();
     EXPECT_EQ(nullptr, g_asyncWindow.deleteOnReceive);
     EXPECT_EQ("data", AsyncEventLog::Received(g_asyncWindow.events));
-    EXPECT_TRUE(AsyncLogRecorder::Get().WaitFor("owned Async::AsyncMessageThreadProc terminated"));
+    EXPECT_TRUE(SockLog().WaitFor("owned Async::AsyncMessageThreadProc terminated", kAsyncPatience));
     // The descriptor went with the object: the peer sees the end.
     char byte;
     EXPECT_EQ(0, ::read(fds[1], &byte, 1));

@@ -130,7 +130,7 @@ TEST_F(SockBasics, CopyGivesEachObjectItsOwnDescriptor)
     ASSERT_TRUE(copy.HasSocket());
     EXPECT_NE(client.GetSocket(), copy.GetSocket());
     EXPECT_STREQ("client", copy.GetName());
-    EXPECT_TRUE(Log().Has("copy Close ok"));  // its own socket was closed, not leaked
+    EXPECT_TRUE(Log().Mentions("copy Close ok"));  // its own socket was closed, not leaked
 
     // Closing the original leaves the copy working.
     EXPECT_TRUE(client.Close());
@@ -149,7 +149,7 @@ TEST_F(SockBasics, ListenAcceptAndPeerNames)
     listener.SetLastErrorCode(777);
     EXPECT_FALSE(listener.ConnectDirect(CSockAddressList("127.0.0.1").GetAt(0), port));
     EXPECT_EQ(777, listener.GetLastErrorCode());
-    EXPECT_TRUE(Log().Has("error socket is listening"));
+    EXPECT_TRUE(Log().Mentions("error socket is listening"));
 
     CSock client("client");
     ASSERT_TRUE(client.Connect(CSockAddressList("127.0.0.1"), port));
@@ -194,7 +194,7 @@ TEST_F(SockBasics, FailedConnectsLeaveNoSocketAndKeepTheError)
     EXPECT_FALSE(sock.HasSocket());
     EXPECT_EQ(WSAECONNREFUSED, sock.GetLastErrorCode());
     EXPECT_EQ("The attempt to connect was forcefully rejected. (10061)", std::string(sock.GetLastErrorText()));
-    EXPECT_TRUE(Log().Has("client Connect to 127.0.0.1:" + std::to_string(port)));
+    EXPECT_TRUE(Log().Mentions("client Connect to 127.0.0.1:" + std::to_string(port)));
 }
 
 TEST_F(SockBasics, StartupWithAnUnsupportedVersionFails)
@@ -357,7 +357,7 @@ TEST_F(SockDatagram, SendToAndRecvFromOnLoopback)
     CSock sender("sender");
     ASSERT_TRUE(sender.OpenDatagram(CSockAddressList(ParseIPv4Address("0.0.0.0")), CSockPort((WORD)0)));
     EXPECT_FALSE(sender.GetSockName(bound, port) && port != 0);
-    EXPECT_FALSE(Log().Has("sender Bind"));
+    EXPECT_FALSE(Log().Mentions("sender Bind"));
 
     CSockAddressList destination("127.0.0.1");
     ASSERT_TRUE(receiver.GetSockName(bound, port));

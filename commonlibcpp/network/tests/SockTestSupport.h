@@ -3,66 +3,21 @@
 // log lines recorded, and a connected pair of wrappers on loopback.
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
-#include <vector>
 
-#include "logging/AppenderSkeleton.h"
-#include "logging/LogFactory.h"
-#include "logging/LoggingEvent.h"
+#include "logging/tests/LogCapture.h"
 #include "network/Sock.h"
 
 namespace {
 
-// Keeps every message that reaches the wrapper's logger, from Trace up.
-class SockLogRecorder : public CAppenderSkeleton
+// Every message that reaches the wrapper's logger, from Trace up. Never
+// destroyed: the logger keeps the capture until the process ends.
+inline qvtest::LogCapture& SockLog()
 {
-public:
-    static SockLogRecorder& Get()
-    {
-        // Never destroyed: the logger keeps the appender until the process ends.
-        static SockLogRecorder* recorder = [] {
-            auto* made = new SockLogRecorder;
-            CString error;
-            made->Start(error);
-            CLogger& logger = CLogFactory::Get().GetLogger("qorlog.common.socket.Sock");
-            logger.SetPriority(LogLevelTrace);
-            logger.AddAppender(made);
-            return made;
-        }();
-        return *recorder;
-    }
-
-    BOOL DoAppend(const CLoggingEvent& event) override
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_lines.push_back(event.m_message.GetString());
-        return TRUE;
-    }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_lines.clear();
-    }
-    std::vector<std::string> Lines()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_lines;
-    }
-    bool Has(const std::string& part)
-    {
-        for (const std::string& line : Lines())
-            if (line.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
-
-private:
-    SockLogRecorder() : CAppenderSkeleton("SockLogRecorder", LogLevelTrace, AppenderKindSkeleton) {}
-
-    std::mutex m_lock;
-    std::vector<std::string> m_lines;
-};
+    static qvtest::LogCapture* capture =
+        &(new qvtest::LogCapture("SockLogRecorder"))->Attach("qorlog.common.socket.Sock");
+    return *capture;
+}
 
 // Winsock started, the log recorded afresh.
 class SockTestBase : public ::testing::Test
@@ -70,12 +25,12 @@ class SockTestBase : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SockLogRecorder::Get().Clear();
+        SockLog().Clear();
         ASSERT_TRUE(CSock::StartupWinsock());
     }
     void TearDown() override { CSock::CleanupWinsock(); }
 
-    SockLogRecorder& Log() { return SockLogRecorder::Get(); }
+    qvtest::LogCapture& Log() { return SockLog(); }
 
     // A listener on 127.0.0.1 with a port of the system's choice.
     static WORD Listen(CSock& listener)

@@ -319,12 +319,12 @@ TEST_F(SockTlsTest, TrustedServerByNameWithRootFile)
     ASSERT_TRUE(ConnectTrusting(sock, server.Port())) << sock.GetLastErrorText();
     EXPECT_EQ("olleh\n", Exchange(sock, "hello\n"));
 
-    EXPECT_TRUE(Log().Has("SSL negocation with 127.0.0.1:" + std::to_string(server.Port()) + " successfull"));
-    EXPECT_TRUE(Log().Has("Client's certificate:\nNo certificate.\r\n"));
-    EXPECT_TRUE(Log().Has("Server's certificate:\n  Subject: /CN=localhost\r\n  Issuer: /CN=Quorvane Test Root\r\n"
+    EXPECT_TRUE(Log().Mentions("SSL negocation with 127.0.0.1:" + std::to_string(server.Port()) + " successfull"));
+    EXPECT_TRUE(Log().Mentions("Client's certificate:\nNo certificate.\r\n"));
+    EXPECT_TRUE(Log().Mentions("Server's certificate:\n  Subject: /CN=localhost\r\n  Issuer: /CN=Quorvane Test Root\r\n"
                           "  NotBefore: "));
     EXPECT_TRUE(sock.Close());
-    EXPECT_TRUE(Log().Has("SSL context successfully freed."));
+    EXPECT_TRUE(Log().Mentions("SSL context successfully freed."));
 }
 
 TEST_F(SockTlsTest, ClientCertificateUnderPassPhrase)
@@ -339,7 +339,7 @@ TEST_F(SockTlsTest, ClientCertificateUnderPassPhrase)
         << error;
     ASSERT_TRUE(sock.Connect(CSockAddressList("localhost"), server.Port())) << sock.GetLastErrorText();
     EXPECT_EQ("tneilc\n", Exchange(sock, "client\n"));
-    EXPECT_TRUE(Log().Has("Client's certificate:\n  Subject: /CN=Quorvane Test Client\r\n"));
+    EXPECT_TRUE(Log().Mentions("Client's certificate:\n  Subject: /CN=Quorvane Test Client\r\n"));
     EXPECT_NE(std::string::npos, std::string(sock.GetLocalCertificateText()).find("/CN=Quorvane Test Client"));
 }
 
@@ -374,12 +374,12 @@ TEST_P(SockTlsRefusal, HandshakeFailsWithVerificationLines)
     EXPECT_EQ(SockErrorSslConnect, sock.GetLastErrorCode());
     EXPECT_EQ("Unable to establish SSL connection. (9889)", std::string(sock.GetLastErrorText()));
     if (!c.message.empty()) {
-        EXPECT_TRUE(Log().Has("Error with certificate at depth: "));
-        EXPECT_TRUE(Log().Has("  issuer : /CN="));
-        EXPECT_TRUE(Log().Has("  subject: /CN="));
-        EXPECT_TRUE(Log().Has("  message: " + c.message));
+        EXPECT_TRUE(Log().Mentions("Error with certificate at depth: "));
+        EXPECT_TRUE(Log().Mentions("  issuer : /CN="));
+        EXPECT_TRUE(Log().Mentions("  subject: /CN="));
+        EXPECT_TRUE(Log().Mentions("  message: " + c.message));
     }
-    EXPECT_TRUE(Log().Has("SSL error: SSL_connect / \r\n"));
+    EXPECT_TRUE(Log().Mentions("SSL error: SSL_connect / \r\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SockTlsRefusal, ::testing::Values(
@@ -422,7 +422,7 @@ TEST_F(SockTlsTest, SecondSetupKeepsTheFirstContext)
     CString error;
     ASSERT_TRUE(sock.InitSslContext(Files().Windows("ca.pem").c_str(), "", "", error));
     EXPECT_TRUE(sock.InitSslContext("Z:\\no\\such\\root.pem", "", "", error));
-    EXPECT_TRUE(Log().Has("SSL context already initialized."));
+    EXPECT_TRUE(Log().Mentions("SSL context already initialized."));
 }
 
 TEST_F(SockTlsTest, ReconnectAfterCloseNeedsANewContext)
@@ -434,7 +434,7 @@ TEST_F(SockTlsTest, ReconnectAfterCloseNeedsANewContext)
     EXPECT_TRUE(sock.Close());
     EXPECT_FALSE(sock.Connect(CSockAddressList("localhost"), peer.Port()));
     EXPECT_EQ(SockErrorSslConnect, sock.GetLastErrorCode());
-    EXPECT_TRUE(Log().Has("SSL error: SSL_new / \r\n"));
+    EXPECT_TRUE(Log().Mentions("SSL error: SSL_new / \r\n"));
     EXPECT_FALSE(sock.HasSocket());
 }
 

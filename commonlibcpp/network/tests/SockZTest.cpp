@@ -378,18 +378,18 @@ TEST(SockZReceive, PlainFrameHandsOutWhatArrivedNotWhatWasAnnounced)
 
 TEST(SockZReceive, HeaderInPiecesWarnsUntilComplete)
 {
-    SockZLogRecorder& log = SockZLogRecorder::Get();
-    SockZLogRecorder::SetPriority(LogLevelTrace);
+    qvtest::LogCapture& log = SockZLog();
+    SetSockZLogPriority(LogLevelTrace);
     log.Clear();
     SockZRawPeer raw;
     SockZBytes frame = SockZFrameBytes(2, 0, 0, {});
     BOOL closed = FALSE;
     raw.Write(frame.data(), 10);
     ASSERT_TRUE(raw.Z().PumpReceive(5, 0, closed));
-    EXPECT_TRUE(log.Has("Receive header not complete (10 < 64)"));
+    EXPECT_TRUE(log.Mentions("Receive header not complete (10 < 64)"));
     raw.Write(frame.data() + 10, 30);
     ASSERT_TRUE(raw.Z().PumpReceive(5, 0, closed));
-    EXPECT_TRUE(log.Has("Receive header not complete (40 < 64)"));
+    EXPECT_TRUE(log.Mentions("Receive header not complete (40 < 64)"));
     EXPECT_EQ(SockZFrameHeaderStatus, raw.Z().GetFrameStatus());
     raw.Write(frame.data() + 40, frame.size() - 40);
     ASSERT_TRUE(raw.Z().PumpReceive(5, 0, closed));
@@ -400,7 +400,7 @@ TEST(SockZReceive, HeaderInPiecesWarnsUntilComplete)
     EXPECT_EQ(0u, raw.Z().RecvFrame(command, out, sizeof out));
     EXPECT_EQ(1, command);
     EXPECT_EQ(SockZFrameHeaderStatus, raw.Z().GetFrameStatus());
-    SockZLogRecorder::SetPriority(LogLevelInfo);
+    SetSockZLogPriority(LogLevelInfo);
 }
 
 TEST(SockZReceive, SmallBufferTakesTheFrameInPieces)
@@ -514,8 +514,8 @@ TEST(SockZWait, AckTakesTheWholeReplyAndKeepsItsTextShort)
 
 TEST(SockZLog, DumpsOfEncipheredFramesShowOnlyLengths)
 {
-    SockZLogRecorder& log = SockZLogRecorder::Get();
-    SockZLogRecorder::SetPriority(LogLevelTrace);
+    qvtest::LogCapture& log = SockZLog();
+    SetSockZLogPriority(LogLevelTrace);
     SockZBytes secret;
     for (int i = 0; i < 8; ++i)
         secret.insert(secret.end(), {'S', 'E', 'C', 'R', 'E', 'T', 'S', 'E'});
@@ -530,15 +530,15 @@ TEST(SockZLog, DumpsOfEncipheredFramesShowOnlyLengths)
             BYTE out[64];
             int command = 0;
             ASSERT_EQ(64u, pair.B().RecvFrame(command, out, sizeof out));
-            const bool shown = log.Has("SECRETSE") || log.Has("53 45 43 52 45 54");
+            const bool shown = log.Mentions("SECRETSE") || log.Mentions("53 45 43 52 45 54");
             // Plain frames are dumped in full, which shows the test would see it.
             EXPECT_EQ(!encipher, shown) << "compress " << compress;
             if (encipher) {
-                EXPECT_TRUE(log.Has("bytes of an enciphered frame"));
+                EXPECT_TRUE(log.Mentions("bytes of an enciphered frame"));
             }
         }
     }
-    SockZLogRecorder::SetPriority(LogLevelInfo);
+    SetSockZLogPriority(LogLevelInfo);
 }
 
 TEST(SockZNames, CommandsStatesAndZlibCodes)

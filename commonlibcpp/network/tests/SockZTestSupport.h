@@ -14,13 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "logging/AppenderSkeleton.h"
 #include "logging/LogFactory.h"
-#include "logging/LoggingEvent.h"
+#include "logging/tests/LogCapture.h"
 #include "network/SockZ.h"
 
 namespace {
@@ -104,50 +102,22 @@ inline int SockZRunTool(const std::vector<std::string>& argv, const std::string&
 
 const char kSockZDefaultKeyHex[] = "d00dfeedd00dfeedd00dfeedd00dfeedd00dfeedd00dfeedd00dfeedd00dfeed";
 
-// Keeps every message that reaches the protocol's logger, from Trace up.
-class SockZLogRecorder : public CAppenderSkeleton
+// Every message that reaches the protocol's logger at the priority a test
+// sets. Never destroyed: the logger keeps the capture until the process ends.
+inline qvtest::LogCapture& SockZLog()
 {
-public:
-    static SockZLogRecorder& Get()
-    {
-        // Never destroyed: the logger keeps the appender until the process ends.
-        static SockZLogRecorder* recorder = [] {
-            auto* made = new SockZLogRecorder;
-            CString error;
-            made->Start(error);
-            CLogFactory::Get().GetLogger(CSockZ::GetLoggerCategory()).AddAppender(made);
-            return made;
-        }();
-        return *recorder;
-    }
-    static void SetPriority(int priority) { CLogFactory::Get().GetLogger(CSockZ::GetLoggerCategory()).SetPriority(priority); }
+    static qvtest::LogCapture* capture = [] {
+        auto* made = new qvtest::LogCapture("SockZLogRecorder");
+        CLogFactory::Get().GetLogger(CSockZ::GetLoggerCategory()).AddAppender(made);
+        return made;
+    }();
+    return *capture;
+}
 
-    BOOL DoAppend(const CLoggingEvent& event) override
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_lines.push_back(event.m_message.GetString());
-        return TRUE;
-    }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_lines.clear();
-    }
-    bool Has(const std::string& part)
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        for (const std::string& line : m_lines)
-            if (line.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
-
-private:
-    SockZLogRecorder() : CAppenderSkeleton("SockZLogRecorder", LogLevelTrace, AppenderKindSkeleton) {}
-
-    std::mutex m_lock;
-    std::vector<std::string> m_lines;
-};
+inline void SetSockZLogPriority(int priority)
+{
+    CLogFactory::Get().GetLogger(CSockZ::GetLoggerCategory()).SetPriority(priority);
+}
 
 // A frame connection whose peer is a raw host descriptor, for the bytes
 // on the wire.
