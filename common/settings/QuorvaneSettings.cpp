@@ -2,10 +2,9 @@
 
 #include <cjson/cJSON.h>
 
-#include "foundation/PathUtil.h"
 #include "foundation/Registry.h"
 #include "platform/registry/WinReg.h"
-#include "platform/ui/SystemMetrics.h"
+#include "settings/SettingsDefaults.h"
 
 namespace {
 
@@ -15,32 +14,7 @@ struct TSettingRow {
     LPCTSTR value;
 };
 
-// Computed defaults, named by the table. They follow the calling process, so
-// they are computed anew at each call that needs one.
-CString ProgramDir()
-{
-    return GetModuleDirectory(NULL);
-}
-
-CString ProgramDirFile(LPCTSTR name)
-{
-    return MakeFilePath(ProgramDir(), name);
-}
-
-CString InstallDirFile(LPCTSTR name)
-{
-    return MakeFilePath(CQuorvaneCommon::RegGetHKLMQuorvaneInstallDir(), name);
-}
-
-int ScreenCentreLeft()
-{
-    return GetSystemMetrics(SM_CXSCREEN) / 2 - 180;
-}
-
-int ScreenCentreTop()
-{
-    return GetSystemMetrics(SM_CYSCREEN) / 2 - 250;
-}
+using namespace QvSettingDefaults;
 
 // The stored value, or the fallback (computed only when it is needed).
 template <class T, class Fallback>
