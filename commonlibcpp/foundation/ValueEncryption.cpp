@@ -114,29 +114,36 @@ bool FindValueText(const std::vector<BYTE>& plain, size_t& textLength)
 
 } // namespace
 
-void GetDefaultValueKey(BYTE* key)
+BOOL ReadKeySetting(LPCTSTR valueName, BYTE* key, int length)
 {
-    memcpy(key, kBuiltInKey, VALUE_KEY_LENGTH);
     HKEY handle = NULL;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, kKeyPath, 0, KEY_READ, &handle) != ERROR_SUCCESS)
-        return;
+    if (length <= 0 || length > VALUE_KEY_LENGTH
+        || RegOpenKeyEx(HKEY_LOCAL_MACHINE, kKeyPath, 0, KEY_READ, &handle) != ERROR_SUCCESS)
+        return FALSE;
     char text[2 * VALUE_KEY_LENGTH + 2] = {};
     DWORD type = REG_NONE;
     DWORD size = sizeof text - 1;
-    LONG result = RegQueryValueEx(handle, kKeyValueName, NULL, &type, (LPBYTE)text, &size);
+    LONG result = RegQueryValueEx(handle, valueName, NULL, &type, (LPBYTE)text, &size);
     RegCloseKey(handle);
     BYTE parsed[VALUE_KEY_LENGTH];
-    bool valid = result == ERROR_SUCCESS && type == REG_SZ && strlen(text) == 2 * VALUE_KEY_LENGTH;
-    for (int i = 0; valid && i < VALUE_KEY_LENGTH; i++) {
+    bool valid = result == ERROR_SUCCESS && type == REG_SZ && strlen(text) == 2 * (size_t)length;
+    for (int i = 0; valid && i < length; i++) {
         int high = HexDigit(text[2 * i], true);
         int low = HexDigit(text[2 * i + 1], true);
         valid = high >= 0 && low >= 0;
         parsed[i] = (BYTE)(16 * high + low);
     }
     if (valid)
-        memcpy(key, parsed, VALUE_KEY_LENGTH);
+        memcpy(key, parsed, length);
     explicit_bzero(text, sizeof text);
     explicit_bzero(parsed, sizeof parsed);
+    return valid ? TRUE : FALSE;
+}
+
+void GetDefaultValueKey(BYTE* key)
+{
+    if (!ReadKeySetting(kKeyValueName, key, VALUE_KEY_LENGTH))
+        memcpy(key, kBuiltInKey, VALUE_KEY_LENGTH);
 }
 
 BOOL EncryptValue(LPCTSTR text, CString& output, const BYTE* key)

@@ -13,6 +13,12 @@ constexpr int VALUE_KEY_LENGTH = 32;
 // the built-in key under which the values already stored were written.
 void GetDefaultValueKey(BYTE* key);
 
+// A key kept as a setting: the machine value of that name under HKLM
+// "Software\Maltro\Quorvane", exactly twice the length in hexadecimal
+// digits. FALSE, and the key untouched, when it is absent or malformed (or
+// longer than VALUE_KEY_LENGTH bytes).
+BOOL ReadKeySetting(LPCTSTR valueName, BYTE* key, int length);
+
 // An empty text gives an empty output, without the prefix. A null key selects
 // GetDefaultValueKey. FALSE, and the output untouched, for a text that is not
 // UTF-8, which DecryptValue would refuse to give back.
