@@ -26,6 +26,7 @@
 #include "logging/LogFactory.h"
 #include "logging/tests/LogCapture.h"
 #include "network/ProxyConnection.h"
+#include "platform/testing/HostTempDir.h"
 #include "platform/winsock/WinSock.h"
 
 extern char** environ;
@@ -215,34 +216,6 @@ inline bool Negotiate(CProxyConnection& proxy, SOCKET s, const char* host, const
     error = "[too many replies]";
     return false;
 }
-
-class HostTempDir
-{
-public:
-    HostTempDir()
-    {
-        const char* dir = getenv("TMPDIR");
-        std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/qv-proxy-XXXXXX";
-        if (mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~HostTempDir()
-    {
-        std::error_code ignored;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ignored);
-    }
-    const std::string& Path() const { return m_path; }
-    std::string Write(const char* name, const std::string& text) const
-    {
-        const std::string path = m_path + "/" + name;
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-        return path;
-    }
-
-private:
-    std::string m_path;
-};
 
 // The bytes of every dump line in the log ("0010 41 42 ...  'AB...'"), run
 // together, so that a test can look for bytes that must never be dumped.

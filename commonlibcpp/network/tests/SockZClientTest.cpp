@@ -240,7 +240,7 @@ private:
     CSock m_listener;
     WORD m_port = 0;
     CSockZ m_connection;
-    SockZTempDir m_files;
+    HostTempDir m_files;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::mutex m_lock;

@@ -175,7 +175,7 @@ TEST(SockZSend, EncipheredFrameWithoutDataCarriesItsZeroSize)
 // the block is zeros even after a larger frame went through the buffers.
 TEST(SockZPayload, OutsideToolsDecodeWhatIsSent)
 {
-    SockZTempDir dir;
+    HostTempDir dir;
     SockZRawPeer raw;
     const SockZBytes noise = SockZPattern(4000, 7);
     DWORD wire = 0;
@@ -217,7 +217,7 @@ TEST(SockZPayload, OutsideToolsDecodeWhatIsSent)
 
 TEST(SockZPayload, FramesMadeByOutsideToolsAreDecoded)
 {
-    SockZTempDir dir;
+    HostTempDir dir;
     const SockZBytes data = SockZPattern(2500, 5);
     SockZWriteFile(dir.File("data"), data);
     ASSERT_EQ(0, SockZRunTool({"/usr/bin/python3", "-c",
@@ -265,7 +265,7 @@ TEST_P(SockZKeySetting, EnciphersWithTheSettingOrTheBuiltInKey)
                                                (DWORD)strlen(c.stored) + 1));
         RegCloseKey(key);
     }
-    SockZTempDir dir;
+    HostTempDir dir;
     SockZRawPeer raw;
     const SockZBytes data = SockZPattern(48, 9);
     DWORD wire = 0;

@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -20,6 +19,7 @@
 #include "logging/LogFactory.h"
 #include "logging/tests/LogCapture.h"
 #include "network/SockZ.h"
+#include "platform/testing/HostTempDir.h"
 
 namespace {
 
@@ -36,29 +36,6 @@ inline SockZBytes SockZPattern(size_t size, unsigned seed = 1)
     }
     return bytes;
 }
-
-// A host folder of its own, removed at the end.
-class SockZTempDir
-{
-public:
-    SockZTempDir()
-    {
-        const char* base = getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/sockz-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        m_path = mkdtemp(name.data());
-    }
-    ~SockZTempDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
 
 inline void SockZWriteFile(const std::string& path, const SockZBytes& bytes)
 {
