@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
 
 tree="$root/build/release"
-cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=OFF >/dev/null
+cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=OFF -DQV_TESTS=OFF >/dev/null
 cmake --build "$tree" --parallel "$(nproc)" --target QuorvaneD qvnetprinter qvprintjob
 
 source_job=$(ls /usr/share/ghostscript/*/lib/align.ps 2>/dev/null | head -n 1)

@@ -246,8 +246,9 @@ bool CRegImporter::ParseHexBytes(const std::string& text, std::vector<BYTE>* byt
     std::string item;
     while (std::getline(items, item, ',')) {
         ULONGLONG number = 0;
-        if (!ParseHexNumber(Trim(item), 2, &number))
-            return Fail("'" + Trim(item) + "' is not a hex byte");
+        const std::string byte = Trim(item);
+        if (!ParseHexNumber(byte, 2, &number))
+            return Fail("'" + byte + "' is not a hex byte");
         bytes->push_back((BYTE)number);
     }
     if (text.back() == ',')
