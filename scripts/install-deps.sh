@@ -18,6 +18,7 @@ packages=(
     netbase
     ninja-build
     openssl
+    passwd
     pkg-config
     python3
     python3-aiosmtpd

@@ -1,6 +1,7 @@
 #include "network/ProxyConnection.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -155,6 +156,17 @@ LPCTSTR GetSocks5MethodName(int method)
     case 255: return "Authentication not acceptable";
     default: return "[UnknwonSocks5AuthenticationMethod]";
     }
+}
+
+BOOL IsHostNameText(LPCTSTR text)
+{
+    if (!text)
+        return FALSE;
+    for (const char* at = text; *at; ++at) {
+        if (!isxdigit((unsigned char)*at) && *at != '.' && *at != ':')
+            return TRUE;
+    }
+    return FALSE;
 }
 
 CProxyConnection::CProxyConnection()

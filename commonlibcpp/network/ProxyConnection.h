@@ -37,6 +37,12 @@ LPCTSTR GetSocks5StatusName(DWORD status);
 // 0 "Authentication not required", 1 "GSSAPI", 2 "user/password",
 // 255 "Authentication not acceptable", else "[UnknwonSocks5AuthenticationMethod]".
 LPCTSTR GetSocks5MethodName(int method);
+// TRUE when the text holds a character other than a hexadecimal digit, '.'
+// or ':', so that it names a host rather than writing an IPv4 or IPv6
+// address; FALSE for an empty or null text. A name made of those characters
+// alone ("cafe.be") passes for an address. The SOCKS requests do not use it:
+// they always carry the address the system resolved.
+BOOL IsHostNameText(LPCTSTR text);
 
 class CProxyConnection : public CProxyParameters
 {

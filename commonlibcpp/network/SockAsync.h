@@ -6,8 +6,9 @@
 // of its own, so it reacts to data at once without spinning, and an owner that
 // closes or stops the object wakes it, waits until it has ended and only then
 // closes the socket: the worker never touches a descriptor its owner closed.
-// Unlike the original class the object cannot be copied, so one worker and
-// one socket always have one owner.
+// The object cannot be copied: a copy would hold the same worker and socket,
+// and each of the two would stop that worker and close that socket on its
+// own; one worker and one socket must have exactly one owner.
 #include <atomic>
 #include <memory>
 #include <mutex>

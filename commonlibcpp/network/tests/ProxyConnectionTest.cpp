@@ -336,4 +336,26 @@ TEST(ProxyLogSecrets, BasicAndSocks5CredentialsAreMasked)
     }
 }
 
+// Numeric addresses are written in hexadecimal digits, dots and colons only.
+struct HostNameTextCase { const char* text; BOOL hostName; };
+
+class ProxyHostNameText : public ::testing::TestWithParam<HostNameTextCase> {};
+
+TEST_P(ProxyHostNameText, TellsNamesFromNumericAddresses)
+{
+    EXPECT_EQ(GetParam().hostName, IsHostNameText(GetParam().text)) << (GetParam().text ? GetParam().text : "(null)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProxyHostNameText, ::testing::Values(
+    HostNameTextCase{"192.0.2.10", FALSE},
+    HostNameTextCase{"2001:DB8::1", FALSE},
+    HostNameTextCase{"::ffff:192.0.2.10", FALSE},
+    HostNameTextCase{"proxy.example.com", TRUE},
+    HostNameTextCase{"localhost", TRUE},
+    HostNameTextCase{"192.0.2.10 ", TRUE},
+    HostNameTextCase{"fe80::1%eth0", TRUE},
+    HostNameTextCase{"cafe.be", FALSE},
+    HostNameTextCase{"", FALSE},
+    HostNameTextCase{nullptr, FALSE}));
+
 } // namespace

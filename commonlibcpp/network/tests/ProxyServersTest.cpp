@@ -1,9 +1,16 @@
 // Connections through real proxies on loopback, each started by its test
 // with a generated configuration: Debian's tinyproxy (HTTP CONNECT, Basic)
-// and dante (SOCKS4, SOCKS5), and Python fixtures where no package fits
-// (SOCKS5 user/password without system accounts, NTLMv2).
+// and dante (SOCKS4, SOCKS5, SOCKS5 with user and password), and a Python
+// fixture where no package fits (NTLMv2).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -106,10 +113,12 @@ protected:
                (basicAuth ? "BasicAuth alice s3cretpw\n" : "");
     }
 
-    std::string Dante(unsigned short port)
+    // socksmethod "username" checks the user and password against the
+    // system's password database.
+    std::string Dante(unsigned short port, const char* socksMethod = "none")
     {
         std::string config = "logoutput: stderr\ninternal: 127.0.0.1 port = " + std::to_string(port) +
-                             "\nexternal: 127.0.0.1\nclientmethod: none\nsocksmethod: none\n";
+                             "\nexternal: 127.0.0.1\nclientmethod: none\nsocksmethod: " + socksMethod + "\n";
         if (geteuid() == 0)
             config += "user.privileged: root\nuser.unprivileged: nobody\n";
         return config + "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
@@ -209,20 +218,87 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProxyDante, ::testing::Values(
     DanteCase{"Socks5Refused", "socks", false, "Socks5 reply: connection refused."}),
     [](const ::testing::TestParamInfo<DanteCase>& info) { return std::string(info.param.name); });
 
-// dante checks user and password against system accounts, which a test must
-// not make; a fixture stands in for the user/password method.
-TEST_F(ProxyServers, Socks5UserPasswordThroughTheFixture)
-{
-    auto server = StartPython({"/usr/bin/python3", DataPath("proxy-socks5-userpass.py"), "alice", "pa55:w@rd"});
-    ASSERT_TRUE(server);
-    GreetingDestination destination;
-    const std::string proxy = "socks://alice:pa55:w@rd@127.0.0.1:" + std::to_string(m_port);
-    EXPECT_EQ("", ConnectThrough(proxy, destination.Port(), true)) << Log();
+// The system account that dante's username method checks. Every test that
+// needs it sets it up the same way, under a lock, as ctest runs test
+// processes side by side: the account is made once per machine and its
+// password set again each time, so an interrupted set-up heals.
+const char kSocksUser[] = "qvsocks";
+const char kSocksPassword[] = "pa55:w@rd";   // a ':' and an '@', as the proxy string allows
 
-    const std::string wrong = "socks://alice:other@127.0.0.1:" + std::to_string(m_port);
-    EXPECT_EQ(ProxyReplyFailure(), ConnectThrough(wrong, FreePort(), false));
-    EXPECT_NE(std::string::npos, Log().find("Socks5 authentication: user/pwd authentication failed")) << Log();
+std::string MakeSocksAccount(const HostTempDir& temp)
+{
+    int lock = -1;
+    for (const char* folder : {"/run/lock", "/tmp"}) {
+        lock = open((std::string(folder) + "/quorvane-qvsocks.lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                    0600);
+        if (lock >= 0)
+            break;
+    }
+    if (lock < 0 || flock(lock, LOCK_EX) != 0) {
+        if (lock >= 0)
+            close(lock);
+        return std::string("cannot lock the account set-up: ") + strerror(errno);
+    }
+    std::string failure;
+    if (!getpwnam(kSocksUser)) {
+        ChildProcess add({"/usr/sbin/useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin",
+                          kSocksUser});
+        if (!add.Started() || add.Wait() != 0)
+            failure = "useradd failed: " + add.Output();
+    }
+    if (failure.empty()) {
+        // On standard input, so that the password shows in no process list.
+        const std::string input = temp.Write("chpasswd.txt", std::string(kSocksUser) + ":" + kSocksPassword + "\n");
+        ChildProcess set({"/usr/sbin/chpasswd"}, {}, input);
+        if (!set.Started() || set.Wait() != 0)
+            failure = "chpasswd failed: " + set.Output();
+    }
+    close(lock);
+    return failure;
 }
+
+struct DanteUserCase {
+    const char* name;
+    std::string credentials;   // before the '@' of the proxy string, or empty
+    const char* error;         // the negotiation's error line, empty on success
+};
+
+class ProxyDanteUserPassword : public ProxyServers, public ::testing::WithParamInterface<DanteUserCase> {};
+
+TEST_P(ProxyDanteUserPassword, ConnectsOrGivesTheReply)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "dante checks the password against a system account, which only root may make";
+    const DanteUserCase& c = GetParam();
+    ASSERT_EQ("", MakeSocksAccount(m_temp));
+    std::unique_ptr<GreetingDestination> destination;
+    unsigned short target = FreePort();
+    if (!*c.error) {
+        destination = std::make_unique<GreetingDestination>();
+        target = destination->Port();
+    }
+    auto server = StartServer([&](unsigned short port) {
+        const std::string config = m_temp.Write("sockd.conf", Dante(port, "username"));
+        return std::vector<std::string>{"/usr/sbin/danted", "-f", config, "-N", "1"};
+    });
+    ASSERT_TRUE(server);
+    const std::string proxy =
+        "socks://" + c.credentials + (c.credentials.empty() ? "" : "@") + "127.0.0.1:" + std::to_string(m_port);
+    const std::string result = ConnectThrough(proxy, target, true);
+    if (!*c.error) {
+        EXPECT_EQ("", result) << Log() << server->Output();
+    } else {
+        EXPECT_EQ(ProxyReplyFailure(), result);
+        EXPECT_NE(std::string::npos, Log().find(c.error)) << Log();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProxyDanteUserPassword, ::testing::Values(
+    DanteUserCase{"RightPassword", std::string(kSocksUser) + ":" + kSocksPassword, ""},
+    DanteUserCase{"WrongPassword", std::string(kSocksUser) + ":" + kSocksPassword + "x",
+                  "Socks5 authentication: user/pwd authentication failed"},
+    DanteUserCase{"NoCredentials", "", "Socks5 reply : authentication methods not accepted"}),
+    [](const ::testing::TestParamInfo<DanteUserCase>& info) { return std::string(info.param.name); });
 
 struct NtlmProxyCase {
     const char* name;

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "NetworkTestData.h"
 #include "logging/LogFactory.h"
 #include "logging/tests/LogCapture.h"
 #include "network/ProxyConnection.h"
@@ -35,8 +36,7 @@ namespace {
 
 inline std::string DataPath(const char* name)
 {
-    // Tests run in the source folder of the test program.
-    return std::filesystem::absolute(std::string("data/") + name).string();
+    return NetworkTestData(name);
 }
 
 class WinsockSession
@@ -250,11 +250,13 @@ inline std::string LegacyOpenSslConfig()
 }
 
 // A program started without a shell, its standard output and error in one
-// pipe, stopped and reaped when the object goes.
+// pipe, its standard input from a file when one is named, stopped and reaped
+// when the object goes.
 class ChildProcess
 {
 public:
-    ChildProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {})
+    ChildProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
+                 const std::string& inputFile = "")
     {
         int pipeEnds[2];
         if (pipe2(pipeEnds, O_CLOEXEC) != 0)
@@ -275,6 +277,8 @@ public:
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        if (!inputFile.empty())
+            posix_spawn_file_actions_addopen(&actions, 0, inputFile.c_str(), O_RDONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
         if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)

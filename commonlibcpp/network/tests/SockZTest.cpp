@@ -41,8 +41,8 @@ TEST(SockZFrameHeader, MatchesTheByteExactFixturesOfBothVersions)
     header.opt1 = 0x0102030405060708ull;
     header.opt2 = 0xF0E0D0C0B0A09080ull;
     const BYTE* bytes = (const BYTE*)&header;
-    EXPECT_EQ(SockZReadFile("data/sockz-header-v2.bin"), SockZBytes(bytes, bytes + SOCKZ_HEADER_SIZE_V2));
-    EXPECT_EQ(SockZReadFile("data/sockz-header-v1.bin"), SockZBytes(bytes, bytes + SOCKZ_HEADER_SIZE_V1));
+    EXPECT_EQ(SockZReadFile(NetworkTestData("sockz-header-v2.bin")), SockZBytes(bytes, bytes + SOCKZ_HEADER_SIZE_V2));
+    EXPECT_EQ(SockZReadFile(NetworkTestData("sockz-header-v1.bin")), SockZBytes(bytes, bytes + SOCKZ_HEADER_SIZE_V1));
 }
 
 TEST(SockZFrameHeader, SendFrameWritesThatLayoutForEachVersion)
@@ -57,7 +57,10 @@ TEST(SockZFrameHeader, SendFrameWritesThatLayoutForEachVersion)
         EXPECT_EQ(headerSize + 3, wire);
         SockZBytes sent = raw.Read(wire);
         ASSERT_EQ(wire, sent.size());
-        SockZBytes expected = SockZReadFile(version == 1 ? "data/sockz-header-v1.bin" : "data/sockz-header-v2.bin");
+        SockZBytes expected =
+            SockZReadFile(NetworkTestData(version == 1 ? "sockz-header-v1.bin" : "sockz-header-v2.bin"));
+        // The copies below write inside the fixture's header.
+        ASSERT_EQ(headerSize, expected.size()) << "fixture of version " << version;
         // The fixture's sequence number and sizes are its own; the flags are plain.
         memcpy(expected.data() + 4, sent.data() + 4, 4);
         const DWORD flags = 0, size = 3;

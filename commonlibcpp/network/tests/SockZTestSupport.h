@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "NetworkTestData.h"
 #include "logging/LogFactory.h"
 #include "logging/tests/LogCapture.h"
 #include "network/SockZ.h"
