@@ -5,6 +5,7 @@
 #include "PrintDaemon.h"
 #include "logging/LogFactory.h"
 #include "platform/winsock/WinSock.h"
+#include "printconfig/MonitorUtilities.h"
 
 namespace {
 
@@ -50,9 +51,11 @@ int main(int argc, char** argv)
     WSADATA wsaData;
     WSAStartup(MAKEWORD(1, 1), &wsaData);
     NoteDaemonStartTime();
+    LoadNewSystemCalls();
     {
         CPrintDaemon daemon(0);
         daemon.Run(argc, argv);
+        FreeNewSystemCalls();
     }
     WSACleanup();
     return 0;

@@ -8,6 +8,7 @@
 
 #include "DaemonLog.h"
 #include "logging/LogFactory.h"
+#include "network/SockZ.h"
 #include "platform/win32/Time.h"
 
 namespace {
@@ -52,26 +53,6 @@ CString CSockQuorvaneLight::FrameStatusName(int status)
     case FrameDatas: return "FrameDatas";
     case FrameReady: return "FrameReady";
     default: return "[Unknown frame status]";
-    }
-}
-
-CString CSockQuorvaneLight::ZlibErrorText(int status)
-{
-    switch (status) {
-    case Z_OK: return "No Zlib error";
-    case Z_STREAM_END: return "ZLib:end of stream";
-    case Z_NEED_DICT: return "ZLib:dictonnary is needed";
-    case Z_ERRNO: return "ZLib:Read/Write error";
-    case Z_STREAM_ERROR: return "ZLib:invalid compression level";
-    case Z_DATA_ERROR: return "ZLib:invalid or incomplete deflate data";
-    case Z_MEM_ERROR: return "ZLib:out of memory";
-    case Z_BUF_ERROR: return "ZLib:buffer error";
-    case Z_VERSION_ERROR: return "ZLib:zlib version mismatch";
-    default: {
-        CString text;
-        text.Format("ZLib error %d", status);
-        return text;
-    }
     }
 }
 
@@ -144,7 +125,7 @@ BOOL CSockQuorvaneLight::SendFrame(int command, const void* data, DWORD size, DW
         int status = compress2(payload, &compressed, (const Bytef*)data, size, m_compressionLevel);
         FRAME_LOG(LogLevelTrace, "[%u] After compress2.", m_connectionNumber);
         if (status != Z_OK) {
-            m_lastErrorText.Format("zlib error %s)", (LPCTSTR)ZlibErrorText(status));
+            m_lastErrorText.Format("zlib error %s)", (LPCTSTR)CSockZ::GetZlibErrorText(status));
             FRAME_LOG(LogLevelError, "[%u] SendFrame (%s)", m_connectionNumber, (LPCTSTR)m_lastErrorText);
             return FALSE;
         }
@@ -282,7 +263,7 @@ BOOL CSockQuorvaneLight::PumpReceive(long seconds, long microseconds, BOOL& clos
             uLongf inflated = header.FrameSizeInflate;
             int status = uncompress(m_dataBuffer.get(), &inflated, wire, header.FrameSizeDeflate);
             if (status != Z_OK) {
-                m_lastErrorText.Format("zlib error (seq:%u) %s", header.seq, (LPCTSTR)ZlibErrorText(status));
+                m_lastErrorText.Format("zlib error (seq:%u) %s", header.seq, (LPCTSTR)CSockZ::GetZlibErrorText(status));
                 FailPump();
                 if (Log().GetPriority() >= LogLevelTrace)
                     Log().Dump(LogLevelTrace, "Uncompress error buffer", wire, header.FrameSizeDeflate);

@@ -46,7 +46,6 @@ public:
 
     static CString CommandCodeName(int command);
     static CString FrameStatusName(int status);
-    static CString ZlibErrorText(int status);
 
 protected:
     CLogger& Log();

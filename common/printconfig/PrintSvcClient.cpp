@@ -918,6 +918,8 @@ BOOL CPrintSvcClient::GetVersion(CString& version, CString& fileDate, CString& c
 
 BOOL CPrintSvcClient::RemoteExit(DWORD exitCode, DWORD restartHidden)
 {
+    m_log->LogFormat(LogLevelInfo, "Requesting for remote exiting (ExitCode:%u,RestartHidden:%u)...", exitCode,
+                     restartHidden);
     CString text;
     text.Format("%u|%u", exitCode, restartHidden);
     BOOL closed = FALSE;
@@ -1042,7 +1044,14 @@ BOOL CPrintSvcClient::GetUserName(CString& userName)
 BOOL CPrintSvcClient::SetUserName(LPCTSTR userName)
 {
     BOOL closed = FALSE;
-    if (!Request(PrintSvcSetUserName, userName ? userName : "", 1023, closed) || closed) {
+    if (!Request(PrintSvcSetUserName, userName ? userName : "", 1023, closed)) {
+        const CString reason = m_lastErrorText;
+        m_lastErrorText.Format("SetUserName: error (%s).", (LPCTSTR)reason);
+        m_log->LogError(m_lastErrorText);
+        return FALSE;
+    }
+    if (closed) {
+        // A hang-up leaves the caller the text it had.
         m_log->LogFormat(LogLevelError, "SetUserName: error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }

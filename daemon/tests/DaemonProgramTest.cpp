@@ -2,7 +2,9 @@
 
 #include <glob.h>
 
+#include <ctime>
 #include <fstream>
+#include <iomanip>
 #include <random>
 #include <sstream>
 #include <string>
@@ -12,6 +14,7 @@
 #include "daemon/DaemonSettings.h"
 #include "daemon/SockLight.h"
 #include "foundation/Registry.h"
+#include "platform/testing/MachineFolder.h"
 #include "platform/win32/Machine.h"
 #include "printconfig/PrintSvcClient.h"
 
@@ -36,13 +39,9 @@ std::string SamplePostScript()
     return path;
 }
 
-std::string MachineDir()
-{
-    const char* dir = std::getenv("QUORVANE_MACHINE_DIR");
-    return dir ? dir : "/tmp";
-}
-
-// The daemon started with the arguments, and its port once it listens.
+// The daemon started with the arguments, and its port once it listens. Each
+// test has a machine folder of its own, which the programs it starts share:
+// its settings and files are gone when it ends.
 class DaemonProgram : public ::testing::Test
 {
 protected:
@@ -95,6 +94,7 @@ protected:
         return (LPCTSTR)version;
     }
 
+    MachineFolder machine;
     std::unique_ptr<ChildProcess> daemon;
 };
 
@@ -113,6 +113,9 @@ TEST_P(DaemonExitKey, EndsOnSpaceAfterOtherKeys)
     std::string output = daemon->Output();
     EXPECT_NE(std::string::npos, output.find("[0] User asked for exiting.")) << output;
     EXPECT_NE(std::string::npos, output.find("[0] Service stopped."));
+    // Printer opening is prepared before the daemon runs.
+    EXPECT_LT(output.find("Not a unicode module. OpenPrinter2 won't be used"),
+              output.find("[0] Starting quorvaned..."));
     EXPECT_EQ(GetParam().hint, output.find("Hit <SPACE> key for exiting.") != std::string::npos);
 }
 
@@ -164,7 +167,7 @@ TEST_P(DaemonJob, ArrivesByteExactAtThePrinter)
 {
     std::string source = SamplePostScript();
     if (!GetParam().sample) {
-        source = MachineDir() + "/large.ps";
+        source = machine.Dir() + "/large.ps";
         std::ofstream file(source, std::ios::binary);
         std::mt19937 random(7);
         file << "%!PS-Adobe-3.0\n";
@@ -172,7 +175,7 @@ TEST_P(DaemonJob, ArrivesByteExactAtThePrinter)
             file.put(i % 3 ? char(random()) : char('a' + i % 26));
     }
     ASSERT_FALSE(source.empty()) << "no align.ps of Ghostscript";
-    std::string jobs = MachineDir() + "/jobs";
+    std::string jobs = machine.Dir() + "/jobs";
     ASSERT_EQ(0, ::mkdir(jobs.c_str(), 0700));
     auto printer = Start(QV_NETPRINTER_PATH, {"--dir", jobs, "--port", "0"});
     std::string printerPort = PeerPort(*printer);
@@ -259,6 +262,66 @@ TEST_F(DaemonProgram, AnnouncesItselfToEachServerOnSchedule)
     EXPECT_FALSE(daemon->WaitFor(R"(\(host:3\) with identifier 'SITE7')").empty());
     EXPECT_FALSE(daemon->WaitFor(R"(attached port for 'SITE7' is '9102')").empty());
 }
+
+// The local time of a "YYYY/MM/DD HH:MM:SS" text.
+std::time_t LocalTime(const std::string& text)
+{
+    std::tm parts = {};
+    std::istringstream(text) >> std::get_time(&parts, "%Y/%m/%d %H:%M:%S");
+    parts.tm_isdst = -1;
+    return std::mktime(&parts);
+}
+
+TEST_F(DaemonProgram, AnnouncesFirstAfterThreeSecondsThenEveryFiveMinutes)
+{
+    auto server = Start(QV_IDENTSERVER_PATH, {});
+    std::string serverPort = PeerPort(*server);
+    std::string port = StartDaemon({"-qvserver", "127.0.0.1:" + serverPort, "-qvident", "SITE7"});
+    ASSERT_FALSE(port.empty());
+    // The delay runs from the thread's start, which follows the listening line.
+    EXPECT_TRUE(server->WaitFor("request ", 1).empty()) << "announced before the delay";
+    ASSERT_FALSE(server->WaitFor("request ", 20).empty());
+    const std::time_t first = std::time(nullptr);
+    auto next = daemon->WaitFor(R"(next sending for identification : (\S+ \S+))");
+    ASSERT_EQ(2u, next.size());
+    // The next time counts from the scheduled one, so it is at most 300 s
+    // after the first announcement was seen; the slack is the latency.
+    const double ahead = std::difftime(LocalTime(next[1]), first);
+    EXPECT_LE(ahead, 300);
+    EXPECT_GT(ahead, 240);
+}
+
+struct LoneIdentCase {
+    std::vector<std::string> args;  // "SERVER" stands for the ident server
+};
+
+class DaemonWithoutIdentification : public DaemonProgram, public ::testing::WithParamInterface<LoneIdentCase> {};
+
+TEST_P(DaemonWithoutIdentification, StartsNoIdentificationThread)
+{
+    auto server = Start(QV_IDENTSERVER_PATH, {});
+    std::string serverPort = PeerPort(*server);
+    std::vector<std::string> args = GetParam().args;
+    bool listed = false;
+    for (std::string& arg : args) {
+        if (arg.find("SERVER") != std::string::npos) {
+            arg.replace(arg.find("SERVER"), 6, "127.0.0.1:" + serverPort);
+            listed = true;
+        }
+    }
+    ASSERT_FALSE(StartDaemon(args).empty());
+    // The thread is reported before this line, on the same thread.
+    ASSERT_FALSE(daemon->WaitFor(R"(\[0\] Server started on)").empty());
+    EXPECT_EQ(std::string::npos, daemon->Output().find("QuorvaneIdent")) << daemon->Output();
+    if (listed) {
+        EXPECT_TRUE(server->WaitFor("request ", 6).empty()) << "announced past the first announcement's time";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, DaemonWithoutIdentification,
+                         ::testing::Values(LoneIdentCase{{"-qvserver", "SERVER"}}, LoneIdentCase{{"-qvident", "SITE7"}},
+                                           LoneIdentCase{{"-qvserver", "SERVER", "-qvident="}},
+                                           LoneIdentCase{{"-qvserver", "", "-qvident", "SITE7"}}));
 
 struct IdentFailureCase {
     std::vector<std::string> serverArgs;  // none: no server listens

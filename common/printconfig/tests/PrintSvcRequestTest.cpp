@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "PrintConfigTestSupport.h"
 #include "PrintSvcTestSupport.h"
 #include "platform/mfc/File.h"
 #include "platform/registry/WinReg.h"
@@ -223,6 +224,15 @@ std::vector<PsRequestCase> PsRequestCases()
         {"SetUserNameRefused", [](CPrintSvcClient& c, std::string&) { return c.SetUserName("bob"); },
          {PsKo("no")}, {{301, "bob\0"s, false}}, FALSE,
          "SetUserName: error (Error while processing SetUserName (no)).", ""},
+        {"SetUserNameUnanswered",
+         [](CPrintSvcClient& c, std::string&) {
+             c.SetReplyTimeout(1);
+             return c.SetUserName("bob");
+         },
+         {}, {{301, "bob\0"s, false}}, FALSE, "SetUserName: error (wait for receive timed out).", ""},
+        {"SetUserNameWhenTheServiceHangsUpKeepsTheText",
+         [](CPrintSvcClient& c, std::string&) { return c.SetUserName("bob"); },
+         {PsCloseConnection()}, {{301, "bob\0"s, false}}, FALSE, "", ""},
         {"RegisterKeepsTheNonEmptyTexts",
          [](CPrintSvcClient& c, std::string& out) {
              int id = 0;
@@ -400,6 +410,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, PrintSvcRequests, ::testing::ValuesIn(PsRequestC
                          [](const ::testing::TestParamInfo<PsRequestCase>& info) {
                              return std::string(info.param.name);
                          });
+
+TEST(PrintSvcRemoteExit, AnnouncesTheRequest)
+{
+    LineCapture& capture = CaptureOf("qorlog.Quorvane.SockZ");
+    capture.Clear();
+    PsService service({PsOk()});
+    CPrintSvcClient client;
+    client.SetReplyTimeout(10);
+    ASSERT_TRUE(client.Connect(service.Address())) << client.GetLastErrorText();
+    EXPECT_TRUE(client.RemoteExit(1, 0)) << client.GetLastErrorText();
+    EXPECT_TRUE(capture.Has("Requesting for remote exiting (ExitCode:1,RestartHidden:0)...")) << capture.Text();
+}
 
 TEST(PrintSvcConnect, TakesTheCompressionLevelFromTheMachineSetting)
 {
