@@ -364,7 +364,7 @@ BOOL CPrinter::RevokeRights(LPCTSTR account, ACCESS_MASK mask)
     return sid && Revoke(*descriptor, sid.get(), mask);
 }
 
-BOOL CPrinter::RevokeRightsForSid(LPCTSTR sidText)
+BOOL CPrinter::RevokeRights(LPCTSTR sidText)
 {
     if (Logs(LogLevelDebug))
         Log().Debug("Revoking printer rights for sid:'%s'...", Text(sidText));

@@ -40,10 +40,11 @@ public:
     BOOL SetSecurityDescriptor(PSECURITY_DESCRIPTOR securityDescriptor);
 
     BOOL GrantRights(LPCTSTR account, ACCESS_MASK mask);
+    // The SID-text form has a name of its own: both forms take a text and a mask.
     BOOL GrantRightsForSid(LPCTSTR sidText, ACCESS_MASK mask);
     BOOL RevokeRights(LPCTSTR account, ACCESS_MASK mask);
-    // Every right of the SID.
-    BOOL RevokeRightsForSid(LPCTSTR sidText);
+    // Every allowed right of the SID given as text; its denials stay.
+    BOOL RevokeRights(LPCTSTR sidText);
     BOOL RevokeAllRights();
     BOOL RevokeAllRights(CSecurityDescriptor& securityDescriptor);
     BOOL HasRights(PSID sid, ACCESS_MASK mask);

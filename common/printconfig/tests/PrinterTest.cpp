@@ -170,7 +170,7 @@ BOOL Change(CPrinter& printer, const RightsCase& c)
     case RightsOp::Grant: return printer.GrantRights(kAccount, c.mask);
     case RightsOp::GrantSid: return printer.GrantRightsForSid(sid.c_str(), c.mask);
     case RightsOp::Revoke: return printer.RevokeRights(kAccount, c.mask);
-    case RightsOp::RevokeSid: return printer.RevokeRightsForSid(sid.c_str());
+    case RightsOp::RevokeSid: return printer.RevokeRights(sid.c_str());
     }
     return FALSE;
 }
