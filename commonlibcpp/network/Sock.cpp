@@ -7,10 +7,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
 
 #include "logging/LogFactory.h"
 #include "network/SockLog.h"
+#include "platform/win32/Handle.h"
 
 namespace {
 
@@ -519,41 +521,78 @@ BOOL CSock::RecvFrom(void* buffer, int size, int& received, CSockAddressList& fr
     return TRUE;
 }
 
-BOOL CSock::WaitReadable(int timeoutMs)
+int CSock::WaitSocketReadable(SOCKET socket, long long timeoutMicroseconds)
+{
+    if (socket == INVALID_SOCKET || socket > (SOCKET)INT_MAX) {
+        WSASetLastError(WSAENOTSOCK);
+        return SOCKET_ERROR;
+    }
+    using Clock = std::chrono::steady_clock;
+    const bool limited = timeoutMicroseconds >= 0;
+    const Clock::time_point deadline = Clock::now() + std::chrono::microseconds(limited ? timeoutMicroseconds : 0);
+    pollfd entry{(int)socket, POLLIN, 0};
+    int ready;
+    do {
+        const long long left = limited ? std::max<long long>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                                    deadline - Clock::now()).count())
+                                       : 0;
+        const timespec wait{(time_t)(left / 1000000000), (long)(left % 1000000000)};
+        ready = ::ppoll(&entry, 1, limited ? &wait : nullptr, nullptr);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0) {
+        WSASetLastError(QvErrnoToWsaError(errno));
+        return SOCKET_ERROR;
+    }
+    if (entry.revents & POLLNVAL) {
+        WSASetLastError(WSAENOTSOCK);
+        return SOCKET_ERROR;
+    }
+    // An ended or failed connection is readable: the next receive reports it.
+    return (entry.revents & (POLLIN | POLLHUP | POLLERR)) ? 1 : 0;
+}
+
+BOOL CSock::WaitReadable(long long timeoutMicroseconds)
 {
     if (!HasSocket())
         return FALSE;
-    if (HasPendingTls())
-        return TRUE;
-    // poll, not an fd_set, so that descriptors above FD_SETSIZE are safe.
-    pollfd entry{(int)m_socket, POLLIN, 0};
-    int ready;
-    do
-        ready = ::poll(&entry, 1, timeoutMs);
-    while (ready < 0 && errno == EINTR);
-    return ready > 0 && entry.revents != 0;
+    using Clock = std::chrono::steady_clock;
+    const bool limited = timeoutMicroseconds >= 0;
+    const Clock::time_point deadline = Clock::now() + std::chrono::microseconds(limited ? timeoutMicroseconds : 0);
+    for (bool waited = false;; waited = true) {
+        // A readable socket may carry TLS records without application data
+        // (session tickets) or part of a record: they are taken in without
+        // waiting, and the wait goes on for the time that is left.
+        if (m_tls && TakeInTlsRecords())
+            return TRUE;
+        long long left = -1;
+        if (limited) {
+            left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+            if (left < 0) {
+                if (waited)
+                    return FALSE;
+                left = 0;
+            }
+        }
+        if (WaitSocketReadable(m_socket, left) <= 0)
+            return FALSE;
+        if (!m_tls)
+            return TRUE;
+    }
 }
 
 BOOL CSock::IsReadable(long seconds, long microseconds)
 {
-    if (!HasSocket())
-        return FALSE;
-    if (HasPendingTls())
-        return TRUE;
-    pollfd entry{(int)m_socket, POLLIN, 0};
-    const long long totalMicroseconds = (long long)std::max(0L, seconds) * 1000000LL + std::max(0L, microseconds);
-    const timespec wait{(time_t)(totalMicroseconds / 1000000), (long)(totalMicroseconds % 1000000) * 1000};
-    int ready;
-    do
-        ready = ::ppoll(&entry, 1, &wait, nullptr);
-    while (ready < 0 && errno == EINTR);
-    return ready > 0 && entry.revents != 0;
+    return WaitReadable((long long)std::max(0L, seconds) * 1000000LL + std::max(0L, microseconds));
 }
 
 BOOL CSock::IsPeerClosed()
 {
     if (!IsReadable(0, 0))
         return FALSE;
+    // In TLS mode the socket holds TLS records: readable without application
+    // data means that the connection has ended.
+    if (m_tls)
+        return !HasPendingTls();
     char byte;
     return recv(m_socket, &byte, 1, MSG_PEEK) <= 0;
 }
@@ -571,8 +610,7 @@ BOOL CSock::TimedReceive(void* buffer, int length, int& received, DWORD timeoutM
         return TRUE;
     }
     for (Clock::time_point now = Clock::now(); now <= deadline; now = Clock::now()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
-        if (!WaitReadable((int)std::min<long long>(left, 1000)))
+        if (!WaitReadable(std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count()))
             continue;
         int count = 0;
         if (!Receive(bytes + total, length - total, count, FALSE))
@@ -641,6 +679,27 @@ BOOL CSock::ReadLineUntil(CString& line, BOOL mask, BOOL lineFeedEnds)
             }
         }
     }
+}
+
+int CSock::WaitEvent(WSAEVENT event, DWORD timeoutMs) const
+{
+    const DWORD waited = WaitForSingleObject(event, timeoutMs);
+    if (waited == WAIT_TIMEOUT)
+        return 0;
+    if (waited != WAIT_OBJECT_0)
+        return -1;
+    WSANETWORKEVENTS events{};
+    if (WSAEnumNetworkEvents(m_socket, event, &events) != 0)
+        return -1;
+    if (events.lNetworkEvents & FD_CLOSE)
+        return 2;
+    if (events.lNetworkEvents & FD_READ)
+        return 1;
+    if (events.lNetworkEvents & FD_ACCEPT)
+        return 3;
+    if (events.lNetworkEvents & FD_WRITE)
+        return 4;
+    return -1;
 }
 
 BOOL CSock::Shutdown(int how)

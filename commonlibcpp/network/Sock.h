@@ -34,9 +34,11 @@ public:
     ~CSock();
     CSock(const CSock&) = delete;
     // Copies the last error, the name and the listening flag, and gives this
-    // object a duplicate of the other's descriptor (after closing its own), so
-    // that each object owns and closes its own. The connected flag, the proxy
-    // object and the TLS state stay as they were.
+    // object a duplicate of the other's descriptor, so that each object owns
+    // and closes its own. A socket this object held is closed first, which
+    // frees its TLS connection and context and clears its connected flag;
+    // otherwise the connected flag and the TLS state stay as they were. The
+    // proxy object and TLS mode always stay.
     CSock& operator=(const CSock& other);
 
     // FALSE with SockErrorInUse when a socket is held.
@@ -101,9 +103,17 @@ public:
     BOOL SendTo(const void* data, int length, int& sent, const CSockAddressList& list, const CSockPort& port);
     // The sender as one IPv4 entry (port 0, no host text) and its port in host order.
     BOOL RecvFrom(void* buffer, int size, int& received, CSockAddressList& from, WORD& port);
-    // Data can be read at once: pending TLS data or a readable socket.
+    // Data can be read at once within the time, or the peer has closed (or
+    // the connection failed), which the next receive tells. In TLS mode only
+    // application data counts: records without any (a session ticket) or part
+    // of a record are taken in and the wait goes on.
     BOOL IsReadable(long seconds = 0, long microseconds = 0);
     BOOL IsPeerClosed();
+    // Readable as IsReadable on any socket within the time (negative: no
+    // limit): 1, 0 when the time ran out, SOCKET_ERROR with the WSA code as
+    // the thread's last error when the wait itself failed. poll, so that any
+    // descriptor number is safe.
+    static int WaitSocketReadable(SOCKET socket, long long timeoutMicroseconds);
     // What arrives first within the time-out; SockErrorClosed when the peer
     // closed, SockErrorTimeout when nothing came.
     BOOL RecvWait(void* buffer, int length, int& received, DWORD timeoutMs);
@@ -115,6 +125,12 @@ public:
     BOOL ReadLine(CString& line, BOOL mask = FALSE);
     // Only CR ends the line.
     BOOL ReadLineCR(CString& line, BOOL mask = FALSE);
+    // Waits for the event the caller tied to this socket's network events
+    // (WSAEventSelect) and takes the events, which resets it: 0 on time-out;
+    // 2 for FD_CLOSE, else 1 for FD_READ, 3 for FD_ACCEPT, 4 for FD_WRITE; -1
+    // when the wait or the enumeration fails or nothing was recorded. The
+    // object's last error stays.
+    int WaitEvent(WSAEVENT event, DWORD timeoutMs) const;
 
     BOOL Shutdown(int how = SD_BOTH);
     // Frees the TLS objects and closes the socket; TRUE when none is held. TLS
@@ -155,13 +171,16 @@ private:
     BOOL TlsHandshake(const CSockAddress& target, const CString& tlsHost);
     // whole: in TLS mode, read until the length is full or the peer closed.
     BOOL Receive(void* buffer, int length, int& received, BOOL whole);
-    // Readable within the time (negative: no limit).
-    BOOL WaitReadable(int timeoutMs);
+    // IsReadable within the time in microseconds (negative: no limit).
+    BOOL WaitReadable(long long timeoutMicroseconds);
     BOOL TimedReceive(void* buffer, int length, int& received, DWORD timeoutMs, BOOL exact);
     // The TLS transfers: a count, or SOCKET_ERROR with the error logged.
     int SendTls(const void* data, int length);
     int ReceiveTls(void* buffer, int length, BOOL whole);
     BOOL HasPendingTls() const;
+    // Reads what the socket holds into the TLS layer without waiting: TRUE
+    // when application data is pending or the connection has ended or failed.
+    BOOL TakeInTlsRecords();
     void FreeTlsConnection();
     BOOL ReadLineUntil(CString& line, BOOL mask, BOOL lineFeedEnds);
     BOOL FailStep();

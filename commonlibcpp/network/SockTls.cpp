@@ -100,15 +100,21 @@ void AppendCertificateText(const X509* certificate, CString& text)
 // A BIO over the platform's send and recv, so that TLS traffic has the same
 // last errors as plain traffic and a write to a closed peer never raises
 // SIGPIPE.
-SOCKET BioSocket(BIO* bio)
+struct BioSocketState {
+    SOCKET socket = INVALID_SOCKET;
+    // Reads give up at once when the socket holds nothing, whatever its mode.
+    bool noWait = false;
+};
+
+BioSocketState& BioState(BIO* bio)
 {
-    return (SOCKET)(uintptr_t)BIO_get_data(bio);
+    return *static_cast<BioSocketState*>(BIO_get_data(bio));
 }
 
 int BioWrite(BIO* bio, const char* data, int length)
 {
     BIO_clear_retry_flags(bio);
-    const int sent = send(BioSocket(bio), data, length, 0);
+    const int sent = send(BioState(bio).socket, data, length, 0);
     if (sent == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)
         BIO_set_retry_write(bio);
     return sent;
@@ -117,7 +123,13 @@ int BioWrite(BIO* bio, const char* data, int length)
 int BioRead(BIO* bio, char* buffer, int length)
 {
     BIO_clear_retry_flags(bio);
-    const int received = recv(BioSocket(bio), buffer, length, 0);
+    const BioSocketState& state = BioState(bio);
+    if (state.noWait && CSock::WaitSocketReadable(state.socket, 0) == 0) {
+        WSASetLastError(WSAEWOULDBLOCK);
+        BIO_set_retry_read(bio);
+        return -1;
+    }
+    const int received = recv(state.socket, buffer, length, 0);
     if (received == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)
         BIO_set_retry_read(bio);
     else if (received == 0)
@@ -136,8 +148,22 @@ long BioControl(BIO* bio, int command, long, void*)
 
 int BioCreate(BIO* bio)
 {
+    BIO_set_data(bio, new BioSocketState);
     BIO_set_init(bio, 1);
     return 1;
+}
+
+int BioDestroy(BIO* bio)
+{
+    delete static_cast<BioSocketState*>(BIO_get_data(bio));
+    BIO_set_data(bio, nullptr);
+    return 1;
+}
+
+void SetNoWait(SSL* tls, bool on)
+{
+    if (BIO* bio = SSL_get_rbio(tls))
+        BioState(bio).noWait = on;
 }
 
 const BIO_METHOD* SocketBioMethod()
@@ -148,6 +174,7 @@ const BIO_METHOD* SocketBioMethod()
         BIO_meth_set_read(made, BioRead);
         BIO_meth_set_ctrl(made, BioControl);
         BIO_meth_set_create(made, BioCreate);
+        BIO_meth_set_destroy(made, BioDestroy);
         return made;
     }();
     return method;
@@ -268,7 +295,7 @@ BOOL CSock::TlsHandshake(const CSockAddress& target, const CString& tlsHost)
     }
     BIO* bio = BIO_new(SocketBioMethod());
     if (bio) {
-        BIO_set_data(bio, (void*)(uintptr_t)m_socket);
+        BioState(bio).socket = m_socket;
         SSL_set_bio(m_tls, bio, bio);
     }
     // The name goes to the server (SNI) and must match its certificate; an
@@ -346,6 +373,21 @@ int CSock::ReceiveTls(void* buffer, int length, BOOL whole)
 BOOL CSock::HasPendingTls() const
 {
     return m_tls && SSL_pending(m_tls) > 0;
+}
+
+BOOL CSock::TakeInTlsRecords()
+{
+    if (SSL_pending(m_tls) > 0)
+        return TRUE;
+    char byte;
+    size_t peeked = 0;
+    SetNoWait(m_tls, true);
+    const int ok = SSL_peek_ex(m_tls, &byte, 1, &peeked);
+    const int error = ok ? SSL_ERROR_NONE : SSL_get_error(m_tls, ok);
+    SetNoWait(m_tls, false);
+    // The next read meets the end or the failure again and reports it.
+    ERR_clear_error();
+    return error != SSL_ERROR_WANT_READ;
 }
 
 void CSock::FreeTlsConnection()

@@ -110,6 +110,9 @@ int Receive(SOCKET s, char* buf, int len, int flags, struct sockaddr* from, int*
     do
         received = ::recvmsg(fd, &message, flags);
     while (received < 0 && errno == EINTR);
+    const int err = errno;
+    QvWsaEventReenable(fd, FD_READ);
+    errno = err;
     if (received < 0)
         return FailTransfer(fd);
     if (from)
@@ -127,7 +130,10 @@ int FailSend(int fd)
 {
     if (errno == EPIPE)
         return QvWsaFail(HasFlag(fd, kSendShut) ? WSAESHUTDOWN : WSAECONNRESET);
-    return FailTransfer(fd);
+    const int result = FailTransfer(fd);
+    if (WSAGetLastError() == WSAEWOULDBLOCK)
+        QvWsaEventReenable(fd, FD_WRITE);
+    return result;
 }
 
 } // namespace
@@ -258,6 +264,7 @@ SOCKET QvWsaSocket(int af, int type, int protocol)
         return INVALID_SOCKET;
     }
     Forget(fd);
+    QvWsaEventForget(fd);
     return SOCKET(fd);
 }
 
@@ -267,6 +274,7 @@ extern "C" int WINAPI closesocket(SOCKET s)
         return SOCKET_ERROR;
     int fd = Fd(s);
     Forget(fd);
+    QvWsaEventForget(fd);
     // The descriptor is gone even when close reports EINTR.
     if (::close(fd) != 0 && errno != EINTR)
         return FailErrno();
@@ -316,6 +324,9 @@ SOCKET WINAPI accept(SOCKET s, struct sockaddr* addr, int* addrlen)
     do
         client = ::accept4(fd, addr, addr ? &length : nullptr, flags);
     while (client < 0 && errno == EINTR);
+    const int err = errno;
+    QvWsaEventReenable(fd, FD_ACCEPT);
+    errno = err;
     if (client < 0) {
         FailTransfer(fd);
         return INVALID_SOCKET;
@@ -323,6 +334,8 @@ SOCKET WINAPI accept(SOCKET s, struct sockaddr* addr, int* addrlen)
     if (addr)
         *addrlen = int(std::min(length, socklen_t(*addrlen)));
     Forget(client);
+    QvWsaEventForget(client);
+    QvWsaEventInherit(fd, client);
     return SOCKET(client);
 }
 
@@ -346,9 +359,11 @@ int WINAPI connect(SOCKET s, const struct sockaddr* name, int namelen)
     int fd = Fd(s);
     if (::connect(fd, name, socklen_t(namelen)) == 0) {
         ClearFlags(fd, kConnecting);
+        QvWsaEventChanged(fd);
         return 0;
     }
     int err = errno;
+    QvWsaEventChanged(fd);
     if (err == EINTR) {
         // A signal does not end a blocking connect on Windows: wait for its
         // outcome, which the host goes on producing.
@@ -376,6 +391,7 @@ int WINAPI listen(SOCKET s, int backlog)
         return SOCKET_ERROR;
     if (::listen(Fd(s), backlog) != 0)
         return FailErrno();
+    QvWsaEventChanged(Fd(s));
     return 0;
 }
 

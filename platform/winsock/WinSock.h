@@ -157,6 +157,38 @@ QVAPI int WINAPI closesocket(SOCKET s);
 QVAPI int WINAPI ioctlsocket(SOCKET s, long cmd, u_long* argp);
 }
 
+// Event objects tied to a socket's network events (EventSelect.cpp). The
+// events are the platform's manual-reset event handles.
+typedef HANDLE WSAEVENT, *LPWSAEVENT;
+#define WSA_INVALID_EVENT ((WSAEVENT)NULL)
+#define WSA_INVALID_HANDLE ERROR_INVALID_HANDLE
+#define WSA_NOT_ENOUGH_MEMORY ERROR_NOT_ENOUGH_MEMORY
+
+#define FD_READ_BIT 0
+#define FD_READ (1 << FD_READ_BIT)
+#define FD_WRITE_BIT 1
+#define FD_WRITE (1 << FD_WRITE_BIT)
+#define FD_ACCEPT_BIT 3
+#define FD_ACCEPT (1 << FD_ACCEPT_BIT)
+#define FD_CLOSE_BIT 5
+#define FD_CLOSE (1 << FD_CLOSE_BIT)
+#define FD_MAX_EVENTS 10
+
+typedef struct _WSANETWORKEVENTS {
+    long lNetworkEvents;
+    int iErrorCode[FD_MAX_EVENTS];
+} WSANETWORKEVENTS, *LPWSANETWORKEVENTS;
+
+extern "C" {
+QVAPI WSAEVENT WINAPI WSACreateEvent();
+QVAPI BOOL WINAPI WSACloseEvent(WSAEVENT hEvent);
+// Makes the socket non-blocking and records the chosen network events until
+// WSAEnumNetworkEvents takes them; a mask of 0 ends the association.
+QVAPI int WINAPI WSAEventSelect(SOCKET s, WSAEVENT hEventObject, long lNetworkEvents);
+// Takes the recorded events (and resets the event when one is given).
+QVAPI int WINAPI WSAEnumNetworkEvents(SOCKET s, WSAEVENT hEventObject, LPWSANETWORKEVENTS lpNetworkEvents);
+}
+
 QVAPI SOCKET WINAPI accept(SOCKET s, struct sockaddr* addr, int* addrlen);
 QVAPI int WINAPI bind(SOCKET s, const struct sockaddr* name, int namelen);
 QVAPI int WINAPI connect(SOCKET s, const struct sockaddr* name, int namelen);

@@ -8,3 +8,17 @@
 bool QvWsaStarted();
 // Makes the WSA code the thread's last error; returns SOCKET_ERROR.
 int QvWsaFail(int error);
+
+// What the socket calls tell the network-event watcher (EventSelect.cpp);
+// each returns at once while no socket has ever had an event association.
+
+// The number was closed, or is a new socket's: its association is gone.
+void QvWsaEventForget(int fd);
+// connect or listen changed what the socket can report.
+void QvWsaEventChanged(int fd);
+// An accepted socket takes the listening socket's association.
+void QvWsaEventInherit(int listener, int accepted);
+// The call that re-enables the events ran: recv or recvfrom for FD_READ and
+// accept for FD_ACCEPT whatever their outcome, a send that failed with
+// WSAEWOULDBLOCK for FD_WRITE. The events may be recorded again.
+void QvWsaEventReenable(int fd, long events);

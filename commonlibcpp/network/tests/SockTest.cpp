@@ -1,17 +1,21 @@
 #include "network/Sock.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "foundation/ErrorText.h"
+#include "HighDescriptors.h"
 #include "SockTestSupport.h"
+#include "platform/win32/Event.h"
 
 namespace {
 
@@ -281,27 +285,9 @@ TEST_F(SockTransfer, SendDataSendsEveryByteToAReader)
 
 TEST_F(SockTransfer, DescriptorsAbove1024AreWaitedOnSafely)
 {
-    rlimit limit{};
-    ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &limit));
-    if (limit.rlim_cur < 1200) {
-        if (limit.rlim_max < 1200)
-            GTEST_SKIP() << "the descriptor limit stays below 1200";
-        limit.rlim_cur = 1200;
-        ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &limit));
-    }
-    struct Fillers {
-        std::vector<int> fds;
-        ~Fillers()
-        {
-            for (int fd : fds)
-                ::close(fd);
-        }
-    } fillers;
-    for (int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0; fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) {
-        fillers.fds.push_back(fd);
-        if (fd >= 1100)
-            break;
-    }
+    HighDescriptors high;
+    if (!high.Ok())
+        GTEST_SKIP() << "the descriptor limit stays below 1200";
 
     CSock client("client");
     CSock server;
@@ -376,3 +362,82 @@ TEST_F(SockDatagram, SendToAndRecvFromOnLoopback)
     ASSERT_TRUE(sender.GetSockName(bound, port));
     EXPECT_EQ(port, fromPort);
 }
+
+namespace {
+
+// The two ends of a connection and the event tied to one of them.
+struct SockEventPeers {
+    CSock& client;
+    CSock& server;
+    WSAEVENT event;
+};
+
+// What happens on a socket against the code WaitEvent gives for it.
+struct SockWaitEventCase {
+    std::string name;
+    bool watchListener;  // the listening socket instead of the accepted one
+    long events;
+    std::function<void(SockEventPeers&)> before;  // before the events are tied to the event
+    std::function<void(SockEventPeers&)> after;
+    DWORD timeoutMs;
+    int code;
+};
+
+class SockWaitEvent : public SockTestBase, public ::testing::WithParamInterface<SockWaitEventCase> {};
+
+void Nothing(SockEventPeers&) {}
+
+// Until the peer's end of the stream has reached the server.
+void SendAndCloseBeforehand(SockEventPeers& peers)
+{
+    ASSERT_TRUE(peers.client.SendData("x", 1));
+    ASSERT_TRUE(peers.client.Close());
+    pollfd ended{(int)peers.server.GetSocket(), POLLRDHUP, 0};
+    ASSERT_EQ(1, ::poll(&ended, 1, 5000));
+}
+
+} // namespace
+
+TEST_P(SockWaitEvent, GivesTheCodeOfTheEvent)
+{
+    const auto& c = GetParam();
+    CSock listener("listener");
+    const WORD port = Listen(listener);
+    ASSERT_NE(0, port);
+    CSock client("client");
+    CSock server;
+    WSAEVENT event = WSACreateEvent();
+    ASSERT_NE(WSA_INVALID_EVENT, event);
+    SockEventPeers peers{client, server, event};
+    CSock* watched = &listener;
+    if (c.watchListener) {
+        ASSERT_EQ(0, WSAEventSelect(listener.GetSocket(), event, c.events));
+        ASSERT_TRUE(client.Connect(CSockAddressList("127.0.0.1"), port));
+    } else {
+        ASSERT_TRUE(client.Connect(CSockAddressList("127.0.0.1"), port));
+        ASSERT_TRUE(listener.Accept(server, "server"));
+        c.before(peers);
+        ASSERT_EQ(0, WSAEventSelect(server.GetSocket(), event, c.events));
+        c.after(peers);
+        watched = &server;
+    }
+    watched->SetLastErrorCode(WSAEDISCON);
+    EXPECT_EQ(c.code, watched->WaitEvent(event, c.timeoutMs));
+    EXPECT_EQ(WSAEDISCON, watched->GetLastErrorCode());
+    WSACloseEvent(event);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SockWaitEvent, ::testing::Values(
+    SockWaitEventCase{"TimeOut", false, FD_READ | FD_CLOSE, Nothing, Nothing, 50, 0},
+    SockWaitEventCase{"Read", false, FD_READ | FD_CLOSE, Nothing,
+                      [](SockEventPeers& p) { ASSERT_TRUE(p.client.SendData("x", 1)); }, 10000, 1},
+    SockWaitEventCase{"Close", false, FD_READ | FD_CLOSE, Nothing,
+                      [](SockEventPeers& p) { ASSERT_TRUE(p.client.Close()); }, 10000, 2},
+    SockWaitEventCase{"CloseBeforeUnreadBytes", false, FD_READ | FD_CLOSE, SendAndCloseBeforehand, Nothing, 10000, 2},
+    SockWaitEventCase{"Accept", true, FD_ACCEPT, Nothing, Nothing, 10000, 3},
+    SockWaitEventCase{"Write", false, FD_READ | FD_WRITE, Nothing, Nothing, 10000, 4},
+    SockWaitEventCase{"SetWithNothingRecorded", false, FD_READ, Nothing,
+                      [](SockEventPeers& p) { ASSERT_TRUE(SetEvent(p.event)); }, 10000, -1},
+    SockWaitEventCase{"FailedWait", false, FD_READ, Nothing,
+                      [](SockEventPeers& p) { ASSERT_TRUE(WSACloseEvent(p.event)); }, 10000, -1}),
+    [](const auto& info) { return info.param.name; });

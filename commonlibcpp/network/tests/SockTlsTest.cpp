@@ -1,6 +1,7 @@
 #include "network/Sock.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -479,4 +480,80 @@ TEST_F(SockTlsTest, TimedReceivesWorkOverTls)
     ASSERT_TRUE(sock.RecvWait(buffer, sizeof buffer, received, 10000)) << sock.GetLastErrorText();
     EXPECT_EQ("def", std::string(buffer, (size_t)received));
     EXPECT_FALSE(sock.IsReadable(0, 0));
+}
+
+namespace {
+
+// A timed receive on a socket that holds TLS bytes but no application data:
+// it must end at its time-out, well before the 5 s after which a receive
+// blocked inside TLS would give up.
+void ExpectTimeOutWhileOnlyTlsBytesWait(CSock& sock)
+{
+    const DWORD receiveLimit = 5000;
+    ASSERT_TRUE(sock.SetSockOpt(SO_RCVTIMEO, &receiveLimit, sizeof receiveLimit));
+    pollfd arrived{(int)sock.GetSocket(), POLLIN, 0};
+    ASSERT_EQ(1, ::poll(&arrived, 1, 5000)) << "no TLS bytes came";
+
+    char buffer[64] = {};
+    int received = -1;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(sock.RecvWait(buffer, sizeof buffer, received, 300));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_EQ(SockErrorTimeout, sock.GetLastErrorCode()) << sock.GetLastErrorText();
+    EXPECT_GE(took.count(), 290);
+    EXPECT_LT(took.count(), 3000);
+    EXPECT_FALSE(sock.IsReadable(0, 0));
+}
+
+} // namespace
+
+TEST_F(SockTlsTest, TimedReceivesEndOnTimeWhenOnlySessionTicketsCame)
+{
+    // s_server sends TLS 1.3 session tickets after the handshake, records
+    // without application data.
+    SockSServer server({"-cert", Files().Host("localhost.pem"), "-key", Files().Host("localhost.key")});
+    ASSERT_NE(0, server.Port()) << server.Output();
+    CSock sock("tls");
+    ASSERT_TRUE(ConnectTrusting(sock, server.Port())) << sock.GetLastErrorText();
+    ExpectTimeOutWhileOnlyTlsBytesWait(sock);
+
+    EXPECT_EQ("olleh\n", Exchange(sock, "hello\n"));
+    char buffer[4] = {};
+    int received = -1;
+    EXPECT_FALSE(sock.RecvExact(buffer, sizeof buffer, received, 100));
+    EXPECT_EQ(SockErrorTimeout, sock.GetLastErrorCode());
+}
+
+TEST_F(SockTlsTest, TimedReceivesEndOnTimeWithHalfARecord)
+{
+    SockTlsPeer* self = nullptr;
+    SockTlsPeer peer([&self](SSL* tls) {
+        // The record is made in memory and sent in two halves.
+        BIO* socketBio = SSL_get_wbio(tls);
+        BIO* memory = BIO_new(BIO_s_mem());
+        SSL_set0_wbio(tls, memory);
+        SSL_write(tls, "abcdef", 6);
+        char* bytes = nullptr;
+        const long size = BIO_get_mem_data(memory, &bytes);
+        const std::string record(bytes, (size_t)size);
+        BIO_up_ref(socketBio);
+        SSL_set0_wbio(tls, socketBio);
+        const int fd = SSL_get_fd(tls);
+        const size_t half = record.size() / 2;
+        ::send(fd, (const void*)record.data(), half, MSG_NOSIGNAL);
+        self->WaitStage(1);
+        ::send(fd, (const void*)(record.data() + half), record.size() - half, MSG_NOSIGNAL);
+        self->WaitStage(2);
+    });
+    self = &peer;
+    ASSERT_NE(0, peer.Port());
+    CSock sock("tls");
+    ASSERT_TRUE(ConnectTrusting(sock, peer.Port())) << sock.GetLastErrorText();
+    ExpectTimeOutWhileOnlyTlsBytesWait(sock);
+
+    peer.Release(1);
+    char buffer[64] = {};
+    int received = 0;
+    ASSERT_TRUE(sock.RecvWait(buffer, sizeof buffer, received, 10000)) << sock.GetLastErrorText();
+    EXPECT_EQ("abcdef", std::string(buffer, (size_t)received));
 }
