@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Sock.h"
 #include "SockError.h"
 #include "logging/LogFactory.h"
 #include "platform/win32/Time.h"
@@ -67,15 +68,33 @@ void CSMTPConnection::CloseSocket()
     }
 }
 
-BOOL CSMTPConnection::ConnectTo(LPCTSTR host, WORD port)
+BOOL CSMTPConnection::ConnectTo()
 {
     if (m_bConnected)
         Disconnect();
     CloseSocket();
     m_socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (m_socket == INVALID_SOCKET)
-        return FALSE;
+    return m_socket != INVALID_SOCKET;
+}
 
+BOOL CSMTPConnection::ConnectTo(const SOCKADDR* address, int length)
+{
+    if ((m_bConnected || m_socket == INVALID_SOCKET) && !ConnectTo())
+        return FALSE;
+    if (connect(m_socket, address, length) == SOCKET_ERROR) {
+        DWORD error = GetLastError();
+        CloseSocket();
+        SetLastError(error);
+        return FALSE;
+    }
+    m_bConnected = TRUE;
+    return TRUE;
+}
+
+BOOL CSMTPConnection::ConnectTo(LPCTSTR host, WORD port)
+{
+    if (!ConnectTo())
+        return FALSE;
     SOCKADDR_IN address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -89,14 +108,7 @@ BOOL CSMTPConnection::ConnectTo(LPCTSTR host, WORD port)
         }
         std::memcpy(&address.sin_addr, entry->h_addr_list[0], sizeof(address.sin_addr));
     }
-    if (connect(m_socket, (const SOCKADDR*)&address, (int)sizeof(address)) == SOCKET_ERROR) {
-        DWORD error = GetLastError();
-        CloseSocket();
-        SetLastError(error);
-        return FALSE;
-    }
-    m_bConnected = TRUE;
-    return TRUE;
+    return ConnectTo((const SOCKADDR*)&address, (int)sizeof(address));
 }
 
 BOOL CSMTPConnection::Connect(LPCTSTR host, WORD port)
@@ -299,11 +311,7 @@ int CSMTPConnection::ReceiveText(char* buffer, int size)
 
 BOOL CSMTPConnection::IsReadableNow(BOOL& readable, DWORD waitMilliseconds)
 {
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET((int)m_socket, &set);
-    timeval wait{(long)(waitMilliseconds / 1000), (long)(waitMilliseconds % 1000) * 1000};
-    int ready = select(0, &set, nullptr, nullptr, &wait);
+    const int ready = CSock::WaitSocketReadable(m_socket, (long long)waitMilliseconds * 1000);
     if (ready == SOCKET_ERROR)
         return FALSE;
     readable = ready > 0;

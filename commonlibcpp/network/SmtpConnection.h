@@ -30,11 +30,18 @@ public:
     virtual BOOL ReadReplyInto(char* buffer, int bufferSize, LPCTSTR terminator, int expectedCode,
                                std::unique_ptr<char[]>& grown, int growStep);
 
+    // The socket part of Connect, step by step: a new IPv4 TCP socket alone
+    // (an earlier connection is ended first); a connect to a ready address,
+    // on a new socket unless one is held unconnected; and the host form,
+    // which resolves a dotted address or a name first. A failed connect
+    // closes the socket and keeps the error.
+    BOOL ConnectTo();
+    BOOL ConnectTo(const SOCKADDR* address, int length);
     BOOL ConnectTo(LPCTSTR host, WORD port);
     BOOL SendText(const char* text, int length);
     int ReceiveText(char* buffer, int size);
     // Whether data waits on the socket within the time given (none: at once);
-    // FALSE when select fails.
+    // FALSE when the wait fails.
     BOOL IsReadableNow(BOOL& readable, DWORD waitMilliseconds = 0);
 
     BOOL IsConnected() const { return m_bConnected; }

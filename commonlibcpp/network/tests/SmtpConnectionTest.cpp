@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HighDescriptors.h"
 #include "SmtpTestTools.h"
 #include "network/SmtpConnection.h"
 #include "platform/testing/MachineFolder.h"
@@ -200,6 +201,46 @@ TEST(SmtpDialogue, UnknownHostFailsWithInvalidArgument)
     EXPECT_FALSE(connection.Connect("no-such-host.invalid", 25));
     EXPECT_EQ((DWORD)WSAEINVAL, GetLastError());
     EXPECT_FALSE(connection.Disconnect());
+}
+
+TEST(SmtpDialogue, RepliesAreWaitedForOnDescriptorsAbove1024)
+{
+    WinsockStarted winsock;
+    SmtpScriptedPeer peer({{"220 ready\r\n"}, {"250 hello\r\n"}, {"221 bye\r\n"}});
+    HighDescriptors high;
+    if (!high.Ok())
+        GTEST_SKIP() << "the descriptor limit stays below 1200";
+    CSMTPConnection connection;
+    ASSERT_TRUE(connection.Connect("127.0.0.1", peer.Port())) << (LPCTSTR)connection.GetLastCommandResponse();
+    EXPECT_TRUE(connection.Disconnect());
+}
+
+TEST(SmtpDialogue, SocketAloneThenAReadyAddress)
+{
+    WinsockStarted winsock;
+    SmtpScriptedPeer peer({{"220 ready\r\n"}, {"221 bye\r\n"}});
+    CSMTPConnection connection;
+    ASSERT_TRUE(connection.ConnectTo());
+    EXPECT_FALSE(connection.IsConnected());
+    SOCKADDR_IN address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(peer.Port());
+    ASSERT_TRUE(connection.ConnectTo((const SOCKADDR*)&address, (int)sizeof address)) << GetLastError();
+    EXPECT_TRUE(connection.IsConnected());
+    EXPECT_TRUE(connection.ReadReply(220));
+    EXPECT_TRUE(connection.Disconnect());
+
+    // A port that nobody listens on any more.
+    SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    address.sin_port = 0;
+    int length = (int)sizeof address;
+    ASSERT_EQ(0, bind(probe, (SOCKADDR*)&address, length));
+    ASSERT_EQ(0, getsockname(probe, (SOCKADDR*)&address, &length));
+    closesocket(probe);
+    EXPECT_FALSE(connection.ConnectTo((const SOCKADDR*)&address, (int)sizeof address));
+    EXPECT_EQ((DWORD)WSAECONNREFUSED, GetLastError());
+    EXPECT_FALSE(connection.IsConnected());
 }
 
 // A line break smuggled into a header value or an address is refused before
