@@ -4,6 +4,7 @@
 
 #include "DaemonLog.h"
 #include "logging/LogFactory.h"
+#include "network/Sock.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/SystemMessage.h"
 
@@ -255,11 +256,9 @@ BOOL CSockLight::WaitReadable(long seconds, long microseconds)
 {
     if (m_socket == INVALID_SOCKET)
         return FALSE;
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET((int)m_socket, &readable);
-    struct timeval timeout = {seconds, microseconds};
-    int rc = select(0, &readable, nullptr, nullptr, &timeout);
+    // poll, not an fd_set: a daemon serving many clients holds descriptors
+    // above FD_SETSIZE.
+    const int rc = CSock::WaitSocketReadable(m_socket, (long long)seconds * 1000000 + microseconds);
     m_lastError = rc == SOCKET_ERROR ? WSAGetLastError() : 0;
     return rc > 0;
 }
