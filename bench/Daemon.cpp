@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -140,6 +141,9 @@ int main()
     if (!::mkdtemp(folder))
         return 1;
     std::string dir = folder;
+    // The daemon reads its settings from a fresh machine of its own, not from
+    // the user's machine folder.
+    ::setenv("QUORVANE_MACHINE_DIR", (dir + "/machine").c_str(), 1);
     std::string large = WriteJob(dir + "/large.ps", kLargeJob);
     std::string small = WriteJob(dir + "/small.ps", kSmallJob);
 
@@ -202,9 +206,7 @@ int main()
                 relayJobs / daemonJobs);
     daemon.Type(" ");
     daemon.WaitExit();
-    std::remove(large.c_str());
-    std::remove(small.c_str());
-    ::rmdir(folder);
+    std::filesystem::remove_all(dir);
     WSACleanup();
     return 0;
 }
