@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <glob.h>
-
 #include <ctime>
 #include <fstream>
 #include <iomanip>
@@ -14,6 +12,7 @@
 #include "daemon/DaemonSettings.h"
 #include "daemon/SockLight.h"
 #include "foundation/Registry.h"
+#include "platform/testing/GhostscriptSample.h"
 #include "platform/testing/MachineFolder.h"
 #include "platform/win32/Machine.h"
 #include "printconfig/PrintSvcClient.h"
@@ -26,17 +25,6 @@ std::string ReadFile(const std::string& path)
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
-}
-
-// The page-alignment job that Debian's Ghostscript ships.
-std::string SamplePostScript()
-{
-    glob_t found;
-    std::string path;
-    if (::glob("/usr/share/ghostscript/*/lib/align.ps", 0, nullptr, &found) == 0 && found.gl_pathc > 0)
-        path = found.gl_pathv[0];
-    ::globfree(&found);
-    return path;
 }
 
 // The daemon started with the arguments, and its port once it listens. Each
@@ -165,7 +153,7 @@ class DaemonJob : public DaemonProgram, public ::testing::WithParamInterface<Job
 
 TEST_P(DaemonJob, ArrivesByteExactAtThePrinter)
 {
-    std::string source = SamplePostScript();
+    std::string source = GhostscriptSample("align.ps");
     if (!GetParam().sample) {
         source = machine.Dir() + "/large.ps";
         std::ofstream file(source, std::ios::binary);

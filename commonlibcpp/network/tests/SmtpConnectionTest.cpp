@@ -15,6 +15,7 @@
 #include "HighDescriptors.h"
 #include "SmtpTestTools.h"
 #include "network/SmtpConnection.h"
+#include "platform/testing/GhostscriptSample.h"
 #include "platform/testing/MachineFolder.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Machine.h"
@@ -324,10 +325,13 @@ protected:
 
 TEST_F(SmtpServerDelivery, DeliversTextAndAttachmentsToEveryList)
 {
-    // A real PDF made by Ghostscript, and bytes of every value.
+    // A real PDF made by Ghostscript from its page-alignment example, and
+    // bytes of every value.
+    const std::string sample = GhostscriptSample("align.ps");
+    ASSERT_FALSE(sample.empty()) << "no align.ps of Ghostscript";
     smtptest::MakeFolder(m_machine.Host("C:\\"), "Jobs");
     std::string pdfPath = m_machine.Host("C:\\Jobs\\") + "Report 1.pdf";
-    smtptest::RunProgram({"ps2pdf", smtptest::DataDir() + "/smtp-page.ps", pdfPath});
+    smtptest::RunProgram({"ps2pdf", sample, pdfPath});
     std::string pdf = smtptest::ReadHostFile(pdfPath);
     ASSERT_EQ(0u, pdf.find("%PDF-"));
     std::string binary;
