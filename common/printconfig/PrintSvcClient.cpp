@@ -244,7 +244,8 @@ BOOL CPrintSvcClient::SendFrame(int command, const void* data, DWORD size, DWORD
         header.FrameSizeInflate = size;
         header.FrameSizeDeflate = (DWORD)length;
     } else {
-        if (size != 0)
+        // Data read straight behind the header is in place already.
+        if (size != 0 && data != payload)
             memcpy(payload, data, size);
         header.FrameSizeInflate = header.FrameSizeDeflate = size;
     }
@@ -663,11 +664,17 @@ BOOL CPrintSvcClient::GetPrintersListText(void* buffer, DWORD& count)
 
 BOOL CPrintSvcClient::SendFileChunks(CFile& file, int command, DWORD& dataBytes, DWORD& wireBytes)
 {
-    std::vector<BYTE> chunk(PRINT_FRAME_MAX_DATA);
+    // Frames that go uncompressed are read straight into the send buffer
+    // behind the header: a second copy of each chunk would cost a large job
+    // as much as its way through the kernel. Compression needs the chunk
+    // apart from the buffer it writes.
+    const BOOL inPlace = m_noCompression != 0;
+    std::vector<BYTE> chunk(inPlace ? 0 : PRINT_FRAME_MAX_DATA);
+    BYTE* target = inPlace ? m_sendBuffer.get() + PRINT_FRAME_HEADER_SIZE : chunk.data();
     for (;;) {
         UINT count = 0;
         try {
-            count = file.Read(chunk.data(), (UINT)chunk.size());
+            count = file.Read(target, (UINT)PRINT_FRAME_MAX_DATA);
         } catch (CFileException* error) {
             m_lastErrorText.Format("unable to read local file '%s' (%s)", (LPCTSTR)file.GetFilePath(),
                                    GetSystemErrorText((DWORD)error->m_lOsError));
@@ -677,7 +684,7 @@ BOOL CPrintSvcClient::SendFileChunks(CFile& file, int command, DWORD& dataBytes,
         if (count == 0)
             return TRUE;
         DWORD wire = 0;
-        if (!SendFrame(command, chunk.data(), count, &wire, 0))
+        if (!SendFrame(command, target, count, &wire, inPlace ? 1 : 0))
             return FALSE;
         dataBytes += count;
         wireBytes += wire;
