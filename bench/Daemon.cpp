@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <cstdio>
@@ -175,8 +176,12 @@ int main()
     int daemonPort = std::stoi(daemonMatch[1]);
     const double mb = double(kLargeJob) / (1024 * 1024);
 
-    double relaySeconds = 1e9, daemonSeconds = 1e9, compressedSeconds = 1e9;
-    for (int round = 0; round < 3; ++round) {
+    // Relay and daemon take turns, and the ratio is the median of the rounds'
+    // ratios: a single lucky round of either side does not set it.
+    const int rounds = 9;
+    std::vector<double> ratios;
+    double relaySeconds = 1e9, daemonSeconds = 1e9;
+    for (int round = 0; round < rounds; ++round) {
         double r = Timed(printer, kLargeJob, largeJobs, 1, [&] { return RelayJob(relayPort, large); });
         double d = Timed(printer, kLargeJob, largeJobs, 1, [&] { return DaemonJob(daemonPort, printerPort, large, false); });
         if (r < 0 || d < 0) {
@@ -185,11 +190,13 @@ int main()
         }
         relaySeconds = std::min(relaySeconds, r);
         daemonSeconds = std::min(daemonSeconds, d);
+        ratios.push_back(r / d);
     }
-    compressedSeconds = Timed(printer, kLargeJob, largeJobs, 1, [&] { return DaemonJob(daemonPort, printerPort, large, true); });
-    std::printf("one job of %.0f MiB: socat relay %.0f MiB/s, daemon %.0f MiB/s (ratio %.2f), "
-                "daemon compressed %.0f MiB/s (ratio %.2f)\n",
-                mb, mb / relaySeconds, mb / daemonSeconds, relaySeconds / daemonSeconds, mb / compressedSeconds,
+    std::sort(ratios.begin(), ratios.end());
+    double compressedSeconds = Timed(printer, kLargeJob, largeJobs, 1, [&] { return DaemonJob(daemonPort, printerPort, large, true); });
+    std::printf("one job of %.0f MiB, %d rounds: socat relay best %.0f MiB/s, daemon best %.0f MiB/s, "
+                "median ratio %.2f (goal >= 0.80); daemon compressed %.0f MiB/s (ratio %.2f)\n",
+                mb, rounds, mb / relaySeconds, mb / daemonSeconds, ratios[rounds / 2], mb / compressedSeconds,
                 relaySeconds / compressedSeconds);
 
     const size_t total = size_t(kClients) * kJobsPerClient;
