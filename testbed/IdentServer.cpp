@@ -11,7 +11,6 @@
 // standard input closes.
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -22,6 +21,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "LoopbackServer.h"
 
 namespace {
 
@@ -99,37 +100,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: qvidentserver [--reply <text> | --refuse <text> | --close]\n");
         return 2;
     }
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(listener, (sockaddr*)&address, sizeof address) != 0 || listen(listener, 16) != 0) {
+    int port = 0;
+    int listener = ListenOnLoopback(0, port);
+    if (listener < 0) {
         std::fprintf(stderr, "qvidentserver: cannot listen: %s\n", std::strerror(errno));
         return 1;
     }
-    socklen_t length = sizeof address;
-    getsockname(listener, (sockaddr*)&address, &length);
-    std::printf("port %d\n", int(ntohs(address.sin_port)));
+    std::printf("port %d\n", port);
     std::fflush(stdout);
-    pollfd waits[2] = {{listener, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-    for (;;) {
-        if (poll(waits, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        if (waits[1].revents) {
-            char byte;
-            if (read(STDIN_FILENO, &byte, 1) <= 0)
-                break;
-        }
-        if (waits[0].revents & POLLIN) {
-            int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (connection < 0)
-                continue;
-            Serve(connection, mode, text);
-            close(connection);
-        }
-    }
+    AcceptUntilInputEnds(listener, [&](int connection) {
+        Serve(connection, mode, text);
+        close(connection);
+    });
     return 0;
 }

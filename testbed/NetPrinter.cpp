@@ -9,10 +9,7 @@
 //   drops its jobs; --discard counts the bytes without keeping them.
 // After each job it prints "job <n> <bytes> <file>" (and "rendered <n> <rc>"
 // with --gs). It ends when its standard input closes.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -28,6 +25,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "LoopbackServer.h"
 
 extern char** environ;
 
@@ -122,40 +121,15 @@ int main(int argc, char** argv)
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int on = 1;
-    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(uint16_t(port));
-    if (bind(listener, (sockaddr*)&address, sizeof address) != 0 || listen(listener, 16) != 0) {
+    int listener = ListenOnLoopback(port, port);
+    if (listener < 0) {
         std::fprintf(stderr, "qvnetprinter: cannot listen on port %d: %s\n", port, std::strerror(errno));
         return 1;
     }
-    socklen_t length = sizeof address;
-    getsockname(listener, (sockaddr*)&address, &length);
-    Say("port " + std::to_string(ntohs(address.sin_port)));
+    Say("port " + std::to_string(port));
 
     std::vector<std::thread> jobs;
-    pollfd waits[2] = {{listener, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-    for (;;) {
-        if (poll(waits, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        if (waits[1].revents) {
-            char byte;
-            if (read(STDIN_FILENO, &byte, 1) <= 0)
-                break;
-        }
-        if (waits[0].revents & POLLIN) {
-            int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (connection >= 0)
-                jobs.emplace_back(ServeJob, connection);
-        }
-    }
+    AcceptUntilInputEnds(listener, [&](int connection) { jobs.emplace_back(ServeJob, connection); });
     // Jobs still connected are dropped with the process.
     for (std::thread& job : jobs)
         job.detach();

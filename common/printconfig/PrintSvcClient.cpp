@@ -662,8 +662,17 @@ BOOL CPrintSvcClient::GetPrintersListText(void* buffer, DWORD& count)
     return TRUE;
 }
 
-BOOL CPrintSvcClient::SendFileChunks(CFile& file, int command, DWORD& dataBytes, DWORD& wireBytes)
+BOOL CPrintSvcClient::SendFileChunks(CFile& file, int command, DWORD* dataBytes, DWORD* wireBytes)
 {
+    DWORD data = 0, wire = 0;
+    // The counts reach the caller however the copy ends.
+    auto done = [&](BOOL result) {
+        if (dataBytes)
+            *dataBytes = data;
+        if (wireBytes)
+            *wireBytes = wire;
+        return result;
+    };
     // Frames that go uncompressed are read straight into the send buffer
     // behind the header: a second copy of each chunk would cost a large job
     // as much as its way through the kernel. Compression needs the chunk
@@ -679,15 +688,15 @@ BOOL CPrintSvcClient::SendFileChunks(CFile& file, int command, DWORD& dataBytes,
             m_lastErrorText.Format("unable to read local file '%s' (%s)", (LPCTSTR)file.GetFilePath(),
                                    GetSystemErrorText((DWORD)error->m_lOsError));
             error->Delete();
-            return FALSE;
+            return done(FALSE);
         }
         if (count == 0)
-            return TRUE;
-        DWORD wire = 0;
-        if (!SendFrame(command, target, count, &wire, inPlace ? 1 : 0))
-            return FALSE;
-        dataBytes += count;
-        wireBytes += wire;
+            return done(TRUE);
+        DWORD frameWire = 0;
+        if (!SendFrame(command, target, count, &frameWire, inPlace ? 1 : 0))
+            return done(FALSE);
+        data += count;
+        wire += frameWire;
     }
 }
 
@@ -706,14 +715,7 @@ BOOL CPrintSvcClient::PutFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* data
         m_log->LogFormat(LogLevelError, "PutFile:create remote file error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
-    if (wireBytes)
-        *wireBytes = 0;
-    DWORD data = 0, wire = 0;
-    const BOOL result = SendFileChunks(file, PrintSvcWriteFile, data, wire);
-    if (dataBytes)
-        *dataBytes = data;
-    if (wireBytes)
-        *wireBytes = wire;
+    const BOOL result = SendFileChunks(file, PrintSvcWriteFile, dataBytes, wireBytes);
     if (!result)
         m_log->LogFormat(LogLevelError, "PutFile:write remote file error (%s).", (LPCTSTR)m_lastErrorText);
     // Writes are not acknowledged: the service reports a bad write here.
@@ -832,7 +834,7 @@ BOOL CPrintSvcClient::RAWPrintFile(LPCTSTR userName, LPCTSTR localPath, LPCTSTR 
         return FALSE;
     }
     DWORD data = 0, sent = 0;
-    const BOOL result = SendFileChunks(file, PrintSvcWriteWinPrinter, data, sent);
+    const BOOL result = SendFileChunks(file, PrintSvcWriteWinPrinter, &data, &sent);
     if (dataBytes)
         *dataBytes = data;
     if (!result)
@@ -866,14 +868,7 @@ BOOL CPrintSvcClient::NetPrintFile(LPCTSTR localPath, LPCTSTR host, LPCTSTR port
         m_log->LogFormat(LogLevelError, "NetPrintFile:open printer error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
-    if (wireBytes)
-        *wireBytes = 0;
-    DWORD data = 0, wire = 0;
-    const BOOL result = SendFileChunks(file, PrintSvcWriteNetPrinter, data, wire);
-    if (dataBytes)
-        *dataBytes = data;
-    if (wireBytes)
-        *wireBytes = wire;
+    const BOOL result = SendFileChunks(file, PrintSvcWriteNetPrinter, dataBytes, wireBytes);
     if (!result)
         m_log->LogFormat(LogLevelError, "NetPrintFile:write printer error (%s).", (LPCTSTR)m_lastErrorText);
     if (!CloseNetPrinter()) {

@@ -171,7 +171,7 @@ private:
     // host" when the peer closed.
     BOOL RequestText(int command, LPCTSTR text, int maxLength, int& replyCommand, CString& reply);
     BOOL FailPump();
-    BOOL SendFileChunks(CFile& file, int command, DWORD& dataBytes, DWORD& wireBytes);
+    BOOL SendFileChunks(CFile& file, int command, DWORD* dataBytes, DWORD* wireBytes);
 
     CLogger* m_log = nullptr;
     DWORD m_wireBytesSent = 0;

@@ -18,6 +18,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "NetworkTestData.h"
+
 extern char** environ;
 
 namespace smtptest {
@@ -63,12 +65,6 @@ struct HostEnvironment {
 };
 
 } // namespace
-
-std::string DataDir()
-{
-    std::string file = __FILE__;
-    return file.substr(0, file.rfind('/')) + "/data";
-}
 
 std::string MakeFolder(const std::string& parent, const std::string& name)
 {
@@ -150,7 +146,7 @@ CaptureServer::CaptureServer(const std::string& folder, const std::vector<std::s
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    std::vector<std::string> words{"/usr/bin/python3", DataDir() + "/smtp-server.py", folder};
+    std::vector<std::string> words{"/usr/bin/python3", NetworkTestData("smtp-server.py"), folder};
     words.insert(words.end(), refused.begin(), refused.end());
     std::vector<char*> argv = Argv(words);
     HostEnvironment environment;
@@ -194,7 +190,7 @@ CaptureServer::~CaptureServer()
 std::map<std::string, std::string> InspectMail(const std::string& emlPath, const std::string& partsFolder)
 {
     std::map<std::string, std::string> facts;
-    std::istringstream lines(RunProgram({"/usr/bin/python3", DataDir() + "/smtp-inspect.py", emlPath, partsFolder}));
+    std::istringstream lines(RunProgram({"/usr/bin/python3", NetworkTestData("smtp-inspect.py"), emlPath, partsFolder}));
     std::string line;
     while (std::getline(lines, line)) {
         size_t equals = line.find('=');

@@ -10,8 +10,6 @@
 
 namespace smtptest {
 
-// The folder of the test fixtures.
-std::string DataDir();
 // A fresh host folder below the folder given.
 std::string MakeFolder(const std::string& parent, const std::string& name);
 std::string ReadHostFile(const std::string& path);
