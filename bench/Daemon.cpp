@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "daemon/tests/ChildProcess.h"
+#include "testing/ChildProcess.h"
 #include "platform/win32/Machine.h"
 #include "printconfig/PrintSvcClient.h"
 

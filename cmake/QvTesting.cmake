@@ -1,16 +1,32 @@
-include(GoogleTest)
-
-# qv_add_test(<name> SOURCES <files...> LIBS <libraries...>)
-# One GoogleTest program; each test runs in its own process on a fresh
-# machine folder (the test main makes one), so tests may run in parallel.
+# qv_add_test(<name> SOURCES <files...> LIBS <libraries...> [SHARDS <n>])
+# One GoogleTest program, registered with CTest as one entry, or as <n>
+# entries that each run a share of its cases, so a long program spreads over
+# the cores. The test main gives every case a fresh machine folder of its own.
 function(qv_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} qv_testing GTest::gmock)
-    gtest_discover_tests(${name}
-        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-        DISCOVERY_MODE PRE_TEST
-        NO_PRETTY_VALUES
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 300 ENVIRONMENT "QUORVANE_MACHINE_DIR=${CMAKE_BINARY_DIR}/machine-at-load")
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} qv_testmain)
+    # Line tables are all a failing test's trace needs, and cheaper to build.
+    target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-g1>)
+    if(QV_SANITIZE)
+        # Tests that must tell the leak checker about the host's own leaks see
+        # that the program is linked with it.
+        target_compile_options(${name} PRIVATE -fno-sanitize=all)
+        target_compile_definitions(${name} PRIVATE QV_SANITIZED)
+    endif()
+    if(NOT ARG_SHARDS)
+        set(ARG_SHARDS 1)
+    endif()
+    set(environment "QUORVANE_MACHINE_DIR=${CMAKE_BINARY_DIR}/machine-at-load")
+    if(ARG_SHARDS EQUAL 1)
+        add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+        set_tests_properties(${name} PROPERTIES TIMEOUT 900 ENVIRONMENT "${environment}")
+    else()
+        math(EXPR last "${ARG_SHARDS} - 1")
+        foreach(index RANGE ${last})
+            add_test(NAME ${name}/${index} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+            set_tests_properties(${name}/${index} PROPERTIES TIMEOUT 900 ENVIRONMENT
+                "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+        endforeach()
+    endif()
 endfunction()

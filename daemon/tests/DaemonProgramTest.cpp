@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
+#include "testing/ChildProcess.h"
 #include "daemon/DaemonSettings.h"
 #include "daemon/SockLight.h"
 #include "foundation/Registry.h"
-#include "platform/testing/GhostscriptSample.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/GhostscriptSample.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/Machine.h"
 #include "printconfig/PrintSvcClient.h"
 

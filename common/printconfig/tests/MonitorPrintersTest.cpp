@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "PrintConfigTestSupport.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "logging/tests/LogCapture.h"
+#include "testing/LogCapture.h"
 #include "platform/mfc/Array.h"
 #include "platform/registry/RegImport.h"
 #include "platform/spooler/WinSpool.h"

@@ -11,7 +11,7 @@
 #include "PrintSvcTestSupport.h"
 #include "platform/mfc/File.h"
 #include "platform/registry/WinReg.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/File.h"
 #include "settings/QuorvaneSettings.h"
 

@@ -13,7 +13,7 @@
 
 #include "PrintConfigTestSupport.h"
 #include "foundation/ErrorText.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/Machine.h"
 
 namespace {

@@ -15,8 +15,8 @@
 
 #include "PrintSvcTestSupport.h"
 #include "foundation/PathUtil.h"
-#include "logging/tests/LogCapture.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/LogCapture.h"
+#include "testing/MachineFolder.h"
 #include "printconfig/RemoteSettings.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // appenders for the life of the process, so the one capture does too; each
 // test gets it cleared.
 #include "logging/Logger.h"
-#include "logging/tests/LogCapture.h"
+#include "testing/LogCapture.h"
 #include "settings/CommonLogger.h"
 
 namespace settings_test {

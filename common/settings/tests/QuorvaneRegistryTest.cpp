@@ -10,7 +10,7 @@
 #include "CommonLogCapture.h"
 #include "platform/registry/RegImport.h"
 #include "platform/registry/WinReg.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/WinError.h"
 #include "settings/CommonLogger.h"
 #include "settings/QuorvaneRegistry.h"

@@ -10,7 +10,7 @@
 #include "SettingsAccessors.h"
 #include "foundation/Registry.h"
 #include "platform/registry/WinReg.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 
 using namespace settings_test;
 

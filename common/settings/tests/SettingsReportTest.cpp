@@ -10,7 +10,7 @@
 #include "foundation/PathUtil.h"
 #include "CommonLogCapture.h"
 #include "platform/registry/RegImport.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "settings/QuorvaneLookups.h"
 #include "settings/SettingsReport.h"
 

@@ -17,7 +17,7 @@
 #include "SettingsAccessors.h"
 #include "foundation/PathUtil.h"
 #include "platform/registry/WinReg.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 
 extern char** environ;
 

@@ -14,7 +14,7 @@
 #include "SettingsAccessors.h"
 #include "foundation/PathUtil.h"
 #include "platform/registry/WinReg.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/ui/SystemMetrics.h"
 
 using namespace settings_test;

@@ -9,7 +9,7 @@
 #include "foundation/Digest.h"
 #include "foundation/MD4Context.h"
 #include "foundation/MD5Context.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Machine.h"
 

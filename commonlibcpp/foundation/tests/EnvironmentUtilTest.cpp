@@ -6,7 +6,7 @@
 
 #include "foundation/EnvironmentUtil.h"
 #include "platform/registry/WinReg.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "foundation/FileText.h"
 #include "logging/LogFactory.h"
 #include "logging/Logger.h"
-#include "logging/tests/LogCapture.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/LogCapture.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/TestClock.h"
 

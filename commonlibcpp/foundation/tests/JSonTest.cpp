@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/JSon.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 
 using ::testing::ElementsAre;
 

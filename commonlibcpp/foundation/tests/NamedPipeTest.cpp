@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -7,7 +8,8 @@
 #include <vector>
 
 #include "foundation/NamedPipe.h"
-#include "platform/testing/MachineFolder.h"
+#include "platform/win32/Time.h"
+#include "testing/MachineFolder.h"
 
 namespace {
 
@@ -46,10 +48,12 @@ struct NamedPipeRecord {
         events.push_back(event);
         changed.notify_all();
     }
+    // Bounded, so that a lost client fails the test instead of hanging it.
     void WaitForEvents(size_t count)
     {
         std::unique_lock<std::mutex> guard(lock);
-        changed.wait(guard, [&] { return events.size() >= count; });
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(20), [&] { return events.size() >= count; }))
+            << "only " << events.size() << " of " << count << " events came";
     }
 };
 
@@ -91,9 +95,14 @@ protected:
     void SetUp() override { ASSERT_TRUE(server.Create("service", PIPE_ACCESS_DUPLEX, kMessagePipe, 1, 0, 0, 0)); }
     void TearDown() override { server.Close(); }
 
-    // A client that sends its messages and leaves.
+    // A client that sends its messages and leaves. The server reports the
+    // previous client's disconnect before it listens again, and until then
+    // the pipe does not exist, so the wait is retried for a while.
     void Visit(const std::vector<std::string>& messages)
     {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!CNamedPipe::WaitForPipe("service", NMPWAIT_WAIT_FOREVER) && std::chrono::steady_clock::now() < deadline)
+            Sleep(1);
         ASSERT_TRUE(CNamedPipe::WaitForPipe("service", NMPWAIT_WAIT_FOREVER));
         CNamedPipe client;
         ASSERT_TRUE(client.Open("service", GENERIC_READ | GENERIC_WRITE));

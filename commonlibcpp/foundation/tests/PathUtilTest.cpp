@@ -4,7 +4,7 @@
 #include <string>
 
 #include "foundation/PathUtil.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Machine.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "foundation/ProcessUtil.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/Machine.h"
 
 namespace {

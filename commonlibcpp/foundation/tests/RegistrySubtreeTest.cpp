@@ -6,7 +6,7 @@
 #include "foundation/ErrorText.h"
 #include "foundation/Registry.h"
 #include "platform/registry/RegImport.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/LastError.h"
 
 using ::testing::HasSubstr;

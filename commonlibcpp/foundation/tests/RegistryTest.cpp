@@ -10,7 +10,7 @@
 #include "foundation/Registry.h"
 #include "logging/LogFactory.h"
 #include "platform/registry/RegImport.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Machine.h"
 

@@ -10,7 +10,7 @@
 
 #include "foundation/Registry.h"
 #include "logging/Logger.h"
-#include "logging/tests/LogCapture.h"
+#include "testing/LogCapture.h"
 #include "platform/registry/WinReg.h"
 
 namespace registry_test {

@@ -2,7 +2,7 @@
 // CSecurityDescriptor, with Samba's security module as the reference of the
 // binary layout and of the SID texts.
 #include "foundation/SecurityDescriptor.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -8,7 +8,7 @@
 
 #include "foundation/PathUtil.h"
 #include "foundation/ShellLink.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/Com.h"
 #include "platform/win32/Environment.h"
 #include "platform/win32/File.h"

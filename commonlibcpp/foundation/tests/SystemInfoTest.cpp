@@ -9,7 +9,7 @@
 
 #include "foundation/Registry.h"
 #include "foundation/SystemInfo.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/TestClock.h"
 

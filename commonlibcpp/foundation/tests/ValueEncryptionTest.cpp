@@ -8,7 +8,7 @@
 #include "OpenSslTool.h"
 #include "foundation/ValueEncryption.h"
 #include "platform/registry/WinReg.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;

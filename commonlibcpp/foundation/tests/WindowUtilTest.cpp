@@ -2,7 +2,7 @@
 
 #include "foundation/Registry.h"
 #include "foundation/WindowUtil.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
 #include "platform/win32/Clipboard.h"

@@ -6,7 +6,7 @@
 #include "LoggingCoreTestSupport.h"
 #include "logging/BasicLayout.h"
 #include "logging/DailyFileAppender.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/EventLog.h"
 #include "platform/win32/File.h"
 

@@ -7,7 +7,7 @@
 #include "logging/BasicLayout.h"
 #include "logging/CSVLayout.h"
 #include "logging/DailyRollingFileAppender.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/EventLog.h"
 #include "platform/win32/File.h"
 

@@ -8,7 +8,7 @@
 #include "AppenderTestLayout.h"
 #include "LoggingCoreTestSupport.h"
 #include "logging/EventLogAppender.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/EventLog.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "logging/HTMLLayout.h"
 #include "logging/LoggerUtility.h"
 #include "logging/PatternLayout.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/Environment.h"
 #include "platform/win32/EventLog.h"
 #include "platform/win32/File.h"

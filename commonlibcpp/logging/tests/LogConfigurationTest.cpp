@@ -12,7 +12,7 @@
 #include "logging/LogConfiguration.h"
 #include "logging/LogFactory.h"
 #include "platform/registry/RegImport.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/Machine.h"
 
 extern char** environ;

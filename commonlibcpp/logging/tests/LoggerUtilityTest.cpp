@@ -8,7 +8,7 @@
 #include "foundation/PathUtil.h"
 #include "logging/LogLevel.h"
 #include "logging/LoggerUtility.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/Environment.h"
 #include "platform/win32/EventLog.h"
 #include "platform/win32/File.h"

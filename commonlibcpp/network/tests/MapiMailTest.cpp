@@ -12,7 +12,7 @@
 #include "SmtpTestTools.h"
 #include "foundation/ErrorText.h"
 #include "network/MapiMail.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win32/Environment.h"
 #include "platform/win32/Module.h"

@@ -25,9 +25,9 @@
 
 #include "NetworkTestData.h"
 #include "logging/LogFactory.h"
-#include "logging/tests/LogCapture.h"
+#include "testing/LogCapture.h"
 #include "network/ProxyConnection.h"
-#include "platform/testing/HostTempDir.h"
+#include "testing/HostTempDir.h"
 #include "platform/winsock/WinSock.h"
 
 extern char** environ;

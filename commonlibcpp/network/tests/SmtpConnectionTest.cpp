@@ -15,8 +15,8 @@
 #include "HighDescriptors.h"
 #include "SmtpTestTools.h"
 #include "network/SmtpConnection.h"
-#include "platform/testing/GhostscriptSample.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/GhostscriptSample.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Machine.h"
 

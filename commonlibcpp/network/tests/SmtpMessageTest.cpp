@@ -12,7 +12,7 @@
 #include "SmtpTestTools.h"
 #include "foundation/Base64.h"
 #include "network/SmtpMessage.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/LastError.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "logging/tests/LogCapture.h"
+#include "testing/LogCapture.h"
 #include "network/Sock.h"
 
 namespace {

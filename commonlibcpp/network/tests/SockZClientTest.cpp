@@ -11,7 +11,7 @@
 
 #include "SockZTestSupport.h"
 #include "network/SockZClient.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/Machine.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "SockZTestSupport.h"
 #include "platform/registry/WinReg.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 
 namespace {
 

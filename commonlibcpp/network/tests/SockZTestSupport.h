@@ -18,9 +18,9 @@
 
 #include "NetworkTestData.h"
 #include "logging/LogFactory.h"
-#include "logging/tests/LogCapture.h"
+#include "testing/LogCapture.h"
 #include "network/SockZ.h"
-#include "platform/testing/HostTempDir.h"
+#include "testing/HostTempDir.h"
 
 namespace {
 

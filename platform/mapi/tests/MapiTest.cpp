@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/mapi/Mapi.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win32/Environment.h"
 #include "platform/win32/Module.h"

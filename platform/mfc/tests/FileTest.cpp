@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/mfc/File.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "platform/registry/RegImport.h"
 #include "platform/registry/WinReg.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/LastError.h"
 
 namespace {

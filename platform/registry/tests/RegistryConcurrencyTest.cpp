@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/registry/WinReg.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 
 extern char** environ;
 

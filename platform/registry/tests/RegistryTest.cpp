@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/registry/WinReg.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/File.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Machine.h"

@@ -17,7 +17,7 @@
 #include "platform/registry/RegImport.h"
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/WinSpool.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/Account.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Machine.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
 

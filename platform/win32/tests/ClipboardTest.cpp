@@ -4,7 +4,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/Clipboard.h"
 #include "platform/win32/Memory.h"
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/Environment.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/EventLog.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Machine.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/Windows.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/win32/LastError.h"
 #include "platform/win32/Locale.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QV_SANITIZED)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -23,7 +23,7 @@ namespace {
 // glibc's newlocale keeps the list it makes of LOCPATH at every call; only
 // the tests set that variable.
 struct IgnoreLocalePathLeaks {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QV_SANITIZED)
     IgnoreLocalePathLeaks() { __lsan_disable(); }
     ~IgnoreLocalePathLeaks() { __lsan_enable(); }
 #endif

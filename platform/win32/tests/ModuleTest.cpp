@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Module.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Handle.h"
 #include "platform/win32/Machine.h"

@@ -1,7 +1,7 @@
 // SIDs, ACLs, descriptors and account lookups as the security descriptor
 // class relies on them.
 #include "platform/win32/Windows.h"
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 
 #include <gtest/gtest.h>
 

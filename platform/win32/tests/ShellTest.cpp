@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Com.h"
 #include "platform/win32/Environment.h"

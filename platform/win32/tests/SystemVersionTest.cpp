@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Module.h"
 #include "platform/win32/Process.h"

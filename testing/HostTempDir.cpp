@@ -1,4 +1,4 @@
-#include "platform/testing/HostTempDir.h"
+#include "testing/HostTempDir.h"
 
 #include <stdlib.h>
 

@@ -1,4 +1,4 @@
-#include "platform/testing/MachineFolder.h"
+#include "testing/MachineFolder.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""Fails when an include runs against the layers or closes a cycle.
+
+The layers, lowest first: the platform; the base libraries under
+commonlibcpp/ in their own order (logging, foundation, network, channels);
+the common libraries under common/; the programs and the driver and installer
+trees; and at the top what only tests and benchmarks use (testing/, testbed/,
+bench/, fuzz/ and every tests/ folder). A file may include its own component
+and those of lower layers; inside one layer the components' include graph has
+no cycle.
+
+usage: check-layers.py [source root]
+"""
+import os
+import re
+import sys
+
+BASE_ORDER = ["logging", "foundation", "network", "channels"]
+COMMON = {"messages", "settings", "printconfig"}
+TOP = {"testing", "testbed", "bench", "fuzz"}
+SKIP = {".git", "build", ".ci", "scripts", "cmake"}
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+SOURCE = (".h", ".hpp", ".cpp", ".c", ".def", ".inc")
+
+
+def component_of_path(rel):
+    """(layer, component) of a file given relative to the root, None for the top."""
+    parts = rel.split("/")
+    if "tests" in parts[:-1] or parts[0] in TOP:
+        return None
+    if parts[0] == "platform":
+        return (0, "platform")
+    if parts[0] == "commonlibcpp" and len(parts) > 2:
+        name = parts[1]
+        return (1 + BASE_ORDER.index(name) if name in BASE_ORDER else 1 + len(BASE_ORDER), "commonlibcpp/" + name)
+    if parts[0] == "common" and len(parts) > 2:
+        return (10, "common/" + parts[1])
+    return (20, parts[0])
+
+
+def component_of_include(name, including_dir, root):
+    """The component an include line names: its first folder, or the file beside the includer."""
+    local = os.path.normpath(os.path.join(including_dir, name))
+    if os.path.exists(local):
+        return component_of_path(os.path.relpath(local, root)), True
+    first = name.split("/")[0]
+    if first in TOP:
+        return None, True
+    if first == "platform":
+        return (0, "platform"), True
+    if first in BASE_ORDER:
+        return component_of_path("commonlibcpp/%s/x" % first), True
+    if first in COMMON:
+        return component_of_path("common/%s/x" % first), True
+    if "/" in name and os.path.isdir(os.path.join(root, first)):
+        return component_of_path(first + "/x"), True
+    return None, False
+
+
+def find_cycle(edges):
+    """One cycle of the component graph as a list of components, or None."""
+    state = {}
+    stack = []
+
+    def visit(node):
+        state[node] = 1
+        stack.append(node)
+        for target in sorted(edges.get(node, ())):
+            if state.get(target) == 1:
+                return stack[stack.index(target):] + [target]
+            if target not in state:
+                found = visit(target)
+                if found:
+                    return found
+        stack.pop()
+        state[node] = 2
+        return None
+
+    for node in sorted(edges):
+        if node not in state:
+            found = visit(node)
+            if found:
+                return found
+    return None
+
+
+def main():
+    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
+    faults = []
+    edges = {}
+    for folder, dirs, files in os.walk(root):
+        dirs[:] = [d for d in dirs if not (folder == root and d in SKIP)]
+        for file in files:
+            if not file.endswith(SOURCE):
+                continue
+            path = os.path.join(folder, file)
+            rel = os.path.relpath(path, root)
+            source = component_of_path(rel)
+            if source is None:
+                continue
+            with open(path, encoding="utf-8", errors="replace") as text:
+                for number, line in enumerate(text, 1):
+                    match = INCLUDE.match(line)
+                    if not match:
+                        continue
+                    target, known = component_of_include(match.group(1), folder, root)
+                    where = "%s:%d: %s" % (rel, number, match.group(1))
+                    if not known:
+                        continue
+                    if target is None:
+                        faults.append("%s: test support included by %s" % (where, source[1]))
+                    elif target[0] > source[0] or (target[0] == source[0] and target[1] != source[1]
+                                                   and source[0] < 10):
+                        faults.append("%s: %s includes the higher layer %s" % (where, source[1], target[1]))
+                    elif target[1] != source[1]:
+                        edges.setdefault(source[1], set()).add(target[1])
+    cycle = find_cycle(edges)
+    if cycle:
+        faults.append("include cycle: " + " -> ".join(cycle))
+    for fault in faults:
+        print(fault)
+    if faults:
+        return 1
+    print("layers: %d components, every include one-way" % len(set(edges) | {t for s in edges.values() for t in s}))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,30 @@
+// Test main: the program runs on a machine folder of its own, and every test
+// case on a fresh one made before it starts and removed when it ends, so cases
+// share no registry, spool or event log, in any order and in one process.
+#include <gmock/gmock.h>
+
+#include <memory>
+
+#include "testing/MachineFolder.h"
+
+namespace {
+
+class FreshMachinePerCase : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestStart(const ::testing::TestInfo&) override { m_machine = std::make_unique<MachineFolder>(); }
+    void OnTestEnd(const ::testing::TestInfo&) override { m_machine.reset(); }
+
+private:
+    std::unique_ptr<MachineFolder> m_machine;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleMock(&argc, argv);
+    MachineFolder machine;
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshMachinePerCase);
+    return RUN_ALL_TESTS();
+}
