@@ -1,7 +1,6 @@
 #include "network/Sock.h"
 
 #include <fcntl.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <atomic>
@@ -530,25 +529,29 @@ int CSock::WaitSocketReadable(SOCKET socket, long long timeoutMicroseconds)
     using Clock = std::chrono::steady_clock;
     const bool limited = timeoutMicroseconds >= 0;
     const Clock::time_point deadline = Clock::now() + std::chrono::microseconds(limited ? timeoutMicroseconds : 0);
-    pollfd entry{(int)socket, POLLIN, 0};
-    int ready;
-    do {
-        const long long left = limited ? std::max<long long>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                                                    deadline - Clock::now()).count())
-                                       : 0;
-        const timespec wait{(time_t)(left / 1000000000), (long)(left % 1000000000)};
-        ready = ::ppoll(&entry, 1, limited ? &wait : nullptr, nullptr);
-    } while (ready < 0 && errno == EINTR);
-    if (ready < 0) {
-        WSASetLastError(QvErrnoToWsaError(errno));
-        return SOCKET_ERROR;
+    for (;;) {
+        // Whole milliseconds, rounded up: a wait of 100 us rounded down would
+        // turn a polling loop into a busy one.
+        INT timeout = -1;
+        if (limited) {
+            const long long left =
+                std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+            timeout = (INT)std::min<long long>(INT_MAX, (std::max(0LL, left) + 999) / 1000);
+        }
+        WSAPOLLFD entry{socket, POLLRDNORM, 0};
+        const int ready = WSAPoll(&entry, 1, timeout);
+        if (ready == SOCKET_ERROR) {
+            // The one entry asks for a valid event: the socket is no socket.
+            if (WSAGetLastError() == WSAEINVAL)
+                WSASetLastError(WSAENOTSOCK);
+            return SOCKET_ERROR;
+        }
+        // An ended or failed connection is readable: the next receive reports it.
+        if (entry.revents & (POLLRDNORM | POLLHUP | POLLERR))
+            return 1;
+        if (!limited || Clock::now() >= deadline)
+            return 0;
     }
-    if (entry.revents & POLLNVAL) {
-        WSASetLastError(WSAENOTSOCK);
-        return SOCKET_ERROR;
-    }
-    // An ended or failed connection is readable: the next receive reports it.
-    return (entry.revents & (POLLIN | POLLHUP | POLLERR)) ? 1 : 0;
 }
 
 BOOL CSock::WaitReadable(long long timeoutMicroseconds)
