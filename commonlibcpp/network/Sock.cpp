@@ -1,10 +1,7 @@
 #include "network/Sock.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -12,6 +9,7 @@
 #include "logging/LogFactory.h"
 #include "network/SockLog.h"
 #include "platform/win32/Handle.h"
+#include "platform/win32/Process.h"
 
 namespace {
 
@@ -95,14 +93,17 @@ CSock& CSock::operator=(const CSock& other)
     SetName(other.m_name);
     m_listening = other.m_listening;
     if (other.HasSocket()) {
-        const int copy = ::fcntl((int)other.m_socket, F_DUPFD_CLOEXEC, 0);
-        if (copy < 0) {
-            m_lastError = QvErrnoToWsaError(errno);
+        WSAPROTOCOL_INFOA description{};
+        SOCKET copy = INVALID_SOCKET;
+        if (WSADuplicateSocketA(other.m_socket, GetCurrentProcessId(), &description) == 0)
+            copy = WSASocketA(FROM_PROTOCOL_INFO, FROM_PROTOCOL_INFO, FROM_PROTOCOL_INFO, &description, 0, 0);
+        if (copy == INVALID_SOCKET) {
+            m_lastError = WSAGetLastError();
             m_listening = FALSE;
             LOG_ERROR("%s operator= duplicate (SocketID:%d) error %s", m_name, (int)other.m_socket,
                       (LPCTSTR)GetLastErrorText());
         } else {
-            m_socket = (SOCKET)copy;
+            m_socket = copy;
         }
     }
     return *this;
