@@ -78,12 +78,6 @@ int Fd(SOCKET s)
     return s > SOCKET(INT_MAX) ? -1 : int(s);
 }
 
-bool SocketType(int fd, int& type)
-{
-    socklen_t length = sizeof type;
-    return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0;
-}
-
 void Wake(Watcher& watcher)
 {
     if (watcher.wake >= 0) {
@@ -273,7 +267,7 @@ extern "C" int WINAPI WSAEventSelect(SOCKET s, WSAEVENT hEventObject, long lNetw
         return SOCKET_ERROR;
     const int fd = Fd(s);
     int type = 0;
-    if (!SocketType(fd, type))
+    if (!QvWsaSocketType(fd, type))
         return QvWsaFail(WSAENOTSOCK);
     if (lNetworkEvents != 0 && !QvHandleFromValue(hEventObject))
         return QvWsaFail(WSAEINVAL);
@@ -312,7 +306,7 @@ extern "C" int WINAPI WSAEnumNetworkEvents(SOCKET s, WSAEVENT hEventObject, LPWS
         return QvWsaFail(WSAEFAULT);
     const int fd = Fd(s);
     int type = 0;
-    if (!SocketType(fd, type))
+    if (!QvWsaSocketType(fd, type))
         return QvWsaFail(WSAENOTSOCK);
 
     Watcher& watcher = State();

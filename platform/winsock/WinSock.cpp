@@ -157,6 +157,12 @@ int QvWsaFail(int error)
     return SOCKET_ERROR;
 }
 
+bool QvWsaSocketType(int fd, int& type)
+{
+    socklen_t length = sizeof type;
+    return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0;
+}
+
 int QvErrnoToWsaError(int err)
 {
     switch (err) {
@@ -710,13 +716,6 @@ short ToHostEvents(SHORT asked)
     return host;
 }
 
-// A socket's host type, or false when the number is no open socket.
-bool SocketType(int fd, int& type)
-{
-    socklen_t length = sizeof type;
-    return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0;
-}
-
 int Poll(LPWSAPOLLFD entries, ULONG count, INT timeout)
 {
     std::vector<pollfd> polls(count, pollfd{-1, 0, 0});
@@ -731,7 +730,7 @@ int Poll(LPWSAPOLLFD entries, ULONG count, INT timeout)
         if (INT_PTR(entry.fd) < 0)
             continue;
         int type = 0;
-        if (!SocketType(Fd(entry.fd), type)) {
+        if (!QvWsaSocketType(Fd(entry.fd), type)) {
             entry.revents = POLLNVAL;
             anyInvalid = true;
             continue;
@@ -805,7 +804,7 @@ extern "C" int WINAPI WSADuplicateSocketA(SOCKET s, DWORD dwProcessId, LPWSAPROT
     const int fd = Fd(s);
     int type = 0, family = 0, protocol = 0;
     socklen_t length = sizeof family;
-    if (!SocketType(fd, type) || ::getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &family, &length) != 0)
+    if (!QvWsaSocketType(fd, type) || ::getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &family, &length) != 0)
         return QvWsaFail(WSAENOTSOCK);
     length = sizeof protocol;
     if (::getsockopt(fd, SOL_SOCKET, SO_PROTOCOL, &protocol, &length) != 0)
