@@ -1,17 +1,16 @@
 #include "DaemonSettings.h"
 
-#include <arpa/inet.h>
-
 #include <cstdlib>
 
 #include "foundation/Registry.h"
+#include "platform/winsock/WinSock.h"
 
 namespace {
 
 BOOL ParseDotted(const CString& text, DWORD& hostOrder)
 {
     struct in_addr in;
-    if (::inet_pton(AF_INET, text, &in) != 1)
+    if (inet_pton(AF_INET, text, &in) != 1)
         return FALSE;
     hostOrder = ntohl(in.s_addr);
     return TRUE;

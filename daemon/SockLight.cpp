@@ -39,14 +39,12 @@ bool IsDottedAddress(LPCTSTR text)
     return dots == 3 && digitBefore;
 }
 
-// The services database is read with the reentrant calls: the daemon's
-// connection threads look ports up at the same time.
+// Winsock keeps the lookup's result per thread: the daemon's connection
+// threads look ports up at the same time.
 CString PortText(WORD port)
 {
-    struct servent entry, *service = nullptr;
-    char buffer[1024];
     CString text;
-    if (::getservbyport_r(htons(port), "tcp", &entry, buffer, sizeof buffer, &service) == 0 && service)
+    if (const struct servent* service = getservbyport(htons(port), "tcp"))
         text = service->s_name;
     else
         text.Format("%d", (int)port);
@@ -82,7 +80,7 @@ CSockLightAddress::CSockLightAddress(LPCTSTR text)
 {
     host = CString(text).Left(256);
     if (IsDottedAddress(host)) {
-        address = ::inet_addr(host);
+        address = inet_addr(host);
         return;
     }
     CString name = host.Left(99);
@@ -97,7 +95,7 @@ CString CSockLightAddress::ToString() const
     char text[INET_ADDRSTRLEN] = "";
     struct in_addr in;
     in.s_addr = address;
-    ::inet_ntop(AF_INET, &in, text, sizeof text);
+    inet_ntop(AF_INET, &in, text, sizeof text);
     return text;
 }
 
@@ -105,9 +103,7 @@ WORD SockLightPort(LPCTSTR text)
 {
     if (!text || !*text)
         return 0;
-    struct servent entry, *service = nullptr;
-    char buffer[1024];
-    if (::getservbyname_r(text, "tcp", &entry, buffer, sizeof buffer, &service) == 0 && service)
+    if (const struct servent* service = getservbyname(text, "tcp"))
         return ntohs((WORD)service->s_port);
     unsigned long value = 0;
     for (LPCTSTR p = text; *p; ++p) {

@@ -1,9 +1,9 @@
 #include "logging/LogLevel.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <mutex>
+
+#include "platform/win32/Thread.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ LPCTSTR GetCurrentThreadText()
     // shared by the threads would hand one thread's number to another.
     thread_local char text[24] = {};
     if (!text[0])
-        std::snprintf(text, sizeof(text), "%lu", (unsigned long)::gettid());
+        std::snprintf(text, sizeof(text), "%lu", (unsigned long)GetCurrentThreadId());
     return text;
 }
 

@@ -1,11 +1,7 @@
 #include "network/Sock.h"
 
-#include <fcntl.h>
-#include <poll.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -13,6 +9,7 @@
 #include "logging/LogFactory.h"
 #include "network/SockLog.h"
 #include "platform/win32/Handle.h"
+#include "platform/win32/Process.h"
 
 namespace {
 
@@ -96,14 +93,17 @@ CSock& CSock::operator=(const CSock& other)
     SetName(other.m_name);
     m_listening = other.m_listening;
     if (other.HasSocket()) {
-        const int copy = ::fcntl((int)other.m_socket, F_DUPFD_CLOEXEC, 0);
-        if (copy < 0) {
-            m_lastError = QvErrnoToWsaError(errno);
+        WSAPROTOCOL_INFOA description{};
+        SOCKET copy = INVALID_SOCKET;
+        if (WSADuplicateSocketA(other.m_socket, GetCurrentProcessId(), &description) == 0)
+            copy = WSASocketA(FROM_PROTOCOL_INFO, FROM_PROTOCOL_INFO, FROM_PROTOCOL_INFO, &description, 0, 0);
+        if (copy == INVALID_SOCKET) {
+            m_lastError = WSAGetLastError();
             m_listening = FALSE;
             LOG_ERROR("%s operator= duplicate (SocketID:%d) error %s", m_name, (int)other.m_socket,
                       (LPCTSTR)GetLastErrorText());
         } else {
-            m_socket = (SOCKET)copy;
+            m_socket = copy;
         }
     }
     return *this;
@@ -530,25 +530,29 @@ int CSock::WaitSocketReadable(SOCKET socket, long long timeoutMicroseconds)
     using Clock = std::chrono::steady_clock;
     const bool limited = timeoutMicroseconds >= 0;
     const Clock::time_point deadline = Clock::now() + std::chrono::microseconds(limited ? timeoutMicroseconds : 0);
-    pollfd entry{(int)socket, POLLIN, 0};
-    int ready;
-    do {
-        const long long left = limited ? std::max<long long>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                                                    deadline - Clock::now()).count())
-                                       : 0;
-        const timespec wait{(time_t)(left / 1000000000), (long)(left % 1000000000)};
-        ready = ::ppoll(&entry, 1, limited ? &wait : nullptr, nullptr);
-    } while (ready < 0 && errno == EINTR);
-    if (ready < 0) {
-        WSASetLastError(QvErrnoToWsaError(errno));
-        return SOCKET_ERROR;
+    for (;;) {
+        // Whole milliseconds, rounded up: a wait of 100 us rounded down would
+        // turn a polling loop into a busy one.
+        INT timeout = -1;
+        if (limited) {
+            const long long left =
+                std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+            timeout = (INT)std::min<long long>(INT_MAX, (std::max(0LL, left) + 999) / 1000);
+        }
+        WSAPOLLFD entry{socket, POLLRDNORM, 0};
+        const int ready = WSAPoll(&entry, 1, timeout);
+        if (ready == SOCKET_ERROR) {
+            // The one entry asks for a valid event: the socket is no socket.
+            if (WSAGetLastError() == WSAEINVAL)
+                WSASetLastError(WSAENOTSOCK);
+            return SOCKET_ERROR;
+        }
+        // An ended or failed connection is readable: the next receive reports it.
+        if (entry.revents & (POLLRDNORM | POLLHUP | POLLERR))
+            return 1;
+        if (!limited || Clock::now() >= deadline)
+            return 0;
     }
-    if (entry.revents & POLLNVAL) {
-        WSASetLastError(WSAENOTSOCK);
-        return SOCKET_ERROR;
-    }
-    // An ended or failed connection is readable: the next receive reports it.
-    return (entry.revents & (POLLIN | POLLHUP | POLLERR)) ? 1 : 0;
 }
 
 BOOL CSock::WaitReadable(long long timeoutMicroseconds)

@@ -111,8 +111,9 @@ public:
     BOOL IsPeerClosed();
     // Readable as IsReadable on any socket within the time (negative: no
     // limit): 1, 0 when the time ran out, SOCKET_ERROR with the WSA code as
-    // the thread's last error when the wait itself failed. poll, so that any
-    // descriptor number is safe.
+    // the thread's last error when the wait itself failed. WSAPoll, so that
+    // any descriptor number is safe; it waits whole milliseconds, a part of
+    // one rounded up.
     static int WaitSocketReadable(SOCKET socket, long long timeoutMicroseconds);
     // What arrives first within the time-out; SockErrorClosed when the peer
     // closed, SockErrorTimeout when nothing came.

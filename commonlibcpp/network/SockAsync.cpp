@@ -1,11 +1,5 @@
 #include "network/SockAsync.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "network/SockLog.h"
@@ -21,6 +15,28 @@ thread_local const CSockAsync* t_worker = nullptr;
 
 // Failed receives in a row after which the worker gives the connection up.
 const DWORD kReadFailureLimit = 10;
+
+// A UDP socket on loopback connected to itself: a datagram it sends wakes a
+// wait on it, as a socket, beside the worker's socket. Being connected, it
+// takes datagrams from itself only, so no other program can wake the worker.
+SOCKET OpenWakeSocket()
+{
+    SOCKET wake = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (wake == INVALID_SOCKET)
+        return INVALID_SOCKET;
+    SOCKADDR_IN self{};
+    self.sin_family = AF_INET;
+    self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof self;
+    // The owner's wake-up never blocks; one datagram is all it sends.
+    u_long nonBlocking = 1;
+    if (bind(wake, (SOCKADDR*)&self, sizeof self) != 0 || getsockname(wake, (SOCKADDR*)&self, &length) != 0 ||
+        connect(wake, (SOCKADDR*)&self, sizeof self) != 0 || ioctlsocket(wake, FIONBIO, &nonBlocking) != 0) {
+        closesocket(wake);
+        return INVALID_SOCKET;
+    }
+    return wake;
+}
 
 } // namespace
 
@@ -100,23 +116,20 @@ BOOL CSockAsync::StartAsyncMessage(HWND window, UINT receiveMessage, UINT closeM
 
 BOOL CSockAsync::Start(LPTHREAD_START_ROUTINE procedure, LPCTSTR operation)
 {
-    int wake[2];
-    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    m_wake = OpenWakeSocket();
+    if (m_wake == INVALID_SOCKET) {
         SetLastErrorCode(SockErrorAsyncCreate);
         LOG_ERROR("%s Async::%s error %s", GetName(), operation, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
-    m_wakeRead = wake[0];
-    m_wakeWrite = wake[1];
     m_stop = std::make_shared<std::atomic<bool>>(false);
     m_inSend = false;
     m_readFailures = 0;
     std::lock_guard<std::mutex> guard(m_lock);
     m_hThreadAsync = CreateThread(NULL, 0, procedure, this, 0, NULL);
     if (m_hThreadAsync == NULL) {
-        ::close(m_wakeRead);
-        ::close(m_wakeWrite);
-        m_wakeRead = m_wakeWrite = -1;
+        closesocket(m_wake);
+        m_wake = INVALID_SOCKET;
         SetLastErrorCode(SockErrorAsyncCreate);
         LOG_ERROR("%s Async::%s error %s", GetName(), operation, (LPCTSTR)GetLastErrorText());
         return FALSE;
@@ -140,13 +153,13 @@ bool CSockAsync::WaitForEvent()
     if (IsTlsMode() && IsReadable(0, 0))
         return !*m_stop;
     for (;;) {
-        pollfd ready[2] = {{(int)GetSocket(), POLLIN, 0}, {m_wakeRead, POLLIN, 0}};
-        int result = ::poll(ready, 2, -1);
+        WSAPOLLFD ready[2] = {{GetSocket(), POLLRDNORM, 0}, {m_wake, POLLRDNORM, 0}};
+        const int result = WSAPoll(ready, 2, -1);
         if (*m_stop)
             return false;
         if (result > 0 && ready[0].revents != 0)
             return true;
-        if (result < 0 && errno != EINTR)
+        if (result == SOCKET_ERROR)
             return false;
     }
 }
@@ -267,15 +280,14 @@ void CSockAsync::CloseFromWorker()
     }
 }
 
-// With the lock held: the handle and the wake-up pipe go; the worker, if it
+// With the lock held: the handle and the wake-up socket go; the worker, if it
 // still runs, touches neither again.
 void CSockAsync::ReleaseWorker()
 {
     CloseHandle(m_hThreadAsync);
     m_hThreadAsync = NULL;
-    ::close(m_wakeRead);
-    ::close(m_wakeWrite);
-    m_wakeRead = m_wakeWrite = -1;
+    closesocket(m_wake);
+    m_wake = INVALID_SOCKET;
 }
 
 BOOL CSockAsync::StopAsync()
@@ -297,11 +309,11 @@ BOOL CSockAsync::StopAsync()
             ReleaseWorker();
             return TRUE;
         }
-        BYTE wake = 1;
-        (void)!::write(m_wakeWrite, &wake, 1);
+        const char wake = 1;
+        send(m_wake, &wake, 1, 0);
         // A TLS read blocks inside the TLS layer; ending the stream ends it.
         if (IsTlsMode() && HasSocket())
-            ::shutdown((int)GetSocket(), SHUT_RDWR);
+            shutdown(GetSocket(), SD_BOTH);
         worker = m_hThreadAsync;
     }
     // A worker may be waiting for this very thread to answer its message, so

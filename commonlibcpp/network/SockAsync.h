@@ -2,7 +2,7 @@
 // A CSock with a worker thread that watches its socket and reports accepted
 // connections, received data and the end of the connection, to a callback or
 // the object's virtual handlers (callback mode), or as messages sent to a
-// window (message mode). The worker waits on the socket and on a wake-up pipe
+// window (message mode). The worker waits on the socket and on a wake-up socket
 // of its own, so it reacts to data at once without spinning, and an owner that
 // closes or stops the object wakes it, waits until it has ended and only then
 // closes the socket: the worker never touches a descriptor its owner closed.
@@ -95,6 +95,5 @@ private:
     // its last message.
     std::shared_ptr<std::atomic<bool>> m_stop = std::make_shared<std::atomic<bool>>(false);
     std::atomic<bool> m_inSend{false};
-    int m_wakeRead = -1;
-    int m_wakeWrite = -1;
+    SOCKET m_wake = INVALID_SOCKET;
 };

@@ -1,7 +1,5 @@
 #include "network/SockPort.h"
 
-#include <netdb.h>
-
 #include <cstring>
 #include <string>
 
@@ -16,14 +14,12 @@ std::string Cut(LPCTSTR text)
     return std::string(text ? text : "").substr(0, kMaxNameLength);
 }
 
-// The reentrant lookups: the service database's own buffer would be shared by
-// every thread of the process.
+// Winsock keeps the result per thread: threads looking ports up at the same
+// time never see each other's.
 BOOL FindServiceByName(const std::string& name, const std::string& protocol, WORD& port)
 {
-    servent entry{};
-    servent* found = nullptr;
-    char buffer[1024];
-    if (getservbyname_r(name.c_str(), protocol.c_str(), &entry, buffer, sizeof buffer, &found) != 0 || !found)
+    const servent* found = getservbyname(name.c_str(), protocol.c_str());
+    if (!found)
         return FALSE;
     port = ntohs((u_short)found->s_port);
     return TRUE;
@@ -66,12 +62,7 @@ void CSockPort::FromNetwork(WORD port)
 CString GetServiceName(WORD port, LPCTSTR protocol)
 {
     const std::string proto = Cut(protocol);
-    servent entry{};
-    servent* found = nullptr;
-    char buffer[1024];
-    if (getservbyport_r(htons(port), proto.empty() ? nullptr : proto.c_str(), &entry, buffer, sizeof buffer, &found) ==
-            0 &&
-        found)
+    if (const servent* found = getservbyport(htons(port), proto.empty() ? nullptr : proto.c_str()))
         return CString(found->s_name);
     CString text;
     text.Format("%d", port);

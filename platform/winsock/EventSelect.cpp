@@ -78,12 +78,6 @@ int Fd(SOCKET s)
     return s > SOCKET(INT_MAX) ? -1 : int(s);
 }
 
-bool SocketType(int fd, int& type)
-{
-    socklen_t length = sizeof type;
-    return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0;
-}
-
 void Wake(Watcher& watcher)
 {
     if (watcher.wake >= 0) {
@@ -126,8 +120,8 @@ void Record(Association& socket, int bit, int error, bool& signal)
 // (none when nothing more can be recorded until the application acts).
 short Examine(int fd, Association& socket, bool& recheck)
 {
-    pollfd now{fd, POLLIN | POLLOUT | POLLRDHUP, 0};
-    if (::poll(&now, 1, 0) < 0 || (now.revents & POLLNVAL))
+    pollfd now{fd, QvHostPoll::In | QvHostPoll::Out | QvHostPoll::RdHup, 0};
+    if (::poll(&now, 1, 0) < 0 || (now.revents & QvHostPoll::Nval))
         return 0;
     const short seen = now.revents;
     const auto wanted = [&socket](long event) {
@@ -140,56 +134,56 @@ short Examine(int fd, Association& socket, bool& recheck)
     socklen_t length = sizeof listening;
     if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening) {
         if (wanted(FD_ACCEPT)) {
-            if (seen & POLLIN)
+            if (seen & QvHostPoll::In)
                 Record(socket, FD_ACCEPT_BIT, 0, signal);
             else
-                wait |= POLLIN;
+                wait |= QvHostPoll::In;
         }
     } else if (!socket.stream) {
-        if (seen & POLLERR) {
+        if (seen & QvHostPoll::Err) {
             recheck = true;
         } else {
             if (wanted(FD_READ)) {
-                if (seen & POLLIN)
+                if (seen & QvHostPoll::In)
                     Record(socket, FD_READ_BIT, 0, signal);
                 else
-                    wait |= POLLIN;
+                    wait |= QvHostPoll::In;
             }
             if (wanted(FD_WRITE)) {
-                if (seen & POLLOUT)
+                if (seen & QvHostPoll::Out)
                     Record(socket, FD_WRITE_BIT, 0, signal);
                 else
-                    wait |= POLLOUT;
+                    wait |= QvHostPoll::Out;
             }
         }
     } else {
         const StreamState state = StateOf(fd);
         if (state == StreamState::Connecting) {
             // Its outcome is waited for; a failure leaves it unconnected.
-            wait |= POLLOUT;
+            wait |= QvHostPoll::Out;
         } else if (state == StreamState::Connected || socket.wasConnected) {
             socket.wasConnected = true;
-            // The peer sends no more; after POLLHUP nothing can change at all.
-            const bool ended = seen & (POLLRDHUP | POLLHUP | POLLERR);
-            const bool finished = seen & (POLLHUP | POLLERR);
+            // The peer sends no more; after a hang-up nothing can change at all.
+            const bool ended = seen & (QvHostPoll::RdHup | QvHostPoll::Hup | QvHostPoll::Err);
+            const bool finished = seen & (QvHostPoll::Hup | QvHostPoll::Err);
             if (wanted(FD_READ)) {
                 int available = 0;
                 if (::ioctl(fd, FIONREAD, &available) == 0 && available > 0)
                     Record(socket, FD_READ_BIT, 0, signal);
                 else if (!ended)
-                    wait |= POLLIN;
+                    wait |= QvHostPoll::In;
             }
             if (wanted(FD_CLOSE)) {
                 if (ended)
-                    Record(socket, FD_CLOSE_BIT, (seen & POLLERR) ? WSAECONNRESET : 0, signal);
+                    Record(socket, FD_CLOSE_BIT, (seen & QvHostPoll::Err) ? WSAECONNRESET : 0, signal);
                 else
-                    wait |= POLLRDHUP;
+                    wait |= QvHostPoll::RdHup;
             }
             if (wanted(FD_WRITE)) {
-                if (seen & POLLOUT)
+                if (seen & QvHostPoll::Out)
                     Record(socket, FD_WRITE_BIT, 0, signal);
                 else if (!finished)
-                    wait |= POLLOUT;
+                    wait |= QvHostPoll::Out;
             }
             if (finished)
                 wait = 0;
@@ -205,7 +199,7 @@ void Run(Watcher& watcher)
 {
     std::vector<pollfd> polls;
     for (;;) {
-        polls.assign(1, pollfd{watcher.wake, POLLIN, 0});
+        polls.assign(1, pollfd{watcher.wake, QvHostPoll::In, 0});
         bool recheck = false;
         {
             std::lock_guard<std::mutex> guard(watcher.lock);
@@ -219,7 +213,7 @@ void Run(Watcher& watcher)
         // the lock, so that a socket closed meanwhile is not touched.
         while (::poll(polls.data(), nfds_t(polls.size()), recheck ? kRecheckMilliseconds : -1) < 0 && errno == EINTR) {
         }
-        if (polls[0].revents & POLLIN) {
+        if (polls[0].revents & QvHostPoll::In) {
             uint64_t count;
             while (::read(watcher.wake, &count, sizeof count) < 0 && errno == EINTR) {
             }
@@ -273,7 +267,7 @@ extern "C" int WINAPI WSAEventSelect(SOCKET s, WSAEVENT hEventObject, long lNetw
         return SOCKET_ERROR;
     const int fd = Fd(s);
     int type = 0;
-    if (!SocketType(fd, type))
+    if (!QvWsaSocketType(fd, type))
         return QvWsaFail(WSAENOTSOCK);
     if (lNetworkEvents != 0 && !QvHandleFromValue(hEventObject))
         return QvWsaFail(WSAEINVAL);
@@ -312,7 +306,7 @@ extern "C" int WINAPI WSAEnumNetworkEvents(SOCKET s, WSAEVENT hEventObject, LPWS
         return QvWsaFail(WSAEFAULT);
     const int fd = Fd(s);
     int type = 0;
-    if (!SocketType(fd, type))
+    if (!QvWsaSocketType(fd, type))
         return QvWsaFail(WSAENOTSOCK);
 
     Watcher& watcher = State();

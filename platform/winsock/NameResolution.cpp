@@ -1,10 +1,13 @@
 // Stands in for the name functions of Windows Sockets with the host's
-// resolver; its EAI_ codes become the WSA codes Windows returns.
+// resolver and service database; its EAI_ codes become the WSA codes Windows
+// returns. The service lookups and the address texts need no start-up, where
+// Windows' service lookups fail with WSANOTINITIALISED without one.
 #include "platform/winsock/WinSockState.h"
 
 #include <ifaddrs.h>
 #include <net/if.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -15,6 +18,10 @@
 #undef gethostbyname
 #undef getaddrinfo
 #undef getnameinfo
+#undef getservbyname
+#undef getservbyport
+#undef inet_pton
+#undef inet_ntop
 
 namespace {
 
@@ -68,6 +75,36 @@ struct HostEntry {
 };
 
 thread_local HostEntry t_hostEntry;
+
+// The thread's getservbyname or getservbyport result, as Windows keeps one per
+// thread; the reentrant host calls fill it, so threads never share a buffer.
+struct ServiceEntry {
+    servent entry{};
+    std::vector<char> buffer = std::vector<char>(1024);
+};
+
+thread_local ServiceEntry t_serviceEntry;
+
+// A service database line longer than this is no line of it.
+const size_t kMaxServiceBuffer = 1 << 20;
+
+template <typename Lookup>
+struct servent* FindService(Lookup lookup)
+{
+    ServiceEntry& result = t_serviceEntry;
+    for (;;) {
+        servent* found = nullptr;
+        const int error = lookup(&result.entry, result.buffer.data(), result.buffer.size(), &found);
+        if (error == ERANGE && result.buffer.size() < kMaxServiceBuffer) {
+            result.buffer.resize(result.buffer.size() * 2);
+            continue;
+        }
+        if (error == 0 && found)
+            return found;
+        SetLastError(DWORD(error == 0 || error == ENOENT ? WSANO_DATA : WSANO_RECOVERY));
+        return nullptr;
+    }
+}
 
 void AddAddress(std::vector<in_addr>& addresses, in_addr address)
 {
@@ -173,4 +210,53 @@ int QvWsaGetNameInfo(const struct sockaddr* addr, socklen_t addrlen, char* host,
         return WSANOTINITIALISED;
     int error = ::getnameinfo(addr, addrlen, host, socklen_t(hostlen), serv, socklen_t(servlen), flags);
     return error ? FailLookup(error) : 0;
+}
+
+struct servent* QvWsaGetServByName(const char* name, const char* proto)
+{
+    if (!name) {
+        SetLastError(WSAEFAULT);
+        return nullptr;
+    }
+    return FindService([name, proto](servent* entry, char* buffer, size_t size, servent** found) {
+        return ::getservbyname_r(name, proto, entry, buffer, size, found);
+    });
+}
+
+struct servent* QvWsaGetServByPort(int port, const char* proto)
+{
+    return FindService([port, proto](servent* entry, char* buffer, size_t size, servent** found) {
+        return ::getservbyport_r(port, proto, entry, buffer, size, found);
+    });
+}
+
+extern "C" INT WINAPI InetPtonA(INT Family, PCSTR pszAddrString, PVOID pAddrBuf)
+{
+    if (Family != AF_INET && Family != AF_INET6) {
+        SetLastError(WSAEAFNOSUPPORT);
+        return -1;
+    }
+    if (!pszAddrString || !pAddrBuf) {
+        SetLastError(WSAEFAULT);
+        return -1;
+    }
+    return ::inet_pton(Family, pszAddrString, pAddrBuf) == 1 ? 1 : 0;
+}
+
+extern "C" PCSTR WINAPI InetNtopA(INT Family, const VOID* pAddr, PSTR pStringBuf, size_t StringBufSize)
+{
+    if (Family != AF_INET && Family != AF_INET6) {
+        SetLastError(WSAEAFNOSUPPORT);
+        return nullptr;
+    }
+    if (!pAddr || !pStringBuf || StringBufSize == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const socklen_t size = socklen_t(std::min<size_t>(StringBufSize, INET6_ADDRSTRLEN));
+    if (!::inet_ntop(Family, pAddr, pStringBuf, size)) {
+        SetLastError(errno == ENOSPC ? DWORD(ERROR_INVALID_PARAMETER) : DWORD(QvErrnoToWsaError(errno)));
+        return nullptr;
+    }
+    return pStringBuf;
 }

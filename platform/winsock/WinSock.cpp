@@ -1,9 +1,11 @@
 // Stands in for Windows Sockets over the host's sockets: start-up, the WSA code
-// of each failure, the socket calls, their options and select.
+// of each failure, the socket calls, their options, select and WSAPoll, and the
+// duplication of a socket (within this process only: the description that
+// WSADuplicateSocketA hands out holds a host descriptor, which no other
+// process can take).
 #include "platform/winsock/WinSockState.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/uio.h>
 
 #include <algorithm>
@@ -13,8 +15,11 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/win32/Process.h"
 
 // The host's functions behind these Windows names are called here. The host's
 // overloads of the other names are reached by their host argument types (int
@@ -150,6 +155,12 @@ int QvWsaFail(int error)
 {
     SetLastError(DWORD(error));
     return SOCKET_ERROR;
+}
+
+bool QvWsaSocketType(int fd, int& type)
+{
+    socklen_t length = sizeof type;
+    return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0;
 }
 
 int QvErrnoToWsaError(int err)
@@ -367,7 +378,7 @@ int WINAPI connect(SOCKET s, const struct sockaddr* name, int namelen)
     if (err == EINTR) {
         // A signal does not end a blocking connect on Windows: wait for its
         // outcome, which the host goes on producing.
-        pollfd outcome{fd, POLLOUT, 0};
+        pollfd outcome{fd, QvHostPoll::Out, 0};
         while (::poll(&outcome, 1, -1) < 0 && errno == EINTR) {
         }
         int soError = 0;
@@ -586,15 +597,15 @@ int QvWsaSelect(int, fd_set* readfds, fd_set* writefds, fd_set* exceptfds, const
         short events = 0;
         if (readfds && FD_ISSET(fd, readfds)) {
             member |= kInRead;
-            events |= POLLIN;
+            events |= QvHostPoll::In;
         }
         if (writefds && FD_ISSET(fd, writefds)) {
             member |= kInWrite;
-            events |= POLLOUT;
+            events |= QvHostPoll::Out;
         }
         if (exceptfds && FD_ISSET(fd, exceptfds)) {
             member |= kInExcept;
-            events |= POLLPRI;
+            events |= QvHostPoll::Pri;
         }
         if (member) {
             polls.push_back(pollfd{fd, events, 0});
@@ -616,7 +627,7 @@ int QvWsaSelect(int, fd_set* readfds, fd_set* writefds, fd_set* exceptfds, const
     if (ready < 0)
         return FailErrno();
     for (const pollfd& p : polls)
-        if (p.revents & POLLNVAL)
+        if (p.revents & QvHostPoll::Nval)
             return QvWsaFail(WSAENOTSOCK);
 
     if (readfds)
@@ -630,7 +641,7 @@ int QvWsaSelect(int, fd_set* readfds, fd_set* writefds, fd_set* exceptfds, const
     for (size_t i = 0; i < polls.size(); ++i) {
         const pollfd& p = polls[i];
         const unsigned char member = members[i];
-        const bool failed = p.revents & (POLLERR | POLLHUP);
+        const bool failed = p.revents & (QvHostPoll::Err | QvHostPoll::Hup);
         auto state = g_state.find(p.fd);
         if (state != g_state.end() && (state->second & kConnecting)) {
             // Windows reports a failed connect in the exception set only, and
@@ -639,7 +650,7 @@ int QvWsaSelect(int, fd_set* readfds, fd_set* writefds, fd_set* exceptfds, const
             if (failed && (member & kInExcept)) {
                 FD_SET(p.fd, exceptfds);
                 done = true;
-            } else if (!failed && (p.revents & POLLOUT) && (member & kInWrite)) {
+            } else if (!failed && (p.revents & QvHostPoll::Out) && (member & kInWrite)) {
                 FD_SET(p.fd, writefds);
                 done = true;
             }
@@ -652,18 +663,209 @@ int QvWsaSelect(int, fd_set* readfds, fd_set* writefds, fd_set* exceptfds, const
         }
         // A reset or closed connection is readable and writable, so that the
         // next recv or send reports it.
-        if ((member & kInRead) && (p.revents & (POLLIN | POLLERR | POLLHUP))) {
+        if ((member & kInRead) && (p.revents & (QvHostPoll::In | QvHostPoll::Err | QvHostPoll::Hup))) {
             FD_SET(p.fd, readfds);
             ++count;
         }
-        if ((member & kInWrite) && (p.revents & (POLLOUT | POLLERR | POLLHUP))) {
+        if ((member & kInWrite) && (p.revents & (QvHostPoll::Out | QvHostPoll::Err | QvHostPoll::Hup))) {
             FD_SET(p.fd, writefds);
             ++count;
         }
-        if ((member & kInExcept) && (p.revents & POLLPRI)) {
+        if ((member & kInExcept) && (p.revents & QvHostPoll::Pri)) {
             FD_SET(p.fd, exceptfds);
             ++count;
         }
     }
     return count;
+}
+
+namespace {
+
+const SHORT kPollRequests = POLLRDNORM | POLLRDBAND | POLLWRNORM;
+
+// What the host reports, in Windows' flags: the readiness that was asked for,
+// and the conditions that are reported unasked. Windows tells a stream that
+// the peer has ended its side with POLLHUP; the host only once both sides are.
+SHORT ToWindowsEvents(short host, SHORT asked, bool stream)
+{
+    if (host & QvHostPoll::Nval)
+        return POLLNVAL;
+    SHORT result = 0;
+    if (host & QvHostPoll::Err)
+        result |= POLLERR;
+    if ((host & QvHostPoll::Hup) || (stream && (host & QvHostPoll::RdHup)))
+        result |= POLLHUP;
+    if ((asked & POLLRDNORM) && (host & QvHostPoll::In))
+        result |= POLLRDNORM;
+    if ((asked & POLLRDBAND) && (host & QvHostPoll::Pri))
+        result |= POLLRDBAND;
+    if ((asked & POLLWRNORM) && (host & QvHostPoll::Out))
+        result |= POLLWRNORM;
+    return result;
+}
+
+short ToHostEvents(SHORT asked)
+{
+    short host = QvHostPoll::RdHup;
+    if (asked & POLLRDNORM)
+        host |= QvHostPoll::In;
+    if (asked & POLLRDBAND)
+        host |= QvHostPoll::Pri;
+    if (asked & POLLWRNORM)
+        host |= QvHostPoll::Out;
+    return host;
+}
+
+int Poll(LPWSAPOLLFD entries, ULONG count, INT timeout)
+{
+    std::vector<pollfd> polls(count, pollfd{-1, 0, 0});
+    std::vector<bool> streams(count, false);
+    bool anyValid = false;
+    bool anyInvalid = false;
+    for (ULONG i = 0; i < count; ++i) {
+        WSAPOLLFD& entry = entries[i];
+        if (entry.events & ~kPollRequests)
+            return QvWsaFail(WSAEINVAL);
+        entry.revents = 0;
+        if (INT_PTR(entry.fd) < 0)
+            continue;
+        int type = 0;
+        if (!QvWsaSocketType(Fd(entry.fd), type)) {
+            entry.revents = POLLNVAL;
+            anyInvalid = true;
+            continue;
+        }
+        anyValid = true;
+        streams[i] = type == SOCK_STREAM;
+        polls[i] = pollfd{Fd(entry.fd), ToHostEvents(entry.events), 0};
+    }
+    if (!anyValid)
+        return QvWsaFail(WSAEINVAL);
+
+    // An invalid entry is an answer already: Windows returns at once.
+    const bool limited = timeout >= 0 || anyInvalid;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(anyInvalid ? 0 : timeout);
+    int ready;
+    do {
+        struct timespec left = RemainingTime(deadline);
+        ready = ::ppoll(polls.data(), nfds_t(polls.size()), limited ? &left : nullptr, nullptr);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0)
+        return FailErrno();
+
+    int result = 0;
+    for (ULONG i = 0; i < count; ++i) {
+        WSAPOLLFD& entry = entries[i];
+        const pollfd& p = polls[i];
+        if (p.fd >= 0) {
+            entry.revents = ToWindowsEvents(p.revents, entry.events, streams[i]);
+            // The outcome of a connect is known now: select must not wait for
+            // it any more.
+            if (p.revents & (QvHostPoll::Out | QvHostPoll::Err | QvHostPoll::Hup))
+                ClearFlags(p.fd, kConnecting);
+        }
+        if (entry.revents)
+            ++result;
+    }
+    return result;
+}
+
+// Descriptors that WSADuplicateSocketA made and no WSASocketA took yet, by the
+// number that their description carries.
+std::mutex g_duplicateLock;
+std::unordered_map<DWORD, int> g_duplicates;
+DWORD g_lastDuplicate = 0;
+
+} // namespace
+
+extern "C" int WINAPI WSAPoll(LPWSAPOLLFD fdArray, ULONG fds, INT timeout)
+{
+    if (!QvWsaStarted())
+        return SOCKET_ERROR;
+    if (fds == 0)
+        return QvWsaFail(WSAEINVAL);
+    if (!fdArray)
+        return QvWsaFail(WSAEFAULT);
+    try {
+        return Poll(fdArray, fds, timeout);
+    } catch (const std::bad_alloc&) {
+        return QvWsaFail(WSAENOBUFS);
+    }
+}
+
+extern "C" int WINAPI WSADuplicateSocketA(SOCKET s, DWORD dwProcessId, LPWSAPROTOCOL_INFOA lpProtocolInfo)
+{
+    if (!QvWsaStarted())
+        return SOCKET_ERROR;
+    if (!lpProtocolInfo)
+        return QvWsaFail(WSAEFAULT);
+    if (dwProcessId != GetCurrentProcessId())
+        return QvWsaFail(WSAEINVAL);
+    const int fd = Fd(s);
+    int type = 0, family = 0, protocol = 0;
+    socklen_t length = sizeof family;
+    if (!QvWsaSocketType(fd, type) || ::getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &family, &length) != 0)
+        return QvWsaFail(WSAENOTSOCK);
+    length = sizeof protocol;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PROTOCOL, &protocol, &length) != 0)
+        return FailErrno();
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return FailErrno();
+    // The copy is the same socket: a shutdown done already holds for it too.
+    unsigned flags = 0;
+    {
+        std::lock_guard<std::mutex> guard(g_stateLock);
+        auto it = g_state.find(fd);
+        flags = it == g_state.end() ? 0 : it->second;
+    }
+    Forget(copy);
+    QvWsaEventForget(copy);
+    if (flags)
+        SetFlags(copy, flags);
+
+    std::memset(lpProtocolInfo, 0, sizeof *lpProtocolInfo);
+    lpProtocolInfo->iVersion = 2;
+    lpProtocolInfo->iAddressFamily = family;
+    lpProtocolInfo->iSocketType = type;
+    lpProtocolInfo->iProtocol = protocol;
+    lpProtocolInfo->iMinSockAddr = family == AF_INET6 ? int(sizeof(sockaddr_in6)) : int(sizeof(sockaddr_in));
+    lpProtocolInfo->iMaxSockAddr = lpProtocolInfo->iMinSockAddr;
+    lpProtocolInfo->ProtocolChain.ChainLen = 1;
+    std::lock_guard<std::mutex> guard(g_duplicateLock);
+    // 0 is never a description's number, so a zeroed structure takes nothing.
+    do
+        ++g_lastDuplicate;
+    while (g_lastDuplicate == 0 || g_duplicates.count(g_lastDuplicate));
+    g_duplicates[g_lastDuplicate] = copy;
+    lpProtocolInfo->dwProviderReserved = g_lastDuplicate;
+    return 0;
+}
+
+extern "C" SOCKET WINAPI WSASocketA(int af, int type, int protocol, LPWSAPROTOCOL_INFOA lpProtocolInfo, GROUP g,
+                                   DWORD)
+{
+    if (!QvWsaStarted())
+        return INVALID_SOCKET;
+    if (g != 0) {
+        QvWsaFail(WSAEINVAL);
+        return INVALID_SOCKET;
+    }
+    if (!lpProtocolInfo)
+        return QvWsaSocket(af, type, protocol);
+    const auto fits = [](int given, int described) { return given == FROM_PROTOCOL_INFO || given == described; };
+    if (!fits(af, lpProtocolInfo->iAddressFamily) || !fits(type, lpProtocolInfo->iSocketType) ||
+        !fits(protocol, lpProtocolInfo->iProtocol)) {
+        QvWsaFail(WSAEINVAL);
+        return INVALID_SOCKET;
+    }
+    std::lock_guard<std::mutex> guard(g_duplicateLock);
+    auto it = g_duplicates.find(lpProtocolInfo->dwProviderReserved);
+    if (it == g_duplicates.end()) {
+        QvWsaFail(WSAEINVAL);
+        return INVALID_SOCKET;
+    }
+    const int fd = it->second;
+    g_duplicates.erase(it);
+    return SOCKET(fd);
 }

@@ -6,9 +6,10 @@
 // library must never define a C function named like one of libc's: it would
 // interpose libc's socket(), send()... for every other library in the process.
 // So this header includes the host headers itself and reuses their types under
-// the Windows names (sockaddr, in_addr, addrinfo, hostent, linger, timeval,
-// fd_set; u_char, u_short and u_long are the host's own), and puts the Windows
-// functions beside libc's in two ways:
+// the Windows names (sockaddr, in_addr, addrinfo, hostent, servent, linger,
+// timeval, fd_set; u_char, u_short and u_long are the host's own; servent's
+// s_port is an int, not a short), and puts the Windows functions beside libc's
+// in two ways:
 // - A function with a SOCKET parameter is a C++ overload with the Windows
 //   signature (bind, listen, accept, connect, shutdown, setsockopt, getsockopt,
 //   getsockname, getpeername), which overload resolution prefers for SOCKET
@@ -16,8 +17,9 @@
 //   so that a size_t length (sizeof, strlen) still picks them unambiguously;
 //   a call with a host int descriptor and a void* buffer keeps libc's.
 // - A function whose parameter list is libc's own (socket, select,
-//   gethostname, gethostbyname, getaddrinfo, getnameinfo) is a function-like
-//   macro to the platform's function. The host headers that declare them are
+//   gethostname, gethostbyname, getaddrinfo, getnameinfo, getservbyname,
+//   getservbyport, inet_pton, inet_ntop) is a function-like macro to the
+//   platform's function. The host headers that declare them are
 //   included above the macros, and they are include-guarded, so a later
 //   #include of them does not meet the macros.
 // SOCKET holds the host descriptor. Sockets are created close-on-exec, where
@@ -28,8 +30,13 @@
 // flags have the host's values under their common names (SOL_SOCKET,
 // SO_REUSEADDR, MSG_PEEK, FIONBIO, AI_PASSIVE, NI_NUMERICHOST...), the EAI_
 // constants are the host's too, but getaddrinfo and getnameinfo return WSA
-// codes as Windows does. htons, inet_addr, inet_ntoa, inet_pton, inet_ntop,
-// freeaddrinfo, getservbyname and getservbyport are the host's.
+// codes as Windows does. htons, inet_addr, inet_ntoa and freeaddrinfo are the
+// host's. The POLL flags of WSAPoll have Windows' values, which replace the
+// host's under the same names (HostPoll.h keeps the host's for code that polls
+// host descriptors); WSAPOLLFD is a structure of its own, as Windows' name for
+// it, struct pollfd, is the host's. getservbyname, getservbyport, inet_pton and
+// inet_ntop work without a start-up, where Windows' service lookups want one:
+// callers parse ports and addresses from settings before Winsock is started.
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -43,8 +50,10 @@
 
 #include <type_traits>
 
+#include "platform/win32/Com.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Types.h"
+#include "platform/winsock/HostPoll.h"
 
 typedef UINT_PTR SOCKET;
 #define INVALID_SOCKET ((SOCKET)(~0))
@@ -189,6 +198,103 @@ QVAPI int WINAPI WSAEventSelect(SOCKET s, WSAEVENT hEventObject, long lNetworkEv
 QVAPI int WINAPI WSAEnumNetworkEvents(SOCKET s, WSAEVENT hEventObject, LPWSANETWORKEVENTS lpNetworkEvents);
 }
 
+// Readiness of several sockets at once, on the host's poll(2): any
+// descriptor number works, where an fd_set holds those below 1024 only.
+#undef POLLRDNORM
+#undef POLLRDBAND
+#undef POLLIN
+#undef POLLPRI
+#undef POLLWRNORM
+#undef POLLOUT
+#undef POLLWRBAND
+#undef POLLERR
+#undef POLLHUP
+#undef POLLNVAL
+#define POLLRDNORM 0x0100
+#define POLLRDBAND 0x0200
+#define POLLIN (POLLRDNORM | POLLRDBAND)
+#define POLLPRI 0x0400
+#define POLLWRNORM 0x0010
+#define POLLOUT (POLLWRNORM)
+#define POLLWRBAND 0x0020
+#define POLLERR 0x0001
+#define POLLHUP 0x0002
+#define POLLNVAL 0x0004
+
+typedef struct WSAPOLLFD {
+    SOCKET fd;      // ignored when negative (INVALID_SOCKET)
+    SHORT events;   // POLLRDNORM, POLLRDBAND, POLLWRNORM
+    SHORT revents;  // those, and POLLERR, POLLHUP, POLLNVAL without being asked
+} WSAPOLLFD, *PWSAPOLLFD, *LPWSAPOLLFD;
+
+// Duplicating a socket: WSADuplicateSocketA describes it, WSASocketA makes
+// the duplicate from that description once.
+#define WSAPROTOCOL_LEN 255
+#define MAX_PROTOCOL_CHAIN 7
+#define FROM_PROTOCOL_INFO (-1)
+#define WSA_FLAG_OVERLAPPED 0x01
+#define WSA_FLAG_NO_HANDLE_INHERIT 0x80
+
+typedef unsigned int GROUP;
+
+typedef struct _WSAPROTOCOLCHAIN {
+    int ChainLen;
+    DWORD ChainEntries[MAX_PROTOCOL_CHAIN];
+} WSAPROTOCOLCHAIN, *LPWSAPROTOCOLCHAIN;
+
+typedef struct _WSAPROTOCOL_INFOA {
+    DWORD dwServiceFlags1;
+    DWORD dwServiceFlags2;
+    DWORD dwServiceFlags3;
+    DWORD dwServiceFlags4;
+    DWORD dwProviderFlags;
+    GUID ProviderId;
+    DWORD dwCatalogEntryId;
+    WSAPROTOCOLCHAIN ProtocolChain;
+    int iVersion;
+    int iAddressFamily;
+    int iMaxSockAddr;
+    int iMinSockAddr;
+    int iSocketType;
+    int iProtocol;
+    int iProtocolMaxOffset;
+    int iNetworkByteOrder;
+    int iSecurityScheme;
+    DWORD dwMessageSize;
+    DWORD dwProviderReserved;
+    CHAR szProtocol[WSAPROTOCOL_LEN + 1];
+} WSAPROTOCOL_INFOA, *LPWSAPROTOCOL_INFOA;
+
+typedef struct servent SERVENT, *PSERVENT, *LPSERVENT;
+
+extern "C" {
+// The number of entries with revents set, 0 when the time (milliseconds,
+// negative: no limit) ran out. WSAEINVAL for events other than POLLRDNORM,
+// POLLRDBAND and POLLWRNORM, and when no entry holds a valid socket; an
+// invalid one among valid ones reports POLLNVAL. A stream whose peer has
+// ended its side, or that was reset, reports POLLHUP, and POLLRDNORM when
+// asked, as the next recv returns at once.
+QVAPI int WINAPI WSAPoll(LPWSAPOLLFD fdArray, ULONG fds, INT timeout);
+// Only for this process (WSAEINVAL for another): the description holds a
+// duplicate descriptor until WSASocketA takes it, and one never taken stays
+// open until the process ends.
+QVAPI int WINAPI WSADuplicateSocketA(SOCKET s, DWORD dwProcessId, LPWSAPROTOCOL_INFOA lpProtocolInfo);
+// With a description from WSADuplicateSocketA (and FROM_PROTOCOL_INFO or its
+// own values for the first three), the duplicate: the same connection under
+// a descriptor of its own, closed on its own. A description used before, or
+// made up, fails with WSAEINVAL. Without one, a new socket as socket() makes;
+// the group must be 0 and the flags are accepted and ignored (sockets are
+// never inherited here).
+QVAPI SOCKET WINAPI WSASocketA(int af, int type, int protocol, LPWSAPROTOCOL_INFOA lpProtocolInfo, GROUP g,
+                               DWORD dwFlags);
+// 1, 0 when the text is no address of the family, -1 with WSAEAFNOSUPPORT or
+// WSAEFAULT.
+QVAPI INT WINAPI InetPtonA(INT Family, PCSTR pszAddrString, PVOID pAddrBuf);
+// NULL with WSAEAFNOSUPPORT, or ERROR_INVALID_PARAMETER when the buffer is
+// missing or too small.
+QVAPI PCSTR WINAPI InetNtopA(INT Family, const VOID* pAddr, PSTR pStringBuf, size_t StringBufSize);
+}
+
 QVAPI SOCKET WINAPI accept(SOCKET s, struct sockaddr* addr, int* addrlen);
 QVAPI int WINAPI bind(SOCKET s, const struct sockaddr* name, int namelen);
 QVAPI int WINAPI connect(SOCKET s, const struct sockaddr* name, int namelen);
@@ -242,6 +348,11 @@ QVAPI int QvWsaGetAddrInfo(const char* node, const char* service, const struct a
                            struct addrinfo** result);
 QVAPI int QvWsaGetNameInfo(const struct sockaddr* addr, socklen_t addrlen, char* host, DWORD hostlen, char* serv,
                            DWORD servlen, int flags);
+// The thread's result, valid until its next call, as on Windows; NULL with
+// WSANO_DATA when the service database has no such entry. The port is in
+// network order.
+QVAPI struct servent* QvWsaGetServByName(const char* name, const char* proto);
+QVAPI struct servent* QvWsaGetServByPort(int port, const char* proto);
 
 // The WSA code that stands for a C library errno value.
 QVAPI int QvErrnoToWsaError(int err);
@@ -253,3 +364,7 @@ QVAPI int QvErrnoToWsaError(int err);
 #define getaddrinfo(node, service, hints, result) QvWsaGetAddrInfo(node, service, hints, result)
 #define getnameinfo(addr, addrlen, host, hostlen, serv, servlen, flags) \
     QvWsaGetNameInfo(addr, addrlen, host, hostlen, serv, servlen, flags)
+#define getservbyname(name, proto) QvWsaGetServByName(name, proto)
+#define getservbyport(port, proto) QvWsaGetServByPort(port, proto)
+#define inet_pton(family, text, address) InetPtonA(family, text, address)
+#define inet_ntop(family, address, text, size) InetNtopA(family, address, text, size)

@@ -8,6 +8,9 @@
 bool QvWsaStarted();
 // Makes the WSA code the thread's last error; returns SOCKET_ERROR.
 int QvWsaFail(int error);
+// The host's type of the socket (SOCK_STREAM...); false when the number is no
+// open socket.
+bool QvWsaSocketType(int fd, int& type);
 
 // What the socket calls tell the network-event watcher (EventSelect.cpp);
 // each returns at once while no socket has ever had an event association.

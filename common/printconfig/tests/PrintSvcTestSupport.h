@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "network/Sock.h"
+#include "platform/winsock/HostPoll.h"
 #include "printconfig/PrintSvcClient.h"
 
 namespace {
@@ -108,7 +109,7 @@ inline bool PsReadExact(int fd, BYTE* buffer, size_t size, int timeoutMs)
 {
     size_t done = 0;
     while (done < size) {
-        pollfd entry{fd, POLLIN, 0};
+        pollfd entry{fd, QvHostPoll::In, 0};
         if (::poll(&entry, 1, timeoutMs) <= 0)
             return false;
         const ssize_t count = ::recv(fd, buffer + done, size - done, 0);

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/winsock/HostPoll.h"
+
 extern char** environ;
 
 class SocatUdpListener
@@ -124,7 +126,7 @@ private:
             const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
                 return false;
-            pollfd fds[2] = {{m_dataFd, POLLIN, 0}, {m_logFd, POLLIN, 0}};
+            pollfd fds[2] = {{m_dataFd, QvHostPoll::In, 0}, {m_logFd, QvHostPoll::In, 0}};
             if (::poll(fds, 2, int(left.count())) < 0)
                 return false;
             bool open = false;
@@ -141,7 +143,7 @@ private:
     {
         if (fd < 0)
             return false;
-        if (!(ready.revents & (POLLIN | POLLHUP | POLLERR)))
+        if (!(ready.revents & (QvHostPoll::In | QvHostPoll::Hup | QvHostPoll::Err)))
             return true;
         char buffer[65536];
         const ssize_t got = ::read(fd, buffer, sizeof buffer);

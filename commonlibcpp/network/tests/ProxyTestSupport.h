@@ -28,6 +28,7 @@
 #include "testing/LogCapture.h"
 #include "network/ProxyConnection.h"
 #include "testing/HostTempDir.h"
+#include "platform/winsock/HostPoll.h"
 #include "platform/winsock/WinSock.h"
 
 extern char** environ;
@@ -91,7 +92,7 @@ public:
     std::string PortText() const { return std::to_string(m_port); }
     SOCKET Accept()
     {
-        pollfd ready{(int)m_socket, POLLIN, 0};
+        pollfd ready{(int)m_socket, QvHostPoll::In, 0};
         if (::poll(&ready, 1, 10000) != 1)
             return INVALID_SOCKET;
         SOCKET peer = accept(m_socket, nullptr, nullptr);
@@ -311,7 +312,7 @@ public:
         while (m_text.find(text) == std::string::npos) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now()).count();
-            pollfd ready{m_output, POLLIN, 0};
+            pollfd ready{m_output, QvHostPoll::In, 0};
             if (left <= 0 || ::poll(&ready, 1, (int)left) != 1)
                 return false;
             char buffer[512];
@@ -330,7 +331,7 @@ public:
         while (m_pid > 0) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now()).count();
-            pollfd ready{m_output, POLLIN, 0};
+            pollfd ready{m_output, QvHostPoll::In, 0};
             if (left <= 0)
                 return -1;
             if (::poll(&ready, 1, (int)left) == 1) {

@@ -19,6 +19,7 @@
 #include "testing/MachineFolder.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Machine.h"
+#include "platform/winsock/HostPoll.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ private:
     bool Readable(SOCKET s)
     {
         while (!m_stop) {
-            pollfd ready{(int)s, POLLIN, 0};
+            pollfd ready{(int)s, QvHostPoll::In, 0};
             if (::poll(&ready, 1, 50) > 0)
                 return true;
         }

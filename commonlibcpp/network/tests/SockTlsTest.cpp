@@ -28,6 +28,7 @@
 
 #include "SockTestSupport.h"
 #include "platform/win32/Machine.h"
+#include "platform/winsock/HostPoll.h"
 
 extern char** environ;
 
@@ -491,7 +492,7 @@ void ExpectTimeOutWhileOnlyTlsBytesWait(CSock& sock)
 {
     const DWORD receiveLimit = 5000;
     ASSERT_TRUE(sock.SetSockOpt(SO_RCVTIMEO, &receiveLimit, sizeof receiveLimit));
-    pollfd arrived{(int)sock.GetSocket(), POLLIN, 0};
+    pollfd arrived{(int)sock.GetSocket(), QvHostPoll::In, 0};
     ASSERT_EQ(1, ::poll(&arrived, 1, 5000)) << "no TLS bytes came";
 
     char buffer[64] = {};

@@ -21,6 +21,7 @@
 #include "testing/LogCapture.h"
 #include "network/SockZ.h"
 #include "testing/HostTempDir.h"
+#include "platform/winsock/HostPoll.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ public:
         SockZBytes bytes(count);
         size_t have = 0;
         while (have < count) {
-            pollfd ready{m_peer, POLLIN, 0};
+            pollfd ready{m_peer, QvHostPoll::In, 0};
             if (::poll(&ready, 1, 5000) != 1)
                 break;
             ssize_t n = ::recv(m_peer, bytes.data() + have, count - have, 0);
@@ -149,7 +150,7 @@ public:
     }
     bool HasPendingBytes()
     {
-        pollfd ready{m_peer, POLLIN, 0};
+        pollfd ready{m_peer, QvHostPoll::In, 0};
         return ::poll(&ready, 1, 0) == 1;
     }
     void ClosePeer()
