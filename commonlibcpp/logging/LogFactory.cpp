@@ -21,8 +21,6 @@
 #include "logging/RollingFileAppender.h"
 #include "logging/SimpleLayout.h"
 #include "logging/SlowResAppender.h"
-#include "logging/UDPConsoleAppender.h"
-#include "logging/UDPConsoleColorAppender.h"
 #include "logging/Win32DebugAppender.h"
 #include "platform/win32/Environment.h"
 #include "platform/win32/File.h"
@@ -57,8 +55,6 @@ struct AppenderClassTable {
         {"FileAppender", CreateAppenderOf<CFileAppender>},
         {"RollingFileAppender", CreateAppenderOf<CRollingFileAppender>},
         {"SlowResourceAppender", CreateAppenderOf<CSlowResAppender>},
-        {"UDPConsoleAppender", CreateAppenderOf<CUDPConsoleAppender>},
-        {"UDPConsoleColorAppender", CreateAppenderOf<CUDPConsoleColorAppender>},
         {"Win32DebugAppender", CreateAppenderOf<CWin32DebugAppender>},
     };
 };

@@ -142,13 +142,15 @@ TEST_P(CreatableAppender, IsMadeByItsClassName)
 
 INSTANTIATE_TEST_SUITE_P(Classes, CreatableAppender, ::testing::Values(
     "ConsoleAppender", "DailyFileAppender", "DailyRollingFileAppender", "EditWindowAppender",
-    "EventLogAppender", "FileAppender", "RollingFileAppender", "SlowResourceAppender",
-    "UDPConsoleAppender", "UDPConsoleColorAppender", "Win32DebugAppender"));
+    "EventLogAppender", "FileAppender", "RollingFileAppender", "SlowResourceAppender", "Win32DebugAppender"));
 
+// The UDP console appenders belong to the network library, which this
+// program does not link.
 TEST(LogFactory, CreatesNoAppenderOfAnotherClass)
 {
     CLogFactory factory;
-    for (const char* className : {"NullAppender", "SkeletonAppender", "RecordingAppender", ""}) {
+    for (const char* className : {"NullAppender", "SkeletonAppender", "RecordingAppender", "UDPConsoleAppender",
+                                  "UDPConsoleColorAppender", ""}) {
         EXPECT_EQ(nullptr, factory.CreateAppender(className, "x", 900));
         EXPECT_EQ("Appender class '" + std::string(className) + "' not supported",
                   factory.GetLastErrorText().GetString());
