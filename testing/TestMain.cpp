@@ -1,10 +1,12 @@
 // Test main: the program runs on a machine folder of its own, and every test
 // case on a fresh one made before it starts and removed when it ends, so cases
-// share no registry, spool or event log, in any order and in one process.
+// share no registry, spool, event log or test clock, in any order and in one
+// process.
 #include <gmock/gmock.h>
 
 #include <memory>
 
+#include "platform/win32/TestClock.h"
 #include "testing/MachineFolder.h"
 
 namespace {
@@ -13,7 +15,12 @@ class FreshMachinePerCase : public ::testing::EmptyTestEventListener
 {
 public:
     void OnTestStart(const ::testing::TestInfo&) override { m_machine = std::make_unique<MachineFolder>(); }
-    void OnTestEnd(const ::testing::TestInfo&) override { m_machine.reset(); }
+    // A case that stopped the clock and then failed must not stop it for the next.
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        QvSetTestClock(NULL);
+        m_machine.reset();
+    }
 
 private:
     std::unique_ptr<MachineFolder> m_machine;

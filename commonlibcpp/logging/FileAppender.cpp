@@ -1,6 +1,5 @@
 #include "logging/FileAppender.h"
 
-#include "foundation/PathUtil.h"
 #include "logging/LoggerUtility.h"
 #include "platform/win32/Time.h"
 
@@ -143,7 +142,7 @@ BOOL CFileAppender::OpenFile(EOpenMode mode, CString& errorText)
         CString drive, directory, baseName, extension;
         CLoggerUtility::SplitPath(m_currentFileName, drive, directory, baseName, extension);
         CString folder = drive + directory;
-        if (folder.IsEmpty() || DirectoryExists(folder) || CLoggerUtility::CreateDirectoryPath(folder, &error)) {
+        if (folder.IsEmpty() || CLoggerUtility::DirectoryExists(folder) || CLoggerUtility::CreateDirectoryPath(folder, &error)) {
             UINT flags = CFile::modeWrite | CFile::modeCreate | CFile::shareDenyWrite;
             if (mode == OpenAppend)
                 flags |= CFile::modeNoTruncate;

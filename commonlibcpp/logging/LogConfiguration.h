@@ -46,5 +46,6 @@ CString GetLogConfigPathFromRegistry();
 // A configuration for the UDP log console: the colour console appender (and
 // with console set a console appender too) for the root at rootPriority and
 // for each "name[:level]" of the comma-separated categories, non-additive, at
-// their level or categoryPriority.
+// their level or categoryPriority. Only a program that links the network
+// library, where the colour console appender lives, can apply it whole.
 CString BuildConsoleConfiguration(int rootPriority, LPCTSTR categories, int categoryPriority, BOOL console);

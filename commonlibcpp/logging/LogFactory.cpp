@@ -21,8 +21,6 @@
 #include "logging/RollingFileAppender.h"
 #include "logging/SimpleLayout.h"
 #include "logging/SlowResAppender.h"
-#include "logging/UDPConsoleAppender.h"
-#include "logging/UDPConsoleColorAppender.h"
 #include "logging/Win32DebugAppender.h"
 #include "platform/win32/Environment.h"
 #include "platform/win32/File.h"
@@ -37,32 +35,44 @@ CString GetLogLibraryVersion()
 
 namespace {
 
-template <class T>
-CAppenderSkeleton* MakeAppender(LPCTSTR name, int threshold)
+struct AppenderClass {
+    CString className;
+    AppenderCreator create;
+};
+
+// The classes a configuration may name: this library's own (the base and the
+// null appender are not among them), then those registered from above. Made
+// on first use, so that a registration from another library's static objects
+// finds it ready whatever the order in which the program's statics are made.
+struct AppenderClassTable {
+    std::mutex lock;
+    std::vector<AppenderClass> classes{
+        {"ConsoleAppender", CreateAppenderOf<CConsoleAppender>},
+        {"DailyFileAppender", CreateAppenderOf<CDailyFileAppender>},
+        {"DailyRollingFileAppender", CreateAppenderOf<CDailyRollingFileAppender>},
+        {"EditWindowAppender", CreateAppenderOf<CEditWindowAppender>},
+        {"EventLogAppender", CreateAppenderOf<CEventLogAppender>},
+        {"FileAppender", CreateAppenderOf<CFileAppender>},
+        {"RollingFileAppender", CreateAppenderOf<CRollingFileAppender>},
+        {"SlowResourceAppender", CreateAppenderOf<CSlowResAppender>},
+        {"Win32DebugAppender", CreateAppenderOf<CWin32DebugAppender>},
+    };
+};
+
+AppenderClassTable& AppenderClasses()
 {
-    return new T(name, threshold);
+    static AppenderClassTable table;
+    return table;
 }
 
-struct AppenderClass {
-    LPCTSTR className;
-    CAppenderSkeleton* (*create)(LPCTSTR name, int threshold);
-};
-
-// The classes a configuration may name; the base and the null appender are
-// not among them.
-const AppenderClass kAppenderClasses[] = {
-    {"ConsoleAppender", MakeAppender<CConsoleAppender>},
-    {"DailyFileAppender", MakeAppender<CDailyFileAppender>},
-    {"DailyRollingFileAppender", MakeAppender<CDailyRollingFileAppender>},
-    {"EditWindowAppender", MakeAppender<CEditWindowAppender>},
-    {"EventLogAppender", MakeAppender<CEventLogAppender>},
-    {"FileAppender", MakeAppender<CFileAppender>},
-    {"RollingFileAppender", MakeAppender<CRollingFileAppender>},
-    {"SlowResourceAppender", MakeAppender<CSlowResAppender>},
-    {"UDPConsoleAppender", MakeAppender<CUDPConsoleAppender>},
-    {"UDPConsoleColorAppender", MakeAppender<CUDPConsoleColorAppender>},
-    {"Win32DebugAppender", MakeAppender<CWin32DebugAppender>},
-};
+// NULL for a class nobody made known.
+AppenderCreator FindAppenderClass(AppenderClassTable& table, LPCTSTR className)
+{
+    for (const AppenderClass& kind : table.classes)
+        if (kind.className.CompareNoCase(className) == 0)
+            return kind.create;
+    return nullptr;
+}
 
 template <class T>
 CLayoutSkeleton* MakeLayout()
@@ -234,10 +244,28 @@ CAppenderSkeleton* CLogFactory::FindAppenderLocked(LPCTSTR name) const
 
 CAppenderSkeleton* CLogFactory::NewAppender(LPCTSTR className, LPCTSTR name, int threshold) const
 {
-    for (const AppenderClass& kind : kAppenderClasses)
-        if (CString(kind.className).CompareNoCase(className) == 0)
-            return kind.create(name, threshold);
-    return nullptr;
+    AppenderCreator create;
+    {
+        AppenderClassTable& table = AppenderClasses();
+        std::lock_guard<std::mutex> guard(table.lock);
+        create = FindAppenderClass(table, className);
+    }
+    return create ? create(name, threshold) : nullptr;
+}
+
+BOOL CLogFactory::RegisterAppenderClass(LPCTSTR className, AppenderCreator create)
+{
+    const CString name(className);
+    {
+        AppenderClassTable& table = AppenderClasses();
+        std::lock_guard<std::mutex> guard(table.lock);
+        if (!name.IsEmpty() && create && !FindAppenderClass(table, name)) {
+            table.classes.push_back({name, create});
+            return TRUE;
+        }
+    }
+    Get().ReportError("Unable to register appender class '%s'", (LPCTSTR)name);
+    return FALSE;
 }
 
 CAppenderSkeleton* CLogFactory::CreateAppender(LPCTSTR className, LPCTSTR name, int threshold)

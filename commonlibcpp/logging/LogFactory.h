@@ -18,6 +18,15 @@ class CLogConfiguration;
 // "0.4 " and the build stamp, such as "0.4 Aug 11 2020-09:05:03".
 CString GetLogLibraryVersion();
 
+// Makes a new appender of one class, as a configuration names it.
+typedef CAppenderSkeleton* (*AppenderCreator)(LPCTSTR name, int threshold);
+
+template <class T>
+CAppenderSkeleton* CreateAppenderOf(LPCTSTR name, int threshold)
+{
+    return new T(name, threshold);
+}
+
 class CLogFactory
 {
 public:
@@ -67,6 +76,12 @@ public:
     CAppenderSkeleton& GetAppenderAt(int index);
     // A new layout of the class each time; NULL for an unknown class.
     CLayoutSkeleton* CreateLayout(LPCTSTR className);
+    // Adds an appender class that every factory of the program then creates
+    // by name: the libraries above this one offer their appenders so, since
+    // this library cannot know them. FALSE, with the error in the program's
+    // factory, when the name is already known in any letter case; the class
+    // known first stays.
+    static BOOL RegisterAppenderClass(LPCTSTR className, AppenderCreator create);
 
     // Opens every auto-start appender, one line per failure in errorText.
     BOOL StartAppenders(CString& errorText);

@@ -2,7 +2,6 @@
 
 #include <cctype>
 
-#include "foundation/PathUtil.h"
 #include "logging/LogLevel.h"
 #include "platform/win32/Environment.h"
 #include "platform/win32/EventLog.h"
@@ -266,6 +265,18 @@ CString CLoggerUtility::MakePath(LPCTSTR drive, LPCTSTR directory, LPCTSTR baseN
         path += extension;
     }
     return path;
+}
+
+BOOL CLoggerUtility::DirectoryExists(LPCTSTR path)
+{
+    const CString text(path);
+    // A drive share of the session's client workstation cannot be looked at
+    // from the server, only the folders below it: taken as existing, so that a
+    // log folder on a client drive is created below the share.
+    if (text.Left(8) == "\\\\client" && text.GetLength() >= 9 && text.Mid(9).Find('\\') < 0)
+        return TRUE;
+    const DWORD attributes = GetFileAttributesA(text);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 BOOL CLoggerUtility::CreateDirectoryPath(LPCTSTR path, CString* errorText)

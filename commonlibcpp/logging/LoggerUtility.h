@@ -33,6 +33,9 @@ public:
     // extension and nothing else.
     static void SplitPath(LPCTSTR path, CString& drive, CString& directory, CString& baseName, CString& extension);
     static CString MakePath(LPCTSTR drive, LPCTSTR directory, LPCTSTR baseName, LPCTSTR extension);
+    // TRUE for an existing directory and for a drive share of the session's
+    // client workstation ("\\client\C").
+    static BOOL DirectoryExists(LPCTSTR path);
     // Creates the directory and its missing parents; TRUE when it exists
     // afterwards, else errorText (when given) names the first path that failed.
     static BOOL CreateDirectoryPath(LPCTSTR path, CString* errorText = NULL);

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "LoggingCoreTestSupport.h"
+#include "testing/LoggingCoreTestSupport.h"
 #include "logging/AppenderSkeleton.h"
 #include "logging/PatternLayout.h"
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "AppenderTestLayout.h"
-#include "LoggingCoreTestSupport.h"
+#include "testing/AppenderTestLayout.h"
+#include "testing/LoggingCoreTestSupport.h"
 #include "logging/ConsoleAppender.h"
 #include "logging/Win32DebugAppender.h"
 #include "platform/win32/DebugOutput.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "LoggingCoreTestSupport.h"
+#include "testing/LoggingCoreTestSupport.h"
 #include "logging/BasicLayout.h"
 #include "logging/DailyFileAppender.h"
 #include "testing/MachineFolder.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "AppenderTestLayout.h"
-#include "LoggingCoreTestSupport.h"
+#include "testing/AppenderTestLayout.h"
+#include "testing/LoggingCoreTestSupport.h"
 #include "logging/EditWindowAppender.h"
 #include "platform/ui/Window.h"
 

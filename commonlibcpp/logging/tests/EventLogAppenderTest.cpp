@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "AppenderTestLayout.h"
-#include "LoggingCoreTestSupport.h"
+#include "testing/AppenderTestLayout.h"
+#include "testing/LoggingCoreTestSupport.h"
 #include "logging/EventLogAppender.h"
 #include "testing/MachineFolder.h"
 #include "platform/win32/EventLog.h"

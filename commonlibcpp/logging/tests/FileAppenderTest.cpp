@@ -5,8 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "LoggingCoreTestSupport.h"
-#include "foundation/PathUtil.h"
+#include "testing/LoggingCoreTestSupport.h"
 #include "logging/BasicLayout.h"
 #include "logging/CSVLayout.h"
 #include "logging/FileAppender.h"
@@ -128,7 +127,7 @@ TEST_F(FileAppenderTest, ExpandsFileNameAndCreatesItsDirectories)
     CString error;
     ASSERT_TRUE(appender.Start(error)) << (LPCTSTR)error;
     EXPECT_EQ(expected, std::string(appender.GetParam("FileNameCurrent")));
-    EXPECT_TRUE(FileExists(expected.c_str()));
+    EXPECT_TRUE(HostFileExists(expected.c_str()));
 }
 
 TEST_F(FileAppenderTest, ParametersAndTheirTexts)

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "LoggingCoreTestSupport.h"
+#include "testing/LoggingCoreTestSupport.h"
 #include "logging/BasicLayout.h"
 #include "logging/CSVLayout.h"
 #include "logging/HTMLLayout.h"

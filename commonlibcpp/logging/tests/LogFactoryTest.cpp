@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LoggingTestSupport.h"
+#include "logging/AppenderRegistrar.h"
 #include "logging/BasicLayout.h"
 #include "logging/LogFactory.h"
 
@@ -141,18 +142,68 @@ TEST_P(CreatableAppender, IsMadeByItsClassName)
 
 INSTANTIATE_TEST_SUITE_P(Classes, CreatableAppender, ::testing::Values(
     "ConsoleAppender", "DailyFileAppender", "DailyRollingFileAppender", "EditWindowAppender",
-    "EventLogAppender", "FileAppender", "RollingFileAppender", "SlowResourceAppender",
-    "UDPConsoleAppender", "UDPConsoleColorAppender", "Win32DebugAppender"));
+    "EventLogAppender", "FileAppender", "RollingFileAppender", "SlowResourceAppender", "Win32DebugAppender"));
 
+// The UDP console appenders belong to the network library, which this
+// program does not link.
 TEST(LogFactory, CreatesNoAppenderOfAnotherClass)
 {
     CLogFactory factory;
-    for (const char* className : {"NullAppender", "SkeletonAppender", "RecordingAppender", ""}) {
+    for (const char* className : {"NullAppender", "SkeletonAppender", "RecordingAppender", "UDPConsoleAppender",
+                                  "UDPConsoleColorAppender", ""}) {
         EXPECT_EQ(nullptr, factory.CreateAppender(className, "x", 900));
         EXPECT_EQ("Appender class '" + std::string(className) + "' not supported",
                   factory.GetLastErrorText().GetString());
     }
     EXPECT_EQ(0, factory.GetAppenderCount());
+}
+
+namespace {
+
+// A class from outside the library, made known as the libraries above it do.
+class OutsideAppender : public RecordingAppender
+{
+public:
+    OutsideAppender(LPCTSTR name, int threshold) : RecordingAppender(name, threshold) {}
+    LPCTSTR GetClassName() const override { return "OutsideAppender"; }
+};
+
+const CAppenderRegistrar g_outsideClass("OutsideAppender", CreateAppenderOf<OutsideAppender>);
+
+CAppenderSkeleton* CreateNothing(LPCTSTR, int)
+{
+    return nullptr;
+}
+
+} // namespace
+
+TEST(LogFactory, CreatesARegisteredClassByItsName)
+{
+    ASSERT_TRUE(g_outsideClass.IsRegistered());
+    CLogFactory factory;
+    CAppenderSkeleton* appender = factory.CreateAppender("OUTSIDEAPPENDER", "outside", 500);
+    ASSERT_NE(nullptr, appender) << factory.GetLastErrorText().GetString();
+    EXPECT_STREQ("OutsideAppender", appender->GetClassName());
+    EXPECT_EQ(500, appender->GetThreshold());
+    EXPECT_TRUE(appender->IsOwned());
+}
+
+// A second class under a known name would change what existing configurations make.
+TEST(LogFactory, KeepsTheClassKnownFirstUnderAName)
+{
+    for (const char* taken : {"fileappender", "OutsideAppender", ""}) {
+        EXPECT_FALSE(CLogFactory::RegisterAppenderClass(taken, CreateNothing));
+        EXPECT_EQ("Unable to register appender class '" + std::string(taken) + "'",
+                  CLogFactory::Get().GetLastErrorText().GetString());
+    }
+    EXPECT_FALSE(CLogFactory::RegisterAppenderClass("NoCreator", nullptr));
+    CLogFactory factory;
+    for (const char* className : {"FileAppender", "OutsideAppender"}) {
+        CAppenderSkeleton* appender = factory.CreateAppender(className, className, 900);
+        ASSERT_NE(nullptr, appender) << className;
+        EXPECT_STREQ(className, appender->GetClassName());
+    }
+    EXPECT_EQ(nullptr, factory.CreateAppender("NoCreator", "none", 900));
 }
 
 TEST(LogFactory, GivesTheRegisteredAppenderOfANameWhateverTheClass)

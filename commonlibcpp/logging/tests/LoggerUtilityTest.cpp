@@ -4,8 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "LoggingCoreTestSupport.h"
-#include "foundation/PathUtil.h"
+#include "testing/LoggingCoreTestSupport.h"
 #include "logging/LogLevel.h"
 #include "logging/LoggerUtility.h"
 #include "testing/MachineFolder.h"
@@ -126,7 +125,7 @@ TEST(ProgramFile, NamesRunningProgram)
     const std::string directory = (LPCTSTR)CLoggerUtility::GetProgramDirectory();
     ASSERT_FALSE(directory.empty());
     EXPECT_NE('\\', directory.back());
-    EXPECT_TRUE(DirectoryExists(directory.c_str()));
+    EXPECT_TRUE(HostDirectoryExists(directory.c_str()));
 }
 
 struct SplitCase {
@@ -172,17 +171,43 @@ TEST(SplitPath, KeepsPartsWithinTheirBuffers)
     EXPECT_STREQ("", extension);
 }
 
+struct DirectoryCase {
+    const char* path;
+    BOOL exists;
+};
+
+class DirectoryExists : public ::testing::TestWithParam<DirectoryCase> {};
+
+TEST_P(DirectoryExists, AnswersForFoldersOnlyAndTakesClientSharesAsGiven)
+{
+    MachineFolder machine;
+    ASSERT_TRUE(CreateDirectoryA("C:\\logs", NULL));
+    WriteFileText("C:\\logs\\agent.log", "a file, not a folder");
+    EXPECT_EQ(GetParam().exists, CLoggerUtility::DirectoryExists(GetParam().path)) << GetParam().path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, DirectoryExists, ::testing::Values(
+    DirectoryCase{"C:\\logs", TRUE},
+    DirectoryCase{"C:\\LOGS", TRUE},
+    DirectoryCase{"C:\\", TRUE},
+    DirectoryCase{"C:\\logs\\agent.log", FALSE},
+    DirectoryCase{"C:\\missing", FALSE},
+    DirectoryCase{"", FALSE},
+    DirectoryCase{"\\\\client\\C", TRUE},
+    DirectoryCase{"\\\\client\\C\\Folder", FALSE},
+    DirectoryCase{"\\\\server\\C", FALSE}));
+
 TEST(CreateDirectoryPath, CreatesMissingParents)
 {
     MachineFolder machine;
     CString error = "untouched";
     ASSERT_TRUE(CLoggerUtility::CreateDirectoryPath("D:\\a\\b\\c", &error));
-    EXPECT_TRUE(DirectoryExists("D:\\a"));
-    EXPECT_TRUE(DirectoryExists("D:\\a\\b"));
-    EXPECT_TRUE(DirectoryExists("D:\\a\\b\\c"));
+    EXPECT_TRUE(HostDirectoryExists("D:\\a"));
+    EXPECT_TRUE(HostDirectoryExists("D:\\a\\b"));
+    EXPECT_TRUE(HostDirectoryExists("D:\\a\\b\\c"));
     EXPECT_TRUE(CLoggerUtility::CreateDirectoryPath("D:\\a\\b\\c", &error));
     ASSERT_TRUE(CLoggerUtility::CreateDirectoryPath("D:\\t1\\t2\\", NULL));
-    EXPECT_TRUE(DirectoryExists("D:\\t1\\t2"));
+    EXPECT_TRUE(HostDirectoryExists("D:\\t1\\t2"));
     EXPECT_STREQ("untouched", error);
 }
 

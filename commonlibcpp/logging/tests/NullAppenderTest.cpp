@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "AppenderTestLayout.h"
-#include "LoggingCoreTestSupport.h"
+#include "testing/AppenderTestLayout.h"
+#include "testing/LoggingCoreTestSupport.h"
 #include "logging/NullAppender.h"
 #include "platform/win32/DebugOutput.h"
 

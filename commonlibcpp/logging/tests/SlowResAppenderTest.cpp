@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "LoggingCoreTestSupport.h"
+#include "testing/LoggingCoreTestSupport.h"
 #include "logging/SlowResAppender.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // Helpers of the tests of levels, layouts, utilities and file appenders: a
 // local time set on the platform's test clock for one test, events, and the
 // host side of files on the machine.
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -64,6 +65,11 @@ inline bool HostFileExists(const char* windowsPath)
 {
     std::ifstream file(QvHostPath(windowsPath), std::ios::binary);
     return file.good();
+}
+
+inline bool HostDirectoryExists(const char* windowsPath)
+{
+    return std::filesystem::is_directory(QvHostPath(windowsPath));
 }
 
 inline void WriteFileText(const char* windowsPath, const std::string& text)

@@ -1,6 +1,7 @@
 // The UDP console appenders against a real listener (socat on a loopback
 // port): what each datagram holds, how long texts are split, the hosts list,
-// and the colour appender's escape codes.
+// the colour appender's escape codes; their parameters, and a configuration
+// that names them in a program linking the network library.
 #include "SocatUdpListener.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "AppenderTestLayout.h"
-#include "LoggingCoreTestSupport.h"
-#include "logging/UDPConsoleAppender.h"
-#include "logging/UDPConsoleColorAppender.h"
+#include "SmtpTestTools.h"
+#include "testing/AppenderParamsCase.h"
+#include "testing/AppenderTestLayout.h"
+#include "testing/LoggingCoreTestSupport.h"
+#include "network/UDPConsoleAppender.h"
+#include "network/UDPConsoleColorAppender.h"
 
 namespace {
 
@@ -81,6 +84,8 @@ struct SplitCase {
 };
 
 class UDPConsoleSplit : public UDPConsoleAppender, public ::testing::WithParamInterface<SplitCase> {};
+
+class UDPConsoleParams : public ::testing::TestWithParam<AppenderParamCase> {};
 
 } // namespace
 
@@ -208,3 +213,39 @@ TEST_F(UDPConsoleColorAppender, WithoutClearScreenTheHeaderComesFirst)
     Stop();
     ExpectDatagrams({"header UDPConsoleColorAppender udp\r\n", "footer UDPConsoleColorAppender udp\r\n"});
 }
+
+// The probe links the network library and names none of its classes.
+TEST_F(UDPConsoleAppender, ConfigurationOfAProgramLinkingTheNetworkLibraryNamesEitherClass)
+{
+    const std::string hosts = "<param name=\"Hosts\" value=\"127.0.0.1\"/><param name=\"Port\" value=\""
+                              + m_listener.PortText() + "\"/>";
+    const std::string configuration =
+        "<c><appender name=\"Plain\" class=\"udpconsoleappender\">" + hosts + "</appender>"
+        "<appender name=\"Colour\" class=\"UDPConsoleColorAppender\">" + hosts + "</appender>"
+        "<root><priority value=\"info\"/><appender-ref ref=\"Plain\"/><appender-ref ref=\"Colour\"/></root></c>";
+    EXPECT_EQ("Plain UDPConsoleAppender\nColour UDPConsoleColorAppender\n\n",
+              smtptest::RunProgram({QV_APPENDER_PROBE, configuration}));
+    ExpectDatagrams({"configured\r\n", ESC + "[01;37mconfigured\r\n" + ESC + "[0m"});
+}
+
+TEST_P(UDPConsoleParams, SetAnswerAndDescribe)
+{
+    ExpectAppenderParams(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, UDPConsoleParams, ::testing::Values(
+    AppenderParamCase{"UdpDefault", MakeAppender<CUDPConsoleAppender>(), "UDPConsoleAppender", 3, {}, "Hosts:, Port:",
+                      {{"hosts", ""}, {"port", ""}}},
+    AppenderParamCase{"UdpSet", MakeAppender<CUDPConsoleAppender>(), "UDPConsoleAppender", 3,
+                      {{"Host", "localhost;127.0.0.1"}, {"PORT", "04999"}, {"BlockSizeForTempo", "4096"},
+                       {"WaitTimeForTempo", "50"}},
+                      "Hosts:localhost;127.0.0.1, Port:04999",
+                      {{"HOSTS", "localhost;127.0.0.1"}, {"host", ""}, {"Port", "04999"}, {"BlockSizeForTempo", ""},
+                       {"WaitTimeForTempo", ""}}},
+    AppenderParamCase{"ColourDefault", MakeAppender<CUDPConsoleColorAppender>(), "UDPConsoleColorAppender", 3, {},
+                      "Hosts:, Port:, ClearScreen:false, ", {{"ClearScreen", "false"}}},
+    AppenderParamCase{"ColourSet", MakeAppender<CUDPConsoleColorAppender>(), "UDPConsoleColorAppender", 3,
+                      {{"hosts", "127.0.0.1"}, {"port", "4885"}, {"clearscreen", "1"}},
+                      "Hosts:127.0.0.1, Port:4885, ClearScreen:true, ",
+                      {{"Hosts", "127.0.0.1"}, {"Port", "4885"}, {"CLEARSCREEN", "true"}}}),
+    AppenderParamCaseName);

@@ -1,6 +1,11 @@
-#include "logging/UDPConsoleColorAppender.h"
+#include "network/UDPConsoleColorAppender.h"
 
+#include "logging/AppenderRegistrar.h"
 #include "logging/LoggerUtility.h"
+
+// Kept by the linker as the plain console's registrar is.
+extern "C" const CAppenderRegistrar QvUDPConsoleColorAppenderClass{"UDPConsoleColorAppender",
+                                                                  CreateAppenderOf<CUDPConsoleColorAppender>};
 
 CUDPConsoleColorAppender::CUDPConsoleColorAppender(LPCTSTR name, int threshold)
     : CUDPConsoleAppender(name, threshold),

@@ -5,7 +5,7 @@
 // hosts parameter is set, not when sending; optional pacing sleeps after each
 // block of bytes, with the lock held.
 #include "logging/AppenderSkeleton.h"
-#include "logging/HostIPs.h"
+#include "network/HostIPs.h"
 #include "platform/mfc/Array.h"
 #include "platform/winsock/WinSock.h"
 

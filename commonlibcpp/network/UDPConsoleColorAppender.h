@@ -1,7 +1,7 @@
 #pragma once
 // A UDP console appender that colours each line by its level with terminal
 // escape codes, and can clear the console's screen when it opens.
-#include "logging/UDPConsoleAppender.h"
+#include "network/UDPConsoleAppender.h"
 
 class CUDPConsoleColorAppender : public CUDPConsoleAppender
 {

@@ -1,10 +1,11 @@
-#include "logging/UDPConsoleAppender.h"
+#include "network/UDPConsoleAppender.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
+#include "logging/AppenderRegistrar.h"
 #include "logging/LoggerUtility.h"
 #include "platform/win32/Time.h"
 
@@ -26,6 +27,12 @@ int AddressLength(const CSockAddress& record)
 }
 
 } // namespace
+
+// The logging library cannot know this class; the linker keeps this object in
+// every program that links the network library (an option of qv_network), so
+// a configuration names the class wherever the library is.
+extern "C" const CAppenderRegistrar QvUDPConsoleAppenderClass{"UDPConsoleAppender",
+                                                             CreateAppenderOf<CUDPConsoleAppender>};
 
 CUDPConsoleAppender::CUDPConsoleAppender(LPCTSTR name, int threshold)
     : CAppenderSkeleton(name, threshold, AppenderKindUDPConsole), m_port(htons(kDefaultPort))
