@@ -7,7 +7,8 @@ the common libraries under common/; the programs and the driver and installer
 trees; and at the top what only tests and benchmarks use (testing/, testbed/,
 bench/, fuzz/ and every tests/ folder). A file may include its own component
 and those of lower layers; inside one layer the components' include graph has
-no cycle.
+no cycle. A stand-in's headers under an internal/ folder are the platform's
+own: nothing outside it includes them.
 
 usage: check-layers.py [source root]
 """
@@ -107,7 +108,9 @@ def main():
                     where = "%s:%d: %s" % (rel, number, match.group(1))
                     if not known:
                         continue
-                    if target is None:
+                    if "/internal/" in match.group(1) and source[1] != "platform":
+                        faults.append("%s: %s includes a header private to the platform" % (where, source[1]))
+                    elif target is None:
                         faults.append("%s: test support included by %s" % (where, source[1]))
                     elif target[0] > source[0] or (target[0] == source[0] and target[1] != source[1]
                                                    and source[0] < 10):

@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/registry/RegistryStore.h"
+#include "platform/registry/internal/RegistryStore.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Machine.h"
 

@@ -1,6 +1,6 @@
 // The registry database: one SQLite file per machine folder in WAL mode, so
 // readers never wait for a writer and every process sees each committed call.
-#include "platform/registry/RegistryStore.h"
+#include "platform/registry/internal/RegistryStore.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>

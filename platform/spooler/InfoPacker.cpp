@@ -1,4 +1,4 @@
-#include "InfoPacker.h"
+#include "platform/spooler/internal/InfoPacker.h"
 
 #include <cstring>
 

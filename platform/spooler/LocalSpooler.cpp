@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "platform/registry/WinReg.h"
-#include "platform/spooler/PrinterAccess.h"
+#include "platform/spooler/internal/PrinterAccess.h"
 #include "platform/spooler/SpoolerEngine.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/Account.h"

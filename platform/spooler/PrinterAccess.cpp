@@ -1,4 +1,4 @@
-#include "PrinterAccess.h"
+#include "platform/spooler/internal/PrinterAccess.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -5,8 +5,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/spooler/InfoPacker.h"
-#include "platform/spooler/PrinterAccess.h"
+#include "platform/spooler/internal/InfoPacker.h"
+#include "platform/spooler/internal/PrinterAccess.h"
 #include "platform/spooler/SpoolerEngine.h"
 #include "platform/registry/WinReg.h"
 #include "platform/win32/CodePage.h"

@@ -1,4 +1,4 @@
-#include "platform/ui/EditControl.h"
+#include "platform/ui/internal/EditControl.h"
 
 #include <algorithm>
 

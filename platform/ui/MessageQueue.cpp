@@ -2,7 +2,7 @@
 // messages between threads and the quit request (see platform/ui/Window.h).
 #include <algorithm>
 
-#include "platform/ui/ThreadQueue.h"
+#include "platform/ui/internal/ThreadQueue.h"
 #include "platform/win32/Time.h"
 
 struct QvThreadQueue::Sent {

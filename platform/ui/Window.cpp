@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/ui/EditControl.h"
-#include "platform/ui/ThreadQueue.h"
+#include "platform/ui/internal/EditControl.h"
+#include "platform/ui/internal/ThreadQueue.h"
 #include "platform/ui/WindowObject.h"
 #include "platform/win32/Process.h"
 #include "platform/win32/Thread.h"

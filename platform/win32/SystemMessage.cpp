@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/MessageTable.h"
+#include "platform/win32/internal/MessageTable.h"
 #include "platform/win32/Module.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The system's English message table: the texts Windows gives for the error
 // codes of platform/win32/WinError.h and for the Windows Sockets codes, each
 // ending in CR LF as the message table holds it.
-#include "platform/win32/MessageTable.h"
+#include "platform/win32/internal/MessageTable.h"
 #include "platform/win32/WinError.h"
 #include "platform/winsock/WinSock.h"
 

@@ -1,7 +1,7 @@
 // The English message table of the built-in "wininet.dll" module: the error
 // codes of the WinINet functions with their documented texts. The codes are
 // given as numbers here; their names belong to the WinINet stand-in.
-#include "platform/win32/MessageTable.h"
+#include "platform/win32/internal/MessageTable.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 //   an associated socket blocking again.
 // - A socket closed with the host's close instead of closesocket keeps its
 //   association until its number is given to a new socket.
-#include "platform/winsock/WinSockState.h"
+#include "platform/winsock/internal/WinSockState.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -2,7 +2,7 @@
 // resolver and service database; its EAI_ codes become the WSA codes Windows
 // returns. The service lookups and the address texts need no start-up, where
 // Windows' service lookups fail with WSANOTINITIALISED without one.
-#include "platform/winsock/WinSockState.h"
+#include "platform/winsock/internal/WinSockState.h"
 
 #include <ifaddrs.h>
 #include <net/if.h>

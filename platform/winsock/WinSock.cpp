@@ -3,7 +3,7 @@
 // duplication of a socket (within this process only: the description that
 // WSADuplicateSocketA hands out holds a host descriptor, which no other
 // process can take).
-#include "platform/winsock/WinSockState.h"
+#include "platform/winsock/internal/WinSockState.h"
 
 #include <fcntl.h>
 #include <sys/uio.h>
