@@ -6,6 +6,9 @@ function(qv_add_test name)
     cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} qv_testmain)
+    # GoogleTest's headers are half of a test file's compile time; every test
+    # program uses the one header precompiled by the test main's library.
+    target_precompile_headers(${name} REUSE_FROM qv_testmain)
     # Line tables are all a failing test's trace needs, and cheaper to build.
     target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-g1>)
     if(QV_SANITIZE)
