@@ -2,6 +2,7 @@
 // network event each happening records, with which error code; that a taken
 // event comes again only after the call that re-enables it; and the refusals.
 #include "platform/winsock/WinSock.h"
+#include "testing/LoopbackSockets.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,9 @@
 
 namespace {
 
-const DWORD kEventWait = 10000;
+using qvtest::Loopback;
 
-sockaddr_in Loopback(u_short port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
+const DWORD kEventWait = 10000;
 
 // Winsock started, a listener, a client connected to it and the server's end,
 // and an event; all closed again.

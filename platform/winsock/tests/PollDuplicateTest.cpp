@@ -2,6 +2,7 @@
 // texts: what the network library relies on when it waits, copies a socket
 // or reads a port from the settings.
 #include "platform/winsock/WinSock.h"
+#include "testing/LoopbackSockets.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -20,14 +21,7 @@
 
 namespace {
 
-sockaddr_in Loopback(u_short port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
+using qvtest::Loopback;
 
 // Winsock started, a listener and a connected pair on loopback, all closed
 // again at the end.

@@ -1,6 +1,7 @@
 // WinSock.h comes first: the headers after it must still compile and keep
 // their own meaning of the socket names.
 #include "platform/winsock/WinSock.h"
+#include "testing/LoopbackSockets.h"
 
 #include <gtest/gtest.h>
 
@@ -12,22 +13,8 @@
 
 namespace {
 
-sockaddr_in Loopback(u_short port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-u_short PortOf(SOCKET s)
-{
-    sockaddr_in address{};
-    int length = sizeof address;
-    EXPECT_EQ(0, getsockname(s, reinterpret_cast<sockaddr*>(&address), &length));
-    return ntohs(address.sin_port);
-}
+using qvtest::Loopback;
+using qvtest::PortOf;
 
 // Winsock started for the test, with loopback sockets that are closed again.
 class WinSock : public ::testing::Test {
