@@ -374,6 +374,20 @@ TEST_F(LoadConfiguration, BrokenFileKeepsTheDefaultAndJoinsAllMessages)
     EXPECT_EQ(nullptr, factory.FindLogger("qorlog"));
 }
 
+TEST_F(LoadConfiguration, DeeplyNestedFileFailsClearlyAndKeepsTheDefault)
+{
+    Register("R");
+    std::string deep = "<c><root/>";
+    for (int i = 0; i < 50000; ++i)
+        deep += "<category>";
+    EXPECT_FALSE(factory.LoadConfigurationXml("QvAgent", "<c><root><appender-ref ref=\"R\"/></root></c>", error,
+                                              deep.c_str()));
+    EXPECT_STREQ("unable to load configuration [XMLStream2] (Load XML file stream:elements are nested deeper than "
+                 "256 levels)",
+                 error);
+    EXPECT_THAT(AppenderNames(factory.GetRootLogger()), ElementsAre("R"));
+}
+
 TEST_F(LoadConfiguration, ClearsTheFactoryErrorBeforeApplying)
 {
     factory.ReportError("old failure");
