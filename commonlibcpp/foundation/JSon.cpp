@@ -367,6 +367,11 @@ void CJSon::Replace(LPCTSTR name, cJSON* item)
         cJSON_Delete(item);
         return;
     }
+    // A copy of a named member brings its own key along; the name as passed
+    // takes its place.
+    if (item->string && !(item->type & cJSON_StringIsConst))
+        cJSON_free(item->string);
+    item->type &= ~cJSON_StringIsConst;
     item->string = newName;
     cJSON_ReplaceItemViaPointer(m_node, old, item);
 }
