@@ -1,5 +1,6 @@
 #include "PrintDaemon.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -80,6 +81,23 @@ const OptionRow* FindOption(const CString& name, bool& ambiguous)
         return nullptr;
     }
     return found;
+}
+
+// What a connection's thread is given; the thread owns it.
+struct TClientThreadParams {
+    SOCKET socket;
+    std::shared_ptr<const CPrinterTargetFilter> targets;
+    DWORD idleTimeout;
+};
+
+// Connections being served, against MaxConnections.
+std::atomic<DWORD> g_connections{0};
+
+// Accept failures that say the process or the system is short of something
+// for a while: the daemon waits and goes on rather than end.
+bool IsShortage(int error)
+{
+    return error == WSAEMFILE || error == WSAENOBUFS || error == WSAECONNABORTED;
 }
 
 // The leading decimal number, sign allowed; 0 when there is none.
@@ -208,6 +226,11 @@ void CPrintDaemon::ReportStart()
     LOG(LogLevelDebug, "  - QVInterval   : %u", m_options.QVInterval);
     LOG(LogLevelDebug, "  - Listen port  : %s", (LPCTSTR)m_options.listenPort);
     LOG(LogLevelDebug, "  - Listen addr. : %s", (LPCTSTR)m_settings.listenAddress);
+    LOG(LogLevelDebug, "  - Printers     : %s", m_settings.allowedPrinters.IsEmpty()
+                                                     ? "[any but this host and link-local]"
+                                                     : (LPCTSTR)m_settings.allowedPrinters);
+    LOG(LogLevelDebug, "  - Max. conn.   : %u", m_settings.maxConnections);
+    LOG(LogLevelDebug, "  - Idle timeout : %u s", m_settings.idleTimeout);
     LOG(LogLevelDebug, "  - Network int. : %s", (LPCTSTR)m_options.networkInterface);
     LOG(LogLevelDebug, "  - Run as daemon: %s", m_options.daemonize ? "Yes" : "No");
 }
@@ -216,12 +239,12 @@ BOOL CPrintDaemon::Run(int argc, char** argv)
 {
     if (ParseOptions(argc, argv) == ParseStop)
         return FALSE;
-    m_settings.Read();
+    const BOOL settingsRead = m_settings.Read(m_lastError);
     ReportStart();
     m_started = TRUE;
     LOG(LogLevelInfo, "[%u] Starting quorvaned...", m_logNumber);
     LOG(LogLevelInfo, "[%u] Initializing quorvaned...", m_logNumber);
-    BOOL result = Serve();
+    BOOL result = settingsRead && Serve();
     if (!result && !m_lastError.IsEmpty())
         LOG(LogLevelError, "[%u] %s", m_logNumber, (LPCTSTR)m_lastError);
     return result;
@@ -234,6 +257,11 @@ BOOL CPrintDaemon::Serve()
     if (!allowed.Parse(m_settings.allowedClients)) {
         // Dropping the bad entry would open the daemon wider than the site asked.
         m_lastError.Format("Invalid setting AllowedClients (%s)", (LPCTSTR)allowed.GetLastErrorText());
+        return FALSE;
+    }
+    auto targets = std::make_shared<CPrinterTargetFilter>();
+    if (!targets->Parse(m_settings.allowedPrinters)) {
+        m_lastError.Format("Invalid setting AllowedPrinters (%s)", (LPCTSTR)targets->GetLastErrorText());
         return FALSE;
     }
     LOG(LogLevelInfo, "[%u] Creating listening socket on '%s:%s'...", m_logNumber, (LPCTSTR)address,
@@ -255,6 +283,9 @@ BOOL CPrintDaemon::Serve()
         (LPCTSTR)m_options.listenPort, (int)listener.GetSocket());
     if (!allowed.IsEmpty())
         LOG(LogLevelInfo, "[%u] Allowed clients: %s", m_logNumber, (LPCTSTR)m_settings.allowedClients);
+    if (!targets->IsEmpty())
+        LOG(LogLevelInfo, "[%u] Allowed printers: %s", m_logNumber, (LPCTSTR)m_settings.allowedPrinters);
+    targets->SetListener(CSockLightAddress(address).address, SockLightPort(m_options.listenPort));
 
     if (!m_options.QVServer.IsEmpty() && !m_options.QVIdent.IsEmpty()) {
         IdentThreadParams* params = new IdentThreadParams;
@@ -279,6 +310,7 @@ BOOL CPrintDaemon::Serve()
         LOG(LogLevelInfo, "[%u] Hit <SPACE> key for exiting.", m_logNumber);
         std::fflush(stdout);
     }
+    BOOL shortageLogged = FALSE;
     for (;;) {
         if (_kbhit() && _getch() == ' ') {
             LOG(LogLevelInfo, "[%u] User asked for exiting.", m_logNumber);
@@ -296,22 +328,44 @@ BOOL CPrintDaemon::Serve()
                 std::fflush(stdout);
             SOCKADDR_IN peer;
             SOCKET accepted = listener.Accept(peer);
+            if (accepted == INVALID_SOCKET && IsShortage(listener.GetLastError())) {
+                // The connection waits in the backlog meanwhile; the line is
+                // written once until an accept succeeds again.
+                if (!shortageLogged)
+                    LOG(LogLevelError, "[%u] Unable to accept the new connection (%s), accepting again shortly.",
+                        m_logNumber, (LPCTSTR)listener.GetLastErrorText());
+                shortageLogged = TRUE;
+                Sleep(100);
+                continue;
+            }
             if (accepted == INVALID_SOCKET) {
                 m_lastError.Format("Unable to accept the new connection (%s)", std::strerror(errno));
                 return FALSE;
             }
+            shortageLogged = FALSE;
             CString peerText = CSockLightAddress(peer.sin_addr.s_addr).ToString();
             if (!allowed.IsAllowed(peer.sin_addr.s_addr)) {
                 LOG(LogLevelWarn, "[%u] Client %s refused (not in AllowedClients), connection closed.", m_logNumber,
                     (LPCTSTR)peerText);
                 closesocket(accepted);
+            } else if (m_settings.maxConnections != 0 && g_connections.load() >= m_settings.maxConnections) {
+                LOG(LogLevelWarn, "[%u] Client %s refused (%u connections open, MaxConnections), connection closed.",
+                    m_logNumber, (LPCTSTR)peerText, (unsigned)g_connections.load());
+                closesocket(accepted);
             } else {
                 LOG(LogLevelInfo, "[%u] Client Accepted! (socketId:%d)", m_logNumber, (int)accepted);
-                SOCKET* block = new SOCKET(accepted);
+                auto* block = new TClientThreadParams{accepted, targets, m_settings.idleTimeout};
+                ++g_connections;
                 DWORD threadId = 0;
                 HANDLE thread = CreateThread(NULL, 0, ClientThread, block, 0, &threadId);
-                if (thread)
+                if (thread) {
                     CloseHandle(thread);
+                } else {
+                    // No thread to serve it: the connection would stay open and counted for good.
+                    --g_connections;
+                    closesocket(accepted);
+                    delete block;
+                }
                 LOG(LogLevelInfo, "[%u] Thread with id:%u has been created", m_logNumber, threadId);
             }
         }
@@ -331,16 +385,19 @@ void CPrintDaemon::Stop()
 
 DWORD WINAPI CPrintDaemon::ClientThread(LPVOID parameter)
 {
-    std::unique_ptr<SOCKET> block(static_cast<SOCKET*>(parameter));
+    std::unique_ptr<TClientThreadParams> block(static_cast<TClientThreadParams*>(parameter));
     DWORD threadId = GetCurrentThreadId();
     const DWORD connectionNumber = 1;
     LOG(LogLevelInfo, "[%u] Starting a new QuorvaneD thread (id:%u)...", connectionNumber, threadId);
     {
-        CSockQuorvaneLightServer server(*block, "Client");
+        CSockQuorvaneLightServer server(block->socket, "Client");
         server.SetConnectionNumber(connectionNumber);
+        server.SetPrinterTargets(block->targets);
+        server.SetIdleTimeout(block->idleTimeout);
         server.ServerMode();
         LOG(LogLevelInfo, "[%u] QuorvaneD thread id:%u ended.", connectionNumber, threadId);
     }
+    --g_connections;
     return 0;
 }
 
@@ -370,7 +427,7 @@ void CPrintDaemon::AnnounceToServers(const IdentThreadParams& params, DWORD& con
         CString reply;
         if (connection.ZOdozeVIdent(params.identifier, address, params.listenPort, reply))
             LOG(LogLevelInfo, "[%u] QuorvaneIdent : attached port for '%s' is '%s'", n, (LPCTSTR)params.identifier,
-                (LPCTSTR)reply);
+                (LPCTSTR)LogSafeText(reply));
         else
             LOG(LogLevelError, "[%u] QuorvaneIdent : unable to attach port for identifier:'%s' with '%s:%s'", n,
                 (LPCTSTR)params.identifier, (LPCTSTR)address, (LPCTSTR)params.listenPort);

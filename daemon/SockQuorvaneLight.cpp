@@ -181,6 +181,13 @@ BOOL CSockQuorvaneLight::CheckHeaderSizes()
                                header.FrameSizeInflate, header.FrameSizeDeflate);
         return FALSE;
     }
+    // Data announced and nothing on the wire to inflate it from: the frame
+    // could never become ready.
+    if (header.FrameSizeDeflate == 0 && header.FrameSizeInflate != 0) {
+        m_lastErrorText.Format("compressed frame without data (FrameSizeInflate:%u, FrameSizeDeflate:0)",
+                               header.FrameSizeInflate);
+        return FALSE;
+    }
     return TRUE;
 }
 
@@ -223,10 +230,17 @@ BOOL CSockQuorvaneLight::PumpReceive(long seconds, long microseconds, BOOL& clos
         FRAME_LOG(LogLevelDebug, "[%u] Receive %u bytes (header) total:%u", m_connectionNumber, (DWORD)received,
                   m_headerBytes);
         if (m_headerBytes < HeaderSize) {
-            FRAME_LOG(LogLevelWarn, "[%u] Receive header not complete (%d < %d)", m_connectionNumber,
-                      (int)m_headerBytes, (int)HeaderSize);
-            if (Log().GetPriority() >= LogLevelWarn)
-                Log().Dump(LogLevelWarn, "PumpReceive", m_recvBuffer.get(), m_headerBytes);
+            // Once per connection: a peer that sends its headers a byte at a
+            // time must not write a line and a dump into the log for each.
+            if (!m_partialHeaderLogged)
+                FRAME_LOG(LogLevelWarn, "[%u] Receive header not complete (%d < %d)", m_connectionNumber,
+                          (int)m_headerBytes, (int)HeaderSize);
+            else
+                FRAME_LOG(LogLevelTrace, "[%u] Receive header not complete (%d < %d)", m_connectionNumber,
+                          (int)m_headerBytes, (int)HeaderSize);
+            m_partialHeaderLogged = TRUE;
+            if (Log().GetPriority() >= LogLevelTrace)
+                Log().Dump(LogLevelTrace, "PumpReceive", m_recvBuffer.get(), m_headerBytes);
             return TRUE;
         }
         FRAME_LOG(LogLevelTrace, "[%u] Receive header complete:inflate:%d deflate:%d", m_connectionNumber,
@@ -269,10 +283,16 @@ BOOL CSockQuorvaneLight::PumpReceive(long seconds, long microseconds, BOOL& clos
                     Log().Dump(LogLevelTrace, "Uncompress error buffer", wire, header.FrameSizeDeflate);
                 return FALSE;
             }
+            // The header's uncompressed size is the data's: a stream that
+            // inflates short of it breaks the frame.
+            if (inflated != header.FrameSizeInflate) {
+                m_lastErrorText.Format("frame inflates to %u bytes, not to the %u announced (seq:%u)", (DWORD)inflated,
+                                       header.FrameSizeInflate, header.seq);
+                return FailPump();
+            }
             FRAME_LOG(LogLevelTrace, "[%u] DeflateSize=%u OriginalSize=%u ratio=%0.2lf%%", m_connectionNumber,
                       header.FrameSizeDeflate, (DWORD)inflated,
                       inflated ? header.FrameSizeDeflate * 100.0 / inflated : 0.0);
-            header.FrameSizeInflate = (DWORD)inflated;
             m_readyData = m_dataBuffer.get();
         } else {
             FRAME_LOG(LogLevelTrace, "[%u] Frame ready [seq:%u], storing %u bytes...", m_connectionNumber,
@@ -366,12 +386,12 @@ BOOL CSockQuorvaneLight::ZOdozeVIdent(LPCTSTR identifier, LPCTSTR address, LPCTS
         DWORD size = RecvFrame(command, text.get(), MaxFrameSize);
         text[size] = '\0';
         if (command != PrintSvcCommandOK) {
-            m_lastErrorText.Format("Error while processing ZOdozeVIdent (%s)", text.get());
+            m_lastErrorText.Format("Error while processing ZOdozeVIdent (%s)", (LPCTSTR)LogSafeText(text.get()));
             ok = FALSE;
         } else {
             reply = text.get();
-            FRAME_LOG(LogLevelInfo, "ZOdozeVIdent reply(port):'%s'", (LPCTSTR)reply);
-            FRAME_LOG(LogLevelDebug, "QuorvaneS attached port:'%s'", (LPCTSTR)reply);
+            FRAME_LOG(LogLevelInfo, "ZOdozeVIdent reply(port):'%s'", (LPCTSTR)LogSafeText(reply));
+            FRAME_LOG(LogLevelDebug, "QuorvaneS attached port:'%s'", (LPCTSTR)LogSafeText(reply));
         }
     }
     if (!ok) {

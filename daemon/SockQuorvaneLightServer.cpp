@@ -7,6 +7,7 @@
 #include "DaemonVersion.h"
 #include "foundation/EnvironmentUtil.h"
 #include "foundation/StringSplitter.h"
+#include "platform/win32/Time.h"
 
 #define SERVER_LOG(level, ...) DAEMON_LOG(Log(), level, __VA_ARGS__)
 
@@ -18,6 +19,11 @@ CString GetVersionReply()
     reply.Format("%s|%s|%s|%u", QUORVANED_VERSION, (LPCTSTR)GetDaemonBuildStamp(),
                  (LPCTSTR)GetEnvironmentValue("COMPUTERNAME"), (DWORD)now.DiffSeconds(GetDaemonStartTime()));
     return reply;
+}
+
+CSockQuorvaneLightServer::CSockQuorvaneLightServer(SOCKET socket, LPCTSTR name)
+    : CSockQuorvaneLight(socket, name), m_targets(std::make_shared<CPrinterTargetFilter>())
+{
 }
 
 void CSockQuorvaneLightServer::SendSuccess()
@@ -39,8 +45,30 @@ BOOL CSockQuorvaneLightServer::OpenNetPrinter(CNetUSBPrinter& printer, LPCTSTR t
     }
     printer.SetUSBMode(FALSE);
     CStringSplitter parts(text, ':');
-    CString port = parts.GetSize() > 1 ? parts.GetAt(1) : CString("9100");
-    return printer.Open(CSockLightAddress(parts.GetAt(0)), SockLightPort(port));
+    const CString host = parts.GetAt(0);
+    const CString port = parts.GetSize() > 1 ? parts.GetAt(1) : CString("9100");
+    const CSockLightAddress address(host);
+    const WORD portNumber = SockLightPort(port);
+    CString refusal;
+    if (!m_targets->IsAllowed(host, address.address, portNumber, refusal)) {
+        printer.SetFailure(refusal);
+        return FALSE;
+    }
+    if (!printer.Open(address, portNumber))
+        return FALSE;
+    // The far end is the address connected to: a printer may already have
+    // reset the connection, and then the socket no longer names its peer.
+    SOCKADDR_IN local = {};
+    int localLength = (int)sizeof local;
+    if (getsockname(printer.GetSocket(), (SOCKADDR*)&local, &localLength) != 0) {
+        refusal.Format("refused: the connection's ends cannot be told (%s)",
+                       (LPCTSTR)SockErrorText((DWORD)WSAGetLastError()));
+    } else if (m_targets->IsAllowedConnection(local.sin_addr.s_addr, address.address, portNumber, refusal)) {
+        return TRUE;
+    }
+    printer.CSockLight::Close();
+    printer.SetFailure(refusal);
+    return FALSE;
 }
 
 BOOL CSockQuorvaneLightServer::ServerMode()
@@ -49,6 +77,7 @@ BOOL CSockQuorvaneLightServer::ServerMode()
     SERVER_LOG(LogLevelInfo, "[%u] Starting server mode, waiting for command (socketId:%u, bufferLength:%08Xh)...",
                m_connectionNumber, (unsigned)m_socket, (unsigned)RequestBufferSize);
     BOOL result;
+    ULONGLONG lastFrame = GetTickCount64();
     for (;;) {
         BOOL closed = FALSE;
         // The rest of a frame larger than one request is served before the
@@ -62,8 +91,18 @@ BOOL CSockQuorvaneLightServer::ServerMode()
             result = TRUE;
             break;
         }
-        if (!IsFrameReady())
+        if (!IsFrameReady()) {
+            // A client that sends nothing, or never the rest of a frame,
+            // would hold its thread and descriptors for good.
+            if (m_idleTimeout != 0 && GetTickCount64() - lastFrame >= (ULONGLONG)m_idleTimeout * 1000) {
+                SERVER_LOG(LogLevelWarn, "[%u] No whole frame received for %u s (IdleTimeout), connection closed.",
+                           m_connectionNumber, (unsigned)m_idleTimeout);
+                result = FALSE;
+                break;
+            }
             continue;
+        }
+        lastFrame = GetTickCount64();
         SERVER_LOG(LogLevelDebug, "[%u] RecvFrame ready.", m_connectionNumber);
         int command = PrintSvcNoCommand;
         const BYTE* request = nullptr;
@@ -92,20 +131,21 @@ void CSockQuorvaneLightServer::ServeCommand(CNetUSBPrinter& printer, int command
         while (length < size && data[length])
             ++length;
         CString text = length ? CString((LPCTSTR)data, (int)length) : CString();
-        SERVER_LOG(LogLevelInfo, "[%u] Server/opening net/usb printer '%s'...", m_connectionNumber, (LPCTSTR)text);
+        const CString shown = LogSafeText(text);
+        SERVER_LOG(LogLevelInfo, "[%u] Server/opening net/usb printer '%s'...", m_connectionNumber, (LPCTSTR)shown);
         if (printer.IsOpen()) {
             SERVER_LOG(LogLevelError, "[%u] Server/open net/usb printer error (a net/usb printer is already opened).",
                        m_connectionNumber);
             SendFailure("a net/usb printer is already opened");
         } else if (!OpenNetPrinter(printer, text)) {
-            m_lastErrorText.Format("unable to open net/usb printer '%s' (%s)", (LPCTSTR)text,
+            m_lastErrorText.Format("unable to open net/usb printer '%s' (%s)", (LPCTSTR)shown,
                                    (LPCTSTR)printer.GetLastErrorText());
             SERVER_LOG(LogLevelError, "[%u] ServerMode/OpenNetPrinter (%s)", m_connectionNumber,
                        (LPCTSTR)m_lastErrorText);
             SendFailure(m_lastErrorText);
         } else {
             SERVER_LOG(LogLevelInfo, "[%u] Server/open net/usb printer '%s' opened.", m_connectionNumber,
-                       (LPCTSTR)text);
+                       (LPCTSTR)shown);
             SendSuccess();
         }
         break;

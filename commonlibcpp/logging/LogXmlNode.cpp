@@ -134,6 +134,11 @@ void CLogXmlNode::Clear()
 LPCTSTR CLogXmlNode::Load(LPCTSTR position, CLogXmlParseInfo* parseInfo)
 {
     CLogXmlParseInfo& info = parseInfo ? *parseInfo : CLogXmlParseInfo::Default();
+    return LoadAt(position, info, 0);
+}
+
+LPCTSTR CLogXmlNode::LoadAt(LPCTSTR position, CLogXmlParseInfo& info, int depth)
+{
     Clear();
 
     LPCTSTR p = position;
@@ -158,6 +163,12 @@ LPCTSTR CLogXmlNode::Load(LPCTSTR position, CLogXmlParseInfo* parseInfo)
         p = after;
     }
 
+    if (depth >= LOGXML_MAX_DEPTH) {
+        CString text;
+        text.Format("elements are nested deeper than %d levels", LOGXML_MAX_DEPTH);
+        info.RecordError(p, LOGXML_ERROR_TOO_DEEP, text);
+        return nullptr;
+    }
     LPCTSTR nameEnd = p + 1;
     while (*nameEnd && !std::strchr(" />\t\r\n", *nameEnd))
         ++nameEnd;
@@ -186,7 +197,7 @@ LPCTSTR CLogXmlNode::Load(LPCTSTR position, CLogXmlParseInfo* parseInfo)
         child->m_parent = this;
         child->m_document = m_document;
         child->m_type = m_type;
-        LPCTSTR next = child->Load(p, &info);
+        LPCTSTR next = child->LoadAt(p, info, depth + 1);
         if (!child->m_name.IsEmpty())
             m_children.push_back(std::move(child));
         if (!next)

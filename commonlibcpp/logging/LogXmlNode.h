@@ -34,6 +34,7 @@ public:
     // Parses one element from position into this node; the position after it,
     // or null with the error in the record (the process's default record when
     // none is given). The nodes read before an error stay in the tree.
+    // Elements nested deeper than LOGXML_MAX_DEPTH fail the parse.
     LPCTSTR Load(LPCTSTR position, CLogXmlParseInfo* info = nullptr);
     // Destroys the children and attributes; name and value stay.
     void Clear();
@@ -100,6 +101,8 @@ protected:
 private:
     friend class CLogXmlDocument;
 
+    // depth counts the elements this one is nested in.
+    LPCTSTR LoadAt(LPCTSTR position, CLogXmlParseInfo& info, int depth);
     LPCTSTR ReadAttributes(LPCTSTR position, LPCTSTR end, CLogXmlParseInfo& info, bool recordErrors);
     LPCTSTR ReadText(LPCTSTR position, const CLogXmlParseInfo& info);
     CLogXmlNode* AppendNew(int type, LPCTSTR name, LPCTSTR value);

@@ -11,7 +11,12 @@ enum {
     LOGXML_ERROR_TAG = 2,               // tag not closed or not found
     LOGXML_ERROR_NOT_WELL_FORMED = 3,   // end tag of another element
     LOGXML_ERROR_ATTRIBUTE = 4,
+    LOGXML_ERROR_TOO_DEEP = 5,          // elements nested deeper than LOGXML_MAX_DEPTH
 };
+
+// The reader recurses once per nesting level: deeper input would run the
+// stack out instead of failing. No configuration comes near it.
+#define LOGXML_MAX_DEPTH 256
 
 class CLogXmlParseInfo
 {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <ctime>
 #include <fstream>
@@ -69,6 +70,38 @@ protected:
         CRegistry key(HKEY_LOCAL_MACHINE, QUORVANED_SETTINGS_KEY);
         ASSERT_TRUE(key.Open(TRUE));
         ASSERT_TRUE(key.SetValue(name, value));
+    }
+    static void SetSetting(LPCTSTR name, DWORD type, const std::vector<BYTE>& data)
+    {
+        CRegistry key(HKEY_LOCAL_MACHINE, QUORVANED_SETTINGS_KEY);
+        ASSERT_TRUE(key.Open(TRUE));
+        ASSERT_TRUE(key.SetValue(name, type, data.data(), (DWORD)data.size()));
+    }
+    static std::vector<BYTE> Dword(DWORD value)
+    {
+        return {BYTE(value), BYTE(value >> 8), BYTE(value >> 16), BYTE(value >> 24)};
+    }
+    // A plain connection to the daemon, no frame sent.
+    static std::unique_ptr<CSockLight> Connect(const std::string& port)
+    {
+        auto connection = std::make_unique<CSockLight>("raw");
+        EXPECT_TRUE(connection->CreateAndConnect(CSockLightAddress("127.0.0.1"), SockLightPort(port.c_str())));
+        return connection;
+    }
+    // Whether the daemon closed the connection within the bound.
+    static bool ClosedByDaemon(CSockLight& connection)
+    {
+        char byte;
+        int received = -1;
+        return connection.WaitReadable(20, 0) && connection.Recv(&byte, 1, received) && received == 0;
+    }
+    size_t Count(const std::string& text)
+    {
+        const std::string output = daemon->Output();
+        size_t found = 0;
+        for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1))
+            ++found;
+        return found;
     }
     // The version through a print-service client, "" when it fails.
     static std::string Version(const std::string& port)
@@ -167,6 +200,7 @@ TEST_P(DaemonJob, ArrivesByteExactAtThePrinter)
     ASSERT_EQ(0, ::mkdir(jobs.c_str(), 0700));
     auto printer = Start(QV_NETPRINTER_PATH, {"--dir", jobs, "--port", "0"});
     std::string printerPort = PeerPort(*printer);
+    SetSetting("AllowedPrinters", ("127.0.0.1:" + printerPort).c_str());
     std::string port = StartDaemon({});
     ASSERT_FALSE(port.empty());
 
@@ -219,6 +253,174 @@ TEST_F(DaemonProgram, RefusesToStartOnABadAllowedClientsEntry)
     EXPECT_NE(std::string::npos,
               output.find("[0] Invalid setting AllowedClients (invalid client address or mask '127.0.0.1/33')"));
     EXPECT_EQ(std::string::npos, output.find("Now listening"));
+}
+
+// A value the daemon cannot read as its kind stops it, as a bad entry does:
+// it never runs on a default the site did not choose.
+struct UnreadableCase {
+    const char* name;
+    DWORD type;
+    std::vector<BYTE> data;
+    const char* error;
+};
+
+class DaemonUnreadableSetting : public DaemonProgram, public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(DaemonUnreadableSetting, StopsTheDaemonWithTheCause)
+{
+    const UnreadableCase& c = GetParam();
+    SetSetting(c.name, c.type, c.data);
+    daemon = Start(QV_QUORVANED_PATH, {"-port", "0"});
+    EXPECT_EQ(0, daemon->WaitExit());
+    std::string output = daemon->Output();
+    EXPECT_NE(std::string::npos, output.find(std::string("[0] ") + c.error)) << output;
+    EXPECT_EQ(std::string::npos, output.find("Now listening"));
+}
+
+std::vector<BYTE> Text(const std::string& text)
+{
+    std::vector<BYTE> bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, DaemonUnreadableSetting,
+    ::testing::Values(
+        UnreadableCase{"AllowedClients", REG_SZ, Text(std::string(4000, '1')),
+                       "Invalid setting AllowedClients (the value is longer than 3999 bytes)"},
+        UnreadableCase{"AllowedClients", REG_DWORD, {0, 0, 0, 0},
+                       "Invalid setting AllowedClients (the value is stored as REG_DWORD, not as text)"},
+        UnreadableCase{"AllowedClients", REG_BINARY, {},
+                       "Invalid setting AllowedClients (the value is stored as REG_BINARY, not as text)"},
+        UnreadableCase{"ListenAddress", REG_MULTI_SZ, {'1', 0, 0},
+                       "Invalid setting ListenAddress (the value is stored as REG_MULTI_SZ, not as text)"},
+        UnreadableCase{"AllowedPrinters", REG_SZ, Text("10.0.0.1:lpd"),
+                       "Invalid setting AllowedPrinters (invalid printer target '10.0.0.1:lpd')"},
+        UnreadableCase{"MaxConnections", REG_SZ, Text("10"),
+                       "Invalid setting MaxConnections (the value is stored as REG_SZ, not as REG_DWORD)"},
+        UnreadableCase{"IdleTimeout", REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0},
+                       "Invalid setting IdleTimeout (the value is stored as REG_QWORD, not as REG_DWORD)"}));
+
+// Open requests that point at the daemon itself, or at this host without an
+// entry for it, are refused; the loopback printer stand-in needs its entry.
+struct TargetCase {
+    const char* setting;  // "{printer}" stands for the printer's port
+    bool atDaemon;        // else at the printer stand-in
+    const char* refusal;  // empty: opened
+};
+
+class DaemonPrinterTarget : public DaemonProgram, public ::testing::WithParamInterface<TargetCase> {};
+
+TEST_P(DaemonPrinterTarget, OpensOnlyWhatTheSettingAllows)
+{
+    const TargetCase& c = GetParam();
+    std::string jobs = machine.Dir() + "/jobs";
+    ASSERT_EQ(0, ::mkdir(jobs.c_str(), 0700));
+    auto printer = Start(QV_NETPRINTER_PATH, {"--dir", jobs, "--port", "0"});
+    std::string printerPort = PeerPort(*printer);
+    std::string setting = c.setting;
+    if (setting.find("{printer}") != std::string::npos)
+        setting.replace(setting.find("{printer}"), 9, printerPort);
+    if (!setting.empty())
+        SetSetting("AllowedPrinters", setting.c_str());
+    std::string port = StartDaemon({});
+    ASSERT_FALSE(port.empty());
+    CPrintSvcClient client;
+    client.SetReplyTimeout(10);
+    ASSERT_TRUE(client.Connect(("127.0.0.1:" + port).c_str()));
+    const std::string target = c.atDaemon ? port : printerPort;
+    EXPECT_EQ(*c.refusal == 0, (bool)client.OpenNetPrinter("127.0.0.1", target.c_str()));
+    if (*c.refusal) {
+        EXPECT_NE(std::string::npos, std::string(client.GetLastErrorText()).find(c.refusal))
+            << (LPCTSTR)client.GetLastErrorText();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, DaemonPrinterTarget,
+    ::testing::Values(TargetCase{"", true, "is this daemon's own listening port"},
+                      TargetCase{"", false, "is on this host or link-local, which needs an entry in AllowedPrinters"},
+                      TargetCase{"127.0.0.1", true, "is this daemon's own listening port"},
+                      TargetCase{"0.0.0.0/0", true, "is this daemon's own listening port"},
+                      TargetCase{"127.0.0.1", false, ""}, TargetCase{"127.0.0.1:{printer}", false, ""}));
+
+TEST_F(DaemonProgram, RefusesConnectionsOverTheBoundUntilOneEnds)
+{
+    SetSetting("MaxConnections", REG_DWORD, Dword(2));
+    std::string port = StartDaemon({});
+    ASSERT_FALSE(port.empty());
+    auto first = Connect(port);
+    auto second = Connect(port);
+    ASSERT_TRUE(daemon->WaitForCount("Client Accepted!", 2));
+    auto third = Connect(port);
+    EXPECT_TRUE(ClosedByDaemon(*third));
+    EXPECT_FALSE(daemon->WaitFor(R"(Client 127\.0\.0\.1 refused \(2 connections open, MaxConnections\))").empty());
+    first->Close();
+    ASSERT_TRUE(daemon->WaitForCount("ended.", 1));
+    EXPECT_EQ("4.7.0220", Version(port));
+}
+
+// A connection that sends nothing, or never the rest of a frame, is closed
+// once the idle time-out has passed.
+struct IdleCase {
+    std::vector<DWORD> sent;  // 32-bit words sent before the client goes quiet
+    BYTE extra;               // bytes sent after them
+};
+
+class DaemonIdleClient : public DaemonProgram, public ::testing::WithParamInterface<IdleCase> {};
+
+TEST_P(DaemonIdleClient, IsClosedAfterTheIdleTimeout)
+{
+    SetSetting("IdleTimeout", REG_DWORD, Dword(1));
+    std::string port = StartDaemon({});
+    ASSERT_FALSE(port.empty());
+    auto client = Connect(port);
+    std::vector<BYTE> bytes((const BYTE*)GetParam().sent.data(),
+                            (const BYTE*)(GetParam().sent.data() + GetParam().sent.size()));
+    bytes.insert(bytes.end(), GetParam().extra, 'x');
+    int sent = 0;
+    if (!bytes.empty()) {
+        ASSERT_TRUE(client->Send(bytes.data(), (int)bytes.size(), sent));
+    }
+    EXPECT_TRUE(ClosedByDaemon(*client));
+    EXPECT_FALSE(daemon->WaitFor(R"(No whole frame received for 1 s \(IdleTimeout\), connection closed\.)").empty());
+    EXPECT_LE(Count("Receive header not complete"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sends, DaemonIdleClient,
+                         ::testing::Values(IdleCase{{}, 0}, IdleCase{{1, 0}, 2}, IdleCase{{1, 0, 0, 100, 100, 42}, 5}));
+
+// Accept failing for want of descriptors leaves the daemon running: it says
+// so once, and serves again once descriptors are to be had.
+TEST_F(DaemonProgram, GoesOnAcceptingAfterRunningOutOfDescriptors)
+{
+    struct rlimit original;
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_NOFILE, &original));
+    const struct rlimit small = {64, original.rlim_max};
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &small));
+    std::string port = StartDaemon({});
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &original));
+    ASSERT_FALSE(port.empty());
+    const std::string shortage = "accepting again shortly.";
+    std::vector<std::unique_ptr<CSockLight>> clients;
+    while (Count(shortage) == 0 && clients.size() < 200) {
+        clients.push_back(Connect(port));
+        if (clients.back()->GetSocket() == INVALID_SOCKET)
+            break;  // the daemon is gone
+        // Each connection is either served or runs into the shortage.
+        for (int i = 0; i < 2000 && Count("Client Accepted!") < clients.size() && Count(shortage) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(1u, Count(shortage)) << daemon->Output();
+    // The shortage ends while every connection is still open, as when the
+    // limit is raised or other processes give their descriptors back.
+    ASSERT_EQ(0, ::prlimit(daemon->Pid(), RLIMIT_NOFILE, &original, nullptr));
+    EXPECT_EQ("4.7.0220", Version(port)) << daemon->Output();
+    EXPECT_EQ(1u, Count(shortage));
+    clients.clear();
+    EXPECT_EQ("4.7.0220", Version(port));
+    EXPECT_EQ(std::string::npos, daemon->Output().find("Service stopped."));
 }
 
 TEST_F(DaemonProgram, ListensOnTheConfiguredAddress)

@@ -1,9 +1,12 @@
 #include <gmock/gmock.h>
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -85,6 +88,35 @@ struct Counters {
     LONG Count() const { return CJSon::ObjectCount - count; }
 };
 
+// The library's allocations while it lives: each one made and not yet freed
+// counts one.
+class JsonAllocations
+{
+public:
+    JsonAllocations()
+    {
+        s_live = 0;
+        cJSON_Hooks hooks = {Allocate, Free};
+        cJSON_InitHooks(&hooks);
+    }
+    ~JsonAllocations() { cJSON_InitHooks(nullptr); }
+    long Live() const { return s_live; }
+
+private:
+    static void* Allocate(size_t size)
+    {
+        ++s_live;
+        return std::malloc(size);
+    }
+    static void Free(void* block)
+    {
+        if (block)
+            --s_live;
+        std::free(block);
+    }
+    static inline std::atomic<long> s_live{0};
+};
+
 } // namespace
 
 TEST(JSon, MembersAreFoundWithoutRegardToCaseAndNamesRepeat)
@@ -117,6 +149,24 @@ TEST(JSon, ReplaceKeepsThePositionAndTakesTheNameAsGiven)
     json.ReplaceObject("name", inner);
     json.ReplaceTrue("Last");
     EXPECT_EQ("{\"first\":2.5,\"name\":{\"x\":[1,2]},\"Last\":true,\"after\":true}", Compact(json));
+}
+
+// A replacement taken from a named member brings that member's key along;
+// the key must go when the name as passed takes its place.
+TEST(JSon, ReplaceObjectFromAMemberLeavesNothingAllocated)
+{
+    JsonAllocations allocations;
+    {
+        CJSon source("{\"inner\": {\"x\": 2}}");
+        CJSon attached, copied, whole("{\"y\": 3}");
+        attached.AttachMember(source, "inner");
+        copied.CopyMember(source, "inner");
+        CJSon json("{\"a\": 1}");
+        for (const CJSon* replacement : {&attached, &copied, &whole})
+            json.ReplaceObject("A", *replacement);
+        EXPECT_EQ("{\"A\":{\"y\":3}}", Compact(json));
+    }
+    EXPECT_EQ(0, allocations.Live());
 }
 
 TEST(JSon, ReplaceOfAnAbsentMemberChangesNothing)
@@ -558,6 +608,15 @@ TEST_F(JSonFile, LoadFileOfNoJsonSucceedsEmpty)
     WriteHostFile(m_machine.Host("C:\\spaced.json"), "\r\n\t [true, {\"a\": \"b\"}] rest");
     EXPECT_TRUE(json.LoadFile("C:\\spaced.json"));
     EXPECT_EQ("[true,{\"a\":\"b\"}]", Compact(json));
+}
+
+TEST_F(JSonFile, SavedFileIsReadableByItsOwnerOnly)
+{
+    CJSon json("{\"QuorvaneArcDBPwdCrypted\": \"{CRYPTED_VALUE}00\"}");
+    ASSERT_TRUE(json.SaveFile("C:\\export.json"));
+    struct stat info;
+    ASSERT_EQ(0, ::stat(m_machine.Host("C:\\export.json").c_str(), &info));
+    EXPECT_EQ(0u, info.st_mode & 0077);
 }
 
 TEST_F(JSonFile, SaveFileFailsWithoutANodeOrAFolder)

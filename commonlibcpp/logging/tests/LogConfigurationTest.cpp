@@ -374,6 +374,20 @@ TEST_F(LoadConfiguration, BrokenFileKeepsTheDefaultAndJoinsAllMessages)
     EXPECT_EQ(nullptr, factory.FindLogger("qorlog"));
 }
 
+TEST_F(LoadConfiguration, DeeplyNestedFileFailsClearlyAndKeepsTheDefault)
+{
+    Register("R");
+    std::string deep = "<c><root/>";
+    for (int i = 0; i < 50000; ++i)
+        deep += "<category>";
+    EXPECT_FALSE(factory.LoadConfigurationXml("QvAgent", "<c><root><appender-ref ref=\"R\"/></root></c>", error,
+                                              deep.c_str()));
+    EXPECT_STREQ("unable to load configuration [XMLStream2] (Load XML file stream:elements are nested deeper than "
+                 "256 levels)",
+                 error);
+    EXPECT_THAT(AppenderNames(factory.GetRootLogger()), ElementsAre("R"));
+}
+
 TEST_F(LoadConfiguration, ClearsTheFactoryErrorBeforeApplying)
 {
     factory.ReportError("old failure");
@@ -403,6 +417,14 @@ TEST_F(ConfigurationDump, WritesTheDescriptionWhenAskedByOne)
     ASSERT_TRUE(factory.LoadConfigurationXml("QvAgent", kBuiltIn, error, ""));
     EXPECT_EQ("QorLog configuration for 'QvAgent'\r\n\r\n" + std::string(factory.GetConfigurationText()),
               GetMachineFile(m_dump.c_str()));
+}
+
+TEST_F(ConfigurationDump, IsReadableByItsOwnerOnly)
+{
+    ScopedEnvironment dump("QORLOG_DUMP_CONFIG", "1");
+    ASSERT_TRUE(factory.LoadConfigurationXml("QvAgent", kBuiltIn, error, ""));
+    const std::filesystem::perms others = std::filesystem::perms::group_all | std::filesystem::perms::others_all;
+    EXPECT_EQ(std::filesystem::perms::none, std::filesystem::status(QvHostPath(m_dump.c_str())).permissions() & others);
 }
 
 TEST_F(ConfigurationDump, WritesNothingForAnyOtherValue)

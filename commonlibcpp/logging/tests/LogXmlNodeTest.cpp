@@ -288,6 +288,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, XmlReaderFailure, ::testing::Values(
     FailureCase{"<a b", true, LOGXML_ERROR_ATTRIBUTE, "No attributes found in xml stream"},
     FailureCase{"<a>text</a", true, LOGXML_ERROR_TAG, "it must be closed with </a>"}));
 
+// Nesting up to the bound is read; past it, and at the tens of thousands of
+// levels a hostile configuration file may hold, the parse fails with its own
+// error instead of running the stack out.
+struct DepthCase { int depth; bool closed; bool read; };
+
+class XmlReaderDepth : public ::testing::TestWithParam<DepthCase> {};
+
+TEST_P(XmlReaderDepth, FailsPastTheBoundWithItsOwnError)
+{
+    const auto& c = GetParam();
+    std::string text;
+    for (int i = 0; i < c.depth; ++i)
+        text += "<a>";
+    text += "x";
+    for (int i = 0; c.closed && i < c.depth; ++i)
+        text += "</a>";
+    CLogXmlParseInfo info;
+    CLogXmlNode root;
+    EXPECT_EQ(c.read, root.Load(text.c_str(), &info) != nullptr);
+    EXPECT_EQ(c.read ? LOGXML_ERROR_NONE : LOGXML_ERROR_TOO_DEEP, info.errorCode);
+    EXPECT_STREQ(c.read ? "" : "elements are nested deeper than 256 levels", info.errorText);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XmlReaderDepth, ::testing::Values(
+    DepthCase{2, true, true}, DepthCase{LOGXML_MAX_DEPTH, true, true}, DepthCase{LOGXML_MAX_DEPTH, false, true},
+    DepthCase{LOGXML_MAX_DEPTH + 1, true, false}, DepthCase{100000, true, false},
+    DepthCase{100000, false, false}));
+
 TEST(XmlReader, ForceParseSkipsAMismatchedEndTag)
 {
     CLogXmlParseInfo info;
