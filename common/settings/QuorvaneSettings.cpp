@@ -205,7 +205,8 @@ CString CQuorvaneCommon::GetDefaultAutoCreatedPrinterNameFormat(int printerNameO
         QV_SETTING_JSON(type)::Add(json, #member, RegGetHKLM##member());                                               \
     }
 
-#define QV_SETTING(member, key, valueName, type, def) QV_SETTING_PLAIN_OR_SECRET(member, key, valueName, type, def, FALSE)
+#define QV_SETTING(member, key, valueName, type, def)                                                                  \
+    QV_SETTING_PLAIN_OR_SECRET(member, key, valueName, type, def, FALSE)
 #define QV_SETTING_SECRET(member, key, valueName, type, def)                                                           \
     QV_SETTING_PLAIN_OR_SECRET(member, key, valueName, type, def, TRUE)
 

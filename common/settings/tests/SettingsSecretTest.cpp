@@ -36,7 +36,8 @@ TEST(SettingsSecrets, KeepTheirValuesOutOfTheRegistryTrace)
 {
     MachineFolder machine;
     // Lives for the process, as the logger it is attached to.
-    static qvtest::LogCapture* trace = &(new qvtest::LogCapture("SettingsSecretTrace"))->Attach("qorlog.common.registry");
+    static qvtest::LogCapture* trace =
+        &(new qvtest::LogCapture("SettingsSecretTrace"))->Attach("qorlog.common.registry");
     for (const std::string& name : SecretSettings()) {
         const SettingAccessors* setting = FindSetting(name);
         ASSERT_NE(nullptr, setting) << name;
