@@ -8,10 +8,12 @@
 
 namespace {
 
-// Where one setting lives, the same under both hives.
+// Where one setting lives, the same under both hives, and whether its value
+// is a secret that its writes must keep out of the registry's trace.
 struct TSettingRow {
     LPCTSTR key;
     LPCTSTR value;
+    BOOL secret;
 };
 
 using namespace QvSettingDefaults;
@@ -47,6 +49,7 @@ template <class T>
 BOOL Write(HKEY root, const TSettingRow& row, const T& value)
 {
     CRegistry registry(root, row.key, NULL, KEY_ALL_ACCESS);
+    registry.SetSecretValues(row.secret);
     return registry.Open(TRUE) && registry.SetValue(row.value, value);
 }
 
@@ -124,9 +127,9 @@ CString CQuorvaneCommon::GetDefaultAutoCreatedPrinterNameFormat(int printerNameO
                            : "Quorvane-%PRINTER_NAME% (on %QUORVANES_SERVER%) in session %SESSION_NUM%";
 }
 
-#define QV_SETTING_ROW(member, key, valueName, type, def)                                                              \
+#define QV_SETTING_ROW(member, key, valueName, type, def, secret)                                                      \
     namespace {                                                                                                        \
-    const TSettingRow s_row##member = {QV_SETTINGS_KEY_##key, valueName};                                              \
+    const TSettingRow s_row##member = {QV_SETTINGS_KEY_##key, valueName, secret};                                      \
     QV_SETTING_T(type) Default##member()                                                                               \
     {                                                                                                                  \
         return def;                                                                                                    \
@@ -193,8 +196,8 @@ CString CQuorvaneCommon::GetDefaultAutoCreatedPrinterNameFormat(int printerNameO
         QV_SETTING_JSON(type)::Replace(json, #member, value);                                                          \
     }
 
-#define QV_SETTING(member, key, valueName, type, def)                                                                  \
-    QV_SETTING_ROW(member, key, valueName, type, def)                                                                  \
+#define QV_SETTING_PLAIN_OR_SECRET(member, key, valueName, type, def, secret)                                        \
+    QV_SETTING_ROW(member, key, valueName, type, def, secret)                                                          \
     QV_SETTING_REGISTRY_DEFINITIONS(member, type)                                                                      \
     QV_SETTING_JSON_DEFINITIONS(member, type)                                                                          \
     void CQuorvaneCommon::JsonPutHKLM##member(CJSon& json)                                                             \
@@ -202,8 +205,13 @@ CString CQuorvaneCommon::GetDefaultAutoCreatedPrinterNameFormat(int printerNameO
         QV_SETTING_JSON(type)::Add(json, #member, RegGetHKLM##member());                                               \
     }
 
+#define QV_SETTING(member, key, valueName, type, def)                                                                  \
+    QV_SETTING_PLAIN_OR_SECRET(member, key, valueName, type, def, FALSE)
+#define QV_SETTING_SECRET(member, key, valueName, type, def)                                                           \
+    QV_SETTING_PLAIN_OR_SECRET(member, key, valueName, type, def, TRUE)
+
 #define QV_SETTING_FORMAT(member, key, valueName, type, def)                                                           \
-    QV_SETTING_ROW(member, key, valueName, type, def)                                                                  \
+    QV_SETTING_ROW(member, key, valueName, type, def, FALSE)                                                           \
     QV_SETTING_REGISTRY_DEFINITIONS(member, type)                                                                      \
     QV_SETTING_JSON_DEFINITIONS(member, type)                                                                          \
     QV_SETTING_T(type) CQuorvaneCommon::RegGetHKCU##member(int printerNameOnly)                                        \
@@ -243,7 +251,7 @@ CString CQuorvaneCommon::GetDefaultAutoCreatedPrinterNameFormat(int printerNameO
 
 #define QV_SETTING_ALIAS(member, key, valueName, type, def, target)                                                    \
     namespace {                                                                                                        \
-    const TSettingRow s_row##member = {QV_SETTINGS_KEY_##key, valueName};                                              \
+    const TSettingRow s_row##member = {QV_SETTINGS_KEY_##key, valueName, FALSE};                                       \
     }                                                                                                                  \
     QV_SETTING_JSON_DEFINITIONS(member, type)                                                                          \
     void CQuorvaneCommon::JsonPutHKLM##member(CJSon& json)                                                             \

@@ -55,14 +55,21 @@ LPCTSTR OrEmpty(LPCTSTR text)
     return text ? text : "";
 }
 
-// Values that hold passwords, pass phrases and keys: their data stays out of
-// the log, whoever turns the trace on.
+// The words that mark a value holding a password, a pass phrase, a key, a
+// token or other credentials: its data stays out of the log, whoever turns
+// the trace on. Short forms count ("DBPwd", "SmtpPasswd"); a name that merely
+// ends in "key" is a key of some kind as well.
+const TCHAR* const kSecretWords[] = {"password", "passwd", "pwd", "passphrase", "pass phrase",
+                                     "secret", "credential", "token"};
+
 bool IsSecretName(LPCTSTR name)
 {
     CString lower(name);
     lower.MakeLower();
-    return lower.Find("password") >= 0 || lower.Find("passphrase") >= 0 || lower.Find("pass phrase") >= 0 ||
-           lower.Find("secret") >= 0 || lower.Right(3) == "key";
+    for (const TCHAR* word : kSecretWords)
+        if (lower.Find(word) >= 0)
+            return true;
+    return lower.Right(3) == "key";
 }
 
 CString ErrorText(DWORD code)
@@ -72,9 +79,9 @@ CString ErrorText(DWORD code)
 
 // The first two data bytes for the trace of a binary write, after a space;
 // shorter data shows what there is.
-CString LeadingBytes(LPCTSTR name, const void* data, DWORD size)
+CString LeadingBytes(bool secret, const void* data, DWORD size)
 {
-    if (IsSecretName(name))
+    if (secret)
         return CString(" ") + kHidden;
     const BYTE* bytes = static_cast<const BYTE*>(data);
     CString text;
@@ -85,12 +92,12 @@ CString LeadingBytes(LPCTSTR name, const void* data, DWORD size)
     return text;
 }
 
-void LogStringWrite(LPCTSTR name, LPCTSTR text)
+void LogStringWrite(bool secret, LPCTSTR name, LPCTSTR text)
 {
     if (!DebugOn())
         return;
     const int length = (int)std::strlen(text);
-    if (IsSecretName(name))
+    if (secret)
         Log().Debug("CRegistry::SetValue (TCHAR *)(%s %s (%d))", OrEmpty(name), kHidden, length);
     else
         Log().Debug("CRegistry::SetValue (TCHAR *)(%s '%s' (%d))", OrEmpty(name), text, length);
@@ -200,6 +207,11 @@ void CRegistry::SetKey(HKEY rootKey, LPCTSTR subKey, LPCTSTR computerName, REGSA
     m_computerName = computerName;
     m_access = access;
     m_enumIndex = 0;
+}
+
+bool CRegistry::IsSecret(LPCTSTR name) const
+{
+    return m_secretValues || IsSecretName(name);
 }
 
 CLogger& CRegistry::ResetLogger()
@@ -503,7 +515,7 @@ BOOL CRegistry::ValueContains(HKEY rootKey, LPCTSTR subKey, LPCTSTR name, LPCTST
 BOOL CRegistry::SetValue(LPCTSTR name, LPCTSTR text)
 {
     text = OrEmpty(text);
-    LogStringWrite(name, text);
+    LogStringWrite(IsSecret(name), name, text);
     if (Store(name, REG_SZ, text, (DWORD)std::strlen(text) + 1) != ERROR_SUCCESS) {
         if (DebugOn())
             Log().Debug("CRegistry::SetValue ('%s', TCHAR *) RegSetValueEx (%s)", OrEmpty(name),
@@ -526,7 +538,7 @@ BOOL CRegistry::SetValue(LPCTSTR name, const CString& text)
 BOOL CRegistry::SetValue(LPCTSTR name, DWORD value)
 {
     if (DebugOn()) {
-        if (IsSecretName(name))
+        if (IsSecret(name))
             Log().Debug("CRegistry::SetValue (DWORD)(%s %s)", OrEmpty(name), kHidden);
         else
             Log().Debug("CRegistry::SetValue (DWORD)(%s %lu)", OrEmpty(name), (unsigned long)value);
@@ -542,7 +554,7 @@ BOOL CRegistry::SetValue(LPCTSTR name, DWORD value)
 BOOL CRegistry::SetValue(LPCTSTR name, int value)
 {
     if (DebugOn()) {
-        if (IsSecretName(name))
+        if (IsSecret(name))
             Log().Debug("CRegistry::SetValue (int)(%s %s)", OrEmpty(name), kHidden);
         else
             Log().Debug("CRegistry::SetValue (int)(%s %d)", OrEmpty(name), value);
@@ -558,7 +570,7 @@ BOOL CRegistry::SetValue(LPCTSTR name, int value)
 BOOL CRegistry::SetValue(LPCTSTR name, long value)
 {
     if (DebugOn()) {
-        if (IsSecretName(name))
+        if (IsSecret(name))
             Log().Debug("CRegistry::SetValue (long)(%s %s)", OrEmpty(name), kHidden);
         else
             Log().Debug("CRegistry::SetValue (long)(%s %ld)", OrEmpty(name), value);
@@ -589,7 +601,7 @@ BOOL CRegistry::SetValue(LPCTSTR name, BYTE value)
 BOOL CRegistry::SetValue(LPCTSTR name, double value)
 {
     if (DebugOn()) {
-        if (IsSecretName(name))
+        if (IsSecret(name))
             Log().Debug("CRegistry::SetValue (double)(%s %s)", OrEmpty(name), kHidden);
         else
             Log().Debug("CRegistry::SetValue (double)(%s %lf)", OrEmpty(name), value);
@@ -606,7 +618,7 @@ BOOL CRegistry::SetValue(LPCTSTR name, double value)
 BOOL CRegistry::SetValue(LPCTSTR name, DWORD64 value)
 {
     if (DebugOn()) {
-        if (IsSecretName(name))
+        if (IsSecret(name))
             Log().Debug("CRegistry::SetValue (DWORD64)(%s %s)", OrEmpty(name), kHidden);
         else
             Log().Debug("CRegistry::SetValue (DWORD64)(%s %llu)", OrEmpty(name), (unsigned long long)value);
@@ -623,7 +635,7 @@ BOOL CRegistry::SetBytes(LPCTSTR name, DWORD type, const void* data, DWORD size,
 {
     if (DebugOn())
         Log().Debug("CRegistry::%s (void *)(%s %lu%s)", kind, OrEmpty(name), (unsigned long)size,
-                    (LPCTSTR)LeadingBytes(name, data, size));
+                    (LPCTSTR)LeadingBytes(IsSecret(name), data, size));
     if (Store(name, type, data, size) != ERROR_SUCCESS) {
         if (DebugOn())
             Log().Debug("CRegistry::SetValue ('%s', void *) RegSetValueEx (%s)", OrEmpty(name),

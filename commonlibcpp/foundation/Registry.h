@@ -3,8 +3,10 @@
 // and, optionally, another computer whose registry is meant. Every operation
 // keeps the Windows error code of its last registry call in the object and
 // traces its steps under "qorlog.common.registry". The data of values whose
-// name marks a secret (password, pass phrase, secret, ...key) never reaches
-// the log: their lines give the name and the length only.
+// name marks a secret (password, passwd, pwd, pass phrase, secret,
+// credential, token, ...key), and of every value of an object told that its
+// values are secrets, never reaches the log: their lines give the name and
+// the length only.
 //
 // TCHAR is char, so strings store their length + 1 bytes. UINT is the same
 // type as DWORD here and LONG the same as int, so those overloads serve both;
@@ -86,6 +88,10 @@ public:
     // that worked is the child's to tell.
     std::unique_ptr<CRegistry> GetSubKey(LPCTSTR subKey);
     static BOOL KeyExists(HKEY rootKey, LPCTSTR subKey);
+
+    // Every value this object writes is traced as a secret, whatever its
+    // name: for callers that know a value holds one.
+    void SetSecretValues(BOOL secret) { m_secretValues = secret != FALSE; }
 
     HKEY GetKey() const { return m_key; }
     // The connection made by Open for another computer, NULL before.
@@ -192,6 +198,7 @@ private:
     LONG Query(LPCTSTR name, LPDWORD type, void* data, LPDWORD size);
     LONG Store(LPCTSTR name, DWORD type, const void* data, DWORD size);
     BOOL SetBytes(LPCTSTR name, DWORD type, const void* data, DWORD size, LPCTSTR kind);
+    bool IsSecret(LPCTSTR name) const;
 
     HKEY m_rootKey;
     HKEY m_key = NULL;
@@ -201,4 +208,5 @@ private:
     std::unique_ptr<RegistryConnect> m_connection;
     CString m_computerName;
     int m_enumIndex = 0;
+    bool m_secretValues = false;
 };

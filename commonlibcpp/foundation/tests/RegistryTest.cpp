@@ -619,8 +619,9 @@ TEST(RegistryRemoteFailure, OtherComputerFailsWithBadNetPath)
 
 namespace {
 
-// Values whose names mark a secret keep their data out of the trace.
-struct SecretCase { const char* name; bool secret; };
+// Values whose names mark a secret, and every value of an object told that
+// its values are secrets, keep their data out of the trace.
+struct SecretCase { const char* name; bool secret; bool marked = false; };
 
 class RegistrySecretTrace : public ::testing::TestWithParam<SecretCase>
 {
@@ -636,6 +637,7 @@ TEST_P(RegistrySecretTrace, ShowsNameAndLengthOnlyForSecrets)
     const auto& c = GetParam();
     const std::string name = c.name;
     CRegistry key(HKEY_LOCAL_MACHINE, kPath);
+    key.SetSecretValues(c.marked);
     ASSERT_TRUE(key.Open(TRUE));
     const BYTE bytes[] = {0xAB, 0xCD, 0xEF};
     ASSERT_TRUE(key.SetValue(c.name, "Tr0ub4dor"));
@@ -662,7 +664,9 @@ TEST_P(RegistrySecretTrace, ShowsNameAndLengthOnlyForSecrets)
 INSTANTIATE_TEST_SUITE_P(Names, RegistrySecretTrace, ::testing::Values(
     SecretCase{"Password", true}, SecretCase{"SmtpPASSWORD", true}, SecretCase{"ProxyPassPhrase", true},
     SecretCase{"Pass Phrase", true}, SecretCase{"ClientSecretValue", true}, SecretCase{"LicenseKey", true},
-    SecretCase{"apikey", true}, SecretCase{"KeyboardLayout", false}, SecretCase{"Keys", false},
+    SecretCase{"apikey", true}, SecretCase{"QuorvaneArchiveDBPwd", true}, SecretCase{"SmtpPasswd", true},
+    SecretCase{"ProxyPWD", true}, SecretCase{"MailCredentials", true}, SecretCase{"AccessToken", true},
+    SecretCase{"PortName", true, true}, SecretCase{"KeyboardLayout", false}, SecretCase{"Keys", false},
     SecretCase{"PortName", false}, SecretCase{"Passage", false}));
 
 // The logger taken before the logging configuration keeps the state of that
