@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "foundation/Base64.h"
+#include "foundation/SecurityDescriptor.h"
 #include "platform/win32/File.h"
+#include "platform/win32/SystemVersion.h"
 
 DWORD CJSon::ObjectAllocated = 0;
 LONG CJSon::ObjectCount = 0;
@@ -534,12 +536,20 @@ BOOL CJSon::SaveFile(LPCTSTR path) const
 {
     if (!m_node)
         return FALSE;
+    // A settings export holds the server's configuration, enciphered
+    // passwords included: a new file is the account's own to read.
+    CSecurityDescriptor descriptor;
+    char user[256];
+    DWORD userLength = sizeof(user);
+    if (!GetUserName(user, &userLength) || !descriptor.AddAccessAllowedAceForAccount(user, GENERIC_ALL))
+        return FALSE;
+    SECURITY_ATTRIBUTES security = {sizeof(SECURITY_ATTRIBUTES), descriptor.GetDescriptor(), FALSE};
     char* text = cJSON_Print(m_node);
     if (!text)
         return FALSE;
     BOOL saved = FALSE;
     {
-        FileHandle file(CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL));
+        FileHandle file(CreateFileA(path, GENERIC_WRITE, 0, &security, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL));
         if (file.IsOpen()) {
             const DWORD length = (DWORD)std::strlen(text);
             DWORD written = 0;

@@ -24,9 +24,11 @@
 #include "logging/UDPConsoleAppender.h"
 #include "logging/UDPConsoleColorAppender.h"
 #include "logging/Win32DebugAppender.h"
+#include "platform/win32/Account.h"
 #include "platform/win32/Environment.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Module.h"
+#include "platform/win32/SystemVersion.h"
 
 CString GetLogLibraryVersion()
 {
@@ -598,6 +600,43 @@ BOOL CLogFactory::AttachAppenders(const CLogConfiguration& configuration, CLogge
     return errorText.IsEmpty();
 }
 
+namespace {
+
+// Security attributes whose DACL lets in the current account alone.
+class CPrivateFileSecurity
+{
+public:
+    // FALSE when the account cannot be named: the file is then not written.
+    BOOL Build()
+    {
+        char user[256];
+        DWORD userLength = sizeof(user);
+        char domain[256];
+        DWORD sidLength = sizeof(m_sid), domainLength = sizeof(domain);
+        SID_NAME_USE use;
+        if (!GetUserName(user, &userLength) ||
+            !LookupAccountName(NULL, user, (PSID)m_sid, &sidLength, domain, &domainLength, &use) ||
+            !InitializeAcl((PACL)m_acl, sizeof(m_acl), ACL_REVISION) ||
+            !AddAccessAllowedAce((PACL)m_acl, ACL_REVISION, GENERIC_ALL, (PSID)m_sid) ||
+            !InitializeSecurityDescriptor(&m_descriptor, SECURITY_DESCRIPTOR_REVISION) ||
+            !SetSecurityDescriptorDacl(&m_descriptor, TRUE, (PACL)m_acl, FALSE))
+            return FALSE;
+        m_attributes.nLength = sizeof(m_attributes);
+        m_attributes.lpSecurityDescriptor = &m_descriptor;
+        m_attributes.bInheritHandle = FALSE;
+        return TRUE;
+    }
+    LPSECURITY_ATTRIBUTES Get() { return &m_attributes; }
+
+private:
+    alignas(DWORD) BYTE m_sid[SECURITY_MAX_SID_SIZE];
+    alignas(DWORD) BYTE m_acl[sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE];
+    SECURITY_DESCRIPTOR m_descriptor;
+    SECURITY_ATTRIBUTES m_attributes;
+};
+
+} // namespace
+
 void CLogFactory::DumpConfigurationFile(LPCTSTR programName, const CString& description) const
 {
     const CString temp = CLoggerUtility::GetEnvironmentText("TEMP");
@@ -619,8 +658,14 @@ void CLogFactory::DumpConfigurationFile(LPCTSTR programName, const CString& desc
     // Others can write into the temporary folder: never write through a link
     // or a file they left under that name. Remove it, then create anew and
     // exclusively; when someone slips in between, there is no dump.
+    // The dump names every file and host the program logs to: it is the
+    // account's own to read.
+    CPrivateFileSecurity security;
+    if (!security.Build())
+        return;
     DeleteFile(path);
-    HANDLE file = CreateFile(path, GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE file =
+        CreateFile(path, GENERIC_WRITE, FILE_SHARE_READ, security.Get(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE)
         return;
     CString text;

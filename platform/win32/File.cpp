@@ -12,6 +12,14 @@
 //   even while other handles are open (they keep working on the file).
 // - Only FILE_ATTRIBUTE_READONLY has a host form (no write bits); files are
 //   reported ARCHIVE, never HIDDEN or SYSTEM. A folder cannot be opened.
+// - A new file gets the host's default rights unless CreateFile is given a
+//   security descriptor with a DACL: then only an allow ACE for a trustee
+//   other than the creating account (or CREATOR OWNER, SYSTEM and the
+//   Administrators, whom the host does not need bits for) gives group and
+//   others read or write bits; a NULL DACL opens the file to everyone.
+//   GetTempFileName creates its file readable by its owner only, as the
+//   user's own temporary folder keeps it on Windows. Existing files keep
+//   their rights, as there.
 // - OVERLAPPED is not used with files: they are always synchronous.
 // - Names under "\\.\pipe\" open the client end of a named pipe (Pipe.h).
 #include "platform/win32/File.h"
@@ -27,9 +35,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "platform/win32/Account.h"
 #include "platform/win32/Environment.h"
 #include "platform/win32/Handle.h"
 #include "platform/win32/Machine.h"
@@ -595,6 +605,67 @@ std::string LastComponent(const char* windowsPath)
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+// File rights of an ACE that reach the host's read and write bits.
+constexpr ACCESS_MASK kReadRights = GENERIC_READ | GENERIC_ALL | 0x0001;            // FILE_READ_DATA
+constexpr ACCESS_MASK kWriteRights = GENERIC_WRITE | GENERIC_ALL | 0x0002 | 0x0004; // FILE_WRITE_DATA, FILE_APPEND_DATA
+
+bool IsWellKnownSid(PSID sid, BYTE authority, std::initializer_list<DWORD> subAuthorities)
+{
+    PSID_IDENTIFIER_AUTHORITY id = GetSidIdentifierAuthority(sid);
+    if (!id || id->Value[0] || id->Value[1] || id->Value[2] || id->Value[3] || id->Value[4] ||
+        id->Value[5] != authority || *GetSidSubAuthorityCount(sid) != subAuthorities.size())
+        return false;
+    DWORD index = 0;
+    for (DWORD sub : subAuthorities)
+        if (*GetSidSubAuthority(sid, index++) != sub)
+            return false;
+    return true;
+}
+
+// The trustees whose rights the host's owner bits stand for.
+bool IsOwnerSide(PSID sid, PSID creator)
+{
+    return (creator && EqualSid(sid, creator)) || IsWellKnownSid(sid, 3, {0}) || IsWellKnownSid(sid, 5, {18}) ||
+           IsWellKnownSid(sid, 5, {32, 544});
+}
+
+// The host mode a new file is created with (see the opening comment).
+mode_t NewFileMode(LPSECURITY_ATTRIBUTES security, DWORD flagsAndAttributes)
+{
+    const mode_t readOnly = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0222 : 0;
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    if (!security || !security->lpSecurityDescriptor ||
+        !GetSecurityDescriptorDacl(security->lpSecurityDescriptor, &present, &dacl, &defaulted) || !present ||
+        !dacl)
+        return 0666 & ~readOnly;
+    BYTE creatorBuffer[SECURITY_MAX_SID_SIZE];
+    DWORD creatorLength = sizeof(creatorBuffer);
+    char domain[256];
+    DWORD domainLength = sizeof(domain);
+    SID_NAME_USE use;
+    PSID creator = creatorBuffer;
+    if (!LookupAccountNameA(nullptr, QvAccountName().c_str(), creator, &creatorLength, domain, &domainLength, &use))
+        creator = nullptr;
+    mode_t mode = 0600;
+    for (WORD i = 0; i < dacl->AceCount; ++i) {
+        LPVOID entry = nullptr;
+        if (!GetAce(dacl, i, &entry) || ((ACE_HEADER*)entry)->AceType != ACCESS_ALLOWED_ACE_TYPE)
+            continue;
+        const ACCESS_ALLOWED_ACE* ace = (const ACCESS_ALLOWED_ACE*)entry;
+        if (IsOwnerSide((PSID)&ace->SidStart, creator))
+            continue;
+        if (ace->Mask & kReadRights)
+            mode |= 0044;
+        if (ace->Mask & kWriteRights)
+            mode |= 0022;
+    }
+    return mode & ~readOnly;
+}
+
+HANDLE CreateHostFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, DWORD creationDisposition,
+                      DWORD flagsAndAttributes, mode_t createMode);
+
 } // namespace
 
 extern "C" HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
@@ -603,6 +674,15 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD
 {
     if (QvIsPipeName(fileName))
         return QvOpenPipeClient(fileName, desiredAccess);
+    return CreateHostFile(fileName, desiredAccess, shareMode, creationDisposition, flagsAndAttributes,
+                          NewFileMode(security, flagsAndAttributes));
+}
+
+namespace {
+
+HANDLE CreateHostFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, DWORD creationDisposition,
+                      DWORD flagsAndAttributes, mode_t createMode)
+{
     if (!fileName || !*fileName)
         return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
     if (creationDisposition < CREATE_NEW || creationDisposition > TRUNCATE_EXISTING)
@@ -619,7 +699,6 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD
 
     std::string hostPath = QvHostPath(fileName);
     int mode = (kinds & kWrite) ? ((kinds & kRead) ? O_RDWR : O_WRONLY) : O_RDONLY;
-    mode_t createMode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
     bool existed = false;
     int fd = OpenHost(hostPath, mode, creationDisposition, createMode, existed);
     if (fd < 0) {
@@ -655,6 +734,8 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD
                      : ERROR_SUCCESS);
     return handle;
 }
+
+} // namespace
 
 extern "C" BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped)
 {
@@ -1143,7 +1224,7 @@ extern "C" UINT WINAPI GetTempFileNameA(LPCSTR pathName, LPCSTR prefix, UINT uni
         if (!number)
             continue;
         std::string name = form(number);
-        HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CreateHostFile(name.c_str(), GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, 0600);
         if (file != INVALID_HANDLE_VALUE) {
             CloseHandle(file);
             std::memcpy(tempFileName, name.c_str(), name.size() + 1);

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -607,6 +608,15 @@ TEST_F(JSonFile, LoadFileOfNoJsonSucceedsEmpty)
     WriteHostFile(m_machine.Host("C:\\spaced.json"), "\r\n\t [true, {\"a\": \"b\"}] rest");
     EXPECT_TRUE(json.LoadFile("C:\\spaced.json"));
     EXPECT_EQ("[true,{\"a\":\"b\"}]", Compact(json));
+}
+
+TEST_F(JSonFile, SavedFileIsReadableByItsOwnerOnly)
+{
+    CJSon json("{\"QuorvaneArcDBPwdCrypted\": \"{CRYPTED_VALUE}00\"}");
+    ASSERT_TRUE(json.SaveFile("C:\\export.json"));
+    struct stat info;
+    ASSERT_EQ(0, ::stat(m_machine.Host("C:\\export.json").c_str(), &info));
+    EXPECT_EQ(0u, info.st_mode & 0077);
 }
 
 TEST_F(JSonFile, SaveFileFailsWithoutANodeOrAFolder)

@@ -419,6 +419,14 @@ TEST_F(ConfigurationDump, WritesTheDescriptionWhenAskedByOne)
               GetMachineFile(m_dump.c_str()));
 }
 
+TEST_F(ConfigurationDump, IsReadableByItsOwnerOnly)
+{
+    ScopedEnvironment dump("QORLOG_DUMP_CONFIG", "1");
+    ASSERT_TRUE(factory.LoadConfigurationXml("QvAgent", kBuiltIn, error, ""));
+    const std::filesystem::perms others = std::filesystem::perms::group_all | std::filesystem::perms::others_all;
+    EXPECT_EQ(std::filesystem::perms::none, std::filesystem::status(QvHostPath(m_dump.c_str())).permissions() & others);
+}
+
 TEST_F(ConfigurationDump, WritesNothingForAnyOtherValue)
 {
     for (const char* value : {"true", "01", "1 ", "", "111111111111111111111"}) {

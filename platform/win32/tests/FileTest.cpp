@@ -678,6 +678,80 @@ TEST_F(FileFixture, TempFileNameWithoutAUniqueNumberCreatesAFreshFile)
     EXPECT_EQ(0u, GetTempFileNameA("C:\\missing", "qvt", 0, first));
 }
 
+// The rights a new file gets on the host: the creator's own unless the
+// caller's DACL lets others in. Existing files keep theirs.
+enum class Dacl { None, Null, Empty, Creator, CreatorAndEveryoneRead, EveryoneWrite };
+
+struct NewFileRightsCase { Dacl dacl; DWORD attributes; mode_t others; };
+
+class NewFileRights : public ::testing::TestWithParam<NewFileRightsCase> {};
+
+TEST_P(NewFileRights, FollowTheDaclOfTheCaller)
+{
+    const auto& c = GetParam();
+    MachineFolder machine;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    BYTE creator[SECURITY_MAX_SID_SIZE], everyone[SECURITY_MAX_SID_SIZE];
+    DWORD creatorLength = sizeof(creator), everyoneLength = sizeof(everyone);
+    char domain[256], user[256];
+    DWORD domainLength = sizeof(domain), userLength = sizeof(user);
+    SID_NAME_USE use;
+    ASSERT_TRUE(GetUserNameA(user, &userLength));
+    ASSERT_TRUE(LookupAccountNameA(nullptr, user, creator, &creatorLength, domain, &domainLength, &use));
+    domainLength = sizeof(domain);
+    ASSERT_TRUE(LookupAccountNameA(nullptr, "Everyone", everyone, &everyoneLength, domain, &domainLength, &use));
+    alignas(DWORD) BYTE acl[512];
+    ASSERT_TRUE(InitializeAcl((PACL)acl, sizeof(acl), ACL_REVISION));
+    if (c.dacl == Dacl::Creator || c.dacl == Dacl::CreatorAndEveryoneRead) {
+        ASSERT_TRUE(AddAccessAllowedAce((PACL)acl, ACL_REVISION, GENERIC_ALL, creator));
+    }
+    if (c.dacl == Dacl::CreatorAndEveryoneRead) {
+        ASSERT_TRUE(AddAccessAllowedAce((PACL)acl, ACL_REVISION, GENERIC_READ, everyone));
+    }
+    if (c.dacl == Dacl::EveryoneWrite) {
+        ASSERT_TRUE(AddAccessAllowedAce((PACL)acl, ACL_REVISION, GENERIC_WRITE, everyone));
+    }
+    SECURITY_DESCRIPTOR descriptor;
+    ASSERT_TRUE(InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+    ASSERT_TRUE(SetSecurityDescriptorDacl(&descriptor, c.dacl != Dacl::None, c.dacl == Dacl::Null ? nullptr : (PACL)acl,
+                                          FALSE));
+    SECURITY_ATTRIBUTES security = {sizeof(security), &descriptor, FALSE};
+    HANDLE file = CreateFileA("C:\\new.dat", GENERIC_WRITE, 0, &security, CREATE_NEW, c.attributes, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    CloseHandle(file);
+    struct stat info;
+    ASSERT_EQ(0, ::stat(machine.Host("C:\\new.dat").c_str(), &info));
+    const mode_t readOnly = (c.attributes & FILE_ATTRIBUTE_READONLY) ? 0222 : 0;
+    EXPECT_EQ((0600 | c.others) & ~readOnly & ~mask, info.st_mode & 0777);
+
+    // Opening the existing file with other rights leaves its own.
+    file = CreateFileA("C:\\new.dat", GENERIC_READ, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    CloseHandle(file);
+    struct stat again;
+    ASSERT_EQ(0, ::stat(machine.Host("C:\\new.dat").c_str(), &again));
+    EXPECT_EQ(info.st_mode, again.st_mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NewFileRights, ::testing::Values(
+    NewFileRightsCase{Dacl::None, FILE_ATTRIBUTE_NORMAL, 0066},
+    NewFileRightsCase{Dacl::Null, FILE_ATTRIBUTE_NORMAL, 0066},
+    NewFileRightsCase{Dacl::Empty, FILE_ATTRIBUTE_NORMAL, 0},
+    NewFileRightsCase{Dacl::Creator, FILE_ATTRIBUTE_NORMAL, 0},
+    NewFileRightsCase{Dacl::Creator, FILE_ATTRIBUTE_READONLY, 0},
+    NewFileRightsCase{Dacl::CreatorAndEveryoneRead, FILE_ATTRIBUTE_NORMAL, 0044},
+    NewFileRightsCase{Dacl::EveryoneWrite, FILE_ATTRIBUTE_NORMAL, 0022}));
+
+TEST_F(FileFixture, TempFileIsReadableByItsOwnerOnly)
+{
+    char name[MAX_PATH];
+    ASSERT_NE(0u, GetTempFileNameA("C:\\t", "qvt", 0, name));
+    struct stat info;
+    ASSERT_EQ(0, ::stat(Host(name).c_str(), &info));
+    EXPECT_EQ(0u, info.st_mode & 0077);
+}
+
 struct FullPathCase { const char* input; const char* expected; const char* filePart; };
 
 class FullPathName : public ::testing::TestWithParam<FullPathCase> {};
