@@ -6,6 +6,7 @@
 // name are always numbered from 0 without gaps.
 #include "platform/win32/Pipe.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <poll.h>
@@ -115,8 +116,36 @@ std::string SlotSocketName(const std::string& encoded, DWORD slot)
     return encoded + "." + std::to_string(slot);
 }
 
+// Removes the entries of the pipe folder that another account owns. They can
+// only have come in while the folder's rights were loosened, and none of them
+// is to be taken for an instance or its parameters. FALSE when one stays.
+bool RemoveForeignEntries(int dirFd)
+{
+    int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* list = listFd < 0 ? nullptr : ::fdopendir(listFd);
+    if (!list) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return false;
+    }
+    bool clean = true;
+    while (const dirent* entry = ::readdir(list)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        struct stat info;
+        if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_uid == ::geteuid())
+            continue;
+        if (::unlinkat(dirFd, entry->d_name, S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0) != 0)
+            clean = false;
+    }
+    ::closedir(list);
+    return clean;
+}
+
 // The pipe folder, private to the account: created 0700, and refused when
-// another account owns it.
+// another account owns it. Found with wider rights, it is made private again
+// and cleared of what other accounts put into it meanwhile; when that cannot
+// be done, no pipe is served from it.
 int OpenPipeDir(DWORD& error)
 {
     std::string path = QvMachineDir() + "/pipe";
@@ -134,9 +163,15 @@ int OpenPipeDir(DWORD& error)
         error = ERROR_ACCESS_DENIED;
         return -1;
     }
-    if ((info.st_mode & 077) != 0 && ::fchmod(dir.fd, 0700) != 0) {
-        error = QvErrnoToWin32(errno);
-        return -1;
+    if ((info.st_mode & 077) != 0) {
+        if (::fchmod(dir.fd, 0700) != 0) {
+            error = QvErrnoToWin32(errno);
+            return -1;
+        }
+        if (!RemoveForeignEntries(dir.fd)) {
+            error = ERROR_ACCESS_DENIED;
+            return -1;
+        }
     }
     return dir.Release();
 }

@@ -3,7 +3,10 @@
 // message boundaries hold. Every instance of "\\.\pipe\<name>" listens on a
 // socket of its own in <machine>/pipe (mode 0700, sockets 0600), and a server
 // instance accepts only peers of its own host account (SO_PEERCRED); pipes
-// are local to the machine. Differences from Windows:
+// are local to the machine. A pipe folder found with wider rights is made
+// private again and cleared of the entries other accounts own (a call fails
+// with ERROR_ACCESS_DENIED when one cannot be removed). Differences from
+// Windows:
 // - A message holds at most QV_PIPE_MAX_MESSAGE bytes: a longer write fails
 //   with ERROR_INVALID_PARAMETER, a longer message that arrives is dropped and
 //   the read fails with ERROR_INVALID_DATA. A zero-byte write sends nothing.

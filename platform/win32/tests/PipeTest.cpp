@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -366,6 +368,39 @@ TEST(PipeSafety, ServerAdmitsOnlyItsOwnAccount)
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(0, WEXITSTATUS(status));
     CloseHandle(server);
+}
+
+// What another account put into the pipe folder while its rights were
+// loosened is not taken for an instance: here a held lock file that claims
+// the name's only instance, which would keep the name busy for good.
+TEST(PipeSafety, ServerDropsWhatAnotherAccountPlantedInALoosenedFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to plant a file as another account";
+    MachineFolder machine;
+    const std::string dir = QvMachineDir() + "/pipe";
+    ASSERT_EQ(0, ::mkdir(dir.c_str(), 0700));
+    ASSERT_EQ(0, ::chmod(dir.c_str(), 0777));
+    const std::string planted = dir + "/pipetest.0.lock";
+    int stranger = ::open(planted.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(stranger, 0);
+    ASSERT_EQ(0, ::fchown(stranger, 65534, 65534));
+    const char params[] = "1 50 0 0 4\n";
+    ASSERT_EQ((ssize_t)(sizeof(params) - 1), ::write(stranger, params, sizeof(params) - 1));
+    ASSERT_EQ(0, ::flock(stranger, LOCK_EX));
+
+    HANDLE server = CreateServer();
+    ASSERT_NE(INVALID_HANDLE_VALUE, server) << GetLastError();
+    struct stat info;
+    ASSERT_EQ(0, ::stat(dir.c_str(), &info));
+    EXPECT_EQ(0700u, info.st_mode & 0777);
+    ASSERT_EQ(0, ::stat(planted.c_str(), &info));
+    EXPECT_EQ(::geteuid(), info.st_uid);
+    HANDLE client = OpenClient();
+    EXPECT_NE(INVALID_HANDLE_VALUE, client);
+    CloseHandle(client);
+    CloseHandle(server);
+    ::close(stranger);
 }
 
 TEST(PipeTransact, CallGetsTheAnswerInOneCall)
