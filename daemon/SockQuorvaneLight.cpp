@@ -181,6 +181,13 @@ BOOL CSockQuorvaneLight::CheckHeaderSizes()
                                header.FrameSizeInflate, header.FrameSizeDeflate);
         return FALSE;
     }
+    // Data announced and nothing on the wire to inflate it from: the frame
+    // could never become ready.
+    if (header.FrameSizeDeflate == 0 && header.FrameSizeInflate != 0) {
+        m_lastErrorText.Format("compressed frame without data (FrameSizeInflate:%u, FrameSizeDeflate:0)",
+                               header.FrameSizeInflate);
+        return FALSE;
+    }
     return TRUE;
 }
 
@@ -269,10 +276,16 @@ BOOL CSockQuorvaneLight::PumpReceive(long seconds, long microseconds, BOOL& clos
                     Log().Dump(LogLevelTrace, "Uncompress error buffer", wire, header.FrameSizeDeflate);
                 return FALSE;
             }
+            // The header's uncompressed size is the data's: a stream that
+            // inflates short of it breaks the frame.
+            if (inflated != header.FrameSizeInflate) {
+                m_lastErrorText.Format("frame inflates to %u bytes, not to the %u announced (seq:%u)", (DWORD)inflated,
+                                       header.FrameSizeInflate, header.seq);
+                return FailPump();
+            }
             FRAME_LOG(LogLevelTrace, "[%u] DeflateSize=%u OriginalSize=%u ratio=%0.2lf%%", m_connectionNumber,
                       header.FrameSizeDeflate, (DWORD)inflated,
                       inflated ? header.FrameSizeDeflate * 100.0 / inflated : 0.0);
-            header.FrameSizeInflate = (DWORD)inflated;
             m_readyData = m_dataBuffer.get();
         } else {
             FRAME_LOG(LogLevelTrace, "[%u] Frame ready [seq:%u], storing %u bytes...", m_connectionNumber,

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "daemon/SockQuorvaneLight.h"
-
 namespace {
 
 // Two frame connections over a connected socket pair.
@@ -142,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{0, 288359, 288359, "header frame size overflow (FrameSizeDeflate:288359 > BufferLength:288358)", 0},
         HeaderCase{1, 288383, 10, "header frame size overflow (FrameSizeInflate:288383 > BufferLength:288382)", 0},
         HeaderCase{0, 10, 20, "header frame sizes differ (FrameSizeInflate:10 != FrameSizeDeflate:20)", 0},
-        HeaderCase{1, 0, 5, "header frame sizes differ (FrameSizeInflate:0 != FrameSizeDeflate:5)", 0}));
+        HeaderCase{1, 0, 5, "header frame sizes differ (FrameSizeInflate:0 != FrameSizeDeflate:5)", 0},
+        HeaderCase{1, 5, 0, "compressed frame without data (FrameSizeInflate:5, FrameSizeDeflate:0)", 0}));
 
 TEST_F(FramePair, AssemblesHeaderArrivingInPieces)
 {
@@ -170,6 +170,34 @@ TEST_F(FramePair, FailsOnDataThatDoesNotInflate)
     EXPECT_FALSE(PumpUntilReady(closed));
     EXPECT_STREQ("zlib error (seq:7) ZLib:invalid or incomplete deflate data", receiver->GetLastErrorText());
 }
+
+// A compressed frame must inflate to exactly the size its header announces.
+struct InflateCase {
+    DWORD announced;  // the data inflates to 1000 bytes
+    const char* error;
+};
+
+class FrameInflatedSize : public FramePair, public ::testing::WithParamInterface<InflateCase> {};
+
+TEST_P(FrameInflatedSize, IsTheAnnouncedOne)
+{
+    const InflateCase& c = GetParam();
+    std::vector<BYTE> data = Payload(1000, true);
+    std::vector<Bytef> wire(compressBound(data.size()));
+    uLongf wireSize = wire.size();
+    ASSERT_EQ(Z_OK, compress(wire.data(), &wireSize, data.data(), data.size()));
+    SendHeader(1, c.announced, (DWORD)wireSize);
+    SendRaw(wire.data(), wireSize);
+    BOOL closed = FALSE;
+    EXPECT_EQ(*c.error == 0, (bool)PumpUntilReady(closed));
+    EXPECT_STREQ(c.error, receiver->GetLastErrorText());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FrameInflatedSize,
+                         ::testing::Values(InflateCase{1000, ""},
+                                           InflateCase{999, "zlib error (seq:7) ZLib:buffer error"},
+                                           InflateCase{4000, "frame inflates to 1000 bytes, not to the 4000 announced "
+                                                             "(seq:7)"}));
 
 TEST_F(FramePair, FailsOnBytesWhileAFrameWaits)
 {
