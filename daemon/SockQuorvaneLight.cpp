@@ -230,10 +230,17 @@ BOOL CSockQuorvaneLight::PumpReceive(long seconds, long microseconds, BOOL& clos
         FRAME_LOG(LogLevelDebug, "[%u] Receive %u bytes (header) total:%u", m_connectionNumber, (DWORD)received,
                   m_headerBytes);
         if (m_headerBytes < HeaderSize) {
-            FRAME_LOG(LogLevelWarn, "[%u] Receive header not complete (%d < %d)", m_connectionNumber,
-                      (int)m_headerBytes, (int)HeaderSize);
-            if (Log().GetPriority() >= LogLevelWarn)
-                Log().Dump(LogLevelWarn, "PumpReceive", m_recvBuffer.get(), m_headerBytes);
+            // Once per connection: a peer that sends its headers a byte at a
+            // time must not write a line and a dump into the log for each.
+            if (!m_partialHeaderLogged)
+                FRAME_LOG(LogLevelWarn, "[%u] Receive header not complete (%d < %d)", m_connectionNumber,
+                          (int)m_headerBytes, (int)HeaderSize);
+            else
+                FRAME_LOG(LogLevelTrace, "[%u] Receive header not complete (%d < %d)", m_connectionNumber,
+                          (int)m_headerBytes, (int)HeaderSize);
+            m_partialHeaderLogged = TRUE;
+            if (Log().GetPriority() >= LogLevelTrace)
+                Log().Dump(LogLevelTrace, "PumpReceive", m_recvBuffer.get(), m_headerBytes);
             return TRUE;
         }
         FRAME_LOG(LogLevelTrace, "[%u] Receive header complete:inflate:%d deflate:%d", m_connectionNumber,

@@ -72,4 +72,5 @@ protected:
     std::unique_ptr<BYTE[]> m_sendBuffer;
     DWORD m_connectionNumber = (DWORD)-1;
     CString m_lastErrorText;
+    BOOL m_partialHeaderLogged = FALSE;
 };

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "daemon/SockQuorvaneLight.h"
+#include "logging/tests/LogCapture.h"
+
 namespace {
 
 // Two frame connections over a connected socket pair.
@@ -198,6 +200,23 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FrameInflatedSize,
                                            InflateCase{999, "zlib error (seq:7) ZLib:buffer error"},
                                            InflateCase{4000, "frame inflates to 1000 bytes, not to the 4000 announced "
                                                              "(seq:7)"}));
+
+// A header that comes a byte at a time is reported once, not once a piece.
+TEST_F(FramePair, ReportsAHeaderInPiecesOnce)
+{
+    static qvtest::LogCapture* log = &(new qvtest::LogCapture("FrameLog"))->Attach("qorlog.quorvane.sockquorvane",
+                                                                                    LogLevelWarn);
+    log->Clear();
+    receiver->SetConnectionNumber(3);
+    DWORD header[6] = {5, 7, 0, 0, 0, 9};
+    BOOL closed = FALSE;
+    for (size_t i = 0; i < sizeof header; ++i) {
+        SendRaw((const BYTE*)header + i, 1);
+        ASSERT_TRUE(receiver->PumpReceive(5, 0, closed));
+    }
+    EXPECT_TRUE(receiver->IsFrameReady());
+    EXPECT_EQ((std::vector<std::string>{"[3] Receive header not complete (1 < 24)"}), log->Lines());
+}
 
 TEST_F(FramePair, FailsOnBytesWhileAFrameWaits)
 {
