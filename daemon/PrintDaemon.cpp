@@ -370,7 +370,7 @@ void CPrintDaemon::AnnounceToServers(const IdentThreadParams& params, DWORD& con
         CString reply;
         if (connection.ZOdozeVIdent(params.identifier, address, params.listenPort, reply))
             LOG(LogLevelInfo, "[%u] QuorvaneIdent : attached port for '%s' is '%s'", n, (LPCTSTR)params.identifier,
-                (LPCTSTR)reply);
+                (LPCTSTR)LogSafeText(reply));
         else
             LOG(LogLevelError, "[%u] QuorvaneIdent : unable to attach port for identifier:'%s' with '%s:%s'", n,
                 (LPCTSTR)params.identifier, (LPCTSTR)address, (LPCTSTR)params.listenPort);

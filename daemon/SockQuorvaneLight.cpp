@@ -386,12 +386,12 @@ BOOL CSockQuorvaneLight::ZOdozeVIdent(LPCTSTR identifier, LPCTSTR address, LPCTS
         DWORD size = RecvFrame(command, text.get(), MaxFrameSize);
         text[size] = '\0';
         if (command != PrintSvcCommandOK) {
-            m_lastErrorText.Format("Error while processing ZOdozeVIdent (%s)", text.get());
+            m_lastErrorText.Format("Error while processing ZOdozeVIdent (%s)", (LPCTSTR)LogSafeText(text.get()));
             ok = FALSE;
         } else {
             reply = text.get();
-            FRAME_LOG(LogLevelInfo, "ZOdozeVIdent reply(port):'%s'", (LPCTSTR)reply);
-            FRAME_LOG(LogLevelDebug, "QuorvaneS attached port:'%s'", (LPCTSTR)reply);
+            FRAME_LOG(LogLevelInfo, "ZOdozeVIdent reply(port):'%s'", (LPCTSTR)LogSafeText(reply));
+            FRAME_LOG(LogLevelDebug, "QuorvaneS attached port:'%s'", (LPCTSTR)LogSafeText(reply));
         }
     }
     if (!ok) {

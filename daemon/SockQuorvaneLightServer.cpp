@@ -92,20 +92,21 @@ void CSockQuorvaneLightServer::ServeCommand(CNetUSBPrinter& printer, int command
         while (length < size && data[length])
             ++length;
         CString text = length ? CString((LPCTSTR)data, (int)length) : CString();
-        SERVER_LOG(LogLevelInfo, "[%u] Server/opening net/usb printer '%s'...", m_connectionNumber, (LPCTSTR)text);
+        const CString shown = LogSafeText(text);
+        SERVER_LOG(LogLevelInfo, "[%u] Server/opening net/usb printer '%s'...", m_connectionNumber, (LPCTSTR)shown);
         if (printer.IsOpen()) {
             SERVER_LOG(LogLevelError, "[%u] Server/open net/usb printer error (a net/usb printer is already opened).",
                        m_connectionNumber);
             SendFailure("a net/usb printer is already opened");
         } else if (!OpenNetPrinter(printer, text)) {
-            m_lastErrorText.Format("unable to open net/usb printer '%s' (%s)", (LPCTSTR)text,
+            m_lastErrorText.Format("unable to open net/usb printer '%s' (%s)", (LPCTSTR)shown,
                                    (LPCTSTR)printer.GetLastErrorText());
             SERVER_LOG(LogLevelError, "[%u] ServerMode/OpenNetPrinter (%s)", m_connectionNumber,
                        (LPCTSTR)m_lastErrorText);
             SendFailure(m_lastErrorText);
         } else {
             SERVER_LOG(LogLevelInfo, "[%u] Server/open net/usb printer '%s' opened.", m_connectionNumber,
-                       (LPCTSTR)text);
+                       (LPCTSTR)shown);
             SendSuccess();
         }
         break;

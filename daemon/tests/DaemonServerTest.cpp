@@ -12,6 +12,7 @@
 
 #include "daemon/DaemonVersion.h"
 #include "daemon/SockQuorvaneLightServer.h"
+#include "logging/tests/LogCapture.h"
 
 namespace {
 
@@ -180,6 +181,20 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{}, 40, "127.0.0.1:nosuchservice", "unable to open net/usb printer '127.0.0.1:nosuchservice' ("},
         RefusalCase{{}, 55, "", "unknown command:55"},
         RefusalCase{{}, 201, "id|1.2.3.4|4558", "unknown command:201"}));
+
+// A client's text goes into the log with its control characters escaped:
+// it cannot end a line there and write one that looks like the daemon's.
+TEST_F(DaemonServer, LogsTheClientsTextWithoutItsLineEnds)
+{
+    static qvtest::LogCapture* log = &(new qvtest::LogCapture("ServerLog"))->Attach("qorlog.quorvane.sockquorvane",
+                                                                                     LogLevelInfo);
+    log->Clear();
+    auto reply = Request(40, "/lp0\r\n2024/01/01 [INFO ] [0] Service stopped.\x1b[2J");
+    EXPECT_EQ(0, reply.first);
+    EXPECT_TRUE(log->Mentions("/lp0\\x0D\\x0A2024/01/01 [INFO ] [0] Service stopped.\\x1B[2J")) << log->Text();
+    for (const std::string& line : log->Lines())
+        EXPECT_EQ(std::string::npos, line.find_first_of("\r\n\x1b")) << line;
+}
 
 TEST_F(DaemonServer, KeepsTheFirstPrinterOpenOnASecondOpen)
 {
