@@ -73,14 +73,77 @@ BOOL CClientFilter::IsAllowed(DWORD address) const
     return FALSE;
 }
 
-void DaemonSettings::Read()
+namespace {
+
+// Room for the longest text a setting may hold, its NUL included.
+constexpr DWORD kTextBytes = 4000;
+
+CString TypeName(DWORD type)
+{
+    switch (type) {
+    case REG_SZ: return "REG_SZ";
+    case REG_EXPAND_SZ: return "REG_EXPAND_SZ";
+    case REG_BINARY: return "REG_BINARY";
+    case REG_DWORD: return "REG_DWORD";
+    case REG_MULTI_SZ: return "REG_MULTI_SZ";
+    case REG_QWORD: return "REG_QWORD";
+    default: {
+        CString text;
+        text.Format("type %u", (unsigned)type);
+        return text;
+    }
+    }
+}
+
+CString Invalid(LPCTSTR name, LPCTSTR cause)
+{
+    CString text;
+    text.Format("Invalid setting %s (%s)", name, cause);
+    return text;
+}
+
+// FALSE with the reason when the value is there and is no text; a missing
+// value leaves the text alone.
+BOOL ReadText(CRegistry& key, LPCTSTR name, CString& text, CString& error)
+{
+    DWORD type = REG_NONE;
+    char buffer[kTextBytes + 1] = {};
+    DWORD size = kTextBytes;
+    if (!key.QueryValue(name, &type, buffer, &size)) {
+        if (key.GetLastError() == ERROR_FILE_NOT_FOUND)
+            return TRUE;
+        CString cause;
+        if (key.GetLastError() == ERROR_MORE_DATA)
+            cause.Format("the value is longer than %u bytes", (unsigned)(kTextBytes - 1));
+        else
+            cause.Format("the value cannot be read: %s", (LPCTSTR)key.GetLastErrorText());
+        error = Invalid(name, cause);
+        return FALSE;
+    }
+    if (type != REG_SZ && type != REG_EXPAND_SZ) {
+        error = Invalid(name, "the value is stored as " + TypeName(type) + ", not as text");
+        return FALSE;
+    }
+    text = buffer;  // up to its first NUL
+    return TRUE;
+}
+
+} // namespace
+
+BOOL DaemonSettings::Read(CString& error)
 {
     CRegistry key(HKEY_LOCAL_MACHINE, QUORVANED_SETTINGS_KEY, NULL, KEY_READ);
-    if (!key.Open())
-        return;
+    if (!key.Open()) {
+        if (key.GetLastError() == ERROR_FILE_NOT_FOUND)
+            return TRUE;
+        error.Format("Unable to read the settings under HKLM\\%s (%s)", QUORVANED_SETTINGS_KEY,
+                     (LPCTSTR)key.GetLastErrorText());
+        return FALSE;
+    }
     CString value;
-    if (key.QueryValue("ListenAddress", value) && !value.Trim().IsEmpty())
+    if (!ReadText(key, "ListenAddress", value, error))
+        return FALSE;
+    if (!value.Trim().IsEmpty())
         listenAddress = value.Trim();
-    if (key.QueryValue("AllowedClients", value))
-        allowedClients = value;
+    return ReadText(key, "AllowedClients", allowedClients, error);
 }

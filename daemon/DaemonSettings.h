@@ -30,11 +30,15 @@ private:
 };
 
 // The daemon's values in HKLM\Software\Maltro\Quorvane\QuorvaneD:
-// "ListenAddress" (default "0.0.0.0") and "AllowedClients" (default empty).
+// "ListenAddress" (text, default "0.0.0.0") and "AllowedClients" (text,
+// default empty).
 struct DaemonSettings {
     CString listenAddress = "0.0.0.0";
     CString allowedClients;
 
-    // Missing key or values keep the defaults.
-    void Read();
+    // Missing key or values keep the defaults. A value that is there but
+    // cannot be read as its kind (too long, or stored as another type) fails
+    // with the value's name and the cause in error: running on a default
+    // would open the daemon wider than the site asked.
+    BOOL Read(CString& error);
 };

@@ -216,12 +216,12 @@ BOOL CPrintDaemon::Run(int argc, char** argv)
 {
     if (ParseOptions(argc, argv) == ParseStop)
         return FALSE;
-    m_settings.Read();
+    const BOOL settingsRead = m_settings.Read(m_lastError);
     ReportStart();
     m_started = TRUE;
     LOG(LogLevelInfo, "[%u] Starting quorvaned...", m_logNumber);
     LOG(LogLevelInfo, "[%u] Initializing quorvaned...", m_logNumber);
-    BOOL result = Serve();
+    BOOL result = settingsRead && Serve();
     if (!result && !m_lastError.IsEmpty())
         LOG(LogLevelError, "[%u] %s", m_logNumber, (LPCTSTR)m_lastError);
     return result;

@@ -70,6 +70,12 @@ protected:
         ASSERT_TRUE(key.Open(TRUE));
         ASSERT_TRUE(key.SetValue(name, value));
     }
+    static void SetSetting(LPCTSTR name, DWORD type, const std::vector<BYTE>& data)
+    {
+        CRegistry key(HKEY_LOCAL_MACHINE, QUORVANED_SETTINGS_KEY);
+        ASSERT_TRUE(key.Open(TRUE));
+        ASSERT_TRUE(key.SetValue(name, type, data.data(), (DWORD)data.size()));
+    }
     // The version through a print-service client, "" when it fails.
     static std::string Version(const std::string& port)
     {
@@ -220,6 +226,47 @@ TEST_F(DaemonProgram, RefusesToStartOnABadAllowedClientsEntry)
               output.find("[0] Invalid setting AllowedClients (invalid client address or mask '127.0.0.1/33')"));
     EXPECT_EQ(std::string::npos, output.find("Now listening"));
 }
+
+// A value the daemon cannot read as its kind stops it, as a bad entry does:
+// it never runs on a default the site did not choose.
+struct UnreadableCase {
+    const char* name;
+    DWORD type;
+    std::vector<BYTE> data;
+    const char* error;
+};
+
+class DaemonUnreadableSetting : public DaemonProgram, public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(DaemonUnreadableSetting, StopsTheDaemonWithTheCause)
+{
+    const UnreadableCase& c = GetParam();
+    SetSetting(c.name, c.type, c.data);
+    daemon = Start(QV_QUORVANED_PATH, {"-port", "0"});
+    EXPECT_EQ(0, daemon->WaitExit());
+    std::string output = daemon->Output();
+    EXPECT_NE(std::string::npos, output.find(std::string("[0] ") + c.error)) << output;
+    EXPECT_EQ(std::string::npos, output.find("Now listening"));
+}
+
+std::vector<BYTE> Text(const std::string& text)
+{
+    std::vector<BYTE> bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, DaemonUnreadableSetting,
+    ::testing::Values(
+        UnreadableCase{"AllowedClients", REG_SZ, Text(std::string(4000, '1')),
+                       "Invalid setting AllowedClients (the value is longer than 3999 bytes)"},
+        UnreadableCase{"AllowedClients", REG_DWORD, {0, 0, 0, 0},
+                       "Invalid setting AllowedClients (the value is stored as REG_DWORD, not as text)"},
+        UnreadableCase{"AllowedClients", REG_BINARY, {},
+                       "Invalid setting AllowedClients (the value is stored as REG_BINARY, not as text)"},
+        UnreadableCase{"ListenAddress", REG_MULTI_SZ, {'1', 0, 0},
+                       "Invalid setting ListenAddress (the value is stored as REG_MULTI_SZ, not as text)"}));
 
 TEST_F(DaemonProgram, ListensOnTheConfiguredAddress)
 {
