@@ -82,6 +82,13 @@ const OptionRow* FindOption(const CString& name, bool& ambiguous)
     return found;
 }
 
+// Accept failures that say the process or the system is short of something
+// for a while: the daemon waits and goes on rather than end.
+bool IsShortage(int error)
+{
+    return error == WSAEMFILE || error == WSAENOBUFS || error == WSAECONNABORTED;
+}
+
 // The leading decimal number, sign allowed; 0 when there is none.
 long LeadingNumber(LPCTSTR text)
 {
@@ -279,6 +286,7 @@ BOOL CPrintDaemon::Serve()
         LOG(LogLevelInfo, "[%u] Hit <SPACE> key for exiting.", m_logNumber);
         std::fflush(stdout);
     }
+    BOOL shortageLogged = FALSE;
     for (;;) {
         if (_kbhit() && _getch() == ' ') {
             LOG(LogLevelInfo, "[%u] User asked for exiting.", m_logNumber);
@@ -296,10 +304,21 @@ BOOL CPrintDaemon::Serve()
                 std::fflush(stdout);
             SOCKADDR_IN peer;
             SOCKET accepted = listener.Accept(peer);
+            if (accepted == INVALID_SOCKET && IsShortage(listener.GetLastError())) {
+                // The connection waits in the backlog meanwhile; the line is
+                // written once until an accept succeeds again.
+                if (!shortageLogged)
+                    LOG(LogLevelError, "[%u] Unable to accept the new connection (%s), accepting again shortly.",
+                        m_logNumber, (LPCTSTR)listener.GetLastErrorText());
+                shortageLogged = TRUE;
+                Sleep(100);
+                continue;
+            }
             if (accepted == INVALID_SOCKET) {
                 m_lastError.Format("Unable to accept the new connection (%s)", std::strerror(errno));
                 return FALSE;
             }
+            shortageLogged = FALSE;
             CString peerText = CSockLightAddress(peer.sin_addr.s_addr).ToString();
             if (!allowed.IsAllowed(peer.sin_addr.s_addr)) {
                 LOG(LogLevelWarn, "[%u] Client %s refused (not in AllowedClients), connection closed.", m_logNumber,

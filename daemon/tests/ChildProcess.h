@@ -59,6 +59,7 @@ public:
     }
 
     bool Started() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
 
     void Type(const std::string& keys) { (void)!write(m_input, keys.data(), keys.size()); }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <ctime>
 #include <fstream>
@@ -75,6 +76,21 @@ protected:
         CRegistry key(HKEY_LOCAL_MACHINE, QUORVANED_SETTINGS_KEY);
         ASSERT_TRUE(key.Open(TRUE));
         ASSERT_TRUE(key.SetValue(name, type, data.data(), (DWORD)data.size()));
+    }
+    // A plain connection to the daemon, no frame sent.
+    static std::unique_ptr<CSockLight> Connect(const std::string& port)
+    {
+        auto connection = std::make_unique<CSockLight>("raw");
+        EXPECT_TRUE(connection->CreateAndConnect(CSockLightAddress("127.0.0.1"), SockLightPort(port.c_str())));
+        return connection;
+    }
+    size_t Count(const std::string& text)
+    {
+        const std::string output = daemon->Output();
+        size_t found = 0;
+        for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1))
+            ++found;
+        return found;
     }
     // The version through a print-service client, "" when it fails.
     static std::string Version(const std::string& port)
@@ -267,6 +283,38 @@ INSTANTIATE_TEST_SUITE_P(
                        "Invalid setting AllowedClients (the value is stored as REG_BINARY, not as text)"},
         UnreadableCase{"ListenAddress", REG_MULTI_SZ, {'1', 0, 0},
                        "Invalid setting ListenAddress (the value is stored as REG_MULTI_SZ, not as text)"}));
+
+// Accept failing for want of descriptors leaves the daemon running: it says
+// so once, and serves again once descriptors are to be had.
+TEST_F(DaemonProgram, GoesOnAcceptingAfterRunningOutOfDescriptors)
+{
+    struct rlimit original;
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_NOFILE, &original));
+    const struct rlimit small = {64, original.rlim_max};
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &small));
+    std::string port = StartDaemon({});
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &original));
+    ASSERT_FALSE(port.empty());
+    const std::string shortage = "accepting again shortly.";
+    std::vector<std::unique_ptr<CSockLight>> clients;
+    while (Count(shortage) == 0 && clients.size() < 200) {
+        clients.push_back(Connect(port));
+        if (clients.back()->GetSocket() == INVALID_SOCKET)
+            break;  // the daemon is gone
+        // Each connection is either served or runs into the shortage.
+        for (int i = 0; i < 2000 && Count("Client Accepted!") < clients.size() && Count(shortage) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(1u, Count(shortage)) << daemon->Output();
+    // The shortage ends while every connection is still open, as when the
+    // limit is raised or other processes give their descriptors back.
+    ASSERT_EQ(0, ::prlimit(daemon->Pid(), RLIMIT_NOFILE, &original, nullptr));
+    EXPECT_EQ("4.7.0220", Version(port)) << daemon->Output();
+    EXPECT_EQ(1u, Count(shortage));
+    clients.clear();
+    EXPECT_EQ("4.7.0220", Version(port));
+    EXPECT_EQ(std::string::npos, daemon->Output().find("Service stopped."));
+}
 
 TEST_F(DaemonProgram, ListensOnTheConfiguredAddress)
 {
