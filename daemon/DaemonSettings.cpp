@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "foundation/Registry.h"
 
@@ -128,6 +129,25 @@ BOOL ReadText(CRegistry& key, LPCTSTR name, CString& text, CString& error)
     return TRUE;
 }
 
+BOOL ReadNumber(CRegistry& key, LPCTSTR name, DWORD& number, CString& error)
+{
+    DWORD type = REG_NONE;
+    BYTE buffer[8] = {};
+    DWORD size = sizeof(buffer);
+    if (!key.QueryValue(name, &type, buffer, &size)) {
+        if (key.GetLastError() == ERROR_FILE_NOT_FOUND)
+            return TRUE;
+        error = Invalid(name, "the value cannot be read: " + key.GetLastErrorText());
+        return FALSE;
+    }
+    if (type != REG_DWORD || size != sizeof(DWORD)) {
+        error = Invalid(name, "the value is stored as " + TypeName(type) + ", not as REG_DWORD");
+        return FALSE;
+    }
+    std::memcpy(&number, buffer, sizeof(DWORD));
+    return TRUE;
+}
+
 } // namespace
 
 BOOL DaemonSettings::Read(CString& error)
@@ -145,5 +165,7 @@ BOOL DaemonSettings::Read(CString& error)
         return FALSE;
     if (!value.Trim().IsEmpty())
         listenAddress = value.Trim();
-    return ReadText(key, "AllowedClients", allowedClients, error);
+    return ReadText(key, "AllowedClients", allowedClients, error) &&
+           ReadNumber(key, "MaxConnections", maxConnections, error) &&
+           ReadNumber(key, "IdleTimeout", idleTimeout, error);
 }

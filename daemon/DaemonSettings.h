@@ -30,11 +30,14 @@ private:
 };
 
 // The daemon's values in HKLM\Software\Maltro\Quorvane\QuorvaneD:
-// "ListenAddress" (text, default "0.0.0.0") and "AllowedClients" (text,
-// default empty).
+// "ListenAddress" (text, default "0.0.0.0"), "AllowedClients" (text, default
+// empty), "MaxConnections" (REG_DWORD, default 256; 0 sets no bound) and
+// "IdleTimeout" (REG_DWORD seconds, default 300; 0 sets none).
 struct DaemonSettings {
     CString listenAddress = "0.0.0.0";
     CString allowedClients;
+    DWORD maxConnections = 256;
+    DWORD idleTimeout = 300;
 
     // Missing key or values keep the defaults. A value that is there but
     // cannot be read as its kind (too long, or stored as another type) fails

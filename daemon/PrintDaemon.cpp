@@ -1,5 +1,6 @@
 #include "PrintDaemon.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +82,15 @@ const OptionRow* FindOption(const CString& name, bool& ambiguous)
     }
     return found;
 }
+
+// What a connection's thread is given; the thread owns it.
+struct TClientThreadParams {
+    SOCKET socket;
+    DWORD idleTimeout;
+};
+
+// Connections being served, against MaxConnections.
+std::atomic<DWORD> g_connections{0};
 
 // Accept failures that say the process or the system is short of something
 // for a while: the daemon waits and goes on rather than end.
@@ -215,6 +225,8 @@ void CPrintDaemon::ReportStart()
     LOG(LogLevelDebug, "  - QVInterval   : %u", m_options.QVInterval);
     LOG(LogLevelDebug, "  - Listen port  : %s", (LPCTSTR)m_options.listenPort);
     LOG(LogLevelDebug, "  - Listen addr. : %s", (LPCTSTR)m_settings.listenAddress);
+    LOG(LogLevelDebug, "  - Max. conn.   : %u", m_settings.maxConnections);
+    LOG(LogLevelDebug, "  - Idle timeout : %u s", m_settings.idleTimeout);
     LOG(LogLevelDebug, "  - Network int. : %s", (LPCTSTR)m_options.networkInterface);
     LOG(LogLevelDebug, "  - Run as daemon: %s", m_options.daemonize ? "Yes" : "No");
 }
@@ -324,13 +336,24 @@ BOOL CPrintDaemon::Serve()
                 LOG(LogLevelWarn, "[%u] Client %s refused (not in AllowedClients), connection closed.", m_logNumber,
                     (LPCTSTR)peerText);
                 closesocket(accepted);
+            } else if (m_settings.maxConnections != 0 && g_connections.load() >= m_settings.maxConnections) {
+                LOG(LogLevelWarn, "[%u] Client %s refused (%u connections open, MaxConnections), connection closed.",
+                    m_logNumber, (LPCTSTR)peerText, (unsigned)g_connections.load());
+                closesocket(accepted);
             } else {
                 LOG(LogLevelInfo, "[%u] Client Accepted! (socketId:%d)", m_logNumber, (int)accepted);
-                SOCKET* block = new SOCKET(accepted);
+                auto* block = new TClientThreadParams{accepted, m_settings.idleTimeout};
+                ++g_connections;
                 DWORD threadId = 0;
                 HANDLE thread = CreateThread(NULL, 0, ClientThread, block, 0, &threadId);
-                if (thread)
+                if (thread) {
                     CloseHandle(thread);
+                } else {
+                    // No thread to serve it: the connection would stay open and counted for good.
+                    --g_connections;
+                    closesocket(accepted);
+                    delete block;
+                }
                 LOG(LogLevelInfo, "[%u] Thread with id:%u has been created", m_logNumber, threadId);
             }
         }
@@ -350,16 +373,18 @@ void CPrintDaemon::Stop()
 
 DWORD WINAPI CPrintDaemon::ClientThread(LPVOID parameter)
 {
-    std::unique_ptr<SOCKET> block(static_cast<SOCKET*>(parameter));
+    std::unique_ptr<TClientThreadParams> block(static_cast<TClientThreadParams*>(parameter));
     DWORD threadId = GetCurrentThreadId();
     const DWORD connectionNumber = 1;
     LOG(LogLevelInfo, "[%u] Starting a new QuorvaneD thread (id:%u)...", connectionNumber, threadId);
     {
-        CSockQuorvaneLightServer server(*block, "Client");
+        CSockQuorvaneLightServer server(block->socket, "Client");
         server.SetConnectionNumber(connectionNumber);
+        server.SetIdleTimeout(block->idleTimeout);
         server.ServerMode();
         LOG(LogLevelInfo, "[%u] QuorvaneD thread id:%u ended.", connectionNumber, threadId);
     }
+    --g_connections;
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "DaemonVersion.h"
 #include "foundation/EnvironmentUtil.h"
 #include "foundation/StringSplitter.h"
+#include "platform/win32/Time.h"
 
 #define SERVER_LOG(level, ...) DAEMON_LOG(Log(), level, __VA_ARGS__)
 
@@ -49,6 +50,7 @@ BOOL CSockQuorvaneLightServer::ServerMode()
     SERVER_LOG(LogLevelInfo, "[%u] Starting server mode, waiting for command (socketId:%u, bufferLength:%08Xh)...",
                m_connectionNumber, (unsigned)m_socket, (unsigned)RequestBufferSize);
     BOOL result;
+    ULONGLONG lastFrame = GetTickCount64();
     for (;;) {
         BOOL closed = FALSE;
         // The rest of a frame larger than one request is served before the
@@ -62,8 +64,18 @@ BOOL CSockQuorvaneLightServer::ServerMode()
             result = TRUE;
             break;
         }
-        if (!IsFrameReady())
+        if (!IsFrameReady()) {
+            // A client that sends nothing, or never the rest of a frame,
+            // would hold its thread and descriptors for good.
+            if (m_idleTimeout != 0 && GetTickCount64() - lastFrame >= (ULONGLONG)m_idleTimeout * 1000) {
+                SERVER_LOG(LogLevelWarn, "[%u] No whole frame received for %u s (IdleTimeout), connection closed.",
+                           m_connectionNumber, (unsigned)m_idleTimeout);
+                result = FALSE;
+                break;
+            }
             continue;
+        }
+        lastFrame = GetTickCount64();
         SERVER_LOG(LogLevelDebug, "[%u] RecvFrame ready.", m_connectionNumber);
         int command = PrintSvcNoCommand;
         const BYTE* request = nullptr;

@@ -77,12 +77,23 @@ protected:
         ASSERT_TRUE(key.Open(TRUE));
         ASSERT_TRUE(key.SetValue(name, type, data.data(), (DWORD)data.size()));
     }
+    static std::vector<BYTE> Dword(DWORD value)
+    {
+        return {BYTE(value), BYTE(value >> 8), BYTE(value >> 16), BYTE(value >> 24)};
+    }
     // A plain connection to the daemon, no frame sent.
     static std::unique_ptr<CSockLight> Connect(const std::string& port)
     {
         auto connection = std::make_unique<CSockLight>("raw");
         EXPECT_TRUE(connection->CreateAndConnect(CSockLightAddress("127.0.0.1"), SockLightPort(port.c_str())));
         return connection;
+    }
+    // Whether the daemon closed the connection within the bound.
+    static bool ClosedByDaemon(CSockLight& connection)
+    {
+        char byte;
+        int received = -1;
+        return connection.WaitReadable(20, 0) && connection.Recv(&byte, 1, received) && received == 0;
     }
     size_t Count(const std::string& text)
     {
@@ -282,7 +293,57 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableCase{"AllowedClients", REG_BINARY, {},
                        "Invalid setting AllowedClients (the value is stored as REG_BINARY, not as text)"},
         UnreadableCase{"ListenAddress", REG_MULTI_SZ, {'1', 0, 0},
-                       "Invalid setting ListenAddress (the value is stored as REG_MULTI_SZ, not as text)"}));
+                       "Invalid setting ListenAddress (the value is stored as REG_MULTI_SZ, not as text)"},
+        UnreadableCase{"MaxConnections", REG_SZ, Text("10"),
+                       "Invalid setting MaxConnections (the value is stored as REG_SZ, not as REG_DWORD)"},
+        UnreadableCase{"IdleTimeout", REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0},
+                       "Invalid setting IdleTimeout (the value is stored as REG_QWORD, not as REG_DWORD)"}));
+
+TEST_F(DaemonProgram, RefusesConnectionsOverTheBoundUntilOneEnds)
+{
+    SetSetting("MaxConnections", REG_DWORD, Dword(2));
+    std::string port = StartDaemon({});
+    ASSERT_FALSE(port.empty());
+    auto first = Connect(port);
+    auto second = Connect(port);
+    ASSERT_TRUE(daemon->WaitForCount("Client Accepted!", 2));
+    auto third = Connect(port);
+    EXPECT_TRUE(ClosedByDaemon(*third));
+    EXPECT_FALSE(daemon->WaitFor(R"(Client 127\.0\.0\.1 refused \(2 connections open, MaxConnections\))").empty());
+    first->Close();
+    ASSERT_TRUE(daemon->WaitForCount("ended.", 1));
+    EXPECT_EQ("4.7.0220", Version(port));
+}
+
+// A connection that sends nothing, or never the rest of a frame, is closed
+// once the idle time-out has passed.
+struct IdleCase {
+    std::vector<DWORD> sent;  // 32-bit words sent before the client goes quiet
+    BYTE extra;               // bytes sent after them
+};
+
+class DaemonIdleClient : public DaemonProgram, public ::testing::WithParamInterface<IdleCase> {};
+
+TEST_P(DaemonIdleClient, IsClosedAfterTheIdleTimeout)
+{
+    SetSetting("IdleTimeout", REG_DWORD, Dword(1));
+    std::string port = StartDaemon({});
+    ASSERT_FALSE(port.empty());
+    auto client = Connect(port);
+    std::vector<BYTE> bytes((const BYTE*)GetParam().sent.data(),
+                            (const BYTE*)(GetParam().sent.data() + GetParam().sent.size()));
+    bytes.insert(bytes.end(), GetParam().extra, 'x');
+    int sent = 0;
+    if (!bytes.empty()) {
+        ASSERT_TRUE(client->Send(bytes.data(), (int)bytes.size(), sent));
+    }
+    EXPECT_TRUE(ClosedByDaemon(*client));
+    EXPECT_FALSE(daemon->WaitFor(R"(No whole frame received for 1 s \(IdleTimeout\), connection closed\.)").empty());
+    EXPECT_LE(Count("Receive header not complete"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sends, DaemonIdleClient,
+                         ::testing::Values(IdleCase{{}, 0}, IdleCase{{1, 0}, 2}, IdleCase{{1, 0, 0, 100, 100, 42}, 5}));
 
 // Accept failing for want of descriptors leaves the daemon running: it says
 // so once, and serves again once descriptors are to be had.
