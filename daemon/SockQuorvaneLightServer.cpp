@@ -21,6 +21,11 @@ CString GetVersionReply()
     return reply;
 }
 
+CSockQuorvaneLightServer::CSockQuorvaneLightServer(SOCKET socket, LPCTSTR name)
+    : CSockQuorvaneLight(socket, name), m_targets(std::make_shared<CPrinterTargetFilter>())
+{
+}
+
 void CSockQuorvaneLightServer::SendSuccess()
 {
     SendFrame(PrintSvcCommandOK, nullptr, 0);
@@ -40,8 +45,30 @@ BOOL CSockQuorvaneLightServer::OpenNetPrinter(CNetUSBPrinter& printer, LPCTSTR t
     }
     printer.SetUSBMode(FALSE);
     CStringSplitter parts(text, ':');
-    CString port = parts.GetSize() > 1 ? parts.GetAt(1) : CString("9100");
-    return printer.Open(CSockLightAddress(parts.GetAt(0)), SockLightPort(port));
+    const CString host = parts.GetAt(0);
+    const CString port = parts.GetSize() > 1 ? parts.GetAt(1) : CString("9100");
+    const CSockLightAddress address(host);
+    const WORD portNumber = SockLightPort(port);
+    CString refusal;
+    if (!m_targets->IsAllowed(host, address.address, portNumber, refusal)) {
+        printer.SetFailure(refusal);
+        return FALSE;
+    }
+    if (!printer.Open(address, portNumber))
+        return FALSE;
+    SOCKADDR_IN local = {}, remote = {};
+    int localLength = (int)sizeof local, remoteLength = (int)sizeof remote;
+    if (getsockname(printer.GetSocket(), (SOCKADDR*)&local, &localLength) != 0 ||
+        getpeername(printer.GetSocket(), (SOCKADDR*)&remote, &remoteLength) != 0) {
+        refusal.Format("refused: the connection's ends cannot be told (%s)",
+                       (LPCTSTR)SockErrorText((DWORD)WSAGetLastError()));
+    } else if (m_targets->IsAllowedConnection(local.sin_addr.s_addr, remote.sin_addr.s_addr, ntohs(remote.sin_port),
+                                              refusal)) {
+        return TRUE;
+    }
+    printer.CSockLight::Close();
+    printer.SetFailure(refusal);
+    return FALSE;
 }
 
 BOOL CSockQuorvaneLightServer::ServerMode()
