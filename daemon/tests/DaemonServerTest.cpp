@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <zlib.h>
 
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -12,88 +13,54 @@
 
 #include "daemon/DaemonVersion.h"
 #include "daemon/SockQuorvaneLightServer.h"
+#include "testing/ChildProcess.h"
+#include "testing/HostTempDir.h"
 #include "testing/LogCapture.h"
 
 namespace {
 
-// A network printer on loopback that keeps what each connection sent; with
-// reset it drops every connection at once with a reset.
+// The testbed's network printer on loopback, for one test: it keeps what each
+// connection sent; with reset it drops every connection at once with a reset.
 class TestPrinter
 {
 public:
-    explicit TestPrinter(bool reset = false) : m_reset(reset), m_listener("TestPrinter")
+    explicit TestPrinter(bool reset = false) : m_reset(reset)
     {
-        m_listener.CreateBindListen(CSockLightAddress("127.0.0.1"), 0);
-        SOCKADDR_IN local = {};
-        int length = sizeof local;
-        getsockname(m_listener.GetSocket(), (SOCKADDR*)&local, &length);
-        m_port = ntohs(local.sin_port);
-        m_thread = std::thread([this] { Serve(); });
-    }
-    ~TestPrinter()
-    {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_stopping = true;
-            if (m_current != INVALID_SOCKET)
-                ::shutdown((int)m_current, SHUT_RDWR);
-        }
-        ::shutdown((int)m_listener.GetSocket(), SHUT_RDWR);
-        m_thread.join();
+        std::vector<std::string> args = {QV_NETPRINTER_PATH, "--dir", m_jobs.Path(), "--port", "0"};
+        if (reset)
+            args.push_back("--reset");
+        m_process = std::make_unique<ChildProcess>(args);
+        auto port = m_process->WaitFor(R"(port (\d+))");
+        if (port.size() > 1)
+            m_port = port[1];
     }
 
-    std::string Address() const { return "127.0.0.1:" + std::to_string(m_port); }
-    // The jobs that ended (connection closed by the daemon), waiting for count of them.
+    std::string Address() const { return "127.0.0.1:" + m_port; }
+    // The jobs that ended (connection closed by the daemon), waiting for count
+    // of them, in the order their connections came: the printer reports each
+    // when it ends, which may be in another order.
     std::vector<std::string> WaitJobs(size_t count)
     {
-        std::unique_lock<std::mutex> lock(m_lock);
-        m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_jobs.size() >= count; });
-        return m_jobs;
+        m_process->WaitForCount(m_reset ? "reset " : "job ", count);
+        std::map<int, std::string> jobs;
+        const std::string output = m_process->Output();
+        const std::regex ended(m_reset ? R"(reset (\d+))" : R"(job (\d+) \d+ (\S+))");
+        for (std::sregex_iterator at(output.begin(), output.end(), ended), last; at != last; ++at) {
+            std::ifstream file((*at)[2].str(), std::ios::binary);
+            jobs[std::stoi((*at)[1].str())] =
+                m_reset ? std::string() : std::string(std::istreambuf_iterator<char>(file), {});
+        }
+        std::vector<std::string> inOrder;
+        for (const auto& job : jobs)
+            inOrder.push_back(job.second);
+        return inOrder;
     }
 
 private:
-    void Serve()
-    {
-        for (;;) {
-            SOCKADDR_IN peer;
-            SOCKET connection = m_listener.Accept(peer);
-            if (connection == INVALID_SOCKET)
-                return;
-            {
-                std::lock_guard<std::mutex> guard(m_lock);
-                if (m_stopping) {
-                    closesocket(connection);
-                    return;
-                }
-                m_current = connection;
-            }
-            std::string job;
-            if (m_reset) {
-                struct linger hard = {1, 0};
-                setsockopt(connection, SOL_SOCKET, SO_LINGER, (const char*)&hard, sizeof hard);
-            } else {
-                char buffer[65536];
-                int n;
-                while ((n = recv(connection, buffer, sizeof buffer, 0)) > 0)
-                    job.append(buffer, n);
-            }
-            std::lock_guard<std::mutex> guard(m_lock);
-            closesocket(connection);
-            m_current = INVALID_SOCKET;
-            m_jobs.push_back(job);
-            m_changed.notify_all();
-        }
-    }
-
     bool m_reset;
-    CSockLight m_listener;
-    WORD m_port = 0;
-    std::thread m_thread;
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::vector<std::string> m_jobs;
-    SOCKET m_current = INVALID_SOCKET;
-    bool m_stopping = false;
+    HostTempDir m_jobs;
+    std::unique_ptr<ChildProcess> m_process;
+    std::string m_port = "0";
 };
 
 // A client connection to a ServerMode run on its own thread, whose printers
