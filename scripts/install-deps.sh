@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# The one list of Debian packages that the build, the tests and the demo need.
+# The one list of Debian packages that the build, the tests, the fuzzing and
+# the demo need.
 # Installs only what is missing; works as root on a fresh machine.
 set -euo pipefail
 
 packages=(
+    clang
     cmake
     dante-server
     g++
     ghostscript
     jq
+    libclang-rt-14-dev
     libcjson-dev
     libexpat1-dev
     libgmock-dev

@@ -26,10 +26,10 @@ const char* const kEnglishFullMonths[] = {"",        "January",  "February", "Ma
                                           "May",     "June",     "July",     "Aughust",   "September",
                                           "October", "November", "December"};
 const char* const kFrenchShortMonths[] = {"",      "Jan.", "F\xC3\xA9v.", "Mars", "Avr.", "Mai",        "Juin",
-                                          "Juil.", "Ao\xC3\xBBt", "Sep.", "Oct.", "Nov.", "D\xC3\xA9" "c."};
+                                          "Juil.", "Ao\xC3\xBBt", "Sep.", "Oct.", "Nov.", "D\u00e9c."};
 const char* const kFrenchFullMonths[] = {"",           "Janvier", "F\xC3\xA9vrier", "Mars",      "Avril",
                                          "Mai",        "Juin",    "Juillet",        "Ao\xC3\xBBt", "Septembre",
-                                         "Octobre",    "Novembre", "D\xC3\xA9" "cembre"};
+                                         "Octobre",    "Novembre", "D\u00e9cembre"};
 
 // A field of Parse: the decimal number at the start of the text, by the C
 // run-time rules (leading blanks and a sign allowed, 0 when no digits);

@@ -1,0 +1,31 @@
+// The logging configuration loader on one text, as the factory reads a
+// program's configuration file: over the library's default configuration,
+// then looked up and described. The appenders it names are not made: a
+// configuration may name any file of the host.
+#include <string>
+
+#include "FuzzSupport.h"
+#include "logging/LogConfiguration.h"
+#include "logging/LogLevel.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    QvFuzzStart(LogLevelInfo);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string text((const char*)data, size);
+    CLogConfiguration configuration;
+    configuration.Load(kDefaultLogConfiguration);
+    configuration.Load(text.c_str());
+    for (int i = 0; i < configuration.GetLoggerCount(); ++i) {
+        const CLoggerConfiguration* logger = configuration.GetLoggerAt(i);
+        configuration.FindLogger(logger->m_name);
+        for (const CString& reference : logger->m_appenderRefs)
+            configuration.FindAppender(reference);
+    }
+    configuration.Describe();
+    return 0;
+}
