@@ -3,8 +3,8 @@
 # for the given seconds (20 by default) on a copy of its seed corpus, as many
 # at once as there are cores; naming targets runs only those. A crash, a
 # sanitizer report, a leak, an input that takes over 10 seconds or memory
-# running out is a finding: the script names the target, prints the input in
-# Base64 and keeps it in build/fuzz/findings/<target>/, and fails.
+# running out is a finding: the script names the target, prints the report and
+# the input in Base64, keeps both in build/fuzz/findings/<target>/, and fails.
 #
 # usage: fuzz.sh [seconds-per-target] [target...]
 set -euo pipefail
@@ -87,11 +87,11 @@ for name in "${targets[@]}"; do
     [ "$(cat "$work/status")" -eq 0 ] && continue
     echo
     echo "== $name: $findings/$name/log"
-    grep -E '^(==[0-9]+==|SUMMARY|ERROR|.*runtime error)' "$work/log" | head -n 20 || true
+    grep -E '^(==[0-9]+==|SUMMARY|ERROR|.*runtime error|    #[0-9] )' "$work/log" | head -n 24 || true
     for input in "$findings/$name"/*-*; do
         [ -f "$input" ] || continue
-        echo "-- input $input ($(stat -c %s "$input") bytes), Base64:"
-        head -c 65536 "$input" | base64 -w 100
+        echo "-- input $input ($(stat -c %s "$input") bytes), Base64 of its first 4096:"
+        head -c 4096 "$input" | base64 -w 100
     done
 done
 echo "times: build $((built - started)) s, fuzzing $((SECONDS - built)) s"
