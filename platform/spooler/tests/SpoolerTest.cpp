@@ -35,7 +35,7 @@ const char kFixture[] = R"(Windows Registry Editor Version 5.00
 "Driver"="qvtest.dll"
 
 [HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print\Monitors\Quorvane Monitor]
-"Driver"="QuorvaneMon.dll"
+"Driver"="QvTestMon.dll"
 
 [HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print\Monitors\Quorvane Monitor\Ports\QV1:]
 "Description"="Quorvane Port"

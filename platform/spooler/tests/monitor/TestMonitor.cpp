@@ -1,0 +1,339 @@
+// A port monitor module for the spooler's tests: its ports are the subkeys of
+// "Ports" under its key, read through the spooler's registry callbacks; a
+// script set by the test makes StartDocPort fail, WritePort take nothing,
+// EndDocPort release the job with SetJob, or the table come out short; every
+// entry point is recorded with the account and session of its thread's token.
+#include <cstring>
+#include <stdexcept>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/registry/WinReg.h"
+#include "platform/spooler/WinSplp.h"
+#include "platform/win32/File.h"
+#include "platform/spooler/WinSpool.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/Account.h"
+#include "platform/win32/Token.h"
+
+namespace {
+
+struct Script {
+    int failStarts = 0;
+    int emptyWrites = 0;
+    bool releaseAtEnd = false;
+    bool throwAtStart = false;
+};
+
+std::mutex g_mutex;
+Script g_script;
+std::vector<std::string> g_events;
+std::string g_data;
+PMONITORINIT g_init = nullptr;
+
+struct Port {
+    std::string name;
+    std::string printer;
+    DWORD job = 0;
+};
+
+std::string Narrow(const WCHAR* text)
+{
+    if (!text || !*text)
+        return {};
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(bytes, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), bytes, nullptr, nullptr);
+    out.resize(bytes - 1);
+    return out;
+}
+
+std::u16string Wide(const std::string& text)
+{
+    std::u16string out(text.size() + 1, u'\0');
+    int units = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), (int)out.size());
+    out.resize(units > 0 ? units - 1 : 0);
+    return out;
+}
+
+// Who the thread runs as: "account/session", or "self" without impersonation.
+std::string Caller()
+{
+    HANDLE token = nullptr;
+    if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY | TOKEN_DUPLICATE, TRUE, &token))
+        return "self";
+    HANDLE primary = nullptr;
+    DuplicateTokenEx(token, TOKEN_ALL_ACCESS, nullptr, SecurityImpersonation, TokenPrimary, &primary);
+    DWORD session = 0, size = 0;
+    GetTokenInformation(primary, TokenSessionId, &session, sizeof(session), &size);
+    BYTE user[256];
+    std::string name = "?";
+    if (GetTokenInformation(primary, TokenUser, user, sizeof(user), &size)) {
+        char account[256], domain[256];
+        DWORD accountLength = sizeof(account), domainLength = sizeof(domain);
+        SID_NAME_USE use;
+        if (LookupAccountSidA(nullptr, reinterpret_cast<TOKEN_USER*>(user)->User.Sid, account, &accountLength, domain,
+                              &domainLength, &use))
+            name = account;
+    }
+    CloseHandle(primary);
+    CloseHandle(token);
+    return name + "/" + std::to_string(session);
+}
+
+void Record(const std::string& event)
+{
+    std::string line = event + " as " + Caller();
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_events.push_back(line);
+}
+
+std::vector<std::pair<std::string, std::string>> Ports()
+{
+    std::vector<std::pair<std::string, std::string>> ports;
+    const MONITORREG* reg = g_init->pMonitorReg;
+    HANDLE key = nullptr;
+    if (reg->fpOpenKey(g_init->hckRegistryRoot, u"Ports", KEY_READ, &key, g_init->hSpooler) != ERROR_SUCCESS)
+        return ports;
+    for (DWORD i = 0;; ++i) {
+        WCHAR name[128];
+        DWORD length = 128;
+        if (reg->fpEnumKey(key, i, name, &length, nullptr, g_init->hSpooler) != ERROR_SUCCESS)
+            break;
+        std::string port = Narrow(name);
+        std::string description = "Quorvane Monitor";
+        HANDLE sub = nullptr;
+        if (reg->fpOpenKey(key, name, KEY_READ, &sub, g_init->hSpooler) == ERROR_SUCCESS) {
+            WCHAR text[128] = {};
+            DWORD type = 0, size = sizeof(text);
+            if (reg->fpQueryValue(sub, u"Description", &type, reinterpret_cast<BYTE*>(text), &size, g_init->hSpooler)
+                    == ERROR_SUCCESS
+                && type == REG_SZ)
+                description = Narrow(text);
+            reg->fpCloseKey(sub, g_init->hSpooler);
+        }
+        for (char& c : port)
+            if (c == ',')
+                c = '\\';
+        ports.emplace_back(port, description);
+    }
+    reg->fpCloseKey(key, g_init->hSpooler);
+    return ports;
+}
+
+BOOL WINAPI EnumPortsEntry(HANDLE, LPWSTR, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned)
+{
+    auto ports = Ports();
+    std::vector<std::u16string> texts;
+    const std::u16string monitor = u"Quorvane Monitor";
+    DWORD total = 0;
+    for (auto& [name, description] : ports)
+        total += (DWORD)(level == 1 ? sizeof(PORT_INFO_1W) + (Wide(name).size() + 1) * 2
+                                    : sizeof(PORT_INFO_2W) + (Wide(name).size() + 1 + monitor.size() + 1
+                                                              + Wide(description).size() + 1) * 2);
+    *needed = total;
+    *returned = 0;
+    if (!buffer || size < total) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    size_t recordSize = level == 1 ? sizeof(PORT_INFO_1W) : sizeof(PORT_INFO_2W);
+    BYTE* end = buffer + total;
+    auto put = [&](const std::u16string& text) {
+        end -= (text.size() + 1) * 2;
+        std::memcpy(end, text.c_str(), (text.size() + 1) * 2);
+        return reinterpret_cast<LPWSTR>(end);
+    };
+    for (size_t i = 0; i < ports.size(); ++i) {
+        BYTE* record = buffer + i * recordSize;
+        if (level == 1) {
+            reinterpret_cast<PORT_INFO_1W*>(record)->pName = put(Wide(ports[i].first));
+        } else {
+            auto* info = reinterpret_cast<PORT_INFO_2W*>(record);
+            info->pPortName = put(Wide(ports[i].first));
+            info->pMonitorName = put(monitor);
+            info->pDescription = put(Wide(ports[i].second));
+            info->fPortType = PORT_TYPE_WRITE;
+            info->Reserved = 0;
+        }
+    }
+    *returned = (DWORD)ports.size();
+    return TRUE;
+}
+
+BOOL WINAPI OpenPortEntry(HANDLE, LPWSTR name, PHANDLE handle)
+{
+    Record("OpenPort " + Narrow(name));
+    *handle = new Port{Narrow(name), {}, 0};
+    return TRUE;
+}
+
+BOOL WINAPI StartDocPortEntry(HANDLE handle, LPWSTR printer, DWORD job, DWORD, LPBYTE doc)
+{
+    auto* port = static_cast<Port*>(handle);
+    Record("StartDocPort " + std::to_string(job) + " " + Narrow(reinterpret_cast<DOC_INFO_1W*>(doc)->pDocName));
+    port->printer = Narrow(printer);
+    port->job = job;
+    std::unique_lock<std::mutex> lock(g_mutex);
+    if (g_script.throwAtStart) {
+        g_script.throwAtStart = false;
+        throw std::runtime_error("monitor fault");
+    }
+    if (g_script.failStarts > 0) {
+        --g_script.failStarts;
+        SetLastError(ERROR_NOT_READY);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL WINAPI WritePortEntry(HANDLE, LPBYTE data, DWORD size, LPDWORD written)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_script.emptyWrites > 0) {
+        --g_script.emptyWrites;
+        g_events.push_back("WritePort 0");
+        *written = 0;
+        return TRUE;
+    }
+    // Takes at most 1000 bytes at a time, so a job is offered in pieces.
+    DWORD taken = size < 1000 ? size : 1000;
+    g_data.append(reinterpret_cast<const char*>(data), taken);
+    *written = taken;
+    return TRUE;
+}
+
+BOOL WINAPI ReadPortEntry(HANDLE, LPBYTE, DWORD, LPDWORD)
+{
+    return FALSE;
+}
+
+BOOL WINAPI EndDocPortEntry(HANDLE handle)
+{
+    auto* port = static_cast<Port*>(handle);
+    bool release = false;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        release = g_script.releaseAtEnd;
+    }
+    std::string line = "EndDocPort " + std::to_string(port->job);
+    if (release) {
+        HANDLE printer = nullptr;
+        std::u16string name = Wide(port->printer);
+        if (OpenPrinterW(name.c_str(), &printer, nullptr)) {
+            BYTE buffer[4096];
+            DWORD needed = 0;
+            if (GetJobW(printer, port->job, 2, buffer, sizeof(buffer), &needed))
+                line += " user=" + Narrow(reinterpret_cast<JOB_INFO_2W*>(buffer)->pUserName);
+            DWORD returned = 0;
+            EnumJobsW(printer, 0, 9999, 3, nullptr, 0, &needed, &returned);
+            line += " queue=" + std::to_string(needed / sizeof(JOB_INFO_3));
+            BOOL ok = SetJobW(printer, port->job, 0, nullptr, JOB_CONTROL_CANCEL)
+                && SetJobW(printer, port->job, 0, nullptr, JOB_CONTROL_SENT_TO_PRINTER);
+            line += ok ? " released" : " release failed " + std::to_string(GetLastError());
+            ClosePrinter(printer);
+        }
+    }
+    Record(line);
+    return TRUE;
+}
+
+BOOL WINAPI ClosePortEntry(HANDLE handle)
+{
+    Record("ClosePort " + static_cast<Port*>(handle)->name);
+    delete static_cast<Port*>(handle);
+    return TRUE;
+}
+
+BOOL WINAPI XcvOpenPortEntry(HANDLE, LPCWSTR object, ACCESS_MASK granted, PHANDLE xcv)
+{
+    if (!object || !*object) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    Record("XcvOpenPort " + Narrow(object) + " " + std::to_string(granted));
+    *xcv = new std::string(Narrow(object));
+    return TRUE;
+}
+
+DWORD WINAPI XcvDataPortEntry(HANDLE xcv, LPCWSTR command, PBYTE, DWORD, PBYTE output, DWORD outputSize,
+                              PDWORD needed)
+{
+    Record("XcvDataPort " + *static_cast<std::string*>(xcv) + " " + Narrow(command));
+    if (Narrow(command) == "MonitorUI") {
+        const std::u16string dll = u"QvTestMon.dll";
+        *needed = (DWORD)(dll.size() + 1) * 2;
+        if (!output || outputSize < *needed)
+            return ERROR_INSUFFICIENT_BUFFER;
+        std::memcpy(output, dll.c_str(), *needed);
+        return ERROR_SUCCESS;
+    }
+    return ERROR_INVALID_PARAMETER;
+}
+
+BOOL WINAPI XcvClosePortEntry(HANDLE xcv)
+{
+    delete static_cast<std::string*>(xcv);
+    return TRUE;
+}
+
+VOID WINAPI ShutdownEntry(HANDLE)
+{
+    Record("Shutdown");
+}
+
+MONITOR2 g_table = {sizeof(MONITOR2), EnumPortsEntry, OpenPortEntry, nullptr, StartDocPortEntry, WritePortEntry,
+                    ReadPortEntry, EndDocPortEntry, ClosePortEntry, nullptr, nullptr, nullptr, nullptr, nullptr,
+                    nullptr, XcvOpenPortEntry, XcvDataPortEntry, XcvClosePortEntry, ShutdownEntry, nullptr};
+MONITOR2 g_short = {16, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+BOOL WINAPI AddPortUi(PCWSTR, HWND, PCWSTR monitor, PWSTR*)
+{
+    Record("AddPortUI " + Narrow(monitor));
+    return TRUE;
+}
+
+MONITORUI g_ui = {sizeof(MONITORUI), AddPortUi, nullptr, nullptr};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) LPMONITOR2 WINAPI InitializePrintMonitor2(PMONITORINIT init,
+                                                                                           PHANDLE monitor)
+{
+    g_init = init;
+    *monitor = init;
+    DWORD value = 0, type = 0, size = sizeof(value);
+    // A monitor key that asks for it gets a table too short to use.
+    if (init->pMonitorReg->fpQueryValue(init->hckRegistryRoot, u"ShortTable", &type, reinterpret_cast<BYTE*>(&value),
+                                        &size, init->hSpooler)
+            == ERROR_SUCCESS
+        && value)
+        return &g_short;
+    Record("InitializePrintMonitor2");
+    return &g_table;
+}
+
+extern "C" __attribute__((visibility("default"))) PMONITORUI WINAPI InitializePrintMonitorUI(VOID)
+{
+    return &g_ui;
+}
+
+// The test's side: the script, and what the monitor saw.
+extern "C" __attribute__((visibility("default"))) void QvTestMonitorScript(int failStarts, int emptyWrites,
+                                                                           bool releaseAtEnd, bool throwAtStart)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_script = {failStarts, emptyWrites, releaseAtEnd, throwAtStart};
+    g_events.clear();
+    g_data.clear();
+}
+
+extern "C" __attribute__((visibility("default"))) void QvTestMonitorSeen(std::vector<std::string>* events,
+                                                                         std::string* data)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    *events = g_events;
+    *data = g_data;
+}
