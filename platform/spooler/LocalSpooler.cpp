@@ -509,6 +509,7 @@ public:
     DWORD Open(const std::string& account, const std::string& printerName, ACCESS_MASK desired,
                QvSpoolHandle* handle) override
     {
+        Machine();
         std::string name = printerName;
         if (name.compare(0, 2, "\\\\") == 0) {
             size_t end = name.find('\\', 2);
@@ -1330,8 +1331,10 @@ private:
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_machine && m_machine->dir == dir)
                 return m_machine;
+            // Handles belong to the machine folder they were opened on.
+            if (m_machine)
+                m_handles.clear();
             *old = std::move(m_machine);
-            m_handles.clear();
         }
         auto machine = std::make_shared<MachineState>();
         machine->dir = dir;

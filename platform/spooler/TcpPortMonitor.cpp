@@ -4,15 +4,8 @@
 // read through the published Xcv records, and raw printing: one connection
 // per job, the data as it comes, the sending side shut at the end of the job.
 // Where it differs from Windows: LPR and SNMP are not carried out (their
-// settings are kept), and no user-interface module is offered.
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
+// settings are kept), and no user-interface module is offered. Like a
+// Windows monitor it works through Winsock, started when it is initialised.
 #include <cstring>
 #include <string>
 
@@ -46,7 +39,7 @@ struct PortConfig {
 struct TcpPort {
     HKEY root;
     std::string name;
-    int fd = -1;
+    SOCKET socket = INVALID_SOCKET;
 };
 
 BOOL Fail(DWORD error)
@@ -55,17 +48,10 @@ BOOL Fail(DWORD error)
     return FALSE;
 }
 
-DWORD SocketError(int error)
+BOOL FailSocket()
 {
-    switch (error) {
-    case ECONNREFUSED: return WSAECONNREFUSED;
-    case ETIMEDOUT: return WSAETIMEDOUT;
-    case ECONNRESET: return WSAECONNRESET;
-    case EPIPE: return WSAECONNABORTED;
-    case ENETUNREACH: return WSAENETUNREACH;
-    case EHOSTUNREACH: return WSAEHOSTUNREACH;
-    default: return ERROR_GEN_FAILURE;
-    }
+    int error = WSAGetLastError();
+    return Fail(error ? (DWORD)error : ERROR_GEN_FAILURE);
 }
 
 HKEY Root(HANDLE monitor)
@@ -204,33 +190,33 @@ BOOL WINAPI MonStartDocPort(HANDLE handle, LPWSTR, DWORD, DWORD, LPBYTE)
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     std::string service = std::to_string(config.portNumber);
-    if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || !found)
-        return Fail(WSAHOST_NOT_FOUND);
-    int error = ECONNREFUSED;
+    if (int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); rc != 0 || !found)
+        return Fail(rc ? (DWORD)rc : (DWORD)WSAHOST_NOT_FOUND);
+    int error = WSAECONNREFUSED;
     for (addrinfo* a = found; a; a = a->ai_next) {
-        int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd < 0)
+        SOCKET s = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
+        if (s == INVALID_SOCKET)
             continue;
-        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
-            port->fd = fd;
+        if (connect(s, a->ai_addr, (int)a->ai_addrlen) == 0) {
+            port->socket = s;
             break;
         }
-        error = errno;
-        ::close(fd);
+        error = WSAGetLastError();
+        closesocket(s);
     }
-    ::freeaddrinfo(found);
-    return port->fd >= 0 ? TRUE : Fail(SocketError(error));
+    freeaddrinfo(found);
+    return port->socket != INVALID_SOCKET ? TRUE : Fail((DWORD)error);
 }
 
 BOOL WINAPI MonWritePort(HANDLE handle, LPBYTE data, DWORD size, LPDWORD written)
 {
     auto* port = static_cast<TcpPort*>(handle);
     *written = 0;
-    if (port->fd < 0)
+    if (port->socket == INVALID_SOCKET)
         return Fail(ERROR_INVALID_HANDLE);
-    ssize_t n = ::send(port->fd, data, size, MSG_NOSIGNAL);
+    int n = send(port->socket, reinterpret_cast<const char*>(data), (int)size, 0);
     if (n < 0)
-        return Fail(SocketError(errno));
+        return FailSocket();
     *written = (DWORD)n;
     return TRUE;
 }
@@ -245,24 +231,24 @@ BOOL WINAPI MonReadPort(HANDLE, LPBYTE, DWORD, LPDWORD read)
 BOOL WINAPI MonEndDocPort(HANDLE handle)
 {
     auto* port = static_cast<TcpPort*>(handle);
-    if (port->fd < 0)
+    if (port->socket == INVALID_SOCKET)
         return TRUE;
     // The printer has the whole job once it has read up to our end of stream.
-    ::shutdown(port->fd, SHUT_WR);
-    pollfd p = {port->fd, POLLIN, 0};
+    shutdown(port->socket, SD_SEND);
+    WSAPOLLFD p = {port->socket, POLLRDNORM, 0};
     char sink[4096];
-    while (::poll(&p, 1, kCloseWaitMs) > 0 && ::read(port->fd, sink, sizeof(sink)) > 0) {
+    while (WSAPoll(&p, 1, kCloseWaitMs) > 0 && recv(port->socket, sink, (int)sizeof(sink), 0) > 0) {
     }
-    ::close(port->fd);
-    port->fd = -1;
+    closesocket(port->socket);
+    port->socket = INVALID_SOCKET;
     return TRUE;
 }
 
 BOOL WINAPI MonClosePort(HANDLE handle)
 {
     auto* port = static_cast<TcpPort*>(handle);
-    if (port->fd >= 0)
-        ::close(port->fd);
+    if (port->socket != INVALID_SOCKET)
+        closesocket(port->socket);
     delete port;
     return TRUE;
 }
@@ -370,7 +356,10 @@ BOOL WINAPI MonXcvClosePort(HANDLE handle)
     return TRUE;
 }
 
-VOID WINAPI MonShutdown(HANDLE) {}
+VOID WINAPI MonShutdown(HANDLE)
+{
+    WSACleanup();
+}
 
 MONITOR2 g_table = {sizeof(MONITOR2), MonEnumPorts, MonOpenPort, nullptr, MonStartDocPort, MonWritePort, MonReadPort, MonEndDocPort,
                     MonClosePort, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MonXcvOpenPort, MonXcvDataPort,
@@ -380,6 +369,9 @@ MONITOR2 g_table = {sizeof(MONITOR2), MonEnumPorts, MonOpenPort, nullptr, MonSta
 
 LPMONITOR2 WINAPI QvInitializeTcpPortMonitor(PMONITORINIT init, PHANDLE monitor)
 {
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0)
+        return nullptr;
     *monitor = init;
     return &g_table;
 }
