@@ -50,6 +50,7 @@ const char kMonitorFixture[] = R"(Windows Registry Editor Version 5.00
 
 typedef void (*ScriptFn)(int, int, bool, bool);
 typedef void (*SeenFn)(std::vector<std::string>*, std::string*);
+typedef void (*AcceptFn)();
 
 // Waits for a condition with a bound, looking again every few milliseconds.
 bool WaitFor(const std::function<bool()>& done, int seconds = 20)
@@ -74,7 +75,8 @@ protected:
         ASSERT_NE(nullptr, module);
         m_script = reinterpret_cast<ScriptFn>(reinterpret_cast<void*>(GetProcAddress(module, "QvTestMonitorScript")));
         m_seen = reinterpret_cast<SeenFn>(reinterpret_cast<void*>(GetProcAddress(module, "QvTestMonitorSeen")));
-        ASSERT_TRUE(m_script && m_seen);
+        m_accept = reinterpret_cast<AcceptFn>(reinterpret_cast<void*>(GetProcAddress(module, "QvTestMonitorAcceptWrites")));
+        ASSERT_TRUE(m_script && m_seen && m_accept);
         m_script(0, 0, false, false);
     }
 
@@ -138,6 +140,7 @@ protected:
     MachineFolder m_machine;
     ScriptFn m_script = nullptr;
     SeenFn m_seen = nullptr;
+    AcceptFn m_accept = nullptr;
 };
 
 // ---------------------------------------------------------------- monitors
@@ -318,12 +321,16 @@ TEST_F(SpoolerJobs, AddPortGoesThroughTheMonitorsUiModule)
 
 // ---------------------------------------------------------------- jobs
 
+// What the test does to the job while the port takes nothing.
+enum class Action { None, Cancel, Restart, Pause };
+
 struct JobCase {
     const char* label;
     int failStarts;
-    int emptyWrites;
+    int emptyWrites;  // -1: until the action is done
     bool release;
     bool throwAtStart;
+    Action action;
 };
 
 std::ostream& operator<<(std::ostream& out, const JobCase& c)
@@ -333,6 +340,14 @@ std::ostream& operator<<(std::ostream& out, const JobCase& c)
 
 class SpoolerJobCycle : public SpoolerJobs, public ::testing::WithParamInterface<JobCase> {};
 
+int CountPrefix(const std::vector<std::string>& events, const std::string& prefix)
+{
+    int seen = 0;
+    for (const std::string& e : events)
+        seen += e.rfind(prefix, 0) == 0;
+    return seen;
+}
+
 TEST_P(SpoolerJobCycle, PrintsTheWholeJobOnceAsItsOwner)
 {
     const JobCase& c = GetParam();
@@ -340,7 +355,7 @@ TEST_P(SpoolerJobCycle, PrintsTheWholeJobOnceAsItsOwner)
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     QvSetTestClock(&now);
-    m_script(c.failStarts, c.emptyWrites, c.release, c.throwAtStart);
+    m_script(c.failStarts, c.emptyWrites < 0 ? 1 << 30 : c.emptyWrites, c.release, c.throwAtStart);
     std::string data(5000, 'x');
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = (char)('a' + i % 26);
@@ -348,12 +363,7 @@ TEST_P(SpoolerJobCycle, PrintsTheWholeJobOnceAsItsOwner)
     const int starts = c.failStarts + (c.throwAtStart ? 1 : 0);
     for (int i = 0; i < starts; ++i) {
         // Each failed start waits for the retry time, which the test clock passes.
-        ASSERT_TRUE(WaitFor([&] {
-            int seen = 0;
-            for (const std::string& e : Events())
-                seen += e.rfind("StartDocPort", 0) == 0;
-            return seen > i;
-        }));
+        ASSERT_TRUE(WaitFor([&] { return CountPrefix(Events(), "StartDocPort") > i; }));
         ASSERT_EQ(1u, JobCount("P"));
         ULARGE_INTEGER later;
         later.LowPart = now.dwLowDateTime;
@@ -362,13 +372,41 @@ TEST_P(SpoolerJobCycle, PrintsTheWholeJobOnceAsItsOwner)
         FILETIME next = {later.LowPart, later.HighPart};
         QvSetTestClock(&next);
     }
+    if (c.action != Action::None) {
+        ASSERT_TRUE(WaitFor([&] { return CountPrefix(Events(), "WritePort 0") > 0; }));
+        HANDLE printer = nullptr;
+        ASSERT_TRUE(OpenPrinterA("P", &printer, nullptr));
+        const DWORD control[] = {0, JOB_CONTROL_CANCEL, JOB_CONTROL_RESTART, JOB_CONTROL_PAUSE};
+        ASSERT_TRUE(SetJobA(printer, job, 0, nullptr, control[(int)c.action])) << GetLastError();
+        if (c.action == Action::Pause) {
+            m_accept();
+            // One write may have been under way; no more follow while paused.
+            BYTE buffer[1024];
+            DWORD needed = 0;
+            ASSERT_TRUE(GetJobA(printer, job, 1, buffer, sizeof(buffer), &needed));
+            EXPECT_TRUE(reinterpret_cast<JOB_INFO_1A*>(buffer)->Status & JOB_STATUS_PAUSED);
+            EXPECT_TRUE(reinterpret_cast<JOB_INFO_1A*>(buffer)->Status & JOB_STATUS_PRINTING);
+            EXPECT_LE(Data().size(), 1000u);
+            ASSERT_TRUE(SetJobA(printer, job, 0, nullptr, JOB_CONTROL_RESUME));
+        }
+        if (c.action == Action::Restart) {
+            // The job ends on the port and starts again from its beginning.
+            ASSERT_TRUE(WaitFor([&] { return CountPrefix(Events(), "StartDocPort") == 2; }));
+            m_accept();
+        }
+        ClosePrinter(printer);
+    }
     ASSERT_TRUE(WaitFor([&] { return JobCount("P") == 0; }));
-    EXPECT_EQ(data, Data());
     std::vector<std::string> events = Events();
     const std::string me = QvAccountName() + "/1";
+    EXPECT_EQ(c.action == Action::Cancel ? std::string() : data, Data());
     EXPECT_THAT(events, Contains("OpenPort QV1: as self"));
+    EXPECT_EQ(1, CountPrefix(events, "OpenPort"));
+    EXPECT_EQ(starts + 1 + (c.action == Action::Restart ? 1 : 0), CountPrefix(events, "StartDocPort"));
     EXPECT_THAT(events, Contains("StartDocPort " + std::to_string(job) + " Doc.txt as " + me));
-    EXPECT_EQ(c.emptyWrites, std::count(events.begin(), events.end(), "WritePort 0"));
+    if (c.emptyWrites >= 0) {
+        EXPECT_EQ(c.emptyWrites, std::count(events.begin(), events.end(), "WritePort 0"));
+    }
     if (c.release) {
         EXPECT_THAT(events, Contains("EndDocPort " + std::to_string(job) + " user=" + QvAccountName()
                                      + " queue=1 released as " + me));
@@ -378,11 +416,14 @@ TEST_P(SpoolerJobCycle, PrintsTheWholeJobOnceAsItsOwner)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpoolerJobCycle, ::testing::Values(
-    JobCase{"plain", 0, 0, false, false},
-    JobCase{"start fails twice", 2, 0, false, false},
-    JobCase{"writes take nothing", 0, 3, false, false},
-    JobCase{"monitor releases its job", 0, 0, true, false},
-    JobCase{"monitor throws at start", 0, 0, false, true}));
+    JobCase{"plain", 0, 0, false, false, Action::None},
+    JobCase{"start fails twice", 2, 0, false, false, Action::None},
+    JobCase{"writes take nothing", 0, 3, false, false, Action::None},
+    JobCase{"monitor releases its job", 0, 0, true, false, Action::None},
+    JobCase{"monitor throws at start", 0, 0, false, true, Action::None},
+    JobCase{"cancel while printing", 0, -1, false, false, Action::Cancel},
+    JobCase{"restart while printing", 0, -1, false, false, Action::Restart},
+    JobCase{"pause while printing", 0, -1, false, false, Action::Pause}));
 
 TEST_F(SpoolerJobs, QueuedJobsSurviveARestartAndWaitForThePrinter)
 {

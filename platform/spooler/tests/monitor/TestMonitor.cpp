@@ -1,6 +1,6 @@
 // A port monitor module for the spooler's tests: its ports are the subkeys of
 // "Ports" under its key, read through the spooler's registry callbacks; a
-// script set by the test makes StartDocPort fail, WritePort take nothing,
+// script set by the test makes StartDocPort fail or throw, WritePort take nothing,
 // EndDocPort release the job with SetJob, or the table come out short; every
 // entry point is recorded with the account and session of its thread's token.
 #include <cstring>
@@ -328,6 +328,13 @@ extern "C" __attribute__((visibility("default"))) void QvTestMonitorScript(int f
     g_script = {failStarts, emptyWrites, releaseAtEnd, throwAtStart};
     g_events.clear();
     g_data.clear();
+}
+
+// Ends the writes that take nothing.
+extern "C" __attribute__((visibility("default"))) void QvTestMonitorAcceptWrites()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_script.emptyWrites = 0;
 }
 
 extern "C" __attribute__((visibility("default"))) void QvTestMonitorSeen(std::vector<std::string>* events,
