@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <arpa/inet.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -511,6 +512,66 @@ TEST_F(SpoolerJobs, ASpoolFileThatCannotBeWrittenFailsTheWriteAndNothingPrints)
     ClosePrinter(handle);
     EXPECT_EQ(0u, JobCount("P"));
     EXPECT_TRUE(Events().empty() || Events()[0].rfind("StartDocPort", 0) != 0);
+}
+
+// The Local Port monitor's kinds of port: a file path added through its Xcv
+// channel, the device files of LPT1:, and FILE: with the document's output file.
+struct LocalPortCase {
+    const char* label;
+    const char* port;
+    const char* outputFile;
+    const char* hostFile;  // where the job lands, below the machine folder
+};
+
+std::ostream& operator<<(std::ostream& out, const LocalPortCase& c)
+{
+    return out << c.label;
+}
+
+class SpoolerLocalPort : public SpoolerJobs, public ::testing::WithParamInterface<LocalPortCase> {};
+
+TEST_P(SpoolerLocalPort, WritesTheJobWhereThePortSays)
+{
+    const LocalPortCase& c = GetParam();
+    if (std::string(c.port).find('\\') != std::string::npos) {
+        std::u16string port;
+        for (const char* p = c.port; *p; ++p)
+            port += (char16_t)*p;
+        ASSERT_EQ((DWORD)ERROR_SUCCESS, XcvCommand(",XcvMonitor Local Port", u"AddPort", port.data(),
+                                                   (DWORD)(port.size() + 1) * 2));
+        ::mkdir(m_machine.Host("C:\\out").c_str(), 0700);
+    }
+    AddTestPrinter("L", c.port);
+    HANDLE handle = nullptr;
+    ASSERT_TRUE(OpenPrinterA("L", &handle, nullptr));
+    DOC_INFO_1A doc = {const_cast<char*>("Local"), const_cast<char*>(c.outputFile), nullptr};
+    ASSERT_NE(0u, StartDocPrinterA(handle, 1, reinterpret_cast<LPBYTE>(&doc))) << GetLastError();
+    std::string data = "local port job\f";
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(handle, data.data(), (DWORD)data.size(), &written));
+    ASSERT_TRUE(EndDocPrinter(handle));
+    ClosePrinter(handle);
+    ASSERT_TRUE(WaitFor([&] { return JobCount("L") == 0; }));
+    std::ifstream file(m_machine.Dir() + "/" + c.hostFile, std::ios::binary);
+    std::string landed((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(data, landed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpoolerLocalPort, ::testing::Values(
+    LocalPortCase{"file path port", "C:\\out\\job.prn", nullptr, "drive_c/out/job.prn"},
+    LocalPortCase{"parallel port", "LPT1:", nullptr, "devices/LPT1"},
+    LocalPortCase{"FILE: with an output file", "FILE:", "C:\\printed.prn", "drive_c/printed.prn"}));
+
+TEST_F(SpoolerJobs, PortsOfAMonitorWithoutUiGoToItsTable)
+{
+    // The TCP/IP monitor names no UI module and has no AddPort entry.
+    EXPECT_FALSE(AddPortA(nullptr, nullptr, "Standard TCP/IP Port"));
+    EXPECT_EQ((DWORD)ERROR_NOT_SUPPORTED, GetLastError());
+    PORT_INFO_1A info = {const_cast<char*>("X1:")};
+    EXPECT_FALSE(AddPortExA(nullptr, 1, reinterpret_cast<LPBYTE>(&info), "Quorvane Monitor"));
+    EXPECT_EQ((DWORD)ERROR_NOT_SUPPORTED, GetLastError());
+    EXPECT_FALSE(DeletePortA(nullptr, nullptr, "NOPE:"));
+    EXPECT_EQ((DWORD)ERROR_UNKNOWN_PORT, GetLastError());
 }
 
 TEST_F(SpoolerJobs, ARealJobReachesARawPrinterByteExact)
