@@ -10,7 +10,9 @@
 // 45 seconds when not set); a monitor that throws out of an entry point
 // leaves its job queued in error and the port's worker going, while a monitor
 // that crashes the process takes the engine with it and the spool files bring
-// every queued job back at the next start.
+// every queued job back at the next start. A monitor key without a "Driver"
+// value lists the subkeys of its Ports key as its ports and prints nothing
+// (see RegistryPortMonitor.cpp).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>

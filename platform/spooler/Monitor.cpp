@@ -251,8 +251,10 @@ std::unique_ptr<QvMonitor> QvMonitor::Load(const std::string& name, const std::s
         initialize2 = QvInitializeLocalPortMonitor;
     } else if (QvSameText(driver, "tcpmon.dll")) {
         initialize2 = QvInitializeTcpPortMonitor;
+    } else if (driver.empty()) {
+        initialize2 = QvInitializeRegistryPortMonitor;
     } else {
-        if (driver.empty() || driver.find_first_of("/\\") != std::string::npos) {
+        if (driver.find_first_of("/\\") != std::string::npos) {
             // Monitor modules live in the system folder, named without a path.
             *error = ERROR_MOD_NOT_FOUND;
             return nullptr;
@@ -325,6 +327,10 @@ DWORD QvMonitor::ListPorts(std::vector<QvPortState>* ports)
                 port.portName = QvNarrow(records[i].pPortName);
                 port.monitorName = records[i].pMonitorName ? QvNarrow(records[i].pMonitorName) : m_name;
                 port.description = QvNarrow(records[i].pDescription);
+                if (port.monitorName.empty())
+                    port.monitorName = m_name;
+                if (port.description.empty())
+                    port.description = m_name;
                 port.portType = records[i].fPortType;
                 if (!port.portName.empty())
                     ports->push_back(std::move(port));

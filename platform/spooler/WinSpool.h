@@ -1,13 +1,16 @@
 #pragma once
 // The print spooler's client API of Windows (winspool): printers, their data
-// and security, ports and the default printer, in the records of 64-bit
-// Windows, and the monitors, ports, Xcv channel and jobs. A strings are UTF-8,
-// W strings UTF-16. Where it differs from
-// Windows: input names are taken as const pointers; there are no remote print
-// servers, so a server name must be null, empty or this computer's and
-// PRINTER_ENUM_CONNECTIONS adds nothing; DEVMODE records are not kept (the
-// pDevMode members are always null) and OpenPrinter takes only the access of
-// its defaults, not their data type; a printer handle is no kernel handle.
+// and security, ports and the default printer, monitors, the Xcv channel and
+// jobs, in the records of 64-bit Windows. A strings are UTF-8, W strings
+// UTF-16. Where it differs from Windows: input names are taken as const
+// pointers; there are no remote print servers, so a server name must be null,
+// empty or this computer's and PRINTER_ENUM_CONNECTIONS adds nothing; DEVMODE
+// records are not kept (the pDevMode members are always null) and OpenPrinter
+// takes only the access of its defaults, not their data type; a printer handle
+// is no kernel handle. There are no print processors: the data types of the
+// "RAW" family and "TEXT" reach the port as spooled, and a job is printed once
+// it is spooled whole; AddJob and ScheduleJob are not offered, and SetJob takes
+// controls only (level 0).
 #include "platform/win32/AccessRights.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Security.h"

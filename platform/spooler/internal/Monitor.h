@@ -15,7 +15,8 @@ public:
     ~QvMonitor();
 
     // Loads the module the name of the "Driver" value gives (built-in names
-    // need no file) and initialises it; null with the Windows error.
+    // need no file, an empty one gives a monitor of registry ports only) and
+    // initialises it; null with the Windows error.
     static std::unique_ptr<QvMonitor> Load(const std::string& name, const std::string& driver, DWORD* error);
 
     const std::string& Name() const { return m_name; }
@@ -56,3 +57,5 @@ private:
 // The built-in monitors' tables, as their modules would give them.
 LPMONITOR2 WINAPI QvInitializeLocalPortMonitor(PMONITORINIT init, PHANDLE monitor);
 LPMONITOR2 WINAPI QvInitializeTcpPortMonitor(PMONITORINIT init, PHANDLE monitor);
+// The table of a monitor that the registry names without a module.
+LPMONITOR2 WINAPI QvInitializeRegistryPortMonitor(PMONITORINIT init, PHANDLE monitor);

@@ -49,7 +49,7 @@ const char kMonitorFixture[] = R"(Windows Registry Editor Version 5.00
 "Description"="Quorvane Port"
 )";
 
-typedef void (*ScriptFn)(int, int, bool, bool);
+typedef void (*ScriptFn)(int, int, bool, bool, bool);
 typedef void (*SeenFn)(std::vector<std::string>*, std::string*);
 typedef void (*AcceptFn)();
 
@@ -78,7 +78,7 @@ protected:
         m_seen = reinterpret_cast<SeenFn>(reinterpret_cast<void*>(GetProcAddress(module, "QvTestMonitorSeen")));
         m_accept = reinterpret_cast<AcceptFn>(reinterpret_cast<void*>(GetProcAddress(module, "QvTestMonitorAcceptWrites")));
         ASSERT_TRUE(m_script && m_seen && m_accept);
-        m_script(0, 0, false, false);
+        m_script(0, 0, false, false, false);
     }
 
     void TearDown() override { QvRestartSpooler(); }
@@ -164,14 +164,7 @@ TEST_P(SpoolerMonitorLoad, AddsOnlyAMonitorThatLoads)
 {
     const LoadCase& c = GetParam();
     const std::string key = "SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Second";
-    if (c.shortTable) {
-        HKEY hkey = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                                 nullptr, &hkey, nullptr));
-        DWORD one = 1;
-        RegSetValueExA(hkey, "ShortTable", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), sizeof(one));
-        RegCloseKey(hkey);
-    }
+    m_script(0, 0, false, false, c.shortTable);
     MONITOR_INFO_2A info = {const_cast<char*>("Second"), nullptr, const_cast<char*>(c.dll)};
     BOOL ok = AddMonitorA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
     EXPECT_EQ(c.error == 0, ok != FALSE);
@@ -202,6 +195,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpoolerMonitorLoad, ::testing::Values(
     LoadCase{"module missing", "QvMissingMon.dll", false, ERROR_MOD_NOT_FOUND},
     LoadCase{"no entry point", "QvNoEntryMon.dll", false, ERROR_PROC_NOT_FOUND},
     LoadCase{"short table", "QvTestMon.dll", true, ERROR_INVALID_PRINT_MONITOR}));
+
+TEST_F(SpoolerJobs, ALegacyModuleGetsItsRegistryRootAndPrints)
+{
+    MONITOR_INFO_2A info = {const_cast<char*>("Legacy"), nullptr, const_cast<char*>("QvLegacyMon.dll")};
+    ASSERT_TRUE(AddMonitorA(nullptr, 2, reinterpret_cast<LPBYTE>(&info))) << GetLastError();
+    HKEY port = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE,
+                                             "SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Legacy\\Ports\\LG1:",
+                                             0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &port, nullptr));
+    RegCloseKey(port);
+    AddTestPrinter("Old", "LG1:");
+    HMODULE module = LoadLibraryA("QvLegacyMon.dll");
+    auto seen = reinterpret_cast<SeenFn>(reinterpret_cast<void*>(GetProcAddress(module, "QvTestMonitorSeen")));
+    ASSERT_NE(nullptr, seen);
+    Print("Old", "legacy job");
+    ASSERT_TRUE(WaitFor([&] { return JobCount("Old") == 0; }));
+    std::vector<std::string> events;
+    std::string data;
+    seen(&events, &data);
+    EXPECT_EQ("legacy job", data);
+    EXPECT_THAT(events, Contains("InitializePrintMonitor SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Legacy as self"));
+    EXPECT_THAT(events, Contains(HasSubstr("StartDocPort")));
+    // A legacy table without the Xcv entries has no Xcv channel.
+    PRINTER_DEFAULTSA defaults = {nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
+    HANDLE xcv = nullptr;
+    EXPECT_FALSE(OpenPrinterA(",XcvMonitor Legacy", &xcv, &defaults));
+    EXPECT_EQ((DWORD)ERROR_INVALID_PRINT_MONITOR, GetLastError());
+    FreeLibrary(module);
+}
 
 TEST_F(SpoolerJobs, MonitorsNeedServerAdministrationAndAnUnusedName)
 {
@@ -356,7 +378,7 @@ TEST_P(SpoolerJobCycle, PrintsTheWholeJobOnceAsItsOwner)
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     QvSetTestClock(&now);
-    m_script(c.failStarts, c.emptyWrites < 0 ? 1 << 30 : c.emptyWrites, c.release, c.throwAtStart);
+    m_script(c.failStarts, c.emptyWrites < 0 ? 1 << 30 : c.emptyWrites, c.release, c.throwAtStart, false);
     std::string data(5000, 'x');
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = (char)('a' + i % 26);
@@ -591,6 +613,9 @@ TEST_F(SpoolerJobs, ARealJobReachesARawPrinterByteExact)
     ASSERT_EQ(0, ::listen(listener, 1));
     socklen_t length = sizeof(address);
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    PORT_DATA_1 add = TcpPort("IP_127.0.0.1", "127.0.0.1", ntohs(address.sin_port));
+    ASSERT_EQ((DWORD)ERROR_SUCCESS, XcvCommand(",XcvMonitor Standard TCP/IP Port", u"AddPort", &add, sizeof(add)));
+    AddTestPrinter("Net", "IP_127.0.0.1");
     std::string received;
     std::thread printer([&] {
         pollfd ready = {listener, POLLIN, 0};
@@ -603,9 +628,6 @@ TEST_F(SpoolerJobs, ARealJobReachesARawPrinterByteExact)
         ::close(peer);
     });
 
-    PORT_DATA_1 add = TcpPort("IP_127.0.0.1", "127.0.0.1", ntohs(address.sin_port));
-    ASSERT_EQ((DWORD)ERROR_SUCCESS, XcvCommand(",XcvMonitor Standard TCP/IP Port", u"AddPort", &add, sizeof(add)));
-    AddTestPrinter("Net", "IP_127.0.0.1");
     Print("Net", job, "align.ps");
     printer.join();
     ::close(listener);

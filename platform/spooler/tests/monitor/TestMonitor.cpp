@@ -1,7 +1,7 @@
 // A port monitor module for the spooler's tests: its ports are the subkeys of
 // "Ports" under its key, read through the spooler's registry callbacks; a
 // script set by the test makes StartDocPort fail or throw, WritePort take nothing,
-// EndDocPort release the job with SetJob, or the table come out short; every
+// EndDocPort release the job with SetJob, or the next table come out short; every
 // entry point is recorded with the account and session of its thread's token.
 #include <cstring>
 #include <stdexcept>
@@ -24,6 +24,7 @@ struct Script {
     int emptyWrites = 0;
     bool releaseAtEnd = false;
     bool throwAtStart = false;
+    bool shortTable = false;
 };
 
 std::mutex g_mutex;
@@ -89,8 +90,30 @@ void Record(const std::string& event)
     g_events.push_back(line);
 }
 
+std::string g_legacyRoot;
+
+// A legacy monitor reads its ports with the ordinary registry calls.
+std::vector<std::pair<std::string, std::string>> LegacyPorts()
+{
+    std::vector<std::pair<std::string, std::string>> ports;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (g_legacyRoot + "\\Ports").c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return ports;
+    for (DWORD i = 0;; ++i) {
+        char name[128];
+        DWORD length = sizeof(name);
+        if (RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        ports.emplace_back(std::string(name, length), "Legacy Port");
+    }
+    RegCloseKey(key);
+    return ports;
+}
+
 std::vector<std::pair<std::string, std::string>> Ports()
 {
+    if (!g_init)
+        return LegacyPorts();
     std::vector<std::pair<std::string, std::string>> ports;
     const MONITORREG* reg = g_init->pMonitorReg;
     HANDLE key = nullptr;
@@ -246,6 +269,7 @@ BOOL WINAPI ClosePortEntry(HANDLE handle)
     return TRUE;
 }
 
+#ifndef QV_LEGACY_MONITOR
 BOOL WINAPI XcvOpenPortEntry(HANDLE, LPCWSTR object, ACCESS_MASK granted, PHANDLE xcv)
 {
     if (!object || !*object) {
@@ -296,20 +320,46 @@ BOOL WINAPI AddPortUi(PCWSTR, HWND, PCWSTR monitor, PWSTR*)
 }
 
 MONITORUI g_ui = {sizeof(MONITORUI), AddPortUi, nullptr, nullptr};
+#endif
 
 } // namespace
 
+#ifdef QV_LEGACY_MONITOR
+// Built as a legacy module: InitializePrintMonitor alone, with the entry
+// points that take no monitor handle.
+BOOL WINAPI LegacyEnumPorts(LPWSTR name, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned)
+{
+    return EnumPortsEntry(nullptr, name, level, buffer, size, needed, returned);
+}
+
+BOOL WINAPI LegacyOpenPort(LPWSTR name, PHANDLE handle)
+{
+    return OpenPortEntry(nullptr, name, handle);
+}
+
+MONITOREX g_legacy = {MONITOR_SIZE_NO_XCV,
+                      {LegacyEnumPorts, LegacyOpenPort, nullptr, StartDocPortEntry, WritePortEntry, ReadPortEntry,
+                       EndDocPortEntry, ClosePortEntry, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr}};
+
+extern "C" __attribute__((visibility("default"))) LPMONITOREX WINAPI InitializePrintMonitor(LPWSTR root)
+{
+    g_legacyRoot = Narrow(root);
+    Record("InitializePrintMonitor " + g_legacyRoot);
+    return &g_legacy;
+}
+#else
 extern "C" __attribute__((visibility("default"))) LPMONITOR2 WINAPI InitializePrintMonitor2(PMONITORINIT init,
                                                                                            PHANDLE monitor)
 {
     g_init = init;
     *monitor = init;
-    DWORD value = 0, type = 0, size = sizeof(value);
-    // A monitor key that asks for it gets a table too short to use.
-    if (init->pMonitorReg->fpQueryValue(init->hckRegistryRoot, u"ShortTable", &type, reinterpret_cast<BYTE*>(&value),
-                                        &size, init->hSpooler)
-            == ERROR_SUCCESS
-        && value)
+    bool shortTable = false;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        shortTable = g_script.shortTable;
+    }
+    if (shortTable)
         return &g_short;
     Record("InitializePrintMonitor2");
     return &g_table;
@@ -319,13 +369,15 @@ extern "C" __attribute__((visibility("default"))) PMONITORUI WINAPI InitializePr
 {
     return &g_ui;
 }
+#endif
 
 // The test's side: the script, and what the monitor saw.
 extern "C" __attribute__((visibility("default"))) void QvTestMonitorScript(int failStarts, int emptyWrites,
-                                                                           bool releaseAtEnd, bool throwAtStart)
+                                                                           bool releaseAtEnd, bool throwAtStart,
+                                                                           bool shortTable)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_script = {failStarts, emptyWrites, releaseAtEnd, throwAtStart};
+    g_script = {failStarts, emptyWrites, releaseAtEnd, throwAtStart, shortTable};
     g_events.clear();
     g_data.clear();
 }
