@@ -240,6 +240,20 @@ TEST_F(SpoolerJobs, MonitorsNeedServerAdministrationAndAnUnusedName)
     EXPECT_EQ((DWORD)ERROR_PRINT_MONITOR_IN_USE, GetLastError());
     EXPECT_FALSE(DeleteMonitorA(nullptr, nullptr, const_cast<char*>("Nope")));
     EXPECT_EQ((DWORD)ERROR_UNKNOWN_PRINT_MONITOR, GetLastError());
+
+    // A monitor no printer uses goes, and its module is shut down.
+    info.pName = const_cast<char*>("Third");
+    ASSERT_TRUE(AddMonitorA(nullptr, 2, reinterpret_cast<LPBYTE>(&info))) << GetLastError();
+    m_script(0, 0, false, false, false);
+    ASSERT_TRUE(DeleteMonitorA(nullptr, const_cast<char*>("Windows x64"), const_cast<char*>("Third")))
+        << GetLastError();
+    EXPECT_THAT(Events(), Contains("Shutdown as self"));
+    HKEY key = nullptr;
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND,
+              RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Third", 0,
+                            KEY_READ, &key));
+    EXPECT_FALSE(DeleteMonitorA(nullptr, nullptr, const_cast<char*>("Third")));
+    EXPECT_EQ((DWORD)ERROR_UNKNOWN_PRINT_MONITOR, GetLastError());
 }
 
 // ---------------------------------------------------------------- ports and Xcv
@@ -460,7 +474,10 @@ TEST_F(SpoolerJobs, QueuedJobsSurviveARestartAndWaitForThePrinter)
     DWORD second = Print("P", "second");
     ASSERT_EQ(2u, JobCount("P"));
 
+    m_script(0, 0, false, false, false);
     QvRestartSpooler();
+    // The engine's end shuts its monitors down.
+    EXPECT_THAT(Events(), Contains("Shutdown as self"));
     HANDLE printer = nullptr;
     ASSERT_TRUE(OpenPrinterA("P", &printer, &defaults));
     std::vector<BYTE> buffer(4096);

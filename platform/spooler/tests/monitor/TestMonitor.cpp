@@ -31,7 +31,6 @@ std::mutex g_mutex;
 Script g_script;
 std::vector<std::string> g_events;
 std::string g_data;
-PMONITORINIT g_init = nullptr;
 
 struct Port {
     std::string name;
@@ -110,50 +109,52 @@ std::vector<std::pair<std::string, std::string>> LegacyPorts()
     return ports;
 }
 
-std::vector<std::pair<std::string, std::string>> Ports()
+// The ports under the key of the monitor instance the handle names.
+std::vector<std::pair<std::string, std::string>> Ports(PMONITORINIT init)
 {
-    if (!g_init)
+    if (!init)
         return LegacyPorts();
     std::vector<std::pair<std::string, std::string>> ports;
-    const MONITORREG* reg = g_init->pMonitorReg;
+    const MONITORREG* reg = init->pMonitorReg;
     HANDLE key = nullptr;
-    if (reg->fpOpenKey(g_init->hckRegistryRoot, u"Ports", KEY_READ, &key, g_init->hSpooler) != ERROR_SUCCESS)
+    if (reg->fpOpenKey(init->hckRegistryRoot, u"Ports", KEY_READ, &key, init->hSpooler) != ERROR_SUCCESS)
         return ports;
     for (DWORD i = 0;; ++i) {
         WCHAR name[128];
         DWORD length = 128;
-        if (reg->fpEnumKey(key, i, name, &length, nullptr, g_init->hSpooler) != ERROR_SUCCESS)
+        if (reg->fpEnumKey(key, i, name, &length, nullptr, init->hSpooler) != ERROR_SUCCESS)
             break;
         std::string port = Narrow(name);
         std::string description = "Quorvane Monitor";
         HANDLE sub = nullptr;
-        if (reg->fpOpenKey(key, name, KEY_READ, &sub, g_init->hSpooler) == ERROR_SUCCESS) {
+        if (reg->fpOpenKey(key, name, KEY_READ, &sub, init->hSpooler) == ERROR_SUCCESS) {
             WCHAR text[128] = {};
             DWORD type = 0, size = sizeof(text);
-            if (reg->fpQueryValue(sub, u"Description", &type, reinterpret_cast<BYTE*>(text), &size, g_init->hSpooler)
+            if (reg->fpQueryValue(sub, u"Description", &type, reinterpret_cast<BYTE*>(text), &size, init->hSpooler)
                     == ERROR_SUCCESS
                 && type == REG_SZ)
                 description = Narrow(text);
-            reg->fpCloseKey(sub, g_init->hSpooler);
+            reg->fpCloseKey(sub, init->hSpooler);
         }
         for (char& c : port)
             if (c == ',')
                 c = '\\';
         ports.emplace_back(port, description);
     }
-    reg->fpCloseKey(key, g_init->hSpooler);
+    reg->fpCloseKey(key, init->hSpooler);
     return ports;
 }
 
-BOOL WINAPI EnumPortsEntry(HANDLE, LPWSTR, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned)
+BOOL WINAPI EnumPortsEntry(HANDLE monitor, LPWSTR, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                           LPDWORD returned)
 {
-    auto ports = Ports();
+    auto ports = Ports(static_cast<PMONITORINIT>(monitor));
     std::vector<std::u16string> texts;
-    const std::u16string monitor = u"Quorvane Monitor";
+    const std::u16string monitorName = u"Quorvane Monitor";
     DWORD total = 0;
     for (auto& [name, description] : ports)
         total += (DWORD)(level == 1 ? sizeof(PORT_INFO_1W) + (Wide(name).size() + 1) * 2
-                                    : sizeof(PORT_INFO_2W) + (Wide(name).size() + 1 + monitor.size() + 1
+                                    : sizeof(PORT_INFO_2W) + (Wide(name).size() + 1 + monitorName.size() + 1
                                                               + Wide(description).size() + 1) * 2);
     *needed = total;
     *returned = 0;
@@ -175,7 +176,7 @@ BOOL WINAPI EnumPortsEntry(HANDLE, LPWSTR, DWORD level, LPBYTE buffer, DWORD siz
         } else {
             auto* info = reinterpret_cast<PORT_INFO_2W*>(record);
             info->pPortName = put(Wide(ports[i].first));
-            info->pMonitorName = put(monitor);
+            info->pMonitorName = put(monitorName);
             info->pDescription = put(Wide(ports[i].second));
             info->fPortType = PORT_TYPE_WRITE;
             info->Reserved = 0;
@@ -352,7 +353,6 @@ extern "C" __attribute__((visibility("default"))) LPMONITOREX WINAPI InitializeP
 extern "C" __attribute__((visibility("default"))) LPMONITOR2 WINAPI InitializePrintMonitor2(PMONITORINIT init,
                                                                                            PHANDLE monitor)
 {
-    g_init = init;
     *monitor = init;
     bool shortTable = false;
     {
