@@ -696,6 +696,17 @@ public:
         if (!(state.granted & DELETE))
             return ERROR_ACCESS_DENIED;
         LONG rc = DeleteTree(HKEY_LOCAL_MACHINE, PrinterKeyPath(state.printer));
+        if (rc == ERROR_SUCCESS) {
+            // The printer's jobs go with it; one printing ends at its next write.
+            std::shared_ptr<MachineState> machine = Machine();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            std::vector<DWORD> ids;
+            for (auto& [id, job] : machine->jobs)
+                if (SameText(job.printer, state.printer))
+                    ids.push_back(id);
+            for (DWORD id : ids)
+                CancelJob(*machine, id);
+        }
         return rc == ERROR_FILE_NOT_FOUND ? ERROR_PRINTER_DELETED : (DWORD)rc;
     }
 
@@ -1301,10 +1312,18 @@ private:
             return (DWORD)rc;
         }
         DeleteTree(HKEY_LOCAL_MACHINE, PrinterKeyPath(from));
+        std::shared_ptr<MachineState> machine = Machine();
         std::lock_guard<std::mutex> lock(m_mutex);
         for (auto& [id, state] : m_handles)
             if (SameText(state.printer, from))
                 state.printer = to;
+        // Queued jobs follow the printer to its new name.
+        for (auto& [id, job] : machine->jobs)
+            if (SameText(job.printer, from)) {
+                job.printer = to;
+                if (job.spooled)
+                    WriteShadow(*machine, job);
+            }
         return ERROR_SUCCESS;
     }
 

@@ -504,6 +504,26 @@ TEST_F(SpoolerJobs, QueuedJobsSurviveARestartAndWaitForThePrinter)
     EXPECT_EQ("first ", Data());
 }
 
+TEST_F(SpoolerJobs, QueuedJobsFollowARenamedPrinterAndGoWithADeletedOne)
+{
+    AddTestPrinter("P", "QV1:");
+    HANDLE admin = nullptr;
+    PRINTER_DEFAULTSA defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterA("P", &admin, &defaults));
+    ASSERT_TRUE(SetPrinterA(admin, 0, nullptr, PRINTER_CONTROL_PAUSE));
+    Print("P", "queued");
+    std::vector<BYTE> buffer(4096);
+    DWORD needed = 0;
+    ASSERT_TRUE(GetPrinterA(admin, 2, buffer.data(), (DWORD)buffer.size(), &needed));
+    reinterpret_cast<PRINTER_INFO_2A*>(buffer.data())->pPrinterName = const_cast<char*>("Q");
+    ASSERT_TRUE(SetPrinterA(admin, 2, buffer.data(), 0)) << GetLastError();
+    EXPECT_EQ(1u, JobCount("Q"));
+    ASSERT_TRUE(DeletePrinter(admin));
+    ClosePrinter(admin);
+    AddTestPrinter("Q", "QV1:");
+    EXPECT_EQ(0u, JobCount("Q"));
+}
+
 TEST_F(SpoolerJobs, OnlyTheOwnerOrAnAdministratorControlsAJob)
 {
     AddTestPrinter("P", "QV1:");
