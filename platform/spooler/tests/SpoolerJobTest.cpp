@@ -331,6 +331,25 @@ TEST_F(SpoolerJobs, PortsOfTwoMonitorsAreListedTogetherAndXcvReachesTheirOwner)
                                                             sizeof(request)));
 }
 
+TEST_F(SpoolerJobs, RegistryCallbacksWorkBelowTheMonitorsKey)
+{
+    std::string out(1024, '\0');
+    DWORD needed = 0;
+    ASSERT_EQ((DWORD)ERROR_SUCCESS, XcvCommand(",XcvMonitor Quorvane Monitor", u"RegistryWalk", nullptr, 0,
+                                               out.data(), (DWORD)out.size(), &needed));
+    out.resize(needed);
+    EXPECT_EQ("create=0 disposition=1\n"
+              "plain=Tee\n"
+              "value Description type=1 size=8\n"
+              "value Num type=4 size=4\n"
+              "enum end=259\n"
+              "short=234 needed=8\n"
+              "values=1\n"
+              "delete=0\n"
+              "open=2\n",
+              out);
+}
+
 TEST_F(SpoolerJobs, XcvMonitorNeedsServerAdministration)
 {
     ::setenv("QUORVANE_USER", "alice", 1);

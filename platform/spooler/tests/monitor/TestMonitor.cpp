@@ -271,21 +271,83 @@ BOOL WINAPI ClosePortEntry(HANDLE handle)
 }
 
 #ifndef QV_LEGACY_MONITOR
-BOOL WINAPI XcvOpenPortEntry(HANDLE, LPCWSTR object, ACCESS_MASK granted, PHANDLE xcv)
+struct Xcv {
+    std::string object;
+    PMONITORINIT init;
+};
+
+// Every registry callback once, on a port key below the monitor's root, with
+// one line per step: what a monitor's port store relies on.
+std::string RegistryWalk(PMONITORINIT init)
+{
+    const MONITORREG* reg = init->pMonitorReg;
+    HANDLE spooler = init->hSpooler;
+    std::string out;
+    HANDLE key = nullptr;
+    DWORD disposition = 0;
+    LONG rc = reg->fpCreateKey(init->hckRegistryRoot, u"Ports\\T1:", 0, KEY_ALL_ACCESS, nullptr, &key, &disposition,
+                               spooler);
+    out += "create=" + std::to_string(rc) + " disposition=" + std::to_string(disposition) + "\n";
+    const std::u16string text = u"Tee";
+    DWORD seven = 7;
+    reg->fpSetValue(key, u"Description", REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), 8, spooler);
+    reg->fpSetValue(key, u"Num", REG_DWORD, reinterpret_cast<const BYTE*>(&seven), 4, spooler);
+    // The key is an ordinary registry key too.
+    char narrow[16] = {};
+    DWORD size = sizeof(narrow);
+    RegQueryValueExA((HKEY)key, "Description", nullptr, nullptr, reinterpret_cast<BYTE*>(narrow), &size);
+    out += std::string("plain=") + narrow + "\n";
+    for (DWORD i = 0;; ++i) {
+        WCHAR name[32];
+        DWORD nameSize = 32, type = 0, dataSize = 64;
+        BYTE data[64];
+        rc = reg->fpEnumValue(key, i, name, &nameSize, &type, data, &dataSize, spooler);
+        if (rc != ERROR_SUCCESS) {
+            out += "enum end=" + std::to_string(rc) + "\n";
+            break;
+        }
+        out += "value " + Narrow(name) + " type=" + std::to_string(type) + " size=" + std::to_string(dataSize) + "\n";
+    }
+    BYTE small[2];
+    DWORD smallSize = sizeof(small), type = 0;
+    rc = reg->fpQueryValue(key, u"Description", &type, small, &smallSize, spooler);
+    out += "short=" + std::to_string(rc) + " needed=" + std::to_string(smallSize) + "\n";
+    reg->fpDeleteValue(key, u"Num", spooler);
+    DWORD subKeys = 0, values = 0;
+    reg->fpQueryInfoKey(key, &subKeys, nullptr, &values, nullptr, nullptr, nullptr, nullptr, spooler);
+    out += "values=" + std::to_string(values) + "\n";
+    reg->fpCloseKey(key, spooler);
+    out += "delete=" + std::to_string(reg->fpDeleteKey(init->hckRegistryRoot, u"Ports\\T1:", spooler)) + "\n";
+    HANDLE gone = nullptr;
+    out += "open=" + std::to_string(reg->fpOpenKey(init->hckRegistryRoot, u"Ports\\T1:", KEY_READ, &gone, spooler))
+        + "\n";
+    return out;
+}
+
+BOOL WINAPI XcvOpenPortEntry(HANDLE monitor, LPCWSTR object, ACCESS_MASK granted, PHANDLE xcv)
 {
     if (!object || !*object) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     Record("XcvOpenPort " + Narrow(object) + " " + std::to_string(granted));
-    *xcv = new std::string(Narrow(object));
+    *xcv = new Xcv{Narrow(object), static_cast<PMONITORINIT>(monitor)};
     return TRUE;
 }
 
-DWORD WINAPI XcvDataPortEntry(HANDLE xcv, LPCWSTR command, PBYTE, DWORD, PBYTE output, DWORD outputSize,
+DWORD WINAPI XcvDataPortEntry(HANDLE handle, LPCWSTR command, PBYTE, DWORD, PBYTE output, DWORD outputSize,
                               PDWORD needed)
 {
-    Record("XcvDataPort " + *static_cast<std::string*>(xcv) + " " + Narrow(command));
+    auto* xcv = static_cast<Xcv*>(handle);
+    Record("XcvDataPort " + xcv->object + " " + Narrow(command));
+    if (Narrow(command) == "RegistryWalk") {
+        std::string text = RegistryWalk(xcv->init);
+        *needed = (DWORD)text.size();
+        if (!output || outputSize < text.size())
+            return ERROR_INSUFFICIENT_BUFFER;
+        std::memcpy(output, text.data(), text.size());
+        return ERROR_SUCCESS;
+    }
     if (Narrow(command) == "MonitorUI") {
         const std::u16string dll = u"QvTestMon.dll";
         *needed = (DWORD)(dll.size() + 1) * 2;
@@ -299,7 +361,7 @@ DWORD WINAPI XcvDataPortEntry(HANDLE xcv, LPCWSTR command, PBYTE, DWORD, PBYTE o
 
 BOOL WINAPI XcvClosePortEntry(HANDLE xcv)
 {
-    delete static_cast<std::string*>(xcv);
+    delete static_cast<Xcv*>(xcv);
     return TRUE;
 }
 
