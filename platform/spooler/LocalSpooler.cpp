@@ -1,15 +1,46 @@
 // The spooler engine over the machine's registry, at the key paths Windows
-// uses, so every process of the machine sees the same printers. Handles live
-// in the engine of the process that opened them.
+// uses, so every process of the machine sees the same printers. Handles,
+// loaded monitors and the port workers live in the engine of the process
+// that opened them; jobs live in spool files of the machine folder (the data
+// in <id>.SPL, the job's record in <id>.SHD), so a restarted engine finds the
+// queued jobs again. Where it differs from Windows: a job is printed once it
+// is spooled whole; a job whose spool file could not be written is dropped at
+// EndDocPrinter with the write's error; a failed StartDocPort is retried
+// after the printer's transmission retry time ("txTimeout" in milliseconds,
+// 45 seconds when not set); a monitor that throws out of an entry point
+// leaves its job queued in error and the port's worker going, while a monitor
+// that crashes the process takes the engine with it and the spool files bring
+// every queued job back at the next start. A monitor key without a "Driver"
+// value lists the subkeys of its Ports key as its ports and prints nothing
+// (see RegistryPortMonitor.cpp).
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
 
 #include "platform/registry/WinReg.h"
+#include "platform/spooler/internal/Monitor.h"
 #include "platform/spooler/internal/PrinterAccess.h"
+#include "platform/spooler/internal/WideText.h"
 #include "platform/spooler/SpoolerEngine.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/Account.h"
 #include "platform/win32/Machine.h"
+#include "platform/win32/Token.h"
+#include "platform/win32/File.h"
+#include "platform/win32/internal/Token.h"
 
 namespace {
 
@@ -20,7 +51,13 @@ const char kDriversKey[] = "SYSTEM\\CurrentControlSet\\Control\\Print\\Environme
 const char kUserDevicesParent[] = "\\Software\\Microsoft\\Windows NT\\CurrentVersion";
 const char kPlainDataKey[] = "PrinterDriverData";
 const char kLocalMonitor[] = "Local Port";
-const char* const kLocalPorts[] = {"LPT1:", "LPT2:", "LPT3:", "COM1:", "COM2:", "COM3:", "COM4:", "FILE:", "nul:"};
+const char kTcpMonitor[] = "Standard TCP/IP Port";
+const char kSpoolFolder[] = "C:\\Windows\\System32\\spool\\PRINTERS";
+const char kEnvironment[] = "Windows x64";
+// The transmission retry of a printer without its own, in milliseconds.
+const DWORD kDefaultRetryMs = 45000;
+// The share of a spool file the worker hands to WritePort at once.
+const size_t kChunk = 256 * 1024;
 // The longest printer name the spooler accepts.
 const size_t kMaxPrinterName = 220;
 
@@ -308,7 +345,165 @@ struct HandleState {
     QvBytes sid;
     std::string printer;  // key name; empty for the server
     ACCESS_MASK granted = 0;
+    DWORD job = 0;  // the document open on the handle
+    std::shared_ptr<QvMonitor> xcvMonitor;
+    HANDLE xcv = nullptr;
 };
+
+struct Job {
+    QvJobState info;
+    std::string printer;  // key name
+    std::string account;
+    std::string outputFile;
+    DWORD session = 0;
+    bool spooled = false;
+    bool printing = false;
+    bool cancel = false;
+    bool restart = false;
+    DWORD spoolError = 0;
+    uint64_t retryAt = 0;
+    int fd = -1;
+};
+
+struct PortWorker {
+    std::string port;
+    std::thread thread;
+    std::shared_ptr<QvMonitor> monitor;
+    HANDLE handle = nullptr;
+};
+
+// What the engine keeps for one machine folder: a test that moves to a fresh
+// one gets a fresh engine.
+struct MachineState {
+    std::string dir;
+    std::string spoolDir;
+    std::vector<std::shared_ptr<QvMonitor>> monitors;
+    std::set<std::string> tried;  // monitors whose loading was attempted, upper case
+    std::map<DWORD, Job> jobs;
+    DWORD nextJob = 1;
+    std::map<std::string, std::unique_ptr<PortWorker>> workers;  // by upper-case port name
+    bool stopping = false;
+    std::condition_variable wake;
+};
+
+std::string Upper(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = (char)(c - 'a' + 'A');
+    return text;
+}
+
+uint64_t Now()
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return (uint64_t)now.dwHighDateTime << 32 | now.dwLowDateTime;
+}
+
+std::string SpoolPath(const MachineState& m, DWORD id, const char* ext)
+{
+    char name[32];
+    std::snprintf(name, sizeof(name), "/%05u.%s", id, ext);
+    return m.spoolDir + name;
+}
+
+std::string Escape(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string Unescape(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            out += text[i + 1] == 'n' ? '\n' : text[i + 1];
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The job's record: one "name=value" line per field.
+bool WriteShadow(const MachineState& m, const Job& job)
+{
+    std::ostringstream out;
+    const QvJobState& i = job.info;
+    out << "JobId=" << i.jobId << "\nPrinter=" << Escape(job.printer) << "\nAccount=" << Escape(job.account)
+        << "\nSession=" << job.session << "\nMachine=" << Escape(i.machineName) << "\nDocument=" << Escape(i.document)
+        << "\nOutputFile=" << Escape(job.outputFile) << "\nDatatype=" << Escape(i.datatype)
+        << "\nStatus=" << (i.status & (JOB_STATUS_PAUSED | JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE))
+        << "\nPriority=" << i.priority << "\nPages=" << i.totalPages << "\nSize=" << i.size
+        << "\nSubmitted=" << ((uint64_t)i.submitted.dwHighDateTime << 32 | i.submitted.dwLowDateTime)
+        << "\nSpooled=" << (job.spooled ? 1 : 0) << "\n";
+    std::string path = SpoolPath(m, i.jobId, "SHD");
+    std::string temporary = path + ".new";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file << out.str();
+        if (!file.flush())
+            return false;
+    }
+    return std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+bool ReadShadow(const std::string& path, Job* job)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    std::map<std::string, std::string> fields;
+    for (std::string line; std::getline(file, line);) {
+        size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            fields[line.substr(0, eq)] = Unescape(line.substr(eq + 1));
+    }
+    auto number = [&](const char* name) { return std::strtoull(fields[name].c_str(), nullptr, 10); };
+    QvJobState& i = job->info;
+    i.jobId = (DWORD)number("JobId");
+    job->printer = fields["Printer"];
+    job->account = fields["Account"];
+    job->session = (DWORD)number("Session");
+    i.machineName = fields["Machine"];
+    i.document = fields["Document"];
+    job->outputFile = fields["OutputFile"];
+    i.datatype = fields["Datatype"];
+    i.status = (DWORD)number("Status");
+    i.priority = (DWORD)number("Priority");
+    i.totalPages = (DWORD)number("Pages");
+    i.size = (DWORD)number("Size");
+    uint64_t submitted = number("Submitted");
+    i.submitted.dwLowDateTime = (DWORD)submitted;
+    i.submitted.dwHighDateTime = (DWORD)(submitted >> 32);
+    job->spooled = number("Spooled") != 0;
+    return i.jobId != 0 && !job->printer.empty();
+}
+
+DWORD FileError(int error)
+{
+    switch (error) {
+    case ENOSPC: case EDQUOT: case EFBIG: return ERROR_DISK_FULL;
+    case EACCES: case EPERM: return ERROR_ACCESS_DENIED;
+    default: return ERROR_WRITE_FAULT;
+    }
+}
+
+bool KnownDatatype(const std::string& datatype)
+{
+    return QvSameText(datatype.substr(0, 3), "RAW") || QvSameText(datatype, "TEXT");
+}
 
 class LocalSpooler : public QvSpoolerEngine
 {
@@ -316,6 +511,7 @@ public:
     DWORD Open(const std::string& account, const std::string& printerName, ACCESS_MASK desired,
                QvSpoolHandle* handle) override
     {
+        Machine();
         std::string name = printerName;
         if (name.compare(0, 2, "\\\\") == 0) {
             size_t end = name.find('\\', 2);
@@ -323,6 +519,8 @@ public:
                 return ERROR_INVALID_PRINTER_NAME;
             name = end == std::string::npos ? std::string() : name.substr(end + 1);
         }
+        if (name.compare(0, 11, ",XcvMonitor") == 0 || name.compare(0, 8, ",XcvPort") == 0)
+            return OpenXcv(account, name, desired, handle);
         const bool server = name.empty();
         HandleState state;
         state.account = account;
@@ -350,8 +548,22 @@ public:
 
     DWORD Close(QvSpoolHandle handle) override
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_handles.erase(handle) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+        std::shared_ptr<MachineState> machine = Machine();
+        HandleState state;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            auto it = m_handles.find(handle);
+            if (it == m_handles.end())
+                return ERROR_INVALID_HANDLE;
+            state = it->second;
+            m_handles.erase(it);
+            // A document left open is not whole.
+            if (state.job)
+                RemoveJob(*machine, state.job);
+        }
+        if (state.xcvMonitor)
+            state.xcvMonitor->XcvClose(state.xcv);
+        return ERROR_SUCCESS;
     }
 
     DWORD GetPrinterInfo(QvSpoolHandle handle, DWORD level, QvPrinterState* printer) override
@@ -364,6 +576,7 @@ public:
             return ERROR_ACCESS_DENIED;
         if (!readControl)
             printer->security.clear();
+        AddQueueState(printer, state.printer);
         return ERROR_SUCCESS;
     }
 
@@ -430,6 +643,7 @@ public:
                 continue;
             if (!(QvGrantedRights(printer.security, sid, false) & READ_CONTROL))
                 printer.security.clear();
+            AddQueueState(&printer, name);
             printers->push_back(std::move(printer));
         }
         return ERROR_SUCCESS;
@@ -482,6 +696,17 @@ public:
         if (!(state.granted & DELETE))
             return ERROR_ACCESS_DENIED;
         LONG rc = DeleteTree(HKEY_LOCAL_MACHINE, PrinterKeyPath(state.printer));
+        if (rc == ERROR_SUCCESS) {
+            // The printer's jobs go with it; one printing ends at its next write.
+            std::shared_ptr<MachineState> machine = Machine();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            std::vector<DWORD> ids;
+            for (auto& [id, job] : machine->jobs)
+                if (SameText(job.printer, state.printer))
+                    ids.push_back(id);
+            for (DWORD id : ids)
+                CancelJob(*machine, id);
+        }
         return rc == ERROR_FILE_NOT_FOUND ? ERROR_PRINTER_DELETED : (DWORD)rc;
     }
 
@@ -489,6 +714,67 @@ public:
     {
         *ports = Ports();
         return ERROR_SUCCESS;
+    }
+
+    // Opens an Xcv handle: the access comes from the server's descriptor, the
+    // monitor gets the object (the port, or the monitor's own name) and the
+    // access granted.
+    DWORD OpenXcv(const std::string& account, const std::string& name, ACCESS_MASK desired, QvSpoolHandle* handle)
+    {
+        const bool isPort = name.compare(0, 8, ",XcvPort") == 0;
+        std::string object = name.substr(isPort ? 8 : 11);
+        if (object.empty() || object[0] != ' ')
+            return ERROR_INVALID_PRINTER_NAME;
+        object = object.substr(1);
+        HandleState state;
+        state.account = account;
+        state.sid = AccountSid(account);
+        if (desired == 0)
+            desired = SERVER_ACCESS_ENUMERATE;
+        desired = QvMapSpoolerRights(desired, true);
+        if ((desired & ~QvGrantedRights(ServerSecurity(), state.sid, true)) != 0)
+            return ERROR_ACCESS_DENIED;
+        std::string exact = object;
+        std::shared_ptr<QvMonitor> monitor = isPort ? PortMonitor(object, &exact) : FindMonitor(object);
+        if (!monitor || exact.empty())
+            return ERROR_INVALID_PRINTER_NAME;
+        if (!isPort)
+            exact = monitor->Name();
+        if (DWORD rc = monitor->XcvOpen(exact, desired, &state.xcv); rc != ERROR_SUCCESS)
+            return rc;
+        state.granted = desired;
+        state.xcvMonitor = monitor;
+        *handle = AddHandle(std::move(state));
+        return ERROR_SUCCESS;
+    }
+
+    // The printer's status as its queue makes it, and its count of jobs.
+    void AddQueueState(QvPrinterState* printer, const std::string& keyName)
+    {
+        std::shared_ptr<MachineState> machine = Machine();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        printer->jobs = 0;
+        for (const auto& [id, job] : machine->jobs) {
+            if (!QvSameText(job.printer, keyName))
+                continue;
+            ++printer->jobs;
+            if (job.printing)
+                printer->status |= PRINTER_STATUS_PRINTING;
+            if (job.info.status & JOB_STATUS_ERROR)
+                printer->status |= PRINTER_STATUS_ERROR;
+        }
+    }
+
+    void Restart()
+    {
+        std::shared_ptr<MachineState> old;
+        {
+            std::lock_guard<std::mutex> start(m_startMutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            old = std::move(m_machine);
+            m_handles.clear();
+        }
+        Stop(old);
     }
 
     DWORD GetData(QvSpoolHandle handle, const std::string& keyName, const std::string& valueName,
@@ -569,6 +855,412 @@ public:
         return (DWORD)windows.SetText("Device", printer.printerName + "," + device);
     }
 
+    DWORD ControlPrinter(QvSpoolHandle handle, DWORD command) override
+    {
+        std::shared_ptr<MachineState> machine = Machine();
+        HandleState state;
+        QvPrinterState printer;
+        if (DWORD rc = PrinterHandle(handle, &state, &printer); rc != ERROR_SUCCESS)
+            return rc;
+        if (!(state.granted & PRINTER_ACCESS_ADMINISTER))
+            return ERROR_ACCESS_DENIED;
+        Key key;
+        if (key.Open(HKEY_LOCAL_MACHINE, PrinterKeyPath(state.printer), KEY_ALL_ACCESS) != ERROR_SUCCESS)
+            return ERROR_PRINTER_DELETED;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        switch (command) {
+        case PRINTER_CONTROL_PAUSE:
+            return (DWORD)key.SetDword("Status", printer.status | PRINTER_STATUS_PAUSED);
+        case PRINTER_CONTROL_RESUME:
+            machine->wake.notify_all();
+            return (DWORD)key.SetDword("Status", printer.status & ~PRINTER_STATUS_PAUSED);
+        case PRINTER_CONTROL_PURGE: {
+            std::vector<DWORD> ids;
+            for (auto& [id, job] : machine->jobs)
+                if (QvSameText(job.printer, state.printer))
+                    ids.push_back(id);
+            for (DWORD id : ids)
+                CancelJob(*machine, id);
+            return ERROR_SUCCESS;
+        }
+        }
+        return ERROR_INVALID_PRINTER_COMMAND;
+    }
+
+    DWORD AddMonitorInfo(const std::string& account, const QvMonitorState& request) override
+    {
+        std::shared_ptr<MachineState> machine = Machine();
+        if (!IsAdministrator(account))
+            return ERROR_ACCESS_DENIED;
+        if (!request.environment.empty() && !QvSameText(request.environment, kEnvironment))
+            return ERROR_INVALID_ENVIRONMENT;
+        if (request.name.empty() || request.name.find('\\') != std::string::npos || request.dllName.empty())
+            return ERROR_INVALID_PARAMETER;
+        if (FindMonitor(request.name))
+            return ERROR_PRINT_MONITOR_ALREADY_INSTALLED;
+        DWORD error = 0;
+        const std::string path = std::string(kMonitorsKey) + "\\" + request.name;
+        Key existing;
+        const bool hadKey = existing.Open(HKEY_LOCAL_MACHINE, path) == ERROR_SUCCESS;
+        existing.Close();
+        std::shared_ptr<QvMonitor> monitor = QvMonitor::Load(request.name, request.dllName, &error);
+        if (!monitor) {
+            // Loading opens the monitor's key; a failed add leaves none behind.
+            if (!hadKey)
+                DeleteTree(HKEY_LOCAL_MACHINE, path);
+            return error;
+        }
+        Key key;
+        if (LONG rc = key.Create(HKEY_LOCAL_MACHINE, path); rc != ERROR_SUCCESS)
+            return (DWORD)rc;
+        if (LONG rc = key.SetText("Driver", request.dllName); rc != ERROR_SUCCESS) {
+            key.Close();
+            monitor.reset();
+            DeleteTree(HKEY_LOCAL_MACHINE, path);
+            return (DWORD)rc;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        machine->tried.insert(Upper(request.name));
+        machine->monitors.push_back(std::move(monitor));
+        return ERROR_SUCCESS;
+    }
+
+    DWORD DeleteMonitorInfo(const std::string& account, const std::string& environment, const std::string& name) override
+    {
+        std::shared_ptr<MachineState> machine = Machine();
+        if (!IsAdministrator(account))
+            return ERROR_ACCESS_DENIED;
+        if (!environment.empty() && !QvSameText(environment, kEnvironment) && !QvSameText(environment, "Windows NT x86"))
+            return ERROR_INVALID_ENVIRONMENT;
+        std::shared_ptr<QvMonitor> monitor = FindMonitor(name);
+        if (!monitor)
+            return ERROR_UNKNOWN_PRINT_MONITOR;
+        if (QvSameText(name, kLocalMonitor) || QvSameText(name, kTcpMonitor))
+            return ERROR_PRINT_MONITOR_IN_USE;
+        std::vector<QvPortState> ports;
+        monitor->ListPorts(&ports);
+        std::vector<QvPrinterState> printers;
+        EnumPrinterInfo(account, PRINTER_ENUM_LOCAL, &printers);
+        for (const QvPrinterState& printer : printers)
+            for (const QvPortState& port : ports)
+                if (QvSameText(printer.portName, port.portName))
+                    return ERROR_PRINT_MONITOR_IN_USE;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (const auto& [key, worker] : machine->workers)
+                if (worker->monitor == monitor)
+                    return ERROR_PRINT_MONITOR_IN_USE;
+            auto& list = machine->monitors;
+            list.erase(std::remove(list.begin(), list.end(), monitor), list.end());
+        }
+        // The last reference unloads it, after any call still running.
+        monitor.reset();
+        LONG rc = DeleteTree(HKEY_LOCAL_MACHINE, std::string(kMonitorsKey) + "\\" + name);
+        return rc == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : (DWORD)rc;
+    }
+
+    DWORD EnumMonitorInfo(const std::string& account, std::vector<QvMonitorState>* monitors) override
+    {
+        monitors->clear();
+        for (auto& monitor : Monitors())
+            monitors->push_back({monitor->Name(), kEnvironment, monitor->Driver()});
+        return ERROR_SUCCESS;
+    }
+
+    DWORD AddMonitorPort(const std::string& account, const std::string& monitorName) override
+    {
+        if (!IsAdministrator(account))
+            return ERROR_ACCESS_DENIED;
+        std::shared_ptr<QvMonitor> monitor = FindMonitor(monitorName);
+        return monitor ? monitor->CallAddPort(monitor->Name()) : ERROR_INVALID_PARAMETER;
+    }
+
+    DWORD ConfigureMonitorPort(const std::string& account, const std::string& portName) override
+    {
+        if (!IsAdministrator(account))
+            return ERROR_ACCESS_DENIED;
+        std::string exact;
+        std::shared_ptr<QvMonitor> monitor = PortMonitor(portName, &exact);
+        return monitor ? monitor->CallConfigurePort(exact) : ERROR_UNKNOWN_PORT;
+    }
+
+    DWORD DeleteMonitorPort(const std::string& account, const std::string& portName) override
+    {
+        if (!IsAdministrator(account))
+            return ERROR_ACCESS_DENIED;
+        std::string exact;
+        std::shared_ptr<QvMonitor> monitor = PortMonitor(portName, &exact);
+        return monitor ? monitor->CallDeletePort(exact) : ERROR_UNKNOWN_PORT;
+    }
+
+    DWORD AddMonitorPortEx(const std::string& account, const std::string& portName, const std::string& monitorName) override
+    {
+        if (!IsAdministrator(account))
+            return ERROR_ACCESS_DENIED;
+        std::shared_ptr<QvMonitor> monitor = FindMonitor(monitorName);
+        return monitor ? monitor->CallAddPortEx(portName, monitor->Name()) : ERROR_INVALID_PARAMETER;
+    }
+
+    DWORD XcvCall(QvSpoolHandle handle, const std::string& command, const std::vector<BYTE>& input,
+                  DWORD outputSize, std::vector<BYTE>* output, DWORD* needed, DWORD* status) override
+    {
+        std::shared_ptr<QvMonitor> monitor;
+        HANDLE xcv = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            auto it = m_handles.find(handle);
+            if (it == m_handles.end() || !it->second.xcvMonitor)
+                return ERROR_INVALID_HANDLE;
+            monitor = it->second.xcvMonitor;
+            xcv = it->second.xcv;
+        }
+        *status = monitor->CallXcvData(xcv, command, input, outputSize, output, needed);
+        return ERROR_SUCCESS;
+    }
+
+    DWORD StartDoc(QvSpoolHandle handle, const QvDocState& doc, DWORD* jobId) override
+    {
+        std::shared_ptr<MachineState> machine = Machine();
+        HandleState state;
+        QvPrinterState printer;
+        if (DWORD rc = PrinterHandle(handle, &state, &printer); rc != ERROR_SUCCESS)
+            return rc;
+        if (!(state.granted & PRINTER_ACCESS_USE))
+            return ERROR_ACCESS_DENIED;
+        const std::string datatype = doc.datatype.empty() ? printer.datatype : doc.datatype;
+        if (!KnownDatatype(datatype))
+            return ERROR_INVALID_DATATYPE;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_handles.find(handle);
+        if (it == m_handles.end())
+            return ERROR_INVALID_HANDLE;
+        if (it->second.job != 0)
+            return ERROR_INVALID_PRINTER_STATE;
+        Job job;
+        job.info.jobId = machine->nextJob++;
+        job.info.document = doc.document;
+        job.info.machineName = doc.machineName;
+        job.info.datatype = datatype;
+        job.info.status = JOB_STATUS_SPOOLING;
+        job.info.priority = printer.defaultPriority ? printer.defaultPriority : DEF_PRIORITY;
+        GetSystemTimeAsFileTime(&job.info.submitted);
+        job.printer = state.printer;
+        job.account = state.account;
+        job.session = doc.sessionId;
+        job.outputFile = doc.outputFile;
+        // The names come from the job's number alone.
+        job.fd = ::open(SpoolPath(*machine, job.info.jobId, "SPL").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                        0600);
+        if (job.fd < 0)
+            return FileError(errno);
+        if (!WriteShadow(*machine, job)) {
+            ::close(job.fd);
+            ::unlink(SpoolPath(*machine, job.info.jobId, "SPL").c_str());
+            return ERROR_DISK_FULL;
+        }
+        *jobId = job.info.jobId;
+        it->second.job = job.info.jobId;
+        machine->jobs.emplace(job.info.jobId, std::move(job));
+        return ERROR_SUCCESS;
+    }
+
+    DWORD StartPage(QvSpoolHandle handle) override
+    {
+        std::shared_ptr<MachineState> machine = Machine();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        DWORD error = 0;
+        Job* job = HandleJob(*machine, handle, &error);
+        if (!job)
+            return error;
+        ++job->info.totalPages;
+        return ERROR_SUCCESS;
+    }
+
+    DWORD EndPage(QvSpoolHandle handle) override
+    {
+        std::shared_ptr<MachineState> machine = Machine();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        DWORD error = 0;
+        return HandleJob(*machine, handle, &error) ? ERROR_SUCCESS : error;
+    }
+
+    DWORD Write(QvSpoolHandle handle, const void* data, DWORD size, DWORD* written) override
+    {
+        std::shared_ptr<MachineState> machine = Machine();
+        *written = 0;
+        int fd = -1;
+        DWORD id = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            DWORD error = 0;
+            Job* job = HandleJob(*machine, handle, &error);
+            if (!job)
+                return error;
+            if (job->cancel)
+                return ERROR_PRINT_CANCELLED;
+            if (job->spoolError)
+                return job->spoolError;
+            fd = job->fd;
+            id = job->info.jobId;
+        }
+        // The data go straight to the spool file; only one writer has the handle.
+        const BYTE* bytes = static_cast<const BYTE*>(data);
+        size_t done = 0;
+        int error = 0;
+        while (done < size) {
+            ssize_t n = ::write(fd, bytes + done, size - done);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                error = errno;
+                break;
+            }
+            done += (size_t)n;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = machine->jobs.find(id);
+        if (it == machine->jobs.end())
+            return ERROR_PRINT_CANCELLED;
+        it->second.info.size += (DWORD)done;
+        *written = (DWORD)done;
+        if (error) {
+            it->second.spoolError = FileError(error);
+            it->second.info.status |= JOB_STATUS_ERROR;
+            return it->second.spoolError;
+        }
+        return ERROR_SUCCESS;
+    }
+
+    DWORD EndDoc(QvSpoolHandle handle) override
+    {
+        std::shared_ptr<MachineState> machine = Machine();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        DWORD error = 0;
+        Job* job = HandleJob(*machine, handle, &error);
+        if (!job)
+            return error;
+        const DWORD id = job->info.jobId;
+        m_handles[handle].job = 0;
+        int rc = ::close(job->fd);
+        job->fd = -1;
+        if (rc != 0 && !job->spoolError)
+            job->spoolError = FileError(errno);
+        if (job->spoolError || job->cancel) {
+            // What reached the spool file is not the whole document.
+            DWORD result = job->spoolError ? job->spoolError : ERROR_SUCCESS;
+            RemoveJob(*machine, id);
+            return result;
+        }
+        job->spooled = true;
+        job->info.status &= ~JOB_STATUS_SPOOLING;
+        if (!WriteShadow(*machine, *job)) {
+            RemoveJob(*machine, id);
+            return ERROR_DISK_FULL;
+        }
+        StartWorker(*machine, job->printer);
+        return ERROR_SUCCESS;
+    }
+
+    DWORD Abort(QvSpoolHandle handle) override
+    {
+        std::shared_ptr<MachineState> machine = Machine();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        DWORD error = 0;
+        Job* job = HandleJob(*machine, handle, &error);
+        if (!job)
+            return error;
+        m_handles[handle].job = 0;
+        RemoveJob(*machine, job->info.jobId);
+        return ERROR_SUCCESS;
+    }
+
+    DWORD GetJobInfo(QvSpoolHandle handle, DWORD jobId, QvJobState* out) override
+    {
+        std::vector<QvJobState> jobs;
+        if (DWORD rc = EnumJobInfo(handle, 0, 0xFFFFFFFF, &jobs); rc != ERROR_SUCCESS)
+            return rc;
+        for (const QvJobState& job : jobs)
+            if (job.jobId == jobId) {
+                *out = job;
+                return ERROR_SUCCESS;
+            }
+        return ERROR_INVALID_PARAMETER;
+    }
+
+    DWORD EnumJobInfo(QvSpoolHandle handle, DWORD first, DWORD count, std::vector<QvJobState>* jobs) override
+    {
+        std::shared_ptr<MachineState> machine = Machine();
+        jobs->clear();
+        HandleState state;
+        QvPrinterState printer;
+        if (DWORD rc = PrinterHandle(handle, &state, &printer); rc != ERROR_SUCCESS)
+            return rc;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        DWORD position = 0;
+        for (auto& [id, job] : machine->jobs) {
+            if (!QvSameText(job.printer, state.printer))
+                continue;
+            ++position;
+            if (position > first && jobs->size() < count)
+                jobs->push_back(JobView(*machine, job, position));
+        }
+        return ERROR_SUCCESS;
+    }
+
+    DWORD SetJobControl(QvSpoolHandle handle, DWORD jobId, DWORD command) override
+    {
+        std::shared_ptr<MachineState> machine = Machine();
+        HandleState state;
+        QvPrinterState printer;
+        if (DWORD rc = PrinterHandle(handle, &state, &printer); rc != ERROR_SUCCESS)
+            return rc;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = machine->jobs.find(jobId);
+        if (it == machine->jobs.end() || !QvSameText(it->second.printer, state.printer))
+            return ERROR_INVALID_PARAMETER;
+        Job& job = it->second;
+        const bool administer = (state.granted & PRINTER_ACCESS_ADMINISTER)
+            || (QvJobRights(printer.security, AccountSid(job.account), state.sid) & JOB_ACCESS_ADMINISTER);
+        if (!administer)
+            return ERROR_ACCESS_DENIED;
+        switch (command) {
+        case JOB_CONTROL_PAUSE:
+            job.info.status |= JOB_STATUS_PAUSED;
+            break;
+        case JOB_CONTROL_RESUME:
+            job.info.status &= ~JOB_STATUS_PAUSED;
+            break;
+        case JOB_CONTROL_CANCEL:
+        case JOB_CONTROL_DELETE:
+            CancelJob(*machine, jobId);
+            return ERROR_SUCCESS;
+        case JOB_CONTROL_RESTART:
+            if (job.printing) {
+                job.restart = true;
+                job.info.status |= JOB_STATUS_RESTART;
+            } else {
+                job.info.status &= ~(JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE | JOB_STATUS_ERROR);
+                job.retryAt = 0;
+            }
+            break;
+        case JOB_CONTROL_SENT_TO_PRINTER:
+            job.info.status |= JOB_STATUS_PRINTED;
+            break;
+        case JOB_CONTROL_LAST_PAGE_EJECTED:
+            job.info.status |= JOB_STATUS_COMPLETE;
+            break;
+        case JOB_CONTROL_RETAIN:
+        case JOB_CONTROL_RELEASE:
+            break;
+        default:
+            return ERROR_INVALID_PARAMETER;
+        }
+        if (job.spooled)
+            WriteShadow(*machine, job);
+        machine->wake.notify_all();
+        return ERROR_SUCCESS;
+    }
+
 private:
     QvSpoolHandle AddHandle(HandleState state)
     {
@@ -620,45 +1312,464 @@ private:
             return (DWORD)rc;
         }
         DeleteTree(HKEY_LOCAL_MACHINE, PrinterKeyPath(from));
+        std::shared_ptr<MachineState> machine = Machine();
         std::lock_guard<std::mutex> lock(m_mutex);
         for (auto& [id, state] : m_handles)
             if (SameText(state.printer, from))
                 state.printer = to;
+        // Queued jobs follow the printer to its new name.
+        for (auto& [id, job] : machine->jobs)
+            if (SameText(job.printer, from)) {
+                job.printer = to;
+                if (job.spooled)
+                    WriteShadow(*machine, job);
+            }
         return ERROR_SUCCESS;
     }
 
-    // The local ports, then each registered monitor's: until monitors are
-    // loaded, the ports a monitor keeps under its key, whose names write "\"
-    // as ",".
-    static std::vector<QvPortState> Ports()
+    // The engine of the current machine folder, started on first use: the
+    // built-in monitors, those the registry names, and the jobs of the spool
+    // files, each queued job on its port's worker.
+    std::shared_ptr<MachineState> Machine()
     {
-        std::vector<QvPortState> ports;
-        for (const char* name : kLocalPorts)
-            ports.push_back({name, kLocalMonitor, kLocalMonitor, PORT_TYPE_WRITE});
+        const std::string dir = QvMachineDir();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_machine && m_machine->dir == dir)
+                return m_machine;
+        }
+        std::shared_ptr<MachineState> old;
+        std::shared_ptr<MachineState> machine = Start(dir, &old);
+        // A worker of the old engine may still call in while it is stopped.
+        Stop(old);
+        return machine;
+    }
+
+    std::shared_ptr<MachineState> Start(const std::string& dir, std::shared_ptr<MachineState>* old)
+    {
+        std::lock_guard<std::mutex> start(m_startMutex);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_machine && m_machine->dir == dir)
+                return m_machine;
+            // Handles belong to the machine folder they were opened on.
+            if (m_machine)
+                m_handles.clear();
+            *old = std::move(m_machine);
+        }
+        auto machine = std::make_shared<MachineState>();
+        machine->dir = dir;
+        machine->spoolDir = QvHostPath(kSpoolFolder);
+        for (std::string path = machine->spoolDir, made;;) {
+            size_t slash = path.find('/', made.size() + 1);
+            made = path.substr(0, slash);
+            ::mkdir(made.c_str(), 0700);
+            if (slash == std::string::npos)
+                break;
+        }
+        const std::pair<const char*, const char*> builtins[] = {{kLocalMonitor, "localspl.dll"},
+                                                               {kTcpMonitor, "tcpmon.dll"}};
+        for (const auto& [name, driver] : builtins) {
+            DWORD error = 0;
+            if (auto monitor = QvMonitor::Load(name, driver, &error))
+                machine->monitors.push_back(std::move(monitor));
+            machine->tried.insert(Upper(name));
+        }
+        LoadRegisteredMonitors(*machine);
+        ReloadJobs(*machine);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_machine = machine;
+        for (auto& [id, job] : machine->jobs)
+            if (job.spooled)
+                StartWorker(*machine, job.printer);
+        return machine;
+    }
+
+    // Ends the workers (each after its current call into the monitor), closes
+    // their ports and unloads the monitors.
+    void Stop(std::shared_ptr<MachineState> machine)
+    {
+        if (!machine)
+            return;
+        std::map<std::string, std::unique_ptr<PortWorker>> workers;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            machine->stopping = true;
+            machine->wake.notify_all();
+            workers = std::move(machine->workers);
+        }
+        for (auto& [name, worker] : workers) {
+            if (worker->thread.joinable())
+                worker->thread.join();
+            if (worker->handle)
+                worker->monitor->ClosePort(worker->handle);
+        }
+        for (auto& [id, job] : machine->jobs)
+            if (job.fd >= 0)
+                ::close(job.fd);
+        machine->monitors.clear();
+    }
+
+    // Registry monitors not yet tried, as another process may have added one.
+    void LoadRegisteredMonitors(MachineState& machine)
+    {
         Key monitors;
         if (monitors.Open(HKEY_LOCAL_MACHINE, kMonitorsKey) != ERROR_SUCCESS)
-            return ports;
-        for (const std::string& monitor : monitors.SubKeys()) {
-            if (SameText(monitor, kLocalMonitor))
+            return;
+        for (const std::string& name : monitors.SubKeys()) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (!machine.tried.insert(Upper(name)).second)
+                    continue;
+            }
+            Key key;
+            if (key.Open(HKEY_LOCAL_MACHINE, std::string(kMonitorsKey) + "\\" + name) != ERROR_SUCCESS)
                 continue;
-            Key portsKey;
-            if (portsKey.Open(HKEY_LOCAL_MACHINE, std::string(kMonitorsKey) + "\\" + monitor + "\\Ports")
-                != ERROR_SUCCESS)
+            DWORD error = 0;
+            std::shared_ptr<QvMonitor> monitor = QvMonitor::Load(name, key.Text("Driver"), &error);
+            if (monitor) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                machine.monitors.push_back(std::move(monitor));
+            }
+        }
+    }
+
+    void ReloadJobs(MachineState& machine)
+    {
+        DIR* dir = ::opendir(machine.spoolDir.c_str());
+        if (!dir)
+            return;
+        std::vector<std::string> names;
+        while (dirent* entry = ::readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".SHD") == 0)
+                names.push_back(name);
+        }
+        ::closedir(dir);
+        for (const std::string& name : names) {
+            Job job;
+            std::string path = machine.spoolDir + "/" + name;
+            if (!ReadShadow(path, &job) || name != SpoolPath(machine, job.info.jobId, "SHD").substr(machine.spoolDir.size() + 1)) {
                 continue;
-            for (std::string name : portsKey.SubKeys()) {
-                Key port;
-                std::string description;
-                if (port.Open(portsKey.Get(), name) == ERROR_SUCCESS)
-                    description = port.Text("Description");
-                for (char& c : name)
-                    if (c == ',')
-                        c = '\\';
-                ports.push_back({name, monitor, description.empty() ? monitor : description, PORT_TYPE_WRITE});
+            }
+            machine.nextJob = std::max(machine.nextJob, job.info.jobId + 1);
+            // A document that was never spooled whole cannot be printed.
+            if (!job.spooled) {
+                ::unlink(SpoolPath(machine, job.info.jobId, "SPL").c_str());
+                ::unlink(path.c_str());
+                continue;
+            }
+            machine.jobs.emplace(job.info.jobId, std::move(job));
+        }
+    }
+
+    std::vector<std::shared_ptr<QvMonitor>> Monitors()
+    {
+        std::shared_ptr<MachineState> machine = Machine();
+        LoadRegisteredMonitors(*machine);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return machine->monitors;
+    }
+
+    std::shared_ptr<QvMonitor> FindMonitor(const std::string& name)
+    {
+        for (auto& monitor : Monitors())
+            if (QvSameText(monitor->Name(), name))
+                return monitor;
+        return nullptr;
+    }
+
+    // The monitor that lists the port now.
+    std::shared_ptr<QvMonitor> PortMonitor(const std::string& port, std::string* exactName = nullptr)
+    {
+        for (auto& monitor : Monitors()) {
+            std::vector<QvPortState> ports;
+            if (monitor->ListPorts(&ports) != ERROR_SUCCESS)
+                continue;
+            for (const QvPortState& p : ports)
+                if (QvSameText(p.portName, port)) {
+                    if (exactName)
+                        *exactName = p.portName;
+                    return monitor;
+                }
+        }
+        return nullptr;
+    }
+
+    // The ports of every monitor, asked of each at the call.
+    std::vector<QvPortState> Ports()
+    {
+        std::vector<QvPortState> ports;
+        for (auto& monitor : Monitors()) {
+            std::vector<QvPortState> own;
+            if (monitor->ListPorts(&own) != ERROR_SUCCESS)
+                continue;
+            for (QvPortState& port : own) {
+                if (port.monitorName.empty())
+                    port.monitorName = monitor->Name();
+                ports.push_back(std::move(port));
             }
         }
         return ports;
     }
 
+    bool IsAdministrator(const std::string& account)
+    {
+        return (QvGrantedRights(ServerSecurity(), AccountSid(account), true) & SERVER_ACCESS_ADMINISTER) != 0;
+    }
+
+    // Called with the lock held: the worker of the printer's port, started
+    // when it has none.
+    void StartWorker(MachineState& machine, const std::string& printerName)
+    {
+        QvPrinterState printer;
+        if (machine.stopping || !ReadPrinter(printerName, &printer))
+            return;
+        const std::string key = Upper(printer.portName);
+        if (machine.workers.count(key)) {
+            machine.wake.notify_all();
+            return;
+        }
+        auto worker = std::make_unique<PortWorker>();
+        worker->port = printer.portName;
+        PortWorker* raw = worker.get();
+        machine.workers.emplace(key, std::move(worker));
+        std::shared_ptr<MachineState> shared = m_machine;
+        raw->thread = std::thread([this, shared, raw] { RunWorker(shared, raw); });
+    }
+
+    // The next job for the port, in queue order; 0 when none is ready.
+    DWORD NextJob(MachineState& machine, const std::string& port, uint64_t* wakeAt)
+    {
+        const uint64_t now = Now();
+        for (auto& [id, job] : machine.jobs) {
+            if (!job.spooled || job.printing || job.cancel || (job.info.status & (JOB_STATUS_PAUSED | JOB_STATUS_PRINTED)))
+                continue;
+            QvPrinterState printer;
+            if (!ReadPrinter(job.printer, &printer) || !QvSameText(printer.portName, port)
+                || (printer.status & PRINTER_STATUS_PAUSED))
+                continue;
+            if (job.retryAt > now) {
+                *wakeAt = *wakeAt ? std::min(*wakeAt, job.retryAt) : job.retryAt;
+                continue;
+            }
+            return id;
+        }
+        return 0;
+    }
+
+    DWORD RetryInterval(const std::string& printerName)
+    {
+        Key key;
+        if (key.Open(HKEY_LOCAL_MACHINE, PrinterKeyPath(printerName)) == ERROR_SUCCESS) {
+            QvPrinterValue value;
+            if (key.Read("txTimeout", &value) && value.type == REG_DWORD)
+                return key.Dword("txTimeout");
+        }
+        return kDefaultRetryMs;
+    }
+
+    // One worker per port prints its jobs in order, through the port opened
+    // once and kept across jobs.
+    void RunWorker(std::shared_ptr<MachineState> machine, PortWorker* worker)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!machine->stopping) {
+            uint64_t wakeAt = 0;
+            DWORD id = NextJob(*machine, worker->port, &wakeAt);
+            if (id == 0) {
+                // The retry time is on the system clock, which a test may
+                // move, so it is looked at again every little while.
+                machine->wake.wait_for(lock, std::chrono::milliseconds(wakeAt ? 20 : 200));
+                continue;
+            }
+            Job& job = machine->jobs.at(id);
+            job.printing = true;
+            job.info.status = (job.info.status | JOB_STATUS_PRINTING) & ~(JOB_STATUS_ERROR | JOB_STATUS_RESTART);
+            lock.unlock();
+            DWORD rc = ERROR_SUCCESS;
+            try {
+                rc = PrintJob(*machine, worker, id);
+            } catch (...) {
+                rc = ERROR_GEN_FAILURE;
+            }
+            lock.lock();
+            auto it = machine->jobs.find(id);
+            if (it == machine->jobs.end())
+                continue;
+            Job& done = it->second;
+            done.printing = false;
+            done.info.status &= ~JOB_STATUS_PRINTING;
+            if (done.cancel) {
+                RemoveJob(*machine, id);
+            } else if (done.restart) {
+                done.restart = false;
+                done.info.status &= ~(JOB_STATUS_RESTART | JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE);
+                done.info.pagesPrinted = 0;
+            } else if (rc != ERROR_SUCCESS) {
+                done.info.status |= JOB_STATUS_ERROR;
+                done.retryAt = Now() + (uint64_t)RetryInterval(done.printer) * 10000;
+            } else {
+                QvPrinterState printer;
+                if (ReadPrinter(done.printer, &printer) && (printer.attributes & PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS)) {
+                    done.info.status |= JOB_STATUS_PRINTED;
+                    WriteShadow(*machine, done);
+                } else {
+                    RemoveJob(*machine, id);
+                }
+            }
+            machine->wake.notify_all();
+        }
+    }
+
+    // Called with the lock held: a printing job ends at its next write and
+    // goes once the monitor's end of the document returns.
+    void CancelJob(MachineState& machine, DWORD id)
+    {
+        auto it = machine.jobs.find(id);
+        if (it == machine.jobs.end())
+            return;
+        Job& job = it->second;
+        job.cancel = true;
+        job.info.status |= JOB_STATUS_DELETING;
+        // A document still being spooled goes at its EndDocPrinter.
+        if (!job.printing && job.fd < 0)
+            RemoveJob(machine, id);
+        machine.wake.notify_all();
+    }
+
+    // Called with the lock held.
+    void RemoveJob(MachineState& machine, DWORD id)
+    {
+        auto it = machine.jobs.find(id);
+        if (it == machine.jobs.end())
+            return;
+        if (it->second.fd >= 0)
+            ::close(it->second.fd);
+        ::unlink(SpoolPath(machine, id, "SPL").c_str());
+        ::unlink(SpoolPath(machine, id, "SHD").c_str());
+        machine.jobs.erase(it);
+        machine.wake.notify_all();
+    }
+
+    // The job through the port's monitor, with no lock held: the monitor may
+    // ask the engine about the job from inside its entry points.
+    DWORD PrintJob(MachineState& machine, PortWorker* worker, DWORD id)
+    {
+        QvDocState doc;
+        std::string printerName, account;
+        DWORD session = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const Job& job = machine.jobs.at(id);
+            doc.document = job.info.document;
+            doc.outputFile = job.outputFile;
+            doc.datatype = job.info.datatype;
+            printerName = job.printer;
+            account = job.account;
+            session = job.session;
+        }
+        if (!worker->handle) {
+            std::string exact;
+            std::shared_ptr<QvMonitor> monitor = PortMonitor(worker->port, &exact);
+            if (!monitor)
+                return ERROR_UNKNOWN_PORT;
+            HANDLE port = nullptr;
+            if (DWORD rc = monitor->OpenPort(exact, &port); rc != ERROR_SUCCESS)
+                return rc;
+            worker->monitor = monitor;
+            worker->handle = port;
+        }
+        QvMonitor& monitor = *worker->monitor;
+        int fd = ::open(SpoolPath(machine, id, "SPL").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return ERROR_SPOOL_FILE_NOT_FOUND;
+        // The document entry points run as the job's owner in the owner's session.
+        HANDLE token = QvCreateToken(account, session);
+        ImpersonateLoggedOnUser(token);
+        DWORD rc = monitor.StartDocPort(worker->handle, printerName, id, doc);
+        if (rc != ERROR_SUCCESS) {
+            RevertToSelf();
+            CloseHandle(token);
+            ::close(fd);
+            return rc;
+        }
+        std::vector<BYTE> buffer(kChunk);
+        bool stop = false;
+        while (!stop) {
+            ssize_t n = ::read(fd, buffer.data(), buffer.size());
+            if (n <= 0)
+                break;
+            size_t offset = 0;
+            while (offset < (size_t)n) {
+                {
+                    std::unique_lock<std::mutex> lock(m_mutex);
+                    Job& job = machine.jobs.at(id);
+                    while ((job.info.status & JOB_STATUS_PAUSED) && !job.cancel && !job.restart && !machine.stopping)
+                        machine.wake.wait_for(lock, std::chrono::milliseconds(50));
+                    if (job.cancel || job.restart || machine.stopping) {
+                        stop = true;
+                        break;
+                    }
+                }
+                DWORD written = 0;
+                DWORD writeRc = monitor.WritePort(worker->handle, buffer.data() + offset, (DWORD)(n - offset), &written);
+                if (writeRc != ERROR_SUCCESS || written == 0) {
+                    // The port took nothing: offer the same data again after a
+                    // short wait that a cancel or a stop cuts short.
+                    std::unique_lock<std::mutex> lock(m_mutex);
+                    Job& job = machine.jobs.at(id);
+                    if (writeRc != ERROR_SUCCESS)
+                        job.info.status |= JOB_STATUS_ERROR;
+                    machine.wake.wait_for(lock, std::chrono::milliseconds(writeRc != ERROR_SUCCESS ? 100 : 5));
+                    continue;
+                }
+                offset += written;
+                std::lock_guard<std::mutex> lock(m_mutex);
+                machine.jobs.at(id).info.status &= ~JOB_STATUS_ERROR;
+            }
+        }
+        ::close(fd);
+        rc = monitor.EndDocPort(worker->handle);
+        RevertToSelf();
+        CloseHandle(token);
+        return rc;
+    }
+
+    // The job of a printer handle, with the lock held.
+    Job* HandleJob(MachineState& machine, QvSpoolHandle handle, DWORD* error)
+    {
+        auto it = m_handles.find(handle);
+        if (it == m_handles.end() || it->second.printer.empty()) {
+            *error = ERROR_INVALID_HANDLE;
+            return nullptr;
+        }
+        auto job = machine.jobs.find(it->second.job);
+        if (it->second.job == 0 || job == machine.jobs.end()) {
+            *error = ERROR_SPL_NO_STARTDOC;
+            return nullptr;
+        }
+        return &job->second;
+    }
+
+    QvJobState JobView(MachineState& machine, const Job& job, DWORD position)
+    {
+        QvJobState view = job.info;
+        QvPrinterState printer;
+        if (ReadPrinter(job.printer, &printer)) {
+            view.printerName = printer.printerName;
+            view.driverName = printer.driverName;
+            view.printProcessor = printer.printProcessor;
+            view.parameters = printer.parameters;
+        }
+        view.userName = job.account;
+        view.notifyName = job.account;
+        view.position = position;
+        return view;
+    }
+
+    std::mutex m_startMutex;
+    std::shared_ptr<MachineState> m_machine;
     std::mutex m_mutex;
     std::map<QvSpoolHandle, HandleState> m_handles;
     QvSpoolHandle m_next = 0x1000;
@@ -666,10 +1777,24 @@ private:
 
 } // namespace
 
-QvSpoolerEngine& QvSpooler()
+namespace {
+
+LocalSpooler& Spooler()
 {
     // Never destroyed: printer handles may still be closed by destructors
     // that run at exit.
     static LocalSpooler* spooler = new LocalSpooler;
     return *spooler;
+}
+
+} // namespace
+
+QvSpoolerEngine& QvSpooler()
+{
+    return Spooler();
+}
+
+void QvRestartSpooler()
+{
+    Spooler().Restart();
 }

@@ -183,7 +183,12 @@ ACCESS_MASK QvMapSpoolerRights(ACCESS_MASK rights, bool server)
     return mapped;
 }
 
-ACCESS_MASK QvGrantedRights(const QvBytes& security, const QvBytes& accountSid, bool server)
+namespace {
+
+// The walk of the DACL for the object itself, or (with a job owner) for a
+// document: then only the ACEs that documents inherit count, CREATOR OWNER
+// standing for the document's owner.
+ACCESS_MASK Granted(const QvBytes& security, const QvBytes& accountSid, bool server, const QvBytes* jobOwner)
 {
     SecurityParts parts;
     if (accountSid.empty() || !ParseSecurity(security, &parts))
@@ -193,7 +198,8 @@ ACCESS_MASK QvGrantedRights(const QvBytes& security, const QvBytes& accountSid, 
     QvBytes account = accountSid;
     ACCESS_MASK granted = 0;
     // The owner may always read and change the DACL, whatever it says.
-    if (parts.owner == accountSid || (!parts.owner.empty() && QvSidIsMember(account.data(), parts.owner.data())))
+    if (!jobOwner
+        && (parts.owner == accountSid || (!parts.owner.empty() && QvSidIsMember(account.data(), parts.owner.data()))))
         granted = READ_CONTROL | WRITE_DAC;
     ACCESS_MASK denied = 0;
     const ACL* acl = reinterpret_cast<const ACL*>(parts.dacl.data());
@@ -206,13 +212,16 @@ ACCESS_MASK QvGrantedRights(const QvBytes& security, const QvBytes& accountSid, 
             break;
         offset += aceSize;
         BYTE type = ace[0];
-        if ((type != ACCESS_ALLOWED_ACE_TYPE && type != ACCESS_DENIED_ACE_TYPE) || (ace[1] & INHERIT_ONLY_ACE)
-            || aceSize < 16)
+        if ((type != ACCESS_ALLOWED_ACE_TYPE && type != ACCESS_DENIED_ACE_TYPE) || aceSize < 16)
+            continue;
+        if (jobOwner ? !(ace[1] & OBJECT_INHERIT_ACE) : (ace[1] & INHERIT_ONLY_ACE) != 0)
             continue;
         QvBytes aceSid(ace + 8, ace + aceSize);
         if (aceSid.size() < 8 || aceSid.size() < 8u + 4u * aceSid[1])
             continue;
         aceSid.resize(8 + 4 * aceSid[1]);
+        if (jobOwner && aceSid == QvSidFromText(kCreatorOwner))
+            aceSid = *jobOwner;
         if (!SameSid(accountSid, aceSid.data(), (DWORD)aceSid.size()) && !QvSidIsMember(account.data(), aceSid.data()))
             continue;
         ACCESS_MASK mask;
@@ -224,6 +233,18 @@ ACCESS_MASK QvGrantedRights(const QvBytes& security, const QvBytes& accountSid, 
             denied |= mask & ~granted;
     }
     return granted;
+}
+
+} // namespace
+
+ACCESS_MASK QvGrantedRights(const QvBytes& security, const QvBytes& accountSid, bool server)
+{
+    return Granted(security, accountSid, server, nullptr);
+}
+
+ACCESS_MASK QvJobRights(const QvBytes& printerSecurity, const QvBytes& ownerSid, const QvBytes& accountSid)
+{
+    return Granted(printerSecurity, accountSid, false, &ownerSid);
 }
 
 bool QvIsValidSecurity(const QvBytes& security)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "platform/win32/Time.h"
 #include "platform/win32/Types.h"
 
 typedef uint64_t QvSpoolHandle;
@@ -41,6 +42,45 @@ struct QvPortState {
     DWORD portType = 0;
 };
 
+struct QvMonitorState {
+    std::string name;
+    std::string environment;
+    std::string dllName;
+};
+
+// A document as StartDocPrinter opens it, with who submits it from where.
+struct QvDocState {
+    std::string document;
+    std::string outputFile;
+    std::string datatype;  // empty: the printer's
+    std::string machineName;
+    DWORD sessionId = 0;
+};
+
+struct QvJobState {
+    DWORD jobId = 0;
+    std::string printerName;
+    std::string machineName;
+    std::string userName;
+    std::string document;
+    std::string notifyName;
+    std::string datatype;
+    std::string printProcessor;
+    std::string parameters;
+    std::string driverName;
+    std::string statusText;
+    DWORD status = 0;
+    DWORD priority = 0;
+    DWORD position = 0;
+    DWORD startTime = 0;
+    DWORD untilTime = 0;
+    DWORD totalPages = 0;
+    DWORD size = 0;
+    FILETIME submitted = {};  // UTC
+    DWORD time = 0;
+    DWORD pagesPrinted = 0;
+};
+
 struct QvPrinterValue {
     DWORD type = 0;
     std::vector<BYTE> data;
@@ -72,6 +112,34 @@ public:
                           const QvPrinterValue& value) = 0;
     virtual DWORD DeleteData(QvSpoolHandle handle, const std::string& keyName,
                              const std::string& valueName) = 0;
+    virtual DWORD ControlPrinter(QvSpoolHandle handle, DWORD command) = 0;
+
+    virtual DWORD AddMonitorInfo(const std::string& account, const QvMonitorState& monitor) = 0;
+    virtual DWORD DeleteMonitorInfo(const std::string& account, const std::string& environment,
+                                const std::string& name) = 0;
+    virtual DWORD EnumMonitorInfo(const std::string& account, std::vector<QvMonitorState>* monitors) = 0;
+    // The port entries of the monitor's own table, for monitors that have no
+    // user-interface module.
+    virtual DWORD AddMonitorPort(const std::string& account, const std::string& monitorName) = 0;
+    virtual DWORD ConfigureMonitorPort(const std::string& account, const std::string& portName) = 0;
+    virtual DWORD DeleteMonitorPort(const std::string& account, const std::string& portName) = 0;
+    virtual DWORD AddMonitorPortEx(const std::string& account, const std::string& portName,
+                            const std::string& monitorName) = 0;
+    // The monitor's answer of an Xcv handle: *status is the monitor's result.
+    virtual DWORD XcvCall(QvSpoolHandle handle, const std::string& command, const std::vector<BYTE>& input,
+                          DWORD outputSize, std::vector<BYTE>* output, DWORD* needed, DWORD* status) = 0;
+
+    virtual DWORD StartDoc(QvSpoolHandle handle, const QvDocState& doc, DWORD* jobId) = 0;
+    virtual DWORD StartPage(QvSpoolHandle handle) = 0;
+    virtual DWORD EndPage(QvSpoolHandle handle) = 0;
+    virtual DWORD Write(QvSpoolHandle handle, const void* data, DWORD size, DWORD* written) = 0;
+    virtual DWORD EndDoc(QvSpoolHandle handle) = 0;
+    virtual DWORD Abort(QvSpoolHandle handle) = 0;
+    virtual DWORD GetJobInfo(QvSpoolHandle handle, DWORD jobId, QvJobState* job) = 0;
+    // The jobs from the given queue position on, at most count of them.
+    virtual DWORD EnumJobInfo(QvSpoolHandle handle, DWORD first, DWORD count, std::vector<QvJobState>* jobs) = 0;
+    virtual DWORD SetJobControl(QvSpoolHandle handle, DWORD jobId, DWORD command) = 0;
+
     virtual DWORD GetDefault(const std::string& account, std::string* printerName) = 0;
     // An empty name keeps the default or picks the first printer when there is none.
     virtual DWORD SetDefault(const std::string& account, const std::string& printerName) = 0;
@@ -80,3 +148,9 @@ public:
 // The spooler of this process: the engine over the machine's registry, linked
 // in-process.
 QVAPI QvSpoolerEngine& QvSpooler();
+
+// Stops the engine of this process as a restart of the spooler's host process
+// would (the workers end, the monitors are shut down and unloaded), so that
+// the next call starts it again from the registry and the spool files. For
+// tests; programs never call it.
+QVAPI void QvRestartSpooler();

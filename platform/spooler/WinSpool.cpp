@@ -1,7 +1,9 @@
 // The winspool client API over the spooler engine: argument checks, A and W
-// text, and the packing of records into the caller's buffer.
+// text, the packing of records into the caller's buffer, and the monitors'
+// user-interface modules, which run in the calling process.
 #include "platform/spooler/WinSpool.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -11,6 +13,11 @@
 #include "platform/registry/WinReg.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Machine.h"
+#include "platform/win32/Memory.h"
+#include "platform/win32/Module.h"
+#include "platform/win32/Time.h"
+#include "platform/win32/Token.h"
+#include "platform/spooler/WinSplp.h"
 
 namespace {
 
@@ -286,6 +293,8 @@ DWORD ReadInfo2(const Info* info, QvPrinterState* printer)
 template <class Info2, class Char>
 BOOL SetPrinterAny(HANDLE hPrinter, DWORD level, LPBYTE record, DWORD command)
 {
+    if (level == 0)
+        return Result(QvSpooler().ControlPrinter(Id(hPrinter), command));
     if (command != 0)
         return Fail(ERROR_INVALID_PRINTER_COMMAND);
     QvPrinterState printer;
@@ -572,4 +581,433 @@ BOOL WINAPI SetDefaultPrinterA(LPCSTR pszPrinter)
 BOOL WINAPI SetDefaultPrinterW(LPCWSTR pszPrinter)
 {
     return Result(QvSpooler().SetDefault(QvAccountName(), Narrow(pszPrinter)));
+}
+
+// ---------------------------------------------------------------- monitors, ports, Xcv, jobs
+
+namespace {
+
+void PackMonitor(QvInfoPacker& packer, DWORD level, const QvMonitorState& m)
+{
+    packer.AddRecord();
+    packer.Text(offsetof(MONITOR_INFO_2A, pName), m.name);
+    if (level == 2) {
+        packer.Text(offsetof(MONITOR_INFO_2A, pEnvironment), m.environment);
+        packer.Text(offsetof(MONITOR_INFO_2A, pDLLName), m.dllName);
+    }
+}
+
+BOOL EnumMonitorsAny(const std::string& name, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                     LPDWORD returned, bool wide)
+{
+    if (!needed || !returned)
+        return Fail(ERROR_INVALID_PARAMETER);
+    *returned = 0;
+    if (level != 1 && level != 2)
+        return Fail(ERROR_INVALID_LEVEL);
+    if (!LocalServer(name))
+        return Fail(ERROR_INVALID_NAME);
+    std::vector<QvMonitorState> monitors;
+    if (DWORD rc = QvSpooler().EnumMonitorInfo(QvAccountName(), &monitors); rc != ERROR_SUCCESS)
+        return Fail(rc);
+    QvInfoPacker packer(level == 1 ? sizeof(MONITOR_INFO_1A) : sizeof(MONITOR_INFO_2A), wide);
+    for (const QvMonitorState& monitor : monitors)
+        PackMonitor(packer, level, monitor);
+    return Deliver(packer, buffer, size, needed, returned);
+}
+
+template <class Info, class Char>
+BOOL AddMonitorAny(const std::string& server, DWORD level, LPBYTE record)
+{
+    if (!LocalServer(server))
+        return Fail(ERROR_INVALID_NAME);
+    if (level != 2)
+        return Fail(ERROR_INVALID_LEVEL);
+    if (!record)
+        return Fail(ERROR_INVALID_PARAMETER);
+    auto* info = reinterpret_cast<Info*>(record);
+    QvMonitorState monitor = {Narrow(static_cast<const Char*>(info->pName)),
+                              Narrow(static_cast<const Char*>(info->pEnvironment)),
+                              Narrow(static_cast<const Char*>(info->pDLLName))};
+    return Result(QvSpooler().AddMonitorInfo(QvAccountName(), monitor));
+}
+
+// The monitor's UI module as its Xcv command "MonitorUI" names it, loaded in
+// this process; null when the monitor names none.
+PMONITORUI MonitorUi(const std::string& server, const std::string& xcvName)
+{
+    std::string name = server.empty() ? xcvName : server + "\\" + xcvName;
+    PRINTER_DEFAULTSA defaults = {nullptr, nullptr, SERVER_ACCESS_ENUMERATE};
+    HANDLE xcv = nullptr;
+    if (!OpenPrinterA(name.c_str(), &xcv, &defaults))
+        return nullptr;
+    std::vector<BYTE> output;
+    DWORD needed = 0, status = 0;
+    DWORD rc = QvSpooler().XcvCall(Id(xcv), "MonitorUI", {}, 0, &output, &needed, &status);
+    if (rc == ERROR_SUCCESS && status == ERROR_INSUFFICIENT_BUFFER && needed > 0 && needed < 65536)
+        rc = QvSpooler().XcvCall(Id(xcv), "MonitorUI", {}, needed, &output, &needed, &status);
+    ClosePrinter(xcv);
+    if (rc != ERROR_SUCCESS || status != ERROR_SUCCESS)
+        return nullptr;
+    std::u16string wide(output.size() / 2, u'\0');
+    std::memcpy(wide.data(), output.data(), wide.size() * 2);
+    std::string dll = Narrow(wide.c_str());
+    HMODULE module = dll.empty() ? nullptr : LoadLibraryA(dll.c_str());
+    if (!module)
+        return nullptr;
+    // The module stays loaded for the life of the process, as its entries may
+    // hand back memory it owns.
+    auto initialize = reinterpret_cast<PFN_INITIALIZEPRINTMONITORUI>(
+        reinterpret_cast<void*>(GetProcAddress(module, "InitializePrintMonitorUI")));
+    return initialize ? initialize() : nullptr;
+}
+
+enum class PortCall { Add, Configure, Delete };
+
+BOOL PortUiCall(PortCall call, const std::string& server, HWND window, const std::string& name)
+{
+    if (!LocalServer(server))
+        return Fail(ERROR_INVALID_NAME);
+    if (name.empty())
+        return Fail(ERROR_INVALID_PARAMETER);
+    PMONITORUI ui = MonitorUi(server, (call == PortCall::Add ? ",XcvMonitor " : ",XcvPort ") + name);
+    std::u16string wideServer = Wide(server), wideName = Wide(name);
+    const WCHAR* serverArg = server.empty() ? nullptr : wideServer.c_str();
+    if (ui) {
+        switch (call) {
+        case PortCall::Add: {
+            PWSTR added = nullptr;
+            if (!ui->pfnAddPortUI)
+                break;
+            BOOL ok = ui->pfnAddPortUI(serverArg, window, wideName.c_str(), &added);
+            if (added)
+                GlobalFree(added);
+            return ok;
+        }
+        case PortCall::Configure:
+            if (ui->pfnConfigurePortUI)
+                return ui->pfnConfigurePortUI(serverArg, window, wideName.c_str());
+            break;
+        case PortCall::Delete:
+            if (ui->pfnDeletePortUI)
+                return ui->pfnDeletePortUI(serverArg, window, wideName.c_str());
+            break;
+        }
+    }
+    // Without a UI module the monitor's own table gets the call.
+    const std::string account = QvAccountName();
+    switch (call) {
+    case PortCall::Add: return Result(QvSpooler().AddMonitorPort(account, name));
+    case PortCall::Configure: return Result(QvSpooler().ConfigureMonitorPort(account, name));
+    case PortCall::Delete: return Result(QvSpooler().DeleteMonitorPort(account, name));
+    }
+    return Fail(ERROR_INVALID_PARAMETER);
+}
+
+template <class Doc, class Char>
+DWORD StartDocAny(HANDLE printer, DWORD level, LPBYTE record)
+{
+    if (level != 1) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return 0;
+    }
+    if (!record) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    auto* info = reinterpret_cast<Doc*>(record);
+    QvDocState doc;
+    doc.document = Narrow(static_cast<const Char*>(info->pDocName));
+    doc.outputFile = Narrow(static_cast<const Char*>(info->pOutputFile));
+    doc.datatype = Narrow(static_cast<const Char*>(info->pDatatype));
+    doc.machineName = "\\\\" + QvComputerName();
+    doc.sessionId = QvProcessSessionId();
+    DWORD id = 0;
+    if (DWORD rc = QvSpooler().StartDoc(Id(printer), doc, &id); rc != ERROR_SUCCESS) {
+        SetLastError(rc);
+        return 0;
+    }
+    return id;
+}
+
+size_t JobRecordSize(DWORD level)
+{
+    switch (level) {
+    case 1: return sizeof(JOB_INFO_1A);
+    case 2: return sizeof(JOB_INFO_2A);
+    case 3: return sizeof(JOB_INFO_3);
+    }
+    return 0;
+}
+
+void PutTime(QvInfoPacker& packer, size_t offset, const FILETIME& time)
+{
+    SYSTEMTIME st = {};
+    FileTimeToSystemTime(&time, &st);
+    const WORD parts[] = {st.wYear, st.wMonth, st.wDayOfWeek, st.wDay, st.wHour, st.wMinute, st.wSecond,
+                          st.wMilliseconds};
+    for (size_t i = 0; i < 8; i += 2)
+        packer.Dword(offset + i * 2, (DWORD)parts[i] | (DWORD)parts[i + 1] << 16);
+}
+
+void PackJob(QvInfoPacker& packer, DWORD level, const QvJobState& j, const QvJobState* next)
+{
+    packer.AddRecord();
+    if (level == 3) {
+        packer.Dword(offsetof(JOB_INFO_3, JobId), j.jobId);
+        packer.Dword(offsetof(JOB_INFO_3, NextJobId), next ? next->jobId : 0);
+        return;
+    }
+    if (level == 1) {
+        packer.Dword(offsetof(JOB_INFO_1A, JobId), j.jobId);
+        packer.Text(offsetof(JOB_INFO_1A, pPrinterName), j.printerName);
+        packer.Text(offsetof(JOB_INFO_1A, pMachineName), j.machineName);
+        packer.Text(offsetof(JOB_INFO_1A, pUserName), j.userName);
+        packer.Text(offsetof(JOB_INFO_1A, pDocument), j.document);
+        packer.Text(offsetof(JOB_INFO_1A, pDatatype), j.datatype);
+        packer.Dword(offsetof(JOB_INFO_1A, Status), j.status);
+        packer.Dword(offsetof(JOB_INFO_1A, Priority), j.priority);
+        packer.Dword(offsetof(JOB_INFO_1A, Position), j.position);
+        packer.Dword(offsetof(JOB_INFO_1A, TotalPages), j.totalPages);
+        packer.Dword(offsetof(JOB_INFO_1A, PagesPrinted), j.pagesPrinted);
+        PutTime(packer, offsetof(JOB_INFO_1A, Submitted), j.submitted);
+        return;
+    }
+    packer.Dword(offsetof(JOB_INFO_2A, JobId), j.jobId);
+    packer.Text(offsetof(JOB_INFO_2A, pPrinterName), j.printerName);
+    packer.Text(offsetof(JOB_INFO_2A, pMachineName), j.machineName);
+    packer.Text(offsetof(JOB_INFO_2A, pUserName), j.userName);
+    packer.Text(offsetof(JOB_INFO_2A, pDocument), j.document);
+    packer.Text(offsetof(JOB_INFO_2A, pNotifyName), j.notifyName);
+    packer.Text(offsetof(JOB_INFO_2A, pDatatype), j.datatype);
+    packer.Text(offsetof(JOB_INFO_2A, pPrintProcessor), j.printProcessor);
+    packer.Text(offsetof(JOB_INFO_2A, pParameters), j.parameters);
+    packer.Text(offsetof(JOB_INFO_2A, pDriverName), j.driverName);
+    packer.Dword(offsetof(JOB_INFO_2A, Status), j.status);
+    packer.Dword(offsetof(JOB_INFO_2A, Priority), j.priority);
+    packer.Dword(offsetof(JOB_INFO_2A, Position), j.position);
+    packer.Dword(offsetof(JOB_INFO_2A, StartTime), j.startTime);
+    packer.Dword(offsetof(JOB_INFO_2A, UntilTime), j.untilTime);
+    packer.Dword(offsetof(JOB_INFO_2A, TotalPages), j.totalPages);
+    packer.Dword(offsetof(JOB_INFO_2A, Size), j.size);
+    PutTime(packer, offsetof(JOB_INFO_2A, Submitted), j.submitted);
+    packer.Dword(offsetof(JOB_INFO_2A, Time), j.time);
+    packer.Dword(offsetof(JOB_INFO_2A, PagesPrinted), j.pagesPrinted);
+}
+
+BOOL GetJobAny(HANDLE printer, DWORD jobId, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed, bool wide)
+{
+    if (!needed)
+        return Fail(ERROR_INVALID_PARAMETER);
+    if (level != 1 && level != 2)
+        return Fail(ERROR_INVALID_LEVEL);
+    QvJobState job;
+    if (DWORD rc = QvSpooler().GetJobInfo(Id(printer), jobId, &job); rc != ERROR_SUCCESS)
+        return Fail(rc);
+    QvInfoPacker packer(JobRecordSize(level), wide);
+    PackJob(packer, level, job, nullptr);
+    return Deliver(packer, buffer, size, needed, nullptr);
+}
+
+BOOL EnumJobsAny(HANDLE printer, DWORD first, DWORD count, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                 LPDWORD returned, bool wide)
+{
+    if (!needed || !returned)
+        return Fail(ERROR_INVALID_PARAMETER);
+    *returned = 0;
+    if (JobRecordSize(level) == 0)
+        return Fail(ERROR_INVALID_LEVEL);
+    std::vector<QvJobState> jobs;
+    if (DWORD rc = QvSpooler().EnumJobInfo(Id(printer), first, count, &jobs); rc != ERROR_SUCCESS)
+        return Fail(rc);
+    QvInfoPacker packer(JobRecordSize(level), wide);
+    for (size_t i = 0; i < jobs.size(); ++i)
+        PackJob(packer, level, jobs[i], i + 1 < jobs.size() ? &jobs[i + 1] : nullptr);
+    return Deliver(packer, buffer, size, needed, returned);
+}
+
+BOOL SetJobAny(HANDLE printer, DWORD jobId, DWORD level, DWORD command)
+{
+    if (level != 0)
+        return Fail(ERROR_INVALID_LEVEL);
+    return Result(QvSpooler().SetJobControl(Id(printer), jobId, command));
+}
+
+} // namespace
+
+BOOL WINAPI AddMonitorA(LPCSTR pName, DWORD Level, LPBYTE pMonitors)
+{
+    return AddMonitorAny<MONITOR_INFO_2A, char>(Narrow(pName), Level, pMonitors);
+}
+
+BOOL WINAPI AddMonitorW(LPCWSTR pName, DWORD Level, LPBYTE pMonitors)
+{
+    return AddMonitorAny<MONITOR_INFO_2W, WCHAR>(Narrow(pName), Level, pMonitors);
+}
+
+BOOL WINAPI DeleteMonitorA(LPCSTR pName, LPCSTR pEnvironment, LPCSTR pMonitorName)
+{
+    if (!LocalServer(Narrow(pName)))
+        return Fail(ERROR_INVALID_NAME);
+    return Result(QvSpooler().DeleteMonitorInfo(QvAccountName(), Narrow(pEnvironment), Narrow(pMonitorName)));
+}
+
+BOOL WINAPI DeleteMonitorW(LPCWSTR pName, LPCWSTR pEnvironment, LPCWSTR pMonitorName)
+{
+    if (!LocalServer(Narrow(pName)))
+        return Fail(ERROR_INVALID_NAME);
+    return Result(QvSpooler().DeleteMonitorInfo(QvAccountName(), Narrow(pEnvironment), Narrow(pMonitorName)));
+}
+
+BOOL WINAPI EnumMonitorsA(LPCSTR pName, DWORD Level, LPBYTE pMonitor, DWORD cbBuf, LPDWORD pcbNeeded,
+                          LPDWORD pcReturned)
+{
+    return EnumMonitorsAny(Narrow(pName), Level, pMonitor, cbBuf, pcbNeeded, pcReturned, false);
+}
+
+BOOL WINAPI EnumMonitorsW(LPCWSTR pName, DWORD Level, LPBYTE pMonitor, DWORD cbBuf, LPDWORD pcbNeeded,
+                          LPDWORD pcReturned)
+{
+    return EnumMonitorsAny(Narrow(pName), Level, pMonitor, cbBuf, pcbNeeded, pcReturned, true);
+}
+
+BOOL WINAPI AddPortA(LPCSTR pName, HWND hWnd, LPCSTR pMonitorName)
+{
+    return PortUiCall(PortCall::Add, Narrow(pName), hWnd, Narrow(pMonitorName));
+}
+
+BOOL WINAPI AddPortW(LPCWSTR pName, HWND hWnd, LPCWSTR pMonitorName)
+{
+    return PortUiCall(PortCall::Add, Narrow(pName), hWnd, Narrow(pMonitorName));
+}
+
+BOOL WINAPI ConfigurePortA(LPCSTR pName, HWND hWnd, LPCSTR pPortName)
+{
+    return PortUiCall(PortCall::Configure, Narrow(pName), hWnd, Narrow(pPortName));
+}
+
+BOOL WINAPI ConfigurePortW(LPCWSTR pName, HWND hWnd, LPCWSTR pPortName)
+{
+    return PortUiCall(PortCall::Configure, Narrow(pName), hWnd, Narrow(pPortName));
+}
+
+BOOL WINAPI DeletePortA(LPCSTR pName, HWND hWnd, LPCSTR pPortName)
+{
+    return PortUiCall(PortCall::Delete, Narrow(pName), hWnd, Narrow(pPortName));
+}
+
+BOOL WINAPI DeletePortW(LPCWSTR pName, HWND hWnd, LPCWSTR pPortName)
+{
+    return PortUiCall(PortCall::Delete, Narrow(pName), hWnd, Narrow(pPortName));
+}
+
+BOOL WINAPI AddPortExA(LPCSTR pName, DWORD Level, LPBYTE lpBuffer, LPCSTR lpMonitorName)
+{
+    if (!LocalServer(Narrow(pName)))
+        return Fail(ERROR_INVALID_NAME);
+    if (Level != 1)
+        return Fail(ERROR_INVALID_LEVEL);
+    if (!lpBuffer)
+        return Fail(ERROR_INVALID_PARAMETER);
+    return Result(QvSpooler().AddMonitorPortEx(QvAccountName(), Narrow(reinterpret_cast<PORT_INFO_1A*>(lpBuffer)->pName),
+                                               Narrow(lpMonitorName)));
+}
+
+BOOL WINAPI AddPortExW(LPCWSTR pName, DWORD Level, LPBYTE lpBuffer, LPCWSTR lpMonitorName)
+{
+    if (!LocalServer(Narrow(pName)))
+        return Fail(ERROR_INVALID_NAME);
+    if (Level != 1)
+        return Fail(ERROR_INVALID_LEVEL);
+    if (!lpBuffer)
+        return Fail(ERROR_INVALID_PARAMETER);
+    return Result(QvSpooler().AddMonitorPortEx(QvAccountName(), Narrow(reinterpret_cast<PORT_INFO_1W*>(lpBuffer)->pName),
+                                               Narrow(lpMonitorName)));
+}
+
+BOOL WINAPI XcvDataW(HANDLE hXcv, PCWSTR pszDataName, PBYTE pInputData, DWORD cbInputData, PBYTE pOutputData,
+                     DWORD cbOutputData, PDWORD pcbOutputNeeded, PDWORD pdwStatus)
+{
+    if (!pszDataName || !pcbOutputNeeded || !pdwStatus || (!pOutputData && cbOutputData > 0)
+        || (!pInputData && cbInputData > 0))
+        return Fail(ERROR_INVALID_PARAMETER);
+    std::vector<BYTE> input(pInputData, pInputData + cbInputData), output;
+    DWORD needed = 0, status = 0;
+    if (DWORD rc = QvSpooler().XcvCall(Id(hXcv), Narrow(pszDataName), input, cbOutputData, &output, &needed, &status);
+        rc != ERROR_SUCCESS)
+        return Fail(rc);
+    if (cbOutputData > 0)
+        std::memcpy(pOutputData, output.data(), std::min<size_t>(cbOutputData, output.size()));
+    *pcbOutputNeeded = needed;
+    *pdwStatus = status;
+    return TRUE;
+}
+
+DWORD WINAPI StartDocPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
+{
+    return StartDocAny<DOC_INFO_1A, char>(hPrinter, Level, pDocInfo);
+}
+
+DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
+{
+    return StartDocAny<DOC_INFO_1W, WCHAR>(hPrinter, Level, pDocInfo);
+}
+
+BOOL WINAPI StartPagePrinter(HANDLE hPrinter)
+{
+    return Result(QvSpooler().StartPage(Id(hPrinter)));
+}
+
+BOOL WINAPI EndPagePrinter(HANDLE hPrinter)
+{
+    return Result(QvSpooler().EndPage(Id(hPrinter)));
+}
+
+BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten)
+{
+    if (!pcWritten || (!pBuf && cbBuf > 0))
+        return Fail(ERROR_INVALID_PARAMETER);
+    return Result(QvSpooler().Write(Id(hPrinter), pBuf, cbBuf, pcWritten));
+}
+
+BOOL WINAPI EndDocPrinter(HANDLE hPrinter)
+{
+    return Result(QvSpooler().EndDoc(Id(hPrinter)));
+}
+
+BOOL WINAPI AbortPrinter(HANDLE hPrinter)
+{
+    return Result(QvSpooler().Abort(Id(hPrinter)));
+}
+
+BOOL WINAPI GetJobA(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded)
+{
+    return GetJobAny(hPrinter, JobId, Level, pJob, cbBuf, pcbNeeded, false);
+}
+
+BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded)
+{
+    return GetJobAny(hPrinter, JobId, Level, pJob, cbBuf, pcbNeeded, true);
+}
+
+BOOL WINAPI EnumJobsA(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf,
+                      LPDWORD pcbNeeded, LPDWORD pcReturned)
+{
+    return EnumJobsAny(hPrinter, FirstJob, NoJobs, Level, pJob, cbBuf, pcbNeeded, pcReturned, false);
+}
+
+BOOL WINAPI EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf,
+                      LPDWORD pcbNeeded, LPDWORD pcReturned)
+{
+    return EnumJobsAny(hPrinter, FirstJob, NoJobs, Level, pJob, cbBuf, pcbNeeded, pcReturned, true);
+}
+
+BOOL WINAPI SetJobA(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command)
+{
+    return SetJobAny(hPrinter, JobId, Level, Command);
+}
+
+BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command)
+{
+    return SetJobAny(hPrinter, JobId, Level, Command);
 }

@@ -1,15 +1,20 @@
 #pragma once
 // The print spooler's client API of Windows (winspool): printers, their data
-// and security, ports and the default printer, in the records of 64-bit
-// Windows. A strings are UTF-8, W strings UTF-16. Where it differs from
-// Windows: input names are taken as const pointers; there are no remote print
-// servers, so a server name must be null, empty or this computer's and
-// PRINTER_ENUM_CONNECTIONS adds nothing; DEVMODE records are not kept (the
-// pDevMode members are always null) and OpenPrinter takes only the access of
-// its defaults, not their data type; a printer handle is no kernel handle.
+// and security, ports and the default printer, monitors, the Xcv channel and
+// jobs, in the records of 64-bit Windows. A strings are UTF-8, W strings
+// UTF-16. Where it differs from Windows: input names are taken as const
+// pointers; there are no remote print servers, so a server name must be null,
+// empty or this computer's and PRINTER_ENUM_CONNECTIONS adds nothing; DEVMODE
+// records are not kept (the pDevMode members are always null) and OpenPrinter
+// takes only the access of its defaults, not their data type; a printer handle
+// is no kernel handle. There are no print processors: the data types of the
+// "RAW" family and "TEXT" reach the port as spooled, and a job is printed once
+// it is spooled whole; AddJob and ScheduleJob are not offered, and SetJob takes
+// controls only (level 0).
 #include "platform/win32/AccessRights.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Security.h"
+#include "platform/win32/Time.h"
 #include "platform/win32/Types.h"
 
 // The device mode record belongs to the GDI; the spooler only passes pointers.
@@ -249,6 +254,155 @@ typedef struct _PORT_INFO_2W {
     DWORD Reserved;
 } PORT_INFO_2W, *PPORT_INFO_2W, *LPPORT_INFO_2W;
 
+#define JOB_CONTROL_PAUSE 1
+#define JOB_CONTROL_RESUME 2
+#define JOB_CONTROL_CANCEL 3
+#define JOB_CONTROL_RESTART 4
+#define JOB_CONTROL_DELETE 5
+#define JOB_CONTROL_SENT_TO_PRINTER 6
+#define JOB_CONTROL_LAST_PAGE_EJECTED 7
+#define JOB_CONTROL_RETAIN 8
+#define JOB_CONTROL_RELEASE 9
+
+#define JOB_STATUS_PAUSED 0x00000001
+#define JOB_STATUS_ERROR 0x00000002
+#define JOB_STATUS_DELETING 0x00000004
+#define JOB_STATUS_SPOOLING 0x00000008
+#define JOB_STATUS_PRINTING 0x00000010
+#define JOB_STATUS_OFFLINE 0x00000020
+#define JOB_STATUS_PAPEROUT 0x00000040
+#define JOB_STATUS_PRINTED 0x00000080
+#define JOB_STATUS_DELETED 0x00000100
+#define JOB_STATUS_BLOCKED_DEVQ 0x00000200
+#define JOB_STATUS_USER_INTERVENTION 0x00000400
+#define JOB_STATUS_RESTART 0x00000800
+#define JOB_STATUS_COMPLETE 0x00001000
+#define JOB_STATUS_RETAINED 0x00002000
+
+#define JOB_POSITION_UNSPECIFIED 0
+
+typedef struct _DOC_INFO_1A {
+    LPSTR pDocName;
+    LPSTR pOutputFile;
+    LPSTR pDatatype;
+} DOC_INFO_1A, *PDOC_INFO_1A, *LPDOC_INFO_1A;
+typedef struct _DOC_INFO_1W {
+    LPWSTR pDocName;
+    LPWSTR pOutputFile;
+    LPWSTR pDatatype;
+} DOC_INFO_1W, *PDOC_INFO_1W, *LPDOC_INFO_1W;
+
+typedef struct _JOB_INFO_1A {
+    DWORD JobId;
+    LPSTR pPrinterName;
+    LPSTR pMachineName;
+    LPSTR pUserName;
+    LPSTR pDocument;
+    LPSTR pDatatype;
+    LPSTR pStatus;
+    DWORD Status;
+    DWORD Priority;
+    DWORD Position;
+    DWORD TotalPages;
+    DWORD PagesPrinted;
+    SYSTEMTIME Submitted;
+} JOB_INFO_1A, *PJOB_INFO_1A, *LPJOB_INFO_1A;
+typedef struct _JOB_INFO_1W {
+    DWORD JobId;
+    LPWSTR pPrinterName;
+    LPWSTR pMachineName;
+    LPWSTR pUserName;
+    LPWSTR pDocument;
+    LPWSTR pDatatype;
+    LPWSTR pStatus;
+    DWORD Status;
+    DWORD Priority;
+    DWORD Position;
+    DWORD TotalPages;
+    DWORD PagesPrinted;
+    SYSTEMTIME Submitted;
+} JOB_INFO_1W, *PJOB_INFO_1W, *LPJOB_INFO_1W;
+
+typedef struct _JOB_INFO_2A {
+    DWORD JobId;
+    LPSTR pPrinterName;
+    LPSTR pMachineName;
+    LPSTR pUserName;
+    LPSTR pDocument;
+    LPSTR pNotifyName;
+    LPSTR pDatatype;
+    LPSTR pPrintProcessor;
+    LPSTR pParameters;
+    LPSTR pDriverName;
+    LPDEVMODEA pDevMode;
+    LPSTR pStatus;
+    PSECURITY_DESCRIPTOR pSecurityDescriptor;
+    DWORD Status;
+    DWORD Priority;
+    DWORD Position;
+    DWORD StartTime;
+    DWORD UntilTime;
+    DWORD TotalPages;
+    DWORD Size;
+    SYSTEMTIME Submitted;
+    DWORD Time;
+    DWORD PagesPrinted;
+} JOB_INFO_2A, *PJOB_INFO_2A, *LPJOB_INFO_2A;
+typedef struct _JOB_INFO_2W {
+    DWORD JobId;
+    LPWSTR pPrinterName;
+    LPWSTR pMachineName;
+    LPWSTR pUserName;
+    LPWSTR pDocument;
+    LPWSTR pNotifyName;
+    LPWSTR pDatatype;
+    LPWSTR pPrintProcessor;
+    LPWSTR pParameters;
+    LPWSTR pDriverName;
+    LPDEVMODEW pDevMode;
+    LPWSTR pStatus;
+    PSECURITY_DESCRIPTOR pSecurityDescriptor;
+    DWORD Status;
+    DWORD Priority;
+    DWORD Position;
+    DWORD StartTime;
+    DWORD UntilTime;
+    DWORD TotalPages;
+    DWORD Size;
+    SYSTEMTIME Submitted;
+    DWORD Time;
+    DWORD PagesPrinted;
+} JOB_INFO_2W, *PJOB_INFO_2W, *LPJOB_INFO_2W;
+
+typedef struct _JOB_INFO_3 {
+    DWORD JobId;
+    DWORD NextJobId;
+    DWORD Reserved;
+} JOB_INFO_3, *PJOB_INFO_3, *LPJOB_INFO_3;
+
+typedef struct _MONITOR_INFO_1A {
+    LPSTR pName;
+} MONITOR_INFO_1A, *PMONITOR_INFO_1A, *LPMONITOR_INFO_1A;
+typedef struct _MONITOR_INFO_1W {
+    LPWSTR pName;
+} MONITOR_INFO_1W, *PMONITOR_INFO_1W, *LPMONITOR_INFO_1W;
+typedef struct _MONITOR_INFO_2A {
+    LPSTR pName;
+    LPSTR pEnvironment;
+    LPSTR pDLLName;
+} MONITOR_INFO_2A, *PMONITOR_INFO_2A, *LPMONITOR_INFO_2A;
+typedef struct _MONITOR_INFO_2W {
+    LPWSTR pName;
+    LPWSTR pEnvironment;
+    LPWSTR pDLLName;
+} MONITOR_INFO_2W, *PMONITOR_INFO_2W, *LPMONITOR_INFO_2W;
+
+typedef DOC_INFO_1A DOC_INFO_1, *PDOC_INFO_1, *LPDOC_INFO_1;
+typedef JOB_INFO_1A JOB_INFO_1, *PJOB_INFO_1, *LPJOB_INFO_1;
+typedef JOB_INFO_2A JOB_INFO_2, *PJOB_INFO_2, *LPJOB_INFO_2;
+typedef MONITOR_INFO_1A MONITOR_INFO_1, *PMONITOR_INFO_1, *LPMONITOR_INFO_1;
+typedef MONITOR_INFO_2A MONITOR_INFO_2, *PMONITOR_INFO_2, *LPMONITOR_INFO_2;
+
 typedef PRINTER_INFO_1A PRINTER_INFO_1, *PPRINTER_INFO_1, *LPPRINTER_INFO_1;
 typedef PRINTER_INFO_2A PRINTER_INFO_2, *PPRINTER_INFO_2, *LPPRINTER_INFO_2;
 typedef PRINTER_INFO_4A PRINTER_INFO_4, *PPRINTER_INFO_4, *LPPRINTER_INFO_4;
@@ -276,8 +430,9 @@ QVAPI BOOL WINAPI ClosePrinter(HANDLE hPrinter);
 // on the handle, level 2 leaves it null without.
 QVAPI BOOL WINAPI GetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
 QVAPI BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
-// Levels 2 and 3 with command 0. Level 2 needs PRINTER_ACCESS_ADMINISTER, may
-// rename the printer and takes a descriptor when it carries one; level 3
+// Level 0 with PRINTER_CONTROL_PAUSE, PRINTER_CONTROL_RESUME or
+// PRINTER_CONTROL_PURGE needs PRINTER_ACCESS_ADMINISTER. Levels 2 and 3 with
+// command 0: level 2 needs PRINTER_ACCESS_ADMINISTER, may rename the printer and takes a descriptor when it carries one; level 3
 // needs WRITE_DAC, and WRITE_OWNER when the descriptor changes the owner. The
 // parts a descriptor leaves out keep their values.
 QVAPI BOOL WINAPI SetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
@@ -297,7 +452,7 @@ QVAPI HANDLE WINAPI AddPrinterW(LPCWSTR pName, DWORD Level, LPBYTE pPrinter);
 QVAPI BOOL WINAPI DeletePrinter(HANDLE hPrinter);
 
 // Levels 1 and 2: the ports of the "Local Port" monitor, then those of each
-// registered monitor.
+// other monitor, asked of the monitor at each call.
 QVAPI BOOL WINAPI EnumPortsA(LPCSTR pName, DWORD Level, LPBYTE pPort, DWORD cbBuf, LPDWORD pcbNeeded,
                              LPDWORD pcReturned);
 QVAPI BOOL WINAPI EnumPortsW(LPCWSTR pName, DWORD Level, LPBYTE pPort, DWORD cbBuf, LPDWORD pcbNeeded,
@@ -332,6 +487,61 @@ QVAPI BOOL WINAPI GetDefaultPrinterA(LPSTR pszBuffer, LPDWORD pcchBuffer);
 QVAPI BOOL WINAPI GetDefaultPrinterW(LPWSTR pszBuffer, LPDWORD pcchBuffer);
 QVAPI BOOL WINAPI SetDefaultPrinterA(LPCSTR pszPrinter);
 QVAPI BOOL WINAPI SetDefaultPrinterW(LPCWSTR pszPrinter);
+
+// Monitors: the built-in "Local Port" and "Standard TCP/IP Port" and those
+// added with AddMonitor level 2, whose module the spooler loads at once. Adding
+// and deleting need SERVER_ACCESS_ADMINISTER; the environment must be null,
+// empty or the spooler's own; a monitor whose ports a printer uses cannot be
+// deleted (ERROR_PRINT_MONITOR_IN_USE).
+QVAPI BOOL WINAPI AddMonitorA(LPCSTR pName, DWORD Level, LPBYTE pMonitors);
+QVAPI BOOL WINAPI AddMonitorW(LPCWSTR pName, DWORD Level, LPBYTE pMonitors);
+QVAPI BOOL WINAPI DeleteMonitorA(LPCSTR pName, LPCSTR pEnvironment, LPCSTR pMonitorName);
+QVAPI BOOL WINAPI DeleteMonitorW(LPCWSTR pName, LPCWSTR pEnvironment, LPCWSTR pMonitorName);
+QVAPI BOOL WINAPI EnumMonitorsA(LPCSTR pName, DWORD Level, LPBYTE pMonitor, DWORD cbBuf, LPDWORD pcbNeeded,
+                                LPDWORD pcReturned);
+QVAPI BOOL WINAPI EnumMonitorsW(LPCWSTR pName, DWORD Level, LPBYTE pMonitor, DWORD cbBuf, LPDWORD pcbNeeded,
+                                LPDWORD pcReturned);
+
+// The user-interface route: the monitor's UI module, named by its Xcv command
+// "MonitorUI", is loaded in the calling process and its MONITORUI entry does
+// the work; a monitor without one gets the call in its own table.
+QVAPI BOOL WINAPI AddPortA(LPCSTR pName, HWND hWnd, LPCSTR pMonitorName);
+QVAPI BOOL WINAPI AddPortW(LPCWSTR pName, HWND hWnd, LPCWSTR pMonitorName);
+QVAPI BOOL WINAPI ConfigurePortA(LPCSTR pName, HWND hWnd, LPCSTR pPortName);
+QVAPI BOOL WINAPI ConfigurePortW(LPCWSTR pName, HWND hWnd, LPCWSTR pPortName);
+QVAPI BOOL WINAPI DeletePortA(LPCSTR pName, HWND hWnd, LPCSTR pPortName);
+QVAPI BOOL WINAPI DeletePortW(LPCWSTR pName, HWND hWnd, LPCWSTR pPortName);
+// Level 1 (PORT_INFO_1), handed to the monitor's pfnAddPortEx.
+QVAPI BOOL WINAPI AddPortExA(LPCSTR pName, DWORD Level, LPBYTE lpBuffer, LPCSTR lpMonitorName);
+QVAPI BOOL WINAPI AddPortExW(LPCWSTR pName, DWORD Level, LPBYTE lpBuffer, LPCWSTR lpMonitorName);
+
+// A handle opened on ",XcvMonitor <monitor>" or ",XcvPort <port>": FALSE when
+// the call could not reach the monitor, else TRUE with the monitor's status.
+QVAPI BOOL WINAPI XcvDataW(HANDLE hXcv, PCWSTR pszDataName, PBYTE pInputData, DWORD cbInputData, PBYTE pOutputData,
+                           DWORD cbOutputData, PDWORD pcbOutputNeeded, PDWORD pdwStatus);
+
+// Jobs. The data types are those of the "RAW" family and "TEXT"; a null one
+// takes the printer's. A job is printed once EndDocPrinter has spooled it
+// whole.
+QVAPI DWORD WINAPI StartDocPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo);
+QVAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo);
+QVAPI BOOL WINAPI StartPagePrinter(HANDLE hPrinter);
+QVAPI BOOL WINAPI EndPagePrinter(HANDLE hPrinter);
+QVAPI BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten);
+QVAPI BOOL WINAPI EndDocPrinter(HANDLE hPrinter);
+QVAPI BOOL WINAPI AbortPrinter(HANDLE hPrinter);
+// Levels 1 and 2; EnumJobs also level 3. Jobs are in queue order.
+QVAPI BOOL WINAPI GetJobA(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded);
+QVAPI BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded);
+QVAPI BOOL WINAPI EnumJobsA(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf,
+                            LPDWORD pcbNeeded, LPDWORD pcReturned);
+QVAPI BOOL WINAPI EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf,
+                            LPDWORD pcbNeeded, LPDWORD pcReturned);
+// Level 0 with a JOB_CONTROL_* command; changing a job's fields (levels 1 to
+// 4) is not offered. Controls need JOB_ACCESS_ADMINISTER on the job: its owner
+// has it, and whom the printer's descriptor gives it for documents.
+QVAPI BOOL WINAPI SetJobA(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command);
+QVAPI BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command);
 }
 
 #define OpenPrinter OpenPrinterA
@@ -341,6 +551,18 @@ QVAPI BOOL WINAPI SetDefaultPrinterW(LPCWSTR pszPrinter);
 #define EnumPrinters EnumPrintersA
 #define AddPrinter AddPrinterA
 #define EnumPorts EnumPortsA
+#define AddMonitor AddMonitorA
+#define DeleteMonitor DeleteMonitorA
+#define EnumMonitors EnumMonitorsA
+#define AddPort AddPortA
+#define ConfigurePort ConfigurePortA
+#define DeletePort DeletePortA
+#define AddPortEx AddPortExA
+#define XcvData XcvDataW
+#define StartDocPrinter StartDocPrinterA
+#define GetJob GetJobA
+#define EnumJobs EnumJobsA
+#define SetJob SetJobA
 #define GetPrinterData GetPrinterDataA
 #define GetPrinterDataEx GetPrinterDataExA
 #define SetPrinterData SetPrinterDataA
@@ -369,3 +591,11 @@ static_assert(sizeof(PRINTER_INFO_7W) == 16 && offsetof(PRINTER_INFO_7W, dwActio
 static_assert(sizeof(PRINTER_DEFAULTSW) == 24 && offsetof(PRINTER_DEFAULTSW, DesiredAccess) == 16);
 static_assert(sizeof(PORT_INFO_1W) == 8);
 static_assert(sizeof(PORT_INFO_2W) == 32 && offsetof(PORT_INFO_2W, fPortType) == 24);
+static_assert(sizeof(DOC_INFO_1A) == 24 && sizeof(DOC_INFO_1W) == 24);
+static_assert(sizeof(JOB_INFO_1A) == 96 && offsetof(JOB_INFO_1A, Status) == 56
+              && offsetof(JOB_INFO_1A, Submitted) == 76 && sizeof(JOB_INFO_1W) == 96);
+static_assert(sizeof(JOB_INFO_2A) == 160 && offsetof(JOB_INFO_2A, Status) == 104
+              && offsetof(JOB_INFO_2A, Size) == 128 && offsetof(JOB_INFO_2A, Submitted) == 132
+              && offsetof(JOB_INFO_2A, PagesPrinted) == 152 && sizeof(JOB_INFO_2W) == 160);
+static_assert(sizeof(JOB_INFO_3) == 12);
+static_assert(sizeof(MONITOR_INFO_1A) == 8 && sizeof(MONITOR_INFO_2A) == 24 && sizeof(MONITOR_INFO_2W) == 24);

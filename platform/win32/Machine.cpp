@@ -15,6 +15,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/win32/internal/Token.h"
+
 namespace {
 
 bool IsSeparator(char c)
@@ -197,6 +199,9 @@ std::string QvWindowsPath(const std::string& hostPath)
 
 std::string QvAccountName()
 {
+    // A thread that impersonates a token acts as the token's account.
+    if (std::string impersonated; QvImpersonatedAccount(&impersonated))
+        return impersonated;
     if (const char* user = ::getenv("QUORVANE_USER"); user && *user)
         return user;
     if (passwd* pw = ::getpwuid(::geteuid()))

@@ -20,7 +20,9 @@ QVAPI std::string QvHostPath(const char* windowsPath);
 // Windows path of a host path: below <machine>/drive_<x>/ on drive X:, else on Z:.
 QVAPI std::string QvWindowsPath(const std::string& hostPath);
 
-// The current account: QUORVANE_USER when set, else the process's own user.
+// The current account: the one the calling thread impersonates
+// (platform/win32/Token.h), else QUORVANE_USER when set, else the process's
+// own user.
 QVAPI std::string QvAccountName();
 // The machine's name in upper case, as COMPUTERNAME gives it.
 QVAPI std::string QvComputerName();

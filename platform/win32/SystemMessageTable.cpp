@@ -42,6 +42,7 @@ constexpr QvMessageEntry g_systemMessages[] = {
     {ERROR_BAD_NETPATH, "The network path was not found.\r\n"},
     {ERROR_NETWORK_BUSY, "The network is busy.\r\n"},
     {ERROR_DEV_NOT_EXIST, "The specified network resource or device is no longer available.\r\n"},
+    {ERROR_PRINT_CANCELLED, "Your file waiting to be printed was deleted.\r\n"},
     {ERROR_BAD_NET_NAME, "The network name cannot be found.\r\n"},
     {ERROR_FILE_EXISTS, "The file exists.\r\n"},
     {ERROR_CANNOT_MAKE, "The directory or file cannot be created.\r\n"},

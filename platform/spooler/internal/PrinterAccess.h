@@ -24,6 +24,10 @@ ACCESS_MASK QvMapSpoolerRights(ACCESS_MASK rights, bool server);
 // those of its groups) in order, with READ_CONTROL and WRITE_DAC for the owner.
 ACCESS_MASK QvGrantedRights(const QvBytes& security, const QvBytes& accountSid, bool server);
 
+// The rights on a document of the owner's that the printer's descriptor gives
+// the account: the ACEs documents inherit, CREATOR OWNER being the owner.
+ACCESS_MASK QvJobRights(const QvBytes& printerSecurity, const QvBytes& ownerSid, const QvBytes& accountSid);
+
 // Whether the bytes are a self-relative descriptor whose parts lie inside it.
 bool QvIsValidSecurity(const QvBytes& security);
 

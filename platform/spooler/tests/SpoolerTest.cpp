@@ -16,11 +16,13 @@
 
 #include "platform/registry/RegImport.h"
 #include "platform/registry/WinReg.h"
+#include "platform/spooler/TcpXcv.h"
 #include "platform/spooler/WinSpool.h"
 #include "testing/MachineFolder.h"
 #include "platform/win32/Account.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Machine.h"
+#include "platform/win32/TestClock.h"
 
 extern char** environ;
 
@@ -35,7 +37,7 @@ const char kFixture[] = R"(Windows Registry Editor Version 5.00
 "Driver"="qvtest.dll"
 
 [HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print\Monitors\Quorvane Monitor]
-"Driver"="QuorvaneMon.dll"
+"Driver"="QvTestMon.dll"
 
 [HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print\Monitors\Quorvane Monitor\Ports\QV1:]
 "Description"="Quorvane Port"
@@ -225,13 +227,15 @@ void AddLayoutPrinter(const char* name, const char* port)
     ClosePrinter(printer);
 }
 
-enum class Call { GetPrinter, EnumPrinters, EnumPorts };
+enum class Call { GetPrinter, EnumPrinters, EnumPorts, GetJob, EnumJobs, EnumMonitors };
 
 struct LayoutCase {
     Call call;
     DWORD level;
     const char* kind;
-    std::vector<std::string> lines;  // "{owner}" stands for the adding account's SID
+    // "{owner}" stands for the adding account's SID, "{user}" for its name,
+    // "{machine}" for this computer's name.
+    std::vector<std::string> lines;
 };
 
 struct LayoutParam {
@@ -255,8 +259,10 @@ std::vector<std::string> Level2Lines(int index, const std::string& name, const s
             i + "pDriverName=QV Test Driver", i + "pComment=Zimmer ß", i + "pLocation=Etage 2",
             i + "pDevMode=null", i + "pSepFile=", i + "pPrintProcessor=winprint", i + "pDatatype=RAW",
             i + "pParameters=", i + "pSecurityDescriptor=" + kDefaultSecurity, i + "Attributes=72",
-            i + "Priority=1", i + "DefaultPriority=0", i + "StartTime=0", i + "UntilTime=0", i + "Status=0",
-            i + "cJobs=0", i + "AveragePPM=0"};
+            i + "Priority=1", i + "DefaultPriority=0", i + "StartTime=0", i + "UntilTime=0",
+            // The first printer is paused with its two jobs queued.
+            i + (name == "Drücker 1" ? "Status=1" : "Status=0"), i + (name == "Drücker 1" ? "cJobs=2" : "cJobs=0"),
+            i + "AveragePPM=0"};
 }
 
 std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b)
@@ -276,6 +282,45 @@ std::vector<std::string> LocalPortLines(int level)
         } else {
             lines.insert(lines.end(), {p + "pPortName=" + port, p + "pMonitorName=Local Port",
                                        p + "pDescription=Local Port", p + "fPortType=1", p + "Reserved=0"});
+        }
+    }
+    return lines;
+}
+
+// The job the job cases read: spooled to the paused printer at a fixed time.
+const char kSubmitted[] = "2026-03-04 05:06:07.008 day 3";
+
+std::vector<std::string> Job1Lines(int index, DWORD id)
+{
+    std::string i = std::to_string(index) + ".";
+    return {i + "JobId=" + std::to_string(id), i + "pPrinterName=Drücker 1", i + "pMachineName=\\\\{machine}",
+            i + "pUserName={user}", i + "pDocument=Brief ü" + std::to_string(id), i + "pDatatype=RAW",
+            i + "pStatus=null", i + "Status=0", i + "Priority=1", i + "Position=" + std::to_string(id),
+            i + "TotalPages=2", i + "PagesPrinted=0", i + "Submitted=" + kSubmitted};
+}
+
+std::vector<std::string> Job2Lines(int index, DWORD id)
+{
+    std::string i = std::to_string(index) + ".";
+    return {i + "JobId=" + std::to_string(id), i + "pPrinterName=Drücker 1", i + "pMachineName=\\\\{machine}",
+            i + "pUserName={user}", i + "pDocument=Brief ü" + std::to_string(id), i + "pNotifyName={user}",
+            i + "pDatatype=RAW", i + "pPrintProcessor=winprint", i + "pParameters=", i + "pDriverName=QV Test Driver",
+            i + "pDevMode=null", i + "pStatus=null", i + "pSecurityDescriptor=null", i + "Status=0", i + "Priority=1",
+            i + "Position=" + std::to_string(id), i + "StartTime=0", i + "UntilTime=0", i + "TotalPages=2",
+            i + "Size=" + std::to_string(10 * id), i + "Submitted=" + kSubmitted, i + "Time=0", i + "PagesPrinted=0"};
+}
+
+std::vector<std::string> MonitorLines(int level)
+{
+    std::vector<std::string> lines;
+    const char* const monitors[][2] = {
+        {"Local Port", "localspl.dll"}, {"Standard TCP/IP Port", "tcpmon.dll"}, {"Quorvane Monitor", "QvTestMon.dll"}};
+    for (int i = 0; i < 3; ++i) {
+        std::string p = std::to_string(i) + ".";
+        lines.push_back(p + "pName=" + monitors[i][0]);
+        if (level == 2) {
+            lines.push_back(p + "pEnvironment=Windows x64");
+            lines.push_back(p + "pDLLName=" + monitors[i][1]);
         }
     }
     return lines;
@@ -303,6 +348,14 @@ const std::vector<LayoutCase> kLayouts = {
           {"9.pPortName=\\\\srv\\share", "9.pMonitorName=Quorvane Monitor", "9.pDescription=Quorvane Monitor",
            "9.fPortType=1", "9.Reserved=0", "10.pPortName=QV1:", "10.pMonitorName=Quorvane Monitor",
            "10.pDescription=Quorvane Port", "10.fPortType=1", "10.Reserved=0"})},
+    {Call::GetJob, 1, "job1", Job1Lines(0, 2)},
+    {Call::GetJob, 2, "job2", Job2Lines(0, 2)},
+    {Call::EnumJobs, 1, "job1", Join(Job1Lines(0, 1), Job1Lines(1, 2))},
+    {Call::EnumJobs, 2, "job2", Join(Job2Lines(0, 1), Job2Lines(1, 2))},
+    {Call::EnumJobs, 3, "job3", {"0.JobId=1", "0.NextJobId=2", "0.Reserved=0", "1.JobId=2", "1.NextJobId=0",
+                                 "1.Reserved=0"}},
+    {Call::EnumMonitors, 1, "monitor1", MonitorLines(1)},
+    {Call::EnumMonitors, 2, "monitor2", MonitorLines(2)},
 };
 
 std::vector<LayoutParam> LayoutParams()
@@ -324,6 +377,26 @@ TEST_P(SpoolerRecordLayout, PacksRecordsFrontTextsBackAndTellsTheSize)
     AddLayoutPrinter("Alpha", "LPT1:");
     HANDLE printer = Open("Drücker 1", PRINTER_ALL_ACCESS);
     ASSERT_NE(nullptr, printer);
+    ASSERT_TRUE(SetPrinterA(printer, 0, nullptr, PRINTER_CONTROL_PAUSE));
+    SYSTEMTIME at = {2026, 3, 3, 4, 5, 6, 7, 8};
+    FILETIME clock;
+    SystemTimeToFileTime(&at, &clock);
+    QvSetTestClock(&clock);
+    for (DWORD id = 1; id <= 2; ++id) {
+        // Job n has n * 10 bytes on two pages.
+        std::string name = "Brief ü" + std::to_string(id);
+        DOC_INFO_1A doc = {name.data(), nullptr, nullptr};
+        ASSERT_EQ(id, StartDocPrinterA(printer, 1, reinterpret_cast<LPBYTE>(&doc))) << GetLastError();
+        std::string data(10 * id, 'x');
+        DWORD written = 0;
+        for (int page = 0; page < 2; ++page) {
+            ASSERT_TRUE(StartPagePrinter(printer));
+            ASSERT_TRUE(WritePrinter(printer, data.data(), (DWORD)data.size() / 2, &written));
+            ASSERT_TRUE(EndPagePrinter(printer));
+        }
+        ASSERT_TRUE(EndDocPrinter(printer));
+    }
+    QvSetTestClock(nullptr);
 
     auto call = [&](BYTE* buffer, DWORD size, DWORD* needed, DWORD* count) -> BOOL {
         *count = 1;
@@ -337,6 +410,15 @@ TEST_P(SpoolerRecordLayout, PacksRecordsFrontTextsBackAndTellsTheSize)
         case Call::EnumPorts:
             return wide ? EnumPortsW(nullptr, c.level, buffer, size, needed, count)
                         : EnumPortsA(nullptr, c.level, buffer, size, needed, count);
+        case Call::GetJob:
+            return wide ? GetJobW(printer, 2, c.level, buffer, size, needed)
+                        : GetJobA(printer, 2, c.level, buffer, size, needed);
+        case Call::EnumJobs:
+            return wide ? EnumJobsW(printer, 0, 10, c.level, buffer, size, needed, count)
+                        : EnumJobsA(printer, 0, 10, c.level, buffer, size, needed, count);
+        case Call::EnumMonitors:
+            return wide ? EnumMonitorsW(nullptr, c.level, buffer, size, needed, count)
+                        : EnumMonitorsA(nullptr, c.level, buffer, size, needed, count);
         }
         return FALSE;
     };
@@ -364,14 +446,59 @@ TEST_P(SpoolerRecordLayout, PacksRecordsFrontTextsBackAndTellsTheSize)
     std::string owner = QvAccountSid(HostUser());
     std::string expected;
     for (std::string line : c.lines) {
-        if (size_t at = line.find("{owner}"); at != std::string::npos)
-            line.replace(at, 7, owner);
+        for (const auto& [mark, value] : {std::pair<std::string, std::string>{"{owner}", owner},
+                                          {"{user}", HostUser()}, {"{machine}", QvComputerName()}})
+            if (size_t at = line.find(mark); at != std::string::npos)
+                line.replace(at, mark.size(), value);
         expected += line + "\n";
     }
     EXPECT_EQ(expected, decoded.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, SpoolerRecordLayout, ::testing::ValuesIn(LayoutParams()));
+
+// The port record of the Standard TCP/IP Port monitor as its GetConfigInfo
+// command gives it, read by the decoder in Windows' layout.
+TEST_F(SpoolerMachine, TcpPortRecordHasWindowsLayout)
+{
+    PORT_DATA_1 add = {};
+    const std::u16string name = u"IP_printer.example", host = u"printer.example", community = u"public";
+    std::memcpy(add.sztPortName, name.c_str(), name.size() * 2);
+    std::memcpy(add.sztHostAddress, host.c_str(), host.size() * 2);
+    std::memcpy(add.sztSNMPCommunity, community.c_str(), community.size() * 2);
+    add.dwVersion = 1;
+    add.dwProtocol = PROTOCOL_RAWTCP_TYPE;
+    add.cbSize = sizeof(add);
+    add.dwPortNumber = 9101;
+    add.dwSNMPEnabled = 1;
+    add.dwSNMPDevIndex = 3;
+    PRINTER_DEFAULTSA defaults = {nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
+    HANDLE xcv = nullptr;
+    ASSERT_TRUE(OpenPrinterA(",XcvMonitor Standard TCP/IP Port", &xcv, &defaults)) << GetLastError();
+    DWORD needed = 0, status = 0;
+    ASSERT_TRUE(XcvDataW(xcv, u"AddPort", reinterpret_cast<PBYTE>(&add), sizeof(add), nullptr, 0, &needed, &status));
+    ASSERT_EQ((DWORD)ERROR_SUCCESS, status);
+    ClosePrinter(xcv);
+    ASSERT_TRUE(OpenPrinterA(",XcvPort IP_printer.example", &xcv, nullptr)) << GetLastError();
+    CONFIG_INFO_DATA_1 request = {};
+    request.dwVersion = 1;
+    std::vector<BYTE> buffer(sizeof(PORT_DATA_1), 0xCD);
+    ASSERT_TRUE(XcvDataW(xcv, u"GetConfigInfo", reinterpret_cast<PBYTE>(&request), sizeof(request), buffer.data(),
+                         (DWORD)buffer.size(), &needed, &status));
+    ASSERT_EQ((DWORD)ERROR_SUCCESS, status);
+    EXPECT_EQ(sizeof(PORT_DATA_1), needed);
+    ClosePrinter(xcv);
+
+    std::string path = m_machine.Dir() + "/port.bin";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(buffer.data()), buffer.size());
+    RunResult decoded = RunProgram({"/usr/bin/python3", QV_RECORD_DECODER, path, "0", "portdata1", "1", "W"});
+    ASSERT_EQ(0, decoded.status) << decoded.out;
+    EXPECT_EQ("0.sztPortName=IP_printer.example\n0.dwVersion=1\n0.dwProtocol=1\n0.cbSize=964\n0.dwReserved=0\n"
+              "0.sztHostAddress=printer.example\n0.sztSNMPCommunity=public\n0.dwDoubleSpool=0\n0.sztQueue=\n"
+              "0.sztIPAddress=\n0.Reserved=0 nonzero\n0.dwPortNumber=9101\n0.dwSNMPEnabled=1\n"
+              "0.dwSNMPDevIndex=3\n",
+              decoded.out);
+}
 
 TEST_F(SpoolerMachine, RejectsLevelsNoCallerUses)
 {

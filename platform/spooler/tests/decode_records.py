@@ -9,7 +9,9 @@ import struct
 import sys
 
 # Record layouts: field name and kind ("s" text, "d" dword, "sd" descriptor,
-# "p" other pointer), in order, with the record size.
+# "st" SYSTEMTIME, "p" other pointer, "w<n>" n UTF-16 units in place, "b<n>"
+# n bytes in place, shown as the count of those not zero), in order, with the
+# record size.
 LAYOUTS = {
     "printer1": (32, [("Flags", "d"), ("pad", "d"), ("pDescription", "s"), ("pName", "s"), ("pComment", "s")]),
     "printer2": (136, [("pServerName", "s"), ("pPrinterName", "s"), ("pShareName", "s"), ("pPortName", "s"),
@@ -22,6 +24,24 @@ LAYOUTS = {
     "printer4": (24, [("pPrinterName", "s"), ("pServerName", "s"), ("Attributes", "d"), ("pad", "d")]),
     "printer7": (16, [("pszObjectGUID", "s"), ("dwAction", "d"), ("pad", "d")]),
     "port1": (8, [("pName", "s")]),
+    "job1": (96, [("JobId", "d"), ("pad", "d"), ("pPrinterName", "s"), ("pMachineName", "s"), ("pUserName", "s"),
+                  ("pDocument", "s"), ("pDatatype", "s"), ("pStatus", "s"), ("Status", "d"), ("Priority", "d"),
+                  ("Position", "d"), ("TotalPages", "d"), ("PagesPrinted", "d"), ("Submitted", "st"),
+                  ("pad", "d")]),
+    "job2": (160, [("JobId", "d"), ("pad", "d"), ("pPrinterName", "s"), ("pMachineName", "s"), ("pUserName", "s"),
+                   ("pDocument", "s"), ("pNotifyName", "s"), ("pDatatype", "s"), ("pPrintProcessor", "s"),
+                   ("pParameters", "s"), ("pDriverName", "s"), ("pDevMode", "p"), ("pStatus", "s"),
+                   ("pSecurityDescriptor", "sd"), ("Status", "d"), ("Priority", "d"), ("Position", "d"),
+                   ("StartTime", "d"), ("UntilTime", "d"), ("TotalPages", "d"), ("Size", "d"), ("Submitted", "st"),
+                   ("Time", "d"), ("PagesPrinted", "d"), ("pad", "d")]),
+    "job3": (12, [("JobId", "d"), ("NextJobId", "d"), ("Reserved", "d")]),
+    "monitor1": (8, [("pName", "s")]),
+    "portdata1": (964, [("sztPortName", "w64"), ("dwVersion", "d"), ("dwProtocol", "d"), ("cbSize", "d"),
+                        ("dwReserved", "d"), ("sztHostAddress", "w49"), ("sztSNMPCommunity", "w33"),
+                        ("dwDoubleSpool", "d"), ("sztQueue", "w33"), ("sztIPAddress", "w16"),
+                        ("Reserved", "b540"), ("pad16", "b2"), ("dwPortNumber", "d"), ("dwSNMPEnabled", "d"),
+                        ("dwSNMPDevIndex", "d")]),
+    "monitor2": (24, [("pName", "s"), ("pEnvironment", "s"), ("pDLLName", "s")]),
     "port2": (32, [("pPortName", "s"), ("pMonitorName", "s"), ("pDescription", "s"), ("fPortType", "d"),
                    ("Reserved", "d")]),
 }
@@ -82,6 +102,22 @@ def main():
     for index in range(count):
         pos = index * size
         for name, field in fields:
+            if field[0] in "wb" and field[1:].isdigit():
+                width = int(field[1:]) * (2 if field[0] == "w" else 1)
+                chunk = data[pos:pos + width]
+                pos += width
+                if field[0] == "w":
+                    units = chunk.decode("utf-16-le")
+                    print("%d.%s=%s" % (index, name, units.split("\0")[0]))
+                elif not name.startswith("pad"):
+                    print("%d.%s=%d nonzero" % (index, name, sum(1 for b in chunk if b)))
+                continue
+            if field == "st":
+                year, month, dow, day, hour, minute, second, ms = struct.unpack_from("<8H", data, pos)
+                pos += 16
+                print("%d.%s=%04d-%02d-%02d %02d:%02d:%02d.%03d day %d"
+                      % (index, name, year, month, day, hour, minute, second, ms, dow))
+                continue
             if field == "d":
                 value = struct.unpack_from("<I", data, pos)[0]
                 pos += 4
