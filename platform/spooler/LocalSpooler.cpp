@@ -368,6 +368,13 @@ struct Job {
 };
 
 struct PortWorker {
+    ~PortWorker()
+    {
+        // Only a worker that ends its own engine gets here still running.
+        if (thread.joinable())
+            thread.detach();
+    }
+
     std::string port;
     std::thread thread;
     std::shared_ptr<QvMonitor> monitor;
@@ -387,6 +394,11 @@ struct MachineState {
     bool stopping = false;
     std::condition_variable wake;
 };
+
+struct MachineState;
+// The engine a worker thread belongs to: what a monitor asks from the worker's
+// thread goes there, even after a test has moved to another machine folder.
+thread_local std::shared_ptr<MachineState> t_workerMachine;
 
 std::string Upper(std::string text)
 {
@@ -1340,6 +1352,8 @@ private:
     // files, each queued job on its port's worker.
     std::shared_ptr<MachineState> Machine()
     {
+        if (t_workerMachine)
+            return t_workerMachine;
         const std::string dir = QvMachineDir();
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -1407,7 +1421,7 @@ private:
             workers = std::move(machine->workers);
         }
         for (auto& [name, worker] : workers) {
-            if (worker->thread.joinable())
+            if (worker->thread.joinable() && worker->thread.get_id() != std::this_thread::get_id())
                 worker->thread.join();
             if (worker->handle)
                 worker->monitor->ClosePort(worker->handle);
@@ -1591,6 +1605,7 @@ private:
     // once and kept across jobs.
     void RunWorker(std::shared_ptr<MachineState> machine, PortWorker* worker)
     {
+        t_workerMachine = machine;
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!machine->stopping) {
             uint64_t wakeAt = 0;
