@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/registry/RegImport.h"
+#include "platform/spooler/SpoolerEngine.h"
 #include "platform/spooler/TcpXcv.h"
 #include "platform/spooler/WinSpool.h"
 
@@ -225,6 +226,20 @@ int main()
                 "median ratio %.2f (goal >= 0.80); peak resident memory grew by %.1f MiB during the jobs\n",
                 mb, kRounds, mb / socatBest, mb / spoolerBest, ratios[kRounds / 2],
                 double(peakAfter - peakBefore) / 1024);
-    std::filesystem::remove_all(dir);
+    // The engine takes the last job away after the sink has it; then it stops.
+    for (int i = 0; i < 2000; ++i) {
+        HANDLE printer = nullptr;
+        DWORD jobs = 1, count = 0;
+        if (OpenPrinterA("Bench", &printer, nullptr)) {
+            EnumJobsA(printer, 0, 10, 3, nullptr, 0, &jobs, &count);
+            ClosePrinter(printer);
+        }
+        if (jobs == 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    QvRestartSpooler();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
     return 0;
 }

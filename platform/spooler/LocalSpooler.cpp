@@ -3,8 +3,9 @@
 // loaded monitors and the port workers live in the engine of the process
 // that opened them; jobs live in spool files of the machine folder (the data
 // in <id>.SPL, the job's record in <id>.SHD), so a restarted engine finds the
-// queued jobs again. Where it differs from Windows: a job is printed once it
-// is spooled whole; a job whose spool file could not be written is dropped at
+// queued jobs again. A job prints while it is spooled, from its first data on,
+// unless its printer has PRINTER_ATTRIBUTE_QUEUED. Where it differs from
+// Windows: a job whose spool file could not be written is ended at
 // EndDocPrinter with the write's error; a failed StartDocPort is retried
 // after the printer's transmission retry time ("txTimeout" in milliseconds,
 // 45 seconds when not set); a monitor that throws out of an entry point
@@ -361,11 +362,19 @@ struct Job {
     bool cancel = false;
     bool restart = false;
     DWORD spoolError = 0;
+    uint64_t bytes = 0;  // spooled so far
     uint64_t retryAt = 0;
     int fd = -1;
 };
 
 struct PortWorker {
+    ~PortWorker()
+    {
+        // Only a worker that ends its own engine gets here still running.
+        if (thread.joinable())
+            thread.detach();
+    }
+
     std::string port;
     std::thread thread;
     std::shared_ptr<QvMonitor> monitor;
@@ -385,6 +394,11 @@ struct MachineState {
     bool stopping = false;
     std::condition_variable wake;
 };
+
+struct MachineState;
+// The engine a worker thread belongs to: what a monitor asks from the worker's
+// thread goes there, even after a test has moved to another machine folder.
+thread_local std::shared_ptr<MachineState> t_workerMachine;
 
 std::string Upper(std::string text)
 {
@@ -559,7 +573,7 @@ public:
             m_handles.erase(it);
             // A document left open is not whole.
             if (state.job)
-                RemoveJob(*machine, state.job);
+                DropJob(*machine, state.job);
         }
         if (state.xcvMonitor)
             state.xcvMonitor->XcvClose(state.xcv);
@@ -1060,7 +1074,9 @@ public:
         }
         *jobId = job.info.jobId;
         it->second.job = job.info.jobId;
+        const std::string printerKey = job.printer;
         machine->jobs.emplace(job.info.jobId, std::move(job));
+        StartWorker(*machine, printerKey);
         return ERROR_SUCCESS;
     }
 
@@ -1121,8 +1137,10 @@ public:
         auto it = machine->jobs.find(id);
         if (it == machine->jobs.end())
             return ERROR_PRINT_CANCELLED;
-        it->second.info.size += (DWORD)done;
+        it->second.bytes += done;
+        it->second.info.size = (DWORD)std::min<uint64_t>(it->second.bytes, 0xFFFFFFFFu);
         *written = (DWORD)done;
+        machine->wake.notify_all();
         if (error) {
             it->second.spoolError = FileError(error);
             it->second.info.status |= JOB_STATUS_ERROR;
@@ -1146,13 +1164,15 @@ public:
         if (rc != 0 && !job->spoolError)
             job->spoolError = FileError(errno);
         if (job->spoolError || job->cancel) {
-            // What reached the spool file is not the whole document.
+            // What reached the spool file is not the whole document; a worker
+            // printing it ends it and takes it away.
             DWORD result = job->spoolError ? job->spoolError : ERROR_SUCCESS;
-            RemoveJob(*machine, id);
+            DropJob(*machine, id);
             return result;
         }
         job->spooled = true;
         job->info.status &= ~JOB_STATUS_SPOOLING;
+        machine->wake.notify_all();
         if (!WriteShadow(*machine, *job)) {
             RemoveJob(*machine, id);
             return ERROR_DISK_FULL;
@@ -1170,7 +1190,7 @@ public:
         if (!job)
             return error;
         m_handles[handle].job = 0;
-        RemoveJob(*machine, job->info.jobId);
+        DropJob(*machine, job->info.jobId);
         return ERROR_SUCCESS;
     }
 
@@ -1332,6 +1352,8 @@ private:
     // files, each queued job on its port's worker.
     std::shared_ptr<MachineState> Machine()
     {
+        if (t_workerMachine)
+            return t_workerMachine;
         const std::string dir = QvMachineDir();
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -1399,7 +1421,7 @@ private:
             workers = std::move(machine->workers);
         }
         for (auto& [name, worker] : workers) {
-            if (worker->thread.joinable())
+            if (worker->thread.joinable() && worker->thread.get_id() != std::this_thread::get_id())
                 worker->thread.join();
             if (worker->handle)
                 worker->monitor->ClosePort(worker->handle);
@@ -1459,6 +1481,10 @@ private:
                 ::unlink(path.c_str());
                 continue;
             }
+            struct stat data;
+            if (::stat(SpoolPath(machine, job.info.jobId, "SPL").c_str(), &data) != 0)
+                continue;
+            job.bytes = (uint64_t)data.st_size;
             machine.jobs.emplace(job.info.jobId, std::move(job));
         }
     }
@@ -1543,11 +1569,17 @@ private:
     {
         const uint64_t now = Now();
         for (auto& [id, job] : machine.jobs) {
-            if (!job.spooled || job.printing || job.cancel || (job.info.status & (JOB_STATUS_PAUSED | JOB_STATUS_PRINTED)))
+            if (job.printing || job.cancel || job.spoolError
+                || (job.info.status & (JOB_STATUS_PAUSED | JOB_STATUS_PRINTED)))
+                continue;
+            // A job being spooled prints from its first data on, unless the
+            // printer waits for whole jobs.
+            if (!job.spooled && (job.fd < 0 || job.bytes == 0))
                 continue;
             QvPrinterState printer;
             if (!ReadPrinter(job.printer, &printer) || !QvSameText(printer.portName, port)
-                || (printer.status & PRINTER_STATUS_PAUSED))
+                || (printer.status & PRINTER_STATUS_PAUSED)
+                || (!job.spooled && (printer.attributes & PRINTER_ATTRIBUTE_QUEUED)))
                 continue;
             if (job.retryAt > now) {
                 *wakeAt = *wakeAt ? std::min(*wakeAt, job.retryAt) : job.retryAt;
@@ -1573,6 +1605,7 @@ private:
     // once and kept across jobs.
     void RunWorker(std::shared_ptr<MachineState> machine, PortWorker* worker)
     {
+        t_workerMachine = machine;
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!machine->stopping) {
             uint64_t wakeAt = 0;
@@ -1601,12 +1634,16 @@ private:
             done.printing = false;
             done.info.status &= ~JOB_STATUS_PRINTING;
             if (done.cancel) {
-                RemoveJob(*machine, id);
+                // A document still open goes when its writer ends it.
+                if (done.fd < 0)
+                    RemoveJob(*machine, id);
             } else if (done.restart) {
                 done.restart = false;
                 done.info.status &= ~(JOB_STATUS_RESTART | JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE);
                 done.info.pagesPrinted = 0;
-            } else if (rc != ERROR_SUCCESS) {
+            } else if (rc != ERROR_SUCCESS || !done.spooled) {
+                // A job that ended on the port before it was spooled whole
+                // starts again from its beginning.
                 done.info.status |= JOB_STATUS_ERROR;
                 done.retryAt = Now() + (uint64_t)RetryInterval(done.printer) * 10000;
             } else {
@@ -1634,6 +1671,23 @@ private:
         job.info.status |= JOB_STATUS_DELETING;
         // A document still being spooled goes at its EndDocPrinter.
         if (!job.printing && job.fd < 0)
+            RemoveJob(machine, id);
+        machine.wake.notify_all();
+    }
+
+    // Called with the lock held: the document of a handle ends unfinished.
+    void DropJob(MachineState& machine, DWORD id)
+    {
+        auto it = machine.jobs.find(id);
+        if (it == machine.jobs.end())
+            return;
+        Job& job = it->second;
+        if (job.fd >= 0)
+            ::close(job.fd);
+        job.fd = -1;
+        job.cancel = true;
+        job.info.status |= JOB_STATUS_DELETING;
+        if (!job.printing)
             RemoveJob(machine, id);
         machine.wake.notify_all();
     }
@@ -1695,11 +1749,24 @@ private:
             return rc;
         }
         std::vector<BYTE> buffer(kChunk);
+        uint64_t sent = 0;
         bool stop = false;
         while (!stop) {
-            ssize_t n = ::read(fd, buffer.data(), buffer.size());
+            size_t want = 0;
+            {
+                // A job still being spooled is printed as far as it is written.
+                std::unique_lock<std::mutex> lock(m_mutex);
+                Job& job = machine.jobs.at(id);
+                while (sent == job.bytes && !job.spooled && !job.cancel && !job.restart && !machine.stopping)
+                    machine.wake.wait_for(lock, std::chrono::milliseconds(50));
+                if (job.cancel || job.restart || machine.stopping || sent == job.bytes)
+                    break;
+                want = (size_t)std::min<uint64_t>(buffer.size(), job.bytes - sent);
+            }
+            ssize_t n = ::read(fd, buffer.data(), want);
             if (n <= 0)
                 break;
+            sent += (uint64_t)n;
             size_t offset = 0;
             while (offset < (size_t)n) {
                 {

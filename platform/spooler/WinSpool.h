@@ -8,9 +8,8 @@
 // records are not kept (the pDevMode members are always null) and OpenPrinter
 // takes only the access of its defaults, not their data type; a printer handle
 // is no kernel handle. There are no print processors: the data types of the
-// "RAW" family and "TEXT" reach the port as spooled, and a job is printed once
-// it is spooled whole; AddJob and ScheduleJob are not offered, and SetJob takes
-// controls only (level 0).
+// "RAW" family and "TEXT" reach the port as spooled; AddJob and ScheduleJob
+// are not offered, and SetJob takes controls only (level 0).
 #include "platform/win32/AccessRights.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Security.h"
@@ -521,8 +520,8 @@ QVAPI BOOL WINAPI XcvDataW(HANDLE hXcv, PCWSTR pszDataName, PBYTE pInputData, DW
                            DWORD cbOutputData, PDWORD pcbOutputNeeded, PDWORD pdwStatus);
 
 // Jobs. The data types are those of the "RAW" family and "TEXT"; a null one
-// takes the printer's. A job is printed once EndDocPrinter has spooled it
-// whole.
+// takes the printer's. A job prints while it is spooled, unless the printer
+// has PRINTER_ATTRIBUTE_QUEUED.
 QVAPI DWORD WINAPI StartDocPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo);
 QVAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo);
 QVAPI BOOL WINAPI StartPagePrinter(HANDLE hPrinter);

@@ -65,6 +65,14 @@ bool WaitFor(const std::function<bool()>& done, int seconds = 20)
     return true;
 }
 
+int CountPrefix(const std::vector<std::string>& events, const std::string& prefix)
+{
+    int seen = 0;
+    for (const std::string& e : events)
+        seen += e.rfind(prefix, 0) == 0;
+    return seen;
+}
+
 class SpoolerJobs : public ::testing::Test
 {
 protected:
@@ -396,14 +404,6 @@ std::ostream& operator<<(std::ostream& out, const JobCase& c)
 
 class SpoolerJobCycle : public SpoolerJobs, public ::testing::WithParamInterface<JobCase> {};
 
-int CountPrefix(const std::vector<std::string>& events, const std::string& prefix)
-{
-    int seen = 0;
-    for (const std::string& e : events)
-        seen += e.rfind(prefix, 0) == 0;
-    return seen;
-}
-
 TEST_P(SpoolerJobCycle, PrintsTheWholeJobOnceAsItsOwner)
 {
     const JobCase& c = GetParam();
@@ -480,6 +480,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpoolerJobCycle, ::testing::Values(
     JobCase{"cancel while printing", 0, -1, false, false, Action::Cancel},
     JobCase{"restart while printing", 0, -1, false, false, Action::Restart},
     JobCase{"pause while printing", 0, -1, false, false, Action::Pause}));
+
+TEST_F(SpoolerJobs, AJobPrintsWhileItIsSpooled)
+{
+    AddTestPrinter("P", "QV1:");
+    HANDLE handle = nullptr;
+    ASSERT_TRUE(OpenPrinterA("P", &handle, nullptr));
+    DOC_INFO_1A doc = {const_cast<char*>("Streamed"), nullptr, nullptr};
+    ASSERT_NE(0u, StartDocPrinterA(handle, 1, reinterpret_cast<LPBYTE>(&doc)));
+    std::string first(3000, 'a'), second(2000, 'b');
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(handle, first.data(), (DWORD)first.size(), &written));
+    // The port has the first part before the document is ended.
+    EXPECT_TRUE(WaitFor([&] { return Data() == first; }));
+    ASSERT_TRUE(WritePrinter(handle, second.data(), (DWORD)second.size(), &written));
+    ASSERT_TRUE(EndDocPrinter(handle));
+    ClosePrinter(handle);
+    ASSERT_TRUE(WaitFor([&] { return JobCount("P") == 0; }));
+    EXPECT_EQ(first + second, Data());
+    EXPECT_EQ(1, CountPrefix(Events(), "StartDocPort"));
+}
+
+TEST_F(SpoolerJobs, ADocumentAbortedWhilePrintingEndsOnThePort)
+{
+    AddTestPrinter("P", "QV1:");
+    HANDLE handle = nullptr;
+    ASSERT_TRUE(OpenPrinterA("P", &handle, nullptr));
+    DOC_INFO_1A doc = {const_cast<char*>("Aborted"), nullptr, nullptr};
+    DWORD job = StartDocPrinterA(handle, 1, reinterpret_cast<LPBYTE>(&doc));
+    ASSERT_NE(0u, job);
+    std::string first(500, 'a');
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(handle, first.data(), (DWORD)first.size(), &written));
+    ASSERT_TRUE(WaitFor([&] { return Data() == first; }));
+    ASSERT_TRUE(AbortPrinter(handle));
+    EXPECT_FALSE(WritePrinter(handle, first.data(), (DWORD)first.size(), &written));
+    EXPECT_EQ((DWORD)ERROR_SPL_NO_STARTDOC, GetLastError());
+    ClosePrinter(handle);
+    ASSERT_TRUE(WaitFor([&] { return JobCount("P") == 0; }));
+    EXPECT_THAT(Events(), Contains("EndDocPort " + std::to_string(job) + " as " + QvAccountName() + "/1"));
+}
 
 TEST_F(SpoolerJobs, QueuedJobsSurviveARestartAndWaitForThePrinter)
 {
