@@ -18,7 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "daemon/DaemonSettings.h"
 #include "daemon/tests/ChildProcess.h"
+#include "foundation/Registry.h"
 #include "platform/win32/Machine.h"
 #include "printconfig/PrintSvcClient.h"
 
@@ -150,10 +152,19 @@ int main()
 
     ChildProcess printer({QV_NETPRINTER_PATH, "--dir", dir, "--port", "0", "--discard"});
     auto portMatch = printer.WaitFor(R"(port (\d+))");
+    std::string printerPort = portMatch.size() > 1 ? portMatch[1] : "";
+    {
+        // The printer stand-in is on this host, which the daemon opens only
+        // when the site lists it.
+        CRegistry key(HKEY_LOCAL_MACHINE, QUORVANED_SETTINGS_KEY);
+        if (!key.Open(TRUE) || !key.SetValue("AllowedPrinters", ("127.0.0.1:" + printerPort).c_str())) {
+            std::fprintf(stderr, "bench_Daemon: the daemon's printer setting cannot be written\n");
+            return 1;
+        }
+    }
     ChildProcess daemon({QV_QUORVANED_PATH, "-port", "0"});
     auto daemonMatch = daemon.WaitFor(R"(Now listening on '[^']*:(\d+)')");
     int relayPort = FreePort();
-    std::string printerPort = portMatch.size() > 1 ? portMatch[1] : "";
     // The relay at its best: the daemon's block size, and no half-second
     // linger after the client's end of each job.
     ChildProcess relay({"/usr/bin/socat", "-b", "262144", "-t", "0.001",

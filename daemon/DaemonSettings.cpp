@@ -166,6 +166,7 @@ BOOL DaemonSettings::Read(CString& error)
     if (!value.Trim().IsEmpty())
         listenAddress = value.Trim();
     return ReadText(key, "AllowedClients", allowedClients, error) &&
+           ReadText(key, "AllowedPrinters", allowedPrinters, error) &&
            ReadNumber(key, "MaxConnections", maxConnections, error) &&
            ReadNumber(key, "IdleTimeout", idleTimeout, error);
 }

@@ -31,11 +31,13 @@ private:
 
 // The daemon's values in HKLM\Software\Maltro\Quorvane\QuorvaneD:
 // "ListenAddress" (text, default "0.0.0.0"), "AllowedClients" (text, default
-// empty), "MaxConnections" (REG_DWORD, default 256; 0 sets no bound) and
+// empty), "AllowedPrinters" (text, default empty: see CPrinterTargetFilter),
+// "MaxConnections" (REG_DWORD, default 256; 0 sets no bound) and
 // "IdleTimeout" (REG_DWORD seconds, default 300; 0 sets none).
 struct DaemonSettings {
     CString listenAddress = "0.0.0.0";
     CString allowedClients;
+    CString allowedPrinters;
     DWORD maxConnections = 256;
     DWORD idleTimeout = 300;
 

@@ -20,6 +20,8 @@ public:
     BOOL Open(const CSockLightAddress& address, WORD port);
     void SetUSBMode(BOOL usbMode) { m_usbMode = usbMode; }
     void SetUSBStatusText(LPCTSTR text) { m_usbStatusText = text; }
+    // Why an open did not go ahead, when the socket has no error to tell.
+    void SetFailure(LPCTSTR text) { m_failure = text; }
 
 private:
     BOOL m_usbMode = FALSE;

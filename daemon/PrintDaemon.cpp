@@ -86,6 +86,7 @@ const OptionRow* FindOption(const CString& name, bool& ambiguous)
 // What a connection's thread is given; the thread owns it.
 struct TClientThreadParams {
     SOCKET socket;
+    std::shared_ptr<const CPrinterTargetFilter> targets;
     DWORD idleTimeout;
 };
 
@@ -225,6 +226,9 @@ void CPrintDaemon::ReportStart()
     LOG(LogLevelDebug, "  - QVInterval   : %u", m_options.QVInterval);
     LOG(LogLevelDebug, "  - Listen port  : %s", (LPCTSTR)m_options.listenPort);
     LOG(LogLevelDebug, "  - Listen addr. : %s", (LPCTSTR)m_settings.listenAddress);
+    LOG(LogLevelDebug, "  - Printers     : %s", m_settings.allowedPrinters.IsEmpty()
+                                                     ? "[any but this host and link-local]"
+                                                     : (LPCTSTR)m_settings.allowedPrinters);
     LOG(LogLevelDebug, "  - Max. conn.   : %u", m_settings.maxConnections);
     LOG(LogLevelDebug, "  - Idle timeout : %u s", m_settings.idleTimeout);
     LOG(LogLevelDebug, "  - Network int. : %s", (LPCTSTR)m_options.networkInterface);
@@ -255,6 +259,11 @@ BOOL CPrintDaemon::Serve()
         m_lastError.Format("Invalid setting AllowedClients (%s)", (LPCTSTR)allowed.GetLastErrorText());
         return FALSE;
     }
+    auto targets = std::make_shared<CPrinterTargetFilter>();
+    if (!targets->Parse(m_settings.allowedPrinters)) {
+        m_lastError.Format("Invalid setting AllowedPrinters (%s)", (LPCTSTR)targets->GetLastErrorText());
+        return FALSE;
+    }
     LOG(LogLevelInfo, "[%u] Creating listening socket on '%s:%s'...", m_logNumber, (LPCTSTR)address,
         (LPCTSTR)m_options.listenPort);
     CSockLight listener("");
@@ -274,6 +283,9 @@ BOOL CPrintDaemon::Serve()
         (LPCTSTR)m_options.listenPort, (int)listener.GetSocket());
     if (!allowed.IsEmpty())
         LOG(LogLevelInfo, "[%u] Allowed clients: %s", m_logNumber, (LPCTSTR)m_settings.allowedClients);
+    if (!targets->IsEmpty())
+        LOG(LogLevelInfo, "[%u] Allowed printers: %s", m_logNumber, (LPCTSTR)m_settings.allowedPrinters);
+    targets->SetListener(CSockLightAddress(address).address, SockLightPort(m_options.listenPort));
 
     if (!m_options.QVServer.IsEmpty() && !m_options.QVIdent.IsEmpty()) {
         IdentThreadParams* params = new IdentThreadParams;
@@ -342,7 +354,7 @@ BOOL CPrintDaemon::Serve()
                 closesocket(accepted);
             } else {
                 LOG(LogLevelInfo, "[%u] Client Accepted! (socketId:%d)", m_logNumber, (int)accepted);
-                auto* block = new TClientThreadParams{accepted, m_settings.idleTimeout};
+                auto* block = new TClientThreadParams{accepted, targets, m_settings.idleTimeout};
                 ++g_connections;
                 DWORD threadId = 0;
                 HANDLE thread = CreateThread(NULL, 0, ClientThread, block, 0, &threadId);
@@ -380,6 +392,7 @@ DWORD WINAPI CPrintDaemon::ClientThread(LPVOID parameter)
     {
         CSockQuorvaneLightServer server(block->socket, "Client");
         server.SetConnectionNumber(connectionNumber);
+        server.SetPrinterTargets(block->targets);
         server.SetIdleTimeout(block->idleTimeout);
         server.ServerMode();
         LOG(LogLevelInfo, "[%u] QuorvaneD thread id:%u ended.", connectionNumber, threadId);

@@ -21,6 +21,11 @@ CString GetVersionReply()
     return reply;
 }
 
+CSockQuorvaneLightServer::CSockQuorvaneLightServer(SOCKET socket, LPCTSTR name)
+    : CSockQuorvaneLight(socket, name), m_targets(std::make_shared<CPrinterTargetFilter>())
+{
+}
+
 void CSockQuorvaneLightServer::SendSuccess()
 {
     SendFrame(PrintSvcCommandOK, nullptr, 0);
@@ -40,8 +45,28 @@ BOOL CSockQuorvaneLightServer::OpenNetPrinter(CNetUSBPrinter& printer, LPCTSTR t
     }
     printer.SetUSBMode(FALSE);
     CStringSplitter parts(text, ':');
-    CString port = parts.GetSize() > 1 ? parts.GetAt(1) : CString("9100");
-    return printer.Open(CSockLightAddress(parts.GetAt(0)), SockLightPort(port));
+    const CString host = parts.GetAt(0);
+    const CString port = parts.GetSize() > 1 ? parts.GetAt(1) : CString("9100");
+    const CSockLightAddress address(host);
+    const WORD portNumber = SockLightPort(port);
+    CString refusal;
+    if (!m_targets->IsAllowed(host, address.address, portNumber, refusal)) {
+        printer.SetFailure(refusal);
+        return FALSE;
+    }
+    if (!printer.Open(address, portNumber))
+        return FALSE;
+    // The far end is the one dialled; a printer may drop the connection at
+    // once, and one without a local end any more reaches nothing: its writes
+    // and its close will tell.
+    SOCKADDR_IN local = {};
+    int localLength = (int)sizeof local;
+    if (getsockname(printer.GetSocket(), (SOCKADDR*)&local, &localLength) != 0 ||
+        m_targets->IsAllowedConnection(local.sin_addr.s_addr, address.address, portNumber, refusal))
+        return TRUE;
+    printer.CSockLight::Close();
+    printer.SetFailure(refusal);
+    return FALSE;
 }
 
 BOOL CSockQuorvaneLightServer::ServerMode()

@@ -11,7 +11,7 @@ bash "$root/scripts/install-deps.sh"
 
 tree="$root/build/release"
 cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=OFF -DQV_TESTS=OFF >/dev/null
-cmake --build "$tree" --parallel "$(nproc)" --target QuorvaneD qvnetprinter qvprintjob
+cmake --build "$tree" --parallel "$(nproc)" --target QuorvaneD qvnetprinter qvprintjob qvregimport
 
 source_job=$(ls /usr/share/ghostscript/*/lib/align.ps 2>/dev/null | head -n 1)
 if [ -z "$source_job" ]; then
@@ -42,9 +42,6 @@ mkfifo "$out/printer.in" "$out/daemon.in"
 "$tree/testbed/qvnetprinter" --dir "$out/jobs" --port 0 --gs <"$out/printer.in" >"$out/printer.log" 2>&1 &
 pids+=($!)
 exec 7>"$out/printer.in"
-"$tree/daemon/QuorvaneD" -port 0 <"$out/daemon.in" >"$out/daemon.log" 2>&1 &
-pids+=($!)
-exec 8>"$out/daemon.in"
 
 # Waits for a line of the log that matches, up to 30 seconds.
 await() {
@@ -62,6 +59,19 @@ await() {
 
 await "$out/printer.log" '^port [0-9]+'
 printer_port=$(sed -nE 's/^port ([0-9]+)$/\1/p' "$out/printer.log" | head -n 1)
+
+# The daemon opens no printer on its own host unless the site lists it: the
+# printer stand-in listens on loopback, so it gets its entry.
+cat >"$out/daemon-settings.reg" <<SETTINGS
+REGEDIT4
+[HKEY_LOCAL_MACHINE\\Software\\Maltro\\Quorvane\\QuorvaneD]
+"AllowedPrinters"="127.0.0.1:$printer_port"
+SETTINGS
+"$tree/testbed/qvregimport" "$out/daemon-settings.reg"
+
+"$tree/daemon/QuorvaneD" -port 0 <"$out/daemon.in" >"$out/daemon.log" 2>&1 &
+pids+=($!)
+exec 8>"$out/daemon.in"
 await "$out/daemon.log" "Now listening on '[^']*:[0-9]+'"
 daemon_port=$(sed -nE "s/.*Now listening on '[^']*:([0-9]+)'.*/\1/p" "$out/daemon.log" | head -n 1)
 echo "Network printer stand-in on 127.0.0.1:$printer_port, QuorvaneD on 127.0.0.1:$daemon_port"

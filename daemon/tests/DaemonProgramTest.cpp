@@ -200,6 +200,7 @@ TEST_P(DaemonJob, ArrivesByteExactAtThePrinter)
     ASSERT_EQ(0, ::mkdir(jobs.c_str(), 0700));
     auto printer = Start(QV_NETPRINTER_PATH, {"--dir", jobs, "--port", "0"});
     std::string printerPort = PeerPort(*printer);
+    SetSetting("AllowedPrinters", ("127.0.0.1:" + printerPort).c_str());
     std::string port = StartDaemon({});
     ASSERT_FALSE(port.empty());
 
@@ -294,10 +295,55 @@ INSTANTIATE_TEST_SUITE_P(
                        "Invalid setting AllowedClients (the value is stored as REG_BINARY, not as text)"},
         UnreadableCase{"ListenAddress", REG_MULTI_SZ, {'1', 0, 0},
                        "Invalid setting ListenAddress (the value is stored as REG_MULTI_SZ, not as text)"},
+        UnreadableCase{"AllowedPrinters", REG_SZ, Text("10.0.0.1:lpd"),
+                       "Invalid setting AllowedPrinters (invalid printer target '10.0.0.1:lpd')"},
         UnreadableCase{"MaxConnections", REG_SZ, Text("10"),
                        "Invalid setting MaxConnections (the value is stored as REG_SZ, not as REG_DWORD)"},
         UnreadableCase{"IdleTimeout", REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0},
                        "Invalid setting IdleTimeout (the value is stored as REG_QWORD, not as REG_DWORD)"}));
+
+// Open requests that point at the daemon itself, or at this host without an
+// entry for it, are refused; the loopback printer stand-in needs its entry.
+struct TargetCase {
+    const char* setting;  // "{printer}" stands for the printer's port
+    bool atDaemon;        // else at the printer stand-in
+    const char* refusal;  // empty: opened
+};
+
+class DaemonPrinterTarget : public DaemonProgram, public ::testing::WithParamInterface<TargetCase> {};
+
+TEST_P(DaemonPrinterTarget, OpensOnlyWhatTheSettingAllows)
+{
+    const TargetCase& c = GetParam();
+    std::string jobs = machine.Dir() + "/jobs";
+    ASSERT_EQ(0, ::mkdir(jobs.c_str(), 0700));
+    auto printer = Start(QV_NETPRINTER_PATH, {"--dir", jobs, "--port", "0"});
+    std::string printerPort = PeerPort(*printer);
+    std::string setting = c.setting;
+    if (setting.find("{printer}") != std::string::npos)
+        setting.replace(setting.find("{printer}"), 9, printerPort);
+    if (!setting.empty())
+        SetSetting("AllowedPrinters", setting.c_str());
+    std::string port = StartDaemon({});
+    ASSERT_FALSE(port.empty());
+    CPrintSvcClient client;
+    client.SetReplyTimeout(10);
+    ASSERT_TRUE(client.Connect(("127.0.0.1:" + port).c_str()));
+    const std::string target = c.atDaemon ? port : printerPort;
+    EXPECT_EQ(*c.refusal == 0, (bool)client.OpenNetPrinter("127.0.0.1", target.c_str()));
+    if (*c.refusal) {
+        EXPECT_NE(std::string::npos, std::string(client.GetLastErrorText()).find(c.refusal))
+            << (LPCTSTR)client.GetLastErrorText();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, DaemonPrinterTarget,
+    ::testing::Values(TargetCase{"", true, "is this daemon's own listening port"},
+                      TargetCase{"", false, "is on this host or link-local, which needs an entry in AllowedPrinters"},
+                      TargetCase{"127.0.0.1", true, "is this daemon's own listening port"},
+                      TargetCase{"0.0.0.0/0", true, "is this daemon's own listening port"},
+                      TargetCase{"127.0.0.1", false, ""}, TargetCase{"127.0.0.1:{printer}", false, ""}));
 
 TEST_F(DaemonProgram, RefusesConnectionsOverTheBoundUntilOneEnds)
 {

@@ -96,7 +96,8 @@ private:
     bool m_stopping = false;
 };
 
-// A client connection to a ServerMode run on its own thread.
+// A client connection to a ServerMode run on its own thread, whose printers
+// may be the test printers on loopback.
 class DaemonServer : public ::testing::Test
 {
 protected:
@@ -110,6 +111,9 @@ protected:
         client = std::make_unique<CSockQuorvaneLight>((SOCKET)fds[0], "Test");
         server = std::make_unique<CSockQuorvaneLightServer>((SOCKET)fds[1], "Client");
         server->SetConnectionNumber(1);
+        auto targets = std::make_shared<CPrinterTargetFilter>();
+        ASSERT_TRUE(targets->Parse("127.0.0.1"));
+        server->SetPrinterTargets(targets);
         serving = std::thread([this] { served = server->ServerMode(); });
     }
     void TearDown() override
@@ -179,6 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{{40, "{printer}"}}, 40, "{printer}", "a net/usb printer is already opened"},
         RefusalCase{{}, 40, "/dev/usb/lp0", "unable to open net/usb printer '/dev/usb/lp0' (USBPort not implemented)"},
         RefusalCase{{}, 40, "127.0.0.1:nosuchservice", "unable to open net/usb printer '127.0.0.1:nosuchservice' ("},
+        RefusalCase{{}, 40, "10.9.8.7:9100",
+                    "unable to open net/usb printer '10.9.8.7:9100' (refused: 10.9.8.7:9100 is not in AllowedPrinters)"},
         RefusalCase{{}, 55, "", "unknown command:55"},
         RefusalCase{{}, 201, "id|1.2.3.4|4558", "unknown command:201"}));
 
