@@ -32,51 +32,17 @@ constexpr DWORD PRINT_FRAME_MAX_WIRE = 0x46666;
 constexpr DWORD PRINT_FRAME_BUFFER_SIZE = PRINT_FRAME_HEADER_SIZE + PRINT_FRAME_MAX_WIRE;
 
 enum PrintSvcCommand : int {
-    PrintSvcNoCommand = -1,
-    PrintSvcCommandKO = 0,
-    PrintSvcCommandOK = 1,
-    PrintSvcRemoteExit = 8,
-    PrintSvcGetVersion = 9,
-    PrintSvcCreateFile = 10,
-    PrintSvcOpenFile = 11,
-    PrintSvcCloseFile = 12,
-    PrintSvcWriteFile = 13,
-    PrintSvcReadFile = 14,
-    PrintSvcMoveFile = 17,
-    PrintSvcDeleteFile = 18,
-    PrintSvcCopyFile = 19,
-    PrintSvcOpenWinPrinter = 30,
-    PrintSvcCloseWinPrinter = 31,
-    PrintSvcStartDocWinPrinter = 32,
-    PrintSvcEndDocWinPrinter = 33,
-    PrintSvcWriteWinPrinter = 34,
-    PrintSvcReadWinPrinter = 35,
-    PrintSvcGetUserPrintersList = 38,
-    PrintSvcGetPrintersList = 39,
-    PrintSvcOpenNetPrinter = 40,
-    PrintSvcCloseNetPrinter = 41,
-    PrintSvcWriteNetPrinter = 42,
-    PrintSvcReadNetPrinter = 43,
-    PrintSvcGetArchivedFileNameFromSid = 50,
-    PrintSvcSaveArchivedFileInfos = 51,
-    PrintSvcGetUserArchivedFileFromSidAndId = 52,
-    PrintSvcGetUserArchivedFilesFromSid = 53,
-    PrintSvcDeleteUserArchivedFileFromSid = 54,
-    PrintSvcCreateUserPrinter = 60,
-    PrintSvcDestroyUserPrinters = 61,
-    PrintSvcDestroyUserPrinter = 62,
-    PrintSvcExecuteCommand = 70,
-    PrintSvcPrintPDFFile = 90,
-    PrintSvcZOdozeVIdent = 201,
-    PrintSvcSetUserName = 301,
-    PrintSvcGetUserName = 302,
-    PrintSvcRegisterUserDevice = 401,
-    PrintSvcUnregisterUserDevice = 402,
-    PrintSvcJsonRequest = 501,
+#define PRINT_SVC_COMMAND(name, code, clientName, daemonName) name = code,
+#include "printconfig/PrintSvcCommands.def"
+#undef PRINT_SVC_COMMAND
 };
 
-// The command's name for log lines; "Unknown command" for a code without one.
+// The command's name for the client's log lines; "Unknown command" for a code
+// without one.
 LPCTSTR GetPrintSvcCommandName(int command);
+// The command's name for the print daemon's log lines, which name fewer
+// commands and some of them otherwise.
+LPCTSTR GetPrintDaemonCommandName(int command);
 
 // The kinds of a remote exit request.
 enum PrintSvcRemoteExitKind : int {

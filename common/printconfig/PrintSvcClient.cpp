@@ -22,9 +22,6 @@
 
 namespace {
 
-// Receivers only log it, so numbers that threads skip or repeat do no harm.
-std::atomic<DWORD> g_frameSequence{0};
-
 LPCTSTR kClosedText = "Connection closed by remote host";
 LPCTSTR kDefaultPort = "4558";
 
@@ -125,10 +122,6 @@ CPrintSvcClient::~CPrintSvcClient() = default;
 void CPrintSvcClient::Construct()
 {
     m_log = &ClientLogger();
-    m_recvBuffer.reset(new BYTE[PRINT_FRAME_BUFFER_SIZE]);
-    m_dataBuffer.reset(new BYTE[PRINT_FRAME_BUFFER_SIZE]);
-    // compress2 may write up to the largest wire payload behind the header.
-    m_sendBuffer.reset(new BYTE[PRINT_FRAME_BUFFER_SIZE]);
     InitRecvFrame();
 }
 
@@ -227,35 +220,18 @@ BOOL CPrintSvcClient::SendFrame(int command, const void* data, DWORD size, DWORD
                      GetPrintSvcCommandName(command));
     m_dataBytesSent += size;
 
-    PrintFrameHeader header{};
-    header.connectionId = m_connectionNumber;
-    header.seq = g_frameSequence.fetch_add(1, std::memory_order_relaxed);
-    header.command = command;
-    BYTE* payload = m_sendBuffer.get() + PRINT_FRAME_HEADER_SIZE;
-    if (size != 0 && noCompression != 1 && m_noCompression == 0) {
-        uLongf length = PRINT_FRAME_MAX_WIRE;
-        const int status = compress2(payload, &length, static_cast<const Bytef*>(data), size, m_compressionLevel);
-        if (status != Z_OK) {
-            m_lastErrorText.Format("zlib error %s)", (LPCTSTR)GetZlibErrorText(status));
-            m_log->LogFormat(LogLevelError, "[%u] SendFrame (%s)", m_connectionNumber, (LPCTSTR)m_lastErrorText);
-            return FALSE;
-        }
-        header.hflags = PRINT_FRAME_FLAG_COMPRESSED;
-        header.FrameSizeInflate = size;
-        header.FrameSizeDeflate = (DWORD)length;
-    } else {
-        // Data read straight behind the header is in place already.
-        if (size != 0 && data != payload)
-            memcpy(payload, data, size);
-        header.FrameSizeInflate = header.FrameSizeDeflate = size;
+    const BOOL compress = size != 0 && noCompression != 1 && m_noCompression == 0;
+    if (m_codec.BuildFrame(m_connectionNumber, command, data, size, compress, m_compressionLevel) !=
+        PrintFrameBuilt) {
+        m_lastErrorText.Format("zlib error %s)", (LPCTSTR)GetZlibErrorText(m_codec.GetZlibStatus()));
+        m_log->LogFormat(LogLevelError, "[%u] SendFrame (%s)", m_connectionNumber, (LPCTSTR)m_lastErrorText);
+        return FALSE;
     }
-    memcpy(m_sendBuffer.get(), &header, PRINT_FRAME_HEADER_SIZE);
-
-    const DWORD total = PRINT_FRAME_HEADER_SIZE + header.FrameSizeDeflate;
+    const DWORD total = m_codec.GetSendFrameLength();
     if (wireSize)
         *wireSize = total;
     ++m_sendCalls;
-    if (!SendData(m_sendBuffer.get(), (int)total)) {
+    if (!SendData(m_codec.GetSendFrame(), (int)total)) {
         m_lastErrorText.Format("send error (%s)", (LPCTSTR)CSock::GetLastErrorText());
         m_log->LogFormat(LogLevelError, "[%u] SendFrame (%s)", m_connectionNumber, (LPCTSTR)m_lastErrorText);
         return FALSE;
@@ -287,10 +263,7 @@ BOOL CPrintSvcClient::SendRaw(const void* data, DWORD size, DWORD& sent)
 void CPrintSvcClient::InitRecvFrame()
 {
     m_log->LogFormat(LogLevelTrace, "[%u] InitRecvFrame", m_connectionNumber);
-    m_recvStatus = SockZFrameHeaderStatus;
-    m_headerCount = 0;
-    m_payloadCount = 0;
-    m_readOffset = 0;
+    m_codec.InitRecvFrame();
 }
 
 BOOL CPrintSvcClient::FailPump()
@@ -307,18 +280,13 @@ BOOL CPrintSvcClient::PumpReceive(long seconds, long microseconds, BOOL& closed)
     if (!IsReadable(seconds, microseconds))
         return TRUE;
 
-    BYTE* buffer = m_recvBuffer.get();
     int received = 0;
-    switch (m_recvStatus) {
-    case SockZFrameHeaderStatus: {
-        if (m_headerCount == 0) {
-            PrintFrameHeader empty{};
-            empty.connectionId = m_connectionNumber;
-            empty.command = PrintSvcNoCommand;
-            memcpy(buffer, &empty, PRINT_FRAME_HEADER_SIZE);
-        }
+    switch (m_codec.GetStatus()) {
+    case PrintFrameHeaderStatus: {
+        DWORD missing = 0;
+        BYTE* space = m_codec.GetHeaderSpace(m_connectionNumber, missing);
         ++m_recvCalls;
-        if (!Recv(buffer + m_headerCount, (int)(PRINT_FRAME_HEADER_SIZE - m_headerCount), received)) {
+        if (!Recv(space, (int)missing, received)) {
             m_lastErrorText.Format("recv error %s", (LPCTSTR)CSock::GetLastErrorText());
             return FailPump();
         }
@@ -328,43 +296,30 @@ BOOL CPrintSvcClient::PumpReceive(long seconds, long microseconds, BOOL& closed)
             closed = TRUE;
             return TRUE;
         }
-        m_headerCount += (DWORD)received;
-        if (m_headerCount < PRINT_FRAME_HEADER_SIZE) {
+        const PrintFrameHeaderCheck check = m_codec.HeaderReceived((DWORD)received);
+        if (!m_codec.IsHeaderComplete()) {
             m_log->LogFormat(LogLevelWarn, "[%u] Receive header not complete (%d < %d)", m_connectionNumber,
-                             (int)m_headerCount, (int)PRINT_FRAME_HEADER_SIZE);
-            m_log->Dump(LogLevelWarn, "PumpReceive", buffer, m_headerCount);
+                             (int)m_codec.GetHeaderBytes(), (int)PRINT_FRAME_HEADER_SIZE);
+            m_log->Dump(LogLevelWarn, "PumpReceive", m_codec.GetRecvBuffer(), m_codec.GetHeaderBytes());
             return TRUE;
         }
-        m_recvHeader = PrintFrameHeader{};
-        memcpy(&m_recvHeader, buffer, PRINT_FRAME_HEADER_SIZE);
-        const PrintFrameHeader& h = m_recvHeader;
-        // The sizes must fit the buffers and agree with each other before a
-        // single payload byte is taken: a lying header could otherwise make
-        // the copy or the inflate run past the data buffer.
-        const BOOL compressed = h.hflags != 0;
-        BOOL consistent = h.FrameSizeDeflate <= PRINT_FRAME_MAX_WIRE && h.FrameSizeInflate <= PRINT_FRAME_MAX_DATA;
-        if (!compressed)
-            consistent = consistent && h.FrameSizeDeflate == h.FrameSizeInflate;
-        else if (h.FrameSizeInflate == 0)
-            consistent = consistent && h.FrameSizeDeflate == 0;
-        else
-            consistent = consistent && h.FrameSizeDeflate != 0;
-        if (!consistent) {
+        if (check != PrintFrameHeaderOk) {
             m_lastErrorText = "header frame size overflow";
             return FailPump();
         }
-        m_recvStatus = h.FrameSizeInflate != 0 ? SockZFrameDatasStatus : SockZFrameReadyStatus;
+        const PrintFrameHeader& h = m_codec.GetHeader();
         m_log->LogFormat(LogLevelTrace,
                          "[%u] NewStatus:%s Header infos: seq:%u FrameSizeDeflate:%u FrameSizeInflate:%u",
-                         m_connectionNumber, (LPCTSTR)CSockZ::GetFrameStatusName(m_recvStatus), h.seq,
+                         m_connectionNumber, (LPCTSTR)CSockZ::GetFrameStatusName(m_codec.GetStatus()), h.seq,
                          h.FrameSizeDeflate, h.FrameSizeInflate);
         return TRUE;
     }
-    case SockZFrameDatasStatus: {
-        PrintFrameHeader& h = m_recvHeader;
+    case PrintFrameDatasStatus: {
+        const PrintFrameHeader& h = m_codec.GetHeader();
+        DWORD missing = 0;
+        BYTE* space = m_codec.GetPayloadSpace(missing);
         ++m_recvCalls;
-        if (!Recv(buffer + PRINT_FRAME_HEADER_SIZE + m_payloadCount, (int)(h.FrameSizeDeflate - m_payloadCount),
-                  received)) {
+        if (!Recv(space, (int)missing, received)) {
             m_lastErrorText.Format("recv error %s", (LPCTSTR)CSock::GetLastErrorText());
             return FailPump();
         }
@@ -374,28 +329,16 @@ BOOL CPrintSvcClient::PumpReceive(long seconds, long microseconds, BOOL& closed)
             closed = TRUE;
             return TRUE;
         }
-        m_payloadCount += (DWORD)received;
-        if (m_payloadCount < h.FrameSizeDeflate)
+        const PrintFramePayloadResult result = m_codec.PayloadReceived((DWORD)received);
+        if (result == PrintFramePayloadPartial)
             return TRUE;
-        const BYTE* payload = buffer + PRINT_FRAME_HEADER_SIZE;
-        if (h.hflags != 0) {
-            // Room for the announced size only: a stream that inflates to
-            // more is refused rather than allowed to grow.
-            uLongf length = h.FrameSizeInflate;
-            const int status = uncompress(m_dataBuffer.get(), &length, payload, h.FrameSizeDeflate);
-            if (status != Z_OK) {
-                m_lastErrorText.Format("zlib error (seq:%u) %s", h.seq, (LPCTSTR)GetZlibErrorText(status));
-                m_log->LogFormat(LogLevelError, "[%u] PumpReceive (%s)", m_connectionNumber,
-                                 (LPCTSTR)m_lastErrorText);
-                m_log->Dump(LogLevelTrace, "Uncompress error buffer", payload, h.FrameSizeDeflate);
-                InitRecvFrame();
-                return FALSE;
-            }
-            h.FrameSizeInflate = (DWORD)length;
-        } else {
-            memcpy(m_dataBuffer.get(), payload, h.FrameSizeDeflate);
+        if (result != PrintFramePayloadReady) {
+            m_lastErrorText.Format("zlib error (seq:%u) %s", h.seq, (LPCTSTR)GetZlibErrorText(m_codec.GetZlibStatus()));
+            m_log->LogFormat(LogLevelError, "[%u] PumpReceive (%s)", m_connectionNumber, (LPCTSTR)m_lastErrorText);
+            m_log->Dump(LogLevelTrace, "Uncompress error buffer", m_codec.GetPayload(), h.FrameSizeDeflate);
+            InitRecvFrame();
+            return FALSE;
         }
-        m_recvStatus = SockZFrameReadyStatus;
         m_dataBytesReceived += h.FrameSizeInflate;
         return TRUE;
     }
@@ -436,33 +379,28 @@ BOOL CPrintSvcClient::WaitForReply(DWORD seconds, DWORD milliseconds, BOOL& clos
 
 DWORD CPrintSvcClient::ReadFrameData(int& command, void* buffer, DWORD capacity, DWORD* connectionNumber)
 {
-    command = m_recvHeader.command;
+    const PrintFrameHeader& header = m_codec.GetHeader();
+    command = header.command;
     if (connectionNumber)
-        *connectionNumber = m_recvHeader.connectionId;
+        *connectionNumber = header.connectionId;
     if (!IsFrameReady())
         return 0;
-    const DWORD size = m_recvHeader.FrameSizeInflate;
-    if (size == 0) {
-        InitRecvFrame();
-        return 0;
-    }
-    const DWORD count = std::min(size - m_readOffset, capacity);
+    const BYTE* data = nullptr;
+    const DWORD count = m_codec.TakeData(capacity, data);
     if (count != 0)
-        memcpy(buffer, m_dataBuffer.get() + m_readOffset, count);
-    m_readOffset += count;
-    if (m_readOffset >= size)
+        memcpy(buffer, data, count);
+    if (!IsFrameReady())
         InitRecvFrame();
     return count;
 }
 
 CString CPrintSvcClient::ReadReplyText(int& command)
 {
-    command = m_recvHeader.command;
+    command = m_codec.GetHeader().command;
     CString text;
     if (IsFrameReady()) {
-        const char* data = reinterpret_cast<const char*>(m_dataBuffer.get()) + m_readOffset;
-        const DWORD remaining = m_recvHeader.FrameSizeInflate - m_readOffset;
-        text = CString(data, (int)strnlen(data, std::min(remaining, kMaxReplyText)));
+        const char* data = reinterpret_cast<const char*>(m_codec.GetReadyData());
+        text = CString(data, (int)strnlen(data, std::min(m_codec.GetRemainingData(), kMaxReplyText)));
         InitRecvFrame();
     }
     return text;
@@ -562,7 +500,7 @@ BOOL CPrintSvcClient::ReadRemoteFile(void* buffer, DWORD& count, DWORD* wireSize
         return FALSE;
     }
     if (wireSize)
-        *wireSize = m_recvHeader.FrameSizeDeflate;
+        *wireSize = m_codec.GetHeader().FrameSizeDeflate;
     int command = PrintSvcNoCommand;
     count = ReadFrameData(command, buffer, capacity);
     // What did not fit would be taken for the start of the next reply.
@@ -679,7 +617,7 @@ BOOL CPrintSvcClient::SendFileChunks(CFile& file, int command, DWORD* dataBytes,
     // apart from the buffer it writes.
     const BOOL inPlace = m_noCompression != 0;
     std::vector<BYTE> chunk(inPlace ? 0 : PRINT_FRAME_MAX_DATA);
-    BYTE* target = inPlace ? m_sendBuffer.get() + PRINT_FRAME_HEADER_SIZE : chunk.data();
+    BYTE* target = inPlace ? m_codec.GetSendPayload() : chunk.data();
     for (;;) {
         UINT count = 0;
         try {
