@@ -5,11 +5,11 @@
 
 #include "DaemonLog.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "network/SockZ.h"
 #include "platform/win32/Time.h"
 
 
-#define FRAME_LOG(level, ...) DAEMON_LOG(Log(), level, __VA_ARGS__)
 
 CString CSockQuorvaneLight::CommandCodeName(int command)
 {
@@ -41,14 +41,14 @@ CLogger& CSockQuorvaneLight::Log()
 
 void CSockQuorvaneLight::InitRecvFrame()
 {
-    FRAME_LOG(LogLevelTrace, "[%u] InitRecvFrame", m_connectionNumber);
+    QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "InitRecvFrame");
     m_codec.InitRecvFrame();
 }
 
 BOOL CSockQuorvaneLight::ConnectServer(const CSockLightAddress& address, WORD port)
 {
     m_compressionLevel = -1;
-    FRAME_LOG(LogLevelDebug, "CompresionLevel:%d", m_compressionLevel);
+    QV_LOG(Log(), LogLevelDebug, "CompresionLevel:%d", m_compressionLevel);
     if (CreateAndConnect(address, port))
         return TRUE;
     m_lastErrorText = GetSocketErrorText();
@@ -57,48 +57,48 @@ BOOL CSockQuorvaneLight::ConnectServer(const CSockLightAddress& address, WORD po
 
 BOOL CSockQuorvaneLight::SendFrame(int command, const void* data, DWORD size, DWORD* wireSize, BOOL noCompression)
 {
-    FRAME_LOG(LogLevelTrace, "[%u] ------------ SendFrame ------------------", m_connectionNumber);
+    QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "------------ SendFrame ------------------");
     if (size > MaxFrameSize) {
         m_lastErrorText = "Frame size too long";
-        FRAME_LOG(LogLevelError, "[%u] SendFrame (%s)", m_connectionNumber, (LPCTSTR)m_lastErrorText);
+        QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "SendFrame (%s)",  (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
-    FRAME_LOG(LogLevelDebug, "[%u] SendFrame %d bytes (Command:%s, NoCompression=%d)...", m_connectionNumber,
+    QV_LOG_CONN(Log(), LogLevelDebug, m_connectionNumber, "SendFrame %d bytes (Command:%s, NoCompression=%d)...", 
               (int)size, (LPCTSTR)CommandCodeName(command), (int)m_noCompression);
     const BOOL compress = !(size == 0 || noCompression || m_noCompression);
     if (compress)
-        FRAME_LOG(LogLevelTrace, "[%u] Compressing %d (%08lXh) bytes (compression level:%d)...", m_connectionNumber,
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Compressing %d (%08lXh) bytes (compression level:%d)...", 
                   (int)size, (unsigned long)size, m_compressionLevel);
     const PrintFrameBuildResult built =
         m_codec.BuildFrame(m_connectionNumber, command, data, size, compress, m_compressionLevel);
     const PrintFrameHeader& header = m_codec.GetSendHeader();
     if (compress) {
-        FRAME_LOG(LogLevelTrace, "[%u] After compress2.", m_connectionNumber);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "After compress2.");
         if (built != PrintFrameBuilt) {
             m_lastErrorText.Format("zlib error %s)", (LPCTSTR)CSockZ::GetZlibErrorText(m_codec.GetZlibStatus()));
-            FRAME_LOG(LogLevelError, "[%u] SendFrame (%s)", m_connectionNumber, (LPCTSTR)m_lastErrorText);
+            QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "SendFrame (%s)",  (LPCTSTR)m_lastErrorText);
             return FALSE;
         }
-        FRAME_LOG(LogLevelTrace, "[%u] compression result: DeflateSize=%u OriginalSize=%u ratio=%0.2lf%%",
-                  m_connectionNumber, header.FrameSizeDeflate, size, header.FrameSizeDeflate * 100.0 / size);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "compression result: DeflateSize=%u OriginalSize=%u ratio=%0.2lf%%",
+                   header.FrameSizeDeflate, size, header.FrameSizeDeflate * 100.0 / size);
     }
     const DWORD total = m_codec.GetSendFrameLength();
     const BYTE* frame = m_codec.GetSendFrame();
     if (wireSize)
         *wireSize = total;
-    FRAME_LOG(LogLevelTrace, "[%u] Bytes to send:%u", m_connectionNumber, total);
+    QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Bytes to send:%u",  total);
     DWORD done = 0;
     while (done < total) {
-        FRAME_LOG(LogLevelTrace, "[%u] Sending %u bytes...", m_connectionNumber, total - done);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Sending %u bytes...",  total - done);
         int sent = 0;
         if (!Send(frame + done, (int)(total - done), sent)) {
             m_lastErrorText.Format("send error (%s)", (LPCTSTR)GetSocketErrorText());
-            FRAME_LOG(LogLevelError, "[%u] SendFrame (%s)", m_connectionNumber, (LPCTSTR)m_lastErrorText);
+            QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "SendFrame (%s)",  (LPCTSTR)m_lastErrorText);
             return FALSE;
         }
         done += (DWORD)sent;
     }
-    FRAME_LOG(LogLevelDebug,
+    QV_LOG(Log(), LogLevelDebug,
               "[%u] Total bytes sent:%u (%u+%u) header infos: seq:%u inflate:%d deflate:%d, RecvStatus:%s",
               m_connectionNumber, total, HeaderSize, header.FrameSizeDeflate, header.seq,
               (int)header.FrameSizeInflate, (int)header.FrameSizeDeflate, (LPCTSTR)FrameStatusName(GetRecvStatus()));
@@ -107,7 +107,7 @@ BOOL CSockQuorvaneLight::SendFrame(int command, const void* data, DWORD size, DW
 
 BOOL CSockQuorvaneLight::FailPump()
 {
-    FRAME_LOG(LogLevelError, "[%u] PumpReceive (%s)", m_connectionNumber, (LPCTSTR)m_lastErrorText);
+    QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "PumpReceive (%s)",  (LPCTSTR)m_lastErrorText);
     return FALSE;
 }
 
@@ -116,84 +116,84 @@ BOOL CSockQuorvaneLight::PumpReceive(long seconds, long microseconds, BOOL& clos
     closed = FALSE;
     if (!WaitReadable(seconds, microseconds))
         return TRUE;
-    FRAME_LOG(LogLevelTrace, "[%u] -------------- PumpReceive --------------", m_connectionNumber);
-    FRAME_LOG(LogLevelTrace, "[%u] status:%s", m_connectionNumber, (LPCTSTR)FrameStatusName(GetRecvStatus()));
+    QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "-------------- PumpReceive --------------");
+    QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "status:%s",  (LPCTSTR)FrameStatusName(GetRecvStatus()));
     const PrintFrameHeader& header = m_codec.GetHeader();
     int received = 0;
     switch (m_codec.GetStatus()) {
     case FrameHeader: {
         if (m_codec.GetHeaderBytes() == 0)
-            FRAME_LOG(LogLevelTrace, "[%u] Reading header...", m_connectionNumber);
+            QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Reading header...");
         else
-            FRAME_LOG(LogLevelTrace, "[%u] Reading header(next)...", m_connectionNumber);
+            QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Reading header(next)...");
         DWORD missing = 0;
         BYTE* space = m_codec.GetHeaderSpace(m_connectionNumber, missing);
         if (!Recv(space, (int)missing, received))
             break;
         if (received == 0) {
-            FRAME_LOG(LogLevelDebug, "[%u] connection closed by remote host", m_connectionNumber);
+            QV_LOG_CONN(Log(), LogLevelDebug, m_connectionNumber, "connection closed by remote host");
             closed = TRUE;
             return TRUE;
         }
         const PrintFrameHeaderCheck check = m_codec.HeaderReceived((DWORD)received);
         const DWORD headerBytes = m_codec.GetHeaderBytes();
-        FRAME_LOG(LogLevelDebug, "[%u] Receive %u bytes (header) total:%u", m_connectionNumber, (DWORD)received,
+        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionNumber, "Receive %u bytes (header) total:%u",  (DWORD)received,
                   headerBytes);
         if (!m_codec.IsHeaderComplete()) {
             // Once per connection: a peer that sends its headers a byte at a
             // time must not write a line and a dump into the log for each.
             if (!m_partialHeaderLogged)
-                FRAME_LOG(LogLevelWarn, "[%u] Receive header not complete (%d < %d)", m_connectionNumber,
+                QV_LOG_CONN(Log(), LogLevelWarn, m_connectionNumber, "Receive header not complete (%d < %d)", 
                           (int)headerBytes, (int)HeaderSize);
             else
-                FRAME_LOG(LogLevelTrace, "[%u] Receive header not complete (%d < %d)", m_connectionNumber,
+                QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Receive header not complete (%d < %d)", 
                           (int)headerBytes, (int)HeaderSize);
             m_partialHeaderLogged = TRUE;
-            if (Log().GetPriority() >= LogLevelTrace)
+            if (QvLogPasses(Log(), LogLevelTrace))
                 Log().Dump(LogLevelTrace, "PumpReceive", m_codec.GetRecvBuffer(), headerBytes);
             return TRUE;
         }
-        FRAME_LOG(LogLevelTrace, "[%u] Receive header complete:inflate:%d deflate:%d", m_connectionNumber,
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Receive header complete:inflate:%d deflate:%d", 
                   (int)header.FrameSizeInflate, (int)header.FrameSizeDeflate);
         if (check != PrintFrameHeaderOk) {
             m_lastErrorText = CPrintFrameCodec::GetHeaderCheckText(check, header, m_codec.GetLimits());
             return FailPump();
         }
-        FRAME_LOG(LogLevelTrace, "[%u] NewStatus:%s Header infos: seq:%u FrameSizeDeflate:%u FrameSizeInflate:%u",
-                  m_connectionNumber, (LPCTSTR)FrameStatusName(GetRecvStatus()), header.seq, header.FrameSizeDeflate,
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "NewStatus:%s Header infos: seq:%u FrameSizeDeflate:%u FrameSizeInflate:%u",
+                   (LPCTSTR)FrameStatusName(GetRecvStatus()), header.seq, header.FrameSizeDeflate,
                   header.FrameSizeInflate);
-        if (Log().GetPriority() >= LogLevelTrace)
+        if (QvLogPasses(Log(), LogLevelTrace))
             Log().Dump(LogLevelTrace, "PumpReceive", m_codec.GetRecvBuffer(), HeaderSize);
         return TRUE;
     }
     case FrameDatas: {
         DWORD left = 0;
         BYTE* space = m_codec.GetPayloadSpace(left);
-        FRAME_LOG(LogLevelTrace, "[%u] Next frame's piece (left:%u)...", m_connectionNumber, left);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Next frame's piece (left:%u)...",  left);
         if (!Recv(space, (int)left, received))
             break;
         if (received == 0) {
-            FRAME_LOG(LogLevelDebug, "[%u] connection closed by remote host", m_connectionNumber);
+            QV_LOG_CONN(Log(), LogLevelDebug, m_connectionNumber, "connection closed by remote host");
             closed = TRUE;
             return TRUE;
         }
         const BOOL compressed = header.hflags != 0;
         const PrintFramePayloadResult result = m_codec.PayloadReceived((DWORD)received);
-        FRAME_LOG(LogLevelTrace, "[%u] Receive %u bytes (datas) left:%u", m_connectionNumber, (DWORD)received,
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Receive %u bytes (datas) left:%u",  (DWORD)received,
                   header.FrameSizeDeflate - m_codec.GetPayloadBytes());
         if (result == PrintFramePayloadPartial)
             return TRUE;
         if (compressed)
-            FRAME_LOG(LogLevelTrace, "[%u] Frame ready [seq:%u], decompressing %u bytes...", m_connectionNumber,
+            QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Frame ready [seq:%u], decompressing %u bytes...", 
                       header.seq, header.FrameSizeDeflate);
         else
-            FRAME_LOG(LogLevelTrace, "[%u] Frame ready [seq:%u], storing %u bytes...", m_connectionNumber,
+            QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Frame ready [seq:%u], storing %u bytes...", 
                       header.seq, header.FrameSizeDeflate);
         if (result == PrintFramePayloadZlibError) {
             m_lastErrorText.Format("zlib error (seq:%u) %s", header.seq,
                                    (LPCTSTR)CSockZ::GetZlibErrorText(m_codec.GetZlibStatus()));
             FailPump();
-            if (Log().GetPriority() >= LogLevelTrace)
+            if (QvLogPasses(Log(), LogLevelTrace))
                 Log().Dump(LogLevelTrace, "Uncompress error buffer", m_codec.GetPayload(), header.FrameSizeDeflate);
             return FALSE;
         }
@@ -205,11 +205,11 @@ BOOL CSockQuorvaneLight::PumpReceive(long seconds, long microseconds, BOOL& clos
             return FailPump();
         }
         if (compressed)
-            FRAME_LOG(LogLevelTrace, "[%u] DeflateSize=%u OriginalSize=%u ratio=%0.2lf%%", m_connectionNumber,
+            QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "DeflateSize=%u OriginalSize=%u ratio=%0.2lf%%", 
                       header.FrameSizeDeflate, header.FrameSizeInflate,
                       header.FrameSizeInflate ? header.FrameSizeDeflate * 100.0 / header.FrameSizeInflate : 0.0);
-        FRAME_LOG(LogLevelTrace, "[%u] NewStatus:%s Header infos: (datas) FrameSizeDeflate:%u FrameSizeInflate:%u",
-                  m_connectionNumber, (LPCTSTR)FrameStatusName(GetRecvStatus()), header.FrameSizeDeflate,
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "NewStatus:%s Header infos: (datas) FrameSizeDeflate:%u FrameSizeInflate:%u",
+                   (LPCTSTR)FrameStatusName(GetRecvStatus()), header.FrameSizeDeflate,
                   header.FrameSizeInflate);
         return TRUE;
     }
@@ -234,7 +234,7 @@ DWORD CSockQuorvaneLight::RecvFrameInPlace(int& command, const BYTE*& data, DWOR
     command = m_codec.GetHeader().command;
     const DWORD count = m_codec.TakeData(capacity, data);
     if (!m_codec.IsFrameReady())
-        FRAME_LOG(LogLevelTrace, "[%u] InitRecvFrame", m_connectionNumber);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "InitRecvFrame");
     return count;
 }
 
@@ -267,7 +267,7 @@ BOOL CSockQuorvaneLight::WaitForReply(DWORD seconds, DWORD milliseconds, BOOL& c
 
 BOOL CSockQuorvaneLight::ZOdozeVIdent(LPCTSTR identifier, LPCTSTR address, LPCTSTR port, CString& reply)
 {
-    FRAME_LOG(LogLevelInfo, "Sending ZOdozeV ident with '%s:%s:%s'...", identifier, address, port);
+    QV_LOG(Log(), LogLevelInfo, "Sending ZOdozeV ident with '%s:%s:%s'...", identifier, address, port);
     CString payload;
     payload.Format("%s|%s|%s", (LPCTSTR)CString(identifier).Left(255), (LPCTSTR)CString(address).Left(255),
                    (LPCTSTR)CString(port).Left(255));
@@ -289,8 +289,8 @@ BOOL CSockQuorvaneLight::ZOdozeVIdent(LPCTSTR identifier, LPCTSTR address, LPCTS
             ok = FALSE;
         } else {
             reply = text.get();
-            FRAME_LOG(LogLevelInfo, "ZOdozeVIdent reply(port):'%s'", (LPCTSTR)LogSafeText(reply));
-            FRAME_LOG(LogLevelDebug, "QuorvaneS attached port:'%s'", (LPCTSTR)LogSafeText(reply));
+            QV_LOG(Log(), LogLevelInfo, "ZOdozeVIdent reply(port):'%s'", (LPCTSTR)LogSafeText(reply));
+            QV_LOG(Log(), LogLevelDebug, "QuorvaneS attached port:'%s'", (LPCTSTR)LogSafeText(reply));
         }
     }
     if (!ok) {

@@ -11,6 +11,7 @@
 #include "foundation/ErrorText.h"
 #include "foundation/StringSplitter.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "logging/LogLevel.h"
 #include "logging/Logger.h"
 #include "network/SockZ.h"
@@ -136,7 +137,7 @@ BOOL CPrintSvcClient::Connect(LPCTSTR server)
 BOOL CPrintSvcClient::ConnectAddress(const CSockAddressList& list, const CSockPort& port)
 {
     m_compressionLevel = CQuorvaneCommon::RegGetHKLMQuorvaneCompressionLevel();
-    m_log->LogFormat(LogLevelDebug, "CompresionLevel:%d", m_compressionLevel);
+    QV_LOG(m_log, LogLevelDebug, "CompresionLevel:%d", m_compressionLevel);
     if (!CSock::Connect(list, port)) {
         m_lastErrorText = CSock::GetLastErrorText();
         return FALSE;
@@ -201,22 +202,22 @@ void CPrintSvcClient::ResetCounters()
 
 void CPrintSvcClient::LogErrorText(LPCTSTR text)
 {
-    m_log->LogFormat(LogLevelError, "%s", text ? text : "");
+    QV_LOG(m_log, LogLevelError, "%s", text ? text : "");
 }
 
 void CPrintSvcClient::LogDebugText(LPCTSTR text)
 {
-    m_log->LogFormat(LogLevelDebug, "%s", text ? text : "");
+    QV_LOG(m_log, LogLevelDebug, "%s", text ? text : "");
 }
 
 BOOL CPrintSvcClient::SendFrame(int command, const void* data, DWORD size, DWORD* wireSize, int noCompression)
 {
     if (size > PRINT_FRAME_MAX_DATA) {
         m_lastErrorText = "Frame size too long";
-        m_log->LogFormat(LogLevelError, "[%u] SendFrame (%s)", m_connectionNumber, (LPCTSTR)m_lastErrorText);
+        QV_LOG_CONN(m_log, LogLevelError, m_connectionNumber, "SendFrame (%s)",  (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
-    m_log->LogFormat(LogLevelDebug, "[%u] SendFrame %u bytes (Command:%s)", m_connectionNumber, size,
+    QV_LOG_CONN(m_log, LogLevelDebug, m_connectionNumber, "SendFrame %u bytes (Command:%s)",  size,
                      GetPrintSvcCommandName(command));
     m_dataBytesSent += size;
 
@@ -224,7 +225,7 @@ BOOL CPrintSvcClient::SendFrame(int command, const void* data, DWORD size, DWORD
     if (m_codec.BuildFrame(m_connectionNumber, command, data, size, compress, m_compressionLevel) !=
         PrintFrameBuilt) {
         m_lastErrorText.Format("zlib error %s)", (LPCTSTR)GetZlibErrorText(m_codec.GetZlibStatus()));
-        m_log->LogFormat(LogLevelError, "[%u] SendFrame (%s)", m_connectionNumber, (LPCTSTR)m_lastErrorText);
+        QV_LOG_CONN(m_log, LogLevelError, m_connectionNumber, "SendFrame (%s)",  (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
     const DWORD total = m_codec.GetSendFrameLength();
@@ -233,7 +234,7 @@ BOOL CPrintSvcClient::SendFrame(int command, const void* data, DWORD size, DWORD
     ++m_sendCalls;
     if (!SendData(m_codec.GetSendFrame(), (int)total)) {
         m_lastErrorText.Format("send error (%s)", (LPCTSTR)CSock::GetLastErrorText());
-        m_log->LogFormat(LogLevelError, "[%u] SendFrame (%s)", m_connectionNumber, (LPCTSTR)m_lastErrorText);
+        QV_LOG_CONN(m_log, LogLevelError, m_connectionNumber, "SendFrame (%s)",  (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
     m_wireBytesSent += total;
@@ -262,13 +263,13 @@ BOOL CPrintSvcClient::SendRaw(const void* data, DWORD size, DWORD& sent)
 
 void CPrintSvcClient::InitRecvFrame()
 {
-    m_log->LogFormat(LogLevelTrace, "[%u] InitRecvFrame", m_connectionNumber);
+    QV_LOG_CONN(m_log, LogLevelTrace, m_connectionNumber, "InitRecvFrame");
     m_codec.InitRecvFrame();
 }
 
 BOOL CPrintSvcClient::FailPump()
 {
-    m_log->LogFormat(LogLevelError, "[%u] PumpReceive (%s)", m_connectionNumber, (LPCTSTR)m_lastErrorText);
+    QV_LOG_CONN(m_log, LogLevelError, m_connectionNumber, "PumpReceive (%s)",  (LPCTSTR)m_lastErrorText);
     // No later byte can be trusted to start a frame where this one left off.
     InitRecvFrame();
     return FALSE;
@@ -292,13 +293,13 @@ BOOL CPrintSvcClient::PumpReceive(long seconds, long microseconds, BOOL& closed)
         }
         m_wireBytesReceived += (DWORD)received;
         if (received == 0) {
-            m_log->LogFormat(LogLevelDebug, "[%u] connection closed by remote host", m_connectionNumber);
+            QV_LOG_CONN(m_log, LogLevelDebug, m_connectionNumber, "connection closed by remote host");
             closed = TRUE;
             return TRUE;
         }
         const PrintFrameHeaderCheck check = m_codec.HeaderReceived((DWORD)received);
         if (!m_codec.IsHeaderComplete()) {
-            m_log->LogFormat(LogLevelWarn, "[%u] Receive header not complete (%d < %d)", m_connectionNumber,
+            QV_LOG_CONN(m_log, LogLevelWarn, m_connectionNumber, "Receive header not complete (%d < %d)", 
                              (int)m_codec.GetHeaderBytes(), (int)PRINT_FRAME_HEADER_SIZE);
             m_log->Dump(LogLevelWarn, "PumpReceive", m_codec.GetRecvBuffer(), m_codec.GetHeaderBytes());
             return TRUE;
@@ -325,7 +326,7 @@ BOOL CPrintSvcClient::PumpReceive(long seconds, long microseconds, BOOL& closed)
         }
         m_wireBytesReceived += (DWORD)received;
         if (received == 0) {
-            m_log->LogFormat(LogLevelDebug, "[%u] connection closed by remote host", m_connectionNumber);
+            QV_LOG_CONN(m_log, LogLevelDebug, m_connectionNumber, "connection closed by remote host");
             closed = TRUE;
             return TRUE;
         }
@@ -334,7 +335,7 @@ BOOL CPrintSvcClient::PumpReceive(long seconds, long microseconds, BOOL& closed)
             return TRUE;
         if (result != PrintFramePayloadReady) {
             m_lastErrorText.Format("zlib error (seq:%u) %s", h.seq, (LPCTSTR)GetZlibErrorText(m_codec.GetZlibStatus()));
-            m_log->LogFormat(LogLevelError, "[%u] PumpReceive (%s)", m_connectionNumber, (LPCTSTR)m_lastErrorText);
+            QV_LOG_CONN(m_log, LogLevelError, m_connectionNumber, "PumpReceive (%s)",  (LPCTSTR)m_lastErrorText);
             m_log->Dump(LogLevelTrace, "Uncompress error buffer", m_codec.GetPayload(), h.FrameSizeDeflate);
             InitRecvFrame();
             return FALSE;
@@ -644,21 +645,21 @@ BOOL CPrintSvcClient::PutFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* data
         *dataBytes = 0;
     CFile file;
     if (!OpenLocalFile(file, localPath, CFile::modeRead | CFile::shareDenyNone, "open", m_lastErrorText)) {
-        m_log->LogFormat(LogLevelError, "PutFile:open local file error (%s)", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "PutFile:open local file error (%s)", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
-    m_log->LogFormat(LogLevelInfo, "PutFile:putting local file '%s' to remote file '%s'...", localPath,
+    QV_LOG(m_log, LogLevelInfo, "PutFile:putting local file '%s' to remote file '%s'...", localPath,
                      remotePath ? remotePath : "");
     if (!CreateRemoteFile(remotePath)) {
-        m_log->LogFormat(LogLevelError, "PutFile:create remote file error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "PutFile:create remote file error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
     const BOOL result = SendFileChunks(file, PrintSvcWriteFile, dataBytes, wireBytes);
     if (!result)
-        m_log->LogFormat(LogLevelError, "PutFile:write remote file error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "PutFile:write remote file error (%s).", (LPCTSTR)m_lastErrorText);
     // Writes are not acknowledged: the service reports a bad write here.
     if (!CloseRemoteFile()) {
-        m_log->LogFormat(LogLevelError, "PutFile:close remote file error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "PutFile:close remote file error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
     return result;
@@ -672,13 +673,13 @@ BOOL CPrintSvcClient::GetFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* data
         *wireBytes = 0;
     CFile file;
     if (!OpenLocalFile(file, localPath, CFile::modeCreate | CFile::modeWrite, "create", m_lastErrorText)) {
-        m_log->LogFormat(LogLevelError, "GetFile:create local file error (%s)", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "GetFile:create local file error (%s)", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
-    m_log->LogFormat(LogLevelInfo, "GetFile:getting remote file '%s' to local file '%s'...",
+    QV_LOG(m_log, LogLevelInfo, "GetFile:getting remote file '%s' to local file '%s'...",
                      remotePath ? remotePath : "", localPath);
     if (!OpenRemoteFile(remotePath)) {
-        m_log->LogFormat(LogLevelError, "GetFile:open remote file error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "GetFile:open remote file error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
     std::vector<BYTE> chunk(PRINT_FRAME_MAX_DATA);
@@ -687,7 +688,7 @@ BOOL CPrintSvcClient::GetFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* data
     for (;;) {
         DWORD count = (DWORD)chunk.size(), replyWire = 0;
         if (!ReadRemoteFile(chunk.data(), count, &replyWire)) {
-            m_log->LogFormat(LogLevelError, "GetFile:read remote file error (%s).", (LPCTSTR)m_lastErrorText);
+            QV_LOG(m_log, LogLevelError, "GetFile:read remote file error (%s).", (LPCTSTR)m_lastErrorText);
             result = FALSE;
             break;
         }
@@ -699,7 +700,7 @@ BOOL CPrintSvcClient::GetFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* data
             m_lastErrorText.Format("unable to write local file '%s' (%s)", localPath,
                                    GetSystemErrorText((DWORD)error->m_lOsError));
             error->Delete();
-            m_log->LogFormat(LogLevelError, "GetFile:write local file error (%s).", (LPCTSTR)m_lastErrorText);
+            QV_LOG(m_log, LogLevelError, "GetFile:write local file error (%s).", (LPCTSTR)m_lastErrorText);
             result = FALSE;
             break;
         }
@@ -711,40 +712,40 @@ BOOL CPrintSvcClient::GetFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* data
     if (wireBytes)
         *wireBytes = wire;
     if (!CloseRemoteFile()) {
-        m_log->LogFormat(LogLevelError, "GetFile:close remote file error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "GetFile:close remote file error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
-    m_log->LogFormat(LogLevelInfo, "GetFile:remote file '%s' closed (%u bytes/%u compressed).",
+    QV_LOG(m_log, LogLevelInfo, "GetFile:remote file '%s' closed (%u bytes/%u compressed).",
                      remotePath ? remotePath : "", data, wire);
     return result;
 }
 
 BOOL CPrintSvcClient::MoveFile(LPCTSTR source, LPCTSTR destination)
 {
-    m_log->LogFormat(LogLevelInfo, "Moving remote file '%s' to remote file '%s'...", source ? source : "",
+    QV_LOG(m_log, LogLevelInfo, "Moving remote file '%s' to remote file '%s'...", source ? source : "",
                      destination ? destination : "");
     if (MoveRemoteFile(source, destination))
         return TRUE;
-    m_log->LogFormat(LogLevelError, "MoveFile: error (%s).", (LPCTSTR)m_lastErrorText);
+    QV_LOG(m_log, LogLevelError, "MoveFile: error (%s).", (LPCTSTR)m_lastErrorText);
     return FALSE;
 }
 
 BOOL CPrintSvcClient::CopyFile(LPCTSTR source, LPCTSTR destination)
 {
-    m_log->LogFormat(LogLevelInfo, "Copying remote file '%s' to remote file '%s'...", source ? source : "",
+    QV_LOG(m_log, LogLevelInfo, "Copying remote file '%s' to remote file '%s'...", source ? source : "",
                      destination ? destination : "");
     if (CopyRemoteFile(source, destination))
         return TRUE;
-    m_log->LogFormat(LogLevelError, "CopyFile: error (%s).", (LPCTSTR)m_lastErrorText);
+    QV_LOG(m_log, LogLevelError, "CopyFile: error (%s).", (LPCTSTR)m_lastErrorText);
     return FALSE;
 }
 
 BOOL CPrintSvcClient::DeleteFile(LPCTSTR remotePath)
 {
-    m_log->LogFormat(LogLevelInfo, "Deleting remote file '%s'...", remotePath ? remotePath : "");
+    QV_LOG(m_log, LogLevelInfo, "Deleting remote file '%s'...", remotePath ? remotePath : "");
     if (DeleteRemoteFile(remotePath))
         return TRUE;
-    m_log->LogFormat(LogLevelError, "DeleteFile: error (%s).", (LPCTSTR)m_lastErrorText);
+    QV_LOG(m_log, LogLevelError, "DeleteFile: error (%s).", (LPCTSTR)m_lastErrorText);
     return FALSE;
 }
 
@@ -755,17 +756,17 @@ BOOL CPrintSvcClient::RAWPrintFile(LPCTSTR userName, LPCTSTR localPath, LPCTSTR 
         *dataBytes = 0;
     CFile file;
     if (!OpenLocalFile(file, localPath, CFile::modeRead | CFile::shareDenyNone, "open", m_lastErrorText)) {
-        m_log->LogFormat(LogLevelError, "RAWPrintFile:open local file error (%s)", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "RAWPrintFile:open local file error (%s)", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
-    m_log->LogFormat(LogLevelInfo, "RAWPrintFile:printing file '%s' on printer '%s'...", localPath,
+    QV_LOG(m_log, LogLevelInfo, "RAWPrintFile:printing file '%s' on printer '%s'...", localPath,
                      printerName ? printerName : "");
     if (!OpenWinPrinter(userName, printerName)) {
-        m_log->LogFormat(LogLevelError, "RAWPrintFile:open printer error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "RAWPrintFile:open printer error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
     if (!StartDocWinPrinter(documentName)) {
-        m_log->LogFormat(LogLevelError, "RAWPrintFile:start doc printer error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "RAWPrintFile:start doc printer error (%s).", (LPCTSTR)m_lastErrorText);
         const CString reason = m_lastErrorText;
         CloseWinPrinter();
         m_lastErrorText = reason;
@@ -776,15 +777,15 @@ BOOL CPrintSvcClient::RAWPrintFile(LPCTSTR userName, LPCTSTR localPath, LPCTSTR 
     if (dataBytes)
         *dataBytes = data;
     if (!result)
-        m_log->LogFormat(LogLevelError, "RAWPrintFile:write printer error (%s).", (LPCTSTR)m_lastErrorText);
-    m_log->LogFormat(LogLevelInfo, "RAWPrintFile:file's data printed (%u read/%u sent [ratio:%0.2lf%%]).", data, sent,
+        QV_LOG(m_log, LogLevelError, "RAWPrintFile:write printer error (%s).", (LPCTSTR)m_lastErrorText);
+    QV_LOG(m_log, LogLevelInfo, "RAWPrintFile:file's data printed (%u read/%u sent [ratio:%0.2lf%%]).", data, sent,
                      Ratio(sent, data));
     if (!EndDocWinPrinter()) {
-        m_log->LogFormat(LogLevelError, "RAWPrintFile:end doc printer error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "RAWPrintFile:end doc printer error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
     if (!CloseWinPrinter()) {
-        m_log->LogFormat(LogLevelError, "RAWPrintFile:close printer error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "RAWPrintFile:close printer error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
     return result;
@@ -797,20 +798,20 @@ BOOL CPrintSvcClient::NetPrintFile(LPCTSTR localPath, LPCTSTR host, LPCTSTR port
         *dataBytes = 0;
     CFile file;
     if (!OpenLocalFile(file, localPath, CFile::modeRead | CFile::shareDenyNone, "open", m_lastErrorText)) {
-        m_log->LogFormat(LogLevelError, "NetPrintFile:open local file error (%s)", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "NetPrintFile:open local file error (%s)", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
-    m_log->LogFormat(LogLevelInfo, "NetPrintFile:printing file '%s' on '%s:%s'...", localPath, host ? host : "",
+    QV_LOG(m_log, LogLevelInfo, "NetPrintFile:printing file '%s' on '%s:%s'...", localPath, host ? host : "",
                      port ? port : "");
     if (!OpenNetPrinter(host, port)) {
-        m_log->LogFormat(LogLevelError, "NetPrintFile:open printer error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "NetPrintFile:open printer error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
     const BOOL result = SendFileChunks(file, PrintSvcWriteNetPrinter, dataBytes, wireBytes);
     if (!result)
-        m_log->LogFormat(LogLevelError, "NetPrintFile:write printer error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "NetPrintFile:write printer error (%s).", (LPCTSTR)m_lastErrorText);
     if (!CloseNetPrinter()) {
-        m_log->LogFormat(LogLevelError, "NetPrintFile:close printer error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "NetPrintFile:close printer error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
     return result;
@@ -824,17 +825,17 @@ BOOL CPrintSvcClient::PDFPrintFile(LPCTSTR userName, LPCTSTR localPdfPath, LPCTS
     // The service expands its work directory's variable itself.
     CString remote;
     remote.Format("%%%s%%\\%s-%s", "QUORVANESVCWORKDIR", userName ? userName : "", (LPCTSTR)fileName);
-    m_log->LogFormat(LogLevelInfo, "PDFPrintFile:putting file '%s' to '%s' with username:'%s'...", (LPCTSTR)local,
+    QV_LOG(m_log, LogLevelInfo, "PDFPrintFile:putting file '%s' to '%s' with username:'%s'...", (LPCTSTR)local,
                      (LPCTSTR)remote, userName ? userName : "");
     if (!PutFile(local, remote, dataBytes)) {
-        m_log->LogFormat(LogLevelError, "PDFPrintFile: put file error (%s)", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "PDFPrintFile: put file error (%s)", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
     if (!SendPDFPrint(userName, remote, printerName, copies)) {
-        m_log->LogFormat(LogLevelError, "PDFPrintFile: sending PDFPrint error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "PDFPrintFile: sending PDFPrint error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
-    m_log->LogFormat(LogLevelInfo, "PDFPrintFile:PDFPrint to '%s' ok!", printerName ? printerName : "");
+    QV_LOG(m_log, LogLevelInfo, "PDFPrintFile:PDFPrint to '%s' ok!", printerName ? printerName : "");
     return TRUE;
 }
 
@@ -842,7 +843,7 @@ BOOL CPrintSvcClient::GetVersion(CString& version, CString& fileDate, CString& c
 {
     BOOL closed = FALSE;
     if (!Request(PrintSvcGetVersion, NULL, 0, closed) || closed) {
-        m_log->LogFormat(LogLevelError, "GetVersion: error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "GetVersion: error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
     int command = PrintSvcNoCommand;
@@ -851,14 +852,14 @@ BOOL CPrintSvcClient::GetVersion(CString& version, CString& fileDate, CString& c
     fileDate = fields.GetAt(1);
     computerName = fields.GetAt(2);
     upTime = fields.GetSize() > 3 ? (DWORD)ToSigned(fields.GetAt(3)) : 0;
-    m_log->LogFormat(LogLevelDebug, "Version:'%s', FileDate:'%s', RemoteComputerName:'%s', UpTime:%u",
+    QV_LOG(m_log, LogLevelDebug, "Version:'%s', FileDate:'%s', RemoteComputerName:'%s', UpTime:%u",
                      (LPCTSTR)version, (LPCTSTR)fileDate, (LPCTSTR)computerName, upTime);
     return TRUE;
 }
 
 BOOL CPrintSvcClient::RemoteExit(DWORD exitCode, DWORD restartHidden)
 {
-    m_log->LogFormat(LogLevelInfo, "Requesting for remote exiting (ExitCode:%u,RestartHidden:%u)...", exitCode,
+    QV_LOG(m_log, LogLevelInfo, "Requesting for remote exiting (ExitCode:%u,RestartHidden:%u)...", exitCode,
                      restartHidden);
     CString text;
     text.Format("%u|%u", exitCode, restartHidden);
@@ -873,7 +874,7 @@ BOOL CPrintSvcClient::RemoteExit(DWORD exitCode, DWORD restartHidden)
         }
     }
     if (!ok)
-        m_log->LogFormat(LogLevelError, "Remote exit: error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "Remote exit: error (%s).", (LPCTSTR)m_lastErrorText);
     return ok;
 }
 
@@ -887,10 +888,10 @@ BOOL CPrintSvcClient::GetPrintersList(TPrinterArray& printers)
         ok = FALSE;
     }
     if (!ok) {
-        m_log->LogFormat(LogLevelError, "GetPrintersList: error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "GetPrintersList: error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
-    m_log->LogFormat(LogLevelDebug, "PrintersList:'%s'", (LPCTSTR)reply);
+    QV_LOG(m_log, LogLevelDebug, "PrintersList:'%s'", (LPCTSTR)reply);
     ParsePrintersList(printers, reply);
     return TRUE;
 }
@@ -905,17 +906,17 @@ BOOL CPrintSvcClient::GetUserPrintersList(LPCTSTR userName, LPCTSTR domain, TPri
     int command = PrintSvcNoCommand;
     CString reply;
     if (!RequestText(PrintSvcGetUserPrintersList, text, 255, command, reply)) {
-        m_log->LogFormat(LogLevelError, "GetUserPrintersList: error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "GetUserPrintersList: error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
-    m_log->LogFormat(LogLevelDebug, "UserPrintersList:'%s'", (LPCTSTR)reply);
+    QV_LOG(m_log, LogLevelDebug, "UserPrintersList:'%s'", (LPCTSTR)reply);
     ParsePrintersList(printers, reply);
     return TRUE;
 }
 
 BOOL CPrintSvcClient::ZOdozeVIdent(LPCTSTR identifier, LPCTSTR address, LPCTSTR port, CString& attachedPort)
 {
-    m_log->LogFormat(LogLevelInfo, "Sending ZOdozeV ident with '%s:%s:%s'...", identifier ? identifier : "",
+    QV_LOG(m_log, LogLevelInfo, "Sending ZOdozeV ident with '%s:%s:%s'...", identifier ? identifier : "",
                      address ? address : "", port ? port : "");
     const CString text = Cut(identifier, 255) + "|" + Cut(address, 255) + "|" + Cut(port, 255);
     int command = PrintSvcNoCommand;
@@ -932,13 +933,13 @@ BOOL CPrintSvcClient::ZOdozeVIdent(LPCTSTR identifier, LPCTSTR address, LPCTSTR 
         return FALSE;
     }
     attachedPort = reply;
-    m_log->LogFormat(LogLevelDebug, "QuorvaneS attached port:'%s'", (LPCTSTR)attachedPort);
+    QV_LOG(m_log, LogLevelDebug, "QuorvaneS attached port:'%s'", (LPCTSTR)attachedPort);
     return TRUE;
 }
 
 BOOL CPrintSvcClient::ExecuteCommand(LPCTSTR command, LPCTSTR parameters, int wait, UINT show)
 {
-    m_log->LogFormat(LogLevelInfo, "Executing command '%s'[%s] (Wait:%u, Show:%u)...", command ? command : "",
+    QV_LOG(m_log, LogLevelInfo, "Executing command '%s'[%s] (Wait:%u, Show:%u)...", command ? command : "",
                      parameters ? parameters : "", (DWORD)wait, show);
     CString text;
     text.Format("%s|%s|%d|%u", (LPCTSTR)Cut(command, 8191), (LPCTSTR)Cut(parameters, 1023), wait, show & 0xFFFF);
@@ -955,7 +956,7 @@ BOOL CPrintSvcClient::ExecuteCommand(LPCTSTR command, LPCTSTR parameters, int wa
         m_log->LogError(m_lastErrorText);
         return FALSE;
     }
-    m_log->LogFormat(LogLevelDebug, "ExecuteCommand response:%s", (LPCTSTR)reply);
+    QV_LOG(m_log, LogLevelDebug, "ExecuteCommand response:%s", (LPCTSTR)reply);
     return TRUE;
 }
 
@@ -973,11 +974,11 @@ BOOL CPrintSvcClient::GetUserName(CString& userName)
         }
     }
     if (!ok) {
-        m_log->LogFormat(LogLevelError, "GetUserName: error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "GetUserName: error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
     userName = reply;
-    m_log->LogFormat(LogLevelDebug, "UserName:'%s'", (LPCTSTR)userName);
+    QV_LOG(m_log, LogLevelDebug, "UserName:'%s'", (LPCTSTR)userName);
     return TRUE;
 }
 
@@ -992,7 +993,7 @@ BOOL CPrintSvcClient::SetUserName(LPCTSTR userName)
     }
     if (closed) {
         // A hang-up leaves the caller the text it had.
-        m_log->LogFormat(LogLevelError, "SetUserName: error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "SetUserName: error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
     int command = PrintSvcNoCommand;
@@ -1002,7 +1003,7 @@ BOOL CPrintSvcClient::SetUserName(LPCTSTR userName)
         m_log->LogError(m_lastErrorText);
         return FALSE;
     }
-    m_log->LogFormat(LogLevelDebug, "SetUserName:%s", (LPCTSTR)reply);
+    QV_LOG(m_log, LogLevelDebug, "SetUserName:%s", (LPCTSTR)reply);
     return TRUE;
 }
 
@@ -1037,7 +1038,7 @@ BOOL CPrintSvcClient::RegisterUser(LPCTSTR sid, LPCTSTR userName, LPCTSTR device
                 texts.Add(parts[i]);
         }
     }
-    m_log->LogFormat(LogLevelInfo, " registerId for '%s' {%s} / DeviceId:%s / RegisterId:%u / Lastlogin:%s",
+    QV_LOG(m_log, LogLevelInfo, " registerId for '%s' {%s} / DeviceId:%s / RegisterId:%u / Lastlogin:%s",
                      userName ? userName : "", sid ? sid : "", deviceId ? deviceId : "", (DWORD)registerId,
                      (LPCTSTR)lastLogin);
     return TRUE;
@@ -1069,7 +1070,7 @@ BOOL CPrintSvcClient::JsonRequest(const CJSon& request, CJSon& reply)
     char* printed = request.GetNode() ? cJSON_Print(request.GetNode()) : nullptr;
     const CString text(printed ? printed : "");
     cJSON_free(printed);
-    m_log->LogFormat(LogLevelDebug, "JSon request:%s", (LPCTSTR)text);
+    QV_LOG(m_log, LogLevelDebug, "JSon request:%s", (LPCTSTR)text);
     BOOL closed = FALSE;
     if (!SendText(PrintSvcJsonRequest, text, NULL, 0) || !WaitForReply(m_replyTimeout, 0, closed))
         return FALSE;
@@ -1083,7 +1084,7 @@ BOOL CPrintSvcClient::JsonRequest(const CJSon& request, CJSon& reply)
         m_lastErrorText.Format("Error while processing JSon command (%s)", (LPCTSTR)response);
         return FALSE;
     }
-    m_log->LogFormat(LogLevelDebug, "JSon response:%s", (LPCTSTR)response);
+    QV_LOG(m_log, LogLevelDebug, "JSon response:%s", (LPCTSTR)response);
     reply.Parse(response);
     if (reply.GetBool("result"))
         return TRUE;
@@ -1095,7 +1096,7 @@ BOOL CPrintSvcClient::JsonRequest(const CJSon& request, CJSon& reply)
 BOOL CPrintSvcClient::GetRegistryValue(HKEY root, LPCTSTR subKey, DWORD valueType, LPCTSTR valueName,
                                        REGSAM access, CString& value)
 {
-    m_log->LogFormat(LogLevelInfo, "Getting registry entry for type:%u [%s/%s]...", valueType, subKey ? subKey : "",
+    QV_LOG(m_log, LogLevelInfo, "Getting registry entry for type:%u [%s/%s]...", valueType, subKey ? subKey : "",
                      valueName ? valueName : "");
     CJSon request;
     request.AddString("command", "getRegistryValue");
@@ -1108,14 +1109,14 @@ BOOL CPrintSvcClient::GetRegistryValue(HKEY root, LPCTSTR subKey, DWORD valueTyp
     if (!JsonRequest(request, reply))
         return FALSE;
     value = reply.GetString("value");
-    m_log->LogFormat(LogLevelInfo, " Registry value: '%s'", (LPCTSTR)value);
+    QV_LOG(m_log, LogLevelInfo, " Registry value: '%s'", (LPCTSTR)value);
     return TRUE;
 }
 
 BOOL CPrintSvcClient::SetRegistryValue(HKEY root, LPCTSTR subKey, DWORD valueType, LPCTSTR valueName,
                                        REGSAM access, LPCTSTR value)
 {
-    m_log->LogFormat(LogLevelInfo, "Setting registry entry for type:%u [%s/%s]...", valueType, subKey ? subKey : "",
+    QV_LOG(m_log, LogLevelInfo, "Setting registry entry for type:%u [%s/%s]...", valueType, subKey ? subKey : "",
                      valueName ? valueName : "");
     CJSon request;
     request.AddString("command", "setRegistryValue");
@@ -1128,7 +1129,7 @@ BOOL CPrintSvcClient::SetRegistryValue(HKEY root, LPCTSTR subKey, DWORD valueTyp
     CJSon reply;
     if (!JsonRequest(request, reply))
         return FALSE;
-    m_log->LogFormat(LogLevelInfo, " Registry value set for '%s'", valueName ? valueName : "");
+    QV_LOG(m_log, LogLevelInfo, " Registry value set for '%s'", valueName ? valueName : "");
     return TRUE;
 }
 
