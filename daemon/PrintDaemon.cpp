@@ -227,8 +227,8 @@ void CPrintDaemon::ReportStart()
     QV_LOG(DaemonLog(), LogLevelDebug, "  - Listen port  : %s", (LPCTSTR)m_options.listenPort);
     QV_LOG(DaemonLog(), LogLevelDebug, "  - Listen addr. : %s", (LPCTSTR)m_settings.listenAddress);
     QV_LOG(DaemonLog(), LogLevelDebug, "  - Printers     : %s", m_settings.allowedPrinters.IsEmpty()
-                                                     ? "[any but this host and link-local]"
-                                                     : (LPCTSTR)m_settings.allowedPrinters);
+           ? "[any but this host and link-local]"
+           : (LPCTSTR)m_settings.allowedPrinters);
     QV_LOG(DaemonLog(), LogLevelDebug, "  - Max. conn.   : %u", m_settings.maxConnections);
     QV_LOG(DaemonLog(), LogLevelDebug, "  - Idle timeout : %u s", m_settings.idleTimeout);
     QV_LOG(DaemonLog(), LogLevelDebug, "  - Network int. : %s", (LPCTSTR)m_options.networkInterface);
@@ -246,7 +246,7 @@ BOOL CPrintDaemon::Run(int argc, char** argv)
     QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber, "Initializing quorvaned...");
     BOOL result = settingsRead && Serve();
     if (!result && !m_lastError.IsEmpty())
-        QV_LOG_CONN(DaemonLog(), LogLevelError, m_logNumber, "%s",  (LPCTSTR)m_lastError);
+        QV_LOG_CONN(DaemonLog(), LogLevelError, m_logNumber, "%s", (LPCTSTR)m_lastError);
     return result;
 }
 
@@ -264,8 +264,8 @@ BOOL CPrintDaemon::Serve()
         m_lastError.Format("Invalid setting AllowedPrinters (%s)", (LPCTSTR)targets->GetLastErrorText());
         return FALSE;
     }
-    QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber, "Creating listening socket on '%s:%s'...",  (LPCTSTR)address,
-        (LPCTSTR)m_options.listenPort);
+    QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber, "Creating listening socket on '%s:%s'...", (LPCTSTR)address,
+                (LPCTSTR)m_options.listenPort);
     CSockLight listener("");
     if (!listener.CreateBindListen(CSockLightAddress(address), SockLightPort(m_options.listenPort))) {
         m_lastError.Format("Unable to create listening socket on %s:%s (%s)", (LPCTSTR)address,
@@ -279,12 +279,13 @@ BOOL CPrintDaemon::Serve()
         if (getsockname(listener.GetSocket(), (SOCKADDR*)&local, &length) == 0)
             m_options.listenPort.Format("%u", (unsigned)ntohs(local.sin_port));
     }
-    QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber, "Now listening on '%s:%s' (socketId:%d)",  (LPCTSTR)address,
-        (LPCTSTR)m_options.listenPort, (int)listener.GetSocket());
+    QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber, "Now listening on '%s:%s' (socketId:%d)", (LPCTSTR)address,
+                (LPCTSTR)m_options.listenPort, (int)listener.GetSocket());
     if (!allowed.IsEmpty())
-        QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber, "Allowed clients: %s",  (LPCTSTR)m_settings.allowedClients);
+        QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber, "Allowed clients: %s", (LPCTSTR)m_settings.allowedClients);
     if (!targets->IsEmpty())
-        QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber, "Allowed printers: %s",  (LPCTSTR)m_settings.allowedPrinters);
+        QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber,
+                    "Allowed printers: %s", (LPCTSTR)m_settings.allowedPrinters);
     targets->SetListener(CSockLightAddress(address).address, SockLightPort(m_options.listenPort));
 
     if (!m_options.QVServer.IsEmpty() && !m_options.QVIdent.IsEmpty()) {
@@ -302,9 +303,10 @@ BOOL CPrintDaemon::Serve()
             CloseHandle(thread);
         else
             delete params;
-        QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber, "QuorvaneIdent thread id:%u has been created",  threadId);
+        QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber, "QuorvaneIdent thread id:%u has been created", threadId);
     }
-    QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber, "Server started on %s:%s.",  (LPCTSTR)address, (LPCTSTR)m_options.listenPort);
+    QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber,
+                "Server started on %s:%s.", (LPCTSTR)address, (LPCTSTR)m_options.listenPort);
     const BOOL console = !m_options.daemonize;
     if (console) {
         QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber, "Hit <SPACE> key for exiting.");
@@ -332,8 +334,9 @@ BOOL CPrintDaemon::Serve()
                 // The connection waits in the backlog meanwhile; the line is
                 // written once until an accept succeeds again.
                 if (!shortageLogged)
-                    QV_LOG_CONN(DaemonLog(), LogLevelError, m_logNumber, "Unable to accept the new connection (%s), accepting again shortly.",
-                         (LPCTSTR)listener.GetLastErrorText());
+                    QV_LOG_CONN(DaemonLog(), LogLevelError, m_logNumber,
+                                "Unable to accept the new connection (%s), accepting again shortly.",
+                                (LPCTSTR)listener.GetLastErrorText());
                 shortageLogged = TRUE;
                 Sleep(100);
                 continue;
@@ -345,15 +348,17 @@ BOOL CPrintDaemon::Serve()
             shortageLogged = FALSE;
             CString peerText = CSockLightAddress(peer.sin_addr.s_addr).ToString();
             if (!allowed.IsAllowed(peer.sin_addr.s_addr)) {
-                QV_LOG_CONN(DaemonLog(), LogLevelWarn, m_logNumber, "Client %s refused (not in AllowedClients), connection closed.", 
-                    (LPCTSTR)peerText);
+                QV_LOG_CONN(DaemonLog(), LogLevelWarn, m_logNumber,
+                            "Client %s refused (not in AllowedClients), connection closed.",
+                            (LPCTSTR)peerText);
                 closesocket(accepted);
             } else if (m_settings.maxConnections != 0 && g_connections.load() >= m_settings.maxConnections) {
-                QV_LOG_CONN(DaemonLog(), LogLevelWarn, m_logNumber, "Client %s refused (%u connections open, MaxConnections), connection closed.",
-                     (LPCTSTR)peerText, (unsigned)g_connections.load());
+                QV_LOG_CONN(DaemonLog(), LogLevelWarn, m_logNumber,
+                            "Client %s refused (%u connections open, MaxConnections), connection closed.",
+                            (LPCTSTR)peerText, (unsigned)g_connections.load());
                 closesocket(accepted);
             } else {
-                QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber, "Client Accepted! (socketId:%d)",  (int)accepted);
+                QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber, "Client Accepted! (socketId:%d)", (int)accepted);
                 auto* block = new TClientThreadParams{accepted, targets, m_settings.idleTimeout};
                 ++g_connections;
                 DWORD threadId = 0;
@@ -366,7 +371,7 @@ BOOL CPrintDaemon::Serve()
                     closesocket(accepted);
                     delete block;
                 }
-                QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber, "Thread with id:%u has been created",  threadId);
+                QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber, "Thread with id:%u has been created", threadId);
             }
         }
         if (console)
@@ -388,14 +393,14 @@ DWORD WINAPI CPrintDaemon::ClientThread(LPVOID parameter)
     std::unique_ptr<TClientThreadParams> block(static_cast<TClientThreadParams*>(parameter));
     DWORD threadId = GetCurrentThreadId();
     const DWORD connectionNumber = 1;
-    QV_LOG_CONN(DaemonLog(), LogLevelInfo, connectionNumber, "Starting a new QuorvaneD thread (id:%u)...",  threadId);
+    QV_LOG_CONN(DaemonLog(), LogLevelInfo, connectionNumber, "Starting a new QuorvaneD thread (id:%u)...", threadId);
     {
         CSockQuorvaneLightServer server(block->socket, "Client");
         server.SetConnectionNumber(connectionNumber);
         server.SetPrinterTargets(block->targets);
         server.SetIdleTimeout(block->idleTimeout);
         server.ServerMode();
-        QV_LOG_CONN(DaemonLog(), LogLevelInfo, connectionNumber, "QuorvaneD thread id:%u ended.",  threadId);
+        QV_LOG_CONN(DaemonLog(), LogLevelInfo, connectionNumber, "QuorvaneD thread id:%u ended.", threadId);
     }
     --g_connections;
     return 0;
@@ -410,27 +415,29 @@ void CPrintDaemon::AnnounceToServers(const IdentThreadParams& params, DWORD& con
         if (part.IsEmpty())
             continue;
         QV_LOG(DaemonLog(), LogLevelInfo,
-            "[%u] Sending QuorvaneIdent to '%s'(host:%d) with identifier '%s'[%s] (Local listening: %s:%s)...", n,
-            (LPCTSTR)part, (int)(i + 1), (LPCTSTR)params.identifier, (LPCTSTR)params.identifier,
-            (LPCTSTR)params.listenAddress, (LPCTSTR)params.listenPort);
+               "[%u] Sending QuorvaneIdent to '%s'(host:%d) with identifier '%s'[%s] (Local listening: %s:%s)...", n,
+               (LPCTSTR)part, (int)(i + 1), (LPCTSTR)params.identifier, (LPCTSTR)params.identifier,
+               (LPCTSTR)params.listenAddress, (LPCTSTR)params.listenPort);
         CStringSplitter hostPort(part, ':');
         CString host = hostPort.GetAt(0);
         CString port = hostPort.GetSize() > 1 ? hostPort.GetAt(1) : CString("4558");
         CSockQuorvaneLight connection;
         connection.SetConnectionNumber(connectionNumber++);
         if (!connection.ConnectServer(CSockLightAddress(host), SockLightPort(port))) {
-            QV_LOG_CONN(DaemonLog(), LogLevelError, n, "QuorvaneIdent : unable to connect to '%s' (%s)",  (LPCTSTR)part,
-                (LPCTSTR)connection.GetSocketErrorText());
+            QV_LOG_CONN(DaemonLog(), LogLevelError, n, "QuorvaneIdent : unable to connect to '%s' (%s)", (LPCTSTR)part,
+                        (LPCTSTR)connection.GetSocketErrorText());
             continue;
         }
         CString address = AnnouncedAddress(params, connection);
         CString reply;
         if (connection.ZOdozeVIdent(params.identifier, address, params.listenPort, reply))
-            QV_LOG_CONN(DaemonLog(), LogLevelInfo, n, "QuorvaneIdent : attached port for '%s' is '%s'",  (LPCTSTR)params.identifier,
-                (LPCTSTR)LogSafeText(reply));
+            QV_LOG_CONN(DaemonLog(), LogLevelInfo, n,
+                        "QuorvaneIdent : attached port for '%s' is '%s'", (LPCTSTR)params.identifier,
+                        (LPCTSTR)LogSafeText(reply));
         else
-            QV_LOG_CONN(DaemonLog(), LogLevelError, n, "QuorvaneIdent : unable to attach port for identifier:'%s' with '%s:%s'", 
-                (LPCTSTR)params.identifier, (LPCTSTR)address, (LPCTSTR)params.listenPort);
+            QV_LOG_CONN(DaemonLog(), LogLevelError, n,
+                        "QuorvaneIdent : unable to attach port for identifier:'%s' with '%s:%s'",
+                        (LPCTSTR)params.identifier, (LPCTSTR)address, (LPCTSTR)params.listenPort);
         connection.Close();
     }
 }
@@ -440,13 +447,14 @@ DWORD WINAPI CPrintDaemon::IdentThread(LPVOID parameter)
     std::unique_ptr<IdentThreadParams> params(static_cast<IdentThreadParams*>(parameter));
     const DWORD n = params->logNumber;
     CString hostAddress = HostNameAddress();
-    QV_LOG_CONN(DaemonLog(), LogLevelDebug, n, "local ip addresses: '%s'",  (LPCTSTR)hostAddress);
-    QV_LOG_CONN(DaemonLog(), LogLevelInfo, n, "Starting QuorvaneIdent thread (id:%u)...",  GetCurrentThreadId());
+    QV_LOG_CONN(DaemonLog(), LogLevelDebug, n, "local ip addresses: '%s'", (LPCTSTR)hostAddress);
+    QV_LOG_CONN(DaemonLog(), LogLevelInfo, n, "Starting QuorvaneIdent thread (id:%u)...", GetCurrentThreadId());
     CString announced = params->listenAddress != "0.0.0.0" ? params->listenAddress
                                                            : CString("[local address of each server connection]");
-    QV_LOG_CONN(DaemonLog(), LogLevelInfo, n, "  QuorvaneServer:'%s', QuorvaneIdentifier:'%s', QVInterval:%u sec, MyIPAddress:%s[%s].", 
-        (LPCTSTR)params->servers, (LPCTSTR)params->identifier, params->interval, (LPCTSTR)announced,
-        (LPCTSTR)params->networkInterface);
+    QV_LOG_CONN(DaemonLog(), LogLevelInfo, n,
+                "  QuorvaneServer:'%s', QuorvaneIdentifier:'%s', QVInterval:%u sec, MyIPAddress:%s[%s].",
+                (LPCTSTR)params->servers, (LPCTSTR)params->identifier, params->interval, (LPCTSTR)announced,
+                (LPCTSTR)params->networkInterface);
     // A negative interval would move the schedule backwards and announce at
     // every check.
     const LONG interval = (LONG)params->interval < 1 ? 1 : (LONG)params->interval;
@@ -460,8 +468,8 @@ DWORD WINAPI CPrintDaemon::IdentThread(LPVOID parameter)
         if (now >= next) {
             AnnounceToServers(*params, connectionNumber);
             next += interval;
-            QV_LOG_CONN(DaemonLog(), LogLevelInfo, n, "QuorvaneIdent : next sending for identification : %s", 
-                (LPCTSTR)next.Format(0));
+            QV_LOG_CONN(DaemonLog(), LogLevelInfo, n, "QuorvaneIdent : next sending for identification : %s",
+                        (LPCTSTR)next.Format(0));
         }
         Sleep(100);
     }

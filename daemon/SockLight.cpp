@@ -180,8 +180,9 @@ BOOL CSockLight::Connect(const CSockLightAddress& address, WORD port)
     QV_LOG(Log(), LogLevelTrace, "%s Connect Port:%s-%d", m_name, (LPCTSTR)addressText, (int)port);
     if (m_listening) {
         m_lastError = WSAEINVAL;
-        QV_LOG(Log(), LogLevelError, "%s Connect to %s:%s (id:%d) error socket is listening", m_name, (LPCTSTR)addressText,
-              (LPCTSTR)PortText(port), (int)m_socket);
+        QV_LOG(Log(), LogLevelError,
+               "%s Connect to %s:%s (id:%d) error socket is listening", m_name, (LPCTSTR)addressText,
+               (LPCTSTR)PortText(port), (int)m_socket);
         return FALSE;
     }
     SOCKADDR_IN remote = {};
@@ -191,8 +192,9 @@ BOOL CSockLight::Connect(const CSockLightAddress& address, WORD port)
     int rc = connect(m_socket, (const SOCKADDR*)&remote, (int)sizeof remote);
     m_lastError = rc == SOCKET_ERROR ? WSAGetLastError() : 0;
     if (rc == SOCKET_ERROR) {
-        QV_LOG(Log(), LogLevelError, "%s Connect to %s:%s (id:%d) error '%s'", m_name, (LPCTSTR)addressText, (LPCTSTR)PortText(port),
-              (int)m_socket, (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelError,
+               "%s Connect to %s:%s (id:%d) error '%s'", m_name, (LPCTSTR)addressText, (LPCTSTR)PortText(port),
+               (int)m_socket, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     m_connected = TRUE;
@@ -211,7 +213,8 @@ BOOL CSockLight::Close()
     m_listening = FALSE;
     if (closesocket(socket) == SOCKET_ERROR) {
         m_lastError = WSAGetLastError();
-        QV_LOG(Log(), LogLevelError, "%s Close closesocket (Id:%d) error %s", m_name, (int)socket, (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelError,
+               "%s Close closesocket (Id:%d) error %s", m_name, (int)socket, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     m_lastError = 0;
@@ -226,7 +229,8 @@ BOOL CSockLight::Send(const void* data, int length, int& sent)
     m_lastError = sent == SOCKET_ERROR ? WSAGetLastError() : 0;
     if (sent == SOCKET_ERROR) {
         sent = 0;
-        QV_LOG(Log(), LogLevelError, "%s Send send (id:%d) error %s", m_name, (int)m_socket, (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelError,
+               "%s Send send (id:%d) error %s", m_name, (int)m_socket, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     QV_LOG(Log(), LogLevelTrace, "%s Send sends %d bytes", m_name, sent);
@@ -240,7 +244,8 @@ BOOL CSockLight::Recv(void* buffer, int length, int& received)
     m_lastError = received == SOCKET_ERROR ? WSAGetLastError() : 0;
     if (received == SOCKET_ERROR) {
         received = 0;
-        QV_LOG(Log(), LogLevelError, "%s Recv recv (id:%d) error %s", m_name, (int)m_socket, (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelError,
+               "%s Recv recv (id:%d) error %s", m_name, (int)m_socket, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     QV_LOG(Log(), LogLevelTrace, "%s Recv (id:%d) receives %d bytes", m_name, (int)m_socket, received);

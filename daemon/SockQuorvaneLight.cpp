@@ -60,15 +60,15 @@ BOOL CSockQuorvaneLight::SendFrame(int command, const void* data, DWORD size, DW
     QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "------------ SendFrame ------------------");
     if (size > MaxFrameSize) {
         m_lastErrorText = "Frame size too long";
-        QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "SendFrame (%s)",  (LPCTSTR)m_lastErrorText);
+        QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "SendFrame (%s)", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
-    QV_LOG_CONN(Log(), LogLevelDebug, m_connectionNumber, "SendFrame %d bytes (Command:%s, NoCompression=%d)...", 
-              (int)size, (LPCTSTR)CommandCodeName(command), (int)m_noCompression);
+    QV_LOG_CONN(Log(), LogLevelDebug, m_connectionNumber, "SendFrame %d bytes (Command:%s, NoCompression=%d)...",
+                (int)size, (LPCTSTR)CommandCodeName(command), (int)m_noCompression);
     const BOOL compress = !(size == 0 || noCompression || m_noCompression);
     if (compress)
-        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Compressing %d (%08lXh) bytes (compression level:%d)...", 
-                  (int)size, (unsigned long)size, m_compressionLevel);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Compressing %d (%08lXh) bytes (compression level:%d)...",
+                    (int)size, (unsigned long)size, m_compressionLevel);
     const PrintFrameBuildResult built =
         m_codec.BuildFrame(m_connectionNumber, command, data, size, compress, m_compressionLevel);
     const PrintFrameHeader& header = m_codec.GetSendHeader();
@@ -76,38 +76,39 @@ BOOL CSockQuorvaneLight::SendFrame(int command, const void* data, DWORD size, DW
         QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "After compress2.");
         if (built != PrintFrameBuilt) {
             m_lastErrorText.Format("zlib error %s)", (LPCTSTR)CSockZ::GetZlibErrorText(m_codec.GetZlibStatus()));
-            QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "SendFrame (%s)",  (LPCTSTR)m_lastErrorText);
+            QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "SendFrame (%s)", (LPCTSTR)m_lastErrorText);
             return FALSE;
         }
-        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "compression result: DeflateSize=%u OriginalSize=%u ratio=%0.2lf%%",
-                   header.FrameSizeDeflate, size, header.FrameSizeDeflate * 100.0 / size);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber,
+                    "compression result: DeflateSize=%u OriginalSize=%u ratio=%0.2lf%%",
+                    header.FrameSizeDeflate, size, header.FrameSizeDeflate * 100.0 / size);
     }
     const DWORD total = m_codec.GetSendFrameLength();
     const BYTE* frame = m_codec.GetSendFrame();
     if (wireSize)
         *wireSize = total;
-    QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Bytes to send:%u",  total);
+    QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Bytes to send:%u", total);
     DWORD done = 0;
     while (done < total) {
-        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Sending %u bytes...",  total - done);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Sending %u bytes...", total - done);
         int sent = 0;
         if (!Send(frame + done, (int)(total - done), sent)) {
             m_lastErrorText.Format("send error (%s)", (LPCTSTR)GetSocketErrorText());
-            QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "SendFrame (%s)",  (LPCTSTR)m_lastErrorText);
+            QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "SendFrame (%s)", (LPCTSTR)m_lastErrorText);
             return FALSE;
         }
         done += (DWORD)sent;
     }
     QV_LOG(Log(), LogLevelDebug,
-              "[%u] Total bytes sent:%u (%u+%u) header infos: seq:%u inflate:%d deflate:%d, RecvStatus:%s",
-              m_connectionNumber, total, HeaderSize, header.FrameSizeDeflate, header.seq,
-              (int)header.FrameSizeInflate, (int)header.FrameSizeDeflate, (LPCTSTR)FrameStatusName(GetRecvStatus()));
+           "[%u] Total bytes sent:%u (%u+%u) header infos: seq:%u inflate:%d deflate:%d, RecvStatus:%s",
+           m_connectionNumber, total, HeaderSize, header.FrameSizeDeflate, header.seq,
+           (int)header.FrameSizeInflate, (int)header.FrameSizeDeflate, (LPCTSTR)FrameStatusName(GetRecvStatus()));
     return TRUE;
 }
 
 BOOL CSockQuorvaneLight::FailPump()
 {
-    QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "PumpReceive (%s)",  (LPCTSTR)m_lastErrorText);
+    QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "PumpReceive (%s)", (LPCTSTR)m_lastErrorText);
     return FALSE;
 }
 
@@ -117,7 +118,7 @@ BOOL CSockQuorvaneLight::PumpReceive(long seconds, long microseconds, BOOL& clos
     if (!WaitReadable(seconds, microseconds))
         return TRUE;
     QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "-------------- PumpReceive --------------");
-    QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "status:%s",  (LPCTSTR)FrameStatusName(GetRecvStatus()));
+    QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "status:%s", (LPCTSTR)FrameStatusName(GetRecvStatus()));
     const PrintFrameHeader& header = m_codec.GetHeader();
     int received = 0;
     switch (m_codec.GetStatus()) {
@@ -137,31 +138,32 @@ BOOL CSockQuorvaneLight::PumpReceive(long seconds, long microseconds, BOOL& clos
         }
         const PrintFrameHeaderCheck check = m_codec.HeaderReceived((DWORD)received);
         const DWORD headerBytes = m_codec.GetHeaderBytes();
-        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionNumber, "Receive %u bytes (header) total:%u",  (DWORD)received,
-                  headerBytes);
+        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionNumber, "Receive %u bytes (header) total:%u", (DWORD)received,
+                    headerBytes);
         if (!m_codec.IsHeaderComplete()) {
             // Once per connection: a peer that sends its headers a byte at a
             // time must not write a line and a dump into the log for each.
             if (!m_partialHeaderLogged)
-                QV_LOG_CONN(Log(), LogLevelWarn, m_connectionNumber, "Receive header not complete (%d < %d)", 
-                          (int)headerBytes, (int)HeaderSize);
+                QV_LOG_CONN(Log(), LogLevelWarn, m_connectionNumber, "Receive header not complete (%d < %d)",
+                            (int)headerBytes, (int)HeaderSize);
             else
-                QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Receive header not complete (%d < %d)", 
-                          (int)headerBytes, (int)HeaderSize);
+                QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Receive header not complete (%d < %d)",
+                            (int)headerBytes, (int)HeaderSize);
             m_partialHeaderLogged = TRUE;
             if (QvLogPasses(Log(), LogLevelTrace))
                 Log().Dump(LogLevelTrace, "PumpReceive", m_codec.GetRecvBuffer(), headerBytes);
             return TRUE;
         }
-        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Receive header complete:inflate:%d deflate:%d", 
-                  (int)header.FrameSizeInflate, (int)header.FrameSizeDeflate);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Receive header complete:inflate:%d deflate:%d",
+                    (int)header.FrameSizeInflate, (int)header.FrameSizeDeflate);
         if (check != PrintFrameHeaderOk) {
             m_lastErrorText = CPrintFrameCodec::GetHeaderCheckText(check, header, m_codec.GetLimits());
             return FailPump();
         }
-        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "NewStatus:%s Header infos: seq:%u FrameSizeDeflate:%u FrameSizeInflate:%u",
-                   (LPCTSTR)FrameStatusName(GetRecvStatus()), header.seq, header.FrameSizeDeflate,
-                  header.FrameSizeInflate);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber,
+                    "NewStatus:%s Header infos: seq:%u FrameSizeDeflate:%u FrameSizeInflate:%u",
+                    (LPCTSTR)FrameStatusName(GetRecvStatus()), header.seq, header.FrameSizeDeflate,
+                    header.FrameSizeInflate);
         if (QvLogPasses(Log(), LogLevelTrace))
             Log().Dump(LogLevelTrace, "PumpReceive", m_codec.GetRecvBuffer(), HeaderSize);
         return TRUE;
@@ -169,7 +171,7 @@ BOOL CSockQuorvaneLight::PumpReceive(long seconds, long microseconds, BOOL& clos
     case FrameDatas: {
         DWORD left = 0;
         BYTE* space = m_codec.GetPayloadSpace(left);
-        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Next frame's piece (left:%u)...",  left);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Next frame's piece (left:%u)...", left);
         if (!Recv(space, (int)left, received))
             break;
         if (received == 0) {
@@ -179,16 +181,16 @@ BOOL CSockQuorvaneLight::PumpReceive(long seconds, long microseconds, BOOL& clos
         }
         const BOOL compressed = header.hflags != 0;
         const PrintFramePayloadResult result = m_codec.PayloadReceived((DWORD)received);
-        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Receive %u bytes (datas) left:%u",  (DWORD)received,
-                  header.FrameSizeDeflate - m_codec.GetPayloadBytes());
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Receive %u bytes (datas) left:%u", (DWORD)received,
+                    header.FrameSizeDeflate - m_codec.GetPayloadBytes());
         if (result == PrintFramePayloadPartial)
             return TRUE;
         if (compressed)
-            QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Frame ready [seq:%u], decompressing %u bytes...", 
-                      header.seq, header.FrameSizeDeflate);
+            QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Frame ready [seq:%u], decompressing %u bytes...",
+                        header.seq, header.FrameSizeDeflate);
         else
-            QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Frame ready [seq:%u], storing %u bytes...", 
-                      header.seq, header.FrameSizeDeflate);
+            QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Frame ready [seq:%u], storing %u bytes...",
+                        header.seq, header.FrameSizeDeflate);
         if (result == PrintFramePayloadZlibError) {
             m_lastErrorText.Format("zlib error (seq:%u) %s", header.seq,
                                    (LPCTSTR)CSockZ::GetZlibErrorText(m_codec.GetZlibStatus()));
@@ -205,12 +207,13 @@ BOOL CSockQuorvaneLight::PumpReceive(long seconds, long microseconds, BOOL& clos
             return FailPump();
         }
         if (compressed)
-            QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "DeflateSize=%u OriginalSize=%u ratio=%0.2lf%%", 
-                      header.FrameSizeDeflate, header.FrameSizeInflate,
-                      header.FrameSizeInflate ? header.FrameSizeDeflate * 100.0 / header.FrameSizeInflate : 0.0);
-        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "NewStatus:%s Header infos: (datas) FrameSizeDeflate:%u FrameSizeInflate:%u",
-                   (LPCTSTR)FrameStatusName(GetRecvStatus()), header.FrameSizeDeflate,
-                  header.FrameSizeInflate);
+            QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "DeflateSize=%u OriginalSize=%u ratio=%0.2lf%%",
+                        header.FrameSizeDeflate, header.FrameSizeInflate,
+                        header.FrameSizeInflate ? header.FrameSizeDeflate * 100.0 / header.FrameSizeInflate : 0.0);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber,
+                    "NewStatus:%s Header infos: (datas) FrameSizeDeflate:%u FrameSizeInflate:%u",
+                    (LPCTSTR)FrameStatusName(GetRecvStatus()), header.FrameSizeDeflate,
+                    header.FrameSizeInflate);
         return TRUE;
     }
     default: {
@@ -269,8 +272,9 @@ BOOL CSockQuorvaneLight::ZOdozeVIdent(LPCTSTR identifier, LPCTSTR address, LPCTS
 {
     QV_LOG(Log(), LogLevelInfo, "Sending ZOdozeV ident with '%s:%s:%s'...", identifier, address, port);
     CString payload;
-    payload.Format("%s|%s|%s", (LPCTSTR)CString(identifier).Left(255), (LPCTSTR)CString(address).Left(255),
-                   (LPCTSTR)CString(port).Left(255));
+    payload.Format("%s|%s|%s", (LPCTSTR)CString(identifier).Left(PRINT_SVC_MAX_IDENT_FIELD),
+                   (LPCTSTR)CString(address).Left(PRINT_SVC_MAX_IDENT_FIELD),
+                   (LPCTSTR)CString(port).Left(PRINT_SVC_MAX_IDENT_FIELD));
     BOOL ok = SendFrame(PrintSvcZOdozeVIdent, (LPCTSTR)payload, (DWORD)payload.GetLength() + 1, nullptr, TRUE);
     BOOL closed = FALSE;
     if (ok)

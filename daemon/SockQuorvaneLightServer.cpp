@@ -26,14 +26,14 @@ CSockQuorvaneLightServer::CSockQuorvaneLightServer(SOCKET socket, LPCTSTR name)
 {
 }
 
-void CSockQuorvaneLightServer::SendSuccess()
+BOOL CSockQuorvaneLightServer::SendSuccess()
 {
-    SendFrame(PrintSvcCommandOK, nullptr, 0);
+    return SendFrame(PrintSvcCommandOK, nullptr, 0);
 }
 
-void CSockQuorvaneLightServer::SendFailure(LPCTSTR text)
+BOOL CSockQuorvaneLightServer::SendFailure(LPCTSTR text)
 {
-    SendFrame(PrintSvcCommandKO, text, (DWORD)std::strlen(text) + 1, nullptr, TRUE);
+    return SendFrame(PrintSvcCommandKO, text, (DWORD)std::strlen(text) + 1, nullptr, TRUE);
 }
 
 BOOL CSockQuorvaneLightServer::OpenNetPrinter(CNetUSBPrinter& printer, LPCTSTR text)
@@ -74,7 +74,8 @@ BOOL CSockQuorvaneLightServer::OpenNetPrinter(CNetUSBPrinter& printer, LPCTSTR t
 BOOL CSockQuorvaneLightServer::ServerMode()
 {
     CNetUSBPrinter printer;
-    QV_LOG_CONN(Log(), LogLevelInfo, m_connectionNumber, "Starting server mode, waiting for command (socketId:%u, bufferLength:%08Xh)...",
+    QV_LOG_CONN(Log(), LogLevelInfo, m_connectionNumber,
+                "Starting server mode, waiting for command (socketId:%u, bufferLength:%08Xh)...",
                 (unsigned)m_socket, (unsigned)RequestBufferSize);
     BOOL result;
     ULONGLONG lastFrame = GetTickCount64();
@@ -95,7 +96,8 @@ BOOL CSockQuorvaneLightServer::ServerMode()
             // A client that sends nothing, or never the rest of a frame,
             // would hold its thread and descriptors for good.
             if (m_idleTimeout != 0 && GetTickCount64() - lastFrame >= (ULONGLONG)m_idleTimeout * 1000) {
-                QV_LOG_CONN(Log(), LogLevelWarn, m_connectionNumber, "No whole frame received for %u s (IdleTimeout), connection closed.",
+                QV_LOG_CONN(Log(), LogLevelWarn, m_connectionNumber,
+                            "No whole frame received for %u s (IdleTimeout), connection closed.",
                             (unsigned)m_idleTimeout);
                 result = FALSE;
                 break;
@@ -107,23 +109,27 @@ BOOL CSockQuorvaneLightServer::ServerMode()
         int command = PrintSvcNoCommand;
         const BYTE* request = nullptr;
         DWORD size = RecvFrameInPlace(command, request, RequestBufferSize);
-        QV_LOG_CONN(Log(), LogLevelInfo, m_connectionNumber, "ServerMode/RecvFrame: Command:'%s' Recv:%u bytes [ClientID:%u]",
+        QV_LOG_CONN(Log(), LogLevelInfo, m_connectionNumber,
+                    "ServerMode/RecvFrame: Command:'%s' Recv:%u bytes [ClientID:%u]",
                     (LPCTSTR)CommandCodeName(command), size, 1u);
-        ServeCommand(printer, command, request, size);
+        if (!ServeCommand(printer, command, request, size))
+            QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "ServerMode/reply to '%s' not sent (%s)",
+                        (LPCTSTR)CommandCodeName(command), (LPCTSTR)m_lastErrorText);
     }
     printer.CSockLight::Close();
     return result;
 }
 
-void CSockQuorvaneLightServer::ServeCommand(CNetUSBPrinter& printer, int command, const BYTE* data, DWORD size)
+BOOL CSockQuorvaneLightServer::ServeCommand(CNetUSBPrinter& printer, int command, const BYTE* data, DWORD size)
 {
+    BOOL replied = TRUE;
     switch (command) {
     case PrintSvcGetVersion: {
         QV_LOG_CONN(Log(), LogLevelInfo, m_connectionNumber, "Server/get version...");
         CString text = GetVersionReply();
-        SendFrame(PrintSvcCommandOK, (LPCTSTR)text, (DWORD)text.GetLength() + 1);
-        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionNumber, "version's length:%u",  (DWORD)text.GetLength() + 1);
-        QV_LOG_CONN(Log(), LogLevelInfo, m_connectionNumber, "Server/get version return:'%s'.",  (LPCTSTR)text);
+        replied = SendFrame(PrintSvcCommandOK, (LPCTSTR)text, (DWORD)text.GetLength() + 1);
+        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionNumber, "version's length:%u", (DWORD)text.GetLength() + 1);
+        QV_LOG_CONN(Log(), LogLevelInfo, m_connectionNumber, "Server/get version return:'%s'.", (LPCTSTR)text);
         break;
     }
     case PrintSvcOpenNetPrinter: {
@@ -132,61 +138,65 @@ void CSockQuorvaneLightServer::ServeCommand(CNetUSBPrinter& printer, int command
             ++length;
         CString text = length ? CString((LPCTSTR)data, (int)length) : CString();
         const CString shown = LogSafeText(text);
-        QV_LOG_CONN(Log(), LogLevelInfo, m_connectionNumber, "Server/opening net/usb printer '%s'...",  (LPCTSTR)shown);
+        QV_LOG_CONN(Log(), LogLevelInfo, m_connectionNumber, "Server/opening net/usb printer '%s'...", (LPCTSTR)shown);
         if (printer.IsOpen()) {
-            QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "Server/open net/usb printer error (a net/usb printer is already opened).");
-            SendFailure("a net/usb printer is already opened");
+            QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber,
+                        "Server/open net/usb printer error (a net/usb printer is already opened).");
+            replied = SendFailure("a net/usb printer is already opened");
         } else if (!OpenNetPrinter(printer, text)) {
             m_lastErrorText.Format("unable to open net/usb printer '%s' (%s)", (LPCTSTR)shown,
                                    (LPCTSTR)printer.GetLastErrorText());
-            QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "ServerMode/OpenNetPrinter (%s)", 
-                       (LPCTSTR)m_lastErrorText);
-            SendFailure(m_lastErrorText);
+            QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "ServerMode/OpenNetPrinter (%s)",
+                        (LPCTSTR)m_lastErrorText);
+            replied = SendFailure(m_lastErrorText);
         } else {
-            QV_LOG_CONN(Log(), LogLevelInfo, m_connectionNumber, "Server/open net/usb printer '%s' opened.", 
-                       (LPCTSTR)shown);
-            SendSuccess();
+            QV_LOG_CONN(Log(), LogLevelInfo, m_connectionNumber, "Server/open net/usb printer '%s' opened.",
+                        (LPCTSTR)shown);
+            replied = SendSuccess();
         }
         break;
     }
     case PrintSvcCloseNetPrinter:
         QV_LOG_CONN(Log(), LogLevelInfo, m_connectionNumber, "Server/closing net/usb printer...");
         if (!printer.IsOpen()) {
-            QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "Server/close net/usb printer error (no net/usb printer is yet opened).");
-            SendFailure("no net/usb printer is yet opened");
+            QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber,
+                        "Server/close net/usb printer error (no net/usb printer is yet opened).");
+            replied = SendFailure("no net/usb printer is yet opened");
         } else if (printer.Close()) {
             QV_LOG_CONN(Log(), LogLevelInfo, m_connectionNumber, "Server/close net/usb printer closed.");
-            SendSuccess();
+            replied = SendSuccess();
         } else {
             m_lastErrorText.Format("unable to close net/usb printer (%s)", (LPCTSTR)printer.GetLastErrorText());
-            QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "ServerMode/CloseNetPrinter (%s)", 
-                       (LPCTSTR)m_lastErrorText);
-            SendFailure(m_lastErrorText);
+            QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "ServerMode/CloseNetPrinter (%s)",
+                        (LPCTSTR)m_lastErrorText);
+            replied = SendFailure(m_lastErrorText);
         }
         break;
     case PrintSvcWriteNetPrinter:
-        QV_LOG_CONN(Log(), LogLevelInfo, m_connectionNumber, "Server/write net/usb printer %d bytes...",  (int)size);
+        QV_LOG_CONN(Log(), LogLevelInfo, m_connectionNumber, "Server/write net/usb printer %d bytes...", (int)size);
         if (!printer.IsOpen()) {
-            QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "Server/write net/usb printer error (no net/usb printer is yet opened).");
-            SendFailure("no net/usb printer is yet opened");
+            QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber,
+                        "Server/write net/usb printer error (no net/usb printer is yet opened).");
+            replied = SendFailure("no net/usb printer is yet opened");
         } else {
-            QV_LOG_CONN(Log(), LogLevelDebug, m_connectionNumber, "Server/write net/usb printer %d bytes.",  (int)size);
+            QV_LOG_CONN(Log(), LogLevelDebug, m_connectionNumber, "Server/write net/usb printer %d bytes.", (int)size);
             int written = 0;
             // No reply either way: the client streams its writes. A failed
             // write makes the job's close fail.
             if (printer.Write(data, (int)size, written))
-                QV_LOG_CONN(Log(), LogLevelDebug, m_connectionNumber, "Server/write net/usb printer %d bytes written.", 
-                           written);
+                QV_LOG_CONN(Log(), LogLevelDebug, m_connectionNumber, "Server/write net/usb printer %d bytes written.",
+                            written);
             else
-                QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "Server/write net/usb printer error (%s).", 
-                           (LPCTSTR)printer.GetLastErrorText());
+                QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "Server/write net/usb printer error (%s).",
+                            (LPCTSTR)printer.GetLastErrorText());
         }
         break;
     default:
-        QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "Server/unknown command:%d",  (int)command);
+        QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "Server/unknown command:%d", (int)command);
         CString text;
         text.Format("unknown command:%d", (int)command);
-        SendFailure(text);
+        replied = SendFailure(text);
         break;
     }
+    return replied;
 }

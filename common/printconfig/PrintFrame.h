@@ -31,6 +31,24 @@ constexpr DWORD PRINT_FRAME_MAX_WIRE = 0x46666;
 // One header and the largest payload.
 constexpr DWORD PRINT_FRAME_BUFFER_SIZE = PRINT_FRAME_HEADER_SIZE + PRINT_FRAME_MAX_WIRE;
 
+// The longest texts, in characters, that requests carry; longer texts are cut
+// before they are sent.
+// The printer name and user name of an open-printer request, together.
+constexpr int PRINT_SVC_MAX_OPEN_PRINTER_TEXT = 255;
+// The six fields of a user's printers list request, together.
+constexpr int PRINT_SVC_MAX_USER_PRINTERS_TEXT = 255;
+// Each of the identifier, address and port of an identification request.
+constexpr int PRINT_SVC_MAX_IDENT_FIELD = 255;
+// The remote path, printer name, copies and user name of a PDF print request.
+constexpr int PRINT_SVC_MAX_PDF_PRINT_TEXT = 773;
+// A remote exit's codes, a user name, a device registration's fields, or an
+// executed command's parameters.
+constexpr int PRINT_SVC_MAX_REQUEST_TEXT = 1023;
+// The command line of an execute request.
+constexpr int PRINT_SVC_MAX_COMMAND_TEXT = 8191;
+// What an acknowledgement keeps of a refusal's text.
+constexpr int PRINT_SVC_MAX_ACK_TEXT = 511;
+
 enum PrintSvcCommand : int {
 #define PRINT_SVC_COMMAND(name, code, clientName, daemonName) name = code,
 #include "printconfig/PrintSvcCommands.def"

@@ -214,18 +214,18 @@ BOOL CPrintSvcClient::SendFrame(int command, const void* data, DWORD size, DWORD
 {
     if (size > PRINT_FRAME_MAX_DATA) {
         m_lastErrorText = "Frame size too long";
-        QV_LOG_CONN(m_log, LogLevelError, m_connectionNumber, "SendFrame (%s)",  (LPCTSTR)m_lastErrorText);
+        QV_LOG_CONN(m_log, LogLevelError, m_connectionNumber, "SendFrame (%s)", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
-    QV_LOG_CONN(m_log, LogLevelDebug, m_connectionNumber, "SendFrame %u bytes (Command:%s)",  size,
-                     GetPrintSvcCommandName(command));
+    QV_LOG_CONN(m_log, LogLevelDebug, m_connectionNumber, "SendFrame %u bytes (Command:%s)", size,
+                GetPrintSvcCommandName(command));
     m_dataBytesSent += size;
 
     const BOOL compress = size != 0 && noCompression != 1 && m_noCompression == 0;
     if (m_codec.BuildFrame(m_connectionNumber, command, data, size, compress, m_compressionLevel) !=
         PrintFrameBuilt) {
         m_lastErrorText.Format("zlib error %s)", (LPCTSTR)GetZlibErrorText(m_codec.GetZlibStatus()));
-        QV_LOG_CONN(m_log, LogLevelError, m_connectionNumber, "SendFrame (%s)",  (LPCTSTR)m_lastErrorText);
+        QV_LOG_CONN(m_log, LogLevelError, m_connectionNumber, "SendFrame (%s)", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
     const DWORD total = m_codec.GetSendFrameLength();
@@ -234,7 +234,7 @@ BOOL CPrintSvcClient::SendFrame(int command, const void* data, DWORD size, DWORD
     ++m_sendCalls;
     if (!SendData(m_codec.GetSendFrame(), (int)total)) {
         m_lastErrorText.Format("send error (%s)", (LPCTSTR)CSock::GetLastErrorText());
-        QV_LOG_CONN(m_log, LogLevelError, m_connectionNumber, "SendFrame (%s)",  (LPCTSTR)m_lastErrorText);
+        QV_LOG_CONN(m_log, LogLevelError, m_connectionNumber, "SendFrame (%s)", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
     m_wireBytesSent += total;
@@ -269,7 +269,7 @@ void CPrintSvcClient::InitRecvFrame()
 
 BOOL CPrintSvcClient::FailPump()
 {
-    QV_LOG_CONN(m_log, LogLevelError, m_connectionNumber, "PumpReceive (%s)",  (LPCTSTR)m_lastErrorText);
+    QV_LOG_CONN(m_log, LogLevelError, m_connectionNumber, "PumpReceive (%s)", (LPCTSTR)m_lastErrorText);
     // No later byte can be trusted to start a frame where this one left off.
     InitRecvFrame();
     return FALSE;
@@ -299,8 +299,8 @@ BOOL CPrintSvcClient::PumpReceive(long seconds, long microseconds, BOOL& closed)
         }
         const PrintFrameHeaderCheck check = m_codec.HeaderReceived((DWORD)received);
         if (!m_codec.IsHeaderComplete()) {
-            QV_LOG_CONN(m_log, LogLevelWarn, m_connectionNumber, "Receive header not complete (%d < %d)", 
-                             (int)m_codec.GetHeaderBytes(), (int)PRINT_FRAME_HEADER_SIZE);
+            QV_LOG_CONN(m_log, LogLevelWarn, m_connectionNumber, "Receive header not complete (%d < %d)",
+                        (int)m_codec.GetHeaderBytes(), (int)PRINT_FRAME_HEADER_SIZE);
             m_log->Dump(LogLevelWarn, "PumpReceive", m_codec.GetRecvBuffer(), m_codec.GetHeaderBytes());
             return TRUE;
         }
@@ -335,7 +335,7 @@ BOOL CPrintSvcClient::PumpReceive(long seconds, long microseconds, BOOL& closed)
             return TRUE;
         if (result != PrintFramePayloadReady) {
             m_lastErrorText.Format("zlib error (seq:%u) %s", h.seq, (LPCTSTR)GetZlibErrorText(m_codec.GetZlibStatus()));
-            QV_LOG_CONN(m_log, LogLevelError, m_connectionNumber, "PumpReceive (%s)",  (LPCTSTR)m_lastErrorText);
+            QV_LOG_CONN(m_log, LogLevelError, m_connectionNumber, "PumpReceive (%s)", (LPCTSTR)m_lastErrorText);
             m_log->Dump(LogLevelTrace, "Uncompress error buffer", m_codec.GetPayload(), h.FrameSizeDeflate);
             InitRecvFrame();
             return FALSE;
@@ -416,7 +416,7 @@ BOOL CPrintSvcClient::WaitAck(DWORD seconds, DWORD milliseconds)
     const CString text = ReadReplyText(command);
     if (command == PrintSvcCommandOK)
         return TRUE;
-    m_lastErrorText = "Ack KO (" + Cut(text, 511) + ")";
+    m_lastErrorText = "Ack KO (" + Cut(text, PRINT_SVC_MAX_ACK_TEXT) + ")";
     return FALSE;
 }
 
@@ -514,7 +514,7 @@ BOOL CPrintSvcClient::OpenWinPrinter(LPCTSTR userName, LPCTSTR printerName)
 {
     CString text;
     text.Format("%s|%s", printerName ? printerName : "", userName ? userName : "");
-    return SendTextAck(PrintSvcOpenWinPrinter, text, 255);
+    return SendTextAck(PrintSvcOpenWinPrinter, text, PRINT_SVC_MAX_OPEN_PRINTER_TEXT);
 }
 
 BOOL CPrintSvcClient::StartDocWinPrinter(LPCTSTR documentName)
@@ -558,7 +558,7 @@ BOOL CPrintSvcClient::SendPDFPrint(LPCTSTR userName, LPCTSTR remotePdfPath, LPCT
     CString text;
     text.Format("%s%c%s%c%u%c%s", remotePdfPath ? remotePdfPath : "", '*', printerName ? printerName : "", '*',
                 copies, '*', userName ? userName : "");
-    return SendTextAck(PrintSvcPrintPDFFile, text, 773);
+    return SendTextAck(PrintSvcPrintPDFFile, text, PRINT_SVC_MAX_PDF_PRINT_TEXT);
 }
 
 BOOL CPrintSvcClient::GetVersionText(void* buffer, DWORD& count)
@@ -649,7 +649,7 @@ BOOL CPrintSvcClient::PutFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* data
         return FALSE;
     }
     QV_LOG(m_log, LogLevelInfo, "PutFile:putting local file '%s' to remote file '%s'...", localPath,
-                     remotePath ? remotePath : "");
+           remotePath ? remotePath : "");
     if (!CreateRemoteFile(remotePath)) {
         QV_LOG(m_log, LogLevelError, "PutFile:create remote file error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
@@ -677,7 +677,7 @@ BOOL CPrintSvcClient::GetFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* data
         return FALSE;
     }
     QV_LOG(m_log, LogLevelInfo, "GetFile:getting remote file '%s' to local file '%s'...",
-                     remotePath ? remotePath : "", localPath);
+           remotePath ? remotePath : "", localPath);
     if (!OpenRemoteFile(remotePath)) {
         QV_LOG(m_log, LogLevelError, "GetFile:open remote file error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
@@ -716,14 +716,14 @@ BOOL CPrintSvcClient::GetFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* data
         return FALSE;
     }
     QV_LOG(m_log, LogLevelInfo, "GetFile:remote file '%s' closed (%u bytes/%u compressed).",
-                     remotePath ? remotePath : "", data, wire);
+           remotePath ? remotePath : "", data, wire);
     return result;
 }
 
 BOOL CPrintSvcClient::MoveFile(LPCTSTR source, LPCTSTR destination)
 {
     QV_LOG(m_log, LogLevelInfo, "Moving remote file '%s' to remote file '%s'...", source ? source : "",
-                     destination ? destination : "");
+           destination ? destination : "");
     if (MoveRemoteFile(source, destination))
         return TRUE;
     QV_LOG(m_log, LogLevelError, "MoveFile: error (%s).", (LPCTSTR)m_lastErrorText);
@@ -733,7 +733,7 @@ BOOL CPrintSvcClient::MoveFile(LPCTSTR source, LPCTSTR destination)
 BOOL CPrintSvcClient::CopyFile(LPCTSTR source, LPCTSTR destination)
 {
     QV_LOG(m_log, LogLevelInfo, "Copying remote file '%s' to remote file '%s'...", source ? source : "",
-                     destination ? destination : "");
+           destination ? destination : "");
     if (CopyRemoteFile(source, destination))
         return TRUE;
     QV_LOG(m_log, LogLevelError, "CopyFile: error (%s).", (LPCTSTR)m_lastErrorText);
@@ -760,7 +760,7 @@ BOOL CPrintSvcClient::RAWPrintFile(LPCTSTR userName, LPCTSTR localPath, LPCTSTR 
         return FALSE;
     }
     QV_LOG(m_log, LogLevelInfo, "RAWPrintFile:printing file '%s' on printer '%s'...", localPath,
-                     printerName ? printerName : "");
+           printerName ? printerName : "");
     if (!OpenWinPrinter(userName, printerName)) {
         QV_LOG(m_log, LogLevelError, "RAWPrintFile:open printer error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
@@ -779,7 +779,7 @@ BOOL CPrintSvcClient::RAWPrintFile(LPCTSTR userName, LPCTSTR localPath, LPCTSTR 
     if (!result)
         QV_LOG(m_log, LogLevelError, "RAWPrintFile:write printer error (%s).", (LPCTSTR)m_lastErrorText);
     QV_LOG(m_log, LogLevelInfo, "RAWPrintFile:file's data printed (%u read/%u sent [ratio:%0.2lf%%]).", data, sent,
-                     Ratio(sent, data));
+           Ratio(sent, data));
     if (!EndDocWinPrinter()) {
         QV_LOG(m_log, LogLevelError, "RAWPrintFile:end doc printer error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
@@ -802,7 +802,7 @@ BOOL CPrintSvcClient::NetPrintFile(LPCTSTR localPath, LPCTSTR host, LPCTSTR port
         return FALSE;
     }
     QV_LOG(m_log, LogLevelInfo, "NetPrintFile:printing file '%s' on '%s:%s'...", localPath, host ? host : "",
-                     port ? port : "");
+           port ? port : "");
     if (!OpenNetPrinter(host, port)) {
         QV_LOG(m_log, LogLevelError, "NetPrintFile:open printer error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
@@ -826,7 +826,7 @@ BOOL CPrintSvcClient::PDFPrintFile(LPCTSTR userName, LPCTSTR localPdfPath, LPCTS
     CString remote;
     remote.Format("%%%s%%\\%s-%s", "QUORVANESVCWORKDIR", userName ? userName : "", (LPCTSTR)fileName);
     QV_LOG(m_log, LogLevelInfo, "PDFPrintFile:putting file '%s' to '%s' with username:'%s'...", (LPCTSTR)local,
-                     (LPCTSTR)remote, userName ? userName : "");
+           (LPCTSTR)remote, userName ? userName : "");
     if (!PutFile(local, remote, dataBytes)) {
         QV_LOG(m_log, LogLevelError, "PDFPrintFile: put file error (%s)", (LPCTSTR)m_lastErrorText);
         return FALSE;
@@ -853,18 +853,18 @@ BOOL CPrintSvcClient::GetVersion(CString& version, CString& fileDate, CString& c
     computerName = fields.GetAt(2);
     upTime = fields.GetSize() > 3 ? (DWORD)ToSigned(fields.GetAt(3)) : 0;
     QV_LOG(m_log, LogLevelDebug, "Version:'%s', FileDate:'%s', RemoteComputerName:'%s', UpTime:%u",
-                     (LPCTSTR)version, (LPCTSTR)fileDate, (LPCTSTR)computerName, upTime);
+           (LPCTSTR)version, (LPCTSTR)fileDate, (LPCTSTR)computerName, upTime);
     return TRUE;
 }
 
 BOOL CPrintSvcClient::RemoteExit(DWORD exitCode, DWORD restartHidden)
 {
     QV_LOG(m_log, LogLevelInfo, "Requesting for remote exiting (ExitCode:%u,RestartHidden:%u)...", exitCode,
-                     restartHidden);
+           restartHidden);
     CString text;
     text.Format("%u|%u", exitCode, restartHidden);
     BOOL closed = FALSE;
-    BOOL ok = Request(PrintSvcRemoteExit, text, 1023, closed) && !closed;
+    BOOL ok = Request(PrintSvcRemoteExit, text, PRINT_SVC_MAX_REQUEST_TEXT, closed) && !closed;
     if (ok) {
         int command = PrintSvcNoCommand;
         const CString reply = ReadReplyText(command);
@@ -905,7 +905,7 @@ BOOL CPrintSvcClient::GetUserPrintersList(LPCTSTR userName, LPCTSTR domain, TPri
                 domain ? domain : "", enumFlags, workstation ? workstation : "");
     int command = PrintSvcNoCommand;
     CString reply;
-    if (!RequestText(PrintSvcGetUserPrintersList, text, 255, command, reply)) {
+    if (!RequestText(PrintSvcGetUserPrintersList, text, PRINT_SVC_MAX_USER_PRINTERS_TEXT, command, reply)) {
         QV_LOG(m_log, LogLevelError, "GetUserPrintersList: error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
@@ -917,8 +917,9 @@ BOOL CPrintSvcClient::GetUserPrintersList(LPCTSTR userName, LPCTSTR domain, TPri
 BOOL CPrintSvcClient::ZOdozeVIdent(LPCTSTR identifier, LPCTSTR address, LPCTSTR port, CString& attachedPort)
 {
     QV_LOG(m_log, LogLevelInfo, "Sending ZOdozeV ident with '%s:%s:%s'...", identifier ? identifier : "",
-                     address ? address : "", port ? port : "");
-    const CString text = Cut(identifier, 255) + "|" + Cut(address, 255) + "|" + Cut(port, 255);
+           address ? address : "", port ? port : "");
+    const CString text = Cut(identifier, PRINT_SVC_MAX_IDENT_FIELD) + "|" + Cut(address, PRINT_SVC_MAX_IDENT_FIELD) +
+                         "|" + Cut(port, PRINT_SVC_MAX_IDENT_FIELD);
     int command = PrintSvcNoCommand;
     CString reply;
     BOOL ok = RequestText(PrintSvcZOdozeVIdent, text, text.GetLength(), command, reply);
@@ -940,9 +941,10 @@ BOOL CPrintSvcClient::ZOdozeVIdent(LPCTSTR identifier, LPCTSTR address, LPCTSTR 
 BOOL CPrintSvcClient::ExecuteCommand(LPCTSTR command, LPCTSTR parameters, int wait, UINT show)
 {
     QV_LOG(m_log, LogLevelInfo, "Executing command '%s'[%s] (Wait:%u, Show:%u)...", command ? command : "",
-                     parameters ? parameters : "", (DWORD)wait, show);
+           parameters ? parameters : "", (DWORD)wait, show);
     CString text;
-    text.Format("%s|%s|%d|%u", (LPCTSTR)Cut(command, 8191), (LPCTSTR)Cut(parameters, 1023), wait, show & 0xFFFF);
+    text.Format("%s|%s|%d|%u", (LPCTSTR)Cut(command, PRINT_SVC_MAX_COMMAND_TEXT),
+                (LPCTSTR)Cut(parameters, PRINT_SVC_MAX_REQUEST_TEXT), wait, show & 0xFFFF);
     int replyCommand = PrintSvcNoCommand;
     CString reply;
     BOOL ok = RequestText(PrintSvcExecuteCommand, text, text.GetLength(), replyCommand, reply);
@@ -985,7 +987,7 @@ BOOL CPrintSvcClient::GetUserName(CString& userName)
 BOOL CPrintSvcClient::SetUserName(LPCTSTR userName)
 {
     BOOL closed = FALSE;
-    if (!Request(PrintSvcSetUserName, userName ? userName : "", 1023, closed)) {
+    if (!Request(PrintSvcSetUserName, userName ? userName : "", PRINT_SVC_MAX_REQUEST_TEXT, closed)) {
         const CString reason = m_lastErrorText;
         m_lastErrorText.Format("SetUserName: error (%s).", (LPCTSTR)reason);
         m_log->LogError(m_lastErrorText);
@@ -1016,7 +1018,7 @@ BOOL CPrintSvcClient::RegisterUser(LPCTSTR sid, LPCTSTR userName, LPCTSTR device
                 deviceText ? deviceText : "", languageId & 0xFFFF);
     int command = PrintSvcNoCommand;
     CString reply;
-    BOOL ok = RequestText(PrintSvcRegisterUserDevice, text, 1023, command, reply);
+    BOOL ok = RequestText(PrintSvcRegisterUserDevice, text, PRINT_SVC_MAX_REQUEST_TEXT, command, reply);
     if (ok && command != PrintSvcCommandOK) {
         m_lastErrorText.Format("Error while processing RegisterUser (%s)", (LPCTSTR)reply);
         ok = FALSE;
@@ -1039,8 +1041,8 @@ BOOL CPrintSvcClient::RegisterUser(LPCTSTR sid, LPCTSTR userName, LPCTSTR device
         }
     }
     QV_LOG(m_log, LogLevelInfo, " registerId for '%s' {%s} / DeviceId:%s / RegisterId:%u / Lastlogin:%s",
-                     userName ? userName : "", sid ? sid : "", deviceId ? deviceId : "", (DWORD)registerId,
-                     (LPCTSTR)lastLogin);
+           userName ? userName : "", sid ? sid : "", deviceId ? deviceId : "", (DWORD)registerId,
+           (LPCTSTR)lastLogin);
     return TRUE;
 }
 
@@ -1051,7 +1053,7 @@ BOOL CPrintSvcClient::UnregisterDevice(LPCTSTR sid, LPCTSTR userName, LPCTSTR de
                 deviceText ? deviceText : "");
     int command = PrintSvcNoCommand;
     CString reply;
-    BOOL ok = RequestText(PrintSvcUnregisterUserDevice, text, 1023, command, reply);
+    BOOL ok = RequestText(PrintSvcUnregisterUserDevice, text, PRINT_SVC_MAX_REQUEST_TEXT, command, reply);
     if (ok && command != PrintSvcCommandOK) {
         m_lastErrorText.Format("Error while processing UnregisterDevice (%s)", (LPCTSTR)reply);
         ok = FALSE;
@@ -1097,7 +1099,7 @@ BOOL CPrintSvcClient::GetRegistryValue(HKEY root, LPCTSTR subKey, DWORD valueTyp
                                        REGSAM access, CString& value)
 {
     QV_LOG(m_log, LogLevelInfo, "Getting registry entry for type:%u [%s/%s]...", valueType, subKey ? subKey : "",
-                     valueName ? valueName : "");
+           valueName ? valueName : "");
     CJSon request;
     request.AddString("command", "getRegistryValue");
     request.AddInt("key", RootKeyNumber(root));
@@ -1117,7 +1119,7 @@ BOOL CPrintSvcClient::SetRegistryValue(HKEY root, LPCTSTR subKey, DWORD valueTyp
                                        REGSAM access, LPCTSTR value)
 {
     QV_LOG(m_log, LogLevelInfo, "Setting registry entry for type:%u [%s/%s]...", valueType, subKey ? subKey : "",
-                     valueName ? valueName : "");
+           valueName ? valueName : "");
     CJSon request;
     request.AddString("command", "setRegistryValue");
     request.AddInt("key", RootKeyNumber(root));

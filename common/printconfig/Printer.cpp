@@ -110,7 +110,8 @@ BOOL CPrinter::Close()
 
 BOOL CPrinter::OpenPrinter(ACCESS_MASK desiredAccess)
 {
-    QV_LOG(Log(), LogLevelDebug, "CPrinter::OpenPrinter(ACCESS_MASK=%08lX) '%s'", (unsigned long)desiredAccess, (LPCTSTR)m_name);
+    QV_LOG(Log(), LogLevelDebug,
+           "CPrinter::OpenPrinter(ACCESS_MASK=%08lX) '%s'", (unsigned long)desiredAccess, (LPCTSTR)m_name);
     if (m_printer) {
         QV_LOG(Log(), LogLevelDebug, "CPrinter::OpenPrinter(ACCESS_MASK): Printer already opened");
         return FALSE;
@@ -261,7 +262,8 @@ BOOL CPrinter::Revoke(CSecurityDescriptor& securityDescriptor, PSID sid, ACCESS_
         QV_LOG(Log(), LogLevelTrace, "Aucune affectation en cours --> rien a faire");
         return TRUE;
     }
-    QV_LOG(Log(), LogLevelTrace, "CurAccessMask=%08lX RevokeAccessMask=%08lX", (unsigned long)current, (unsigned long)mask);
+    QV_LOG(Log(), LogLevelTrace,
+           "CurAccessMask=%08lX RevokeAccessMask=%08lX", (unsigned long)current, (unsigned long)mask);
     if ((current & mask) == 0) {
         QV_LOG(Log(), LogLevelTrace, "Rights not granted --> nothing to do");
         return TRUE;
@@ -303,7 +305,7 @@ SidHolder SidOfText(LPCTSTR sidText)
 BOOL CPrinter::GrantRights(LPCTSTR account, ACCESS_MASK mask)
 {
     QV_LOG(Log(), LogLevelDebug, "Granting printer rights for account:'%s', AccessMask:%08lX...", Text(account),
-                    (unsigned long)mask);
+           (unsigned long)mask);
     CSecurityDescriptor* descriptor = nullptr;
     if (!GetSecurityDescriptor(&descriptor))
         return FALSE;
@@ -314,7 +316,8 @@ BOOL CPrinter::GrantRights(LPCTSTR account, ACCESS_MASK mask)
 
 BOOL CPrinter::GrantRightsForSid(LPCTSTR sidText, ACCESS_MASK mask)
 {
-    QV_LOG(Log(), LogLevelDebug, "Granting printer rights for sid:'%s', AccessMask:%08lX...", Text(sidText), (unsigned long)mask);
+    QV_LOG(Log(), LogLevelDebug,
+           "Granting printer rights for sid:'%s', AccessMask:%08lX...", Text(sidText), (unsigned long)mask);
     CSecurityDescriptor* descriptor = nullptr;
     if (!GetSecurityDescriptor(&descriptor))
         return FALSE;
@@ -326,7 +329,7 @@ BOOL CPrinter::GrantRightsForSid(LPCTSTR sidText, ACCESS_MASK mask)
 BOOL CPrinter::RevokeRights(LPCTSTR account, ACCESS_MASK mask)
 {
     QV_LOG(Log(), LogLevelDebug, "Revoking printer rights for account:'%s', AccessMask:%08lX...", Text(account),
-                    (unsigned long)mask);
+           (unsigned long)mask);
     CSecurityDescriptor* descriptor = nullptr;
     if (!GetSecurityDescriptor(&descriptor))
         return FALSE;

@@ -45,7 +45,7 @@ CString CQuorvaneCommon::GetReaderPathFromHKeyClassesRoot(CString& errorText)
         ++retry;
         CLogger* logger = GetCommonLogger();
         QV_LOG(logger, LogLevelError, "  GetReaderPathFromHKeyClassesRoot/%s. unable to open registry key, retry %u...",
-                          (LPCTSTR)commandPath, retry);
+               (LPCTSTR)commandPath, retry);
         Sleep(kCommandKeyRetryWait);
     }
 

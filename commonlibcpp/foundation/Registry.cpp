@@ -245,7 +245,8 @@ BOOL CRegistry::Open(BOOL create)
     }
     QV_LOG(Log(), LogLevelDebug, "CRegistry::Open error (%s)", (LPCTSTR)GetLastErrorText());
     if (!create) {
-        QV_LOG(Log(), LogLevelDebug, "CRegistry::Open RegOpenKeyEx (%s)(%s)", (LPCTSTR)GetLastErrorText(), (LPCTSTR)m_subKey);
+        QV_LOG(Log(), LogLevelDebug,
+               "CRegistry::Open RegOpenKeyEx (%s)(%s)", (LPCTSTR)GetLastErrorText(), (LPCTSTR)m_subKey);
         return FALSE;
     }
     // The plain create of the system: the key comes with full access.
@@ -268,7 +269,8 @@ BOOL CRegistry::Close()
     }
     m_lastError = (DWORD)RegCloseKey(m_key);
     if (m_lastError != ERROR_SUCCESS) {
-        QV_LOG(Log(), LogLevelDebug, "CRegistry::Close RegCloseKey %s (%s)", (LPCTSTR)m_subKey, (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelDebug,
+               "CRegistry::Close RegCloseKey %s (%s)", (LPCTSTR)m_subKey, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     QV_LOG(Log(), LogLevelDebug, "CRegistry::Close %s Ok !!!", (LPCTSTR)m_subKey);
@@ -308,7 +310,7 @@ BOOL CRegistry::QueryValue(LPCTSTR name, CString& value)
     DWORD size = kStringBytesAsked;
     if (Query(name, NULL, buffer, &size) != ERROR_SUCCESS) {
         QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue ('%s', CString) RegQueryValueEx (%s)", OrEmpty(name),
-                        (LPCTSTR)GetLastErrorText());
+               (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     buffer[size] = '\0';
@@ -331,7 +333,7 @@ BOOL CRegistry::QueryValue(LPCTSTR name, LPTSTR buffer, DWORD bufferSize)
         }
     }
     QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue ('%s', TCHAR *) RegQueryValueEx (%s)", OrEmpty(name),
-                    (LPCTSTR)GetLastErrorText());
+           (LPCTSTR)GetLastErrorText());
     return FALSE;
 }
 
@@ -341,7 +343,7 @@ BOOL CRegistry::QueryValue(LPCTSTR name, DWORD& value)
     DWORD size = sizeof(DWORD);
     if (Query(name, NULL, &value, &size) != ERROR_SUCCESS) {
         QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue ('%s', DWORD) RegQueryValueEx (%s)", OrEmpty(name),
-                        (LPCTSTR)GetLastErrorText());
+               (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -353,7 +355,7 @@ BOOL CRegistry::QueryValue(LPCTSTR name, int& value)
     DWORD size = sizeof(int);
     if (Query(name, NULL, &value, &size) != ERROR_SUCCESS) {
         QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue ('%s', int) RegQueryValueEx (%s)", OrEmpty(name),
-                        (LPCTSTR)GetLastErrorText());
+               (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -367,7 +369,7 @@ BOOL CRegistry::QueryValue(LPCTSTR name, long& value)
     DWORD size = sizeof(stored);
     if (Query(name, NULL, &stored, &size) != ERROR_SUCCESS) {
         QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue ('%s', long) RegQueryValueEx (%s)", OrEmpty(name),
-                        (LPCTSTR)GetLastErrorText());
+               (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     value = stored;
@@ -401,7 +403,7 @@ BOOL CRegistry::QueryValue(LPCTSTR name, double& value)
     DWORD size = sizeof(double);
     if (Query(name, NULL, &value, &size) != ERROR_SUCCESS) {
         QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue ('%s', double) RegQueryValueEx (%s)", OrEmpty(name),
-                        (LPCTSTR)GetLastErrorText());
+               (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -413,7 +415,7 @@ BOOL CRegistry::QueryValue(LPCTSTR name, DWORD64& value)
     DWORD size = sizeof(DWORD64);
     if (Query(name, NULL, &value, &size) != ERROR_SUCCESS) {
         QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue ('%s', DWORD64) RegQueryValueEx (%s)", OrEmpty(name),
-                        (LPCTSTR)GetLastErrorText());
+               (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -424,7 +426,7 @@ BOOL CRegistry::QueryValue(LPCTSTR name, void* buffer, LPDWORD size)
     QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue (void *)(%s)", OrEmpty(name));
     if (Query(name, NULL, buffer, size) != ERROR_SUCCESS) {
         QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue ('%s', void *) RegQueryValueEx (%s)", OrEmpty(name),
-                        (LPCTSTR)GetLastErrorText());
+               (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -435,7 +437,7 @@ BOOL CRegistry::QueryValue(LPCTSTR name, LPDWORD type, void* buffer, LPDWORD siz
     QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue (%s)", OrEmpty(name));
     if (Query(name, type, buffer, size) != ERROR_SUCCESS) {
         QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue RegQueryValueEx ('%s') (%s)", OrEmpty(name),
-                        (LPCTSTR)GetLastErrorText());
+               (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -473,7 +475,7 @@ BOOL CRegistry::SetValue(LPCTSTR name, LPCTSTR text)
     LogStringWrite(IsSecret(name), name, text);
     if (Store(name, REG_SZ, text, (DWORD)std::strlen(text) + 1) != ERROR_SUCCESS) {
         QV_LOG(Log(), LogLevelDebug, "CRegistry::SetValue ('%s', TCHAR *) RegSetValueEx (%s)", OrEmpty(name),
-                        (LPCTSTR)GetLastErrorText());
+               (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -482,7 +484,8 @@ BOOL CRegistry::SetValue(LPCTSTR name, LPCTSTR text)
 BOOL CRegistry::SetValue(LPCTSTR name, const CString& text)
 {
     if (Store(name, REG_SZ, text.GetString(), (DWORD)text.GetLength() + 1) != ERROR_SUCCESS) {
-        QV_LOG(Log(), LogLevelDebug, "CRegistry::SetValue ('%s', CString (%s)", OrEmpty(name), (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelDebug,
+               "CRegistry::SetValue ('%s', CString (%s)", OrEmpty(name), (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -556,7 +559,7 @@ BOOL CRegistry::SetValue(LPCTSTR name, double value)
     }
     if (Store(name, REG_BINARY, &value, sizeof(value)) != ERROR_SUCCESS) {
         QV_LOG(Log(), LogLevelDebug, "CRegistry::SetValue ('%s', double) RegSetValueEx (%s)", OrEmpty(name),
-                        (LPCTSTR)GetLastErrorText());
+               (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -580,10 +583,10 @@ BOOL CRegistry::SetValue(LPCTSTR name, DWORD64 value)
 BOOL CRegistry::SetBytes(LPCTSTR name, DWORD type, const void* data, DWORD size, LPCTSTR kind)
 {
     QV_LOG(Log(), LogLevelDebug, "CRegistry::%s (void *)(%s %lu%s)", kind, OrEmpty(name), (unsigned long)size,
-                    (LPCTSTR)LeadingBytes(IsSecret(name), data, size));
+           (LPCTSTR)LeadingBytes(IsSecret(name), data, size));
     if (Store(name, type, data, size) != ERROR_SUCCESS) {
         QV_LOG(Log(), LogLevelDebug, "CRegistry::SetValue ('%s', void *) RegSetValueEx (%s)", OrEmpty(name),
-                        (LPCTSTR)GetLastErrorText());
+               (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -636,7 +639,8 @@ BOOL CRegistry::DeleteAllValues()
         DWORD size = kCountNameSize;
         m_lastError = (DWORD)RegEnumValue(m_key, 0, name, &size, NULL, NULL, NULL, NULL);
         if (m_lastError != ERROR_SUCCESS) {
-            QV_LOG(Log(), LogLevelDebug, "CRegistry::EnumValue RegEnumValue(%u)(%s) (%s)", 0u, name, (LPCTSTR)GetLastErrorText());
+            QV_LOG(Log(), LogLevelDebug,
+                   "CRegistry::EnumValue RegEnumValue(%u)(%s) (%s)", 0u, name, (LPCTSTR)GetLastErrorText());
             continue;
         }
         DeleteValue(name);
@@ -666,7 +670,7 @@ DWORD CRegistry::GetValueCount()
             break;
     }
     QV_LOG(Log(), LogLevelDebug, "CRegistry::EnumValue RegEnumValue(%u)(%s) (%s)", (unsigned)index, name,
-                    (LPCTSTR)GetLastErrorText());
+           (LPCTSTR)GetLastErrorText());
     return index;
 }
 
@@ -680,7 +684,8 @@ DWORD CRegistry::GetSubKeyCount()
         if (m_lastError != ERROR_SUCCESS)
             break;
     }
-    QV_LOG(Log(), LogLevelDebug, "CRegistry::EnumKey RegEnumKey Index:%lu (%s)", (unsigned long)index, (LPCTSTR)GetLastErrorText());
+    QV_LOG(Log(), LogLevelDebug,
+           "CRegistry::EnumKey RegEnumKey Index:%lu (%s)", (unsigned long)index, (LPCTSTR)GetLastErrorText());
     return index;
 }
 
@@ -698,7 +703,7 @@ BOOL CRegistry::EnumValue(DWORD index, LPTSTR name, DWORD nameSize, LPDWORD type
         *error = result;
     if (result != ERROR_SUCCESS) {
         QV_LOG(Log(), LogLevelDebug, "CRegistry::EnumValue RegEnumValue(%u)(%s) (%s)", (unsigned)index, OrEmpty(name),
-                        (LPCTSTR)GetLastErrorText());
+               (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -710,7 +715,7 @@ BOOL CRegistry::EnumKey(DWORD index, LPTSTR name, DWORD nameSize)
     m_lastError = (DWORD)RegEnumKeyEx(m_key, index, name, &size, NULL, NULL, NULL, NULL);
     if (m_lastError != ERROR_SUCCESS) {
         QV_LOG(Log(), LogLevelDebug, "CRegistry::EnumKey RegEnumKey Index:%lu (%s)", (unsigned long)index,
-                        (LPCTSTR)GetLastErrorText());
+               (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -737,7 +742,7 @@ BOOL CRegistry::FindSubKey(LPCTSTR name, CString* found)
         m_lastError = (DWORD)RegEnumKeyEx(m_key, index, subKey, &size, NULL, NULL, NULL, NULL);
         if (m_lastError != ERROR_SUCCESS) {
             QV_LOG(Log(), LogLevelDebug, "CRegistry::EnumKey RegEnumKey Index:%lu (%s)", (unsigned long)index,
-                            (LPCTSTR)GetLastErrorText());
+                   (LPCTSTR)GetLastErrorText());
             return FALSE;
         }
         if (CString(subKey).CompareNoCase(name) == 0) {
@@ -772,7 +777,7 @@ CString CRegistry::GetLastErrorText() const
 BOOL CRegistry::CopyKey(LPCTSTR destination, LPCTSTR source)
 {
     QV_LOG(Log(), LogLevelDebug, "CRegistry::CopyKey this=%s src=%s dst=%s", (LPCTSTR)m_subKey, OrEmpty(source),
-                    OrEmpty(destination));
+           OrEmpty(destination));
     return CopyKey(destination, *this, source);
 }
 
@@ -800,7 +805,7 @@ BOOL CRegistry::CopyKey(LPCTSTR destination, CRegistry& source, LPCTSTR sourceSu
         to.CopyKey(name, from, name);
     }
     QV_LOG(Log(), LogLevelDebug, "CRegistry::EnumKey RegEnumKey Index:%lu (%s)", (unsigned long)index,
-                    (LPCTSTR)from.GetLastErrorText());
+           (LPCTSTR)from.GetLastErrorText());
     QV_LOG(Log(), LogLevelTrace, "EnumKey: %d", (int)from.m_lastError);
     from.Close();
     to.Close();
@@ -845,7 +850,7 @@ BOOL CRegistry::CopyValues(CRegistry& source)
         }
     }
     QV_LOG(Log(), LogLevelDebug, "CRegistry::EnumValue RegEnumValue(%u)(%s) (%s)", (unsigned)index, name,
-                    (LPCTSTR)source.GetLastErrorText());
+           (LPCTSTR)source.GetLastErrorText());
     QV_LOG(Log(), LogLevelTrace, "LastError=%d", (int)source.m_lastError);
     return TRUE;
 }
@@ -864,7 +869,7 @@ BOOL CRegistry::CopySubKeys(CRegistry& source)
         CopyKey(name, source, name);
     }
     QV_LOG(Log(), LogLevelDebug, "CRegistry::EnumKey RegEnumKey Index:%lu (%s)", (unsigned long)index,
-                    (LPCTSTR)ErrorText((DWORD)result));
+           (LPCTSTR)ErrorText((DWORD)result));
     QV_LOG(Log(), LogLevelTrace, "!error: CopySubKeys EnumKey: %d", (int)result);
     return TRUE;
 }
@@ -898,7 +903,8 @@ BOOL CRegistry::DeleteSubKeys()
         DWORD size = kCountNameSize;
         m_lastError = (DWORD)RegEnumKeyEx(m_key, 0, name, &size, NULL, NULL, NULL, NULL);
         if (m_lastError != ERROR_SUCCESS) {
-            QV_LOG(Log(), LogLevelDebug, "CRegistry::EnumKey RegEnumKey Index:%lu (%s)", 0ul, (LPCTSTR)GetLastErrorText());
+            QV_LOG(Log(), LogLevelDebug,
+                   "CRegistry::EnumKey RegEnumKey Index:%lu (%s)", 0ul, (LPCTSTR)GetLastErrorText());
             continue;
         }
         CRegistry child(m_key, name, NULL, KEY_ALL_ACCESS);

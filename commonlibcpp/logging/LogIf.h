@@ -23,3 +23,4 @@ inline bool QvLogPasses(CLogger& logger, int level) { return logger.GetPriority(
 // The same line after a context such as a connection number, "[%u] ".
 #define QV_LOG_CONN(logger, level, number, format, ...) \
     QV_LOG(logger, level, "[%u] " format, (unsigned)(number) __VA_OPT__(, ) __VA_ARGS__)
+           

@@ -141,7 +141,7 @@ CString ToHexText(const BYTE* bytes, int count)
 BOOL MakeNtlmRequest1(CString& output, LPCTSTR domain, LPCTSTR workstation)
 {
     QV_LOG(Log(), LogLevelInfo, "Making NTLM request type 1 (Domain:%s, Workstation:%s)...", domain ? domain : "",
-                   workstation ? workstation : "");
+           workstation ? workstation : "");
     const std::string upperDomain = Upper(domain);
     const std::string upperWorkstation = Upper(workstation);
     const size_t d = upperDomain.size();
@@ -248,7 +248,7 @@ void HashNtPassword(BYTE output[21], LPCTSTR password)
 void HashNtlm2Password(BYTE hash[16], LPCTSTR user, LPCTSTR domain, LPCTSTR password)
 {
     QV_LOG(Log(), LogLevelInfo, "Hashing NTLM password (Username:%s, Domain:%s, Password:%s)...", user ? user : "",
-                   domain ? domain : "", "********");
+           domain ? domain : "", "********");
     BYTE ntHash[21];
     HashNtPassword(ntHash, password);
     const std::vector<BYTE> identity = Unicode(Upper(CString(user) + CString(domain)));
@@ -298,14 +298,15 @@ void CalcNtlm2Response(std::vector<BYTE>& ntlmv2Response, std::vector<BYTE>& lmv
 
     // The responses prove the password: only their sizes are shown.
     QV_LOG(Log(), LogLevelDebug, "NTLMv2 response: %u bytes, LMv2 response: %u bytes", (unsigned)ntlmv2Response.size(),
-                    (unsigned)lmv2Response.size());
+           (unsigned)lmv2Response.size());
 }
 
 BOOL MakeNtlmRequest3(CString& output, const std::vector<BYTE>& ntlmv2Response,
                       const std::vector<BYTE>& lmv2Response, LPCTSTR user, LPCTSTR domain, LPCTSTR workstation)
 {
-    QV_LOG(Log(), LogLevelInfo, "Making NTLM request type 3 (Username:%s, Domain:%s, Workstation:%s)...", user ? user : "",
-                   domain ? domain : "", workstation ? workstation : "");
+    QV_LOG(Log(), LogLevelInfo,
+           "Making NTLM request type 3 (Username:%s, Domain:%s, Workstation:%s)...", user ? user : "",
+           domain ? domain : "", workstation ? workstation : "");
     const std::vector<BYTE> domainText = Unicode(Upper(domain));
     const std::vector<BYTE> userText = Unicode(Upper(user));
     const std::vector<BYTE> workstationText = Unicode(Upper(workstation));
@@ -339,6 +340,7 @@ BOOL MakeNtlmRequest3(CString& output, const std::vector<BYTE>& ntlmv2Response,
 
     output = Base64Text(message);
     // The message carries the responses: only its size is shown.
-    QV_LOG(Log(), LogLevelDebug, "NTLMRequest3: %u bytes, %d characters in Base64", (unsigned)total, output.GetLength());
+    QV_LOG(Log(), LogLevelDebug,
+           "NTLMRequest3: %u bytes, %d characters in Base64", (unsigned)total, output.GetLength());
     return TRUE;
 }

@@ -181,8 +181,9 @@ BOOL CProxyConnection::Start(SOCKET socket, LPCTSTR targetHost, LPCTSTR targetPo
     State = ProxyStatusInit;
     Socks5Status = Socks5StatusInit;
     const CString typeText = GetTypeText(TRUE);
-    QV_LOG(Log(), LogLevelInfo, "Sending proxy connect request '%s' for '%s/%s'...", (LPCTSTR)typeText, (LPCTSTR)TargetHost,
-                   (LPCTSTR)TargetPort);
+    QV_LOG(Log(), LogLevelInfo,
+           "Sending proxy connect request '%s' for '%s/%s'...", (LPCTSTR)typeText, (LPCTSTR)TargetHost,
+           (LPCTSTR)TargetPort);
 
     if (ProxyType == ProxyTypeSocks4 || ProxyType == ProxyTypeSocks5) {
         // Both requests carry a resolved IPv4 address: without one the proxy
@@ -339,7 +340,8 @@ BOOL CProxyConnection::SendHttpConnect(SOCKET socket, LPCTSTR type3)
 
 BOOL CProxyConnection::ReadHttpReply(SOCKET socket, const char* reply, int count, CString& error)
 {
-    QV_LOG(Log(), LogLevelInfo, "Reading proxy reply for '%s:%s'...", GetProxyTypeName(ProxyType), (LPCTSTR)GetHttpAuthName());
+    QV_LOG(Log(), LogLevelInfo,
+           "Reading proxy reply for '%s:%s'...", GetProxyTypeName(ProxyType), (LPCTSTR)GetHttpAuthName());
     CHTTPHeaders headers;
     headers.Parse(CString(reply, count));
     if (QvLogPasses(Log(), LogLevelInfo)) {
@@ -433,7 +435,8 @@ BOOL CProxyConnection::ReadSocks4Reply(const BYTE* reply, int count, CString& er
 BOOL CProxyConnection::SendSocks5Request(SOCKET socket)
 {
     const CString typeText = GetTypeText(TRUE);
-    QV_LOG(Log(), LogLevelInfo, "Sending proxy request for '%s', status:%s", (LPCTSTR)typeText, GetSocks5StatusName(Socks5Status));
+    QV_LOG(Log(), LogLevelInfo,
+           "Sending proxy request for '%s', status:%s", (LPCTSTR)typeText, GetSocks5StatusName(Socks5Status));
     std::vector<BYTE> request;
     switch (Socks5Status) {
     case Socks5StatusInit:
@@ -475,7 +478,7 @@ BOOL CProxyConnection::SendSocks5Request(SOCKET socket)
 BOOL CProxyConnection::ReadSocks5Reply(SOCKET socket, const BYTE* reply, int count, CString& error)
 {
     QV_LOG(Log(), LogLevelInfo, "Reading proxy reply for '%s', status:%s (%d bytes)...", (LPCTSTR)GetTypeText(TRUE),
-                   GetSocks5StatusName(Socks5Status), count);
+           GetSocks5StatusName(Socks5Status), count);
     switch (Socks5Status) {
     case Socks5WaitAuthMethodReply: {
         Dump("Socks5StatusAuthMethodRequest", reply, count);
@@ -492,7 +495,8 @@ BOOL CProxyConnection::ReadSocks5Reply(SOCKET socket, const BYTE* reply, int cou
             error = "Socks5 reply : authentication methods not accepted";
             return FALSE;
         }
-        QV_LOG(Log(), LogLevelInfo, "Socks5 authentication method choosen by server: '%s'", GetSocks5MethodName(method));
+        QV_LOG(Log(), LogLevelInfo,
+               "Socks5 authentication method choosen by server: '%s'", GetSocks5MethodName(method));
         if (method == 0)
             Socks5Status = Socks5SendConnectRequest;
         else if (method == 2)

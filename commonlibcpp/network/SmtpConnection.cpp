@@ -117,7 +117,7 @@ BOOL CSMTPConnection::Connect(LPCTSTR host, WORD port)
     m_sLastCommandResponse.Empty();
     if (!ConnectTo(host, port)) {
         QV_LOG(Log(), LogLevelError, "CSMTPConnection::Connect cannot connect to %s:%u: %s", host, (unsigned)port,
-                        (LPCTSTR)GetLastSockErrorText());
+               (LPCTSTR)GetLastSockErrorText());
         return FALSE;
     }
     char name[101] = {};
@@ -132,7 +132,8 @@ BOOL CSMTPConnection::Connect(LPCTSTR host, WORD port)
         Disconnect();
         m_sLastCommandResponse = reply;
         SetLastError(error);
-        QV_LOG(Log(), LogLevelError, "CSMTPConnection::Connect %s:%u refused: %s", host, (unsigned)port, (LPCTSTR)reply);
+        QV_LOG(Log(), LogLevelError,
+               "CSMTPConnection::Connect %s:%u refused: %s", host, (unsigned)port, (LPCTSTR)reply);
         return FALSE;
     }
     return TRUE;

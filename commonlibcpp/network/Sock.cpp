@@ -101,8 +101,9 @@ CSock& CSock::operator=(const CSock& other)
         if (copy == INVALID_SOCKET) {
             m_lastError = WSAGetLastError();
             m_listening = FALSE;
-            QV_LOG(GetSockLogger(), LogLevelError, "%s operator= duplicate (SocketID:%d) error %s", m_name, (int)other.m_socket,
-                      (LPCTSTR)GetLastErrorText());
+            QV_LOG(GetSockLogger(), LogLevelError,
+                   "%s operator= duplicate (SocketID:%d) error %s", m_name, (int)other.m_socket,
+                   (LPCTSTR)GetLastErrorText());
         } else {
             m_socket = copy;
         }
@@ -160,7 +161,8 @@ BOOL CSock::StartupWinsock(LPWSADATA data, BYTE first, BYTE second, CString* err
         }
         return FALSE;
     }
-    QV_LOG(GetSockLogger(), LogLevelTrace, "WSAData.wHighVersion=%d.%d", LOBYTE(result.wHighVersion), HIBYTE(result.wHighVersion));
+    QV_LOG(GetSockLogger(), LogLevelTrace,
+           "WSAData.wHighVersion=%d.%d", LOBYTE(result.wHighVersion), HIBYTE(result.wHighVersion));
     QV_LOG(GetSockLogger(), LogLevelTrace, "WSAData.szDescription  = %s", result.szDescription);
     QV_LOG(GetSockLogger(), LogLevelTrace, "WSAData.szSystemStatus = %s", result.szSystemStatus);
     QV_LOG(GetSockLogger(), LogLevelTrace, "WSAData.iMaxSockets    = %d", (int)result.iMaxSockets);
@@ -185,7 +187,8 @@ BOOL CSock::CleanupWinsock(CString* errorText)
 
 BOOL CSock::Create(int type, int family)
 {
-    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Create type:%s", m_name, type == SOCK_STREAM ? "SOCK_STREAM" : "SOCK_DGRAM");
+    QV_LOG(GetSockLogger(), LogLevelTrace,
+           "%s Create type:%s", m_name, type == SOCK_STREAM ? "SOCK_STREAM" : "SOCK_DGRAM");
     if (HasSocket()) {
         // A second socket would leak the one held.
         m_lastError = SockErrorInUse;
@@ -204,7 +207,8 @@ BOOL CSock::Create(int type, int family)
 
 BOOL CSock::Bind(const CSockAddress& entry)
 {
-    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Bind Port:%s.%d", m_name, (LPCTSTR)FormatSockAddress(entry), (int)PortOf(entry));
+    QV_LOG(GetSockLogger(), LogLevelTrace,
+           "%s Bind Port:%s.%d", m_name, (LPCTSTR)FormatSockAddress(entry), (int)PortOf(entry));
     const int result = bind(m_socket, AddressOf(entry), AddressLength(entry));
     m_lastError = WSAGetLastError();
     if (result != 0) {
@@ -334,19 +338,22 @@ BOOL CSock::ConnectDirect(const CSockAddress& entry)
     const CString address = FormatSockAddress(entry);
     QV_LOG(GetSockLogger(), LogLevelTrace, "%s Connect Port:%s-%d", m_name, (LPCTSTR)address, (int)PortOf(entry));
     if (entry.ipv4.sin_addr.s_addr == INADDR_NONE) {
-        QV_LOG(GetSockLogger(), LogLevelError, "%s Unable to connect. Bad address %s (SocketID:%d)", m_name, (LPCTSTR)address, (int)m_socket);
+        QV_LOG(GetSockLogger(), LogLevelError,
+               "%s Unable to connect. Bad address %s (SocketID:%d)", m_name, (LPCTSTR)address, (int)m_socket);
         return FALSE;
     }
     if (m_listening) {
-        QV_LOG(GetSockLogger(), LogLevelError, "%s Connect to %s:%u (SocketID:%d) error socket is listening", m_name, (LPCTSTR)address,
-                  (unsigned)PortOf(entry), (int)m_socket);
+        QV_LOG(GetSockLogger(), LogLevelError,
+               "%s Connect to %s:%u (SocketID:%d) error socket is listening", m_name, (LPCTSTR)address,
+               (unsigned)PortOf(entry), (int)m_socket);
         return FALSE;
     }
     const int result = connect(m_socket, AddressOf(entry), AddressLength(entry));
     m_lastError = WSAGetLastError();
     if (result != 0) {
-        QV_LOG(GetSockLogger(), LogLevelError, "%s Connect to %s:%u (SocketID:%d) error '%s'", m_name, (LPCTSTR)address, (unsigned)PortOf(entry),
-                  (int)m_socket, (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError,
+               "%s Connect to %s:%u (SocketID:%d) error '%s'", m_name, (LPCTSTR)address, (unsigned)PortOf(entry),
+               (int)m_socket, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     m_connected = TRUE;
@@ -388,8 +395,9 @@ BOOL CSock::ConnectTo(const CSockAddress& target, const CProxyParameters* proxy,
     if (!ConnectDirect(connectTarget))
         return FailStep();
     if (throughProxy) {
-        QV_LOG(GetSockLogger(), LogLevelInfo, "Connected to proxy '%s:%u' (%s)", (LPCTSTR)FormatSockAddress(connectTarget),
-                 (unsigned)PortOf(connectTarget), (LPCTSTR)proxy->GetTypeText(TRUE));
+        QV_LOG(GetSockLogger(), LogLevelInfo,
+               "Connected to proxy '%s:%u' (%s)", (LPCTSTR)FormatSockAddress(connectTarget),
+               (unsigned)PortOf(connectTarget), (LPCTSTR)proxy->GetTypeText(TRUE));
         CString destinationPort;
         destinationPort.Format("%u", (unsigned)PortOf(target));
         BOOL negotiated = FALSE;
@@ -401,7 +409,8 @@ BOOL CSock::ConnectTo(const CSockAddress& target, const CProxyParameters* proxy,
                 CString replyError;
                 if (!m_proxy.ReadReply(m_socket, replyError)) {
                     m_lastError = SockErrorProxyReply;
-                    QV_LOG(GetSockLogger(), LogLevelError, "Proxy error: %s - %s", (LPCTSTR)GetLastErrorText(), (LPCTSTR)replyError);
+                    QV_LOG(GetSockLogger(), LogLevelError,
+                           "Proxy error: %s - %s", (LPCTSTR)GetLastErrorText(), (LPCTSTR)replyError);
                     break;
                 }
                 if (m_proxy.State == ProxyStatusConnected) {
@@ -432,7 +441,8 @@ BOOL CSock::Send(const void* data, int length, int& sent)
         m_lastError = WSAGetLastError();
     }
     if (count == SOCKET_ERROR) {
-        QV_LOG(GetSockLogger(), LogLevelError, "%s Send send (SocketID:%d) error %s", m_name, (int)m_socket, (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError,
+               "%s Send send (SocketID:%d) error %s", m_name, (int)m_socket, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     QV_LOG(GetSockLogger(), LogLevelTrace, "%s Send sends %d byte(s)", m_name, count);
@@ -450,7 +460,8 @@ BOOL CSock::SendData(const void* data, int length)
             return FALSE;
         if (sent <= 0) {
             m_lastError = WSAECONNABORTED;
-            QV_LOG(GetSockLogger(), LogLevelError, "%s Send send (SocketID:%d) error %s", m_name, (int)m_socket, (LPCTSTR)GetLastErrorText());
+            QV_LOG(GetSockLogger(), LogLevelError,
+                   "%s Send send (SocketID:%d) error %s", m_name, (int)m_socket, (LPCTSTR)GetLastErrorText());
             return FALSE;
         }
         done += sent;
@@ -476,7 +487,8 @@ BOOL CSock::Receive(void* buffer, int length, int& received, BOOL whole)
         count = recv(m_socket, static_cast<char*>(buffer), length, 0);
         m_lastError = WSAGetLastError();
         if (count == SOCKET_ERROR) {
-            QV_LOG(GetSockLogger(), LogLevelError, "%s Recv recv (SocketID:%d) error %s", m_name, (int)m_socket, (LPCTSTR)GetLastErrorText());
+            QV_LOG(GetSockLogger(), LogLevelError,
+                   "%s Recv recv (SocketID:%d) error %s", m_name, (int)m_socket, (LPCTSTR)GetLastErrorText());
             return FALSE;
         }
     }
@@ -496,8 +508,9 @@ BOOL CSock::SendTo(const void* data, int length, int& sent, const CSockAddressLi
         QV_LOG(GetSockLogger(), LogLevelError, "%s Sendto sendto error %s", m_name, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
-    QV_LOG(GetSockLogger(), LogLevelTrace, "%s SendTo sends %d byte(s) (%s:%u)", m_name, count, (LPCTSTR)list.FormatAddress(FALSE, 0, 0),
-              (unsigned)port.GetPort());
+    QV_LOG(GetSockLogger(), LogLevelTrace,
+           "%s SendTo sends %d byte(s) (%s:%u)", m_name, count, (LPCTSTR)list.FormatAddress(FALSE, 0, 0),
+           (unsigned)port.GetPort());
     sent = count;
     return TRUE;
 }
@@ -516,8 +529,9 @@ BOOL CSock::RecvFrom(void* buffer, int size, int& received, CSockAddressList& fr
     from.SetAddress(sender.sin_addr.s_addr, 0);
     from.SetHostText("");
     port = ntohs(sender.sin_port);
-    QV_LOG(GetSockLogger(), LogLevelTrace, "%s RecvFrom receives %d byte(s) (%s:%u)", m_name, count, (LPCTSTR)FormatIPv4Address(sender.sin_addr.s_addr),
-              (unsigned)port);
+    QV_LOG(GetSockLogger(), LogLevelTrace,
+           "%s RecvFrom receives %d byte(s) (%s:%u)", m_name, count, (LPCTSTR)FormatIPv4Address(sender.sin_addr.s_addr),
+           (unsigned)port);
     received = count;
     return TRUE;
 }
@@ -733,7 +747,8 @@ BOOL CSock::Close()
     const int result = closesocket(socket);
     m_lastError = WSAGetLastError();
     if (result != 0) {
-        QV_LOG(GetSockLogger(), LogLevelError, "%s Close closesocket (Id:%d) error %s", m_name, (int)socket, (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError,
+               "%s Close closesocket (Id:%d) error %s", m_name, (int)socket, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     QV_LOG(GetSockLogger(), LogLevelTrace, "%s Close ok (Id:%d)!!!", m_name, (int)socket);
@@ -818,7 +833,8 @@ BOOL CSock::GetPeerName(CSockAddressList& list, WORD& port)
     list.SetAddress(peer.sin_addr.s_addr, 0);
     list.SetHostText("");
     port = ntohs(peer.sin_port);
-    QV_LOG(GetSockLogger(), LogLevelTrace, "%s GetPeerName : %s:%u", m_name, (LPCTSTR)FormatIPv4Address(peer.sin_addr.s_addr), (unsigned)port);
+    QV_LOG(GetSockLogger(), LogLevelTrace,
+           "%s GetPeerName : %s:%u", m_name, (LPCTSTR)FormatIPv4Address(peer.sin_addr.s_addr), (unsigned)port);
     return TRUE;
 }
 
@@ -828,14 +844,16 @@ BOOL CSock::GetPeerName(SOCKET socket, CSockAddressList& list, WORD& port)
     SOCKADDR_IN peer{};
     int length = sizeof peer;
     if (getpeername(socket, (sockaddr*)&peer, &length) != 0) {
-        QV_LOG(GetSockLogger(), LogLevelError, "CSock::GetPeerName(SocketID:%d) error %s", (int)socket, (LPCTSTR)GetLastSockErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError,
+               "CSock::GetPeerName(SocketID:%d) error %s", (int)socket, (LPCTSTR)GetLastSockErrorText());
         return FALSE;
     }
     list.SetAddress(peer.sin_addr.s_addr, 0);
     list.SetHostText("");
     port = ntohs(peer.sin_port);
-    QV_LOG(GetSockLogger(), LogLevelTrace, "CSock::GetPeerName (SocketID:%d)(%s:%u)", (int)socket, (LPCTSTR)FormatIPv4Address(peer.sin_addr.s_addr),
-              (unsigned)port);
+    QV_LOG(GetSockLogger(), LogLevelTrace,
+           "CSock::GetPeerName (SocketID:%d)(%s:%u)", (int)socket, (LPCTSTR)FormatIPv4Address(peer.sin_addr.s_addr),
+           (unsigned)port);
     return TRUE;
 }
 
@@ -853,7 +871,8 @@ BOOL CSock::GetSockName(CSockAddressList& list, WORD& port)
     list.SetAddress(local.sin_addr.s_addr, 0);
     list.SetHostText("");
     port = ntohs(local.sin_port);
-    QV_LOG(GetSockLogger(), LogLevelTrace, "%s GetSockName : %s:%u", m_name, (LPCTSTR)FormatIPv4Address(local.sin_addr.s_addr), (unsigned)port);
+    QV_LOG(GetSockLogger(), LogLevelTrace,
+           "%s GetSockName : %s:%u", m_name, (LPCTSTR)FormatIPv4Address(local.sin_addr.s_addr), (unsigned)port);
     return TRUE;
 }
 
@@ -863,13 +882,15 @@ BOOL CSock::GetSockName(SOCKET socket, CSockAddressList& list, WORD& port)
     SOCKADDR_IN local{};
     int length = sizeof local;
     if (getsockname(socket, (sockaddr*)&local, &length) != 0) {
-        QV_LOG(GetSockLogger(), LogLevelError, "CSock::GetSockName(SocketID:%d) error %s", (int)socket, (LPCTSTR)GetLastSockErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError,
+               "CSock::GetSockName(SocketID:%d) error %s", (int)socket, (LPCTSTR)GetLastSockErrorText());
         return FALSE;
     }
     list.SetAddress(local.sin_addr.s_addr, 0);
     list.SetHostText("");
     port = ntohs(local.sin_port);
-    QV_LOG(GetSockLogger(), LogLevelTrace, "CSock::GetSockName(SocketID:%d) (%s:%u)", (int)socket, (LPCTSTR)FormatIPv4Address(local.sin_addr.s_addr),
-              (unsigned)port);
+    QV_LOG(GetSockLogger(), LogLevelTrace,
+           "CSock::GetSockName(SocketID:%d) (%s:%u)", (int)socket, (LPCTSTR)FormatIPv4Address(local.sin_addr.s_addr),
+           (unsigned)port);
     return TRUE;
 }

@@ -91,7 +91,8 @@ BOOL CSockAsync::StartAsyncCallback(AsyncCallback callback, UINT_PTR userValue)
 {
     if (!HasSocket() || IsAsyncRunning()) {
         SetLastErrorCode(HasSocket() ? (int)SockErrorAsyncStarted : (int)WSAENOTSOCK);
-        QV_LOG(GetSockLogger(), LogLevelError, "%s Async::StartAsyncCallback error %s", GetName(), (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError,
+               "%s Async::StartAsyncCallback error %s", GetName(), (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     m_callback = callback;
@@ -104,7 +105,8 @@ BOOL CSockAsync::StartAsyncMessage(HWND window, UINT receiveMessage, UINT closeM
 {
     if (!HasSocket() || IsAsyncRunning()) {
         SetLastErrorCode(HasSocket() ? (int)SockErrorAsyncStarted : (int)WSAENOTSOCK);
-        QV_LOG(GetSockLogger(), LogLevelError, "%s Async::StartAsyncMessage error %s", GetName(), (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError,
+               "%s Async::StartAsyncMessage error %s", GetName(), (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     m_window = window;
@@ -120,7 +122,8 @@ BOOL CSockAsync::Start(LPTHREAD_START_ROUTINE procedure, LPCTSTR operation)
     m_wake = OpenWakeSocket();
     if (m_wake == INVALID_SOCKET) {
         SetLastErrorCode(SockErrorAsyncCreate);
-        QV_LOG(GetSockLogger(), LogLevelError, "%s Async::%s error %s", GetName(), operation, (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError,
+               "%s Async::%s error %s", GetName(), operation, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     m_stop = std::make_shared<std::atomic<bool>>(false);
@@ -132,7 +135,8 @@ BOOL CSockAsync::Start(LPTHREAD_START_ROUTINE procedure, LPCTSTR operation)
         closesocket(m_wake);
         m_wake = INVALID_SOCKET;
         SetLastErrorCode(SockErrorAsyncCreate);
-        QV_LOG(GetSockLogger(), LogLevelError, "%s Async::%s error %s", GetName(), operation, (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError,
+               "%s Async::%s error %s", GetName(), operation, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -173,8 +177,9 @@ DWORD CSockAsync::RunWorker(bool messageMode)
     // The last lines may come after the object is gone (a handler may delete
     // it), so they use copies.
     const std::string name = GetName();
-    QV_LOG(GetSockLogger(), LogLevelTrace, messageMode ? "%s Async::%s started pParam=%08lXh\n" : "%s Async::%s started pParam=%08lXh",
-              name.c_str(), procedure, (unsigned long)(UINT_PTR)this);
+    QV_LOG(GetSockLogger(), LogLevelTrace, messageMode ?
+           "%s Async::%s started pParam=%08lXh\n" : "%s Async::%s started pParam=%08lXh",
+           name.c_str(), procedure, (unsigned long)(UINT_PTR)this);
     while (!*stop && HasSocket()) {
         if (!WaitForEvent())
             break;
@@ -202,11 +207,13 @@ DWORD CSockAsync::RunWorker(bool messageMode)
             EndFromWorker(messageMode);
             break;
         }
-        QV_LOG(GetSockLogger(), LogLevelError, "%s Async::%s error %s%s", name.c_str(), procedure, (LPCTSTR)GetLastErrorText(),
-                  messageMode ? "\n" : "");
+        QV_LOG(GetSockLogger(), LogLevelError,
+               "%s Async::%s error %s%s", name.c_str(), procedure, (LPCTSTR)GetLastErrorText(),
+               messageMode ? "\n" : "");
         if (++m_readFailures > kReadFailureLimit) {
             SetLastErrorCode(SockErrorAsyncReadErrors);
-            QV_LOG(GetSockLogger(), LogLevelError, "%s Async::%s error %s\n", name.c_str(), procedure, (LPCTSTR)GetLastErrorText());
+            QV_LOG(GetSockLogger(), LogLevelError,
+                   "%s Async::%s error %s\n", name.c_str(), procedure, (LPCTSTR)GetLastErrorText());
             EndFromWorker(messageMode);
             break;
         }

@@ -52,10 +52,14 @@ int VerifyCertificateCallback(int verdict, X509_STORE_CTX* store)
     if (verdict)
         return verdict;
     const X509* certificate = X509_STORE_CTX_get_current_cert(store);
-    QV_LOG(GetSockLogger(), LogLevelError, "Error with certificate at depth: %i", X509_STORE_CTX_get_error_depth(store));
-    QV_LOG(GetSockLogger(), LogLevelError, "  issuer : %s", (LPCTSTR)NameText(certificate ? X509_get_issuer_name(certificate) : nullptr));
-    QV_LOG(GetSockLogger(), LogLevelError, "  subject: %s", (LPCTSTR)NameText(certificate ? X509_get_subject_name(certificate) : nullptr));
-    QV_LOG(GetSockLogger(), LogLevelError, "  message: %s", X509_verify_cert_error_string(X509_STORE_CTX_get_error(store)));
+    QV_LOG(GetSockLogger(), LogLevelError,
+           "Error with certificate at depth: %i", X509_STORE_CTX_get_error_depth(store));
+    QV_LOG(GetSockLogger(), LogLevelError,
+           "  issuer : %s", (LPCTSTR)NameText(certificate ? X509_get_issuer_name(certificate) : nullptr));
+    QV_LOG(GetSockLogger(), LogLevelError,
+           "  subject: %s", (LPCTSTR)NameText(certificate ? X509_get_subject_name(certificate) : nullptr));
+    QV_LOG(GetSockLogger(), LogLevelError,
+           "  message: %s", X509_verify_cert_error_string(X509_STORE_CTX_get_error(store)));
     return 0;
 }
 
@@ -319,8 +323,8 @@ BOOL CSock::TlsHandshake(const CSockAddress& target, const CString& tlsHost)
     }
     if (QvLogPasses(GetSockLogger(), LogLevelInfo)) {
         QV_LOG(GetSockLogger(), LogLevelInfo, "SSL negocation with %s:%u successfull (cipher negociated : %s).",
-                 (LPCTSTR)FormatSockAddress(target), (unsigned)(target.sa.sa_family == AF_INET ? ntohs(target.ipv4.sin_port) : 0),
-                 SSL_get_cipher_name(m_tls));
+               (LPCTSTR)FormatSockAddress(target), (unsigned)(target.sa.sa_family == AF_INET ? ntohs(target.ipv4.sin_port) : 0),
+               SSL_get_cipher_name(m_tls));
         QV_LOG(GetSockLogger(), LogLevelInfo, "Client's certificate:\n%s", (LPCTSTR)GetLocalCertificateText());
         QV_LOG(GetSockLogger(), LogLevelInfo, "Server's certificate:\n%s", (LPCTSTR)GetPeerCertificateText());
     }
@@ -347,7 +351,8 @@ int CSock::ReceiveTls(void* buffer, int length, BOOL whole)
 {
     if (!m_tls) {
         m_lastError = WSAENOTCONN;
-        QV_LOG(GetSockLogger(), LogLevelError, "%s Recv recv (SocketID:%d) error %s", m_name, (int)m_socket, (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError,
+               "%s Recv recv (SocketID:%d) error %s", m_name, (int)m_socket, (LPCTSTR)GetLastErrorText());
         return SOCKET_ERROR;
     }
     char* bytes = static_cast<char*>(buffer);

@@ -282,13 +282,13 @@ CString CSockZ::GetZlibErrorText(int status)
 
 BOOL CSockZ::FailSend()
 {
-    QV_LOG_CONN(Log(), LogLevelError, m_connectionId, "SendFrame (%s)",  (LPCTSTR)m_errorText);
+    QV_LOG_CONN(Log(), LogLevelError, m_connectionId, "SendFrame (%s)", (LPCTSTR)m_errorText);
     return FALSE;
 }
 
 BOOL CSockZ::SendFrame(int command, const void* data, DWORD size, DWORD* wireSize, BOOL compress, BOOL encipher)
 {
-    QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId, "Sending frame %d bytes...",  (int)size);
+    QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId, "Sending frame %d bytes...", (int)size);
     DumpBytes(LogLevelTrace, "SendFrame", data, size, encipher);
     if (size > GetMaxFrameSize() || size > m_maxFrameSize) {
         m_errorText = "Frame size too long";
@@ -298,7 +298,7 @@ BOOL CSockZ::SendFrame(int command, const void* data, DWORD size, DWORD* wireSiz
         m_errorText = "no data to send";
         return FailSend();
     }
-    QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId, "SendFrame %d bytes...",  (int)size);
+    QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId, "SendFrame %d bytes...", (int)size);
     m_dataBytesSent += size;
 
     const DWORD headerSize = GetHeaderSize();
@@ -316,8 +316,8 @@ BOOL CSockZ::SendFrame(int command, const void* data, DWORD size, DWORD* wireSiz
     if (size > 0 && compress && !m_noCompression) {
         header.hflags |= SOCKZ_FLAG_COMPRESSED;
         header.FrameSizeInflate = size;
-        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId, "compressing %d bytes (compression level:%d)...",  (int)size,
-                 m_compressionLevel);
+        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId, "compressing %d bytes (compression level:%d)...", (int)size,
+                    m_compressionLevel);
         uLongf compressed = payloadLimit - kCipherGrowth;
         int status = compress2(payload, &compressed, (const Bytef*)data, size, m_compressionLevel);
         if (status != Z_OK) {
@@ -325,8 +325,9 @@ BOOL CSockZ::SendFrame(int command, const void* data, DWORD size, DWORD* wireSiz
             return FailSend();
         }
         header.FrameSizeDeflate = (DWORD)compressed;
-        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId, "compression result: DeflateSize=%u OriginalSize=%u ratio=%0.2lf%%", 
-                 header.FrameSizeDeflate, size, Percent((int)header.FrameSizeDeflate, (int)size));
+        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId,
+                    "compression result: DeflateSize=%u OriginalSize=%u ratio=%0.2lf%%",
+                    header.FrameSizeDeflate, size, Percent((int)header.FrameSizeDeflate, (int)size));
     } else {
         if (size > 0)
             memcpy(payload, data, size);
@@ -336,12 +337,13 @@ BOOL CSockZ::SendFrame(int command, const void* data, DWORD size, DWORD* wireSiz
     if (encipher) {
         header.hflags |= SOCKZ_FLAG_ENCIPHERED;
         const DWORD plainSize = header.FrameSizeDeflate;
-        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId, "Crypting frame, %u bytes...",  plainSize);
+        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId, "Crypting frame, %u bytes...", plainSize);
         const DWORD roundedSize = (plainSize + 15) / 16 * 16;
         if (roundedSize != plainSize)
-            QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId, "Adjusting crypting size %u",  roundedSize);
-        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId, "Crypt: uFrameSizeDeflate:%u, uFrameSizeDeflateToCrypt:%u",  plainSize,
-                 roundedSize);
+            QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId, "Adjusting crypting size %u", roundedSize);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId,
+                    "Crypt: uFrameSizeDeflate:%u, uFrameSizeDeflateToCrypt:%u", plainSize,
+                    roundedSize);
         BYTE* work = m_workBuffer.get();
         memcpy(work, payload, plainSize);
         // The fill is zeros, never what an earlier frame left in the buffer.
@@ -352,7 +354,8 @@ BOOL CSockZ::SendFrame(int command, const void* data, DWORD size, DWORD* wireSiz
         memcpy(payload + 4, work, roundedSize);
         WriteLE32(payload, plainSize);
         explicit_bzero(work, roundedSize);
-        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId, "Crypt : size before crypt:%u, size after crypt:%u",  plainSize, roundedSize);
+        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId,
+                    "Crypt : size before crypt:%u, size after crypt:%u", plainSize, roundedSize);
         header.FrameSizeDeflate = roundedSize + 4;
     }
 
@@ -360,11 +363,11 @@ BOOL CSockZ::SendFrame(int command, const void* data, DWORD size, DWORD* wireSiz
     const DWORD total = headerSize + header.FrameSizeDeflate;
     if (wireSize)
         *wireSize = total;
-    QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId, "Bytes to send:%u",  header.FrameSizeDeflate);
+    QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId, "Bytes to send:%u", header.FrameSizeDeflate);
     DWORD position = 0;
     while (position < total) {
         DWORD left = total - position;
-        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId, "Sending %u bytes...",  left);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId, "Sending %u bytes...", left);
         DumpBytes(LogLevelTrace, "Sending block", m_sendBuffer.get() + position, left, encipher);
         int sent = 0;
         if (!Send(m_sendBuffer.get() + position, (int)left, sent) || sent <= 0) {
@@ -374,12 +377,13 @@ BOOL CSockZ::SendFrame(int command, const void* data, DWORD size, DWORD* wireSiz
         position += (DWORD)sent;
         m_wireBytesSent += (DWORD)sent;
     }
-    QV_LOG(Log(), LogLevelDebug, "[%u] Total bytes sent:%u (%u[Header]+%u[Datas]) header infos: hflags:%08lX seq:%u inflate:%d "
-             "deflate:%d compressed:%d crypted:%d opt1:%016llX op2:%016llX RecvStatus:%s",
-             m_connectionId, total, headerSize, header.FrameSizeDeflate, (unsigned long)header.hflags, header.seq,
-             (int)header.FrameSizeInflate, (int)header.FrameSizeDeflate, (int)(header.hflags & 1),
-             (int)((header.hflags >> 1) & 1), (unsigned long long)header.opt1, (unsigned long long)header.opt2,
-             (LPCTSTR)GetFrameStatusName(m_recvStatus));
+    QV_LOG(Log(), LogLevelDebug,
+           "[%u] Total bytes sent:%u (%u[Header]+%u[Datas]) header infos: hflags:%08lX seq:%u inflate:%d "
+           "deflate:%d compressed:%d crypted:%d opt1:%016llX op2:%016llX RecvStatus:%s",
+           m_connectionId, total, headerSize, header.FrameSizeDeflate, (unsigned long)header.hflags, header.seq,
+           (int)header.FrameSizeInflate, (int)header.FrameSizeDeflate, (int)(header.hflags & 1),
+           (int)((header.hflags >> 1) & 1), (unsigned long long)header.opt1, (unsigned long long)header.opt2,
+           (LPCTSTR)GetFrameStatusName(m_recvStatus));
     return TRUE;
 }
 
@@ -394,7 +398,7 @@ void CSockZ::InitRecvFrame()
 
 BOOL CSockZ::FailReceive(BOOL streamBroken)
 {
-    QV_LOG_CONN(Log(), LogLevelError, m_connectionId, "PumpReceive (%s)",  (LPCTSTR)m_errorText);
+    QV_LOG_CONN(Log(), LogLevelError, m_connectionId, "PumpReceive (%s)", (LPCTSTR)m_errorText);
     InitRecvFrame();
     if (streamBroken)
         Close();
@@ -422,7 +426,7 @@ BOOL CSockZ::PumpReceive(int seconds, int microseconds, BOOL& closed)
     if (!IsReadable(seconds, microseconds))
         return TRUE;
     QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId, "-------------- PumpReceive --------------");
-    QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId, "status:%s",  (LPCTSTR)GetFrameStatusName(m_recvStatus));
+    QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId, "status:%s", (LPCTSTR)GetFrameStatusName(m_recvStatus));
     const DWORD headerSize = GetHeaderSize();
     DWORD received = 0;
 
@@ -445,19 +449,22 @@ BOOL CSockZ::PumpReceive(int seconds, int microseconds, BOOL& closed)
         }
         m_wireBytesReceived += received;
         m_headerCount += received;
-        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId, "Receive %u bytes (header) total:%u",  received, m_headerCount);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId,
+                    "Receive %u bytes (header) total:%u", received, m_headerCount);
         if (m_headerCount < headerSize) {
-            QV_LOG_CONN(Log(), LogLevelWarn, m_connectionId, "Receive header not complete (%d < %d)",  (int)m_headerCount, (int)headerSize);
+            QV_LOG_CONN(Log(), LogLevelWarn, m_connectionId,
+                        "Receive header not complete (%d < %d)", (int)m_headerCount, (int)headerSize);
             DumpBytes(LogLevelTrace, "PumpReceive header not complete", m_recvBuffer.get(), m_headerCount, FALSE);
             return TRUE;
         }
         memcpy(&m_recvHeader, m_recvBuffer.get(), headerSize);
         memset(m_recvHeader.reserved, 0, sizeof m_recvHeader.reserved);
         const SockZFrameHeader& h = m_recvHeader;
-        QV_LOG(Log(), LogLevelDebug, "[%u] Receive header complete inflate:%d deflate:%d compressed:%d crypted:%d opt1:%016llX "
-                 "opt2:%016llX",
-                 m_connectionId, (int)h.FrameSizeInflate, (int)h.FrameSizeDeflate, (int)(h.hflags & 1),
-                 (int)((h.hflags >> 1) & 1), (unsigned long long)h.opt1, (unsigned long long)h.opt2);
+        QV_LOG(Log(), LogLevelDebug,
+               "[%u] Receive header complete inflate:%d deflate:%d compressed:%d crypted:%d opt1:%016llX "
+               "opt2:%016llX",
+               m_connectionId, (int)h.FrameSizeInflate, (int)h.FrameSizeDeflate, (int)(h.hflags & 1),
+               (int)((h.hflags >> 1) & 1), (unsigned long long)h.opt1, (unsigned long long)h.opt2);
         DumpBytes(LogLevelTrace, "PumpReceive header complete", m_recvBuffer.get(), headerSize, FALSE);
         const DWORD limit = std::min(GetMaxDeflateSize(), m_maxFrameSize + m_maxFrameSize / 10);
         if (h.FrameSizeDeflate > limit) {
@@ -483,17 +490,19 @@ BOOL CSockZ::PumpReceive(int seconds, int microseconds, BOOL& closed)
             m_recvHeader.FrameSizeInflate = 0;
             m_recvStatus = SockZFrameReadyStatus;
         }
-        QV_LOG(Log(), LogLevelTrace, "[%u] NewStatus:%s Header infos: seq:%u FrameSizeDeflate:%u FrameSizeInflate:%u opt1:%016llX "
-                 "opt2:%016llX",
-                 m_connectionId, (LPCTSTR)GetFrameStatusName(m_recvStatus), h.seq, h.FrameSizeDeflate,
-                 h.FrameSizeInflate, (unsigned long long)h.opt1, (unsigned long long)h.opt2);
+        QV_LOG(Log(), LogLevelTrace,
+               "[%u] NewStatus:%s Header infos: seq:%u FrameSizeDeflate:%u FrameSizeInflate:%u opt1:%016llX "
+               "opt2:%016llX",
+               m_connectionId, (LPCTSTR)GetFrameStatusName(m_recvStatus), h.seq, h.FrameSizeDeflate,
+               h.FrameSizeInflate, (unsigned long long)h.opt1, (unsigned long long)h.opt2);
         DumpBytes(LogLevelTrace, "PumpReceive", m_recvBuffer.get(), headerSize, FALSE);
         return TRUE;
     }
     case SockZFrameDatasStatus: {
         SockZFrameHeader& h = m_recvHeader;
-        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId, "Next frame's piece (left:%u, offset:%u)...",  h.FrameSizeDeflate - m_payloadCount,
-                 m_payloadCount);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId,
+                    "Next frame's piece (left:%u, offset:%u)...", h.FrameSizeDeflate - m_payloadCount,
+                    m_payloadCount);
         BYTE* piece = m_recvBuffer.get() + headerSize + m_payloadCount;
         if (!ReceiveSome(piece, h.FrameSizeDeflate - m_payloadCount, received, closed,
                          "[%u] connection closed by remote host"))
@@ -502,12 +511,13 @@ BOOL CSockZ::PumpReceive(int seconds, int microseconds, BOOL& closed)
             SetLastErrorCode(SockErrorClosed);
             return TRUE;
         }
-        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId, "Receive %u bytes (datas), hflags:%08X",  received, h.hflags);
+        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId, "Receive %u bytes (datas), hflags:%08X", received, h.hflags);
         DumpBytes(LogLevelTrace, "PumpReceive datas", piece, received, m_lastEnciphered);
         m_wireBytesReceived += received;
         m_payloadCount += received;
-        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId, "header.m_uFrameSizeDeflate=%u, m_dwOffsetRecvDeflate=%u",  h.FrameSizeDeflate,
-                 m_payloadCount);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId,
+                    "header.m_uFrameSizeDeflate=%u, m_dwOffsetRecvDeflate=%u", h.FrameSizeDeflate,
+                    m_payloadCount);
         if (m_payloadCount == h.FrameSizeDeflate) {
             if (!DecodePayload())
                 return FALSE;
@@ -516,9 +526,10 @@ BOOL CSockZ::PumpReceive(int seconds, int microseconds, BOOL& closed)
         }
         if (h.hflags & SOCKZ_FLAG_DEBUG_REMOTE)
             m_debugRemoteReceived = TRUE;
-        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId, "NewStatus:%s Header infos: (datas) FrameSizeDeflate:%u FrameSizeInflate:%u DebugRemote:%u",
-                  (LPCTSTR)GetFrameStatusName(m_recvStatus), h.FrameSizeDeflate, h.FrameSizeInflate,
-                 (unsigned)m_debugRemoteReceived);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId,
+                    "NewStatus:%s Header infos: (datas) FrameSizeDeflate:%u FrameSizeInflate:%u DebugRemote:%u",
+                    (LPCTSTR)GetFrameStatusName(m_recvStatus), h.FrameSizeDeflate, h.FrameSizeInflate,
+                    (unsigned)m_debugRemoteReceived);
         return TRUE;
     }
     case SockZFrameReadyStatus: {
@@ -563,7 +574,7 @@ BOOL CSockZ::DecodePayload()
             m_errorText.Format("original size overflow error (%u > %u)", plainSize, cipherSize);
             return FailReceive(FALSE);
         }
-        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId, "Decrypting frame, %u bytes...",  plainSize);
+        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId, "Decrypting frame, %u bytes...", plainSize);
         memcpy(work, payload + 4, cipherSize);
         DumpBytes(LogLevelTrace, "Crypted block", work, cipherSize, TRUE);
         AesDecryptBuffer(m_key, work, (int)cipherSize);
@@ -574,7 +585,7 @@ BOOL CSockZ::DecodePayload()
     }
 
     if (m_lastCompressed) {
-        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId, "Decompressing %u bytes...",  size);
+        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId, "Decompressing %u bytes...", size);
         // The announced size bounds the output, and the output must fit.
         if (h.FrameSizeInflate > m_maxFrameSize) {
             m_errorText.Format("inflate size overflow error (%u > %u)", h.FrameSizeInflate, m_maxFrameSize);
@@ -584,16 +595,17 @@ BOOL CSockZ::DecodePayload()
         int status = uncompress(work, &produced, payload, size);
         if (status != Z_OK) {
             m_errorText.Format("zlib error (seq:%u) %s", h.seq, (LPCTSTR)GetZlibErrorText(status));
-            QV_LOG_CONN(Log(), LogLevelError, m_connectionId, "PumpReceive (%s)",  (LPCTSTR)m_errorText);
+            QV_LOG_CONN(Log(), LogLevelError, m_connectionId, "PumpReceive (%s)", (LPCTSTR)m_errorText);
             DumpBytes(LogLevelDebug, "Uncompress error buffer", payload, size, m_lastEnciphered);
             InitRecvFrame();
             return FALSE;
         }
         h.FrameSizeInflate = (DWORD)produced;
-        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId, "DeflateSize=%u OriginalSize=%u ratio=%0.2lf%%",  size, h.FrameSizeInflate,
-                 Percent((int)size, (int)h.FrameSizeInflate));
+        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId,
+                    "DeflateSize=%u OriginalSize=%u ratio=%0.2lf%%", size, h.FrameSizeInflate,
+                    Percent((int)size, (int)h.FrameSizeInflate));
     } else {
-        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId, "Frame ready [seq:%u], storing %u bytes...",  h.seq, size);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId, "Frame ready [seq:%u], storing %u bytes...", h.seq, size);
         memmove(work, payload, size);
         // What is handed out is what arrived, whatever the header announced.
         h.FrameSizeInflate = size;
@@ -648,7 +660,7 @@ BOOL CSockZ::WaitAck(DWORD seconds, DWORD milliseconds)
 
 DWORD CSockZ::RecvFrame(int& command, void* buffer, DWORD maxDatas, DWORD* connectionId, DWORD* wireSize)
 {
-    QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId, "Receiving frame (maxDatas:%u)...",  maxDatas);
+    QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId, "Receiving frame (maxDatas:%u)...", maxDatas);
     const SockZFrameHeader& h = m_recvHeader;
     if (connectionId)
         *connectionId = h.connectionId;
@@ -656,8 +668,9 @@ DWORD CSockZ::RecvFrame(int& command, void* buffer, DWORD maxDatas, DWORD* conne
     if (m_recvStatus != SockZFrameReadyStatus)
         return 0;
     if (h.FrameSizeInflate == 0) {
-        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId, "RecvFrame returns: command:%s(%d), headerflags:%08lX (No datas for this command)",
-                  (LPCTSTR)GetCommandName(command), command, (unsigned long)h.hflags);
+        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId,
+                    "RecvFrame returns: command:%s(%d), headerflags:%08lX (No datas for this command)",
+                    (LPCTSTR)GetCommandName(command), command, (unsigned long)h.hflags);
         InitRecvFrame();
         return 0;
     }
@@ -670,8 +683,9 @@ DWORD CSockZ::RecvFrame(int& command, void* buffer, DWORD maxDatas, DWORD* conne
     m_handedOut += count;
     if (wireSize)
         *wireSize = h.FrameSizeDeflate;
-    QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId, "RecvFrame returns: command:%s(%d), headerflags:%08lX, inflate:%u deflate:%u", 
-             (LPCTSTR)GetCommandName(command), command, (unsigned long)h.hflags, count, h.FrameSizeDeflate);
+    QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId,
+                "RecvFrame returns: command:%s(%d), headerflags:%08lX, inflate:%u deflate:%u",
+                (LPCTSTR)GetCommandName(command), command, (unsigned long)h.hflags, count, h.FrameSizeDeflate);
     if (command == SockzCmdKO) {
         const char* text = (const char*)from;
         m_errorText = "Ack KO (" + CString(text, (int)strnlen(text, count)) + ")";

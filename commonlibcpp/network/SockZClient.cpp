@@ -85,7 +85,8 @@ BOOL CSockZClient::Connect(LPCTSTR host, LPCTSTR port, const CProxyParameters* p
     QV_LOG(Log(), LogLevelInfo, "Trying to connect to %s:%s...", host, port);
     CSockAddressList list(host);
     CSockPort sockPort(port, "tcp");
-    QV_LOG(Log(), LogLevelDebug, "Trying to connect to '%s:%u'...", (LPCTSTR)list.FormatAddress(), (unsigned)sockPort.GetPort());
+    QV_LOG(Log(), LogLevelDebug,
+           "Trying to connect to '%s:%u'...", (LPCTSTR)list.FormatAddress(), (unsigned)sockPort.GetPort());
     SetConnectionId(TakeConnectionId());
     return CSock::Connect(list, sockPort, proxy);
 }
@@ -204,7 +205,8 @@ BOOL CSockZClient::DirectoryDelete(const CString& path)
 
 BOOL CSockZClient::DirectoryMove(const CString& source, const CString& target)
 {
-    QV_LOG(Log(), LogLevelDebug, "[%u] Directory move '%s' to '%s'...", GetConnectionId(), (LPCTSTR)source, (LPCTSTR)target);
+    QV_LOG(Log(), LogLevelDebug,
+           "[%u] Directory move '%s' to '%s'...", GetConnectionId(), (LPCTSTR)source, (LPCTSTR)target);
     Payload payload;
     return MakeJoined({source, target}, MaxJoinedLength, payload) && AckRequest(SockzCmdDirectoryMove, payload);
 }
@@ -233,7 +235,7 @@ BOOL CSockZClient::DirectoryExists(const CString& path, int& exists)
 BOOL CSockZClient::ExecuteProgram(const CString& program, const CString& directory, DWORD waitForEnd, WORD option)
 {
     QV_LOG(Log(), LogLevelDebug, "[%u] Executing remote program '%s' in '%s' (wait for end:%d)...", GetConnectionId(),
-              (LPCTSTR)program, (LPCTSTR)directory, (int)waitForEnd);
+           (LPCTSTR)program, (LPCTSTR)directory, (int)waitForEnd);
     Payload payload;
     return MakeJoined({program, directory, Decimal(waitForEnd), Decimal(option)}, MaxJoinedLength, payload) &&
            AckRequest(SockzCmdExecuteProgram, payload);
@@ -242,7 +244,7 @@ BOOL CSockZClient::ExecuteProgram(const CString& program, const CString& directo
 BOOL CSockZClient::FileOpen(const CString& path, DWORD flags, ULONGLONG& ident)
 {
     QV_LOG(Log(), LogLevelDebug, "[%u] Opening remote file '%s' (flags:%08lX)...", GetConnectionId(), (LPCTSTR)path,
-              (unsigned long)flags);
+           (unsigned long)flags);
     Payload payload;
     if (!MakeJoined({path, Decimal(flags)}, MaxPathLength, payload))
         return FALSE;
@@ -264,14 +266,16 @@ BOOL CSockZClient::FileOpen(const CString& path, DWORD flags, ULONGLONG& ident)
 
 BOOL CSockZClient::FileClose(ULONGLONG ident)
 {
-    QV_LOG(Log(), LogLevelDebug, "[%u] Closing remote file 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
+    QV_LOG(Log(), LogLevelDebug,
+           "[%u] Closing remote file 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
     return AckRequest(SockzCmdFileClose, WithOptions(ident, 0, Payload(), TRUE));
 }
 
 BOOL CSockZClient::ReadChunk(ULONGLONG ident, void* buffer, DWORD largest, DWORD& count, DWORD& wireSize,
                              int& replyCommand)
 {
-    QV_LOG(Log(), LogLevelDebug, "[%u] Reading remote file 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
+    QV_LOG(Log(), LogLevelDebug,
+           "[%u] Reading remote file 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
     wireSize = 0;
     return DataRequest(SockzCmdFileRead, WithOptions(ident, largest, Payload(), TRUE), buffer, largest, count,
                        replyCommand, &wireSize);
@@ -285,14 +289,16 @@ BOOL CSockZClient::FileRead(ULONGLONG ident, void* buffer, DWORD largest, DWORD&
 
 BOOL CSockZClient::FileWrite(ULONGLONG ident, const void* data, DWORD size, DWORD& wireSize)
 {
-    QV_LOG(Log(), LogLevelDebug, "[%u] Writing remote file 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
+    QV_LOG(Log(), LogLevelDebug,
+           "[%u] Writing remote file 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
     Payload bytes((const BYTE*)data, (const BYTE*)data + size);
     return SendRequest(SockzCmdFileWrite, WithOptions(ident, 0, bytes, TRUE), TRUE, &wireSize);
 }
 
 BOOL CSockZClient::FileGetSize(ULONGLONG ident, DWORD& low, DWORD& high)
 {
-    QV_LOG(Log(), LogLevelDebug, "[%u] Getting remote file size 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
+    QV_LOG(Log(), LogLevelDebug,
+           "[%u] Getting remote file size 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
     BYTE reply[16];
     DWORD count = 0;
     int command = SockzCmdNoCommand;
@@ -311,7 +317,8 @@ BOOL CSockZClient::FileGetSize(ULONGLONG ident, DWORD& low, DWORD& high)
 
 BOOL CSockZClient::FileGetTime(ULONGLONG ident, FILETIME& creation, FILETIME& lastAccess, FILETIME& lastWrite)
 {
-    QV_LOG(Log(), LogLevelDebug, "[%u] Getting remote file time 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
+    QV_LOG(Log(), LogLevelDebug,
+           "[%u] Getting remote file time 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
     BYTE reply[kTimeBlockSize + 16];
     DWORD count = 0;
     int command = SockzCmdNoCommand;
@@ -337,7 +344,8 @@ BOOL CSockZClient::FileGetTime(ULONGLONG ident, FILETIME& creation, FILETIME& la
 BOOL CSockZClient::FileSetTime(ULONGLONG ident, const FILETIME& creation, const FILETIME& lastAccess,
                                const FILETIME& lastWrite)
 {
-    QV_LOG(Log(), LogLevelDebug, "[%u] Setting remote file time 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
+    QV_LOG(Log(), LogLevelDebug,
+           "[%u] Setting remote file time 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
     SYSTEMTIME times[3];
     if (!FileTimeToSystemTime(&creation, &times[0]) || !FileTimeToSystemTime(&lastAccess, &times[1]) ||
         !FileTimeToSystemTime(&lastWrite, &times[2])) {
@@ -350,8 +358,9 @@ BOOL CSockZClient::FileSetTime(ULONGLONG ident, const FILETIME& creation, const 
 
 BOOL CSockZClient::FileCopy(const CString& source, const CString& target, BOOL overwrite)
 {
-    QV_LOG(Log(), LogLevelDebug, "[%u] File copy '%s' to '%s' (overwrite:%d)...", GetConnectionId(), (LPCTSTR)source, (LPCTSTR)target,
-              overwrite);
+    QV_LOG(Log(), LogLevelDebug,
+           "[%u] File copy '%s' to '%s' (overwrite:%d)...", GetConnectionId(), (LPCTSTR)source, (LPCTSTR)target,
+           overwrite);
     Payload payload;
     return MakeJoined({source, target}, MaxJoinedLength, payload) &&
            AckRequest(SockzCmdFileCopy, WithOptions(overwrite ? 1 : 0, 0, payload, TRUE));
