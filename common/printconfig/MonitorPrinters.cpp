@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "foundation/OrEmpty.h"
 #include "logging/LogFactory.h"
 #include "logging/LogIf.h"
 #include "logging/Logger.h"
@@ -56,7 +57,7 @@ bool ContainsNoCase(const CStringArray& names, LPCTSTR name)
 BOOL EnumMonitorPortNames(CStringArray& portNames, LPCTSTR monitorName)
 {
     portNames.RemoveAll();
-    QV_LOG(PortLog(), LogLevelDebug, "EnumPorts for monitor name:%s", monitorName ? monitorName : "");
+    QV_LOG(PortLog(), LogLevelDebug, "EnumPorts for monitor name:%s", OrEmpty(monitorName));
     std::vector<BYTE> buffer;
     DWORD count = 0;
     if (!ReadEnumeration(buffer, count, [](LPBYTE data, DWORD size, LPDWORD needed, LPDWORD returned) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/ErrorText.h"
+#include "foundation/OrEmpty.h"
 #include "foundation/StringSplitter.h"
 #include "logging/LogFactory.h"
 #include "logging/LogIf.h"
@@ -37,7 +38,7 @@ CLogger& ClientLogger()
 
 CString Cut(LPCTSTR text, int maxLength)
 {
-    CString result(text ? text : "");
+    CString result(OrEmpty(text));
     if (result.GetLength() > maxLength)
         result = result.Left(maxLength);
     return result;
@@ -46,7 +47,7 @@ CString Cut(LPCTSTR text, int maxLength)
 // Leading white space, one sign, then digits up to the first other character.
 bool ParseDecimal(LPCTSTR text, bool& negative, unsigned long long& magnitude)
 {
-    const char* at = text ? text : "";
+    const char* at = OrEmpty(text);
     while (*at == ' ' || (*at >= '\t' && *at <= '\r'))
         ++at;
     negative = *at == '-';
@@ -101,7 +102,7 @@ BOOL OpenLocalFile(CFile& file, LPCTSTR path, UINT flags, LPCTSTR what, CString&
     CFileException error;
     if (file.Open(path, flags | CFile::typeBinary, &error))
         return TRUE;
-    errorText.Format("unable to %s local file '%s' (%s)", what, path ? path : "",
+    errorText.Format("unable to %s local file '%s' (%s)", what, OrEmpty(path),
                      GetSystemErrorText((DWORD)error.m_lOsError));
     return FALSE;
 }
@@ -202,12 +203,12 @@ void CPrintSvcClient::ResetCounters()
 
 void CPrintSvcClient::LogErrorText(LPCTSTR text)
 {
-    QV_LOG(m_log, LogLevelError, "%s", text ? text : "");
+    QV_LOG(m_log, LogLevelError, "%s", OrEmpty(text));
 }
 
 void CPrintSvcClient::LogDebugText(LPCTSTR text)
 {
-    QV_LOG(m_log, LogLevelDebug, "%s", text ? text : "");
+    QV_LOG(m_log, LogLevelDebug, "%s", OrEmpty(text));
 }
 
 BOOL CPrintSvcClient::SendFrame(int command, const void* data, DWORD size, DWORD* wireSize, int noCompression)
@@ -243,7 +244,7 @@ BOOL CPrintSvcClient::SendFrame(int command, const void* data, DWORD size, DWORD
 
 BOOL CPrintSvcClient::SendText(int command, LPCTSTR text, DWORD* wireSize, int noCompression)
 {
-    const char* bytes = text ? text : "";
+    const char* bytes = OrEmpty(text);
     return SendFrame(command, bytes, (DWORD)strlen(bytes) + 1, wireSize, noCompression);
 }
 
@@ -473,14 +474,14 @@ BOOL CPrintSvcClient::CloseRemoteFile()
 BOOL CPrintSvcClient::MoveRemoteFile(LPCTSTR source, LPCTSTR destination)
 {
     CString text;
-    text.Format("%s|%s", source ? source : "", destination ? destination : "");
+    text.Format("%s|%s", OrEmpty(source), OrEmpty(destination));
     return SendTextAck(PrintSvcMoveFile, text, 2 * MAX_PATH);
 }
 
 BOOL CPrintSvcClient::CopyRemoteFile(LPCTSTR source, LPCTSTR destination)
 {
     CString text;
-    text.Format("%s|%s", source ? source : "", destination ? destination : "");
+    text.Format("%s|%s", OrEmpty(source), OrEmpty(destination));
     return SendTextAck(PrintSvcCopyFile, text, 2 * MAX_PATH);
 }
 
@@ -489,12 +490,12 @@ BOOL CPrintSvcClient::WriteRemoteFile(const void* data, DWORD size, DWORD* wireS
     return SendFrame(PrintSvcWriteFile, data, size, wireSize, 0);
 }
 
-BOOL CPrintSvcClient::ReadRemoteFile(void* buffer, DWORD& count, DWORD* wireSize)
+BOOL CPrintSvcClient::RequestData(int command, void* buffer, DWORD& count, int& replyCommand, DWORD* wireSize)
 {
     const DWORD capacity = count;
     count = 0;
     BOOL closed = FALSE;
-    if (!Request(PrintSvcReadFile, NULL, 0, closed))
+    if (!Request(command, NULL, 0, closed))
         return FALSE;
     if (closed) {
         m_lastErrorText = kClosedText;
@@ -502,18 +503,23 @@ BOOL CPrintSvcClient::ReadRemoteFile(void* buffer, DWORD& count, DWORD* wireSize
     }
     if (wireSize)
         *wireSize = m_codec.GetHeader().FrameSizeDeflate;
-    int command = PrintSvcNoCommand;
-    count = ReadFrameData(command, buffer, capacity);
+    count = ReadFrameData(replyCommand, buffer, capacity);
     // What did not fit would be taken for the start of the next reply.
     if (IsFrameReady())
         InitRecvFrame();
     return TRUE;
 }
 
+BOOL CPrintSvcClient::ReadRemoteFile(void* buffer, DWORD& count, DWORD* wireSize)
+{
+    int command = PrintSvcNoCommand;
+    return RequestData(PrintSvcReadFile, buffer, count, command, wireSize);
+}
+
 BOOL CPrintSvcClient::OpenWinPrinter(LPCTSTR userName, LPCTSTR printerName)
 {
     CString text;
-    text.Format("%s|%s", printerName ? printerName : "", userName ? userName : "");
+    text.Format("%s|%s", OrEmpty(printerName), OrEmpty(userName));
     return SendTextAck(PrintSvcOpenWinPrinter, text, PRINT_SVC_MAX_OPEN_PRINTER_TEXT);
 }
 
@@ -539,7 +545,7 @@ BOOL CPrintSvcClient::CloseWinPrinter()
 
 BOOL CPrintSvcClient::OpenNetPrinter(LPCTSTR host, LPCTSTR port)
 {
-    const CString text = Cut(host, MAX_PATH) + ":" + CString(port ? port : "");
+    const CString text = Cut(host, MAX_PATH) + ":" + CString(OrEmpty(port));
     return SendTextAck(PrintSvcOpenNetPrinter, text, MAX_PATH);
 }
 
@@ -556,44 +562,22 @@ BOOL CPrintSvcClient::CloseNetPrinter()
 BOOL CPrintSvcClient::SendPDFPrint(LPCTSTR userName, LPCTSTR remotePdfPath, LPCTSTR printerName, DWORD copies)
 {
     CString text;
-    text.Format("%s%c%s%c%u%c%s", remotePdfPath ? remotePdfPath : "", '*', printerName ? printerName : "", '*',
-                copies, '*', userName ? userName : "");
+    text.Format("%s%c%s%c%u%c%s", OrEmpty(remotePdfPath), '*', OrEmpty(printerName), '*',
+                copies, '*', OrEmpty(userName));
     return SendTextAck(PrintSvcPrintPDFFile, text, PRINT_SVC_MAX_PDF_PRINT_TEXT);
 }
 
 BOOL CPrintSvcClient::GetVersionText(void* buffer, DWORD& count)
 {
-    const DWORD capacity = count;
-    count = 0;
-    BOOL closed = FALSE;
-    if (!Request(PrintSvcGetVersion, NULL, 0, closed))
-        return FALSE;
-    if (closed) {
-        m_lastErrorText = kClosedText;
-        return FALSE;
-    }
     int command = PrintSvcNoCommand;
-    count = ReadFrameData(command, buffer, capacity);
-    if (IsFrameReady())
-        InitRecvFrame();
-    return TRUE;
+    return RequestData(PrintSvcGetVersion, buffer, count, command, NULL);
 }
 
 BOOL CPrintSvcClient::GetPrintersListText(void* buffer, DWORD& count)
 {
-    const DWORD capacity = count;
-    count = 0;
-    BOOL closed = FALSE;
-    if (!Request(PrintSvcGetPrintersList, NULL, 0, closed))
-        return FALSE;
-    if (closed) {
-        m_lastErrorText = kClosedText;
-        return FALSE;
-    }
     int command = PrintSvcNoCommand;
-    count = ReadFrameData(command, buffer, capacity);
-    if (IsFrameReady())
-        InitRecvFrame();
+    if (!RequestData(PrintSvcGetPrintersList, buffer, count, command, NULL))
+        return FALSE;
     if (command != PrintSvcCommandOK) {
         m_lastErrorText = "Ack KO";
         return FALSE;
@@ -649,7 +633,7 @@ BOOL CPrintSvcClient::PutFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* data
         return FALSE;
     }
     QV_LOG(m_log, LogLevelInfo, "PutFile:putting local file '%s' to remote file '%s'...", localPath,
-           remotePath ? remotePath : "");
+           OrEmpty(remotePath));
     if (!CreateRemoteFile(remotePath)) {
         QV_LOG(m_log, LogLevelError, "PutFile:create remote file error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
@@ -677,7 +661,7 @@ BOOL CPrintSvcClient::GetFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* data
         return FALSE;
     }
     QV_LOG(m_log, LogLevelInfo, "GetFile:getting remote file '%s' to local file '%s'...",
-           remotePath ? remotePath : "", localPath);
+           OrEmpty(remotePath), localPath);
     if (!OpenRemoteFile(remotePath)) {
         QV_LOG(m_log, LogLevelError, "GetFile:open remote file error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
@@ -716,14 +700,14 @@ BOOL CPrintSvcClient::GetFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* data
         return FALSE;
     }
     QV_LOG(m_log, LogLevelInfo, "GetFile:remote file '%s' closed (%u bytes/%u compressed).",
-           remotePath ? remotePath : "", data, wire);
+           OrEmpty(remotePath), data, wire);
     return result;
 }
 
 BOOL CPrintSvcClient::MoveFile(LPCTSTR source, LPCTSTR destination)
 {
-    QV_LOG(m_log, LogLevelInfo, "Moving remote file '%s' to remote file '%s'...", source ? source : "",
-           destination ? destination : "");
+    QV_LOG(m_log, LogLevelInfo, "Moving remote file '%s' to remote file '%s'...", OrEmpty(source),
+           OrEmpty(destination));
     if (MoveRemoteFile(source, destination))
         return TRUE;
     QV_LOG(m_log, LogLevelError, "MoveFile: error (%s).", (LPCTSTR)m_lastErrorText);
@@ -732,8 +716,8 @@ BOOL CPrintSvcClient::MoveFile(LPCTSTR source, LPCTSTR destination)
 
 BOOL CPrintSvcClient::CopyFile(LPCTSTR source, LPCTSTR destination)
 {
-    QV_LOG(m_log, LogLevelInfo, "Copying remote file '%s' to remote file '%s'...", source ? source : "",
-           destination ? destination : "");
+    QV_LOG(m_log, LogLevelInfo, "Copying remote file '%s' to remote file '%s'...", OrEmpty(source),
+           OrEmpty(destination));
     if (CopyRemoteFile(source, destination))
         return TRUE;
     QV_LOG(m_log, LogLevelError, "CopyFile: error (%s).", (LPCTSTR)m_lastErrorText);
@@ -742,7 +726,7 @@ BOOL CPrintSvcClient::CopyFile(LPCTSTR source, LPCTSTR destination)
 
 BOOL CPrintSvcClient::DeleteFile(LPCTSTR remotePath)
 {
-    QV_LOG(m_log, LogLevelInfo, "Deleting remote file '%s'...", remotePath ? remotePath : "");
+    QV_LOG(m_log, LogLevelInfo, "Deleting remote file '%s'...", OrEmpty(remotePath));
     if (DeleteRemoteFile(remotePath))
         return TRUE;
     QV_LOG(m_log, LogLevelError, "DeleteFile: error (%s).", (LPCTSTR)m_lastErrorText);
@@ -760,7 +744,7 @@ BOOL CPrintSvcClient::RAWPrintFile(LPCTSTR userName, LPCTSTR localPath, LPCTSTR 
         return FALSE;
     }
     QV_LOG(m_log, LogLevelInfo, "RAWPrintFile:printing file '%s' on printer '%s'...", localPath,
-           printerName ? printerName : "");
+           OrEmpty(printerName));
     if (!OpenWinPrinter(userName, printerName)) {
         QV_LOG(m_log, LogLevelError, "RAWPrintFile:open printer error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
@@ -801,8 +785,8 @@ BOOL CPrintSvcClient::NetPrintFile(LPCTSTR localPath, LPCTSTR host, LPCTSTR port
         QV_LOG(m_log, LogLevelError, "NetPrintFile:open local file error (%s)", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
-    QV_LOG(m_log, LogLevelInfo, "NetPrintFile:printing file '%s' on '%s:%s'...", localPath, host ? host : "",
-           port ? port : "");
+    QV_LOG(m_log, LogLevelInfo, "NetPrintFile:printing file '%s' on '%s:%s'...", localPath, OrEmpty(host),
+           OrEmpty(port));
     if (!OpenNetPrinter(host, port)) {
         QV_LOG(m_log, LogLevelError, "NetPrintFile:open printer error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
@@ -820,13 +804,13 @@ BOOL CPrintSvcClient::NetPrintFile(LPCTSTR localPath, LPCTSTR host, LPCTSTR port
 BOOL CPrintSvcClient::PDFPrintFile(LPCTSTR userName, LPCTSTR localPdfPath, LPCTSTR printerName, DWORD copies,
                                    DWORD* dataBytes)
 {
-    const CString local(localPdfPath ? localPdfPath : "");
+    const CString local(OrEmpty(localPdfPath));
     const CString fileName = local.Mid(local.ReverseFind('\\') + 1);
     // The service expands its work directory's variable itself.
     CString remote;
-    remote.Format("%%%s%%\\%s-%s", "QUORVANESVCWORKDIR", userName ? userName : "", (LPCTSTR)fileName);
+    remote.Format("%%%s%%\\%s-%s", "QUORVANESVCWORKDIR", OrEmpty(userName), (LPCTSTR)fileName);
     QV_LOG(m_log, LogLevelInfo, "PDFPrintFile:putting file '%s' to '%s' with username:'%s'...", (LPCTSTR)local,
-           (LPCTSTR)remote, userName ? userName : "");
+           (LPCTSTR)remote, OrEmpty(userName));
     if (!PutFile(local, remote, dataBytes)) {
         QV_LOG(m_log, LogLevelError, "PDFPrintFile: put file error (%s)", (LPCTSTR)m_lastErrorText);
         return FALSE;
@@ -835,7 +819,7 @@ BOOL CPrintSvcClient::PDFPrintFile(LPCTSTR userName, LPCTSTR localPdfPath, LPCTS
         QV_LOG(m_log, LogLevelError, "PDFPrintFile: sending PDFPrint error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
-    QV_LOG(m_log, LogLevelInfo, "PDFPrintFile:PDFPrint to '%s' ok!", printerName ? printerName : "");
+    QV_LOG(m_log, LogLevelInfo, "PDFPrintFile:PDFPrint to '%s' ok!", OrEmpty(printerName));
     return TRUE;
 }
 
@@ -901,8 +885,8 @@ BOOL CPrintSvcClient::GetUserPrintersList(LPCTSTR userName, LPCTSTR domain, TPri
                                           DWORD enumFlags)
 {
     CString text;
-    text.Format("%s|%u|%s|%s|%u|%s", userName ? userName : "", productPrintersOnly, clientAddress ? clientAddress : "",
-                domain ? domain : "", enumFlags, workstation ? workstation : "");
+    text.Format("%s|%u|%s|%s|%u|%s", OrEmpty(userName), productPrintersOnly, OrEmpty(clientAddress),
+                OrEmpty(domain), enumFlags, OrEmpty(workstation));
     int command = PrintSvcNoCommand;
     CString reply;
     if (!RequestText(PrintSvcGetUserPrintersList, text, PRINT_SVC_MAX_USER_PRINTERS_TEXT, command, reply)) {
@@ -916,8 +900,8 @@ BOOL CPrintSvcClient::GetUserPrintersList(LPCTSTR userName, LPCTSTR domain, TPri
 
 BOOL CPrintSvcClient::ZOdozeVIdent(LPCTSTR identifier, LPCTSTR address, LPCTSTR port, CString& attachedPort)
 {
-    QV_LOG(m_log, LogLevelInfo, "Sending ZOdozeV ident with '%s:%s:%s'...", identifier ? identifier : "",
-           address ? address : "", port ? port : "");
+    QV_LOG(m_log, LogLevelInfo, "Sending ZOdozeV ident with '%s:%s:%s'...", OrEmpty(identifier),
+           OrEmpty(address), OrEmpty(port));
     const CString text = Cut(identifier, PRINT_SVC_MAX_IDENT_FIELD) + "|" + Cut(address, PRINT_SVC_MAX_IDENT_FIELD) +
                          "|" + Cut(port, PRINT_SVC_MAX_IDENT_FIELD);
     int command = PrintSvcNoCommand;
@@ -940,8 +924,8 @@ BOOL CPrintSvcClient::ZOdozeVIdent(LPCTSTR identifier, LPCTSTR address, LPCTSTR 
 
 BOOL CPrintSvcClient::ExecuteCommand(LPCTSTR command, LPCTSTR parameters, int wait, UINT show)
 {
-    QV_LOG(m_log, LogLevelInfo, "Executing command '%s'[%s] (Wait:%u, Show:%u)...", command ? command : "",
-           parameters ? parameters : "", (DWORD)wait, show);
+    QV_LOG(m_log, LogLevelInfo, "Executing command '%s'[%s] (Wait:%u, Show:%u)...", OrEmpty(command),
+           OrEmpty(parameters), (DWORD)wait, show);
     CString text;
     text.Format("%s|%s|%d|%u", (LPCTSTR)Cut(command, PRINT_SVC_MAX_COMMAND_TEXT),
                 (LPCTSTR)Cut(parameters, PRINT_SVC_MAX_REQUEST_TEXT), wait, show & 0xFFFF);
@@ -987,7 +971,7 @@ BOOL CPrintSvcClient::GetUserName(CString& userName)
 BOOL CPrintSvcClient::SetUserName(LPCTSTR userName)
 {
     BOOL closed = FALSE;
-    if (!Request(PrintSvcSetUserName, userName ? userName : "", PRINT_SVC_MAX_REQUEST_TEXT, closed)) {
+    if (!Request(PrintSvcSetUserName, OrEmpty(userName), PRINT_SVC_MAX_REQUEST_TEXT, closed)) {
         const CString reason = m_lastErrorText;
         m_lastErrorText.Format("SetUserName: error (%s).", (LPCTSTR)reason);
         m_log->LogError(m_lastErrorText);
@@ -1014,8 +998,8 @@ BOOL CPrintSvcClient::RegisterUser(LPCTSTR sid, LPCTSTR userName, LPCTSTR device
 {
     texts.RemoveAll();
     CString text;
-    text.Format("%s|%s|%s|%s|%u", sid ? sid : "", userName ? userName : "", deviceId ? deviceId : "",
-                deviceText ? deviceText : "", languageId & 0xFFFF);
+    text.Format("%s|%s|%s|%s|%u", OrEmpty(sid), OrEmpty(userName), OrEmpty(deviceId),
+                OrEmpty(deviceText), languageId & 0xFFFF);
     int command = PrintSvcNoCommand;
     CString reply;
     BOOL ok = RequestText(PrintSvcRegisterUserDevice, text, PRINT_SVC_MAX_REQUEST_TEXT, command, reply);
@@ -1041,7 +1025,7 @@ BOOL CPrintSvcClient::RegisterUser(LPCTSTR sid, LPCTSTR userName, LPCTSTR device
         }
     }
     QV_LOG(m_log, LogLevelInfo, " registerId for '%s' {%s} / DeviceId:%s / RegisterId:%u / Lastlogin:%s",
-           userName ? userName : "", sid ? sid : "", deviceId ? deviceId : "", (DWORD)registerId,
+           OrEmpty(userName), OrEmpty(sid), OrEmpty(deviceId), (DWORD)registerId,
            (LPCTSTR)lastLogin);
     return TRUE;
 }
@@ -1049,8 +1033,8 @@ BOOL CPrintSvcClient::RegisterUser(LPCTSTR sid, LPCTSTR userName, LPCTSTR device
 BOOL CPrintSvcClient::UnregisterDevice(LPCTSTR sid, LPCTSTR userName, LPCTSTR deviceId, LPCTSTR deviceText)
 {
     CString text;
-    text.Format("%s|%s|%s|%s", sid ? sid : "", userName ? userName : "", deviceId ? deviceId : "",
-                deviceText ? deviceText : "");
+    text.Format("%s|%s|%s|%s", OrEmpty(sid), OrEmpty(userName), OrEmpty(deviceId),
+                OrEmpty(deviceText));
     int command = PrintSvcNoCommand;
     CString reply;
     BOOL ok = RequestText(PrintSvcUnregisterUserDevice, text, PRINT_SVC_MAX_REQUEST_TEXT, command, reply);
@@ -1070,7 +1054,7 @@ BOOL CPrintSvcClient::UnregisterDevice(LPCTSTR sid, LPCTSTR userName, LPCTSTR de
 BOOL CPrintSvcClient::JsonRequest(const CJSon& request, CJSon& reply)
 {
     char* printed = request.GetNode() ? cJSON_Print(request.GetNode()) : nullptr;
-    const CString text(printed ? printed : "");
+    const CString text(OrEmpty(printed));
     cJSON_free(printed);
     QV_LOG(m_log, LogLevelDebug, "JSon request:%s", (LPCTSTR)text);
     BOOL closed = FALSE;
@@ -1098,14 +1082,14 @@ BOOL CPrintSvcClient::JsonRequest(const CJSon& request, CJSon& reply)
 BOOL CPrintSvcClient::GetRegistryValue(HKEY root, LPCTSTR subKey, DWORD valueType, LPCTSTR valueName,
                                        REGSAM access, CString& value)
 {
-    QV_LOG(m_log, LogLevelInfo, "Getting registry entry for type:%u [%s/%s]...", valueType, subKey ? subKey : "",
-           valueName ? valueName : "");
+    QV_LOG(m_log, LogLevelInfo, "Getting registry entry for type:%u [%s/%s]...", valueType, OrEmpty(subKey),
+           OrEmpty(valueName));
     CJSon request;
     request.AddString("command", "getRegistryValue");
     request.AddInt("key", RootKeyNumber(root));
-    request.AddString("subKey", subKey ? subKey : "");
+    request.AddString("subKey", OrEmpty(subKey));
     request.AddInt("valueType", (int)valueType);
-    request.AddString("valueName", valueName ? valueName : "");
+    request.AddString("valueName", OrEmpty(valueName));
     request.AddInt("desiredAccess", (int)access);
     CJSon reply;
     if (!JsonRequest(request, reply))
@@ -1118,20 +1102,20 @@ BOOL CPrintSvcClient::GetRegistryValue(HKEY root, LPCTSTR subKey, DWORD valueTyp
 BOOL CPrintSvcClient::SetRegistryValue(HKEY root, LPCTSTR subKey, DWORD valueType, LPCTSTR valueName,
                                        REGSAM access, LPCTSTR value)
 {
-    QV_LOG(m_log, LogLevelInfo, "Setting registry entry for type:%u [%s/%s]...", valueType, subKey ? subKey : "",
-           valueName ? valueName : "");
+    QV_LOG(m_log, LogLevelInfo, "Setting registry entry for type:%u [%s/%s]...", valueType, OrEmpty(subKey),
+           OrEmpty(valueName));
     CJSon request;
     request.AddString("command", "setRegistryValue");
     request.AddInt("key", RootKeyNumber(root));
-    request.AddString("subKey", subKey ? subKey : "");
+    request.AddString("subKey", OrEmpty(subKey));
     request.AddInt("valueType", (int)valueType);
-    request.AddString("valueName", valueName ? valueName : "");
-    request.AddString("value", value ? value : "");
+    request.AddString("valueName", OrEmpty(valueName));
+    request.AddString("value", OrEmpty(value));
     request.AddInt("desiredAccess", (int)access);
     CJSon reply;
     if (!JsonRequest(request, reply))
         return FALSE;
-    QV_LOG(m_log, LogLevelInfo, " Registry value set for '%s'", valueName ? valueName : "");
+    QV_LOG(m_log, LogLevelInfo, " Registry value set for '%s'", OrEmpty(valueName));
     return TRUE;
 }
 

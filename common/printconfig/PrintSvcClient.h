@@ -171,6 +171,10 @@ private:
     // A typed request's reply text: FALSE with "Connection closed by remote
     // host" when the peer closed.
     BOOL RequestText(int command, LPCTSTR text, int maxLength, int& replyCommand, CString& reply);
+    // A request without payload whose reply's data is copied into the
+    // buffer (count: its capacity in, the bytes copied out); what does not
+    // fit is dropped.
+    BOOL RequestData(int command, void* buffer, DWORD& count, int& replyCommand, DWORD* wireSize);
     BOOL FailPump();
     BOOL SendFileChunks(CFile& file, int command, DWORD* dataBytes, DWORD* wireBytes);
 

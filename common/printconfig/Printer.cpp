@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/ErrorText.h"
+#include "foundation/OrEmpty.h"
 #include "logging/LogFactory.h"
 #include "logging/LogIf.h"
 #include "logging/Logger.h"
@@ -18,10 +19,6 @@ CLogger& Log()
 }
 
 
-LPCTSTR Text(LPCTSTR text)
-{
-    return text ? text : "";
-}
 
 // What EnumPrintersForAccount opens each printer with, and what the account
 // must hold on it.
@@ -304,7 +301,7 @@ SidHolder SidOfText(LPCTSTR sidText)
 
 BOOL CPrinter::GrantRights(LPCTSTR account, ACCESS_MASK mask)
 {
-    QV_LOG(Log(), LogLevelDebug, "Granting printer rights for account:'%s', AccessMask:%08lX...", Text(account),
+    QV_LOG(Log(), LogLevelDebug, "Granting printer rights for account:'%s', AccessMask:%08lX...", OrEmpty(account),
            (unsigned long)mask);
     CSecurityDescriptor* descriptor = nullptr;
     if (!GetSecurityDescriptor(&descriptor))
@@ -317,7 +314,7 @@ BOOL CPrinter::GrantRights(LPCTSTR account, ACCESS_MASK mask)
 BOOL CPrinter::GrantRightsForSid(LPCTSTR sidText, ACCESS_MASK mask)
 {
     QV_LOG(Log(), LogLevelDebug,
-           "Granting printer rights for sid:'%s', AccessMask:%08lX...", Text(sidText), (unsigned long)mask);
+           "Granting printer rights for sid:'%s', AccessMask:%08lX...", OrEmpty(sidText), (unsigned long)mask);
     CSecurityDescriptor* descriptor = nullptr;
     if (!GetSecurityDescriptor(&descriptor))
         return FALSE;
@@ -328,7 +325,7 @@ BOOL CPrinter::GrantRightsForSid(LPCTSTR sidText, ACCESS_MASK mask)
 
 BOOL CPrinter::RevokeRights(LPCTSTR account, ACCESS_MASK mask)
 {
-    QV_LOG(Log(), LogLevelDebug, "Revoking printer rights for account:'%s', AccessMask:%08lX...", Text(account),
+    QV_LOG(Log(), LogLevelDebug, "Revoking printer rights for account:'%s', AccessMask:%08lX...", OrEmpty(account),
            (unsigned long)mask);
     CSecurityDescriptor* descriptor = nullptr;
     if (!GetSecurityDescriptor(&descriptor))
@@ -340,7 +337,7 @@ BOOL CPrinter::RevokeRights(LPCTSTR account, ACCESS_MASK mask)
 
 BOOL CPrinter::RevokeRights(LPCTSTR sidText)
 {
-    QV_LOG(Log(), LogLevelDebug, "Revoking printer rights for sid:'%s'...", Text(sidText));
+    QV_LOG(Log(), LogLevelDebug, "Revoking printer rights for sid:'%s'...", OrEmpty(sidText));
     CSecurityDescriptor* descriptor = nullptr;
     if (!GetSecurityDescriptor(&descriptor))
         return FALSE;
@@ -416,7 +413,7 @@ BOOL EnumPrintersForAccount(LPCTSTR account, LPCTSTR monitorName, CStringArray& 
                             PRINTER_MESSAGE_CALLBACK progress, PRINTER_MESSAGE_CALLBACK error, LPVOID data,
                             DWORD enumFlags)
 {
-    account = Text(account);
+    account = OrEmpty(account);
     CString message;
     message.Format("Enumerate printers for %s...", account);
     Report(progress, data, message);

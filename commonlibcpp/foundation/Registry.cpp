@@ -10,6 +10,7 @@
 #include "foundation/EnvironmentUtil.h"
 #include "foundation/ErrorText.h"
 #include "logging/LogFactory.h"
+#include "foundation/OrEmpty.h"
 #include "logging/LogIf.h"
 #include "platform/win32/LastError.h"
 
@@ -43,10 +44,6 @@ CLogger& Log()
 
 
 
-LPCTSTR OrEmpty(LPCTSTR text)
-{
-    return text ? text : "";
-}
 
 // The words that mark a value holding a password, a pass phrase, a key, a
 // token or other credentials: its data stays out of the log, whoever turns
