@@ -299,51 +299,43 @@ SidHolder SidOfText(LPCTSTR sidText)
 
 } // namespace
 
-BOOL CPrinter::GrantRights(LPCTSTR account, ACCESS_MASK mask)
+BOOL CPrinter::ChangeRights(LPCTSTR who, BOOL isSidText, BOOL grant, ACCESS_MASK mask)
 {
-    QV_LOG(Log(), LogLevelDebug, "Granting printer rights for account:'%s', AccessMask:%08lX...", OrEmpty(account),
-           (unsigned long)mask);
     CSecurityDescriptor* descriptor = nullptr;
     if (!GetSecurityDescriptor(&descriptor))
         return FALSE;
     std::unique_ptr<CSecurityDescriptor> owner(descriptor);
-    SidHolder sid = SidOfAccount(account);
-    return sid && Grant(*descriptor, sid.get(), mask);
+    SidHolder sid = isSidText ? SidOfText(who) : SidOfAccount(who);
+    if (!sid)
+        return FALSE;
+    return grant ? Grant(*descriptor, sid.get(), mask) : Revoke(*descriptor, sid.get(), mask);
+}
+
+BOOL CPrinter::GrantRights(LPCTSTR account, ACCESS_MASK mask)
+{
+    QV_LOG(Log(), LogLevelDebug, "Granting printer rights for account:'%s', AccessMask:%08lX...", OrEmpty(account),
+           (unsigned long)mask);
+    return ChangeRights(account, FALSE, TRUE, mask);
 }
 
 BOOL CPrinter::GrantRightsForSid(LPCTSTR sidText, ACCESS_MASK mask)
 {
     QV_LOG(Log(), LogLevelDebug,
            "Granting printer rights for sid:'%s', AccessMask:%08lX...", OrEmpty(sidText), (unsigned long)mask);
-    CSecurityDescriptor* descriptor = nullptr;
-    if (!GetSecurityDescriptor(&descriptor))
-        return FALSE;
-    std::unique_ptr<CSecurityDescriptor> owner(descriptor);
-    SidHolder sid = SidOfText(sidText);
-    return sid && Grant(*descriptor, sid.get(), mask);
+    return ChangeRights(sidText, TRUE, TRUE, mask);
 }
 
 BOOL CPrinter::RevokeRights(LPCTSTR account, ACCESS_MASK mask)
 {
     QV_LOG(Log(), LogLevelDebug, "Revoking printer rights for account:'%s', AccessMask:%08lX...", OrEmpty(account),
            (unsigned long)mask);
-    CSecurityDescriptor* descriptor = nullptr;
-    if (!GetSecurityDescriptor(&descriptor))
-        return FALSE;
-    std::unique_ptr<CSecurityDescriptor> owner(descriptor);
-    SidHolder sid = SidOfAccount(account);
-    return sid && Revoke(*descriptor, sid.get(), mask);
+    return ChangeRights(account, FALSE, FALSE, mask);
 }
 
 BOOL CPrinter::RevokeRights(LPCTSTR sidText)
 {
     QV_LOG(Log(), LogLevelDebug, "Revoking printer rights for sid:'%s'...", OrEmpty(sidText));
-    CSecurityDescriptor* descriptor = nullptr;
-    if (!GetSecurityDescriptor(&descriptor))
-        return FALSE;
-    std::unique_ptr<CSecurityDescriptor> owner(descriptor);
-    SidHolder sid = SidOfText(sidText);
-    return sid && Revoke(*descriptor, sid.get(), 0xFFFFFFFF);
+    return ChangeRights(sidText, TRUE, FALSE, 0xFFFFFFFF);
 }
 
 BOOL CPrinter::RevokeAllRights()
