@@ -13,12 +13,12 @@
 #include "foundation/DateTime.h"
 #include "foundation/StringSplitter.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "platform/win32/Conio.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Thread.h"
 #include "platform/win32/Time.h"
 
-#define LOG(level, ...) DAEMON_LOG(DaemonLog(), level, __VA_ARGS__)
 
 namespace {
 
@@ -218,21 +218,21 @@ CPrintDaemon::ParseResult CPrintDaemon::ParseOptions(int argc, char** argv)
 
 void CPrintDaemon::ReportStart()
 {
-    LOG(LogLevelInfo, "%s version %s", "quorvaned", QUORVANED_VERSION);
-    LOG(LogLevelDebug, "Compilation date: %s-%s", GetDaemonBuildDate(), GetDaemonBuildTime());
-    LOG(LogLevelDebug, "Configuration parameters:");
-    LOG(LogLevelDebug, "  - QVServer     : %s", (LPCTSTR)m_options.QVServer);
-    LOG(LogLevelDebug, "  - QVIdent      : %s", (LPCTSTR)m_options.QVIdent);
-    LOG(LogLevelDebug, "  - QVInterval   : %u", m_options.QVInterval);
-    LOG(LogLevelDebug, "  - Listen port  : %s", (LPCTSTR)m_options.listenPort);
-    LOG(LogLevelDebug, "  - Listen addr. : %s", (LPCTSTR)m_settings.listenAddress);
-    LOG(LogLevelDebug, "  - Printers     : %s", m_settings.allowedPrinters.IsEmpty()
-                                                     ? "[any but this host and link-local]"
-                                                     : (LPCTSTR)m_settings.allowedPrinters);
-    LOG(LogLevelDebug, "  - Max. conn.   : %u", m_settings.maxConnections);
-    LOG(LogLevelDebug, "  - Idle timeout : %u s", m_settings.idleTimeout);
-    LOG(LogLevelDebug, "  - Network int. : %s", (LPCTSTR)m_options.networkInterface);
-    LOG(LogLevelDebug, "  - Run as daemon: %s", m_options.daemonize ? "Yes" : "No");
+    QV_LOG(DaemonLog(), LogLevelInfo, "%s version %s", "quorvaned", QUORVANED_VERSION);
+    QV_LOG(DaemonLog(), LogLevelDebug, "Compilation date: %s-%s", GetDaemonBuildDate(), GetDaemonBuildTime());
+    QV_LOG(DaemonLog(), LogLevelDebug, "Configuration parameters:");
+    QV_LOG(DaemonLog(), LogLevelDebug, "  - QVServer     : %s", (LPCTSTR)m_options.QVServer);
+    QV_LOG(DaemonLog(), LogLevelDebug, "  - QVIdent      : %s", (LPCTSTR)m_options.QVIdent);
+    QV_LOG(DaemonLog(), LogLevelDebug, "  - QVInterval   : %u", m_options.QVInterval);
+    QV_LOG(DaemonLog(), LogLevelDebug, "  - Listen port  : %s", (LPCTSTR)m_options.listenPort);
+    QV_LOG(DaemonLog(), LogLevelDebug, "  - Listen addr. : %s", (LPCTSTR)m_settings.listenAddress);
+    QV_LOG(DaemonLog(), LogLevelDebug, "  - Printers     : %s", m_settings.allowedPrinters.IsEmpty()
+           ? "[any but this host and link-local]"
+           : (LPCTSTR)m_settings.allowedPrinters);
+    QV_LOG(DaemonLog(), LogLevelDebug, "  - Max. conn.   : %u", m_settings.maxConnections);
+    QV_LOG(DaemonLog(), LogLevelDebug, "  - Idle timeout : %u s", m_settings.idleTimeout);
+    QV_LOG(DaemonLog(), LogLevelDebug, "  - Network int. : %s", (LPCTSTR)m_options.networkInterface);
+    QV_LOG(DaemonLog(), LogLevelDebug, "  - Run as daemon: %s", m_options.daemonize ? "Yes" : "No");
 }
 
 BOOL CPrintDaemon::Run(int argc, char** argv)
@@ -242,11 +242,11 @@ BOOL CPrintDaemon::Run(int argc, char** argv)
     const BOOL settingsRead = m_settings.Read(m_lastError);
     ReportStart();
     m_started = TRUE;
-    LOG(LogLevelInfo, "[%u] Starting quorvaned...", m_logNumber);
-    LOG(LogLevelInfo, "[%u] Initializing quorvaned...", m_logNumber);
+    QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber, "Starting quorvaned...");
+    QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber, "Initializing quorvaned...");
     BOOL result = settingsRead && Serve();
     if (!result && !m_lastError.IsEmpty())
-        LOG(LogLevelError, "[%u] %s", m_logNumber, (LPCTSTR)m_lastError);
+        QV_LOG_CONN(DaemonLog(), LogLevelError, m_logNumber, "%s", (LPCTSTR)m_lastError);
     return result;
 }
 
@@ -264,8 +264,8 @@ BOOL CPrintDaemon::Serve()
         m_lastError.Format("Invalid setting AllowedPrinters (%s)", (LPCTSTR)targets->GetLastErrorText());
         return FALSE;
     }
-    LOG(LogLevelInfo, "[%u] Creating listening socket on '%s:%s'...", m_logNumber, (LPCTSTR)address,
-        (LPCTSTR)m_options.listenPort);
+    QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber, "Creating listening socket on '%s:%s'...", (LPCTSTR)address,
+                (LPCTSTR)m_options.listenPort);
     CSockLight listener("");
     if (!listener.CreateBindListen(CSockLightAddress(address), SockLightPort(m_options.listenPort))) {
         m_lastError.Format("Unable to create listening socket on %s:%s (%s)", (LPCTSTR)address,
@@ -279,12 +279,13 @@ BOOL CPrintDaemon::Serve()
         if (getsockname(listener.GetSocket(), (SOCKADDR*)&local, &length) == 0)
             m_options.listenPort.Format("%u", (unsigned)ntohs(local.sin_port));
     }
-    LOG(LogLevelInfo, "[%u] Now listening on '%s:%s' (socketId:%d)", m_logNumber, (LPCTSTR)address,
-        (LPCTSTR)m_options.listenPort, (int)listener.GetSocket());
+    QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber, "Now listening on '%s:%s' (socketId:%d)", (LPCTSTR)address,
+                (LPCTSTR)m_options.listenPort, (int)listener.GetSocket());
     if (!allowed.IsEmpty())
-        LOG(LogLevelInfo, "[%u] Allowed clients: %s", m_logNumber, (LPCTSTR)m_settings.allowedClients);
+        QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber, "Allowed clients: %s", (LPCTSTR)m_settings.allowedClients);
     if (!targets->IsEmpty())
-        LOG(LogLevelInfo, "[%u] Allowed printers: %s", m_logNumber, (LPCTSTR)m_settings.allowedPrinters);
+        QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber,
+                    "Allowed printers: %s", (LPCTSTR)m_settings.allowedPrinters);
     targets->SetListener(CSockLightAddress(address).address, SockLightPort(m_options.listenPort));
 
     if (!m_options.QVServer.IsEmpty() && !m_options.QVIdent.IsEmpty()) {
@@ -302,18 +303,19 @@ BOOL CPrintDaemon::Serve()
             CloseHandle(thread);
         else
             delete params;
-        LOG(LogLevelInfo, "[%u] QuorvaneIdent thread id:%u has been created", m_logNumber, threadId);
+        QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber, "QuorvaneIdent thread id:%u has been created", threadId);
     }
-    LOG(LogLevelInfo, "[%u] Server started on %s:%s.", m_logNumber, (LPCTSTR)address, (LPCTSTR)m_options.listenPort);
+    QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber,
+                "Server started on %s:%s.", (LPCTSTR)address, (LPCTSTR)m_options.listenPort);
     const BOOL console = !m_options.daemonize;
     if (console) {
-        LOG(LogLevelInfo, "[%u] Hit <SPACE> key for exiting.", m_logNumber);
+        QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber, "Hit <SPACE> key for exiting.");
         std::fflush(stdout);
     }
     BOOL shortageLogged = FALSE;
     for (;;) {
         if (_kbhit() && _getch() == ' ') {
-            LOG(LogLevelInfo, "[%u] User asked for exiting.", m_logNumber);
+            QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber, "User asked for exiting.");
             return TRUE;
         }
         if (!listener.WaitReadable(0, 100)) {
@@ -323,7 +325,7 @@ BOOL CPrintDaemon::Serve()
                 return FALSE;
             }
         } else {
-            LOG(LogLevelInfo, "[%u] Accepting a new client connection...", m_logNumber);
+            QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber, "Accepting a new client connection...");
             if (console)
                 std::fflush(stdout);
             SOCKADDR_IN peer;
@@ -332,8 +334,9 @@ BOOL CPrintDaemon::Serve()
                 // The connection waits in the backlog meanwhile; the line is
                 // written once until an accept succeeds again.
                 if (!shortageLogged)
-                    LOG(LogLevelError, "[%u] Unable to accept the new connection (%s), accepting again shortly.",
-                        m_logNumber, (LPCTSTR)listener.GetLastErrorText());
+                    QV_LOG_CONN(DaemonLog(), LogLevelError, m_logNumber,
+                                "Unable to accept the new connection (%s), accepting again shortly.",
+                                (LPCTSTR)listener.GetLastErrorText());
                 shortageLogged = TRUE;
                 Sleep(100);
                 continue;
@@ -345,15 +348,17 @@ BOOL CPrintDaemon::Serve()
             shortageLogged = FALSE;
             CString peerText = CSockLightAddress(peer.sin_addr.s_addr).ToString();
             if (!allowed.IsAllowed(peer.sin_addr.s_addr)) {
-                LOG(LogLevelWarn, "[%u] Client %s refused (not in AllowedClients), connection closed.", m_logNumber,
-                    (LPCTSTR)peerText);
+                QV_LOG_CONN(DaemonLog(), LogLevelWarn, m_logNumber,
+                            "Client %s refused (not in AllowedClients), connection closed.",
+                            (LPCTSTR)peerText);
                 closesocket(accepted);
             } else if (m_settings.maxConnections != 0 && g_connections.load() >= m_settings.maxConnections) {
-                LOG(LogLevelWarn, "[%u] Client %s refused (%u connections open, MaxConnections), connection closed.",
-                    m_logNumber, (LPCTSTR)peerText, (unsigned)g_connections.load());
+                QV_LOG_CONN(DaemonLog(), LogLevelWarn, m_logNumber,
+                            "Client %s refused (%u connections open, MaxConnections), connection closed.",
+                            (LPCTSTR)peerText, (unsigned)g_connections.load());
                 closesocket(accepted);
             } else {
-                LOG(LogLevelInfo, "[%u] Client Accepted! (socketId:%d)", m_logNumber, (int)accepted);
+                QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber, "Client Accepted! (socketId:%d)", (int)accepted);
                 auto* block = new TClientThreadParams{accepted, targets, m_settings.idleTimeout};
                 ++g_connections;
                 DWORD threadId = 0;
@@ -366,7 +371,7 @@ BOOL CPrintDaemon::Serve()
                     closesocket(accepted);
                     delete block;
                 }
-                LOG(LogLevelInfo, "[%u] Thread with id:%u has been created", m_logNumber, threadId);
+                QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber, "Thread with id:%u has been created", threadId);
             }
         }
         if (console)
@@ -379,8 +384,8 @@ void CPrintDaemon::Stop()
     if (!m_started)
         return;
     m_started = FALSE;
-    LOG(LogLevelInfo, "[%u] Stopping quorvaned...", m_logNumber);
-    LOG(LogLevelInfo, "[%u] Service stopped.", m_logNumber);
+    QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber, "Stopping quorvaned...");
+    QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber, "Service stopped.");
 }
 
 DWORD WINAPI CPrintDaemon::ClientThread(LPVOID parameter)
@@ -388,14 +393,14 @@ DWORD WINAPI CPrintDaemon::ClientThread(LPVOID parameter)
     std::unique_ptr<TClientThreadParams> block(static_cast<TClientThreadParams*>(parameter));
     DWORD threadId = GetCurrentThreadId();
     const DWORD connectionNumber = 1;
-    LOG(LogLevelInfo, "[%u] Starting a new QuorvaneD thread (id:%u)...", connectionNumber, threadId);
+    QV_LOG_CONN(DaemonLog(), LogLevelInfo, connectionNumber, "Starting a new QuorvaneD thread (id:%u)...", threadId);
     {
         CSockQuorvaneLightServer server(block->socket, "Client");
         server.SetConnectionNumber(connectionNumber);
         server.SetPrinterTargets(block->targets);
         server.SetIdleTimeout(block->idleTimeout);
         server.ServerMode();
-        LOG(LogLevelInfo, "[%u] QuorvaneD thread id:%u ended.", connectionNumber, threadId);
+        QV_LOG_CONN(DaemonLog(), LogLevelInfo, connectionNumber, "QuorvaneD thread id:%u ended.", threadId);
     }
     --g_connections;
     return 0;
@@ -409,28 +414,30 @@ void CPrintDaemon::AnnounceToServers(const IdentThreadParams& params, DWORD& con
         CString part = servers.GetAt(i);
         if (part.IsEmpty())
             continue;
-        LOG(LogLevelInfo,
-            "[%u] Sending QuorvaneIdent to '%s'(host:%d) with identifier '%s'[%s] (Local listening: %s:%s)...", n,
-            (LPCTSTR)part, (int)(i + 1), (LPCTSTR)params.identifier, (LPCTSTR)params.identifier,
-            (LPCTSTR)params.listenAddress, (LPCTSTR)params.listenPort);
+        QV_LOG(DaemonLog(), LogLevelInfo,
+               "[%u] Sending QuorvaneIdent to '%s'(host:%d) with identifier '%s'[%s] (Local listening: %s:%s)...", n,
+               (LPCTSTR)part, (int)(i + 1), (LPCTSTR)params.identifier, (LPCTSTR)params.identifier,
+               (LPCTSTR)params.listenAddress, (LPCTSTR)params.listenPort);
         CStringSplitter hostPort(part, ':');
         CString host = hostPort.GetAt(0);
         CString port = hostPort.GetSize() > 1 ? hostPort.GetAt(1) : CString("4558");
         CSockQuorvaneLight connection;
         connection.SetConnectionNumber(connectionNumber++);
         if (!connection.ConnectServer(CSockLightAddress(host), SockLightPort(port))) {
-            LOG(LogLevelError, "[%u] QuorvaneIdent : unable to connect to '%s' (%s)", n, (LPCTSTR)part,
-                (LPCTSTR)connection.GetSocketErrorText());
+            QV_LOG_CONN(DaemonLog(), LogLevelError, n, "QuorvaneIdent : unable to connect to '%s' (%s)", (LPCTSTR)part,
+                        (LPCTSTR)connection.GetSocketErrorText());
             continue;
         }
         CString address = AnnouncedAddress(params, connection);
         CString reply;
         if (connection.ZOdozeVIdent(params.identifier, address, params.listenPort, reply))
-            LOG(LogLevelInfo, "[%u] QuorvaneIdent : attached port for '%s' is '%s'", n, (LPCTSTR)params.identifier,
-                (LPCTSTR)LogSafeText(reply));
+            QV_LOG_CONN(DaemonLog(), LogLevelInfo, n,
+                        "QuorvaneIdent : attached port for '%s' is '%s'", (LPCTSTR)params.identifier,
+                        (LPCTSTR)LogSafeText(reply));
         else
-            LOG(LogLevelError, "[%u] QuorvaneIdent : unable to attach port for identifier:'%s' with '%s:%s'", n,
-                (LPCTSTR)params.identifier, (LPCTSTR)address, (LPCTSTR)params.listenPort);
+            QV_LOG_CONN(DaemonLog(), LogLevelError, n,
+                        "QuorvaneIdent : unable to attach port for identifier:'%s' with '%s:%s'",
+                        (LPCTSTR)params.identifier, (LPCTSTR)address, (LPCTSTR)params.listenPort);
         connection.Close();
     }
 }
@@ -440,13 +447,14 @@ DWORD WINAPI CPrintDaemon::IdentThread(LPVOID parameter)
     std::unique_ptr<IdentThreadParams> params(static_cast<IdentThreadParams*>(parameter));
     const DWORD n = params->logNumber;
     CString hostAddress = HostNameAddress();
-    LOG(LogLevelDebug, "[%u] local ip addresses: '%s'", n, (LPCTSTR)hostAddress);
-    LOG(LogLevelInfo, "[%u] Starting QuorvaneIdent thread (id:%u)...", n, GetCurrentThreadId());
+    QV_LOG_CONN(DaemonLog(), LogLevelDebug, n, "local ip addresses: '%s'", (LPCTSTR)hostAddress);
+    QV_LOG_CONN(DaemonLog(), LogLevelInfo, n, "Starting QuorvaneIdent thread (id:%u)...", GetCurrentThreadId());
     CString announced = params->listenAddress != "0.0.0.0" ? params->listenAddress
                                                            : CString("[local address of each server connection]");
-    LOG(LogLevelInfo, "[%u]   QuorvaneServer:'%s', QuorvaneIdentifier:'%s', QVInterval:%u sec, MyIPAddress:%s[%s].", n,
-        (LPCTSTR)params->servers, (LPCTSTR)params->identifier, params->interval, (LPCTSTR)announced,
-        (LPCTSTR)params->networkInterface);
+    QV_LOG_CONN(DaemonLog(), LogLevelInfo, n,
+                "  QuorvaneServer:'%s', QuorvaneIdentifier:'%s', QVInterval:%u sec, MyIPAddress:%s[%s].",
+                (LPCTSTR)params->servers, (LPCTSTR)params->identifier, params->interval, (LPCTSTR)announced,
+                (LPCTSTR)params->networkInterface);
     // A negative interval would move the schedule backwards and announce at
     // every check.
     const LONG interval = (LONG)params->interval < 1 ? 1 : (LONG)params->interval;
@@ -460,8 +468,8 @@ DWORD WINAPI CPrintDaemon::IdentThread(LPVOID parameter)
         if (now >= next) {
             AnnounceToServers(*params, connectionNumber);
             next += interval;
-            LOG(LogLevelInfo, "[%u] QuorvaneIdent : next sending for identification : %s", n,
-                (LPCTSTR)next.Format(0));
+            QV_LOG_CONN(DaemonLog(), LogLevelInfo, n, "QuorvaneIdent : next sending for identification : %s",
+                        (LPCTSTR)next.Format(0));
         }
         Sleep(100);
     }

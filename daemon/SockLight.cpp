@@ -4,6 +4,7 @@
 
 #include "DaemonLog.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "network/Sock.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/SystemMessage.h"
@@ -18,8 +19,6 @@ namespace {
 
 CLogger& Log() { return SockLightLog(); }
 
-#define SOCK_TRACE(...) DAEMON_LOG(Log(), LogLevelTrace, __VA_ARGS__)
-#define SOCK_ERROR(...) DAEMON_LOG(Log(), LogLevelError, __VA_ARGS__)
 
 // Digits with exactly three dots, each dot after a digit.
 bool IsDottedAddress(LPCTSTR text)
@@ -119,7 +118,7 @@ WORD SockLightPort(LPCTSTR text)
 CSockLight::CSockLight(LPCTSTR name, SOCKET socket) : m_socket(socket)
 {
     std::snprintf(m_name, sizeof m_name, "%s", name ? name : "");
-    SOCK_TRACE("Creating new CSock '%s'", m_name);
+    QV_LOG(Log(), LogLevelTrace, "Creating new CSock '%s'", m_name);
 }
 
 CSockLight::~CSockLight()
@@ -129,21 +128,21 @@ CSockLight::~CSockLight()
 
 BOOL CSockLight::Create(int type)
 {
-    SOCK_TRACE("%s Create type:%s", m_name, type == SOCK_DGRAM ? "SOCK_DGRAM" : "SOCK_STREAM");
+    QV_LOG(Log(), LogLevelTrace, "%s Create type:%s", m_name, type == SOCK_DGRAM ? "SOCK_DGRAM" : "SOCK_STREAM");
     m_socket = socket(AF_INET, type, 0);
     m_lastError = WSAGetLastError();
     if (m_socket == INVALID_SOCKET) {
-        SOCK_ERROR("%s Create socket error %s", m_name, (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelError, "%s Create socket error %s", m_name, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     m_lastError = 0;
-    SOCK_TRACE("%s Create ok (Id:%d)!!!", m_name, (int)m_socket);
+    QV_LOG(Log(), LogLevelTrace, "%s Create ok (Id:%d)!!!", m_name, (int)m_socket);
     return TRUE;
 }
 
 BOOL CSockLight::Bind(const CSockLightAddress& address, WORD port)
 {
-    SOCK_TRACE("%s Bind Port:%s.%d", m_name, (LPCTSTR)address.ToString(), (int)port);
+    QV_LOG(Log(), LogLevelTrace, "%s Bind Port:%s.%d", m_name, (LPCTSTR)address.ToString(), (int)port);
     // A restarted daemon must get its port back while old connections linger.
     int reuse = 1;
     setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, (const char*)&reuse, sizeof reuse);
@@ -154,35 +153,36 @@ BOOL CSockLight::Bind(const CSockLightAddress& address, WORD port)
     int rc = bind(m_socket, (const SOCKADDR*)&local, (int)sizeof local);
     m_lastError = rc == SOCKET_ERROR ? WSAGetLastError() : 0;
     if (rc == SOCKET_ERROR) {
-        SOCK_ERROR("%s Bind bind error %s", m_name, (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelError, "%s Bind bind error %s", m_name, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
-    SOCK_TRACE("%s Bind ok!!", m_name);
+    QV_LOG(Log(), LogLevelTrace, "%s Bind ok!!", m_name);
     return TRUE;
 }
 
 BOOL CSockLight::Listen()
 {
-    SOCK_TRACE("%s Listen", m_name);
+    QV_LOG(Log(), LogLevelTrace, "%s Listen", m_name);
     int rc = listen(m_socket, 5);
     m_lastError = rc == SOCKET_ERROR ? WSAGetLastError() : 0;
     if (rc == SOCKET_ERROR) {
-        SOCK_ERROR("%s Listen listen error %s", m_name, (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelError, "%s Listen listen error %s", m_name, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     m_listening = TRUE;
-    SOCK_TRACE("%s Listen ok !!!!", m_name);
+    QV_LOG(Log(), LogLevelTrace, "%s Listen ok !!!!", m_name);
     return TRUE;
 }
 
 BOOL CSockLight::Connect(const CSockLightAddress& address, WORD port)
 {
     CString addressText = address.ToString();
-    SOCK_TRACE("%s Connect Port:%s-%d", m_name, (LPCTSTR)addressText, (int)port);
+    QV_LOG(Log(), LogLevelTrace, "%s Connect Port:%s-%d", m_name, (LPCTSTR)addressText, (int)port);
     if (m_listening) {
         m_lastError = WSAEINVAL;
-        SOCK_ERROR("%s Connect to %s:%s (id:%d) error socket is listening", m_name, (LPCTSTR)addressText,
-              (LPCTSTR)PortText(port), (int)m_socket);
+        QV_LOG(Log(), LogLevelError,
+               "%s Connect to %s:%s (id:%d) error socket is listening", m_name, (LPCTSTR)addressText,
+               (LPCTSTR)PortText(port), (int)m_socket);
         return FALSE;
     }
     SOCKADDR_IN remote = {};
@@ -192,12 +192,13 @@ BOOL CSockLight::Connect(const CSockLightAddress& address, WORD port)
     int rc = connect(m_socket, (const SOCKADDR*)&remote, (int)sizeof remote);
     m_lastError = rc == SOCKET_ERROR ? WSAGetLastError() : 0;
     if (rc == SOCKET_ERROR) {
-        SOCK_ERROR("%s Connect to %s:%s (id:%d) error '%s'", m_name, (LPCTSTR)addressText, (LPCTSTR)PortText(port),
-              (int)m_socket, (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelError,
+               "%s Connect to %s:%s (id:%d) error '%s'", m_name, (LPCTSTR)addressText, (LPCTSTR)PortText(port),
+               (int)m_socket, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     m_connected = TRUE;
-    SOCK_TRACE("%s Connect ok!!", m_name);
+    QV_LOG(Log(), LogLevelTrace, "%s Connect ok!!", m_name);
     return TRUE;
 }
 
@@ -205,46 +206,49 @@ BOOL CSockLight::Close()
 {
     if (m_socket == INVALID_SOCKET)
         return TRUE;
-    SOCK_TRACE("%s Close (Id:%d)", m_name, (int)m_socket);
+    QV_LOG(Log(), LogLevelTrace, "%s Close (Id:%d)", m_name, (int)m_socket);
     SOCKET socket = m_socket;
     m_socket = INVALID_SOCKET;
     m_connected = FALSE;
     m_listening = FALSE;
     if (closesocket(socket) == SOCKET_ERROR) {
         m_lastError = WSAGetLastError();
-        SOCK_ERROR("%s Close closesocket (Id:%d) error %s", m_name, (int)socket, (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelError,
+               "%s Close closesocket (Id:%d) error %s", m_name, (int)socket, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     m_lastError = 0;
-    SOCK_TRACE("%s Close ok (Id:%d)!!!", m_name, (int)socket);
+    QV_LOG(Log(), LogLevelTrace, "%s Close ok (Id:%d)!!!", m_name, (int)socket);
     return TRUE;
 }
 
 BOOL CSockLight::Send(const void* data, int length, int& sent)
 {
-    SOCK_TRACE("%s Send", m_name);
+    QV_LOG(Log(), LogLevelTrace, "%s Send", m_name);
     sent = send(m_socket, (const char*)data, length, 0);
     m_lastError = sent == SOCKET_ERROR ? WSAGetLastError() : 0;
     if (sent == SOCKET_ERROR) {
         sent = 0;
-        SOCK_ERROR("%s Send send (id:%d) error %s", m_name, (int)m_socket, (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelError,
+               "%s Send send (id:%d) error %s", m_name, (int)m_socket, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
-    SOCK_TRACE("%s Send sends %d bytes", m_name, sent);
+    QV_LOG(Log(), LogLevelTrace, "%s Send sends %d bytes", m_name, sent);
     return TRUE;
 }
 
 BOOL CSockLight::Recv(void* buffer, int length, int& received)
 {
-    SOCK_TRACE("%s Recv", m_name);
+    QV_LOG(Log(), LogLevelTrace, "%s Recv", m_name);
     received = recv(m_socket, (char*)buffer, length, 0);
     m_lastError = received == SOCKET_ERROR ? WSAGetLastError() : 0;
     if (received == SOCKET_ERROR) {
         received = 0;
-        SOCK_ERROR("%s Recv recv (id:%d) error %s", m_name, (int)m_socket, (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelError,
+               "%s Recv recv (id:%d) error %s", m_name, (int)m_socket, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
-    SOCK_TRACE("%s Recv (id:%d) receives %d bytes", m_name, (int)m_socket, received);
+    QV_LOG(Log(), LogLevelTrace, "%s Recv (id:%d) receives %d bytes", m_name, (int)m_socket, received);
     return TRUE;
 }
 

@@ -1,72 +1,33 @@
 #include "SockQuorvaneLight.h"
 
-#include <zlib.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "DaemonLog.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "network/SockZ.h"
 #include "platform/win32/Time.h"
 
-namespace {
 
-// Every frame any connection of the process sends takes the next number.
-std::atomic<DWORD> g_frameSequence{0};
-
-struct CodeName {
-    int code;
-    LPCTSTR name;
-};
-
-const CodeName kCommandNames[] = {
-    {0, "Command KO"}, {1, "Command OK"}, {8, "remote exit"}, {9, "get version"}, {10, "create file"},
-    {11, "open file"}, {12, "close file"}, {13, "write file"}, {14, "read file"}, {17, "move file"},
-    {18, "delete file"}, {19, "copy file"}, {30, "open win printer"}, {31, "close win printer"},
-    {32, "start doc win printer"}, {33, "end doc win printer"}, {34, "write win printer"},
-    {35, "read win printer"}, {38, "get user's printers list"}, {39, "get printers list"},
-    {40, "open net/usb printer"}, {41, "close net/usb printer"}, {42, "write net/usb printer"},
-    {43, "read net/usb printer"}, {50, "get archive file name"}, {51, "save archive file infos"},
-    {60, "Create user's printer"}, {61, "Destroy user's printers"}, {70, "Execute command"},
-    {90, "print PDF file"}, {201, "zodozev identifier"}, {301, "set user name"}, {302, "get user name"},
-    {-1, "No command"},
-};
-
-} // namespace
-
-#define FRAME_LOG(level, ...) DAEMON_LOG(Log(), level, __VA_ARGS__)
 
 CString CSockQuorvaneLight::CommandCodeName(int command)
 {
-    for (const CodeName& entry : kCommandNames)
-        if (entry.code == command)
-            return entry.name;
-    return "Unknown command";
+    return GetPrintDaemonCommandName(command);
 }
 
 CString CSockQuorvaneLight::FrameStatusName(int status)
 {
-    switch (status) {
-    case FrameHeader: return "FrameHeader";
-    case FrameDatas: return "FrameDatas";
-    case FrameReady: return "FrameReady";
-    default: return "[Unknown frame status]";
-    }
+    return CSockZ::GetFrameStatusName(status);
 }
 
 CSockQuorvaneLight::CSockQuorvaneLight() : CSockQuorvaneLight(INVALID_SOCKET, "") {}
 
 CSockQuorvaneLight::CSockQuorvaneLight(SOCKET socket, LPCTSTR name)
-    : CSockLight(name, socket),
-      m_recvBuffer(new BYTE[RecvBufferSize]),
-      m_dataBuffer(new BYTE[RecvBufferSize]),
-      m_sendBuffer(new BYTE[SendBufferSize])
+    : CSockLight(name, socket)
 {
     if (socket != INVALID_SOCKET)
         m_connected = TRUE;
-    std::memset(m_recvBuffer.get(), 0, HeaderSize);
     InitRecvFrame();
 }
 
@@ -80,17 +41,14 @@ CLogger& CSockQuorvaneLight::Log()
 
 void CSockQuorvaneLight::InitRecvFrame()
 {
-    FRAME_LOG(LogLevelTrace, "[%u] InitRecvFrame", m_connectionNumber);
-    m_recvStatus = FrameHeader;
-    m_headerBytes = 0;
-    m_dataBytes = 0;
-    m_readOffset = 0;
+    QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "InitRecvFrame");
+    m_codec.InitRecvFrame();
 }
 
 BOOL CSockQuorvaneLight::ConnectServer(const CSockLightAddress& address, WORD port)
 {
     m_compressionLevel = -1;
-    FRAME_LOG(LogLevelDebug, "CompresionLevel:%d", m_compressionLevel);
+    QV_LOG(Log(), LogLevelDebug, "CompresionLevel:%d", m_compressionLevel);
     if (CreateAndConnect(address, port))
         return TRUE;
     m_lastErrorText = GetSocketErrorText();
@@ -99,101 +57,58 @@ BOOL CSockQuorvaneLight::ConnectServer(const CSockLightAddress& address, WORD po
 
 BOOL CSockQuorvaneLight::SendFrame(int command, const void* data, DWORD size, DWORD* wireSize, BOOL noCompression)
 {
-    FRAME_LOG(LogLevelTrace, "[%u] ------------ SendFrame ------------------", m_connectionNumber);
+    QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "------------ SendFrame ------------------");
     if (size > MaxFrameSize) {
         m_lastErrorText = "Frame size too long";
-        FRAME_LOG(LogLevelError, "[%u] SendFrame (%s)", m_connectionNumber, (LPCTSTR)m_lastErrorText);
+        QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "SendFrame (%s)", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
-    FRAME_LOG(LogLevelDebug, "[%u] SendFrame %d bytes (Command:%s, NoCompression=%d)...", m_connectionNumber,
-              (int)size, (LPCTSTR)CommandCodeName(command), (int)m_noCompression);
-    PrintFrameHeader header = {};
-    header.connectionId = m_connectionNumber;
-    header.seq = g_frameSequence.fetch_add(1, std::memory_order_relaxed);
-    header.command = command;
-    BYTE* payload = m_sendBuffer.get() + HeaderSize;
-    if (size == 0 || noCompression || m_noCompression) {
-        header.FrameSizeInflate = header.FrameSizeDeflate = size;
-        if (size)
-            std::memcpy(payload, data, size);
-    } else {
-        header.hflags = PRINT_FRAME_FLAG_COMPRESSED;
-        header.FrameSizeInflate = size;
-        FRAME_LOG(LogLevelTrace, "[%u] Compressing %d (%08lXh) bytes (compression level:%d)...", m_connectionNumber,
-                  (int)size, (unsigned long)size, m_compressionLevel);
-        uLongf compressed = SendBufferSize - HeaderSize;
-        int status = compress2(payload, &compressed, (const Bytef*)data, size, m_compressionLevel);
-        FRAME_LOG(LogLevelTrace, "[%u] After compress2.", m_connectionNumber);
-        if (status != Z_OK) {
-            m_lastErrorText.Format("zlib error %s)", (LPCTSTR)CSockZ::GetZlibErrorText(status));
-            FRAME_LOG(LogLevelError, "[%u] SendFrame (%s)", m_connectionNumber, (LPCTSTR)m_lastErrorText);
+    QV_LOG_CONN(Log(), LogLevelDebug, m_connectionNumber, "SendFrame %d bytes (Command:%s, NoCompression=%d)...",
+                (int)size, (LPCTSTR)CommandCodeName(command), (int)m_noCompression);
+    const BOOL compress = !(size == 0 || noCompression || m_noCompression);
+    if (compress)
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Compressing %d (%08lXh) bytes (compression level:%d)...",
+                    (int)size, (unsigned long)size, m_compressionLevel);
+    const PrintFrameBuildResult built =
+        m_codec.BuildFrame(m_connectionNumber, command, data, size, compress, m_compressionLevel);
+    const PrintFrameHeader& header = m_codec.GetSendHeader();
+    if (compress) {
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "After compress2.");
+        if (built != PrintFrameBuilt) {
+            m_lastErrorText.Format("zlib error %s)", (LPCTSTR)CSockZ::GetZlibErrorText(m_codec.GetZlibStatus()));
+            QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "SendFrame (%s)", (LPCTSTR)m_lastErrorText);
             return FALSE;
         }
-        header.FrameSizeDeflate = (DWORD)compressed;
-        FRAME_LOG(LogLevelTrace, "[%u] compression result: DeflateSize=%u OriginalSize=%u ratio=%0.2lf%%",
-                  m_connectionNumber, header.FrameSizeDeflate, size, header.FrameSizeDeflate * 100.0 / size);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber,
+                    "compression result: DeflateSize=%u OriginalSize=%u ratio=%0.2lf%%",
+                    header.FrameSizeDeflate, size, header.FrameSizeDeflate * 100.0 / size);
     }
-    std::memcpy(m_sendBuffer.get(), &header, HeaderSize);
-    DWORD total = HeaderSize + header.FrameSizeDeflate;
+    const DWORD total = m_codec.GetSendFrameLength();
+    const BYTE* frame = m_codec.GetSendFrame();
     if (wireSize)
         *wireSize = total;
-    FRAME_LOG(LogLevelTrace, "[%u] Bytes to send:%u", m_connectionNumber, total);
+    QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Bytes to send:%u", total);
     DWORD done = 0;
     while (done < total) {
-        FRAME_LOG(LogLevelTrace, "[%u] Sending %u bytes...", m_connectionNumber, total - done);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Sending %u bytes...", total - done);
         int sent = 0;
-        if (!Send(m_sendBuffer.get() + done, (int)(total - done), sent)) {
+        if (!Send(frame + done, (int)(total - done), sent)) {
             m_lastErrorText.Format("send error (%s)", (LPCTSTR)GetSocketErrorText());
-            FRAME_LOG(LogLevelError, "[%u] SendFrame (%s)", m_connectionNumber, (LPCTSTR)m_lastErrorText);
+            QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "SendFrame (%s)", (LPCTSTR)m_lastErrorText);
             return FALSE;
         }
         done += (DWORD)sent;
     }
-    FRAME_LOG(LogLevelDebug,
-              "[%u] Total bytes sent:%u (%u+%u) header infos: seq:%u inflate:%d deflate:%d, RecvStatus:%s",
-              m_connectionNumber, total, HeaderSize, header.FrameSizeDeflate, header.seq,
-              (int)header.FrameSizeInflate, (int)header.FrameSizeDeflate, (LPCTSTR)FrameStatusName(m_recvStatus));
-    return TRUE;
-}
-
-BOOL CSockQuorvaneLight::CheckHeaderSizes()
-{
-    const PrintFrameHeader& header = RecvHeader();
-    if (header.FrameSizeDeflate > MaxWireSize) {
-        m_lastErrorText.Format("header frame size overflow (FrameSizeDeflate:%u > BufferLength:%u)",
-                               header.FrameSizeDeflate, MaxWireSize);
-        return FALSE;
-    }
-    // The data must fit the data buffer whatever the sender claims, and an
-    // uncompressed frame carries exactly the bytes it announces.
-    if (header.FrameSizeInflate > RecvBufferSize) {
-        m_lastErrorText.Format("header frame size overflow (FrameSizeInflate:%u > BufferLength:%u)",
-                               header.FrameSizeInflate, RecvBufferSize);
-        return FALSE;
-    }
-    if (header.hflags == 0 && header.FrameSizeInflate != header.FrameSizeDeflate) {
-        m_lastErrorText.Format("header frame sizes differ (FrameSizeInflate:%u != FrameSizeDeflate:%u)",
-                               header.FrameSizeInflate, header.FrameSizeDeflate);
-        return FALSE;
-    }
-    if (header.FrameSizeInflate == 0 && header.FrameSizeDeflate != 0) {
-        m_lastErrorText.Format("header frame sizes differ (FrameSizeInflate:%u != FrameSizeDeflate:%u)",
-                               header.FrameSizeInflate, header.FrameSizeDeflate);
-        return FALSE;
-    }
-    // Data announced and nothing on the wire to inflate it from: the frame
-    // could never become ready.
-    if (header.FrameSizeDeflate == 0 && header.FrameSizeInflate != 0) {
-        m_lastErrorText.Format("compressed frame without data (FrameSizeInflate:%u, FrameSizeDeflate:0)",
-                               header.FrameSizeInflate);
-        return FALSE;
-    }
+    QV_LOG(Log(), LogLevelDebug,
+           "[%u] Total bytes sent:%u (%u+%u) header infos: seq:%u inflate:%d deflate:%d, RecvStatus:%s",
+           m_connectionNumber, total, HeaderSize, header.FrameSizeDeflate, header.seq,
+           (int)header.FrameSizeInflate, (int)header.FrameSizeDeflate, (LPCTSTR)FrameStatusName(GetRecvStatus()));
     return TRUE;
 }
 
 BOOL CSockQuorvaneLight::FailPump()
 {
-    FRAME_LOG(LogLevelError, "[%u] PumpReceive (%s)", m_connectionNumber, (LPCTSTR)m_lastErrorText);
+    QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "PumpReceive (%s)", (LPCTSTR)m_lastErrorText);
     return FALSE;
 }
 
@@ -202,107 +117,103 @@ BOOL CSockQuorvaneLight::PumpReceive(long seconds, long microseconds, BOOL& clos
     closed = FALSE;
     if (!WaitReadable(seconds, microseconds))
         return TRUE;
-    FRAME_LOG(LogLevelTrace, "[%u] -------------- PumpReceive --------------", m_connectionNumber);
-    FRAME_LOG(LogLevelTrace, "[%u] status:%s", m_connectionNumber, (LPCTSTR)FrameStatusName(m_recvStatus));
-    PrintFrameHeader& header = RecvHeader();
+    QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "-------------- PumpReceive --------------");
+    QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "status:%s", (LPCTSTR)FrameStatusName(GetRecvStatus()));
+    const PrintFrameHeader& header = m_codec.GetHeader();
     int received = 0;
-    switch (m_recvStatus) {
+    switch (m_codec.GetStatus()) {
     case FrameHeader: {
-        if (m_headerBytes == 0) {
-            FRAME_LOG(LogLevelTrace, "[%u] Reading header...", m_connectionNumber);
-            header.connectionId = m_connectionNumber;
-            header.seq = 0;
-            header.hflags = 0;
-            header.FrameSizeInflate = 0;
-            header.FrameSizeDeflate = 0;
-            header.command = PrintSvcNoCommand;
-        } else {
-            FRAME_LOG(LogLevelTrace, "[%u] Reading header(next)...", m_connectionNumber);
-        }
-        if (!Recv(m_recvBuffer.get() + m_headerBytes, (int)(HeaderSize - m_headerBytes), received))
+        if (m_codec.GetHeaderBytes() == 0)
+            QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Reading header...");
+        else
+            QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Reading header(next)...");
+        DWORD missing = 0;
+        BYTE* space = m_codec.GetHeaderSpace(m_connectionNumber, missing);
+        if (!Recv(space, (int)missing, received))
             break;
         if (received == 0) {
-            FRAME_LOG(LogLevelDebug, "[%u] connection closed by remote host", m_connectionNumber);
+            QV_LOG_CONN(Log(), LogLevelDebug, m_connectionNumber, "connection closed by remote host");
             closed = TRUE;
             return TRUE;
         }
-        m_headerBytes += (DWORD)received;
-        FRAME_LOG(LogLevelDebug, "[%u] Receive %u bytes (header) total:%u", m_connectionNumber, (DWORD)received,
-                  m_headerBytes);
-        if (m_headerBytes < HeaderSize) {
+        const PrintFrameHeaderCheck check = m_codec.HeaderReceived((DWORD)received);
+        const DWORD headerBytes = m_codec.GetHeaderBytes();
+        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionNumber, "Receive %u bytes (header) total:%u", (DWORD)received,
+                    headerBytes);
+        if (!m_codec.IsHeaderComplete()) {
             // Once per connection: a peer that sends its headers a byte at a
             // time must not write a line and a dump into the log for each.
             if (!m_partialHeaderLogged)
-                FRAME_LOG(LogLevelWarn, "[%u] Receive header not complete (%d < %d)", m_connectionNumber,
-                          (int)m_headerBytes, (int)HeaderSize);
+                QV_LOG_CONN(Log(), LogLevelWarn, m_connectionNumber, "Receive header not complete (%d < %d)",
+                            (int)headerBytes, (int)HeaderSize);
             else
-                FRAME_LOG(LogLevelTrace, "[%u] Receive header not complete (%d < %d)", m_connectionNumber,
-                          (int)m_headerBytes, (int)HeaderSize);
+                QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Receive header not complete (%d < %d)",
+                            (int)headerBytes, (int)HeaderSize);
             m_partialHeaderLogged = TRUE;
-            if (Log().GetPriority() >= LogLevelTrace)
-                Log().Dump(LogLevelTrace, "PumpReceive", m_recvBuffer.get(), m_headerBytes);
+            if (QvLogPasses(Log(), LogLevelTrace))
+                Log().Dump(LogLevelTrace, "PumpReceive", m_codec.GetRecvBuffer(), headerBytes);
             return TRUE;
         }
-        FRAME_LOG(LogLevelTrace, "[%u] Receive header complete:inflate:%d deflate:%d", m_connectionNumber,
-                  (int)header.FrameSizeInflate, (int)header.FrameSizeDeflate);
-        if (!CheckHeaderSizes())
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Receive header complete:inflate:%d deflate:%d",
+                    (int)header.FrameSizeInflate, (int)header.FrameSizeDeflate);
+        if (check != PrintFrameHeaderOk) {
+            m_lastErrorText = CPrintFrameCodec::GetHeaderCheckText(check, header, m_codec.GetLimits());
             return FailPump();
-        m_recvStatus = header.FrameSizeInflate == 0 ? FrameReady : FrameDatas;
-        FRAME_LOG(LogLevelTrace, "[%u] NewStatus:%s Header infos: seq:%u FrameSizeDeflate:%u FrameSizeInflate:%u",
-                  m_connectionNumber, (LPCTSTR)FrameStatusName(m_recvStatus), header.seq, header.FrameSizeDeflate,
-                  header.FrameSizeInflate);
-        if (Log().GetPriority() >= LogLevelTrace)
-            Log().Dump(LogLevelTrace, "PumpReceive", m_recvBuffer.get(), HeaderSize);
+        }
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber,
+                    "NewStatus:%s Header infos: seq:%u FrameSizeDeflate:%u FrameSizeInflate:%u",
+                    (LPCTSTR)FrameStatusName(GetRecvStatus()), header.seq, header.FrameSizeDeflate,
+                    header.FrameSizeInflate);
+        if (QvLogPasses(Log(), LogLevelTrace))
+            Log().Dump(LogLevelTrace, "PumpReceive", m_codec.GetRecvBuffer(), HeaderSize);
         return TRUE;
     }
     case FrameDatas: {
-        DWORD left = header.FrameSizeDeflate - m_dataBytes;
-        FRAME_LOG(LogLevelTrace, "[%u] Next frame's piece (left:%u)...", m_connectionNumber, left);
-        if (!Recv(m_recvBuffer.get() + HeaderSize + m_dataBytes, (int)left, received))
+        DWORD left = 0;
+        BYTE* space = m_codec.GetPayloadSpace(left);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Next frame's piece (left:%u)...", left);
+        if (!Recv(space, (int)left, received))
             break;
         if (received == 0) {
-            FRAME_LOG(LogLevelDebug, "[%u] connection closed by remote host", m_connectionNumber);
+            QV_LOG_CONN(Log(), LogLevelDebug, m_connectionNumber, "connection closed by remote host");
             closed = TRUE;
             return TRUE;
         }
-        m_dataBytes += (DWORD)received;
-        FRAME_LOG(LogLevelTrace, "[%u] Receive %u bytes (datas) left:%u", m_connectionNumber, (DWORD)received,
-                  header.FrameSizeDeflate - m_dataBytes);
-        if (m_dataBytes < header.FrameSizeDeflate)
+        const BOOL compressed = header.hflags != 0;
+        const PrintFramePayloadResult result = m_codec.PayloadReceived((DWORD)received);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Receive %u bytes (datas) left:%u", (DWORD)received,
+                    header.FrameSizeDeflate - m_codec.GetPayloadBytes());
+        if (result == PrintFramePayloadPartial)
             return TRUE;
-        BYTE* wire = m_recvBuffer.get() + HeaderSize;
-        if (header.hflags != 0) {
-            FRAME_LOG(LogLevelTrace, "[%u] Frame ready [seq:%u], decompressing %u bytes...", m_connectionNumber,
-                      header.seq, header.FrameSizeDeflate);
-            uLongf inflated = header.FrameSizeInflate;
-            int status = uncompress(m_dataBuffer.get(), &inflated, wire, header.FrameSizeDeflate);
-            if (status != Z_OK) {
-                m_lastErrorText.Format("zlib error (seq:%u) %s", header.seq, (LPCTSTR)CSockZ::GetZlibErrorText(status));
-                FailPump();
-                if (Log().GetPriority() >= LogLevelTrace)
-                    Log().Dump(LogLevelTrace, "Uncompress error buffer", wire, header.FrameSizeDeflate);
-                return FALSE;
-            }
-            // The header's uncompressed size is the data's: a stream that
-            // inflates short of it breaks the frame.
-            if (inflated != header.FrameSizeInflate) {
-                m_lastErrorText.Format("frame inflates to %u bytes, not to the %u announced (seq:%u)", (DWORD)inflated,
-                                       header.FrameSizeInflate, header.seq);
-                return FailPump();
-            }
-            FRAME_LOG(LogLevelTrace, "[%u] DeflateSize=%u OriginalSize=%u ratio=%0.2lf%%", m_connectionNumber,
-                      header.FrameSizeDeflate, (DWORD)inflated,
-                      inflated ? header.FrameSizeDeflate * 100.0 / inflated : 0.0);
-            m_readyData = m_dataBuffer.get();
-        } else {
-            FRAME_LOG(LogLevelTrace, "[%u] Frame ready [seq:%u], storing %u bytes...", m_connectionNumber,
-                      header.seq, header.FrameSizeDeflate);
-            m_readyData = wire;  // no copy: the frame is handed out before the next receive
+        if (compressed)
+            QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Frame ready [seq:%u], decompressing %u bytes...",
+                        header.seq, header.FrameSizeDeflate);
+        else
+            QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "Frame ready [seq:%u], storing %u bytes...",
+                        header.seq, header.FrameSizeDeflate);
+        if (result == PrintFramePayloadZlibError) {
+            m_lastErrorText.Format("zlib error (seq:%u) %s", header.seq,
+                                   (LPCTSTR)CSockZ::GetZlibErrorText(m_codec.GetZlibStatus()));
+            FailPump();
+            if (QvLogPasses(Log(), LogLevelTrace))
+                Log().Dump(LogLevelTrace, "Uncompress error buffer", m_codec.GetPayload(), header.FrameSizeDeflate);
+            return FALSE;
         }
-        m_recvStatus = FrameReady;
-        FRAME_LOG(LogLevelTrace, "[%u] NewStatus:%s Header infos: (datas) FrameSizeDeflate:%u FrameSizeInflate:%u",
-                  m_connectionNumber, (LPCTSTR)FrameStatusName(m_recvStatus), header.FrameSizeDeflate,
-                  header.FrameSizeInflate);
+        // The header's uncompressed size is the data's: a stream that
+        // inflates short of it breaks the frame.
+        if (result == PrintFramePayloadInflatedSize) {
+            m_lastErrorText.Format("frame inflates to %u bytes, not to the %u announced (seq:%u)",
+                                   m_codec.GetInflatedLength(), header.FrameSizeInflate, header.seq);
+            return FailPump();
+        }
+        if (compressed)
+            QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "DeflateSize=%u OriginalSize=%u ratio=%0.2lf%%",
+                        header.FrameSizeDeflate, header.FrameSizeInflate,
+                        header.FrameSizeInflate ? header.FrameSizeDeflate * 100.0 / header.FrameSizeInflate : 0.0);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber,
+                    "NewStatus:%s Header infos: (datas) FrameSizeDeflate:%u FrameSizeInflate:%u",
+                    (LPCTSTR)FrameStatusName(GetRecvStatus()), header.FrameSizeDeflate,
+                    header.FrameSizeInflate);
         return TRUE;
     }
     default: {
@@ -323,19 +234,10 @@ BOOL CSockQuorvaneLight::PumpReceive(long seconds, long microseconds, BOOL& clos
 
 DWORD CSockQuorvaneLight::RecvFrameInPlace(int& command, const BYTE*& data, DWORD capacity)
 {
-    const PrintFrameHeader& header = RecvHeader();
-    command = header.command;
-    data = nullptr;
-    DWORD size = header.FrameSizeInflate;
-    if (size == 0) {
-        InitRecvFrame();
-        return 0;
-    }
-    DWORD count = std::min(capacity, size - m_readOffset);
-    data = m_readyData + m_readOffset;
-    m_readOffset += count;
-    if (m_readOffset >= size)
-        InitRecvFrame();
+    command = m_codec.GetHeader().command;
+    const DWORD count = m_codec.TakeData(capacity, data);
+    if (!m_codec.IsFrameReady())
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionNumber, "InitRecvFrame");
     return count;
 }
 
@@ -368,10 +270,11 @@ BOOL CSockQuorvaneLight::WaitForReply(DWORD seconds, DWORD milliseconds, BOOL& c
 
 BOOL CSockQuorvaneLight::ZOdozeVIdent(LPCTSTR identifier, LPCTSTR address, LPCTSTR port, CString& reply)
 {
-    FRAME_LOG(LogLevelInfo, "Sending ZOdozeV ident with '%s:%s:%s'...", identifier, address, port);
+    QV_LOG(Log(), LogLevelInfo, "Sending ZOdozeV ident with '%s:%s:%s'...", identifier, address, port);
     CString payload;
-    payload.Format("%s|%s|%s", (LPCTSTR)CString(identifier).Left(255), (LPCTSTR)CString(address).Left(255),
-                   (LPCTSTR)CString(port).Left(255));
+    payload.Format("%s|%s|%s", (LPCTSTR)CString(identifier).Left(PRINT_SVC_MAX_IDENT_FIELD),
+                   (LPCTSTR)CString(address).Left(PRINT_SVC_MAX_IDENT_FIELD),
+                   (LPCTSTR)CString(port).Left(PRINT_SVC_MAX_IDENT_FIELD));
     BOOL ok = SendFrame(PrintSvcZOdozeVIdent, (LPCTSTR)payload, (DWORD)payload.GetLength() + 1, nullptr, TRUE);
     BOOL closed = FALSE;
     if (ok)
@@ -390,8 +293,8 @@ BOOL CSockQuorvaneLight::ZOdozeVIdent(LPCTSTR identifier, LPCTSTR address, LPCTS
             ok = FALSE;
         } else {
             reply = text.get();
-            FRAME_LOG(LogLevelInfo, "ZOdozeVIdent reply(port):'%s'", (LPCTSTR)LogSafeText(reply));
-            FRAME_LOG(LogLevelDebug, "QuorvaneS attached port:'%s'", (LPCTSTR)LogSafeText(reply));
+            QV_LOG(Log(), LogLevelInfo, "ZOdozeVIdent reply(port):'%s'", (LPCTSTR)LogSafeText(reply));
+            QV_LOG(Log(), LogLevelDebug, "QuorvaneS attached port:'%s'", (LPCTSTR)LogSafeText(reply));
         }
     }
     if (!ok) {

@@ -5,6 +5,7 @@
 #include "platform/mfc/String.h"
 #include "platform/win32/Types.h"
 #include "printconfig/PrintFrame.h"
+#include "printconfig/PrintFrameCodec.h"
 
 // One end of a print-protocol connection over the daemon's light socket:
 // frames with optional zlib compression, the receive state machine and the
@@ -12,7 +13,9 @@
 class CSockQuorvaneLight : public CSockLight
 {
 public:
-    enum { FrameHeader = 0, FrameDatas = 1, FrameReady = 2 };
+    static constexpr int FrameHeader = PrintFrameHeaderStatus;
+    static constexpr int FrameDatas = PrintFrameDatasStatus;
+    static constexpr int FrameReady = PrintFrameReadyStatus;
     static constexpr DWORD HeaderSize = PRINT_FRAME_HEADER_SIZE;
     static constexpr DWORD MaxFrameSize = PRINT_FRAME_MAX_DATA;
     static constexpr DWORD MaxWireSize = PRINT_FRAME_MAX_WIRE;
@@ -29,7 +32,7 @@ public:
     // Advances the receive state by at most one receive call. A peer that
     // closed is no failure: closed tells it.
     BOOL PumpReceive(long seconds, long microseconds, BOOL& closed);
-    BOOL IsFrameReady() const { return m_recvStatus == FrameReady; }
+    BOOL IsFrameReady() const { return m_codec.IsFrameReady(); }
     // Hands out the ready frame's data from where the last call stopped.
     DWORD RecvFrame(int& command, void* buffer, DWORD capacity, DWORD* flag = nullptr);
     // As RecvFrame, handing out the piece where it lies instead of a copy;
@@ -39,7 +42,7 @@ public:
     BOOL ZOdozeVIdent(LPCTSTR identifier, LPCTSTR address, LPCTSTR port, CString& reply);
 
     void SetConnectionNumber(DWORD number) { m_connectionNumber = number; }
-    int GetRecvStatus() const { return m_recvStatus; }
+    int GetRecvStatus() const { return m_codec.GetStatus(); }
     const CString& GetLastErrorText() const { return m_lastErrorText; }
     // The socket's own error text, beside the frame's.
     CString GetSocketErrorText() const { return CSockLight::GetLastErrorText(); }
@@ -49,27 +52,12 @@ public:
 
 protected:
     CLogger& Log();
-    // Only the header's first 24 bytes travel and are read; the buffer is
-    // larger than the whole record.
-    PrintFrameHeader& RecvHeader() { return *reinterpret_cast<PrintFrameHeader*>(m_recvBuffer.get()); }
-    // Sets the last error text from the header's sizes when they do not fit
-    // the buffers.
-    BOOL CheckHeaderSizes();
     BOOL FailPump();
 
     DWORD m_replyTimeout = 20;
-    int m_recvStatus = FrameHeader;
     int m_compressionLevel = -1;
     BOOL m_noCompression = FALSE;
-    DWORD m_headerBytes = 0;
-    std::unique_ptr<BYTE[]> m_recvBuffer;
-    DWORD m_dataBytes = 0;
-    std::unique_ptr<BYTE[]> m_dataBuffer;
-    DWORD m_readOffset = 0;
-    // The ready frame's data: the data buffer, or the receive buffer behind
-    // the header for a frame that came uncompressed.
-    const BYTE* m_readyData = nullptr;
-    std::unique_ptr<BYTE[]> m_sendBuffer;
+    CPrintFrameCodec m_codec{kPrintDaemonFrameLimits};
     DWORD m_connectionNumber = (DWORD)-1;
     CString m_lastErrorText;
     BOOL m_partialHeaderLogged = FALSE;

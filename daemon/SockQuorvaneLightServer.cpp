@@ -7,9 +7,9 @@
 #include "DaemonVersion.h"
 #include "foundation/EnvironmentUtil.h"
 #include "foundation/StringSplitter.h"
+#include "logging/LogIf.h"
 #include "platform/win32/Time.h"
 
-#define SERVER_LOG(level, ...) DAEMON_LOG(Log(), level, __VA_ARGS__)
 
 CString GetVersionReply()
 {
@@ -26,14 +26,14 @@ CSockQuorvaneLightServer::CSockQuorvaneLightServer(SOCKET socket, LPCTSTR name)
 {
 }
 
-void CSockQuorvaneLightServer::SendSuccess()
+BOOL CSockQuorvaneLightServer::SendSuccess()
 {
-    SendFrame(PrintSvcCommandOK, nullptr, 0);
+    return SendFrame(PrintSvcCommandOK, nullptr, 0);
 }
 
-void CSockQuorvaneLightServer::SendFailure(LPCTSTR text)
+BOOL CSockQuorvaneLightServer::SendFailure(LPCTSTR text)
 {
-    SendFrame(PrintSvcCommandKO, text, (DWORD)std::strlen(text) + 1, nullptr, TRUE);
+    return SendFrame(PrintSvcCommandKO, text, (DWORD)std::strlen(text) + 1, nullptr, TRUE);
 }
 
 BOOL CSockQuorvaneLightServer::OpenNetPrinter(CNetUSBPrinter& printer, LPCTSTR text)
@@ -74,8 +74,9 @@ BOOL CSockQuorvaneLightServer::OpenNetPrinter(CNetUSBPrinter& printer, LPCTSTR t
 BOOL CSockQuorvaneLightServer::ServerMode()
 {
     CNetUSBPrinter printer;
-    SERVER_LOG(LogLevelInfo, "[%u] Starting server mode, waiting for command (socketId:%u, bufferLength:%08Xh)...",
-               m_connectionNumber, (unsigned)m_socket, (unsigned)RequestBufferSize);
+    QV_LOG_CONN(Log(), LogLevelInfo, m_connectionNumber,
+                "Starting server mode, waiting for command (socketId:%u, bufferLength:%08Xh)...",
+                (unsigned)m_socket, (unsigned)RequestBufferSize);
     BOOL result;
     ULONGLONG lastFrame = GetTickCount64();
     for (;;) {
@@ -87,7 +88,7 @@ BOOL CSockQuorvaneLightServer::ServerMode()
             break;
         }
         if (closed) {
-            SERVER_LOG(LogLevelInfo, "[%u] connection closed by remote host.", m_connectionNumber);
+            QV_LOG_CONN(Log(), LogLevelInfo, m_connectionNumber, "connection closed by remote host.");
             result = TRUE;
             break;
         }
@@ -95,35 +96,40 @@ BOOL CSockQuorvaneLightServer::ServerMode()
             // A client that sends nothing, or never the rest of a frame,
             // would hold its thread and descriptors for good.
             if (m_idleTimeout != 0 && GetTickCount64() - lastFrame >= (ULONGLONG)m_idleTimeout * 1000) {
-                SERVER_LOG(LogLevelWarn, "[%u] No whole frame received for %u s (IdleTimeout), connection closed.",
-                           m_connectionNumber, (unsigned)m_idleTimeout);
+                QV_LOG_CONN(Log(), LogLevelWarn, m_connectionNumber,
+                            "No whole frame received for %u s (IdleTimeout), connection closed.",
+                            (unsigned)m_idleTimeout);
                 result = FALSE;
                 break;
             }
             continue;
         }
         lastFrame = GetTickCount64();
-        SERVER_LOG(LogLevelDebug, "[%u] RecvFrame ready.", m_connectionNumber);
+        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionNumber, "RecvFrame ready.");
         int command = PrintSvcNoCommand;
         const BYTE* request = nullptr;
         DWORD size = RecvFrameInPlace(command, request, RequestBufferSize);
-        SERVER_LOG(LogLevelInfo, "[%u] ServerMode/RecvFrame: Command:'%s' Recv:%u bytes [ClientID:%u]",
-                   m_connectionNumber, (LPCTSTR)CommandCodeName(command), size, 1u);
-        ServeCommand(printer, command, request, size);
+        QV_LOG_CONN(Log(), LogLevelInfo, m_connectionNumber,
+                    "ServerMode/RecvFrame: Command:'%s' Recv:%u bytes [ClientID:%u]",
+                    (LPCTSTR)CommandCodeName(command), size, 1u);
+        if (!ServeCommand(printer, command, request, size))
+            QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "ServerMode/reply to '%s' not sent (%s)",
+                        (LPCTSTR)CommandCodeName(command), (LPCTSTR)m_lastErrorText);
     }
     printer.CSockLight::Close();
     return result;
 }
 
-void CSockQuorvaneLightServer::ServeCommand(CNetUSBPrinter& printer, int command, const BYTE* data, DWORD size)
+BOOL CSockQuorvaneLightServer::ServeCommand(CNetUSBPrinter& printer, int command, const BYTE* data, DWORD size)
 {
+    BOOL replied = TRUE;
     switch (command) {
     case PrintSvcGetVersion: {
-        SERVER_LOG(LogLevelInfo, "[%u] Server/get version...", m_connectionNumber);
+        QV_LOG_CONN(Log(), LogLevelInfo, m_connectionNumber, "Server/get version...");
         CString text = GetVersionReply();
-        SendFrame(PrintSvcCommandOK, (LPCTSTR)text, (DWORD)text.GetLength() + 1);
-        SERVER_LOG(LogLevelDebug, "[%u] version's length:%u", m_connectionNumber, (DWORD)text.GetLength() + 1);
-        SERVER_LOG(LogLevelInfo, "[%u] Server/get version return:'%s'.", m_connectionNumber, (LPCTSTR)text);
+        replied = SendFrame(PrintSvcCommandOK, (LPCTSTR)text, (DWORD)text.GetLength() + 1);
+        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionNumber, "version's length:%u", (DWORD)text.GetLength() + 1);
+        QV_LOG_CONN(Log(), LogLevelInfo, m_connectionNumber, "Server/get version return:'%s'.", (LPCTSTR)text);
         break;
     }
     case PrintSvcOpenNetPrinter: {
@@ -132,64 +138,65 @@ void CSockQuorvaneLightServer::ServeCommand(CNetUSBPrinter& printer, int command
             ++length;
         CString text = length ? CString((LPCTSTR)data, (int)length) : CString();
         const CString shown = LogSafeText(text);
-        SERVER_LOG(LogLevelInfo, "[%u] Server/opening net/usb printer '%s'...", m_connectionNumber, (LPCTSTR)shown);
+        QV_LOG_CONN(Log(), LogLevelInfo, m_connectionNumber, "Server/opening net/usb printer '%s'...", (LPCTSTR)shown);
         if (printer.IsOpen()) {
-            SERVER_LOG(LogLevelError, "[%u] Server/open net/usb printer error (a net/usb printer is already opened).",
-                       m_connectionNumber);
-            SendFailure("a net/usb printer is already opened");
+            QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber,
+                        "Server/open net/usb printer error (a net/usb printer is already opened).");
+            replied = SendFailure("a net/usb printer is already opened");
         } else if (!OpenNetPrinter(printer, text)) {
             m_lastErrorText.Format("unable to open net/usb printer '%s' (%s)", (LPCTSTR)shown,
                                    (LPCTSTR)printer.GetLastErrorText());
-            SERVER_LOG(LogLevelError, "[%u] ServerMode/OpenNetPrinter (%s)", m_connectionNumber,
-                       (LPCTSTR)m_lastErrorText);
-            SendFailure(m_lastErrorText);
+            QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "ServerMode/OpenNetPrinter (%s)",
+                        (LPCTSTR)m_lastErrorText);
+            replied = SendFailure(m_lastErrorText);
         } else {
-            SERVER_LOG(LogLevelInfo, "[%u] Server/open net/usb printer '%s' opened.", m_connectionNumber,
-                       (LPCTSTR)shown);
-            SendSuccess();
+            QV_LOG_CONN(Log(), LogLevelInfo, m_connectionNumber, "Server/open net/usb printer '%s' opened.",
+                        (LPCTSTR)shown);
+            replied = SendSuccess();
         }
         break;
     }
     case PrintSvcCloseNetPrinter:
-        SERVER_LOG(LogLevelInfo, "[%u] Server/closing net/usb printer...", m_connectionNumber);
+        QV_LOG_CONN(Log(), LogLevelInfo, m_connectionNumber, "Server/closing net/usb printer...");
         if (!printer.IsOpen()) {
-            SERVER_LOG(LogLevelError, "[%u] Server/close net/usb printer error (no net/usb printer is yet opened).",
-                       m_connectionNumber);
-            SendFailure("no net/usb printer is yet opened");
+            QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber,
+                        "Server/close net/usb printer error (no net/usb printer is yet opened).");
+            replied = SendFailure("no net/usb printer is yet opened");
         } else if (printer.Close()) {
-            SERVER_LOG(LogLevelInfo, "[%u] Server/close net/usb printer closed.", m_connectionNumber);
-            SendSuccess();
+            QV_LOG_CONN(Log(), LogLevelInfo, m_connectionNumber, "Server/close net/usb printer closed.");
+            replied = SendSuccess();
         } else {
             m_lastErrorText.Format("unable to close net/usb printer (%s)", (LPCTSTR)printer.GetLastErrorText());
-            SERVER_LOG(LogLevelError, "[%u] ServerMode/CloseNetPrinter (%s)", m_connectionNumber,
-                       (LPCTSTR)m_lastErrorText);
-            SendFailure(m_lastErrorText);
+            QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "ServerMode/CloseNetPrinter (%s)",
+                        (LPCTSTR)m_lastErrorText);
+            replied = SendFailure(m_lastErrorText);
         }
         break;
     case PrintSvcWriteNetPrinter:
-        SERVER_LOG(LogLevelInfo, "[%u] Server/write net/usb printer %d bytes...", m_connectionNumber, (int)size);
+        QV_LOG_CONN(Log(), LogLevelInfo, m_connectionNumber, "Server/write net/usb printer %d bytes...", (int)size);
         if (!printer.IsOpen()) {
-            SERVER_LOG(LogLevelError, "[%u] Server/write net/usb printer error (no net/usb printer is yet opened).",
-                       m_connectionNumber);
-            SendFailure("no net/usb printer is yet opened");
+            QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber,
+                        "Server/write net/usb printer error (no net/usb printer is yet opened).");
+            replied = SendFailure("no net/usb printer is yet opened");
         } else {
-            SERVER_LOG(LogLevelDebug, "[%u] Server/write net/usb printer %d bytes.", m_connectionNumber, (int)size);
+            QV_LOG_CONN(Log(), LogLevelDebug, m_connectionNumber, "Server/write net/usb printer %d bytes.", (int)size);
             int written = 0;
             // No reply either way: the client streams its writes. A failed
             // write makes the job's close fail.
             if (printer.Write(data, (int)size, written))
-                SERVER_LOG(LogLevelDebug, "[%u] Server/write net/usb printer %d bytes written.", m_connectionNumber,
-                           written);
+                QV_LOG_CONN(Log(), LogLevelDebug, m_connectionNumber, "Server/write net/usb printer %d bytes written.",
+                            written);
             else
-                SERVER_LOG(LogLevelError, "[%u] Server/write net/usb printer error (%s).", m_connectionNumber,
-                           (LPCTSTR)printer.GetLastErrorText());
+                QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "Server/write net/usb printer error (%s).",
+                            (LPCTSTR)printer.GetLastErrorText());
         }
         break;
     default:
-        SERVER_LOG(LogLevelError, "[%u] Server/unknown command:%d", m_connectionNumber, (int)command);
+        QV_LOG_CONN(Log(), LogLevelError, m_connectionNumber, "Server/unknown command:%d", (int)command);
         CString text;
         text.Format("unknown command:%d", (int)command);
-        SendFailure(text);
+        replied = SendFailure(text);
         break;
     }
+    return replied;
 }

@@ -31,9 +31,11 @@ public:
     BOOL OpenNetPrinter(CNetUSBPrinter& printer, LPCTSTR text);
 
 private:
-    void ServeCommand(CNetUSBPrinter& printer, int command, const BYTE* data, DWORD size);
-    void SendSuccess();
-    void SendFailure(LPCTSTR text);
+    // FALSE when the request's reply could not be sent.
+    BOOL ServeCommand(CNetUSBPrinter& printer, int command, const BYTE* data, DWORD size);
+    // The send's result, so that a reply the client never got is reported.
+    BOOL SendSuccess();
+    BOOL SendFailure(LPCTSTR text);
 
     std::shared_ptr<const CPrinterTargetFilter> m_targets;
     DWORD m_idleTimeout = 0;

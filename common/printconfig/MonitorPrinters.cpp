@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "foundation/OrEmpty.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "logging/Logger.h"
 #include "platform/spooler/WinSpool.h"
 
@@ -55,8 +57,7 @@ bool ContainsNoCase(const CStringArray& names, LPCTSTR name)
 BOOL EnumMonitorPortNames(CStringArray& portNames, LPCTSTR monitorName)
 {
     portNames.RemoveAll();
-    if (PortLog().GetPriority() >= LogLevelDebug)
-        PortLog().Debug("EnumPorts for monitor name:%s", monitorName ? monitorName : "");
+    QV_LOG(PortLog(), LogLevelDebug, "EnumPorts for monitor name:%s", OrEmpty(monitorName));
     std::vector<BYTE> buffer;
     DWORD count = 0;
     if (!ReadEnumeration(buffer, count, [](LPBYTE data, DWORD size, LPDWORD needed, LPDWORD returned) {
@@ -91,8 +92,7 @@ BOOL GetPrinterNamesForMonitor(CStringArray& printerNames, LPCTSTR monitorName, 
     for (DWORD i = 0; i < count; ++i) {
         const PRINTER_INFO_2& printer = printers[i];
         LPCTSTR port = printer.pPortName ? printer.pPortName : "";
-        if (PrinterLog().GetPriority() >= LogLevelDebug)
-            PrinterLog().Debug("Enumerating printer:'%s', port:'%s'", printer.pPrinterName, port);
+        QV_LOG(PrinterLog(), LogLevelDebug, "Enumerating printer:'%s', port:'%s'", printer.pPrinterName, port);
         if (!filtered || ContainsNoCase(portNames, port))
             printerNames.Add(printer.pPrinterName);
     }

@@ -1,6 +1,7 @@
 #include "MonitorUtilities.h"
 
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 
 namespace {
 // Bound by the first LoadNewSystemCalls and kept for the process.
@@ -13,13 +14,12 @@ CLogger& Log()
 
 BOOL LoadNewSystemCalls()
 {
-    Log().Debug("Loading new system calls...");
-    Log().Info("Not a unicode module. OpenPrinter2 won't be used");
+    QV_LOG(Log(), LogLevelDebug, "Loading new system calls...");
+    QV_LOG(Log(), LogLevelInfo, "Not a unicode module. OpenPrinter2 won't be used");
     return TRUE;
 }
 
 BOOL FreeNewSystemCalls()
 {
-    // An 8-bit build loaded no library and kept no function.
     return TRUE;
 }

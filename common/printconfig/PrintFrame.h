@@ -31,52 +31,36 @@ constexpr DWORD PRINT_FRAME_MAX_WIRE = 0x46666;
 // One header and the largest payload.
 constexpr DWORD PRINT_FRAME_BUFFER_SIZE = PRINT_FRAME_HEADER_SIZE + PRINT_FRAME_MAX_WIRE;
 
+// The longest texts, in characters, that requests carry; longer texts are cut
+// before they are sent.
+// The printer name and user name of an open-printer request, together.
+constexpr int PRINT_SVC_MAX_OPEN_PRINTER_TEXT = 255;
+// The six fields of a user's printers list request, together.
+constexpr int PRINT_SVC_MAX_USER_PRINTERS_TEXT = 255;
+// Each of the identifier, address and port of an identification request.
+constexpr int PRINT_SVC_MAX_IDENT_FIELD = 255;
+// The remote path, printer name, copies and user name of a PDF print request.
+constexpr int PRINT_SVC_MAX_PDF_PRINT_TEXT = 773;
+// A remote exit's codes, a user name, a device registration's fields, or an
+// executed command's parameters.
+constexpr int PRINT_SVC_MAX_REQUEST_TEXT = 1023;
+// The command line of an execute request.
+constexpr int PRINT_SVC_MAX_COMMAND_TEXT = 8191;
+// What an acknowledgement keeps of a refusal's text.
+constexpr int PRINT_SVC_MAX_ACK_TEXT = 511;
+
 enum PrintSvcCommand : int {
-    PrintSvcNoCommand = -1,
-    PrintSvcCommandKO = 0,
-    PrintSvcCommandOK = 1,
-    PrintSvcRemoteExit = 8,
-    PrintSvcGetVersion = 9,
-    PrintSvcCreateFile = 10,
-    PrintSvcOpenFile = 11,
-    PrintSvcCloseFile = 12,
-    PrintSvcWriteFile = 13,
-    PrintSvcReadFile = 14,
-    PrintSvcMoveFile = 17,
-    PrintSvcDeleteFile = 18,
-    PrintSvcCopyFile = 19,
-    PrintSvcOpenWinPrinter = 30,
-    PrintSvcCloseWinPrinter = 31,
-    PrintSvcStartDocWinPrinter = 32,
-    PrintSvcEndDocWinPrinter = 33,
-    PrintSvcWriteWinPrinter = 34,
-    PrintSvcReadWinPrinter = 35,
-    PrintSvcGetUserPrintersList = 38,
-    PrintSvcGetPrintersList = 39,
-    PrintSvcOpenNetPrinter = 40,
-    PrintSvcCloseNetPrinter = 41,
-    PrintSvcWriteNetPrinter = 42,
-    PrintSvcReadNetPrinter = 43,
-    PrintSvcGetArchivedFileNameFromSid = 50,
-    PrintSvcSaveArchivedFileInfos = 51,
-    PrintSvcGetUserArchivedFileFromSidAndId = 52,
-    PrintSvcGetUserArchivedFilesFromSid = 53,
-    PrintSvcDeleteUserArchivedFileFromSid = 54,
-    PrintSvcCreateUserPrinter = 60,
-    PrintSvcDestroyUserPrinters = 61,
-    PrintSvcDestroyUserPrinter = 62,
-    PrintSvcExecuteCommand = 70,
-    PrintSvcPrintPDFFile = 90,
-    PrintSvcZOdozeVIdent = 201,
-    PrintSvcSetUserName = 301,
-    PrintSvcGetUserName = 302,
-    PrintSvcRegisterUserDevice = 401,
-    PrintSvcUnregisterUserDevice = 402,
-    PrintSvcJsonRequest = 501,
+#define PRINT_SVC_COMMAND(name, code, clientName, daemonName) name = code,
+#include "printconfig/PrintSvcCommands.def"
+#undef PRINT_SVC_COMMAND
 };
 
-// The command's name for log lines; "Unknown command" for a code without one.
+// The command's name for the client's log lines; "Unknown command" for a code
+// without one.
 LPCTSTR GetPrintSvcCommandName(int command);
+// The command's name for the print daemon's log lines, which name fewer
+// commands and some of them otherwise.
+LPCTSTR GetPrintDaemonCommandName(int command);
 
 // The kinds of a remote exit request.
 enum PrintSvcRemoteExitKind : int {

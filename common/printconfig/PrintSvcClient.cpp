@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "foundation/ErrorText.h"
+#include "foundation/OrEmpty.h"
 #include "foundation/StringSplitter.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "logging/LogLevel.h"
 #include "logging/Logger.h"
 #include "network/SockZ.h"
@@ -21,9 +23,6 @@
 #include "settings/QuorvaneSettings.h"
 
 namespace {
-
-// Receivers only log it, so numbers that threads skip or repeat do no harm.
-std::atomic<DWORD> g_frameSequence{0};
 
 LPCTSTR kClosedText = "Connection closed by remote host";
 LPCTSTR kDefaultPort = "4558";
@@ -39,7 +38,7 @@ CLogger& ClientLogger()
 
 CString Cut(LPCTSTR text, int maxLength)
 {
-    CString result(text ? text : "");
+    CString result(OrEmpty(text));
     if (result.GetLength() > maxLength)
         result = result.Left(maxLength);
     return result;
@@ -48,7 +47,7 @@ CString Cut(LPCTSTR text, int maxLength)
 // Leading white space, one sign, then digits up to the first other character.
 bool ParseDecimal(LPCTSTR text, bool& negative, unsigned long long& magnitude)
 {
-    const char* at = text ? text : "";
+    const char* at = OrEmpty(text);
     while (*at == ' ' || (*at >= '\t' && *at <= '\r'))
         ++at;
     negative = *at == '-';
@@ -103,7 +102,7 @@ BOOL OpenLocalFile(CFile& file, LPCTSTR path, UINT flags, LPCTSTR what, CString&
     CFileException error;
     if (file.Open(path, flags | CFile::typeBinary, &error))
         return TRUE;
-    errorText.Format("unable to %s local file '%s' (%s)", what, path ? path : "",
+    errorText.Format("unable to %s local file '%s' (%s)", what, OrEmpty(path),
                      GetSystemErrorText((DWORD)error.m_lOsError));
     return FALSE;
 }
@@ -125,10 +124,6 @@ CPrintSvcClient::~CPrintSvcClient() = default;
 void CPrintSvcClient::Construct()
 {
     m_log = &ClientLogger();
-    m_recvBuffer.reset(new BYTE[PRINT_FRAME_BUFFER_SIZE]);
-    m_dataBuffer.reset(new BYTE[PRINT_FRAME_BUFFER_SIZE]);
-    // compress2 may write up to the largest wire payload behind the header.
-    m_sendBuffer.reset(new BYTE[PRINT_FRAME_BUFFER_SIZE]);
     InitRecvFrame();
 }
 
@@ -143,7 +138,7 @@ BOOL CPrintSvcClient::Connect(LPCTSTR server)
 BOOL CPrintSvcClient::ConnectAddress(const CSockAddressList& list, const CSockPort& port)
 {
     m_compressionLevel = CQuorvaneCommon::RegGetHKLMQuorvaneCompressionLevel();
-    m_log->LogFormat(LogLevelDebug, "CompresionLevel:%d", m_compressionLevel);
+    QV_LOG(m_log, LogLevelDebug, "CompresionLevel:%d", m_compressionLevel);
     if (!CSock::Connect(list, port)) {
         m_lastErrorText = CSock::GetLastErrorText();
         return FALSE;
@@ -208,56 +203,39 @@ void CPrintSvcClient::ResetCounters()
 
 void CPrintSvcClient::LogErrorText(LPCTSTR text)
 {
-    m_log->LogFormat(LogLevelError, "%s", text ? text : "");
+    QV_LOG(m_log, LogLevelError, "%s", OrEmpty(text));
 }
 
 void CPrintSvcClient::LogDebugText(LPCTSTR text)
 {
-    m_log->LogFormat(LogLevelDebug, "%s", text ? text : "");
+    QV_LOG(m_log, LogLevelDebug, "%s", OrEmpty(text));
 }
 
 BOOL CPrintSvcClient::SendFrame(int command, const void* data, DWORD size, DWORD* wireSize, int noCompression)
 {
     if (size > PRINT_FRAME_MAX_DATA) {
         m_lastErrorText = "Frame size too long";
-        m_log->LogFormat(LogLevelError, "[%u] SendFrame (%s)", m_connectionNumber, (LPCTSTR)m_lastErrorText);
+        QV_LOG_CONN(m_log, LogLevelError, m_connectionNumber, "SendFrame (%s)", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
-    m_log->LogFormat(LogLevelDebug, "[%u] SendFrame %u bytes (Command:%s)", m_connectionNumber, size,
-                     GetPrintSvcCommandName(command));
+    QV_LOG_CONN(m_log, LogLevelDebug, m_connectionNumber, "SendFrame %u bytes (Command:%s)", size,
+                GetPrintSvcCommandName(command));
     m_dataBytesSent += size;
 
-    PrintFrameHeader header{};
-    header.connectionId = m_connectionNumber;
-    header.seq = g_frameSequence.fetch_add(1, std::memory_order_relaxed);
-    header.command = command;
-    BYTE* payload = m_sendBuffer.get() + PRINT_FRAME_HEADER_SIZE;
-    if (size != 0 && noCompression != 1 && m_noCompression == 0) {
-        uLongf length = PRINT_FRAME_MAX_WIRE;
-        const int status = compress2(payload, &length, static_cast<const Bytef*>(data), size, m_compressionLevel);
-        if (status != Z_OK) {
-            m_lastErrorText.Format("zlib error %s)", (LPCTSTR)GetZlibErrorText(status));
-            m_log->LogFormat(LogLevelError, "[%u] SendFrame (%s)", m_connectionNumber, (LPCTSTR)m_lastErrorText);
-            return FALSE;
-        }
-        header.hflags = PRINT_FRAME_FLAG_COMPRESSED;
-        header.FrameSizeInflate = size;
-        header.FrameSizeDeflate = (DWORD)length;
-    } else {
-        // Data read straight behind the header is in place already.
-        if (size != 0 && data != payload)
-            memcpy(payload, data, size);
-        header.FrameSizeInflate = header.FrameSizeDeflate = size;
+    const BOOL compress = size != 0 && noCompression != 1 && m_noCompression == 0;
+    if (m_codec.BuildFrame(m_connectionNumber, command, data, size, compress, m_compressionLevel) !=
+        PrintFrameBuilt) {
+        m_lastErrorText.Format("zlib error %s)", (LPCTSTR)GetZlibErrorText(m_codec.GetZlibStatus()));
+        QV_LOG_CONN(m_log, LogLevelError, m_connectionNumber, "SendFrame (%s)", (LPCTSTR)m_lastErrorText);
+        return FALSE;
     }
-    memcpy(m_sendBuffer.get(), &header, PRINT_FRAME_HEADER_SIZE);
-
-    const DWORD total = PRINT_FRAME_HEADER_SIZE + header.FrameSizeDeflate;
+    const DWORD total = m_codec.GetSendFrameLength();
     if (wireSize)
         *wireSize = total;
     ++m_sendCalls;
-    if (!SendData(m_sendBuffer.get(), (int)total)) {
+    if (!SendData(m_codec.GetSendFrame(), (int)total)) {
         m_lastErrorText.Format("send error (%s)", (LPCTSTR)CSock::GetLastErrorText());
-        m_log->LogFormat(LogLevelError, "[%u] SendFrame (%s)", m_connectionNumber, (LPCTSTR)m_lastErrorText);
+        QV_LOG_CONN(m_log, LogLevelError, m_connectionNumber, "SendFrame (%s)", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
     m_wireBytesSent += total;
@@ -266,7 +244,7 @@ BOOL CPrintSvcClient::SendFrame(int command, const void* data, DWORD size, DWORD
 
 BOOL CPrintSvcClient::SendText(int command, LPCTSTR text, DWORD* wireSize, int noCompression)
 {
-    const char* bytes = text ? text : "";
+    const char* bytes = OrEmpty(text);
     return SendFrame(command, bytes, (DWORD)strlen(bytes) + 1, wireSize, noCompression);
 }
 
@@ -286,16 +264,13 @@ BOOL CPrintSvcClient::SendRaw(const void* data, DWORD size, DWORD& sent)
 
 void CPrintSvcClient::InitRecvFrame()
 {
-    m_log->LogFormat(LogLevelTrace, "[%u] InitRecvFrame", m_connectionNumber);
-    m_recvStatus = SockZFrameHeaderStatus;
-    m_headerCount = 0;
-    m_payloadCount = 0;
-    m_readOffset = 0;
+    QV_LOG_CONN(m_log, LogLevelTrace, m_connectionNumber, "InitRecvFrame");
+    m_codec.InitRecvFrame();
 }
 
 BOOL CPrintSvcClient::FailPump()
 {
-    m_log->LogFormat(LogLevelError, "[%u] PumpReceive (%s)", m_connectionNumber, (LPCTSTR)m_lastErrorText);
+    QV_LOG_CONN(m_log, LogLevelError, m_connectionNumber, "PumpReceive (%s)", (LPCTSTR)m_lastErrorText);
     // No later byte can be trusted to start a frame where this one left off.
     InitRecvFrame();
     return FALSE;
@@ -307,95 +282,65 @@ BOOL CPrintSvcClient::PumpReceive(long seconds, long microseconds, BOOL& closed)
     if (!IsReadable(seconds, microseconds))
         return TRUE;
 
-    BYTE* buffer = m_recvBuffer.get();
     int received = 0;
-    switch (m_recvStatus) {
-    case SockZFrameHeaderStatus: {
-        if (m_headerCount == 0) {
-            PrintFrameHeader empty{};
-            empty.connectionId = m_connectionNumber;
-            empty.command = PrintSvcNoCommand;
-            memcpy(buffer, &empty, PRINT_FRAME_HEADER_SIZE);
-        }
+    switch (m_codec.GetStatus()) {
+    case PrintFrameHeaderStatus: {
+        DWORD missing = 0;
+        BYTE* space = m_codec.GetHeaderSpace(m_connectionNumber, missing);
         ++m_recvCalls;
-        if (!Recv(buffer + m_headerCount, (int)(PRINT_FRAME_HEADER_SIZE - m_headerCount), received)) {
+        if (!Recv(space, (int)missing, received)) {
             m_lastErrorText.Format("recv error %s", (LPCTSTR)CSock::GetLastErrorText());
             return FailPump();
         }
         m_wireBytesReceived += (DWORD)received;
         if (received == 0) {
-            m_log->LogFormat(LogLevelDebug, "[%u] connection closed by remote host", m_connectionNumber);
+            QV_LOG_CONN(m_log, LogLevelDebug, m_connectionNumber, "connection closed by remote host");
             closed = TRUE;
             return TRUE;
         }
-        m_headerCount += (DWORD)received;
-        if (m_headerCount < PRINT_FRAME_HEADER_SIZE) {
-            m_log->LogFormat(LogLevelWarn, "[%u] Receive header not complete (%d < %d)", m_connectionNumber,
-                             (int)m_headerCount, (int)PRINT_FRAME_HEADER_SIZE);
-            m_log->Dump(LogLevelWarn, "PumpReceive", buffer, m_headerCount);
+        const PrintFrameHeaderCheck check = m_codec.HeaderReceived((DWORD)received);
+        if (!m_codec.IsHeaderComplete()) {
+            QV_LOG_CONN(m_log, LogLevelWarn, m_connectionNumber, "Receive header not complete (%d < %d)",
+                        (int)m_codec.GetHeaderBytes(), (int)PRINT_FRAME_HEADER_SIZE);
+            m_log->Dump(LogLevelWarn, "PumpReceive", m_codec.GetRecvBuffer(), m_codec.GetHeaderBytes());
             return TRUE;
         }
-        m_recvHeader = PrintFrameHeader{};
-        memcpy(&m_recvHeader, buffer, PRINT_FRAME_HEADER_SIZE);
-        const PrintFrameHeader& h = m_recvHeader;
-        // The sizes must fit the buffers and agree with each other before a
-        // single payload byte is taken: a lying header could otherwise make
-        // the copy or the inflate run past the data buffer.
-        const BOOL compressed = h.hflags != 0;
-        BOOL consistent = h.FrameSizeDeflate <= PRINT_FRAME_MAX_WIRE && h.FrameSizeInflate <= PRINT_FRAME_MAX_DATA;
-        if (!compressed)
-            consistent = consistent && h.FrameSizeDeflate == h.FrameSizeInflate;
-        else if (h.FrameSizeInflate == 0)
-            consistent = consistent && h.FrameSizeDeflate == 0;
-        else
-            consistent = consistent && h.FrameSizeDeflate != 0;
-        if (!consistent) {
+        if (check != PrintFrameHeaderOk) {
             m_lastErrorText = "header frame size overflow";
             return FailPump();
         }
-        m_recvStatus = h.FrameSizeInflate != 0 ? SockZFrameDatasStatus : SockZFrameReadyStatus;
+        const PrintFrameHeader& h = m_codec.GetHeader();
         m_log->LogFormat(LogLevelTrace,
                          "[%u] NewStatus:%s Header infos: seq:%u FrameSizeDeflate:%u FrameSizeInflate:%u",
-                         m_connectionNumber, (LPCTSTR)CSockZ::GetFrameStatusName(m_recvStatus), h.seq,
+                         m_connectionNumber, (LPCTSTR)CSockZ::GetFrameStatusName(m_codec.GetStatus()), h.seq,
                          h.FrameSizeDeflate, h.FrameSizeInflate);
         return TRUE;
     }
-    case SockZFrameDatasStatus: {
-        PrintFrameHeader& h = m_recvHeader;
+    case PrintFrameDatasStatus: {
+        const PrintFrameHeader& h = m_codec.GetHeader();
+        DWORD missing = 0;
+        BYTE* space = m_codec.GetPayloadSpace(missing);
         ++m_recvCalls;
-        if (!Recv(buffer + PRINT_FRAME_HEADER_SIZE + m_payloadCount, (int)(h.FrameSizeDeflate - m_payloadCount),
-                  received)) {
+        if (!Recv(space, (int)missing, received)) {
             m_lastErrorText.Format("recv error %s", (LPCTSTR)CSock::GetLastErrorText());
             return FailPump();
         }
         m_wireBytesReceived += (DWORD)received;
         if (received == 0) {
-            m_log->LogFormat(LogLevelDebug, "[%u] connection closed by remote host", m_connectionNumber);
+            QV_LOG_CONN(m_log, LogLevelDebug, m_connectionNumber, "connection closed by remote host");
             closed = TRUE;
             return TRUE;
         }
-        m_payloadCount += (DWORD)received;
-        if (m_payloadCount < h.FrameSizeDeflate)
+        const PrintFramePayloadResult result = m_codec.PayloadReceived((DWORD)received);
+        if (result == PrintFramePayloadPartial)
             return TRUE;
-        const BYTE* payload = buffer + PRINT_FRAME_HEADER_SIZE;
-        if (h.hflags != 0) {
-            // Room for the announced size only: a stream that inflates to
-            // more is refused rather than allowed to grow.
-            uLongf length = h.FrameSizeInflate;
-            const int status = uncompress(m_dataBuffer.get(), &length, payload, h.FrameSizeDeflate);
-            if (status != Z_OK) {
-                m_lastErrorText.Format("zlib error (seq:%u) %s", h.seq, (LPCTSTR)GetZlibErrorText(status));
-                m_log->LogFormat(LogLevelError, "[%u] PumpReceive (%s)", m_connectionNumber,
-                                 (LPCTSTR)m_lastErrorText);
-                m_log->Dump(LogLevelTrace, "Uncompress error buffer", payload, h.FrameSizeDeflate);
-                InitRecvFrame();
-                return FALSE;
-            }
-            h.FrameSizeInflate = (DWORD)length;
-        } else {
-            memcpy(m_dataBuffer.get(), payload, h.FrameSizeDeflate);
+        if (result != PrintFramePayloadReady) {
+            m_lastErrorText.Format("zlib error (seq:%u) %s", h.seq, (LPCTSTR)GetZlibErrorText(m_codec.GetZlibStatus()));
+            QV_LOG_CONN(m_log, LogLevelError, m_connectionNumber, "PumpReceive (%s)", (LPCTSTR)m_lastErrorText);
+            m_log->Dump(LogLevelTrace, "Uncompress error buffer", m_codec.GetPayload(), h.FrameSizeDeflate);
+            InitRecvFrame();
+            return FALSE;
         }
-        m_recvStatus = SockZFrameReadyStatus;
         m_dataBytesReceived += h.FrameSizeInflate;
         return TRUE;
     }
@@ -436,33 +381,28 @@ BOOL CPrintSvcClient::WaitForReply(DWORD seconds, DWORD milliseconds, BOOL& clos
 
 DWORD CPrintSvcClient::ReadFrameData(int& command, void* buffer, DWORD capacity, DWORD* connectionNumber)
 {
-    command = m_recvHeader.command;
+    const PrintFrameHeader& header = m_codec.GetHeader();
+    command = header.command;
     if (connectionNumber)
-        *connectionNumber = m_recvHeader.connectionId;
+        *connectionNumber = header.connectionId;
     if (!IsFrameReady())
         return 0;
-    const DWORD size = m_recvHeader.FrameSizeInflate;
-    if (size == 0) {
-        InitRecvFrame();
-        return 0;
-    }
-    const DWORD count = std::min(size - m_readOffset, capacity);
+    const BYTE* data = nullptr;
+    const DWORD count = m_codec.TakeData(capacity, data);
     if (count != 0)
-        memcpy(buffer, m_dataBuffer.get() + m_readOffset, count);
-    m_readOffset += count;
-    if (m_readOffset >= size)
+        memcpy(buffer, data, count);
+    if (!IsFrameReady())
         InitRecvFrame();
     return count;
 }
 
 CString CPrintSvcClient::ReadReplyText(int& command)
 {
-    command = m_recvHeader.command;
+    command = m_codec.GetHeader().command;
     CString text;
     if (IsFrameReady()) {
-        const char* data = reinterpret_cast<const char*>(m_dataBuffer.get()) + m_readOffset;
-        const DWORD remaining = m_recvHeader.FrameSizeInflate - m_readOffset;
-        text = CString(data, (int)strnlen(data, std::min(remaining, kMaxReplyText)));
+        const char* data = reinterpret_cast<const char*>(m_codec.GetReadyData());
+        text = CString(data, (int)strnlen(data, std::min(m_codec.GetRemainingData(), kMaxReplyText)));
         InitRecvFrame();
     }
     return text;
@@ -477,7 +417,7 @@ BOOL CPrintSvcClient::WaitAck(DWORD seconds, DWORD milliseconds)
     const CString text = ReadReplyText(command);
     if (command == PrintSvcCommandOK)
         return TRUE;
-    m_lastErrorText = "Ack KO (" + Cut(text, 511) + ")";
+    m_lastErrorText = "Ack KO (" + Cut(text, PRINT_SVC_MAX_ACK_TEXT) + ")";
     return FALSE;
 }
 
@@ -534,14 +474,14 @@ BOOL CPrintSvcClient::CloseRemoteFile()
 BOOL CPrintSvcClient::MoveRemoteFile(LPCTSTR source, LPCTSTR destination)
 {
     CString text;
-    text.Format("%s|%s", source ? source : "", destination ? destination : "");
+    text.Format("%s|%s", OrEmpty(source), OrEmpty(destination));
     return SendTextAck(PrintSvcMoveFile, text, 2 * MAX_PATH);
 }
 
 BOOL CPrintSvcClient::CopyRemoteFile(LPCTSTR source, LPCTSTR destination)
 {
     CString text;
-    text.Format("%s|%s", source ? source : "", destination ? destination : "");
+    text.Format("%s|%s", OrEmpty(source), OrEmpty(destination));
     return SendTextAck(PrintSvcCopyFile, text, 2 * MAX_PATH);
 }
 
@@ -550,32 +490,37 @@ BOOL CPrintSvcClient::WriteRemoteFile(const void* data, DWORD size, DWORD* wireS
     return SendFrame(PrintSvcWriteFile, data, size, wireSize, 0);
 }
 
-BOOL CPrintSvcClient::ReadRemoteFile(void* buffer, DWORD& count, DWORD* wireSize)
+BOOL CPrintSvcClient::RequestData(int command, void* buffer, DWORD& count, int& replyCommand, DWORD* wireSize)
 {
     const DWORD capacity = count;
     count = 0;
     BOOL closed = FALSE;
-    if (!Request(PrintSvcReadFile, NULL, 0, closed))
+    if (!Request(command, NULL, 0, closed))
         return FALSE;
     if (closed) {
         m_lastErrorText = kClosedText;
         return FALSE;
     }
     if (wireSize)
-        *wireSize = m_recvHeader.FrameSizeDeflate;
-    int command = PrintSvcNoCommand;
-    count = ReadFrameData(command, buffer, capacity);
+        *wireSize = m_codec.GetHeader().FrameSizeDeflate;
+    count = ReadFrameData(replyCommand, buffer, capacity);
     // What did not fit would be taken for the start of the next reply.
     if (IsFrameReady())
         InitRecvFrame();
     return TRUE;
 }
 
+BOOL CPrintSvcClient::ReadRemoteFile(void* buffer, DWORD& count, DWORD* wireSize)
+{
+    int command = PrintSvcNoCommand;
+    return RequestData(PrintSvcReadFile, buffer, count, command, wireSize);
+}
+
 BOOL CPrintSvcClient::OpenWinPrinter(LPCTSTR userName, LPCTSTR printerName)
 {
     CString text;
-    text.Format("%s|%s", printerName ? printerName : "", userName ? userName : "");
-    return SendTextAck(PrintSvcOpenWinPrinter, text, 255);
+    text.Format("%s|%s", OrEmpty(printerName), OrEmpty(userName));
+    return SendTextAck(PrintSvcOpenWinPrinter, text, PRINT_SVC_MAX_OPEN_PRINTER_TEXT);
 }
 
 BOOL CPrintSvcClient::StartDocWinPrinter(LPCTSTR documentName)
@@ -600,7 +545,7 @@ BOOL CPrintSvcClient::CloseWinPrinter()
 
 BOOL CPrintSvcClient::OpenNetPrinter(LPCTSTR host, LPCTSTR port)
 {
-    const CString text = Cut(host, MAX_PATH) + ":" + CString(port ? port : "");
+    const CString text = Cut(host, MAX_PATH) + ":" + CString(OrEmpty(port));
     return SendTextAck(PrintSvcOpenNetPrinter, text, MAX_PATH);
 }
 
@@ -617,44 +562,22 @@ BOOL CPrintSvcClient::CloseNetPrinter()
 BOOL CPrintSvcClient::SendPDFPrint(LPCTSTR userName, LPCTSTR remotePdfPath, LPCTSTR printerName, DWORD copies)
 {
     CString text;
-    text.Format("%s%c%s%c%u%c%s", remotePdfPath ? remotePdfPath : "", '*', printerName ? printerName : "", '*',
-                copies, '*', userName ? userName : "");
-    return SendTextAck(PrintSvcPrintPDFFile, text, 773);
+    text.Format("%s%c%s%c%u%c%s", OrEmpty(remotePdfPath), '*', OrEmpty(printerName), '*',
+                copies, '*', OrEmpty(userName));
+    return SendTextAck(PrintSvcPrintPDFFile, text, PRINT_SVC_MAX_PDF_PRINT_TEXT);
 }
 
 BOOL CPrintSvcClient::GetVersionText(void* buffer, DWORD& count)
 {
-    const DWORD capacity = count;
-    count = 0;
-    BOOL closed = FALSE;
-    if (!Request(PrintSvcGetVersion, NULL, 0, closed))
-        return FALSE;
-    if (closed) {
-        m_lastErrorText = kClosedText;
-        return FALSE;
-    }
     int command = PrintSvcNoCommand;
-    count = ReadFrameData(command, buffer, capacity);
-    if (IsFrameReady())
-        InitRecvFrame();
-    return TRUE;
+    return RequestData(PrintSvcGetVersion, buffer, count, command, NULL);
 }
 
 BOOL CPrintSvcClient::GetPrintersListText(void* buffer, DWORD& count)
 {
-    const DWORD capacity = count;
-    count = 0;
-    BOOL closed = FALSE;
-    if (!Request(PrintSvcGetPrintersList, NULL, 0, closed))
-        return FALSE;
-    if (closed) {
-        m_lastErrorText = kClosedText;
-        return FALSE;
-    }
     int command = PrintSvcNoCommand;
-    count = ReadFrameData(command, buffer, capacity);
-    if (IsFrameReady())
-        InitRecvFrame();
+    if (!RequestData(PrintSvcGetPrintersList, buffer, count, command, NULL))
+        return FALSE;
     if (command != PrintSvcCommandOK) {
         m_lastErrorText = "Ack KO";
         return FALSE;
@@ -679,7 +602,7 @@ BOOL CPrintSvcClient::SendFileChunks(CFile& file, int command, DWORD* dataBytes,
     // apart from the buffer it writes.
     const BOOL inPlace = m_noCompression != 0;
     std::vector<BYTE> chunk(inPlace ? 0 : PRINT_FRAME_MAX_DATA);
-    BYTE* target = inPlace ? m_sendBuffer.get() + PRINT_FRAME_HEADER_SIZE : chunk.data();
+    BYTE* target = inPlace ? m_codec.GetSendPayload() : chunk.data();
     for (;;) {
         UINT count = 0;
         try {
@@ -706,21 +629,21 @@ BOOL CPrintSvcClient::PutFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* data
         *dataBytes = 0;
     CFile file;
     if (!OpenLocalFile(file, localPath, CFile::modeRead | CFile::shareDenyNone, "open", m_lastErrorText)) {
-        m_log->LogFormat(LogLevelError, "PutFile:open local file error (%s)", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "PutFile:open local file error (%s)", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
-    m_log->LogFormat(LogLevelInfo, "PutFile:putting local file '%s' to remote file '%s'...", localPath,
-                     remotePath ? remotePath : "");
+    QV_LOG(m_log, LogLevelInfo, "PutFile:putting local file '%s' to remote file '%s'...", localPath,
+           OrEmpty(remotePath));
     if (!CreateRemoteFile(remotePath)) {
-        m_log->LogFormat(LogLevelError, "PutFile:create remote file error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "PutFile:create remote file error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
     const BOOL result = SendFileChunks(file, PrintSvcWriteFile, dataBytes, wireBytes);
     if (!result)
-        m_log->LogFormat(LogLevelError, "PutFile:write remote file error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "PutFile:write remote file error (%s).", (LPCTSTR)m_lastErrorText);
     // Writes are not acknowledged: the service reports a bad write here.
     if (!CloseRemoteFile()) {
-        m_log->LogFormat(LogLevelError, "PutFile:close remote file error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "PutFile:close remote file error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
     return result;
@@ -734,13 +657,13 @@ BOOL CPrintSvcClient::GetFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* data
         *wireBytes = 0;
     CFile file;
     if (!OpenLocalFile(file, localPath, CFile::modeCreate | CFile::modeWrite, "create", m_lastErrorText)) {
-        m_log->LogFormat(LogLevelError, "GetFile:create local file error (%s)", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "GetFile:create local file error (%s)", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
-    m_log->LogFormat(LogLevelInfo, "GetFile:getting remote file '%s' to local file '%s'...",
-                     remotePath ? remotePath : "", localPath);
+    QV_LOG(m_log, LogLevelInfo, "GetFile:getting remote file '%s' to local file '%s'...",
+           OrEmpty(remotePath), localPath);
     if (!OpenRemoteFile(remotePath)) {
-        m_log->LogFormat(LogLevelError, "GetFile:open remote file error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "GetFile:open remote file error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
     std::vector<BYTE> chunk(PRINT_FRAME_MAX_DATA);
@@ -749,7 +672,7 @@ BOOL CPrintSvcClient::GetFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* data
     for (;;) {
         DWORD count = (DWORD)chunk.size(), replyWire = 0;
         if (!ReadRemoteFile(chunk.data(), count, &replyWire)) {
-            m_log->LogFormat(LogLevelError, "GetFile:read remote file error (%s).", (LPCTSTR)m_lastErrorText);
+            QV_LOG(m_log, LogLevelError, "GetFile:read remote file error (%s).", (LPCTSTR)m_lastErrorText);
             result = FALSE;
             break;
         }
@@ -761,7 +684,7 @@ BOOL CPrintSvcClient::GetFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* data
             m_lastErrorText.Format("unable to write local file '%s' (%s)", localPath,
                                    GetSystemErrorText((DWORD)error->m_lOsError));
             error->Delete();
-            m_log->LogFormat(LogLevelError, "GetFile:write local file error (%s).", (LPCTSTR)m_lastErrorText);
+            QV_LOG(m_log, LogLevelError, "GetFile:write local file error (%s).", (LPCTSTR)m_lastErrorText);
             result = FALSE;
             break;
         }
@@ -773,40 +696,40 @@ BOOL CPrintSvcClient::GetFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* data
     if (wireBytes)
         *wireBytes = wire;
     if (!CloseRemoteFile()) {
-        m_log->LogFormat(LogLevelError, "GetFile:close remote file error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "GetFile:close remote file error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
-    m_log->LogFormat(LogLevelInfo, "GetFile:remote file '%s' closed (%u bytes/%u compressed).",
-                     remotePath ? remotePath : "", data, wire);
+    QV_LOG(m_log, LogLevelInfo, "GetFile:remote file '%s' closed (%u bytes/%u compressed).",
+           OrEmpty(remotePath), data, wire);
     return result;
 }
 
 BOOL CPrintSvcClient::MoveFile(LPCTSTR source, LPCTSTR destination)
 {
-    m_log->LogFormat(LogLevelInfo, "Moving remote file '%s' to remote file '%s'...", source ? source : "",
-                     destination ? destination : "");
+    QV_LOG(m_log, LogLevelInfo, "Moving remote file '%s' to remote file '%s'...", OrEmpty(source),
+           OrEmpty(destination));
     if (MoveRemoteFile(source, destination))
         return TRUE;
-    m_log->LogFormat(LogLevelError, "MoveFile: error (%s).", (LPCTSTR)m_lastErrorText);
+    QV_LOG(m_log, LogLevelError, "MoveFile: error (%s).", (LPCTSTR)m_lastErrorText);
     return FALSE;
 }
 
 BOOL CPrintSvcClient::CopyFile(LPCTSTR source, LPCTSTR destination)
 {
-    m_log->LogFormat(LogLevelInfo, "Copying remote file '%s' to remote file '%s'...", source ? source : "",
-                     destination ? destination : "");
+    QV_LOG(m_log, LogLevelInfo, "Copying remote file '%s' to remote file '%s'...", OrEmpty(source),
+           OrEmpty(destination));
     if (CopyRemoteFile(source, destination))
         return TRUE;
-    m_log->LogFormat(LogLevelError, "CopyFile: error (%s).", (LPCTSTR)m_lastErrorText);
+    QV_LOG(m_log, LogLevelError, "CopyFile: error (%s).", (LPCTSTR)m_lastErrorText);
     return FALSE;
 }
 
 BOOL CPrintSvcClient::DeleteFile(LPCTSTR remotePath)
 {
-    m_log->LogFormat(LogLevelInfo, "Deleting remote file '%s'...", remotePath ? remotePath : "");
+    QV_LOG(m_log, LogLevelInfo, "Deleting remote file '%s'...", OrEmpty(remotePath));
     if (DeleteRemoteFile(remotePath))
         return TRUE;
-    m_log->LogFormat(LogLevelError, "DeleteFile: error (%s).", (LPCTSTR)m_lastErrorText);
+    QV_LOG(m_log, LogLevelError, "DeleteFile: error (%s).", (LPCTSTR)m_lastErrorText);
     return FALSE;
 }
 
@@ -817,17 +740,17 @@ BOOL CPrintSvcClient::RAWPrintFile(LPCTSTR userName, LPCTSTR localPath, LPCTSTR 
         *dataBytes = 0;
     CFile file;
     if (!OpenLocalFile(file, localPath, CFile::modeRead | CFile::shareDenyNone, "open", m_lastErrorText)) {
-        m_log->LogFormat(LogLevelError, "RAWPrintFile:open local file error (%s)", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "RAWPrintFile:open local file error (%s)", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
-    m_log->LogFormat(LogLevelInfo, "RAWPrintFile:printing file '%s' on printer '%s'...", localPath,
-                     printerName ? printerName : "");
+    QV_LOG(m_log, LogLevelInfo, "RAWPrintFile:printing file '%s' on printer '%s'...", localPath,
+           OrEmpty(printerName));
     if (!OpenWinPrinter(userName, printerName)) {
-        m_log->LogFormat(LogLevelError, "RAWPrintFile:open printer error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "RAWPrintFile:open printer error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
     if (!StartDocWinPrinter(documentName)) {
-        m_log->LogFormat(LogLevelError, "RAWPrintFile:start doc printer error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "RAWPrintFile:start doc printer error (%s).", (LPCTSTR)m_lastErrorText);
         const CString reason = m_lastErrorText;
         CloseWinPrinter();
         m_lastErrorText = reason;
@@ -838,15 +761,15 @@ BOOL CPrintSvcClient::RAWPrintFile(LPCTSTR userName, LPCTSTR localPath, LPCTSTR 
     if (dataBytes)
         *dataBytes = data;
     if (!result)
-        m_log->LogFormat(LogLevelError, "RAWPrintFile:write printer error (%s).", (LPCTSTR)m_lastErrorText);
-    m_log->LogFormat(LogLevelInfo, "RAWPrintFile:file's data printed (%u read/%u sent [ratio:%0.2lf%%]).", data, sent,
-                     Ratio(sent, data));
+        QV_LOG(m_log, LogLevelError, "RAWPrintFile:write printer error (%s).", (LPCTSTR)m_lastErrorText);
+    QV_LOG(m_log, LogLevelInfo, "RAWPrintFile:file's data printed (%u read/%u sent [ratio:%0.2lf%%]).", data, sent,
+           Ratio(sent, data));
     if (!EndDocWinPrinter()) {
-        m_log->LogFormat(LogLevelError, "RAWPrintFile:end doc printer error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "RAWPrintFile:end doc printer error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
     if (!CloseWinPrinter()) {
-        m_log->LogFormat(LogLevelError, "RAWPrintFile:close printer error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "RAWPrintFile:close printer error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
     return result;
@@ -859,20 +782,20 @@ BOOL CPrintSvcClient::NetPrintFile(LPCTSTR localPath, LPCTSTR host, LPCTSTR port
         *dataBytes = 0;
     CFile file;
     if (!OpenLocalFile(file, localPath, CFile::modeRead | CFile::shareDenyNone, "open", m_lastErrorText)) {
-        m_log->LogFormat(LogLevelError, "NetPrintFile:open local file error (%s)", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "NetPrintFile:open local file error (%s)", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
-    m_log->LogFormat(LogLevelInfo, "NetPrintFile:printing file '%s' on '%s:%s'...", localPath, host ? host : "",
-                     port ? port : "");
+    QV_LOG(m_log, LogLevelInfo, "NetPrintFile:printing file '%s' on '%s:%s'...", localPath, OrEmpty(host),
+           OrEmpty(port));
     if (!OpenNetPrinter(host, port)) {
-        m_log->LogFormat(LogLevelError, "NetPrintFile:open printer error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "NetPrintFile:open printer error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
     const BOOL result = SendFileChunks(file, PrintSvcWriteNetPrinter, dataBytes, wireBytes);
     if (!result)
-        m_log->LogFormat(LogLevelError, "NetPrintFile:write printer error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "NetPrintFile:write printer error (%s).", (LPCTSTR)m_lastErrorText);
     if (!CloseNetPrinter()) {
-        m_log->LogFormat(LogLevelError, "NetPrintFile:close printer error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "NetPrintFile:close printer error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
     return result;
@@ -881,22 +804,22 @@ BOOL CPrintSvcClient::NetPrintFile(LPCTSTR localPath, LPCTSTR host, LPCTSTR port
 BOOL CPrintSvcClient::PDFPrintFile(LPCTSTR userName, LPCTSTR localPdfPath, LPCTSTR printerName, DWORD copies,
                                    DWORD* dataBytes)
 {
-    const CString local(localPdfPath ? localPdfPath : "");
+    const CString local(OrEmpty(localPdfPath));
     const CString fileName = local.Mid(local.ReverseFind('\\') + 1);
     // The service expands its work directory's variable itself.
     CString remote;
-    remote.Format("%%%s%%\\%s-%s", "QUORVANESVCWORKDIR", userName ? userName : "", (LPCTSTR)fileName);
-    m_log->LogFormat(LogLevelInfo, "PDFPrintFile:putting file '%s' to '%s' with username:'%s'...", (LPCTSTR)local,
-                     (LPCTSTR)remote, userName ? userName : "");
+    remote.Format("%%%s%%\\%s-%s", "QUORVANESVCWORKDIR", OrEmpty(userName), (LPCTSTR)fileName);
+    QV_LOG(m_log, LogLevelInfo, "PDFPrintFile:putting file '%s' to '%s' with username:'%s'...", (LPCTSTR)local,
+           (LPCTSTR)remote, OrEmpty(userName));
     if (!PutFile(local, remote, dataBytes)) {
-        m_log->LogFormat(LogLevelError, "PDFPrintFile: put file error (%s)", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "PDFPrintFile: put file error (%s)", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
     if (!SendPDFPrint(userName, remote, printerName, copies)) {
-        m_log->LogFormat(LogLevelError, "PDFPrintFile: sending PDFPrint error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "PDFPrintFile: sending PDFPrint error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
-    m_log->LogFormat(LogLevelInfo, "PDFPrintFile:PDFPrint to '%s' ok!", printerName ? printerName : "");
+    QV_LOG(m_log, LogLevelInfo, "PDFPrintFile:PDFPrint to '%s' ok!", OrEmpty(printerName));
     return TRUE;
 }
 
@@ -904,7 +827,7 @@ BOOL CPrintSvcClient::GetVersion(CString& version, CString& fileDate, CString& c
 {
     BOOL closed = FALSE;
     if (!Request(PrintSvcGetVersion, NULL, 0, closed) || closed) {
-        m_log->LogFormat(LogLevelError, "GetVersion: error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "GetVersion: error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
     int command = PrintSvcNoCommand;
@@ -913,19 +836,19 @@ BOOL CPrintSvcClient::GetVersion(CString& version, CString& fileDate, CString& c
     fileDate = fields.GetAt(1);
     computerName = fields.GetAt(2);
     upTime = fields.GetSize() > 3 ? (DWORD)ToSigned(fields.GetAt(3)) : 0;
-    m_log->LogFormat(LogLevelDebug, "Version:'%s', FileDate:'%s', RemoteComputerName:'%s', UpTime:%u",
-                     (LPCTSTR)version, (LPCTSTR)fileDate, (LPCTSTR)computerName, upTime);
+    QV_LOG(m_log, LogLevelDebug, "Version:'%s', FileDate:'%s', RemoteComputerName:'%s', UpTime:%u",
+           (LPCTSTR)version, (LPCTSTR)fileDate, (LPCTSTR)computerName, upTime);
     return TRUE;
 }
 
 BOOL CPrintSvcClient::RemoteExit(DWORD exitCode, DWORD restartHidden)
 {
-    m_log->LogFormat(LogLevelInfo, "Requesting for remote exiting (ExitCode:%u,RestartHidden:%u)...", exitCode,
-                     restartHidden);
+    QV_LOG(m_log, LogLevelInfo, "Requesting for remote exiting (ExitCode:%u,RestartHidden:%u)...", exitCode,
+           restartHidden);
     CString text;
     text.Format("%u|%u", exitCode, restartHidden);
     BOOL closed = FALSE;
-    BOOL ok = Request(PrintSvcRemoteExit, text, 1023, closed) && !closed;
+    BOOL ok = Request(PrintSvcRemoteExit, text, PRINT_SVC_MAX_REQUEST_TEXT, closed) && !closed;
     if (ok) {
         int command = PrintSvcNoCommand;
         const CString reply = ReadReplyText(command);
@@ -935,7 +858,7 @@ BOOL CPrintSvcClient::RemoteExit(DWORD exitCode, DWORD restartHidden)
         }
     }
     if (!ok)
-        m_log->LogFormat(LogLevelError, "Remote exit: error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "Remote exit: error (%s).", (LPCTSTR)m_lastErrorText);
     return ok;
 }
 
@@ -949,10 +872,10 @@ BOOL CPrintSvcClient::GetPrintersList(TPrinterArray& printers)
         ok = FALSE;
     }
     if (!ok) {
-        m_log->LogFormat(LogLevelError, "GetPrintersList: error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "GetPrintersList: error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
-    m_log->LogFormat(LogLevelDebug, "PrintersList:'%s'", (LPCTSTR)reply);
+    QV_LOG(m_log, LogLevelDebug, "PrintersList:'%s'", (LPCTSTR)reply);
     ParsePrintersList(printers, reply);
     return TRUE;
 }
@@ -962,24 +885,25 @@ BOOL CPrintSvcClient::GetUserPrintersList(LPCTSTR userName, LPCTSTR domain, TPri
                                           DWORD enumFlags)
 {
     CString text;
-    text.Format("%s|%u|%s|%s|%u|%s", userName ? userName : "", productPrintersOnly, clientAddress ? clientAddress : "",
-                domain ? domain : "", enumFlags, workstation ? workstation : "");
+    text.Format("%s|%u|%s|%s|%u|%s", OrEmpty(userName), productPrintersOnly, OrEmpty(clientAddress),
+                OrEmpty(domain), enumFlags, OrEmpty(workstation));
     int command = PrintSvcNoCommand;
     CString reply;
-    if (!RequestText(PrintSvcGetUserPrintersList, text, 255, command, reply)) {
-        m_log->LogFormat(LogLevelError, "GetUserPrintersList: error (%s).", (LPCTSTR)m_lastErrorText);
+    if (!RequestText(PrintSvcGetUserPrintersList, text, PRINT_SVC_MAX_USER_PRINTERS_TEXT, command, reply)) {
+        QV_LOG(m_log, LogLevelError, "GetUserPrintersList: error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
-    m_log->LogFormat(LogLevelDebug, "UserPrintersList:'%s'", (LPCTSTR)reply);
+    QV_LOG(m_log, LogLevelDebug, "UserPrintersList:'%s'", (LPCTSTR)reply);
     ParsePrintersList(printers, reply);
     return TRUE;
 }
 
 BOOL CPrintSvcClient::ZOdozeVIdent(LPCTSTR identifier, LPCTSTR address, LPCTSTR port, CString& attachedPort)
 {
-    m_log->LogFormat(LogLevelInfo, "Sending ZOdozeV ident with '%s:%s:%s'...", identifier ? identifier : "",
-                     address ? address : "", port ? port : "");
-    const CString text = Cut(identifier, 255) + "|" + Cut(address, 255) + "|" + Cut(port, 255);
+    QV_LOG(m_log, LogLevelInfo, "Sending ZOdozeV ident with '%s:%s:%s'...", OrEmpty(identifier),
+           OrEmpty(address), OrEmpty(port));
+    const CString text = Cut(identifier, PRINT_SVC_MAX_IDENT_FIELD) + "|" + Cut(address, PRINT_SVC_MAX_IDENT_FIELD) +
+                         "|" + Cut(port, PRINT_SVC_MAX_IDENT_FIELD);
     int command = PrintSvcNoCommand;
     CString reply;
     BOOL ok = RequestText(PrintSvcZOdozeVIdent, text, text.GetLength(), command, reply);
@@ -994,16 +918,17 @@ BOOL CPrintSvcClient::ZOdozeVIdent(LPCTSTR identifier, LPCTSTR address, LPCTSTR 
         return FALSE;
     }
     attachedPort = reply;
-    m_log->LogFormat(LogLevelDebug, "QuorvaneS attached port:'%s'", (LPCTSTR)attachedPort);
+    QV_LOG(m_log, LogLevelDebug, "QuorvaneS attached port:'%s'", (LPCTSTR)attachedPort);
     return TRUE;
 }
 
 BOOL CPrintSvcClient::ExecuteCommand(LPCTSTR command, LPCTSTR parameters, int wait, UINT show)
 {
-    m_log->LogFormat(LogLevelInfo, "Executing command '%s'[%s] (Wait:%u, Show:%u)...", command ? command : "",
-                     parameters ? parameters : "", (DWORD)wait, show);
+    QV_LOG(m_log, LogLevelInfo, "Executing command '%s'[%s] (Wait:%u, Show:%u)...", OrEmpty(command),
+           OrEmpty(parameters), (DWORD)wait, show);
     CString text;
-    text.Format("%s|%s|%d|%u", (LPCTSTR)Cut(command, 8191), (LPCTSTR)Cut(parameters, 1023), wait, show & 0xFFFF);
+    text.Format("%s|%s|%d|%u", (LPCTSTR)Cut(command, PRINT_SVC_MAX_COMMAND_TEXT),
+                (LPCTSTR)Cut(parameters, PRINT_SVC_MAX_REQUEST_TEXT), wait, show & 0xFFFF);
     int replyCommand = PrintSvcNoCommand;
     CString reply;
     BOOL ok = RequestText(PrintSvcExecuteCommand, text, text.GetLength(), replyCommand, reply);
@@ -1017,7 +942,7 @@ BOOL CPrintSvcClient::ExecuteCommand(LPCTSTR command, LPCTSTR parameters, int wa
         m_log->LogError(m_lastErrorText);
         return FALSE;
     }
-    m_log->LogFormat(LogLevelDebug, "ExecuteCommand response:%s", (LPCTSTR)reply);
+    QV_LOG(m_log, LogLevelDebug, "ExecuteCommand response:%s", (LPCTSTR)reply);
     return TRUE;
 }
 
@@ -1035,18 +960,18 @@ BOOL CPrintSvcClient::GetUserName(CString& userName)
         }
     }
     if (!ok) {
-        m_log->LogFormat(LogLevelError, "GetUserName: error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "GetUserName: error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
     userName = reply;
-    m_log->LogFormat(LogLevelDebug, "UserName:'%s'", (LPCTSTR)userName);
+    QV_LOG(m_log, LogLevelDebug, "UserName:'%s'", (LPCTSTR)userName);
     return TRUE;
 }
 
 BOOL CPrintSvcClient::SetUserName(LPCTSTR userName)
 {
     BOOL closed = FALSE;
-    if (!Request(PrintSvcSetUserName, userName ? userName : "", 1023, closed)) {
+    if (!Request(PrintSvcSetUserName, OrEmpty(userName), PRINT_SVC_MAX_REQUEST_TEXT, closed)) {
         const CString reason = m_lastErrorText;
         m_lastErrorText.Format("SetUserName: error (%s).", (LPCTSTR)reason);
         m_log->LogError(m_lastErrorText);
@@ -1054,7 +979,7 @@ BOOL CPrintSvcClient::SetUserName(LPCTSTR userName)
     }
     if (closed) {
         // A hang-up leaves the caller the text it had.
-        m_log->LogFormat(LogLevelError, "SetUserName: error (%s).", (LPCTSTR)m_lastErrorText);
+        QV_LOG(m_log, LogLevelError, "SetUserName: error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
     int command = PrintSvcNoCommand;
@@ -1064,7 +989,7 @@ BOOL CPrintSvcClient::SetUserName(LPCTSTR userName)
         m_log->LogError(m_lastErrorText);
         return FALSE;
     }
-    m_log->LogFormat(LogLevelDebug, "SetUserName:%s", (LPCTSTR)reply);
+    QV_LOG(m_log, LogLevelDebug, "SetUserName:%s", (LPCTSTR)reply);
     return TRUE;
 }
 
@@ -1073,11 +998,11 @@ BOOL CPrintSvcClient::RegisterUser(LPCTSTR sid, LPCTSTR userName, LPCTSTR device
 {
     texts.RemoveAll();
     CString text;
-    text.Format("%s|%s|%s|%s|%u", sid ? sid : "", userName ? userName : "", deviceId ? deviceId : "",
-                deviceText ? deviceText : "", languageId & 0xFFFF);
+    text.Format("%s|%s|%s|%s|%u", OrEmpty(sid), OrEmpty(userName), OrEmpty(deviceId),
+                OrEmpty(deviceText), languageId & 0xFFFF);
     int command = PrintSvcNoCommand;
     CString reply;
-    BOOL ok = RequestText(PrintSvcRegisterUserDevice, text, 1023, command, reply);
+    BOOL ok = RequestText(PrintSvcRegisterUserDevice, text, PRINT_SVC_MAX_REQUEST_TEXT, command, reply);
     if (ok && command != PrintSvcCommandOK) {
         m_lastErrorText.Format("Error while processing RegisterUser (%s)", (LPCTSTR)reply);
         ok = FALSE;
@@ -1099,20 +1024,20 @@ BOOL CPrintSvcClient::RegisterUser(LPCTSTR sid, LPCTSTR userName, LPCTSTR device
                 texts.Add(parts[i]);
         }
     }
-    m_log->LogFormat(LogLevelInfo, " registerId for '%s' {%s} / DeviceId:%s / RegisterId:%u / Lastlogin:%s",
-                     userName ? userName : "", sid ? sid : "", deviceId ? deviceId : "", (DWORD)registerId,
-                     (LPCTSTR)lastLogin);
+    QV_LOG(m_log, LogLevelInfo, " registerId for '%s' {%s} / DeviceId:%s / RegisterId:%u / Lastlogin:%s",
+           OrEmpty(userName), OrEmpty(sid), OrEmpty(deviceId), (DWORD)registerId,
+           (LPCTSTR)lastLogin);
     return TRUE;
 }
 
 BOOL CPrintSvcClient::UnregisterDevice(LPCTSTR sid, LPCTSTR userName, LPCTSTR deviceId, LPCTSTR deviceText)
 {
     CString text;
-    text.Format("%s|%s|%s|%s", sid ? sid : "", userName ? userName : "", deviceId ? deviceId : "",
-                deviceText ? deviceText : "");
+    text.Format("%s|%s|%s|%s", OrEmpty(sid), OrEmpty(userName), OrEmpty(deviceId),
+                OrEmpty(deviceText));
     int command = PrintSvcNoCommand;
     CString reply;
-    BOOL ok = RequestText(PrintSvcUnregisterUserDevice, text, 1023, command, reply);
+    BOOL ok = RequestText(PrintSvcUnregisterUserDevice, text, PRINT_SVC_MAX_REQUEST_TEXT, command, reply);
     if (ok && command != PrintSvcCommandOK) {
         m_lastErrorText.Format("Error while processing UnregisterDevice (%s)", (LPCTSTR)reply);
         ok = FALSE;
@@ -1129,9 +1054,9 @@ BOOL CPrintSvcClient::UnregisterDevice(LPCTSTR sid, LPCTSTR userName, LPCTSTR de
 BOOL CPrintSvcClient::JsonRequest(const CJSon& request, CJSon& reply)
 {
     char* printed = request.GetNode() ? cJSON_Print(request.GetNode()) : nullptr;
-    const CString text(printed ? printed : "");
+    const CString text(OrEmpty(printed));
     cJSON_free(printed);
-    m_log->LogFormat(LogLevelDebug, "JSon request:%s", (LPCTSTR)text);
+    QV_LOG(m_log, LogLevelDebug, "JSon request:%s", (LPCTSTR)text);
     BOOL closed = FALSE;
     if (!SendText(PrintSvcJsonRequest, text, NULL, 0) || !WaitForReply(m_replyTimeout, 0, closed))
         return FALSE;
@@ -1145,7 +1070,7 @@ BOOL CPrintSvcClient::JsonRequest(const CJSon& request, CJSon& reply)
         m_lastErrorText.Format("Error while processing JSon command (%s)", (LPCTSTR)response);
         return FALSE;
     }
-    m_log->LogFormat(LogLevelDebug, "JSon response:%s", (LPCTSTR)response);
+    QV_LOG(m_log, LogLevelDebug, "JSon response:%s", (LPCTSTR)response);
     reply.Parse(response);
     if (reply.GetBool("result"))
         return TRUE;
@@ -1157,40 +1082,40 @@ BOOL CPrintSvcClient::JsonRequest(const CJSon& request, CJSon& reply)
 BOOL CPrintSvcClient::GetRegistryValue(HKEY root, LPCTSTR subKey, DWORD valueType, LPCTSTR valueName,
                                        REGSAM access, CString& value)
 {
-    m_log->LogFormat(LogLevelInfo, "Getting registry entry for type:%u [%s/%s]...", valueType, subKey ? subKey : "",
-                     valueName ? valueName : "");
+    QV_LOG(m_log, LogLevelInfo, "Getting registry entry for type:%u [%s/%s]...", valueType, OrEmpty(subKey),
+           OrEmpty(valueName));
     CJSon request;
     request.AddString("command", "getRegistryValue");
     request.AddInt("key", RootKeyNumber(root));
-    request.AddString("subKey", subKey ? subKey : "");
+    request.AddString("subKey", OrEmpty(subKey));
     request.AddInt("valueType", (int)valueType);
-    request.AddString("valueName", valueName ? valueName : "");
+    request.AddString("valueName", OrEmpty(valueName));
     request.AddInt("desiredAccess", (int)access);
     CJSon reply;
     if (!JsonRequest(request, reply))
         return FALSE;
     value = reply.GetString("value");
-    m_log->LogFormat(LogLevelInfo, " Registry value: '%s'", (LPCTSTR)value);
+    QV_LOG(m_log, LogLevelInfo, " Registry value: '%s'", (LPCTSTR)value);
     return TRUE;
 }
 
 BOOL CPrintSvcClient::SetRegistryValue(HKEY root, LPCTSTR subKey, DWORD valueType, LPCTSTR valueName,
                                        REGSAM access, LPCTSTR value)
 {
-    m_log->LogFormat(LogLevelInfo, "Setting registry entry for type:%u [%s/%s]...", valueType, subKey ? subKey : "",
-                     valueName ? valueName : "");
+    QV_LOG(m_log, LogLevelInfo, "Setting registry entry for type:%u [%s/%s]...", valueType, OrEmpty(subKey),
+           OrEmpty(valueName));
     CJSon request;
     request.AddString("command", "setRegistryValue");
     request.AddInt("key", RootKeyNumber(root));
-    request.AddString("subKey", subKey ? subKey : "");
+    request.AddString("subKey", OrEmpty(subKey));
     request.AddInt("valueType", (int)valueType);
-    request.AddString("valueName", valueName ? valueName : "");
-    request.AddString("value", value ? value : "");
+    request.AddString("valueName", OrEmpty(valueName));
+    request.AddString("value", OrEmpty(value));
     request.AddInt("desiredAccess", (int)access);
     CJSon reply;
     if (!JsonRequest(request, reply))
         return FALSE;
-    m_log->LogFormat(LogLevelInfo, " Registry value set for '%s'", valueName ? valueName : "");
+    QV_LOG(m_log, LogLevelInfo, " Registry value set for '%s'", OrEmpty(valueName));
     return TRUE;
 }
 

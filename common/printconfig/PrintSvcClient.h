@@ -15,6 +15,7 @@
 // every includer alike, as the members below are named after them.
 #include "platform/win32/Windows.h"
 #include "printconfig/PrintFrame.h"
+#include "printconfig/PrintFrameCodec.h"
 #include "printconfig/PrintersList.h"
 
 class CFile;
@@ -60,7 +61,7 @@ public:
     // read stopped; the receive state starts again once all are taken.
     DWORD ReadFrameData(int& command, void* buffer, DWORD capacity, DWORD* connectionNumber = NULL);
     void InitRecvFrame();
-    BOOL IsFrameReady() const { return m_recvStatus == SockZFrameReadyStatus; }
+    BOOL IsFrameReady() const { return m_codec.IsFrameReady(); }
 
     const CString& GetLastErrorText() const { return m_lastErrorText; }
     CString GetSocketErrorText() const { return CSock::GetLastErrorText(); }
@@ -170,6 +171,10 @@ private:
     // A typed request's reply text: FALSE with "Connection closed by remote
     // host" when the peer closed.
     BOOL RequestText(int command, LPCTSTR text, int maxLength, int& replyCommand, CString& reply);
+    // A request without payload whose reply's data is copied into the
+    // buffer (count: its capacity in, the bytes copied out); what does not
+    // fit is dropped.
+    BOOL RequestData(int command, void* buffer, DWORD& count, int& replyCommand, DWORD* wireSize);
     BOOL FailPump();
     BOOL SendFileChunks(CFile& file, int command, DWORD* dataBytes, DWORD* wireBytes);
 
@@ -181,18 +186,9 @@ private:
     DWORD m_recvCalls = 0;
     DWORD m_sendCalls = 0;
     DWORD m_replyTimeout = 20;
-    int m_recvStatus = SockZFrameHeaderStatus;
     int m_compressionLevel = -1;
     DWORD m_noCompression = 0;
-    // The header of the frame being received, decoded from the start of the
-    // receive buffer once complete.
-    PrintFrameHeader m_recvHeader{};
-    std::unique_ptr<BYTE[]> m_recvBuffer;
-    DWORD m_headerCount = 0;
-    DWORD m_payloadCount = 0;
-    std::unique_ptr<BYTE[]> m_dataBuffer;
-    DWORD m_readOffset = 0;
-    std::unique_ptr<BYTE[]> m_sendBuffer;
+    CPrintFrameCodec m_codec{kPrintClientFrameLimits};
     DWORD m_connectionNumber = 0xFFFFFFFF;
     CString m_lastErrorText;
 };

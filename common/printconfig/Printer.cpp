@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "foundation/ErrorText.h"
+#include "foundation/OrEmpty.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "logging/Logger.h"
 #include "printconfig/MonitorPrinters.h"
 
@@ -16,15 +18,7 @@ CLogger& Log()
     return logger;
 }
 
-bool Logs(int level)
-{
-    return Log().GetPriority() >= level;
-}
 
-LPCTSTR Text(LPCTSTR text)
-{
-    return text ? text : "";
-}
 
 // What EnumPrintersForAccount opens each printer with, and what the account
 // must hold on it.
@@ -79,29 +73,25 @@ typedef std::unique_ptr<void, SidDeleter> SidHolder;
 CPrinter::CPrinter(LPCTSTR printerName)
     : m_name(printerName)
 {
-    if (Logs(LogLevelTrace))
-        Log().Trace("CPrinter::CPrinter(%s)", (LPCTSTR)m_name);
+    QV_LOG(Log(), LogLevelTrace, "CPrinter::CPrinter(%s)", (LPCTSTR)m_name);
 }
 
 CPrinter::CPrinter(HANDLE printer)
     : m_printer(printer)
     , m_name("Undefined")
 {
-    if (Logs(LogLevelTrace))
-        Log().Trace("CPrinter::CPrinter(h=%08lX)", (unsigned long)(UINT_PTR)printer);
+    QV_LOG(Log(), LogLevelTrace, "CPrinter::CPrinter(h=%08lX)", (unsigned long)(UINT_PTR)printer);
 }
 
 CPrinter::~CPrinter()
 {
     Clean();
-    if (Logs(LogLevelTrace))
-        Log().Trace("CPrinter::~CPrinter");
+    QV_LOG(Log(), LogLevelTrace, "CPrinter::~CPrinter");
 }
 
 void CPrinter::Clean()
 {
-    if (Logs(LogLevelTrace))
-        Log().Trace("CPrinter::Clean(h=%08lX) ClosePrinter", (unsigned long)(UINT_PTR)m_printer);
+    QV_LOG(Log(), LogLevelTrace, "CPrinter::Clean(h=%08lX) ClosePrinter", (unsigned long)(UINT_PTR)m_printer);
     if (m_printer) {
         ::ClosePrinter(m_printer);
         m_printer = nullptr;
@@ -117,11 +107,10 @@ BOOL CPrinter::Close()
 
 BOOL CPrinter::OpenPrinter(ACCESS_MASK desiredAccess)
 {
-    if (Logs(LogLevelDebug))
-        Log().Debug("CPrinter::OpenPrinter(ACCESS_MASK=%08lX) '%s'", (unsigned long)desiredAccess, (LPCTSTR)m_name);
+    QV_LOG(Log(), LogLevelDebug,
+           "CPrinter::OpenPrinter(ACCESS_MASK=%08lX) '%s'", (unsigned long)desiredAccess, (LPCTSTR)m_name);
     if (m_printer) {
-        if (Logs(LogLevelDebug))
-            Log().Debug("CPrinter::OpenPrinter(ACCESS_MASK): Printer already opened");
+        QV_LOG(Log(), LogLevelDebug, "CPrinter::OpenPrinter(ACCESS_MASK): Printer already opened");
         return FALSE;
     }
     PRINTER_DEFAULTS defaults = {nullptr, nullptr, desiredAccess};
@@ -138,11 +127,9 @@ BOOL CPrinter::OpenPrinter(ACCESS_MASK desiredAccess)
 
 BOOL CPrinter::OpenPrinter(LPPRINTER_DEFAULTS defaults)
 {
-    if (Logs(LogLevelDebug))
-        Log().Debug("CPrinter::OpenPrinter");
+    QV_LOG(Log(), LogLevelDebug, "CPrinter::OpenPrinter");
     if (m_printer) {
-        if (Logs(LogLevelDebug))
-            Log().Debug("CPrinter::OpenPrinter: Printer already opened");
+        QV_LOG(Log(), LogLevelDebug, "CPrinter::OpenPrinter: Printer already opened");
         return FALSE;
     }
     if (!::OpenPrinter(m_name, &m_printer, defaults)) {
@@ -157,8 +144,7 @@ BOOL CPrinter::OpenPrinter(LPPRINTER_DEFAULTS defaults)
 
 BOOL CPrinter::GetSecurityDescriptor(CSecurityDescriptor** securityDescriptor)
 {
-    if (Logs(LogLevelTrace))
-        Log().Trace("CPrinter::GetSecurityDescriptor(CSecurityDescriptor ** ppSecurityDescriptor)");
+    QV_LOG(Log(), LogLevelTrace, "CPrinter::GetSecurityDescriptor(CSecurityDescriptor ** ppSecurityDescriptor)");
     PSECURITY_DESCRIPTOR copy = nullptr;
     if (!GetSecurityDescriptor(&copy))
         return FALSE;
@@ -168,11 +154,9 @@ BOOL CPrinter::GetSecurityDescriptor(CSecurityDescriptor** securityDescriptor)
 
 BOOL CPrinter::GetSecurityDescriptor(PSECURITY_DESCRIPTOR* securityDescriptor)
 {
-    if (Logs(LogLevelTrace))
-        Log().Trace("CPrinter::GetSecurityDescriptor(PSECURITY_DESCRIPTOR * ppSecurityDescriptor)");
+    QV_LOG(Log(), LogLevelTrace, "CPrinter::GetSecurityDescriptor(PSECURITY_DESCRIPTOR * ppSecurityDescriptor)");
     if (!m_printer) {
-        if (Logs(LogLevelDebug))
-            Log().Debug("CPrinter::GetSecurityDescriptor: hPrinter==NULL");
+        QV_LOG(Log(), LogLevelDebug, "CPrinter::GetSecurityDescriptor: hPrinter==NULL");
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
@@ -204,18 +188,15 @@ BOOL CPrinter::GetSecurityDescriptor(PSECURITY_DESCRIPTOR* securityDescriptor)
 
 BOOL CPrinter::SetPrinterSecurityDescriptor(CSecurityDescriptor& securityDescriptor)
 {
-    if (Logs(LogLevelTrace))
-        Log().Trace("CPrinter::SetPrinterSecurityDescriptor(CSecurityDescriptor SecurityDescriptor)");
+    QV_LOG(Log(), LogLevelTrace, "CPrinter::SetPrinterSecurityDescriptor(CSecurityDescriptor SecurityDescriptor)");
     return SetSecurityDescriptor(securityDescriptor.GetDescriptor());
 }
 
 BOOL CPrinter::SetSecurityDescriptor(PSECURITY_DESCRIPTOR securityDescriptor)
 {
-    if (Logs(LogLevelTrace))
-        Log().Trace("CPrinter::SetSecurityDescriptor(PSECURITY_DESCRIPTOR pSecurityDescriptor)");
+    QV_LOG(Log(), LogLevelTrace, "CPrinter::SetSecurityDescriptor(PSECURITY_DESCRIPTOR pSecurityDescriptor)");
     if (!m_printer) {
-        if (Logs(LogLevelDebug))
-            Log().Debug("CPrinter::SetPrinterSecurityDescriptor: hPrinter==NULL");
+        QV_LOG(Log(), LogLevelDebug, "CPrinter::SetPrinterSecurityDescriptor: hPrinter==NULL");
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
@@ -237,16 +218,15 @@ BOOL CPrinter::Grant(CSecurityDescriptor& securityDescriptor, PSID sid, ACCESS_M
     if (!securityDescriptor.GetSidAccessMask(sid, current))
         return FALSE;
     if (current != 0) {
-        if (Logs(LogLevelTrace)) {
+        if (QvLogPasses(Log(), LogLevelTrace)) {
             Log().Trace("CurAccessMask: %08lX", (unsigned long)current);
             Log().Trace("CurAccessMask=%08lX GrantAccessMask=%08lX", (unsigned long)current, (unsigned long)mask);
         }
         if ((current & mask) == mask) {
-            if (Logs(LogLevelTrace))
-                Log().Trace("Rights already granted --> nothing to do");
+            QV_LOG(Log(), LogLevelTrace, "Rights already granted --> nothing to do");
             return TRUE;
         }
-    } else if (Logs(LogLevelTrace)) {
+    } else if (QvLogPasses(Log(), LogLevelTrace)) {
         Log().Trace("No access yet --> adding...");
     }
     // A right the SID is denied stays denied: allowing it beside the denial
@@ -257,14 +237,12 @@ BOOL CPrinter::Grant(CSecurityDescriptor& securityDescriptor, PSID sid, ACCESS_M
         return FALSE;
     const ACCESS_MASK granted = current | (mask & ~denied);
     if (granted == current) {
-        if (Logs(LogLevelDebug))
-            Log().Debug("Rights denied to the SID (%08lX) --> nothing to do", (unsigned long)denied);
+        QV_LOG(Log(), LogLevelDebug, "Rights denied to the SID (%08lX) --> nothing to do", (unsigned long)denied);
         return TRUE;
     }
     if (current != 0 && !securityDescriptor.DeleteSidAllowedAces(sid))
         return FALSE;
-    if (Logs(LogLevelTrace))
-        Log().Trace("AddAccessAllowedAce mask:%08lX", (unsigned long)granted);
+    QV_LOG(Log(), LogLevelTrace, "AddAccessAllowedAce mask:%08lX", (unsigned long)granted);
     if (!securityDescriptor.AddAccessAllowedAce(granted, sid))
         return FALSE;
     return SetPrinterSecurityDescriptor(securityDescriptor);
@@ -278,15 +256,13 @@ BOOL CPrinter::Revoke(CSecurityDescriptor& securityDescriptor, PSID sid, ACCESS_
     if (!securityDescriptor.GetSidAccessMask(sid, current))
         return FALSE;
     if (current == 0) {
-        if (Logs(LogLevelTrace))
-            Log().Trace("Aucune affectation en cours --> rien a faire");
+        QV_LOG(Log(), LogLevelTrace, "Aucune affectation en cours --> rien a faire");
         return TRUE;
     }
-    if (Logs(LogLevelTrace))
-        Log().Trace("CurAccessMask=%08lX RevokeAccessMask=%08lX", (unsigned long)current, (unsigned long)mask);
+    QV_LOG(Log(), LogLevelTrace,
+           "CurAccessMask=%08lX RevokeAccessMask=%08lX", (unsigned long)current, (unsigned long)mask);
     if ((current & mask) == 0) {
-        if (Logs(LogLevelTrace))
-            Log().Trace("Rights not granted --> nothing to do");
+        QV_LOG(Log(), LogLevelTrace, "Rights not granted --> nothing to do");
         return TRUE;
     }
     // Only the allowed ACEs go: removing a denial would hand the SID what a
@@ -294,8 +270,7 @@ BOOL CPrinter::Revoke(CSecurityDescriptor& securityDescriptor, PSID sid, ACCESS_
     if (!securityDescriptor.DeleteSidAllowedAces(sid))
         return FALSE;
     const ACCESS_MASK left = current & ~mask;
-    if (Logs(LogLevelTrace))
-        Log().Trace("AddAccessAllowedAce mask:%08lX", (unsigned long)left);
+    QV_LOG(Log(), LogLevelTrace, "AddAccessAllowedAce mask:%08lX", (unsigned long)left);
     if (left != 0 && !securityDescriptor.AddAccessAllowedAce(left, sid))
         return FALSE;
     return SetPrinterSecurityDescriptor(securityDescriptor);
@@ -314,72 +289,58 @@ SidHolder SidOfAccount(LPCTSTR account)
 
 SidHolder SidOfText(LPCTSTR sidText)
 {
-    if (Logs(LogLevelDebug))
-        Log().Debug("Getting Sid from TextualSid...");
+    QV_LOG(Log(), LogLevelDebug, "Getting Sid from TextualSid...");
     PSID sid = nullptr;
     if (!CSecurityDescriptor::GetSidFromTextualSid(sidText, sid))
         return nullptr;
-    if (Logs(LogLevelDebug))
-        Log().Debug("Sid from TextualSid ok.");
+    QV_LOG(Log(), LogLevelDebug, "Sid from TextualSid ok.");
     return SidHolder(sid);
 }
 
 } // namespace
 
-BOOL CPrinter::GrantRights(LPCTSTR account, ACCESS_MASK mask)
+BOOL CPrinter::ChangeRights(LPCTSTR who, BOOL isSidText, BOOL grant, ACCESS_MASK mask)
 {
-    if (Logs(LogLevelDebug))
-        Log().Debug("Granting printer rights for account:'%s', AccessMask:%08lX...", Text(account),
-                    (unsigned long)mask);
     CSecurityDescriptor* descriptor = nullptr;
     if (!GetSecurityDescriptor(&descriptor))
         return FALSE;
     std::unique_ptr<CSecurityDescriptor> owner(descriptor);
-    SidHolder sid = SidOfAccount(account);
-    return sid && Grant(*descriptor, sid.get(), mask);
+    SidHolder sid = isSidText ? SidOfText(who) : SidOfAccount(who);
+    if (!sid)
+        return FALSE;
+    return grant ? Grant(*descriptor, sid.get(), mask) : Revoke(*descriptor, sid.get(), mask);
+}
+
+BOOL CPrinter::GrantRights(LPCTSTR account, ACCESS_MASK mask)
+{
+    QV_LOG(Log(), LogLevelDebug, "Granting printer rights for account:'%s', AccessMask:%08lX...", OrEmpty(account),
+           (unsigned long)mask);
+    return ChangeRights(account, FALSE, TRUE, mask);
 }
 
 BOOL CPrinter::GrantRightsForSid(LPCTSTR sidText, ACCESS_MASK mask)
 {
-    if (Logs(LogLevelDebug))
-        Log().Debug("Granting printer rights for sid:'%s', AccessMask:%08lX...", Text(sidText), (unsigned long)mask);
-    CSecurityDescriptor* descriptor = nullptr;
-    if (!GetSecurityDescriptor(&descriptor))
-        return FALSE;
-    std::unique_ptr<CSecurityDescriptor> owner(descriptor);
-    SidHolder sid = SidOfText(sidText);
-    return sid && Grant(*descriptor, sid.get(), mask);
+    QV_LOG(Log(), LogLevelDebug,
+           "Granting printer rights for sid:'%s', AccessMask:%08lX...", OrEmpty(sidText), (unsigned long)mask);
+    return ChangeRights(sidText, TRUE, TRUE, mask);
 }
 
 BOOL CPrinter::RevokeRights(LPCTSTR account, ACCESS_MASK mask)
 {
-    if (Logs(LogLevelDebug))
-        Log().Debug("Revoking printer rights for account:'%s', AccessMask:%08lX...", Text(account),
-                    (unsigned long)mask);
-    CSecurityDescriptor* descriptor = nullptr;
-    if (!GetSecurityDescriptor(&descriptor))
-        return FALSE;
-    std::unique_ptr<CSecurityDescriptor> owner(descriptor);
-    SidHolder sid = SidOfAccount(account);
-    return sid && Revoke(*descriptor, sid.get(), mask);
+    QV_LOG(Log(), LogLevelDebug, "Revoking printer rights for account:'%s', AccessMask:%08lX...", OrEmpty(account),
+           (unsigned long)mask);
+    return ChangeRights(account, FALSE, FALSE, mask);
 }
 
 BOOL CPrinter::RevokeRights(LPCTSTR sidText)
 {
-    if (Logs(LogLevelDebug))
-        Log().Debug("Revoking printer rights for sid:'%s'...", Text(sidText));
-    CSecurityDescriptor* descriptor = nullptr;
-    if (!GetSecurityDescriptor(&descriptor))
-        return FALSE;
-    std::unique_ptr<CSecurityDescriptor> owner(descriptor);
-    SidHolder sid = SidOfText(sidText);
-    return sid && Revoke(*descriptor, sid.get(), 0xFFFFFFFF);
+    QV_LOG(Log(), LogLevelDebug, "Revoking printer rights for sid:'%s'...", OrEmpty(sidText));
+    return ChangeRights(sidText, TRUE, FALSE, 0xFFFFFFFF);
 }
 
 BOOL CPrinter::RevokeAllRights()
 {
-    if (Logs(LogLevelDebug))
-        Log().Debug("Revoking all printer rights for printer:'%s'...", (LPCTSTR)m_name);
+    QV_LOG(Log(), LogLevelDebug, "Revoking all printer rights for printer:'%s'...", (LPCTSTR)m_name);
     CSecurityDescriptor* descriptor = nullptr;
     if (!GetSecurityDescriptor(&descriptor))
         return FALSE;
@@ -389,8 +350,7 @@ BOOL CPrinter::RevokeAllRights()
 
 BOOL CPrinter::RevokeAllRights(CSecurityDescriptor& securityDescriptor)
 {
-    if (Logs(LogLevelInfo))
-        Log().Info("Revoking all rights for printer:'%s'...", (LPCTSTR)m_name);
+    QV_LOG(Log(), LogLevelInfo, "Revoking all rights for printer:'%s'...", (LPCTSTR)m_name);
     if (!securityDescriptor.DeleteAllSidsFromDacl())
         return FALSE;
     return SetPrinterSecurityDescriptor(securityDescriptor);
@@ -418,8 +378,7 @@ BOOL CPrinter::GetPrinterRights(CStringArray& rights)
 BOOL EnumPrinterRights(CSecurityDescriptor& securityDescriptor, CStringArray& rights)
 {
     rights.RemoveAll();
-    if (Logs(LogLevelDebug))
-        Log().Debug("Enumerating printer rights from SD...");
+    QV_LOG(Log(), LogLevelDebug, "Enumerating printer rights from SD...");
     DWORD count = 0;
     if (!securityDescriptor.GetAceCount(count))
         return FALSE;
@@ -436,8 +395,7 @@ BOOL EnumPrinterRights(CSecurityDescriptor& securityDescriptor, CStringArray& ri
         CString entry;
         entry.Format("%s!%s!%s!%08lX", (LPCTSTR)account, (LPCTSTR)sidText,
                      (LPCTSTR)CSecurityDescriptor::AccessMaskToString(mask, 4), (unsigned long)mask);
-        if (Logs(LogLevelDebug))
-            Log().Debug("Adding rights:%s", (LPCTSTR)entry);
+        QV_LOG(Log(), LogLevelDebug, "Adding rights:%s", (LPCTSTR)entry);
         rights.Add(entry);
     }
     return TRUE;
@@ -447,7 +405,7 @@ BOOL EnumPrintersForAccount(LPCTSTR account, LPCTSTR monitorName, CStringArray& 
                             PRINTER_MESSAGE_CALLBACK progress, PRINTER_MESSAGE_CALLBACK error, LPVOID data,
                             DWORD enumFlags)
 {
-    account = Text(account);
+    account = OrEmpty(account);
     CString message;
     message.Format("Enumerate printers for %s...", account);
     Report(progress, data, message);

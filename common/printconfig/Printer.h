@@ -51,6 +51,9 @@ public:
     BOOL GetPrinterRights(CStringArray& rights);
 
 private:
+    // The account (a name, or a SID as text) gains or loses the rights on
+    // the printer's own descriptor.
+    BOOL ChangeRights(LPCTSTR who, BOOL isSidText, BOOL grant, ACCESS_MASK mask);
     BOOL Grant(CSecurityDescriptor& securityDescriptor, PSID sid, ACCESS_MASK mask);
     BOOL Revoke(CSecurityDescriptor& securityDescriptor, PSID sid, ACCESS_MASK mask);
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "foundation/OrEmpty.h"
 #include "foundation/StringSplitter.h"
 
 namespace {
@@ -22,7 +23,7 @@ DWORD NumberOf(const CStringSplitter& fields, INT_PTR index)
 void ParsePrintersList(TPrinterArray& printers, LPCTSTR text)
 {
     printers.RemoveAll();
-    CStringSplitter pieces(text ? text : "", '*');
+    CStringSplitter pieces(OrEmpty(text), '*');
     for (INT_PTR i = 0; i < pieces.GetSize(); ++i) {
         CStringSplitter fields(pieces[i], '!');
         if (fields.GetAt(0).IsEmpty())

@@ -1,5 +1,6 @@
 #include "printconfig/RemoteSettings.h"
 
+#include "logging/LogIf.h"
 #include "logging/LogLevel.h"
 #include "logging/Logger.h"
 #include "platform/registry/WinReg.h"
@@ -25,8 +26,7 @@ const char kNotConnected[] = ". Socket not connected";
 // The line names the key alone: the value name is the accessor's own.
 void LogUnable(CLogger* logger, LPCTSTR accessor, LPCTSTR what, LPCTSTR key, LPCTSTR reason)
 {
-    if (logger && logger->GetPriority() >= LogLevelError)
-        logger->Error("%s: unable to %s HKLM\\%s%s", accessor, what, key, reason);
+    QV_LOG(logger, LogLevelError, "%s: unable to %s HKLM\\%s%s", accessor, what, key, reason);
 }
 
 BOOL ReadRemote(CPrintSvcClient& client, const TRemoteRow& row, CString& value)

@@ -2,6 +2,7 @@
 
 #include "foundation/PathUtil.h"
 #include "foundation/Registry.h"
+#include "logging/LogIf.h"
 #include "logging/Logger.h"
 #include "platform/win32/Time.h"
 #include "settings/CommonLogger.h"
@@ -43,9 +44,8 @@ CString CQuorvaneCommon::GetReaderPathFromHKeyClassesRoot(CString& errorText)
         }
         ++retry;
         CLogger* logger = GetCommonLogger();
-        if (logger && logger->GetPriority() >= LogLevelError)
-            logger->Error("  GetReaderPathFromHKeyClassesRoot/%s. unable to open registry key, retry %u...",
-                          (LPCTSTR)commandPath, retry);
+        QV_LOG(logger, LogLevelError, "  GetReaderPathFromHKeyClassesRoot/%s. unable to open registry key, retry %u...",
+               (LPCTSTR)commandPath, retry);
         Sleep(kCommandKeyRetryWait);
     }
 

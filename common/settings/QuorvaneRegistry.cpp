@@ -2,6 +2,7 @@
 
 #include "foundation/PathUtil.h"
 #include "foundation/Registry.h"
+#include "logging/LogIf.h"
 #include "logging/Logger.h"
 #include "settings/CommonLogger.h"
 #include "settings/QuorvaneSettings.h"
@@ -26,8 +27,7 @@ BOOL SetInstalled(LPCTSTR flag, int installed)
     CLogger* logger = CQuorvaneCommon::GetCommonLogger();
     CRegistry registry(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY_Root, NULL, KEY_ALL_ACCESS);
     if (!registry.Open(TRUE)) {
-        if (logger && logger->GetPriority() >= LogLevelError)
-            logger->Error("Unable to open registry entry (%s)", (LPCTSTR)registry.GetLastErrorText());
+        QV_LOG(logger, LogLevelError, "Unable to open registry entry (%s)", (LPCTSTR)registry.GetLastErrorText());
         return FALSE;
     }
     if (!installed) {
@@ -37,8 +37,7 @@ BOOL SetInstalled(LPCTSTR flag, int installed)
     }
     if (registry.SetValue(flag, 1))
         return TRUE;
-    if (logger && logger->GetPriority() >= LogLevelError)
-        logger->Error("Unable set registry value (%s)", (LPCTSTR)registry.GetLastErrorText());
+    QV_LOG(logger, LogLevelError, "Unable set registry value (%s)", (LPCTSTR)registry.GetLastErrorText());
     return FALSE;
 }
 

@@ -7,6 +7,7 @@
 
 #include "foundation/SystemInfo.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "logging/Logger.h"
 
 namespace {
@@ -61,16 +62,14 @@ BOOL CFileText::Gets(LPTSTR lpszLine, UINT nSize, UINT* pnLength)
     // byte, which is what copying it over from a buffer of its own would keep.
     const UINT read = Read(lpszLine, nSize - 1);
     lpszLine[read] = '\0';
-    if (Log().GetPriority() >= LogLevelDebug)
-        Log().Debug("CFileText::Gets: Read=%u BufSize:%u", read, nSize);
+    QV_LOG(Log(), LogLevelDebug, "CFileText::Gets: Read=%u BufSize:%u", read, nSize);
     if (read == 0) {
         if (pnLength)
             *pnLength = 0;
         return FALSE;
     }
 
-    if (Log().GetPriority() >= LogLevelDebug)
-        Log().Debug("CFileText::Gets: Searching for LF...");
+    QV_LOG(Log(), LogLevelDebug, "CFileText::Gets: Searching for LF...");
     char* lf = std::strchr(lpszLine, '\n');
     if (!lf) {
         if (pnLength)
@@ -79,15 +78,13 @@ BOOL CFileText::Gets(LPTSTR lpszLine, UINT nSize, UINT* pnLength)
     }
 
     const UINT lineLength = (UINT)(lf - lpszLine) + 1;
-    if (Log().GetPriority() >= LogLevelDebug)
-        Log().Debug("CFileText::Gets: LenLine=%u", lineLength);
+    QV_LOG(Log(), LogLevelDebug, "CFileText::Gets: LenLine=%u", lineLength);
     *lf = '\0';
     if (lf > lpszLine && lf[-1] == '\r')
         lf[-1] = '\0';
     if (read > lineLength) {
         const int surplus = (int)(read - lineLength);
-        if (Log().GetPriority() >= LogLevelDebug)
-            Log().Debug("CFileText::Gets: Seeking for %d bytes", surplus);
+        QV_LOG(Log(), LogLevelDebug, "CFileText::Gets: Seeking for %d bytes", surplus);
         Seek(-surplus, current);
     }
     if (pnLength)

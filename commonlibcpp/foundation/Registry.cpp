@@ -10,6 +10,8 @@
 #include "foundation/EnvironmentUtil.h"
 #include "foundation/ErrorText.h"
 #include "logging/LogFactory.h"
+#include "foundation/OrEmpty.h"
+#include "logging/LogIf.h"
 #include "platform/win32/LastError.h"
 
 namespace {
@@ -40,20 +42,8 @@ CLogger& Log()
     return *logger;
 }
 
-bool DebugOn()
-{
-    return Log().GetPriority() >= LogLevelDebug;
-}
 
-bool TraceOn()
-{
-    return Log().GetPriority() >= LogLevelTrace;
-}
 
-LPCTSTR OrEmpty(LPCTSTR text)
-{
-    return text ? text : "";
-}
 
 // The words that mark a value holding a password, a pass phrase, a key, a
 // token or other credentials: its data stays out of the log, whoever turns
@@ -94,7 +84,7 @@ CString LeadingBytes(bool secret, const void* data, DWORD size)
 
 void LogStringWrite(bool secret, LPCTSTR name, LPCTSTR text)
 {
-    if (!DebugOn())
+    if (!QvLogPasses(Log(), LogLevelDebug))
         return;
     const int length = (int)std::strlen(text);
     if (secret)
@@ -176,8 +166,7 @@ CString RegistryConnect::GetLastErrorText() const
 CRegistry::CRegistry(HKEY rootKey, LPCTSTR subKey, LPCTSTR computerName, REGSAM access)
     : m_rootKey(rootKey), m_subKey(subKey), m_access(access), m_computerName(computerName)
 {
-    if (DebugOn())
-        Log().Debug("CRegistry::CRegistry (HKEY, TCHAR * %s)", (LPCTSTR)m_subKey);
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::CRegistry (HKEY, TCHAR * %s)", (LPCTSTR)m_subKey);
 }
 
 CRegistry::CRegistry(const CRegistry& other)
@@ -186,14 +175,12 @@ CRegistry::CRegistry(const CRegistry& other)
       m_access(other.m_access),
       m_computerName(other.m_computerName)
 {
-    if (DebugOn())
-        Log().Debug("CRegistry::CRegistry (CRegistry&)");
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::CRegistry (CRegistry&)");
 }
 
 CRegistry::~CRegistry()
 {
-    if (DebugOn())
-        Log().Debug("CRegistry::~CRegistry");
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::~CRegistry");
     Close();
 }
 
@@ -225,21 +212,18 @@ CLogger& CRegistry::ResetLogger()
 
 BOOL CRegistry::Open(BOOL create)
 {
-    if (DebugOn())
-        Log().Debug("CRegistry::Open (subkey=%s)", (LPCTSTR)m_subKey);
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::Open (subkey=%s)", (LPCTSTR)m_subKey);
     if (!m_computerName.IsEmpty()) {
         if (!m_connection) {
             m_connection.reset(new (std::nothrow) RegistryConnect(m_rootKey, m_computerName));
             if (!m_connection) {
-                if (DebugOn())
-                    Log().Debug("CRegistry::Open Allocate RegistryConnect == NULL");
+                QV_LOG(Log(), LogLevelDebug, "CRegistry::Open Allocate RegistryConnect == NULL");
                 return FALSE;
             }
         }
         // A connection made by an earlier Open stays; its root is already ours.
         if (!m_connection->GetConnectedKey()) {
-            if (DebugOn())
-                Log().Debug("CRegistry::Open RegConnect...");
+            QV_LOG(Log(), LogLevelDebug, "CRegistry::Open RegConnect...");
             if (!m_connection->Connect())
                 return FALSE;
         }
@@ -253,47 +237,40 @@ BOOL CRegistry::Open(BOOL create)
 
     m_lastError = (DWORD)RegOpenKeyEx(m_rootKey, m_subKey, 0, m_access, &m_key);
     if (m_lastError == ERROR_SUCCESS) {
-        if (DebugOn())
-            Log().Debug("CRegistry::Open Ok!!!");
+        QV_LOG(Log(), LogLevelDebug, "CRegistry::Open Ok!!!");
         return TRUE;
     }
-    if (DebugOn())
-        Log().Debug("CRegistry::Open error (%s)", (LPCTSTR)GetLastErrorText());
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::Open error (%s)", (LPCTSTR)GetLastErrorText());
     if (!create) {
-        if (DebugOn())
-            Log().Debug("CRegistry::Open RegOpenKeyEx (%s)(%s)", (LPCTSTR)GetLastErrorText(), (LPCTSTR)m_subKey);
+        QV_LOG(Log(), LogLevelDebug,
+               "CRegistry::Open RegOpenKeyEx (%s)(%s)", (LPCTSTR)GetLastErrorText(), (LPCTSTR)m_subKey);
         return FALSE;
     }
     // The plain create of the system: the key comes with full access.
     m_lastError = (DWORD)RegCreateKeyEx(m_rootKey, m_subKey, 0, NULL, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, NULL,
                                         &m_key, NULL);
     if (m_lastError != ERROR_SUCCESS) {
-        if (DebugOn())
-            Log().Debug("CRegistry::Open RegCreateKey (%s)", (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelDebug, "CRegistry::Open RegCreateKey (%s)", (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
-    if (DebugOn())
-        Log().Debug("CRegistry::Open Ok (Key created)!!!");
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::Open Ok (Key created)!!!");
     return TRUE;
 }
 
 BOOL CRegistry::Close()
 {
-    if (DebugOn())
-        Log().Debug("CRegistry::Close %s", (LPCTSTR)m_subKey);
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::Close %s", (LPCTSTR)m_subKey);
     if (!m_key) {
-        if (DebugOn())
-            Log().Debug("CRegistry::Close %s (not opened)", (LPCTSTR)m_subKey);
+        QV_LOG(Log(), LogLevelDebug, "CRegistry::Close %s (not opened)", (LPCTSTR)m_subKey);
         return TRUE;
     }
     m_lastError = (DWORD)RegCloseKey(m_key);
     if (m_lastError != ERROR_SUCCESS) {
-        if (DebugOn())
-            Log().Debug("CRegistry::Close RegCloseKey %s (%s)", (LPCTSTR)m_subKey, (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelDebug,
+               "CRegistry::Close RegCloseKey %s (%s)", (LPCTSTR)m_subKey, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
-    if (DebugOn())
-        Log().Debug("CRegistry::Close %s Ok !!!", (LPCTSTR)m_subKey);
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::Close %s Ok !!!", (LPCTSTR)m_subKey);
     m_key = NULL;
     return TRUE;
 }
@@ -325,27 +302,23 @@ LONG CRegistry::Store(LPCTSTR name, DWORD type, const void* data, DWORD size)
 
 BOOL CRegistry::QueryValue(LPCTSTR name, CString& value)
 {
-    if (DebugOn())
-        Log().Debug("CRegistry::QueryValue (CString)(%s)", OrEmpty(name));
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue (CString)(%s)", OrEmpty(name));
     TCHAR buffer[kStringBufferSize];
     DWORD size = kStringBytesAsked;
     if (Query(name, NULL, buffer, &size) != ERROR_SUCCESS) {
-        if (DebugOn())
-            Log().Debug("CRegistry::QueryValue ('%s', CString) RegQueryValueEx (%s)", OrEmpty(name),
-                        (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue ('%s', CString) RegQueryValueEx (%s)", OrEmpty(name),
+               (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     buffer[size] = '\0';
     value = buffer;
-    if (DebugOn())
-        Log().Debug("CRegistry::QueryValue (CString) - ValVar:%u", (unsigned)size);
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue (CString) - ValVar:%u", (unsigned)size);
     return TRUE;
 }
 
 BOOL CRegistry::QueryValue(LPCTSTR name, LPTSTR buffer, DWORD bufferSize)
 {
-    if (DebugOn())
-        Log().Debug("CRegistry::QueryValue (TCHAR *)(%s)", OrEmpty(name));
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue (TCHAR *)(%s)", OrEmpty(name));
     // No room for the NUL: nothing can be read.
     if (!buffer || bufferSize == 0)
         m_lastError = ERROR_INVALID_PARAMETER;
@@ -356,21 +329,18 @@ BOOL CRegistry::QueryValue(LPCTSTR name, LPTSTR buffer, DWORD bufferSize)
             return TRUE;
         }
     }
-    if (DebugOn())
-        Log().Debug("CRegistry::QueryValue ('%s', TCHAR *) RegQueryValueEx (%s)", OrEmpty(name),
-                    (LPCTSTR)GetLastErrorText());
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue ('%s', TCHAR *) RegQueryValueEx (%s)", OrEmpty(name),
+           (LPCTSTR)GetLastErrorText());
     return FALSE;
 }
 
 BOOL CRegistry::QueryValue(LPCTSTR name, DWORD& value)
 {
-    if (DebugOn())
-        Log().Debug("CRegistry::QueryValue (DWORD)(%s)", OrEmpty(name));
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue (DWORD)(%s)", OrEmpty(name));
     DWORD size = sizeof(DWORD);
     if (Query(name, NULL, &value, &size) != ERROR_SUCCESS) {
-        if (DebugOn())
-            Log().Debug("CRegistry::QueryValue ('%s', DWORD) RegQueryValueEx (%s)", OrEmpty(name),
-                        (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue ('%s', DWORD) RegQueryValueEx (%s)", OrEmpty(name),
+               (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -378,13 +348,11 @@ BOOL CRegistry::QueryValue(LPCTSTR name, DWORD& value)
 
 BOOL CRegistry::QueryValue(LPCTSTR name, int& value)
 {
-    if (DebugOn())
-        Log().Debug("CRegistry::QueryValue (int)(%s)", OrEmpty(name));
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue (int)(%s)", OrEmpty(name));
     DWORD size = sizeof(int);
     if (Query(name, NULL, &value, &size) != ERROR_SUCCESS) {
-        if (DebugOn())
-            Log().Debug("CRegistry::QueryValue ('%s', int) RegQueryValueEx (%s)", OrEmpty(name),
-                        (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue ('%s', int) RegQueryValueEx (%s)", OrEmpty(name),
+               (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -392,15 +360,13 @@ BOOL CRegistry::QueryValue(LPCTSTR name, int& value)
 
 BOOL CRegistry::QueryValue(LPCTSTR name, long& value)
 {
-    if (DebugOn())
-        Log().Debug("CRegistry::QueryValue (long)(%s)", OrEmpty(name));
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue (long)(%s)", OrEmpty(name));
     // The stored form is 32 bits; a shorter value keeps the other bytes.
     int32_t stored = (int32_t)value;
     DWORD size = sizeof(stored);
     if (Query(name, NULL, &stored, &size) != ERROR_SUCCESS) {
-        if (DebugOn())
-            Log().Debug("CRegistry::QueryValue ('%s', long) RegQueryValueEx (%s)", OrEmpty(name),
-                        (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue ('%s', long) RegQueryValueEx (%s)", OrEmpty(name),
+               (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     value = stored;
@@ -409,8 +375,7 @@ BOOL CRegistry::QueryValue(LPCTSTR name, long& value)
 
 BOOL CRegistry::QueryValue(LPCTSTR name, WORD& value)
 {
-    if (DebugOn())
-        Log().Debug("CRegistry::QueryValue (WORD)(%s)", OrEmpty(name));
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue (WORD)(%s)", OrEmpty(name));
     // Bytes the value does not fill keep what the variable held.
     DWORD stored = value;
     if (!QueryValue(name, stored))
@@ -421,8 +386,7 @@ BOOL CRegistry::QueryValue(LPCTSTR name, WORD& value)
 
 BOOL CRegistry::QueryValue(LPCTSTR name, BYTE& value)
 {
-    if (DebugOn())
-        Log().Debug("CRegistry::QueryValue (BYTE)(%s)", OrEmpty(name));
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue (BYTE)(%s)", OrEmpty(name));
     DWORD stored = value;
     if (!QueryValue(name, stored))
         return FALSE;
@@ -432,13 +396,11 @@ BOOL CRegistry::QueryValue(LPCTSTR name, BYTE& value)
 
 BOOL CRegistry::QueryValue(LPCTSTR name, double& value)
 {
-    if (DebugOn())
-        Log().Debug("CRegistry::QueryValue (double)(%s)", OrEmpty(name));
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue (double)(%s)", OrEmpty(name));
     DWORD size = sizeof(double);
     if (Query(name, NULL, &value, &size) != ERROR_SUCCESS) {
-        if (DebugOn())
-            Log().Debug("CRegistry::QueryValue ('%s', double) RegQueryValueEx (%s)", OrEmpty(name),
-                        (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue ('%s', double) RegQueryValueEx (%s)", OrEmpty(name),
+               (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -446,13 +408,11 @@ BOOL CRegistry::QueryValue(LPCTSTR name, double& value)
 
 BOOL CRegistry::QueryValue(LPCTSTR name, DWORD64& value)
 {
-    if (DebugOn())
-        Log().Debug("CRegistry::QueryValue (DWORD64)(%s)", OrEmpty(name));
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue (DWORD64)(%s)", OrEmpty(name));
     DWORD size = sizeof(DWORD64);
     if (Query(name, NULL, &value, &size) != ERROR_SUCCESS) {
-        if (DebugOn())
-            Log().Debug("CRegistry::QueryValue ('%s', DWORD64) RegQueryValueEx (%s)", OrEmpty(name),
-                        (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue ('%s', DWORD64) RegQueryValueEx (%s)", OrEmpty(name),
+               (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -460,12 +420,10 @@ BOOL CRegistry::QueryValue(LPCTSTR name, DWORD64& value)
 
 BOOL CRegistry::QueryValue(LPCTSTR name, void* buffer, LPDWORD size)
 {
-    if (DebugOn())
-        Log().Debug("CRegistry::QueryValue (void *)(%s)", OrEmpty(name));
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue (void *)(%s)", OrEmpty(name));
     if (Query(name, NULL, buffer, size) != ERROR_SUCCESS) {
-        if (DebugOn())
-            Log().Debug("CRegistry::QueryValue ('%s', void *) RegQueryValueEx (%s)", OrEmpty(name),
-                        (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue ('%s', void *) RegQueryValueEx (%s)", OrEmpty(name),
+               (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -473,12 +431,10 @@ BOOL CRegistry::QueryValue(LPCTSTR name, void* buffer, LPDWORD size)
 
 BOOL CRegistry::QueryValue(LPCTSTR name, LPDWORD type, void* buffer, LPDWORD size)
 {
-    if (DebugOn())
-        Log().Debug("CRegistry::QueryValue (%s)", OrEmpty(name));
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue (%s)", OrEmpty(name));
     if (Query(name, type, buffer, size) != ERROR_SUCCESS) {
-        if (DebugOn())
-            Log().Debug("CRegistry::QueryValue RegQueryValueEx ('%s') (%s)", OrEmpty(name),
-                        (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue RegQueryValueEx ('%s') (%s)", OrEmpty(name),
+               (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -486,11 +442,9 @@ BOOL CRegistry::QueryValue(LPCTSTR name, LPDWORD type, void* buffer, LPDWORD siz
 
 BOOL CRegistry::ExistValue(LPCTSTR name)
 {
-    if (DebugOn())
-        Log().Debug("CRegistry::ExistValue (%s)", OrEmpty(name));
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::ExistValue (%s)", OrEmpty(name));
     if (Query(name, NULL, NULL, NULL) != ERROR_SUCCESS) {
-        if (DebugOn())
-            Log().Debug("CRegistry::ExistValue RegQueryValueEx (%s)", (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelDebug, "CRegistry::ExistValue RegQueryValueEx (%s)", (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -517,9 +471,8 @@ BOOL CRegistry::SetValue(LPCTSTR name, LPCTSTR text)
     text = OrEmpty(text);
     LogStringWrite(IsSecret(name), name, text);
     if (Store(name, REG_SZ, text, (DWORD)std::strlen(text) + 1) != ERROR_SUCCESS) {
-        if (DebugOn())
-            Log().Debug("CRegistry::SetValue ('%s', TCHAR *) RegSetValueEx (%s)", OrEmpty(name),
-                        (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelDebug, "CRegistry::SetValue ('%s', TCHAR *) RegSetValueEx (%s)", OrEmpty(name),
+               (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -528,8 +481,8 @@ BOOL CRegistry::SetValue(LPCTSTR name, LPCTSTR text)
 BOOL CRegistry::SetValue(LPCTSTR name, const CString& text)
 {
     if (Store(name, REG_SZ, text.GetString(), (DWORD)text.GetLength() + 1) != ERROR_SUCCESS) {
-        if (DebugOn())
-            Log().Debug("CRegistry::SetValue ('%s', CString (%s)", OrEmpty(name), (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelDebug,
+               "CRegistry::SetValue ('%s', CString (%s)", OrEmpty(name), (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -537,15 +490,14 @@ BOOL CRegistry::SetValue(LPCTSTR name, const CString& text)
 
 BOOL CRegistry::SetValue(LPCTSTR name, DWORD value)
 {
-    if (DebugOn()) {
+    if (QvLogPasses(Log(), LogLevelDebug)) {
         if (IsSecret(name))
             Log().Debug("CRegistry::SetValue (DWORD)(%s %s)", OrEmpty(name), kHidden);
         else
             Log().Debug("CRegistry::SetValue (DWORD)(%s %lu)", OrEmpty(name), (unsigned long)value);
     }
     if (Store(name, REG_DWORD, &value, sizeof(value)) != ERROR_SUCCESS) {
-        if (DebugOn())
-            Log().Debug("CRegistry::SetValue (DWORD) RegSetValueEx (%s)", (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelDebug, "CRegistry::SetValue (DWORD) RegSetValueEx (%s)", (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -553,15 +505,14 @@ BOOL CRegistry::SetValue(LPCTSTR name, DWORD value)
 
 BOOL CRegistry::SetValue(LPCTSTR name, int value)
 {
-    if (DebugOn()) {
+    if (QvLogPasses(Log(), LogLevelDebug)) {
         if (IsSecret(name))
             Log().Debug("CRegistry::SetValue (int)(%s %s)", OrEmpty(name), kHidden);
         else
             Log().Debug("CRegistry::SetValue (int)(%s %d)", OrEmpty(name), value);
     }
     if (Store(name, REG_DWORD, &value, sizeof(value)) != ERROR_SUCCESS) {
-        if (DebugOn())
-            Log().Debug("CRegistry::SetValue (int) RegSetValueEx (%s)", (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelDebug, "CRegistry::SetValue (int) RegSetValueEx (%s)", (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -569,7 +520,7 @@ BOOL CRegistry::SetValue(LPCTSTR name, int value)
 
 BOOL CRegistry::SetValue(LPCTSTR name, long value)
 {
-    if (DebugOn()) {
+    if (QvLogPasses(Log(), LogLevelDebug)) {
         if (IsSecret(name))
             Log().Debug("CRegistry::SetValue (long)(%s %s)", OrEmpty(name), kHidden);
         else
@@ -577,8 +528,7 @@ BOOL CRegistry::SetValue(LPCTSTR name, long value)
     }
     const int32_t stored = (int32_t)value;
     if (Store(name, REG_DWORD, &stored, sizeof(stored)) != ERROR_SUCCESS) {
-        if (DebugOn())
-            Log().Debug("CRegistry::SetValue (long) RegSetValueEx (%s)", (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelDebug, "CRegistry::SetValue (long) RegSetValueEx (%s)", (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -586,30 +536,27 @@ BOOL CRegistry::SetValue(LPCTSTR name, long value)
 
 BOOL CRegistry::SetValue(LPCTSTR name, WORD value)
 {
-    if (DebugOn())
-        Log().Debug("CRegistry::SetValue (WORD)(%s)", OrEmpty(name));
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::SetValue (WORD)(%s)", OrEmpty(name));
     return SetValue(name, (DWORD)value);
 }
 
 BOOL CRegistry::SetValue(LPCTSTR name, BYTE value)
 {
-    if (DebugOn())
-        Log().Debug("CRegistry::SetValue (BYTE)(%s)", OrEmpty(name));
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::SetValue (BYTE)(%s)", OrEmpty(name));
     return SetValue(name, (DWORD)value);
 }
 
 BOOL CRegistry::SetValue(LPCTSTR name, double value)
 {
-    if (DebugOn()) {
+    if (QvLogPasses(Log(), LogLevelDebug)) {
         if (IsSecret(name))
             Log().Debug("CRegistry::SetValue (double)(%s %s)", OrEmpty(name), kHidden);
         else
             Log().Debug("CRegistry::SetValue (double)(%s %lf)", OrEmpty(name), value);
     }
     if (Store(name, REG_BINARY, &value, sizeof(value)) != ERROR_SUCCESS) {
-        if (DebugOn())
-            Log().Debug("CRegistry::SetValue ('%s', double) RegSetValueEx (%s)", OrEmpty(name),
-                        (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelDebug, "CRegistry::SetValue ('%s', double) RegSetValueEx (%s)", OrEmpty(name),
+               (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -617,15 +564,14 @@ BOOL CRegistry::SetValue(LPCTSTR name, double value)
 
 BOOL CRegistry::SetValue(LPCTSTR name, DWORD64 value)
 {
-    if (DebugOn()) {
+    if (QvLogPasses(Log(), LogLevelDebug)) {
         if (IsSecret(name))
             Log().Debug("CRegistry::SetValue (DWORD64)(%s %s)", OrEmpty(name), kHidden);
         else
             Log().Debug("CRegistry::SetValue (DWORD64)(%s %llu)", OrEmpty(name), (unsigned long long)value);
     }
     if (Store(name, REG_QWORD, &value, sizeof(value)) != ERROR_SUCCESS) {
-        if (DebugOn())
-            Log().Debug("CRegistry::SetValue (DWORD64) RegSetValueEx (%s)", (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelDebug, "CRegistry::SetValue (DWORD64) RegSetValueEx (%s)", (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -633,13 +579,11 @@ BOOL CRegistry::SetValue(LPCTSTR name, DWORD64 value)
 
 BOOL CRegistry::SetBytes(LPCTSTR name, DWORD type, const void* data, DWORD size, LPCTSTR kind)
 {
-    if (DebugOn())
-        Log().Debug("CRegistry::%s (void *)(%s %lu%s)", kind, OrEmpty(name), (unsigned long)size,
-                    (LPCTSTR)LeadingBytes(IsSecret(name), data, size));
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::%s (void *)(%s %lu%s)", kind, OrEmpty(name), (unsigned long)size,
+           (LPCTSTR)LeadingBytes(IsSecret(name), data, size));
     if (Store(name, type, data, size) != ERROR_SUCCESS) {
-        if (DebugOn())
-            Log().Debug("CRegistry::SetValue ('%s', void *) RegSetValueEx (%s)", OrEmpty(name),
-                        (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelDebug, "CRegistry::SetValue ('%s', void *) RegSetValueEx (%s)", OrEmpty(name),
+               (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -662,11 +606,9 @@ BOOL CRegistry::SetValueMultiSZ(LPCTSTR name, const void* data, DWORD size)
 
 BOOL CRegistry::SetValue(LPCTSTR name, DWORD type, const void* data, DWORD size)
 {
-    if (DebugOn())
-        Log().Debug("CRegistry::SetValue (%s)", OrEmpty(name));
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::SetValue (%s)", OrEmpty(name));
     if (Store(name, type, data, size) != ERROR_SUCCESS) {
-        if (DebugOn())
-            Log().Debug("CRegistry::SetValue RegSetValueEx (%s)", (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelDebug, "CRegistry::SetValue RegSetValueEx (%s)", (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -674,12 +616,10 @@ BOOL CRegistry::SetValue(LPCTSTR name, DWORD type, const void* data, DWORD size)
 
 BOOL CRegistry::DeleteValue(LPCTSTR name)
 {
-    if (DebugOn())
-        Log().Debug("CRegistry::DeleteValue (LPCTSTR)(%s)", OrEmpty(name));
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::DeleteValue (LPCTSTR)(%s)", OrEmpty(name));
     m_lastError = (DWORD)RegDeleteValue(m_key, name);
     if (m_lastError != ERROR_SUCCESS) {
-        if (DebugOn())
-            Log().Debug("CRegistry::DeleteValue RegDeleteValue (%s)", (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelDebug, "CRegistry::DeleteValue RegDeleteValue (%s)", (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -687,8 +627,7 @@ BOOL CRegistry::DeleteValue(LPCTSTR name)
 
 BOOL CRegistry::DeleteAllValues()
 {
-    if (DebugOn())
-        Log().Debug("CRegistry::DeleteAllValues");
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::DeleteAllValues");
     TCHAR name[kCountNameSize] = "";
     const DWORD count = GetValueCount();
     // Always the first value: each deletion moves the next one up. A fixed
@@ -697,8 +636,8 @@ BOOL CRegistry::DeleteAllValues()
         DWORD size = kCountNameSize;
         m_lastError = (DWORD)RegEnumValue(m_key, 0, name, &size, NULL, NULL, NULL, NULL);
         if (m_lastError != ERROR_SUCCESS) {
-            if (DebugOn())
-                Log().Debug("CRegistry::EnumValue RegEnumValue(%u)(%s) (%s)", 0u, name, (LPCTSTR)GetLastErrorText());
+            QV_LOG(Log(), LogLevelDebug,
+                   "CRegistry::EnumValue RegEnumValue(%u)(%s) (%s)", 0u, name, (LPCTSTR)GetLastErrorText());
             continue;
         }
         DeleteValue(name);
@@ -708,12 +647,10 @@ BOOL CRegistry::DeleteAllValues()
 
 BOOL CRegistry::DeleteKey(LPCTSTR subKey)
 {
-    if (DebugOn())
-        Log().Debug("CRegistry::DeleteKey(LPCTSTR)(%s)", OrEmpty(subKey));
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::DeleteKey(LPCTSTR)(%s)", OrEmpty(subKey));
     m_lastError = (DWORD)RegDeleteKey(m_key, subKey);
     if (m_lastError != ERROR_SUCCESS) {
-        if (DebugOn())
-            Log().Debug("CRegistry::DeleteKey RegDeleteKey (%s)", (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelDebug, "CRegistry::DeleteKey RegDeleteKey (%s)", (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -729,9 +666,8 @@ DWORD CRegistry::GetValueCount()
         if (m_lastError != ERROR_SUCCESS)
             break;
     }
-    if (DebugOn())
-        Log().Debug("CRegistry::EnumValue RegEnumValue(%u)(%s) (%s)", (unsigned)index, name,
-                    (LPCTSTR)GetLastErrorText());
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::EnumValue RegEnumValue(%u)(%s) (%s)", (unsigned)index, name,
+           (LPCTSTR)GetLastErrorText());
     return index;
 }
 
@@ -745,8 +681,8 @@ DWORD CRegistry::GetSubKeyCount()
         if (m_lastError != ERROR_SUCCESS)
             break;
     }
-    if (DebugOn())
-        Log().Debug("CRegistry::EnumKey RegEnumKey Index:%lu (%s)", (unsigned long)index, (LPCTSTR)GetLastErrorText());
+    QV_LOG(Log(), LogLevelDebug,
+           "CRegistry::EnumKey RegEnumKey Index:%lu (%s)", (unsigned long)index, (LPCTSTR)GetLastErrorText());
     return index;
 }
 
@@ -763,9 +699,8 @@ BOOL CRegistry::EnumValue(DWORD index, LPTSTR name, DWORD nameSize, LPDWORD type
     if (error)
         *error = result;
     if (result != ERROR_SUCCESS) {
-        if (DebugOn())
-            Log().Debug("CRegistry::EnumValue RegEnumValue(%u)(%s) (%s)", (unsigned)index, OrEmpty(name),
-                        (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelDebug, "CRegistry::EnumValue RegEnumValue(%u)(%s) (%s)", (unsigned)index, OrEmpty(name),
+               (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -776,9 +711,8 @@ BOOL CRegistry::EnumKey(DWORD index, LPTSTR name, DWORD nameSize)
     DWORD size = nameSize;
     m_lastError = (DWORD)RegEnumKeyEx(m_key, index, name, &size, NULL, NULL, NULL, NULL);
     if (m_lastError != ERROR_SUCCESS) {
-        if (DebugOn())
-            Log().Debug("CRegistry::EnumKey RegEnumKey Index:%lu (%s)", (unsigned long)index,
-                        (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelDebug, "CRegistry::EnumKey RegEnumKey Index:%lu (%s)", (unsigned long)index,
+               (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -804,9 +738,8 @@ BOOL CRegistry::FindSubKey(LPCTSTR name, CString* found)
         DWORD size = kFindNameSize;
         m_lastError = (DWORD)RegEnumKeyEx(m_key, index, subKey, &size, NULL, NULL, NULL, NULL);
         if (m_lastError != ERROR_SUCCESS) {
-            if (DebugOn())
-                Log().Debug("CRegistry::EnumKey RegEnumKey Index:%lu (%s)", (unsigned long)index,
-                            (LPCTSTR)GetLastErrorText());
+            QV_LOG(Log(), LogLevelDebug, "CRegistry::EnumKey RegEnumKey Index:%lu (%s)", (unsigned long)index,
+                   (LPCTSTR)GetLastErrorText());
             return FALSE;
         }
         if (CString(subKey).CompareNoCase(name) == 0) {
@@ -840,9 +773,8 @@ CString CRegistry::GetLastErrorText() const
 
 BOOL CRegistry::CopyKey(LPCTSTR destination, LPCTSTR source)
 {
-    if (DebugOn())
-        Log().Debug("CRegistry::CopyKey this=%s src=%s dst=%s", (LPCTSTR)m_subKey, OrEmpty(source),
-                    OrEmpty(destination));
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::CopyKey this=%s src=%s dst=%s", (LPCTSTR)m_subKey, OrEmpty(source),
+           OrEmpty(destination));
     return CopyKey(destination, *this, source);
 }
 
@@ -869,11 +801,9 @@ BOOL CRegistry::CopyKey(LPCTSTR destination, CRegistry& source, LPCTSTR sourceSu
             break;
         to.CopyKey(name, from, name);
     }
-    if (DebugOn())
-        Log().Debug("CRegistry::EnumKey RegEnumKey Index:%lu (%s)", (unsigned long)index,
-                    (LPCTSTR)from.GetLastErrorText());
-    if (TraceOn())
-        Log().Trace("EnumKey: %d", (int)from.m_lastError);
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::EnumKey RegEnumKey Index:%lu (%s)", (unsigned long)index,
+           (LPCTSTR)from.GetLastErrorText());
+    QV_LOG(Log(), LogLevelTrace, "EnumKey: %d", (int)from.m_lastError);
     from.Close();
     to.Close();
     return TRUE;
@@ -907,22 +837,18 @@ BOOL CRegistry::CopyValues(CRegistry& source)
             break;
         // At least one byte, so that an empty value still has a buffer.
         std::vector<BYTE> data(dataSize ? dataSize : 1);
-        if (TraceOn())
-            Log().Trace("Value=%s dwType=%d dwSizeofDatas=%d", name, (int)type, (int)dataSize);
+        QV_LOG(Log(), LogLevelTrace, "Value=%s dwType=%d dwSizeofDatas=%d", name, (int)type, (int)dataSize);
         DWORD readSize = dataSize;
         // A value changed or gone since it was listed is not copied.
         if (!source.QueryValue(name, &type, data.data(), &readSize))
             continue;
         if (!SetValue(name, type, data.data(), readSize)) {
-            if (TraceOn())
-                Log().Trace("CopyValues SetValue(%s): %s", name, (LPCTSTR)GetLastErrorText());
+            QV_LOG(Log(), LogLevelTrace, "CopyValues SetValue(%s): %s", name, (LPCTSTR)GetLastErrorText());
         }
     }
-    if (DebugOn())
-        Log().Debug("CRegistry::EnumValue RegEnumValue(%u)(%s) (%s)", (unsigned)index, name,
-                    (LPCTSTR)source.GetLastErrorText());
-    if (TraceOn())
-        Log().Trace("LastError=%d", (int)source.m_lastError);
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::EnumValue RegEnumValue(%u)(%s) (%s)", (unsigned)index, name,
+           (LPCTSTR)source.GetLastErrorText());
+    QV_LOG(Log(), LogLevelTrace, "LastError=%d", (int)source.m_lastError);
     return TRUE;
 }
 
@@ -939,17 +865,15 @@ BOOL CRegistry::CopySubKeys(CRegistry& source)
             break;
         CopyKey(name, source, name);
     }
-    if (DebugOn())
-        Log().Debug("CRegistry::EnumKey RegEnumKey Index:%lu (%s)", (unsigned long)index,
-                    (LPCTSTR)ErrorText((DWORD)result));
-    if (TraceOn())
-        Log().Trace("!error: CopySubKeys EnumKey: %d", (int)result);
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::EnumKey RegEnumKey Index:%lu (%s)", (unsigned long)index,
+           (LPCTSTR)ErrorText((DWORD)result));
+    QV_LOG(Log(), LogLevelTrace, "!error: CopySubKeys EnumKey: %d", (int)result);
     return TRUE;
 }
 
 BOOL CRegistry::RenameKey(LPCTSTR oldSubKey, LPCTSTR newSubKey)
 {
-    if (DebugOn()) {
+    if (QvLogPasses(Log(), LogLevelDebug)) {
         Log().Debug("CRegistry::RenameKey this=%s old=%s new=%s", (LPCTSTR)m_subKey, OrEmpty(oldSubKey),
                     OrEmpty(newSubKey));
         Log().Debug("CRegistry::CopyKey this=%s src=%s dst=%s", (LPCTSTR)m_subKey, OrEmpty(oldSubKey),
@@ -968,8 +892,7 @@ BOOL CRegistry::RenameKey(LPCTSTR oldSubKey, LPCTSTR newSubKey)
 
 BOOL CRegistry::DeleteSubKeys()
 {
-    if (DebugOn())
-        Log().Debug("CRegistry::DeleteSubKeys");
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::DeleteSubKeys");
     const DWORD count = GetSubKeyCount();
     TCHAR name[kCountNameSize];
     // Depth first, always the first subkey, a fixed number of rounds.
@@ -977,8 +900,8 @@ BOOL CRegistry::DeleteSubKeys()
         DWORD size = kCountNameSize;
         m_lastError = (DWORD)RegEnumKeyEx(m_key, 0, name, &size, NULL, NULL, NULL, NULL);
         if (m_lastError != ERROR_SUCCESS) {
-            if (DebugOn())
-                Log().Debug("CRegistry::EnumKey RegEnumKey Index:%lu (%s)", 0ul, (LPCTSTR)GetLastErrorText());
+            QV_LOG(Log(), LogLevelDebug,
+                   "CRegistry::EnumKey RegEnumKey Index:%lu (%s)", 0ul, (LPCTSTR)GetLastErrorText());
             continue;
         }
         CRegistry child(m_key, name, NULL, KEY_ALL_ACCESS);
@@ -991,8 +914,7 @@ BOOL CRegistry::DeleteSubKeys()
 
 BOOL CRegistry::DeleteKeyAndSubKeys(LPCTSTR subKey)
 {
-    if (DebugOn())
-        Log().Debug("CRegistry::DeleteKeyAndSubKeys(LPCTSTR)(%s)", OrEmpty(subKey));
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::DeleteKeyAndSubKeys(LPCTSTR)(%s)", OrEmpty(subKey));
     CRegistry child(m_key, subKey, NULL, KEY_ALL_ACCESS);
     if (!child.Open(FALSE)) {
         ::SetLastError(child.GetLastError());
@@ -1003,8 +925,7 @@ BOOL CRegistry::DeleteKeyAndSubKeys(LPCTSTR subKey)
     child.Close();
     if (!DeleteKey(subKey))
         return FALSE;
-    if (DebugOn())
-        Log().Debug("CRegistry::DeleteKeyAndSubKeys(LPCTSTR)(%s) ok!!!", OrEmpty(subKey));
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::DeleteKeyAndSubKeys(LPCTSTR)(%s) ok!!!", OrEmpty(subKey));
     return TRUE;
 }
 

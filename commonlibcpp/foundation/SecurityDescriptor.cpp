@@ -9,6 +9,7 @@
 
 #include "foundation/ErrorText.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "logging/Logger.h"
 
 namespace {
@@ -19,22 +20,16 @@ CLogger& Log()
     return logger;
 }
 
-bool Tracing()
-{
-    return Log().GetPriority() >= LogLevelTrace;
-}
 
 void TraceLine(LPCTSTR text)
 {
-    if (Tracing())
-        Log().Trace("%s", text);
+    QV_LOG(Log(), LogLevelTrace, "%s", text);
 }
 
 // A failing system call, with the last error's text.
 void InfoFailure(LPCTSTR operation, LPCTSTR call)
 {
-    if (Log().GetPriority() >= LogLevelInfo)
-        Log().Info("%s: %s %s", operation, call, GetLastErrorText());
+    QV_LOG(Log(), LogLevelInfo, "%s: %s %s", operation, call, GetLastErrorText());
 }
 
 struct MaskName {
@@ -263,8 +258,7 @@ BOOL CSecurityDescriptor::DaclOrFail(LPCTSTR operation, PACL& dacl)
     if (!GetSecurityDescriptorDacl(present, dacl, defaulted))
         return FALSE;
     if (!present) {
-        if (Log().GetPriority() >= LogLevelInfo)
-            Log().Info("%s: NO DACL present", operation);
+        QV_LOG(Log(), LogLevelInfo, "%s: NO DACL present", operation);
         SetLastError(ERROR_INVALID_ACL);
         return FALSE;
     }
@@ -298,8 +292,7 @@ BOOL CSecurityDescriptor::GetAceCount(DWORD& count)
 
 BOOL CSecurityDescriptor::GetAceSid(DWORD index, PSID& sid)
 {
-    if (Tracing())
-        Log().Trace("CSecurityDescriptor::GetAceSid: AceIndex=%u", index);
+    QV_LOG(Log(), LogLevelTrace, "CSecurityDescriptor::GetAceSid: AceIndex=%u", index);
     BOOL present = FALSE;
     PACL dacl = nullptr;
     BOOL defaulted = FALSE;
@@ -327,8 +320,7 @@ BOOL CSecurityDescriptor::GetAceSid(DWORD index, PSID& sid)
 
 BOOL CSecurityDescriptor::GetAceAccessMask(DWORD index, ACCESS_MASK& mask)
 {
-    if (Tracing())
-        Log().Trace("CSecurityDescriptor::GetAceAccessMask: AceIndex=%u", index);
+    QV_LOG(Log(), LogLevelTrace, "CSecurityDescriptor::GetAceAccessMask: AceIndex=%u", index);
     PACL dacl = nullptr;
     if (!DaclOrFail("CSecurityDescriptor::GetAceAccessMask", dacl))
         return FALSE;
@@ -337,8 +329,7 @@ BOOL CSecurityDescriptor::GetAceAccessMask(DWORD index, ACCESS_MASK& mask)
 
 BOOL CSecurityDescriptor::GetAceAccessMask(PACL acl, DWORD index, ACCESS_MASK& mask)
 {
-    if (Tracing())
-        Log().Trace("CSecurityDescriptor::GetAceAccessMask(PACL pAcl): AceIndex=%u", index);
+    QV_LOG(Log(), LogLevelTrace, "CSecurityDescriptor::GetAceAccessMask(PACL pAcl): AceIndex=%u", index);
     LPVOID ace = nullptr;
     if (!::GetAce(acl, index, &ace)) {
         InfoFailure("CSecurityDescriptor::GetAceAccessMask", "GetAce");
@@ -350,8 +341,7 @@ BOOL CSecurityDescriptor::GetAceAccessMask(PACL acl, DWORD index, ACCESS_MASK& m
 
 BOOL CSecurityDescriptor::GetAceType(DWORD index, CString& text)
 {
-    if (Tracing())
-        Log().Trace("CSecurityDescriptor::GetAceType: AceIndex=%u", index);
+    QV_LOG(Log(), LogLevelTrace, "CSecurityDescriptor::GetAceType: AceIndex=%u", index);
     PACL dacl = nullptr;
     if (!DaclOrFail("CSecurityDescriptor::GetAceType", dacl))
         return FALSE;
@@ -418,8 +408,7 @@ BOOL CSecurityDescriptor::GetSidMaskOfType(LPCTSTR operation, PSID sid, BYTE typ
 
 BOOL CSecurityDescriptor::HasAccess(PSID sid, ACCESS_MASK mask)
 {
-    if (Tracing())
-        Log().Trace("CSecurityDescriptor::HasAccess: AccessMask=%08lX", (unsigned long)mask);
+    QV_LOG(Log(), LogLevelTrace, "CSecurityDescriptor::HasAccess: AccessMask=%08lX", (unsigned long)mask);
     BOOL present = FALSE;
     PACL dacl = nullptr;
     BOOL defaulted = FALSE;
@@ -440,8 +429,7 @@ BOOL CSecurityDescriptor::HasAccess(PSID sid, ACCESS_MASK mask)
 BOOL CSecurityDescriptor::AddAccessAllowedAce(ACCESS_MASK mask, PSID sid)
 {
     static const LPCTSTR kName = "CSecurityDescriptor::AddAccessAllowedAce";
-    if (Tracing())
-        Log().Trace("%s: AccessMask=%08lX", kName, (unsigned long)mask);
+    QV_LOG(Log(), LogLevelTrace, "%s: AccessMask=%08lX", kName, (unsigned long)mask);
     if (!IsValidSid(sid)) {
         SetLastError(ERROR_INVALID_SID);
         InfoFailure(kName, "IsValidSid");
@@ -510,8 +498,7 @@ BOOL CSecurityDescriptor::AddAccessAllowedAce(ACCESS_MASK mask, PSID sid)
 
 BOOL CSecurityDescriptor::AddAccessAllowedAceForAccount(LPCTSTR account, ACCESS_MASK mask)
 {
-    if (Tracing())
-        Log().Trace("CSecurityDescriptor::AddAccessAllowedAceForAccount: %s", account ? account : "");
+    QV_LOG(Log(), LogLevelTrace, "CSecurityDescriptor::AddAccessAllowedAceForAccount: %s", account ? account : "");
     PSID sid = nullptr;
     if (!GetSidFromAccount(account, sid))
         return FALSE;
@@ -522,8 +509,7 @@ BOOL CSecurityDescriptor::AddAccessAllowedAceForAccount(LPCTSTR account, ACCESS_
 
 BOOL CSecurityDescriptor::AddAccessAllowedAceForTextualSid(LPCTSTR sidText, ACCESS_MASK mask)
 {
-    if (Tracing())
-        Log().Trace("CSecurityDescriptor::AddAccessAllowedAceForTextualSid: %s", sidText ? sidText : "");
+    QV_LOG(Log(), LogLevelTrace, "CSecurityDescriptor::AddAccessAllowedAceForTextualSid: %s", sidText ? sidText : "");
     PSID sid = nullptr;
     if (!GetSidFromTextualSid(sidText, sid))
         return FALSE;
@@ -541,8 +527,7 @@ BOOL CSecurityDescriptor::AddAccessAllowedAceForAdministrators(ACCESS_MASK mask)
 BOOL CSecurityDescriptor::AddAce(DWORD index, LPVOID aceList, DWORD length)
 {
     static const LPCTSTR kName = "CSecurityDescriptor::AddAce";
-    if (Tracing())
-        Log().Trace("%s: AceIndex=%u", kName, index);
+    QV_LOG(Log(), LogLevelTrace, "%s: AceIndex=%u", kName, index);
     BOOL present = FALSE;
     PACL dacl = nullptr;
     BOOL defaulted = FALSE;
@@ -589,8 +574,7 @@ BOOL CSecurityDescriptor::AddAce(DWORD index, LPVOID aceList, DWORD length)
 
 BOOL CSecurityDescriptor::AddAce(PACL acl, DWORD index, LPVOID aceList, DWORD length)
 {
-    if (Tracing())
-        Log().Trace("CSecurityDescriptor::AddAce(PACL pAcl): AceIndex=%u", index);
+    QV_LOG(Log(), LogLevelTrace, "CSecurityDescriptor::AddAce(PACL pAcl): AceIndex=%u", index);
     if (!::AddAce(acl, ACL_REVISION, index, aceList, length)) {
         InfoFailure("CSecurityDescriptor::AddAce(PACL pAcl)", "AddAce");
         return FALSE;
@@ -615,12 +599,10 @@ BOOL CSecurityDescriptor::CopyDacl(PACL destination, PACL source)
         }
         if (!::AddAce(destination, ACL_REVISION, MAXDWORD, ace, static_cast<ACE_HEADER*>(ace)->AceSize)) {
             InfoFailure("CSecurityDescriptor::CopyDacl", "AddAce");
-            if (Tracing())
-                Log().Trace("AddAce AceIndex=%u bad!", i);
+            QV_LOG(Log(), LogLevelTrace, "AddAce AceIndex=%u bad!", i);
             return FALSE;
         }
-        if (Tracing())
-            Log().Trace("AddAce AceIndex=%u ok!", i);
+        QV_LOG(Log(), LogLevelTrace, "AddAce AceIndex=%u ok!", i);
     }
     TraceLine("CSecurityDescriptor::CopyDacl ok!!!");
     return TRUE;
@@ -628,8 +610,7 @@ BOOL CSecurityDescriptor::CopyDacl(PACL destination, PACL source)
 
 BOOL CSecurityDescriptor::DeleteAce(DWORD index)
 {
-    if (Tracing())
-        Log().Trace("CSecurityDescriptor::DeleteAce: AceIndex=%u", index);
+    QV_LOG(Log(), LogLevelTrace, "CSecurityDescriptor::DeleteAce: AceIndex=%u", index);
     PACL dacl = nullptr;
     if (!DaclOrFail("CSecurityDescriptor::DeleteAce", dacl))
         return FALSE;
@@ -685,8 +666,7 @@ BOOL CSecurityDescriptor::DeleteSidAllowedAces(PSID sid)
 
 BOOL CSecurityDescriptor::DeleteSidFromDacl(LPCTSTR account)
 {
-    if (Tracing())
-        Log().Trace("CSecurityDescriptor::DeleteSidFromDacl: %s", account ? account : "");
+    QV_LOG(Log(), LogLevelTrace, "CSecurityDescriptor::DeleteSidFromDacl: %s", account ? account : "");
     PSID sid = nullptr;
     if (!GetSidFromAccount(account, sid))
         return FALSE;
@@ -873,8 +853,7 @@ BOOL CSecurityDescriptor::DumpDacl(CString& text)
 
 BOOL CSecurityDescriptor::GetSidFromAccount(LPCTSTR account, PSID& sid)
 {
-    if (Tracing())
-        Log().Trace("CSecurityDescriptor::GetSidFromAccount: %s", account ? account : "");
+    QV_LOG(Log(), LogLevelTrace, "CSecurityDescriptor::GetSidFromAccount: %s", account ? account : "");
     sid = nullptr;
     DWORD sidLength = 0;
     char domain[256];
@@ -892,8 +871,7 @@ BOOL CSecurityDescriptor::GetSidFromAccount(LPCTSTR account, PSID& sid)
         LocalFree(result);
         return FALSE;
     }
-    if (Tracing())
-        Log().Trace("Domaine = %s", domain);
+    QV_LOG(Log(), LogLevelTrace, "Domaine = %s", domain);
     sid = result;
     return TRUE;
 }
@@ -919,8 +897,7 @@ BOOL CSecurityDescriptor::GetAccountFromSid(PSID sid, CString& account)
 
 BOOL CSecurityDescriptor::GetAccountFromTextualSid(LPCTSTR sidText, CString& account)
 {
-    if (Tracing())
-        Log().Trace("CSecurityDescriptor::GetAccountFromTextualSid: %s", sidText ? sidText : "");
+    QV_LOG(Log(), LogLevelTrace, "CSecurityDescriptor::GetAccountFromTextualSid: %s", sidText ? sidText : "");
     PSID sid = nullptr;
     if (!GetSidFromTextualSid(sidText, sid))
         return FALSE;
@@ -931,8 +908,7 @@ BOOL CSecurityDescriptor::GetAccountFromTextualSid(LPCTSTR sidText, CString& acc
 
 BOOL CSecurityDescriptor::GetSidFromTextualSid(LPCTSTR sidText, PSID& sid)
 {
-    if (Tracing())
-        Log().Trace("CSecurityDescriptor::GetSidFromTextualSid: %s", sidText ? sidText : "");
+    QV_LOG(Log(), LogLevelTrace, "CSecurityDescriptor::GetSidFromTextualSid: %s", sidText ? sidText : "");
     if (!sidText) {
         SetLastError(ERROR_INVALID_SID);
         return FALSE;
@@ -1030,8 +1006,7 @@ BOOL CSecurityDescriptor::SidToString(PSID sid, CString& text)
 
 BOOL CSecurityDescriptor::GetTextualSidFromAccount(LPCTSTR account, CString& text)
 {
-    if (Tracing())
-        Log().Trace("CSecurityDescriptor::GetTextualSidFromAccount: %s", account ? account : "");
+    QV_LOG(Log(), LogLevelTrace, "CSecurityDescriptor::GetTextualSidFromAccount: %s", account ? account : "");
     PSID sid = nullptr;
     if (!GetSidFromAccount(account, sid))
         return FALSE;

@@ -9,6 +9,7 @@
 #include "foundation/DateTime.h"
 #include "foundation/Digest.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 
 namespace {
 CLogger& Log()
@@ -93,7 +94,7 @@ CString Base64Text(const std::vector<BYTE>& bytes)
 
 void Dump(LPCTSTR title, const void* bytes, size_t count)
 {
-    if (Log().GetPriority() >= LogLevelDebug)
+    if (QvLogPasses(Log(), LogLevelDebug))
         Log().Dump(LogLevelDebug, title, bytes, (DWORD)count);
 }
 
@@ -139,9 +140,8 @@ CString ToHexText(const BYTE* bytes, int count)
 
 BOOL MakeNtlmRequest1(CString& output, LPCTSTR domain, LPCTSTR workstation)
 {
-    if (Log().GetPriority() >= LogLevelInfo)
-        Log().Info("Making NTLM request type 1 (Domain:%s, Workstation:%s)...", domain ? domain : "",
-                   workstation ? workstation : "");
+    QV_LOG(Log(), LogLevelInfo, "Making NTLM request type 1 (Domain:%s, Workstation:%s)...", domain ? domain : "",
+           workstation ? workstation : "");
     const std::string upperDomain = Upper(domain);
     const std::string upperWorkstation = Upper(workstation);
     const size_t d = upperDomain.size();
@@ -169,8 +169,7 @@ BOOL MakeNtlmRequest1(CString& output, LPCTSTR domain, LPCTSTR workstation)
 BOOL ParseNtlmReply(std::vector<BYTE>& ntlmv2Response, std::vector<BYTE>& lmv2Response, LPCTSTR challengeText,
                     LPCTSTR user, LPCTSTR domain, LPCTSTR password, CString& error)
 {
-    if (Log().GetPriority() >= LogLevelInfo)
-        Log().Info("Parsing NTLM reply...");
+    QV_LOG(Log(), LogLevelInfo, "Parsing NTLM reply...");
     std::string text(challengeText ? challengeText : "");
     Dump("NTLMReply before base64 decoding", text.data(), text.size());
     std::vector<BYTE> message(text.size() / 4 * 3 + 3);
@@ -207,7 +206,7 @@ BOOL ParseNtlmReply(std::vector<BYTE>& ntlmv2Response, std::vector<BYTE>& lmv2Re
         return FALSE;
     }
 
-    if (Log().GetPriority() >= LogLevelInfo) {
+    if (QvLogPasses(Log(), LogLevelInfo)) {
         // The target name is only shown; one outside the message shows empty.
         const bool nameInside = nameOffset <= length && nameLength <= length - nameOffset;
         Log().Info("Flags                     : %08lXh", (unsigned long)Get32(bytes + 20));
@@ -248,9 +247,8 @@ void HashNtPassword(BYTE output[21], LPCTSTR password)
 
 void HashNtlm2Password(BYTE hash[16], LPCTSTR user, LPCTSTR domain, LPCTSTR password)
 {
-    if (Log().GetPriority() >= LogLevelInfo)
-        Log().Info("Hashing NTLM password (Username:%s, Domain:%s, Password:%s)...", user ? user : "",
-                   domain ? domain : "", "********");
+    QV_LOG(Log(), LogLevelInfo, "Hashing NTLM password (Username:%s, Domain:%s, Password:%s)...", user ? user : "",
+           domain ? domain : "", "********");
     BYTE ntHash[21];
     HashNtPassword(ntHash, password);
     const std::vector<BYTE> identity = Unicode(Upper(CString(user) + CString(domain)));
@@ -265,9 +263,8 @@ void CalcNtlm2Response(std::vector<BYTE>& ntlmv2Response, std::vector<BYTE>& lmv
     BYTE stamp[8];
     for (int i = 0; i < 8; ++i)
         stamp[i] = (BYTE)(timestamp >> (8 * i));
-    if (Log().GetPriority() >= LogLevelInfo)
-        Log().Info("NTLM2 calculating response...");
-    if (Log().GetPriority() >= LogLevelDebug) {
+    QV_LOG(Log(), LogLevelInfo, "NTLM2 calculating response...");
+    if (QvLogPasses(Log(), LogLevelDebug)) {
         long long nonceValue = 0;
         memcpy(&nonceValue, clientNonce, 8);
         Log().Debug("nonce     : %lld, %s", nonceValue, (LPCTSTR)ToHexText(clientNonce, 8));
@@ -300,17 +297,16 @@ void CalcNtlm2Response(std::vector<BYTE>& ntlmv2Response, std::vector<BYTE>& lmv
     lmv2Response.insert(lmv2Response.end(), clientNonce, clientNonce + 8);
 
     // The responses prove the password: only their sizes are shown.
-    if (Log().GetPriority() >= LogLevelDebug)
-        Log().Debug("NTLMv2 response: %u bytes, LMv2 response: %u bytes", (unsigned)ntlmv2Response.size(),
-                    (unsigned)lmv2Response.size());
+    QV_LOG(Log(), LogLevelDebug, "NTLMv2 response: %u bytes, LMv2 response: %u bytes", (unsigned)ntlmv2Response.size(),
+           (unsigned)lmv2Response.size());
 }
 
 BOOL MakeNtlmRequest3(CString& output, const std::vector<BYTE>& ntlmv2Response,
                       const std::vector<BYTE>& lmv2Response, LPCTSTR user, LPCTSTR domain, LPCTSTR workstation)
 {
-    if (Log().GetPriority() >= LogLevelInfo)
-        Log().Info("Making NTLM request type 3 (Username:%s, Domain:%s, Workstation:%s)...", user ? user : "",
-                   domain ? domain : "", workstation ? workstation : "");
+    QV_LOG(Log(), LogLevelInfo,
+           "Making NTLM request type 3 (Username:%s, Domain:%s, Workstation:%s)...", user ? user : "",
+           domain ? domain : "", workstation ? workstation : "");
     const std::vector<BYTE> domainText = Unicode(Upper(domain));
     const std::vector<BYTE> userText = Unicode(Upper(user));
     const std::vector<BYTE> workstationText = Unicode(Upper(workstation));
@@ -344,7 +340,7 @@ BOOL MakeNtlmRequest3(CString& output, const std::vector<BYTE>& ntlmv2Response,
 
     output = Base64Text(message);
     // The message carries the responses: only its size is shown.
-    if (Log().GetPriority() >= LogLevelDebug)
-        Log().Debug("NTLMRequest3: %u bytes, %d characters in Base64", (unsigned)total, output.GetLength());
+    QV_LOG(Log(), LogLevelDebug,
+           "NTLMRequest3: %u bytes, %d characters in Base64", (unsigned)total, output.GetLength());
     return TRUE;
 }

@@ -9,6 +9,7 @@
 
 #include "foundation/Base64.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "network/HTTPHeaders.h"
 #include "network/NtlmAuthentication.h"
 #include "network/SockAddressList.h"
@@ -22,14 +23,10 @@ CLogger& Log()
     return logger;
 }
 
-bool LogsAt(int level)
-{
-    return Log().GetPriority() >= level;
-}
 
 void Dump(LPCTSTR title, const void* bytes, size_t count)
 {
-    if (LogsAt(LogLevelDebug))
+    if (QvLogPasses(Log(), LogLevelDebug))
         Log().Dump(LogLevelDebug, title, bytes, (DWORD)count);
 }
 
@@ -184,9 +181,9 @@ BOOL CProxyConnection::Start(SOCKET socket, LPCTSTR targetHost, LPCTSTR targetPo
     State = ProxyStatusInit;
     Socks5Status = Socks5StatusInit;
     const CString typeText = GetTypeText(TRUE);
-    if (LogsAt(LogLevelInfo))
-        Log().Info("Sending proxy connect request '%s' for '%s/%s'...", (LPCTSTR)typeText, (LPCTSTR)TargetHost,
-                   (LPCTSTR)TargetPort);
+    QV_LOG(Log(), LogLevelInfo,
+           "Sending proxy connect request '%s' for '%s/%s'...", (LPCTSTR)typeText, (LPCTSTR)TargetHost,
+           (LPCTSTR)TargetPort);
 
     if (ProxyType == ProxyTypeSocks4 || ProxyType == ProxyTypeSocks5) {
         // Both requests carry a resolved IPv4 address: without one the proxy
@@ -224,8 +221,7 @@ BOOL CProxyConnection::Start(SOCKET socket, LPCTSTR targetHost, LPCTSTR targetPo
 
 BOOL CProxyConnection::ReadReply(SOCKET socket, CString& error)
 {
-    if (LogsAt(LogLevelInfo))
-        Log().Info("Reading proxy connect reply for '%s'...", (LPCTSTR)GetTypeText(TRUE));
+    QV_LOG(Log(), LogLevelInfo, "Reading proxy connect reply for '%s'...", (LPCTSTR)GetTypeText(TRUE));
 
     std::vector<BYTE> reply;
     ReadResult result = ReadDone;
@@ -301,8 +297,7 @@ BOOL CProxyConnection::ReadReply(SOCKET socket, CString& error)
 
 BOOL CProxyConnection::SendHttpConnect(SOCKET socket, LPCTSTR type3)
 {
-    if (LogsAt(LogLevelInfo))
-        Log().Info("Sending proxy request for '%s'...", (LPCTSTR)GetTypeText(TRUE));
+    QV_LOG(Log(), LogLevelInfo, "Sending proxy request for '%s'...", (LPCTSTR)GetTypeText(TRUE));
     CString request;
     request.Format("CONNECT %s:%s HTTP/1.1\r\nHost: %s:%s\r\nProxy-Connection: keep-alive\r\n",
                    (LPCTSTR)TargetHost, (LPCTSTR)TargetPort, (LPCTSTR)TargetHost, (LPCTSTR)TargetPort);
@@ -345,11 +340,11 @@ BOOL CProxyConnection::SendHttpConnect(SOCKET socket, LPCTSTR type3)
 
 BOOL CProxyConnection::ReadHttpReply(SOCKET socket, const char* reply, int count, CString& error)
 {
-    if (LogsAt(LogLevelInfo))
-        Log().Info("Reading proxy reply for '%s:%s'...", GetProxyTypeName(ProxyType), (LPCTSTR)GetHttpAuthName());
+    QV_LOG(Log(), LogLevelInfo,
+           "Reading proxy reply for '%s:%s'...", GetProxyTypeName(ProxyType), (LPCTSTR)GetHttpAuthName());
     CHTTPHeaders headers;
     headers.Parse(CString(reply, count));
-    if (LogsAt(LogLevelInfo)) {
+    if (QvLogPasses(Log(), LogLevelInfo)) {
         Log().Info("  HTTPCode:'%d', httpver:'%s', message:'%s'", headers.HTTPCode, (LPCTSTR)headers.httpver,
                    (LPCTSTR)headers.message);
         for (INT_PTR i = 0; i < headers.GetSize(); ++i)
@@ -360,8 +355,7 @@ BOOL CProxyConnection::ReadHttpReply(SOCKET socket, const char* reply, int count
     if (headers.httpver.IsEmpty() || code == 0) {
         error = "Proxy HTTP reply : not a HTTP header";
     } else if (code >= 200 && code <= 299) {
-        if (LogsAt(LogLevelInfo))
-            Log().Info("HTTP proxy connection accepted.");
+        QV_LOG(Log(), LogLevelInfo, "HTTP proxy connection accepted.");
         State = ProxyStatusConnected;
         return TRUE;
     } else if (code == 407 && HttpAuth == HttpAuthNtlm2 && State != ProxyStatusAuthenticationSent) {
@@ -408,8 +402,7 @@ BOOL CProxyConnection::ReadHttpReply(SOCKET socket, const char* reply, int count
 
 BOOL CProxyConnection::SendSocks4Request(SOCKET socket)
 {
-    if (LogsAt(LogLevelInfo))
-        Log().Info("Sending proxy request for '%s'...", (LPCTSTR)GetTypeText(TRUE));
+    QV_LOG(Log(), LogLevelInfo, "Sending proxy request for '%s'...", (LPCTSTR)GetTypeText(TRUE));
     const size_t userLength = std::min((size_t)ProxyUser.GetLength(), kSocks4MaxUserId);
     std::vector<BYTE> request(9 + userLength, 0);
     request[0] = 4;
@@ -423,8 +416,7 @@ BOOL CProxyConnection::SendSocks4Request(SOCKET socket)
 
 BOOL CProxyConnection::ReadSocks4Reply(const BYTE* reply, int count, CString& error)
 {
-    if (LogsAt(LogLevelInfo))
-        Log().Info("Reading proxy reply for '%s (%d bytes)'...", (LPCTSTR)GetTypeText(TRUE), count);
+    QV_LOG(Log(), LogLevelInfo, "Reading proxy reply for '%s (%d bytes)'...", (LPCTSTR)GetTypeText(TRUE), count);
     if (count != kSocks4ReplySize) {
         error.Format("Socks4 reply : bad reply length (%d != %d)", count, kSocks4ReplySize);
     } else {
@@ -443,13 +435,12 @@ BOOL CProxyConnection::ReadSocks4Reply(const BYTE* reply, int count, CString& er
 BOOL CProxyConnection::SendSocks5Request(SOCKET socket)
 {
     const CString typeText = GetTypeText(TRUE);
-    if (LogsAt(LogLevelInfo))
-        Log().Info("Sending proxy request for '%s', status:%s", (LPCTSTR)typeText, GetSocks5StatusName(Socks5Status));
+    QV_LOG(Log(), LogLevelInfo,
+           "Sending proxy request for '%s', status:%s", (LPCTSTR)typeText, GetSocks5StatusName(Socks5Status));
     std::vector<BYTE> request;
     switch (Socks5Status) {
     case Socks5StatusInit:
-        if (LogsAt(LogLevelInfo))
-            Log().Info("Sending authentication methods for '%s'...", (LPCTSTR)typeText);
+        QV_LOG(Log(), LogLevelInfo, "Sending authentication methods for '%s'...", (LPCTSTR)typeText);
         if (ProxyUser.IsEmpty() && ProxyPassword.IsEmpty())
             request = {5, 1, 0};
         else
@@ -470,8 +461,7 @@ BOOL CProxyConnection::SendSocks5Request(SOCKET socket)
         break;
     }
     case Socks5SendConnectRequest:
-        if (LogsAt(LogLevelInfo))
-            Log().Info("Sending connect request for '%s'...", (LPCTSTR)typeText);
+        QV_LOG(Log(), LogLevelInfo, "Sending connect request for '%s'...", (LPCTSTR)typeText);
         request = {5, 1, 0, 1, 0, 0, 0, 0, 0, 0};
         memcpy(&request[4], &m_targetAddress, 4);
         memcpy(&request[8], &m_targetPort, 2);
@@ -487,9 +477,8 @@ BOOL CProxyConnection::SendSocks5Request(SOCKET socket)
 
 BOOL CProxyConnection::ReadSocks5Reply(SOCKET socket, const BYTE* reply, int count, CString& error)
 {
-    if (LogsAt(LogLevelInfo))
-        Log().Info("Reading proxy reply for '%s', status:%s (%d bytes)...", (LPCTSTR)GetTypeText(TRUE),
-                   GetSocks5StatusName(Socks5Status), count);
+    QV_LOG(Log(), LogLevelInfo, "Reading proxy reply for '%s', status:%s (%d bytes)...", (LPCTSTR)GetTypeText(TRUE),
+           GetSocks5StatusName(Socks5Status), count);
     switch (Socks5Status) {
     case Socks5WaitAuthMethodReply: {
         Dump("Socks5StatusAuthMethodRequest", reply, count);
@@ -506,8 +495,8 @@ BOOL CProxyConnection::ReadSocks5Reply(SOCKET socket, const BYTE* reply, int cou
             error = "Socks5 reply : authentication methods not accepted";
             return FALSE;
         }
-        if (LogsAt(LogLevelInfo))
-            Log().Info("Socks5 authentication method choosen by server: '%s'", GetSocks5MethodName(method));
+        QV_LOG(Log(), LogLevelInfo,
+               "Socks5 authentication method choosen by server: '%s'", GetSocks5MethodName(method));
         if (method == 0)
             Socks5Status = Socks5SendConnectRequest;
         else if (method == 2)
@@ -519,8 +508,7 @@ BOOL CProxyConnection::ReadSocks5Reply(SOCKET socket, const BYTE* reply, int cou
         return SendSocks5Request(socket);
     }
     case Socks5WaitUserPasswordReply:
-        if (LogsAt(LogLevelInfo))
-            Log().Info("Reading Socks5 authentication response for user/pwd...");
+        QV_LOG(Log(), LogLevelInfo, "Reading Socks5 authentication response for user/pwd...");
         if (count < 2 || reply[0] != 1) {
             error = "Socks5 authentication: version number does not match for user/pwd authentication";
             return FALSE;
@@ -529,8 +517,7 @@ BOOL CProxyConnection::ReadSocks5Reply(SOCKET socket, const BYTE* reply, int cou
             error = "Socks5 authentication: user/pwd authentication failed";
             return FALSE;
         }
-        if (LogsAt(LogLevelInfo))
-            Log().Info("Socks5 authentication accepted.");
+        QV_LOG(Log(), LogLevelInfo, "Socks5 authentication accepted.");
         Socks5Status = Socks5SendConnectRequest;
         return SendSocks5Request(socket);
     case Socks5WaitConnectReply: {

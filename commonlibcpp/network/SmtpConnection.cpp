@@ -5,6 +5,7 @@
 #include "Sock.h"
 #include "SockError.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "platform/win32/Time.h"
 
 namespace {
@@ -115,9 +116,8 @@ BOOL CSMTPConnection::Connect(LPCTSTR host, WORD port)
 {
     m_sLastCommandResponse.Empty();
     if (!ConnectTo(host, port)) {
-        if (Log().GetPriority() >= LogLevelError)
-            Log().Error("CSMTPConnection::Connect cannot connect to %s:%u: %s", host, (unsigned)port,
-                        (LPCTSTR)GetLastSockErrorText());
+        QV_LOG(Log(), LogLevelError, "CSMTPConnection::Connect cannot connect to %s:%u: %s", host, (unsigned)port,
+               (LPCTSTR)GetLastSockErrorText());
         return FALSE;
     }
     char name[101] = {};
@@ -132,8 +132,8 @@ BOOL CSMTPConnection::Connect(LPCTSTR host, WORD port)
         Disconnect();
         m_sLastCommandResponse = reply;
         SetLastError(error);
-        if (Log().GetPriority() >= LogLevelError)
-            Log().Error("CSMTPConnection::Connect %s:%u refused: %s", host, (unsigned)port, (LPCTSTR)reply);
+        QV_LOG(Log(), LogLevelError,
+               "CSMTPConnection::Connect %s:%u refused: %s", host, (unsigned)port, (LPCTSTR)reply);
         return FALSE;
     }
     return TRUE;
@@ -141,7 +141,7 @@ BOOL CSMTPConnection::Connect(LPCTSTR host, WORD port)
 
 BOOL CSMTPConnection::SendCommand(const CString& command, int expectedCode)
 {
-    if (Log().GetPriority() >= LogLevelDebug) {
+    if (QvLogPasses(Log(), LogLevelDebug)) {
         CString shown = command;
         Log().Debug("CSMTPConnection %s", (LPCTSTR)shown.Trim());
     }
@@ -159,8 +159,7 @@ BOOL CSMTPConnection::SendMessage(CSMTPMessage& message)
     CString reason;
     if (!message.CheckHeaderValues(reason)) {
         m_sLastCommandResponse = reason;
-        if (Log().GetPriority() >= LogLevelError)
-            Log().Error("CSMTPConnection::SendMessage refused: %s", (LPCTSTR)reason);
+        QV_LOG(Log(), LogLevelError, "CSMTPConnection::SendMessage refused: %s", (LPCTSTR)reason);
         return FALSE;
     }
     CString command;
@@ -284,8 +283,7 @@ BOOL CSMTPConnection::ReadReplyInto(char* buffer, int bufferSize, LPCTSTR termin
     text[replyEnd] = 0;
     m_sLastCommandResponse = text;
     m_nLastReplyCode = ReplyCode(text);
-    if (Log().GetPriority() >= LogLevelDebug)
-        Log().Debug("CSMTPConnection reply %s", text);
+    QV_LOG(Log(), LogLevelDebug, "CSMTPConnection reply %s", text);
     if ((int)m_nLastReplyCode == expectedCode)
         return TRUE;
     SetLastError(WSAEPROTONOSUPPORT);

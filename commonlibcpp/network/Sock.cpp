@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "network/SockLog.h"
 #include "platform/win32/Handle.h"
 #include "platform/win32/Process.h"
@@ -63,7 +64,7 @@ CSock::CSock(LPCTSTR name)
         CLogger* none = nullptr;
         g_logger.compare_exchange_strong(none, logger, std::memory_order_acq_rel);
     }
-    LOG_TRACE("Creating new CSock '%s'", name ? name : "");
+    QV_LOG(GetSockLogger(), LogLevelTrace, "Creating new CSock '%s'", name ? name : "");
     SetName(name);
 }
 
@@ -74,7 +75,7 @@ CSock::CSock(SOCKET socket, LPCTSTR name) : CSock(name)
 
 CSock::~CSock()
 {
-    LOG_TRACE("Destroying socket '%s'", m_name);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "Destroying socket '%s'", m_name);
     Close();
     // A context set up but never used for a connect has no socket to close.
     FreeTls();
@@ -82,7 +83,7 @@ CSock::~CSock()
 
 CSock& CSock::operator=(const CSock& other)
 {
-    LOG_TRACE("CSock::operator=");
+    QV_LOG(GetSockLogger(), LogLevelTrace, "CSock::operator=");
     if (this == &other)
         return *this;
     // Sharing the descriptor would close it twice, the second time perhaps
@@ -100,8 +101,9 @@ CSock& CSock::operator=(const CSock& other)
         if (copy == INVALID_SOCKET) {
             m_lastError = WSAGetLastError();
             m_listening = FALSE;
-            LOG_ERROR("%s operator= duplicate (SocketID:%d) error %s", m_name, (int)other.m_socket,
-                      (LPCTSTR)GetLastErrorText());
+            QV_LOG(GetSockLogger(), LogLevelError,
+                   "%s operator= duplicate (SocketID:%d) error %s", m_name, (int)other.m_socket,
+                   (LPCTSTR)GetLastErrorText());
         } else {
             m_socket = copy;
         }
@@ -152,18 +154,19 @@ BOOL CSock::StartupWinsock(LPWSADATA data, BYTE first, BYTE second, CString* err
     const int error = WSAStartup(MAKEWORD(second, first), &result);
     if (error != 0) {
         const CString text = GetSockErrorText(error);
-        LOG_ERROR("WSAStartup error %s", (LPCTSTR)text);
+        QV_LOG(GetSockLogger(), LogLevelError, "WSAStartup error %s", (LPCTSTR)text);
         if (errorText) {
             errorText->Format("WSAStartup unable to iniitialize Winsock (%s)", (LPCTSTR)text);
             *errorText = errorText->Left(kMaxStartupText);
         }
         return FALSE;
     }
-    LOG_TRACE("WSAData.wHighVersion=%d.%d", LOBYTE(result.wHighVersion), HIBYTE(result.wHighVersion));
-    LOG_TRACE("WSAData.szDescription  = %s", result.szDescription);
-    LOG_TRACE("WSAData.szSystemStatus = %s", result.szSystemStatus);
-    LOG_TRACE("WSAData.iMaxSockets    = %d", (int)result.iMaxSockets);
-    LOG_TRACE("WSAData.iMaxUdpDg      = %d", (int)result.iMaxUdpDg);
+    QV_LOG(GetSockLogger(), LogLevelTrace,
+           "WSAData.wHighVersion=%d.%d", LOBYTE(result.wHighVersion), HIBYTE(result.wHighVersion));
+    QV_LOG(GetSockLogger(), LogLevelTrace, "WSAData.szDescription  = %s", result.szDescription);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "WSAData.szSystemStatus = %s", result.szSystemStatus);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "WSAData.iMaxSockets    = %d", (int)result.iMaxSockets);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "WSAData.iMaxUdpDg      = %d", (int)result.iMaxUdpDg);
     if (data)
         *data = result;
     return TRUE;
@@ -174,7 +177,7 @@ BOOL CSock::CleanupWinsock(CString* errorText)
     if (WSACleanup() == 0)
         return TRUE;
     const CString text = GetLastSockErrorText();
-    LOG_ERROR("WSACleanup error %s", (LPCTSTR)text);
+    QV_LOG(GetSockLogger(), LogLevelError, "WSACleanup error %s", (LPCTSTR)text);
     if (errorText) {
         errorText->Format("WSACleanup unable to close Winsock (%s)", (LPCTSTR)text);
         *errorText = errorText->Left(kMaxStartupText);
@@ -184,33 +187,35 @@ BOOL CSock::CleanupWinsock(CString* errorText)
 
 BOOL CSock::Create(int type, int family)
 {
-    LOG_TRACE("%s Create type:%s", m_name, type == SOCK_STREAM ? "SOCK_STREAM" : "SOCK_DGRAM");
+    QV_LOG(GetSockLogger(), LogLevelTrace,
+           "%s Create type:%s", m_name, type == SOCK_STREAM ? "SOCK_STREAM" : "SOCK_DGRAM");
     if (HasSocket()) {
         // A second socket would leak the one held.
         m_lastError = SockErrorInUse;
-        LOG_ERROR("%s Create socket error %s", m_name, (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError, "%s Create socket error %s", m_name, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     m_socket = socket(family, type, 0);
     m_lastError = WSAGetLastError();
     if (m_socket == INVALID_SOCKET) {
-        LOG_ERROR("%s Create socket error %s", m_name, (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError, "%s Create socket error %s", m_name, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
-    LOG_TRACE("%s Create ok (SocketID:%d)!!!", m_name, (int)m_socket);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Create ok (SocketID:%d)!!!", m_name, (int)m_socket);
     return TRUE;
 }
 
 BOOL CSock::Bind(const CSockAddress& entry)
 {
-    LOG_TRACE("%s Bind Port:%s.%d", m_name, (LPCTSTR)FormatSockAddress(entry), (int)PortOf(entry));
+    QV_LOG(GetSockLogger(), LogLevelTrace,
+           "%s Bind Port:%s.%d", m_name, (LPCTSTR)FormatSockAddress(entry), (int)PortOf(entry));
     const int result = bind(m_socket, AddressOf(entry), AddressLength(entry));
     m_lastError = WSAGetLastError();
     if (result != 0) {
-        LOG_ERROR("%s Bind bind error %s", m_name, (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError, "%s Bind bind error %s", m_name, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
-    LOG_TRACE("%s Bind ok!!", m_name);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Bind ok!!", m_name);
     return TRUE;
 }
 
@@ -221,15 +226,15 @@ BOOL CSock::BindAddress(const CSockAddress& entry, const CSockPort& port)
 
 BOOL CSock::Listen()
 {
-    LOG_TRACE("%s Listen", m_name);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Listen", m_name);
     const int result = listen(m_socket, kListenBacklog);
     m_lastError = WSAGetLastError();
     if (result != 0) {
-        LOG_ERROR("%s Listen listen error %s", m_name, (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError, "%s Listen listen error %s", m_name, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     m_listening = TRUE;
-    LOG_TRACE("%s Listen ok !!!!", m_name);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Listen ok !!!!", m_name);
     return TRUE;
 }
 
@@ -283,19 +288,19 @@ BOOL CSock::OpenDatagram(const CSockAddressList& list, const CSockPort& port)
 
 BOOL CSock::Accept(CSock& target, LPCTSTR name)
 {
-    LOG_TRACE("%s Accept (CSock& SockAccept)", m_name);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Accept (CSock& SockAccept)", m_name);
     if (target.HasSocket()) {
         m_lastError = SockErrorInUse;
-        LOG_ERROR("%s Accept error %s", m_name, (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError, "%s Accept error %s", m_name, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     const SOCKET accepted = accept(m_socket, nullptr, nullptr);
     m_lastError = WSAGetLastError();
     if (accepted == INVALID_SOCKET) {
-        LOG_ERROR("%s Accept error %s", m_name, (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError, "%s Accept error %s", m_name, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
-    LOG_TRACE("%s Accept ok !!!", m_name);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Accept ok !!!", m_name);
     target.m_socket = accepted;
     target.SetName(name);
     return TRUE;
@@ -303,27 +308,27 @@ BOOL CSock::Accept(CSock& target, LPCTSTR name)
 
 BOOL CSock::Accept(SOCKET& accepted)
 {
-    LOG_TRACE("%s Accept(CSock ** ppSockAccept)", m_name);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Accept(CSock ** ppSockAccept)", m_name);
     accepted = accept(m_socket, nullptr, nullptr);
     m_lastError = WSAGetLastError();
     if (accepted == INVALID_SOCKET) {
-        LOG_ERROR("%s Accept error %s", m_name, (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError, "%s Accept error %s", m_name, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
-    LOG_TRACE("%s Accept ok !!!", m_name);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Accept ok !!!", m_name);
     return TRUE;
 }
 
 BOOL CSock::Accept(CSock*& accepted, LPCTSTR name)
 {
-    LOG_TRACE("%s Accept(CSock ** ppSockAccept)", m_name);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Accept(CSock ** ppSockAccept)", m_name);
     const SOCKET socket = accept(m_socket, nullptr, nullptr);
     m_lastError = WSAGetLastError();
     if (socket == INVALID_SOCKET) {
-        LOG_ERROR("%s Accept error %s", m_name, (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError, "%s Accept error %s", m_name, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
-    LOG_TRACE("%s Accept ok !!!", m_name);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Accept ok !!!", m_name);
     accepted = new CSock(socket, name);
     return TRUE;
 }
@@ -331,25 +336,28 @@ BOOL CSock::Accept(CSock*& accepted, LPCTSTR name)
 BOOL CSock::ConnectDirect(const CSockAddress& entry)
 {
     const CString address = FormatSockAddress(entry);
-    LOG_TRACE("%s Connect Port:%s-%d", m_name, (LPCTSTR)address, (int)PortOf(entry));
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Connect Port:%s-%d", m_name, (LPCTSTR)address, (int)PortOf(entry));
     if (entry.ipv4.sin_addr.s_addr == INADDR_NONE) {
-        LOG_ERROR("%s Unable to connect. Bad address %s (SocketID:%d)", m_name, (LPCTSTR)address, (int)m_socket);
+        QV_LOG(GetSockLogger(), LogLevelError,
+               "%s Unable to connect. Bad address %s (SocketID:%d)", m_name, (LPCTSTR)address, (int)m_socket);
         return FALSE;
     }
     if (m_listening) {
-        LOG_ERROR("%s Connect to %s:%u (SocketID:%d) error socket is listening", m_name, (LPCTSTR)address,
-                  (unsigned)PortOf(entry), (int)m_socket);
+        QV_LOG(GetSockLogger(), LogLevelError,
+               "%s Connect to %s:%u (SocketID:%d) error socket is listening", m_name, (LPCTSTR)address,
+               (unsigned)PortOf(entry), (int)m_socket);
         return FALSE;
     }
     const int result = connect(m_socket, AddressOf(entry), AddressLength(entry));
     m_lastError = WSAGetLastError();
     if (result != 0) {
-        LOG_ERROR("%s Connect to %s:%u (SocketID:%d) error '%s'", m_name, (LPCTSTR)address, (unsigned)PortOf(entry),
-                  (int)m_socket, (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError,
+               "%s Connect to %s:%u (SocketID:%d) error '%s'", m_name, (LPCTSTR)address, (unsigned)PortOf(entry),
+               (int)m_socket, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     m_connected = TRUE;
-    LOG_TRACE("%s Connect ok!!", m_name);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Connect ok!!", m_name);
     return TRUE;
 }
 
@@ -380,38 +388,40 @@ BOOL CSock::ConnectTo(const CSockAddress& target, const CProxyParameters* proxy,
     if (throughProxy) {
         const CSockAddressList proxyList(proxy->ProxyHost.Left(1024), proxy->Port);
         connectTarget = proxyList.GetAt(proxy->AddressFamily, 0);
-        LOG_INFO("Proxy parameters: %s", (LPCTSTR)proxy->GetDescription());
+        QV_LOG(GetSockLogger(), LogLevelInfo, "Proxy parameters: %s", (LPCTSTR)proxy->GetDescription());
     }
     if (!Create(SOCK_STREAM, connectTarget.sa.sa_family))
         return HasSocket() ? FALSE : FailStep();
     if (!ConnectDirect(connectTarget))
         return FailStep();
     if (throughProxy) {
-        LOG_INFO("Connected to proxy '%s:%u' (%s)", (LPCTSTR)FormatSockAddress(connectTarget),
-                 (unsigned)PortOf(connectTarget), (LPCTSTR)proxy->GetTypeText(TRUE));
+        QV_LOG(GetSockLogger(), LogLevelInfo,
+               "Connected to proxy '%s:%u' (%s)", (LPCTSTR)FormatSockAddress(connectTarget),
+               (unsigned)PortOf(connectTarget), (LPCTSTR)proxy->GetTypeText(TRUE));
         CString destinationPort;
         destinationPort.Format("%u", (unsigned)PortOf(target));
         BOOL negotiated = FALSE;
         if (!m_proxy.Start(m_socket, FormatSockAddress(target), destinationPort.Left(10), *proxy)) {
             m_lastError = SockErrorProxyRequest;
         } else {
-            LOG_INFO("Proxy connect request sent.");
+            QV_LOG(GetSockLogger(), LogLevelInfo, "Proxy connect request sent.");
             for (;;) {
                 CString replyError;
                 if (!m_proxy.ReadReply(m_socket, replyError)) {
                     m_lastError = SockErrorProxyReply;
-                    LOG_ERROR("Proxy error: %s - %s", (LPCTSTR)GetLastErrorText(), (LPCTSTR)replyError);
+                    QV_LOG(GetSockLogger(), LogLevelError,
+                           "Proxy error: %s - %s", (LPCTSTR)GetLastErrorText(), (LPCTSTR)replyError);
                     break;
                 }
                 if (m_proxy.State == ProxyStatusConnected) {
-                    LOG_INFO("Proxy negociation successful.");
+                    QV_LOG(GetSockLogger(), LogLevelInfo, "Proxy negociation successful.");
                     negotiated = TRUE;
                     break;
                 }
             }
         }
         if (!negotiated) {
-            LOG_ERROR("Unable to negociate with proxy");
+            QV_LOG(GetSockLogger(), LogLevelError, "Unable to negociate with proxy");
             return FailStep();
         }
     }
@@ -422,7 +432,7 @@ BOOL CSock::ConnectTo(const CSockAddress& target, const CProxyParameters* proxy,
 
 BOOL CSock::Send(const void* data, int length, int& sent)
 {
-    LOG_TRACE("%s Send", m_name);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Send", m_name);
     int count;
     if (m_tlsMode) {
         count = SendTls(data, length);
@@ -431,10 +441,11 @@ BOOL CSock::Send(const void* data, int length, int& sent)
         m_lastError = WSAGetLastError();
     }
     if (count == SOCKET_ERROR) {
-        LOG_ERROR("%s Send send (SocketID:%d) error %s", m_name, (int)m_socket, (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError,
+               "%s Send send (SocketID:%d) error %s", m_name, (int)m_socket, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
-    LOG_TRACE("%s Send sends %d byte(s)", m_name, count);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Send sends %d byte(s)", m_name, count);
     sent = count;
     return TRUE;
 }
@@ -449,7 +460,8 @@ BOOL CSock::SendData(const void* data, int length)
             return FALSE;
         if (sent <= 0) {
             m_lastError = WSAECONNABORTED;
-            LOG_ERROR("%s Send send (SocketID:%d) error %s", m_name, (int)m_socket, (LPCTSTR)GetLastErrorText());
+            QV_LOG(GetSockLogger(), LogLevelError,
+                   "%s Send send (SocketID:%d) error %s", m_name, (int)m_socket, (LPCTSTR)GetLastErrorText());
             return FALSE;
         }
         done += sent;
@@ -464,7 +476,7 @@ BOOL CSock::Recv(void* buffer, int length, int& received)
 
 BOOL CSock::Receive(void* buffer, int length, int& received, BOOL whole)
 {
-    LOG_TRACE("%s Recv (LenBuffer:%d)", m_name, length);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Recv (LenBuffer:%d)", m_name, length);
     int count;
     if (m_tlsMode) {
         count = ReceiveTls(buffer, length, whole);
@@ -475,48 +487,51 @@ BOOL CSock::Receive(void* buffer, int length, int& received, BOOL whole)
         count = recv(m_socket, static_cast<char*>(buffer), length, 0);
         m_lastError = WSAGetLastError();
         if (count == SOCKET_ERROR) {
-            LOG_ERROR("%s Recv recv (SocketID:%d) error %s", m_name, (int)m_socket, (LPCTSTR)GetLastErrorText());
+            QV_LOG(GetSockLogger(), LogLevelError,
+                   "%s Recv recv (SocketID:%d) error %s", m_name, (int)m_socket, (LPCTSTR)GetLastErrorText());
             return FALSE;
         }
     }
-    LOG_TRACE("%s Recv (SocketID:%d) receives %d byte(s)", m_name, (int)m_socket, count);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Recv (SocketID:%d) receives %d byte(s)", m_name, (int)m_socket, count);
     received = count;
     return TRUE;
 }
 
 BOOL CSock::SendTo(const void* data, int length, int& sent, const CSockAddressList& list, const CSockPort& port)
 {
-    LOG_TRACE("%s SendTo", m_name);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s SendTo", m_name);
     const CSockAddress destination = WithPort(list.GetAt(0), port);
     const int count = sendto(m_socket, static_cast<const char*>(data), length, 0, AddressOf(destination),
                              AddressLength(destination));
     m_lastError = WSAGetLastError();
     if (count == SOCKET_ERROR) {
-        LOG_ERROR("%s Sendto sendto error %s", m_name, (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError, "%s Sendto sendto error %s", m_name, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
-    LOG_TRACE("%s SendTo sends %d byte(s) (%s:%u)", m_name, count, (LPCTSTR)list.FormatAddress(FALSE, 0, 0),
-              (unsigned)port.GetPort());
+    QV_LOG(GetSockLogger(), LogLevelTrace,
+           "%s SendTo sends %d byte(s) (%s:%u)", m_name, count, (LPCTSTR)list.FormatAddress(FALSE, 0, 0),
+           (unsigned)port.GetPort());
     sent = count;
     return TRUE;
 }
 
 BOOL CSock::RecvFrom(void* buffer, int size, int& received, CSockAddressList& from, WORD& port)
 {
-    LOG_TRACE("%s RecvFrom", m_name);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s RecvFrom", m_name);
     SOCKADDR_IN sender{};
     int senderLength = sizeof sender;
     const int count = recvfrom(m_socket, static_cast<char*>(buffer), size, 0, (sockaddr*)&sender, &senderLength);
     m_lastError = WSAGetLastError();
     if (count == SOCKET_ERROR) {
-        LOG_ERROR("%s RecvFrom recvfrom error %s", m_name, (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError, "%s RecvFrom recvfrom error %s", m_name, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     from.SetAddress(sender.sin_addr.s_addr, 0);
     from.SetHostText("");
     port = ntohs(sender.sin_port);
-    LOG_TRACE("%s RecvFrom receives %d byte(s) (%s:%u)", m_name, count, (LPCTSTR)FormatIPv4Address(sender.sin_addr.s_addr),
-              (unsigned)port);
+    QV_LOG(GetSockLogger(), LogLevelTrace,
+           "%s RecvFrom receives %d byte(s) (%s:%u)", m_name, count, (LPCTSTR)FormatIPv4Address(sender.sin_addr.s_addr),
+           (unsigned)port);
     received = count;
     return TRUE;
 }
@@ -708,20 +723,20 @@ int CSock::WaitEvent(WSAEVENT event, DWORD timeoutMs) const
 
 BOOL CSock::Shutdown(int how)
 {
-    LOG_TRACE("%s Shutdown How:%d", m_name, how);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Shutdown How:%d", m_name, how);
     const int result = shutdown(m_socket, how);
     m_lastError = WSAGetLastError();
     if (result != 0) {
-        LOG_ERROR("%s Shutdown shutdown error %s", m_name, (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError, "%s Shutdown shutdown error %s", m_name, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
-    LOG_TRACE("%s Shutdown ok!!", m_name);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Shutdown ok!!", m_name);
     return TRUE;
 }
 
 BOOL CSock::Close()
 {
-    LOG_TRACE("%s Close", m_name);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Close", m_name);
     if (!HasSocket())
         return TRUE;
     FreeTls();
@@ -732,10 +747,11 @@ BOOL CSock::Close()
     const int result = closesocket(socket);
     m_lastError = WSAGetLastError();
     if (result != 0) {
-        LOG_ERROR("%s Close closesocket (Id:%d) error %s", m_name, (int)socket, (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError,
+               "%s Close closesocket (Id:%d) error %s", m_name, (int)socket, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
-    LOG_TRACE("%s Close ok (Id:%d)!!!", m_name, (int)socket);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Close ok (Id:%d)!!!", m_name, (int)socket);
     return TRUE;
 }
 
@@ -750,7 +766,7 @@ BOOL CSock::IOCtlSocket(long command, u_long& value)
     const int result = ioctlsocket(m_socket, command, &value);
     m_lastError = WSAGetLastError();
     if (result != 0) {
-        LOG_ERROR("%s IOCtlSocket error %s", m_name, (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError, "%s IOCtlSocket error %s", m_name, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -758,11 +774,11 @@ BOOL CSock::IOCtlSocket(long command, u_long& value)
 
 BOOL CSock::GetSockOpt(int option, void* buffer, int& length, int level)
 {
-    LOG_TRACE("%s GetSockOpt", m_name);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s GetSockOpt", m_name);
     const int result = getsockopt(m_socket, level, option, static_cast<char*>(buffer), &length);
     m_lastError = WSAGetLastError();
     if (result != 0) {
-        LOG_ERROR("%s GetSockOpt error %s", m_name, (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError, "%s GetSockOpt error %s", m_name, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -776,11 +792,11 @@ BOOL CSock::GetLinger(SockLinger& linger)
 
 BOOL CSock::SetSockOpt(int option, const void* value, int length, int level)
 {
-    LOG_TRACE("%s SetSockOpt", m_name);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s SetSockOpt", m_name);
     const int result = setsockopt(m_socket, level, option, static_cast<const char*>(value), length);
     m_lastError = WSAGetLastError();
     if (result != 0) {
-        LOG_ERROR("%s SetSockOpt error %s", m_name, (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError, "%s SetSockOpt error %s", m_name, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -805,70 +821,76 @@ BOOL CSock::SetBroadcast(BOOL on)
 
 BOOL CSock::GetPeerName(CSockAddressList& list, WORD& port)
 {
-    LOG_TRACE("%s GetPeerName(SocketID:%d)", m_name, (int)m_socket);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s GetPeerName(SocketID:%d)", m_name, (int)m_socket);
     SOCKADDR_IN peer{};
     int length = sizeof peer;
     const int result = getpeername(m_socket, (sockaddr*)&peer, &length);
     m_lastError = WSAGetLastError();
     if (result != 0) {
-        LOG_ERROR("%s GetPeerName error %s", m_name, (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError, "%s GetPeerName error %s", m_name, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     list.SetAddress(peer.sin_addr.s_addr, 0);
     list.SetHostText("");
     port = ntohs(peer.sin_port);
-    LOG_TRACE("%s GetPeerName : %s:%u", m_name, (LPCTSTR)FormatIPv4Address(peer.sin_addr.s_addr), (unsigned)port);
+    QV_LOG(GetSockLogger(), LogLevelTrace,
+           "%s GetPeerName : %s:%u", m_name, (LPCTSTR)FormatIPv4Address(peer.sin_addr.s_addr), (unsigned)port);
     return TRUE;
 }
 
 BOOL CSock::GetPeerName(SOCKET socket, CSockAddressList& list, WORD& port)
 {
-    LOG_TRACE("CSock::GetPeerName(SocketID:%d)", (int)socket);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "CSock::GetPeerName(SocketID:%d)", (int)socket);
     SOCKADDR_IN peer{};
     int length = sizeof peer;
     if (getpeername(socket, (sockaddr*)&peer, &length) != 0) {
-        LOG_ERROR("CSock::GetPeerName(SocketID:%d) error %s", (int)socket, (LPCTSTR)GetLastSockErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError,
+               "CSock::GetPeerName(SocketID:%d) error %s", (int)socket, (LPCTSTR)GetLastSockErrorText());
         return FALSE;
     }
     list.SetAddress(peer.sin_addr.s_addr, 0);
     list.SetHostText("");
     port = ntohs(peer.sin_port);
-    LOG_TRACE("CSock::GetPeerName (SocketID:%d)(%s:%u)", (int)socket, (LPCTSTR)FormatIPv4Address(peer.sin_addr.s_addr),
-              (unsigned)port);
+    QV_LOG(GetSockLogger(), LogLevelTrace,
+           "CSock::GetPeerName (SocketID:%d)(%s:%u)", (int)socket, (LPCTSTR)FormatIPv4Address(peer.sin_addr.s_addr),
+           (unsigned)port);
     return TRUE;
 }
 
 BOOL CSock::GetSockName(CSockAddressList& list, WORD& port)
 {
-    LOG_TRACE("%s GetSockName(SocketID:%d)", m_name, (int)m_socket);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s GetSockName(SocketID:%d)", m_name, (int)m_socket);
     SOCKADDR_IN local{};
     int length = sizeof local;
     const int result = getsockname(m_socket, (sockaddr*)&local, &length);
     m_lastError = WSAGetLastError();
     if (result != 0) {
-        LOG_ERROR("%s GetSockName error %s", m_name, (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError, "%s GetSockName error %s", m_name, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     list.SetAddress(local.sin_addr.s_addr, 0);
     list.SetHostText("");
     port = ntohs(local.sin_port);
-    LOG_TRACE("%s GetSockName : %s:%u", m_name, (LPCTSTR)FormatIPv4Address(local.sin_addr.s_addr), (unsigned)port);
+    QV_LOG(GetSockLogger(), LogLevelTrace,
+           "%s GetSockName : %s:%u", m_name, (LPCTSTR)FormatIPv4Address(local.sin_addr.s_addr), (unsigned)port);
     return TRUE;
 }
 
 BOOL CSock::GetSockName(SOCKET socket, CSockAddressList& list, WORD& port)
 {
-    LOG_TRACE("CSock::GetSockName(SocketID:%d)", (int)socket);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "CSock::GetSockName(SocketID:%d)", (int)socket);
     SOCKADDR_IN local{};
     int length = sizeof local;
     if (getsockname(socket, (sockaddr*)&local, &length) != 0) {
-        LOG_ERROR("CSock::GetSockName(SocketID:%d) error %s", (int)socket, (LPCTSTR)GetLastSockErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError,
+               "CSock::GetSockName(SocketID:%d) error %s", (int)socket, (LPCTSTR)GetLastSockErrorText());
         return FALSE;
     }
     list.SetAddress(local.sin_addr.s_addr, 0);
     list.SetHostText("");
     port = ntohs(local.sin_port);
-    LOG_TRACE("CSock::GetSockName(SocketID:%d) (%s:%u)", (int)socket, (LPCTSTR)FormatIPv4Address(local.sin_addr.s_addr),
-              (unsigned)port);
+    QV_LOG(GetSockLogger(), LogLevelTrace,
+           "CSock::GetSockName(SocketID:%d) (%s:%u)", (int)socket, (LPCTSTR)FormatIPv4Address(local.sin_addr.s_addr),
+           (unsigned)port);
     return TRUE;
 }

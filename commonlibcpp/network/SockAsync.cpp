@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "logging/LogIf.h"
 #include "network/SockLog.h"
 #include "platform/ui/Window.h"
 #include "platform/win32/File.h"
@@ -42,33 +43,33 @@ SOCKET OpenWakeSocket()
 
 CSockAsync::CSockAsync(LPCTSTR name) : CSock(name), m_buffer(new BYTE[500])
 {
-    LOG_TRACE("%s Async::CSockAsync()", GetName());
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Async::CSockAsync()", GetName());
 }
 
 CSockAsync::CSockAsync(SOCKET socket, LPCTSTR name) : CSock(socket, name), m_buffer(new BYTE[500])
 {
-    LOG_TRACE("%s Async::CSockAsync(SOCKET)", GetName());
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Async::CSockAsync(SOCKET)", GetName());
 }
 
 CSockAsync::~CSockAsync()
 {
-    LOG_TRACE("%s Async::~CSockAsync()", GetName());
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Async::~CSockAsync()", GetName());
     Close();
 }
 
 void CSockAsync::OnAccept(UINT_PTR, CSockAsync*)
 {
-    LOG_TRACE("CSockAsync::OnAccept\n");
+    QV_LOG(GetSockLogger(), LogLevelTrace, "CSockAsync::OnAccept\n");
 }
 
 void CSockAsync::OnClose(UINT_PTR)
 {
-    LOG_TRACE("CSockAsync::OnClose\n");
+    QV_LOG(GetSockLogger(), LogLevelTrace, "CSockAsync::OnClose\n");
 }
 
 void CSockAsync::OnReceive(UINT_PTR, const BYTE*, DWORD)
 {
-    LOG_TRACE("CSockAsync::OnReceive\n");
+    QV_LOG(GetSockLogger(), LogLevelTrace, "CSockAsync::OnReceive\n");
 }
 
 BOOL CSockAsync::SetBufferSize(int size)
@@ -90,7 +91,8 @@ BOOL CSockAsync::StartAsyncCallback(AsyncCallback callback, UINT_PTR userValue)
 {
     if (!HasSocket() || IsAsyncRunning()) {
         SetLastErrorCode(HasSocket() ? (int)SockErrorAsyncStarted : (int)WSAENOTSOCK);
-        LOG_ERROR("%s Async::StartAsyncCallback error %s", GetName(), (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError,
+               "%s Async::StartAsyncCallback error %s", GetName(), (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     m_callback = callback;
@@ -103,7 +105,8 @@ BOOL CSockAsync::StartAsyncMessage(HWND window, UINT receiveMessage, UINT closeM
 {
     if (!HasSocket() || IsAsyncRunning()) {
         SetLastErrorCode(HasSocket() ? (int)SockErrorAsyncStarted : (int)WSAENOTSOCK);
-        LOG_ERROR("%s Async::StartAsyncMessage error %s", GetName(), (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError,
+               "%s Async::StartAsyncMessage error %s", GetName(), (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     m_window = window;
@@ -119,7 +122,8 @@ BOOL CSockAsync::Start(LPTHREAD_START_ROUTINE procedure, LPCTSTR operation)
     m_wake = OpenWakeSocket();
     if (m_wake == INVALID_SOCKET) {
         SetLastErrorCode(SockErrorAsyncCreate);
-        LOG_ERROR("%s Async::%s error %s", GetName(), operation, (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError,
+               "%s Async::%s error %s", GetName(), operation, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     m_stop = std::make_shared<std::atomic<bool>>(false);
@@ -131,7 +135,8 @@ BOOL CSockAsync::Start(LPTHREAD_START_ROUTINE procedure, LPCTSTR operation)
         closesocket(m_wake);
         m_wake = INVALID_SOCKET;
         SetLastErrorCode(SockErrorAsyncCreate);
-        LOG_ERROR("%s Async::%s error %s", GetName(), operation, (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError,
+               "%s Async::%s error %s", GetName(), operation, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
@@ -172,8 +177,9 @@ DWORD CSockAsync::RunWorker(bool messageMode)
     // The last lines may come after the object is gone (a handler may delete
     // it), so they use copies.
     const std::string name = GetName();
-    LOG_TRACE(messageMode ? "%s Async::%s started pParam=%08lXh\n" : "%s Async::%s started pParam=%08lXh",
-              name.c_str(), procedure, (unsigned long)(UINT_PTR)this);
+    QV_LOG(GetSockLogger(), LogLevelTrace, messageMode ?
+           "%s Async::%s started pParam=%08lXh\n" : "%s Async::%s started pParam=%08lXh",
+           name.c_str(), procedure, (unsigned long)(UINT_PTR)this);
     while (!*stop && HasSocket()) {
         if (!WaitForEvent())
             break;
@@ -201,16 +207,18 @@ DWORD CSockAsync::RunWorker(bool messageMode)
             EndFromWorker(messageMode);
             break;
         }
-        LOG_ERROR("%s Async::%s error %s%s", name.c_str(), procedure, (LPCTSTR)GetLastErrorText(),
-                  messageMode ? "\n" : "");
+        QV_LOG(GetSockLogger(), LogLevelError,
+               "%s Async::%s error %s%s", name.c_str(), procedure, (LPCTSTR)GetLastErrorText(),
+               messageMode ? "\n" : "");
         if (++m_readFailures > kReadFailureLimit) {
             SetLastErrorCode(SockErrorAsyncReadErrors);
-            LOG_ERROR("%s Async::%s error %s\n", name.c_str(), procedure, (LPCTSTR)GetLastErrorText());
+            QV_LOG(GetSockLogger(), LogLevelError,
+                   "%s Async::%s error %s\n", name.c_str(), procedure, (LPCTSTR)GetLastErrorText());
             EndFromWorker(messageMode);
             break;
         }
     }
-    LOG_TRACE("%s Async::%s terminated\n", name.c_str(), procedure);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Async::%s terminated\n", name.c_str(), procedure);
     t_worker = nullptr;
     return 0;
 }
@@ -271,11 +279,11 @@ void CSockAsync::CloseFromWorker()
     // An owner that is stopping the worker closes the socket once it ended.
     if (*m_stop)
         return;
-    LOG_TRACE("%s Async::Close()", GetName());
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Async::Close()", GetName());
     CSock::Close();
-    LOG_TRACE("%s Async::StopAsync()", GetName());
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Async::StopAsync()", GetName());
     if (m_hThreadAsync != NULL) {
-        LOG_TRACE("%s Async::StopAsync() m_hThreadAsync!=0", GetName());
+        QV_LOG(GetSockLogger(), LogLevelTrace, "%s Async::StopAsync() m_hThreadAsync!=0", GetName());
         ReleaseWorker();
     }
 }
@@ -292,13 +300,13 @@ void CSockAsync::ReleaseWorker()
 
 BOOL CSockAsync::StopAsync()
 {
-    LOG_TRACE("%s Async::StopAsync()", GetName());
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Async::StopAsync()", GetName());
     HANDLE worker = NULL;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_hThreadAsync == NULL)
             return TRUE;
-        LOG_TRACE("%s Async::StopAsync() m_hThreadAsync!=0", GetName());
+        QV_LOG(GetSockLogger(), LogLevelTrace, "%s Async::StopAsync() m_hThreadAsync!=0", GetName());
         *m_stop = true;
         // From inside an event, or from the window procedure while it answers
         // the worker's message: the worker cannot end before this returns, so
@@ -322,7 +330,7 @@ BOOL CSockAsync::StopAsync()
         MSG message;
         PeekMessageA(&message, NULL, 0, 0, PM_NOREMOVE);
     }
-    LOG_TRACE("%s Async::StopAsync() thread terminated", GetName());
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Async::StopAsync() thread terminated", GetName());
     std::lock_guard<std::mutex> guard(m_lock);
     ReleaseWorker();
     return TRUE;
@@ -334,7 +342,7 @@ BOOL CSockAsync::Close()
         CloseFromWorker();
         return TRUE;
     }
-    LOG_TRACE("%s Async::Close()", GetName());
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Async::Close()", GetName());
     StopAsync();
     return CSock::Close();
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "foundation/PathUtil.h"
+#include "logging/LogIf.h"
 #include "network/Sock.h"
 #include "network/SockLog.h"
 #include "platform/win32/Machine.h"
@@ -51,10 +52,14 @@ int VerifyCertificateCallback(int verdict, X509_STORE_CTX* store)
     if (verdict)
         return verdict;
     const X509* certificate = X509_STORE_CTX_get_current_cert(store);
-    LOG_ERROR("Error with certificate at depth: %i", X509_STORE_CTX_get_error_depth(store));
-    LOG_ERROR("  issuer : %s", (LPCTSTR)NameText(certificate ? X509_get_issuer_name(certificate) : nullptr));
-    LOG_ERROR("  subject: %s", (LPCTSTR)NameText(certificate ? X509_get_subject_name(certificate) : nullptr));
-    LOG_ERROR("  message: %s", X509_verify_cert_error_string(X509_STORE_CTX_get_error(store)));
+    QV_LOG(GetSockLogger(), LogLevelError,
+           "Error with certificate at depth: %i", X509_STORE_CTX_get_error_depth(store));
+    QV_LOG(GetSockLogger(), LogLevelError,
+           "  issuer : %s", (LPCTSTR)NameText(certificate ? X509_get_issuer_name(certificate) : nullptr));
+    QV_LOG(GetSockLogger(), LogLevelError,
+           "  subject: %s", (LPCTSTR)NameText(certificate ? X509_get_subject_name(certificate) : nullptr));
+    QV_LOG(GetSockLogger(), LogLevelError,
+           "  message: %s", X509_verify_cert_error_string(X509_STORE_CTX_get_error(store)));
     return 0;
 }
 
@@ -62,7 +67,7 @@ int VerifyCertificateCallback(int verdict, X509_STORE_CTX* store)
 // emptied.
 CString FormatTlsErrors(LPCTSTR step, LPCTSTR extra)
 {
-    LOG_ERROR("Error stack:%s [%s]", step, extra);
+    QV_LOG(GetSockLogger(), LogLevelError, "Error stack:%s [%s]", step, extra);
     CString text;
     text.Format("%s / %s\r\n", step, extra);
     const char* file = nullptr;
@@ -198,20 +203,20 @@ CString GetTlsLibraryVersion()
 
 void InitTlsLibrary()
 {
-    LOG_INFO("Iniializing SSL objects...");
-    if (SOCK_LOG_PASSES(LogLevelInfo))
-        LOG_INFO("Initializing SSL (%s)...", (LPCTSTR)GetTlsLibraryVersion());
-    LOG_DEBUG("  SSL compilation flags: %s", OpenSSL_version(OPENSSL_CFLAGS));
+    QV_LOG(GetSockLogger(), LogLevelInfo, "Iniializing SSL objects...");
+    if (QvLogPasses(GetSockLogger(), LogLevelInfo))
+        QV_LOG(GetSockLogger(), LogLevelInfo, "Initializing SSL (%s)...", (LPCTSTR)GetTlsLibraryVersion());
+    QV_LOG(GetSockLogger(), LogLevelDebug, "  SSL compilation flags: %s", OpenSSL_version(OPENSSL_CFLAGS));
     OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS | OPENSSL_INIT_ADD_ALL_CIPHERS |
                          OPENSSL_INIT_ADD_ALL_DIGESTS,
                      nullptr);
-    LOG_INFO("SSL initialized.");
+    QV_LOG(GetSockLogger(), LogLevelInfo, "SSL initialized.");
 }
 
 void FreeTlsLibrary()
 {
-    LOG_INFO("Freeing SSL objects...");
-    LOG_INFO("SSL freed.");
+    QV_LOG(GetSockLogger(), LogLevelInfo, "Freeing SSL objects...");
+    QV_LOG(GetSockLogger(), LogLevelInfo, "SSL freed.");
 }
 
 BOOL CSock::InitSslContext(LPCTSTR rootCertificateFile, LPCTSTR clientCertificateFile, LPCTSTR passPhrase,
@@ -219,9 +224,9 @@ BOOL CSock::InitSslContext(LPCTSTR rootCertificateFile, LPCTSTR clientCertificat
 {
     m_tlsMode = TRUE;
     InitTlsLibrary();
-    LOG_INFO("Initializing SSL context...");
+    QV_LOG(GetSockLogger(), LogLevelInfo, "Initializing SSL context...");
     if (m_tlsContext) {
-        LOG_WARN("SSL context already initialized.");
+        QV_LOG(GetSockLogger(), LogLevelWarn, "SSL context already initialized.");
         return TRUE;
     }
     const CString root(rootCertificateFile ? rootCertificateFile : "");
@@ -277,7 +282,7 @@ BOOL CSock::InitSslContext(LPCTSTR rootCertificateFile, LPCTSTR clientCertificat
     }
     SSL_CTX_set_verify(m_tlsContext, SSL_VERIFY_PEER, VerifyCertificateCallback);
     SSL_CTX_set_verify_depth(m_tlsContext, kVerifyDepth);
-    LOG_INFO("SSL context initialized successfully.");
+    QV_LOG(GetSockLogger(), LogLevelInfo, "SSL context initialized successfully.");
     return TRUE;
 }
 
@@ -288,7 +293,7 @@ BOOL CSock::TlsHandshake(const CSockAddress& target, const CString& tlsHost)
         if (!m_tlsContext)
             ERR_raise(ERR_LIB_SSL, SSL_R_NULL_SSL_CTX);
         const CString errors = FormatTlsErrors("SSL_new", "");
-        LOG_ERROR("SSL error: %s", (LPCTSTR)errors);
+        QV_LOG(GetSockLogger(), LogLevelError, "SSL error: %s", (LPCTSTR)errors);
         Close();
         m_lastError = SockErrorSslConnect;
         return FALSE;
@@ -311,17 +316,17 @@ BOOL CSock::TlsHandshake(const CSockAddress& target, const CString& tlsHost)
     }
     if (!bio || SSL_connect(m_tls) != 1) {
         const CString errors = FormatTlsErrors("SSL_connect", "");
-        LOG_ERROR("SSL error: %s", (LPCTSTR)errors);
+        QV_LOG(GetSockLogger(), LogLevelError, "SSL error: %s", (LPCTSTR)errors);
         Close();
         m_lastError = SockErrorSslConnect;
         return FALSE;
     }
-    if (SOCK_LOG_PASSES(LogLevelInfo)) {
-        LOG_INFO("SSL negocation with %s:%u successfull (cipher negociated : %s).",
-                 (LPCTSTR)FormatSockAddress(target), (unsigned)(target.sa.sa_family == AF_INET ? ntohs(target.ipv4.sin_port) : 0),
-                 SSL_get_cipher_name(m_tls));
-        LOG_INFO("Client's certificate:\n%s", (LPCTSTR)GetLocalCertificateText());
-        LOG_INFO("Server's certificate:\n%s", (LPCTSTR)GetPeerCertificateText());
+    if (QvLogPasses(GetSockLogger(), LogLevelInfo)) {
+        QV_LOG(GetSockLogger(), LogLevelInfo, "SSL negocation with %s:%u successfull (cipher negociated : %s).",
+               (LPCTSTR)FormatSockAddress(target), (unsigned)(target.sa.sa_family == AF_INET ? ntohs(target.ipv4.sin_port) : 0),
+               SSL_get_cipher_name(m_tls));
+        QV_LOG(GetSockLogger(), LogLevelInfo, "Client's certificate:\n%s", (LPCTSTR)GetLocalCertificateText());
+        QV_LOG(GetSockLogger(), LogLevelInfo, "Server's certificate:\n%s", (LPCTSTR)GetPeerCertificateText());
     }
     return TRUE;
 }
@@ -333,7 +338,7 @@ int CSock::SendTls(const void* data, int length)
     const int result = m_tls ? SSL_write(m_tls, data, length) : 0;
     if (result > 0)
         return result;
-    LOG_ERROR("SSL write error %d", result);
+    QV_LOG(GetSockLogger(), LogLevelError, "SSL write error %d", result);
     ERR_clear_error();
     m_lastError = WSAGetLastError();
     // The failure may lie in TLS alone, with no socket error behind it.
@@ -346,7 +351,8 @@ int CSock::ReceiveTls(void* buffer, int length, BOOL whole)
 {
     if (!m_tls) {
         m_lastError = WSAENOTCONN;
-        LOG_ERROR("%s Recv recv (SocketID:%d) error %s", m_name, (int)m_socket, (LPCTSTR)GetLastErrorText());
+        QV_LOG(GetSockLogger(), LogLevelError,
+               "%s Recv recv (SocketID:%d) error %s", m_name, (int)m_socket, (LPCTSTR)GetLastErrorText());
         return SOCKET_ERROR;
     }
     char* bytes = static_cast<char*>(buffer);
@@ -358,12 +364,12 @@ int CSock::ReceiveTls(void* buffer, int length, BOOL whole)
             if (error == SSL_ERROR_ZERO_RETURN)
                 break;
             ERR_clear_error();
-            LOG_ERROR("SSL read error %d", error);
+            QV_LOG(GetSockLogger(), LogLevelError, "SSL read error %d", error);
             return SOCKET_ERROR;
         }
         count += result;
         if (count == length)
-            LOG_TRACE("SSL read buffer ready (SSL_pending:%d)", SSL_pending(m_tls));
+            QV_LOG(GetSockLogger(), LogLevelTrace, "SSL read buffer ready (SSL_pending:%d)", SSL_pending(m_tls));
         else if (!whole)
             break;
     }
@@ -407,10 +413,10 @@ void CSock::FreeTls()
 {
     FreeTlsConnection();
     if (m_tlsContext) {
-        LOG_INFO("Freeing SSL context...");
+        QV_LOG(GetSockLogger(), LogLevelInfo, "Freeing SSL context...");
         SSL_CTX_free(m_tlsContext);
         m_tlsContext = nullptr;
-        LOG_INFO("SSL context successfully freed.");
+        QV_LOG(GetSockLogger(), LogLevelInfo, "SSL context successfully freed.");
     }
 }
 

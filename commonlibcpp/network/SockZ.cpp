@@ -9,6 +9,7 @@
 #include "foundation/AesCipher.h"
 #include "foundation/EnvironmentUtil.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "platform/win32/Time.h"
 
 namespace {
@@ -58,16 +59,6 @@ CString ShownCharacters(const CString& text)
 
 } // namespace
 
-#define SOCKZ_LOG(level, method, ...)                  \
-    do {                                               \
-        if (Log().GetPriority() >= (level))            \
-            Log().method(__VA_ARGS__);                 \
-    } while (0)
-#define SZ_TRACE(...) SOCKZ_LOG(LogLevelTrace, Trace, __VA_ARGS__)
-#define SZ_DEBUG(...) SOCKZ_LOG(LogLevelDebug, Debug, __VA_ARGS__)
-#define SZ_INFO(...) SOCKZ_LOG(LogLevelInfo, Info, __VA_ARGS__)
-#define SZ_WARN(...) SOCKZ_LOG(LogLevelWarn, Warn, __VA_ARGS__)
-#define SZ_ERROR(...) SOCKZ_LOG(LogLevelError, Error, __VA_ARGS__)
 
 double Percent(int a, int b)
 {
@@ -291,13 +282,13 @@ CString CSockZ::GetZlibErrorText(int status)
 
 BOOL CSockZ::FailSend()
 {
-    SZ_ERROR("[%u] SendFrame (%s)", m_connectionId, (LPCTSTR)m_errorText);
+    QV_LOG_CONN(Log(), LogLevelError, m_connectionId, "SendFrame (%s)", (LPCTSTR)m_errorText);
     return FALSE;
 }
 
 BOOL CSockZ::SendFrame(int command, const void* data, DWORD size, DWORD* wireSize, BOOL compress, BOOL encipher)
 {
-    SZ_DEBUG("[%u] Sending frame %d bytes...", m_connectionId, (int)size);
+    QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId, "Sending frame %d bytes...", (int)size);
     DumpBytes(LogLevelTrace, "SendFrame", data, size, encipher);
     if (size > GetMaxFrameSize() || size > m_maxFrameSize) {
         m_errorText = "Frame size too long";
@@ -307,7 +298,7 @@ BOOL CSockZ::SendFrame(int command, const void* data, DWORD size, DWORD* wireSiz
         m_errorText = "no data to send";
         return FailSend();
     }
-    SZ_TRACE("[%u] SendFrame %d bytes...", m_connectionId, (int)size);
+    QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId, "SendFrame %d bytes...", (int)size);
     m_dataBytesSent += size;
 
     const DWORD headerSize = GetHeaderSize();
@@ -325,8 +316,8 @@ BOOL CSockZ::SendFrame(int command, const void* data, DWORD size, DWORD* wireSiz
     if (size > 0 && compress && !m_noCompression) {
         header.hflags |= SOCKZ_FLAG_COMPRESSED;
         header.FrameSizeInflate = size;
-        SZ_DEBUG("[%u] compressing %d bytes (compression level:%d)...", m_connectionId, (int)size,
-                 m_compressionLevel);
+        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId, "compressing %d bytes (compression level:%d)...", (int)size,
+                    m_compressionLevel);
         uLongf compressed = payloadLimit - kCipherGrowth;
         int status = compress2(payload, &compressed, (const Bytef*)data, size, m_compressionLevel);
         if (status != Z_OK) {
@@ -334,8 +325,9 @@ BOOL CSockZ::SendFrame(int command, const void* data, DWORD size, DWORD* wireSiz
             return FailSend();
         }
         header.FrameSizeDeflate = (DWORD)compressed;
-        SZ_DEBUG("[%u] compression result: DeflateSize=%u OriginalSize=%u ratio=%0.2lf%%", m_connectionId,
-                 header.FrameSizeDeflate, size, Percent((int)header.FrameSizeDeflate, (int)size));
+        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId,
+                    "compression result: DeflateSize=%u OriginalSize=%u ratio=%0.2lf%%",
+                    header.FrameSizeDeflate, size, Percent((int)header.FrameSizeDeflate, (int)size));
     } else {
         if (size > 0)
             memcpy(payload, data, size);
@@ -345,12 +337,13 @@ BOOL CSockZ::SendFrame(int command, const void* data, DWORD size, DWORD* wireSiz
     if (encipher) {
         header.hflags |= SOCKZ_FLAG_ENCIPHERED;
         const DWORD plainSize = header.FrameSizeDeflate;
-        SZ_DEBUG("[%u] Crypting frame, %u bytes...", m_connectionId, plainSize);
+        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId, "Crypting frame, %u bytes...", plainSize);
         const DWORD roundedSize = (plainSize + 15) / 16 * 16;
         if (roundedSize != plainSize)
-            SZ_TRACE("[%u] Adjusting crypting size %u", m_connectionId, roundedSize);
-        SZ_TRACE("[%u] Crypt: uFrameSizeDeflate:%u, uFrameSizeDeflateToCrypt:%u", m_connectionId, plainSize,
-                 roundedSize);
+            QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId, "Adjusting crypting size %u", roundedSize);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId,
+                    "Crypt: uFrameSizeDeflate:%u, uFrameSizeDeflateToCrypt:%u", plainSize,
+                    roundedSize);
         BYTE* work = m_workBuffer.get();
         memcpy(work, payload, plainSize);
         // The fill is zeros, never what an earlier frame left in the buffer.
@@ -361,7 +354,8 @@ BOOL CSockZ::SendFrame(int command, const void* data, DWORD size, DWORD* wireSiz
         memcpy(payload + 4, work, roundedSize);
         WriteLE32(payload, plainSize);
         explicit_bzero(work, roundedSize);
-        SZ_DEBUG("[%u] Crypt : size before crypt:%u, size after crypt:%u", m_connectionId, plainSize, roundedSize);
+        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId,
+                    "Crypt : size before crypt:%u, size after crypt:%u", plainSize, roundedSize);
         header.FrameSizeDeflate = roundedSize + 4;
     }
 
@@ -369,11 +363,11 @@ BOOL CSockZ::SendFrame(int command, const void* data, DWORD size, DWORD* wireSiz
     const DWORD total = headerSize + header.FrameSizeDeflate;
     if (wireSize)
         *wireSize = total;
-    SZ_TRACE("[%u] Bytes to send:%u", m_connectionId, header.FrameSizeDeflate);
+    QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId, "Bytes to send:%u", header.FrameSizeDeflate);
     DWORD position = 0;
     while (position < total) {
         DWORD left = total - position;
-        SZ_TRACE("[%u] Sending %u bytes...", m_connectionId, left);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId, "Sending %u bytes...", left);
         DumpBytes(LogLevelTrace, "Sending block", m_sendBuffer.get() + position, left, encipher);
         int sent = 0;
         if (!Send(m_sendBuffer.get() + position, (int)left, sent) || sent <= 0) {
@@ -383,18 +377,19 @@ BOOL CSockZ::SendFrame(int command, const void* data, DWORD size, DWORD* wireSiz
         position += (DWORD)sent;
         m_wireBytesSent += (DWORD)sent;
     }
-    SZ_DEBUG("[%u] Total bytes sent:%u (%u[Header]+%u[Datas]) header infos: hflags:%08lX seq:%u inflate:%d "
-             "deflate:%d compressed:%d crypted:%d opt1:%016llX op2:%016llX RecvStatus:%s",
-             m_connectionId, total, headerSize, header.FrameSizeDeflate, (unsigned long)header.hflags, header.seq,
-             (int)header.FrameSizeInflate, (int)header.FrameSizeDeflate, (int)(header.hflags & 1),
-             (int)((header.hflags >> 1) & 1), (unsigned long long)header.opt1, (unsigned long long)header.opt2,
-             (LPCTSTR)GetFrameStatusName(m_recvStatus));
+    QV_LOG(Log(), LogLevelDebug,
+           "[%u] Total bytes sent:%u (%u[Header]+%u[Datas]) header infos: hflags:%08lX seq:%u inflate:%d "
+           "deflate:%d compressed:%d crypted:%d opt1:%016llX op2:%016llX RecvStatus:%s",
+           m_connectionId, total, headerSize, header.FrameSizeDeflate, (unsigned long)header.hflags, header.seq,
+           (int)header.FrameSizeInflate, (int)header.FrameSizeDeflate, (int)(header.hflags & 1),
+           (int)((header.hflags >> 1) & 1), (unsigned long long)header.opt1, (unsigned long long)header.opt2,
+           (LPCTSTR)GetFrameStatusName(m_recvStatus));
     return TRUE;
 }
 
 void CSockZ::InitRecvFrame()
 {
-    SZ_TRACE("[%u] InitRecvFrame", m_connectionId);
+    QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId, "InitRecvFrame");
     m_recvStatus = SockZFrameHeaderStatus;
     m_headerCount = 0;
     m_payloadCount = 0;
@@ -403,7 +398,7 @@ void CSockZ::InitRecvFrame()
 
 BOOL CSockZ::FailReceive(BOOL streamBroken)
 {
-    SZ_ERROR("[%u] PumpReceive (%s)", m_connectionId, (LPCTSTR)m_errorText);
+    QV_LOG_CONN(Log(), LogLevelError, m_connectionId, "PumpReceive (%s)", (LPCTSTR)m_errorText);
     InitRecvFrame();
     if (streamBroken)
         Close();
@@ -419,7 +414,7 @@ BOOL CSockZ::ReceiveSome(BYTE* buffer, DWORD length, DWORD& received, BOOL& clos
     }
     received = (DWORD)count;
     if (count == 0) {
-        SZ_DEBUG(closedLine, m_connectionId);
+        QV_LOG(Log(), LogLevelDebug, closedLine, m_connectionId);
         closed = TRUE;
     }
     return TRUE;
@@ -430,20 +425,20 @@ BOOL CSockZ::PumpReceive(int seconds, int microseconds, BOOL& closed)
     closed = FALSE;
     if (!IsReadable(seconds, microseconds))
         return TRUE;
-    SZ_TRACE("[%u] -------------- PumpReceive --------------", m_connectionId);
-    SZ_TRACE("[%u] status:%s", m_connectionId, (LPCTSTR)GetFrameStatusName(m_recvStatus));
+    QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId, "-------------- PumpReceive --------------");
+    QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId, "status:%s", (LPCTSTR)GetFrameStatusName(m_recvStatus));
     const DWORD headerSize = GetHeaderSize();
     DWORD received = 0;
 
     switch (m_recvStatus) {
     case SockZFrameHeaderStatus: {
         if (m_headerCount == 0) {
-            SZ_TRACE("[%u] Reading header...", m_connectionId);
+            QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId, "Reading header...");
             m_recvHeader = SockZFrameHeader{};
             m_recvHeader.connectionId = m_connectionId;
             m_recvHeader.command = SockzCmdNoCommand;
         } else {
-            SZ_TRACE("[%u] Reading header(next)...", m_connectionId);
+            QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId, "Reading header(next)...");
         }
         if (!ReceiveSome(m_recvBuffer.get() + m_headerCount, headerSize - m_headerCount, received, closed,
                          "[%u] connection closed by remote host"))
@@ -454,19 +449,22 @@ BOOL CSockZ::PumpReceive(int seconds, int microseconds, BOOL& closed)
         }
         m_wireBytesReceived += received;
         m_headerCount += received;
-        SZ_TRACE("[%u] Receive %u bytes (header) total:%u", m_connectionId, received, m_headerCount);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId,
+                    "Receive %u bytes (header) total:%u", received, m_headerCount);
         if (m_headerCount < headerSize) {
-            SZ_WARN("[%u] Receive header not complete (%d < %d)", m_connectionId, (int)m_headerCount, (int)headerSize);
+            QV_LOG_CONN(Log(), LogLevelWarn, m_connectionId,
+                        "Receive header not complete (%d < %d)", (int)m_headerCount, (int)headerSize);
             DumpBytes(LogLevelTrace, "PumpReceive header not complete", m_recvBuffer.get(), m_headerCount, FALSE);
             return TRUE;
         }
         memcpy(&m_recvHeader, m_recvBuffer.get(), headerSize);
         memset(m_recvHeader.reserved, 0, sizeof m_recvHeader.reserved);
         const SockZFrameHeader& h = m_recvHeader;
-        SZ_DEBUG("[%u] Receive header complete inflate:%d deflate:%d compressed:%d crypted:%d opt1:%016llX "
-                 "opt2:%016llX",
-                 m_connectionId, (int)h.FrameSizeInflate, (int)h.FrameSizeDeflate, (int)(h.hflags & 1),
-                 (int)((h.hflags >> 1) & 1), (unsigned long long)h.opt1, (unsigned long long)h.opt2);
+        QV_LOG(Log(), LogLevelDebug,
+               "[%u] Receive header complete inflate:%d deflate:%d compressed:%d crypted:%d opt1:%016llX "
+               "opt2:%016llX",
+               m_connectionId, (int)h.FrameSizeInflate, (int)h.FrameSizeDeflate, (int)(h.hflags & 1),
+               (int)((h.hflags >> 1) & 1), (unsigned long long)h.opt1, (unsigned long long)h.opt2);
         DumpBytes(LogLevelTrace, "PumpReceive header complete", m_recvBuffer.get(), headerSize, FALSE);
         const DWORD limit = std::min(GetMaxDeflateSize(), m_maxFrameSize + m_maxFrameSize / 10);
         if (h.FrameSizeDeflate > limit) {
@@ -492,17 +490,19 @@ BOOL CSockZ::PumpReceive(int seconds, int microseconds, BOOL& closed)
             m_recvHeader.FrameSizeInflate = 0;
             m_recvStatus = SockZFrameReadyStatus;
         }
-        SZ_TRACE("[%u] NewStatus:%s Header infos: seq:%u FrameSizeDeflate:%u FrameSizeInflate:%u opt1:%016llX "
-                 "opt2:%016llX",
-                 m_connectionId, (LPCTSTR)GetFrameStatusName(m_recvStatus), h.seq, h.FrameSizeDeflate,
-                 h.FrameSizeInflate, (unsigned long long)h.opt1, (unsigned long long)h.opt2);
+        QV_LOG(Log(), LogLevelTrace,
+               "[%u] NewStatus:%s Header infos: seq:%u FrameSizeDeflate:%u FrameSizeInflate:%u opt1:%016llX "
+               "opt2:%016llX",
+               m_connectionId, (LPCTSTR)GetFrameStatusName(m_recvStatus), h.seq, h.FrameSizeDeflate,
+               h.FrameSizeInflate, (unsigned long long)h.opt1, (unsigned long long)h.opt2);
         DumpBytes(LogLevelTrace, "PumpReceive", m_recvBuffer.get(), headerSize, FALSE);
         return TRUE;
     }
     case SockZFrameDatasStatus: {
         SockZFrameHeader& h = m_recvHeader;
-        SZ_TRACE("[%u] Next frame's piece (left:%u, offset:%u)...", m_connectionId, h.FrameSizeDeflate - m_payloadCount,
-                 m_payloadCount);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId,
+                    "Next frame's piece (left:%u, offset:%u)...", h.FrameSizeDeflate - m_payloadCount,
+                    m_payloadCount);
         BYTE* piece = m_recvBuffer.get() + headerSize + m_payloadCount;
         if (!ReceiveSome(piece, h.FrameSizeDeflate - m_payloadCount, received, closed,
                          "[%u] connection closed by remote host"))
@@ -511,12 +511,13 @@ BOOL CSockZ::PumpReceive(int seconds, int microseconds, BOOL& closed)
             SetLastErrorCode(SockErrorClosed);
             return TRUE;
         }
-        SZ_DEBUG("[%u] Receive %u bytes (datas), hflags:%08X", m_connectionId, received, h.hflags);
+        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId, "Receive %u bytes (datas), hflags:%08X", received, h.hflags);
         DumpBytes(LogLevelTrace, "PumpReceive datas", piece, received, m_lastEnciphered);
         m_wireBytesReceived += received;
         m_payloadCount += received;
-        SZ_TRACE("[%u] header.m_uFrameSizeDeflate=%u, m_dwOffsetRecvDeflate=%u", m_connectionId, h.FrameSizeDeflate,
-                 m_payloadCount);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId,
+                    "header.m_uFrameSizeDeflate=%u, m_dwOffsetRecvDeflate=%u", h.FrameSizeDeflate,
+                    m_payloadCount);
         if (m_payloadCount == h.FrameSizeDeflate) {
             if (!DecodePayload())
                 return FALSE;
@@ -525,9 +526,10 @@ BOOL CSockZ::PumpReceive(int seconds, int microseconds, BOOL& closed)
         }
         if (h.hflags & SOCKZ_FLAG_DEBUG_REMOTE)
             m_debugRemoteReceived = TRUE;
-        SZ_TRACE("[%u] NewStatus:%s Header infos: (datas) FrameSizeDeflate:%u FrameSizeInflate:%u DebugRemote:%u",
-                 m_connectionId, (LPCTSTR)GetFrameStatusName(m_recvStatus), h.FrameSizeDeflate, h.FrameSizeInflate,
-                 (unsigned)m_debugRemoteReceived);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId,
+                    "NewStatus:%s Header infos: (datas) FrameSizeDeflate:%u FrameSizeInflate:%u DebugRemote:%u",
+                    (LPCTSTR)GetFrameStatusName(m_recvStatus), h.FrameSizeDeflate, h.FrameSizeInflate,
+                    (unsigned)m_debugRemoteReceived);
         return TRUE;
     }
     case SockZFrameReadyStatus: {
@@ -559,12 +561,12 @@ BOOL CSockZ::DecodePayload()
             return FailReceive(FALSE);
         }
         const DWORD cipherSize = size - 4;
-        SZ_TRACE("FrameSizeToDecrypt:%u", cipherSize);
+        QV_LOG(Log(), LogLevelTrace, "FrameSizeToDecrypt:%u", cipherSize);
         const DWORD plainSize = ReadLE32(payload);
-        SZ_TRACE("Original size:%u", plainSize);
+        QV_LOG(Log(), LogLevelTrace, "Original size:%u", plainSize);
         if (plainSize >= limit) {
             m_errorText.Format("original size overflow error (%u > %u)", plainSize, limit);
-            SZ_ERROR("%s", (LPCTSTR)m_errorText);
+            QV_LOG(Log(), LogLevelError, "%s", (LPCTSTR)m_errorText);
             InitRecvFrame();
             return FALSE;
         }
@@ -572,7 +574,7 @@ BOOL CSockZ::DecodePayload()
             m_errorText.Format("original size overflow error (%u > %u)", plainSize, cipherSize);
             return FailReceive(FALSE);
         }
-        SZ_DEBUG("[%u] Decrypting frame, %u bytes...", m_connectionId, plainSize);
+        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId, "Decrypting frame, %u bytes...", plainSize);
         memcpy(work, payload + 4, cipherSize);
         DumpBytes(LogLevelTrace, "Crypted block", work, cipherSize, TRUE);
         AesDecryptBuffer(m_key, work, (int)cipherSize);
@@ -583,7 +585,7 @@ BOOL CSockZ::DecodePayload()
     }
 
     if (m_lastCompressed) {
-        SZ_DEBUG("[%u] Decompressing %u bytes...", m_connectionId, size);
+        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId, "Decompressing %u bytes...", size);
         // The announced size bounds the output, and the output must fit.
         if (h.FrameSizeInflate > m_maxFrameSize) {
             m_errorText.Format("inflate size overflow error (%u > %u)", h.FrameSizeInflate, m_maxFrameSize);
@@ -593,16 +595,17 @@ BOOL CSockZ::DecodePayload()
         int status = uncompress(work, &produced, payload, size);
         if (status != Z_OK) {
             m_errorText.Format("zlib error (seq:%u) %s", h.seq, (LPCTSTR)GetZlibErrorText(status));
-            SZ_ERROR("[%u] PumpReceive (%s)", m_connectionId, (LPCTSTR)m_errorText);
+            QV_LOG_CONN(Log(), LogLevelError, m_connectionId, "PumpReceive (%s)", (LPCTSTR)m_errorText);
             DumpBytes(LogLevelDebug, "Uncompress error buffer", payload, size, m_lastEnciphered);
             InitRecvFrame();
             return FALSE;
         }
         h.FrameSizeInflate = (DWORD)produced;
-        SZ_DEBUG("[%u] DeflateSize=%u OriginalSize=%u ratio=%0.2lf%%", m_connectionId, size, h.FrameSizeInflate,
-                 Percent((int)size, (int)h.FrameSizeInflate));
+        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId,
+                    "DeflateSize=%u OriginalSize=%u ratio=%0.2lf%%", size, h.FrameSizeInflate,
+                    Percent((int)size, (int)h.FrameSizeInflate));
     } else {
-        SZ_TRACE("[%u] Frame ready [seq:%u], storing %u bytes...", m_connectionId, h.seq, size);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId, "Frame ready [seq:%u], storing %u bytes...", h.seq, size);
         memmove(work, payload, size);
         // What is handed out is what arrived, whatever the header announced.
         h.FrameSizeInflate = size;
@@ -657,7 +660,7 @@ BOOL CSockZ::WaitAck(DWORD seconds, DWORD milliseconds)
 
 DWORD CSockZ::RecvFrame(int& command, void* buffer, DWORD maxDatas, DWORD* connectionId, DWORD* wireSize)
 {
-    SZ_DEBUG("[%u] Receiving frame (maxDatas:%u)...", m_connectionId, maxDatas);
+    QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId, "Receiving frame (maxDatas:%u)...", maxDatas);
     const SockZFrameHeader& h = m_recvHeader;
     if (connectionId)
         *connectionId = h.connectionId;
@@ -665,8 +668,9 @@ DWORD CSockZ::RecvFrame(int& command, void* buffer, DWORD maxDatas, DWORD* conne
     if (m_recvStatus != SockZFrameReadyStatus)
         return 0;
     if (h.FrameSizeInflate == 0) {
-        SZ_DEBUG("[%u] RecvFrame returns: command:%s(%d), headerflags:%08lX (No datas for this command)",
-                 m_connectionId, (LPCTSTR)GetCommandName(command), command, (unsigned long)h.hflags);
+        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId,
+                    "RecvFrame returns: command:%s(%d), headerflags:%08lX (No datas for this command)",
+                    (LPCTSTR)GetCommandName(command), command, (unsigned long)h.hflags);
         InitRecvFrame();
         return 0;
     }
@@ -679,8 +683,9 @@ DWORD CSockZ::RecvFrame(int& command, void* buffer, DWORD maxDatas, DWORD* conne
     m_handedOut += count;
     if (wireSize)
         *wireSize = h.FrameSizeDeflate;
-    SZ_DEBUG("[%u] RecvFrame returns: command:%s(%d), headerflags:%08lX, inflate:%u deflate:%u", m_connectionId,
-             (LPCTSTR)GetCommandName(command), command, (unsigned long)h.hflags, count, h.FrameSizeDeflate);
+    QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId,
+                "RecvFrame returns: command:%s(%d), headerflags:%08lX, inflate:%u deflate:%u",
+                (LPCTSTR)GetCommandName(command), command, (unsigned long)h.hflags, count, h.FrameSizeDeflate);
     if (command == SockzCmdKO) {
         const char* text = (const char*)from;
         m_errorText = "Ack KO (" + CString(text, (int)strnlen(text, count)) + ")";

@@ -7,20 +7,13 @@
 
 #include "foundation/ErrorText.h"
 #include "foundation/FileEx.h"
+#include "logging/LogIf.h"
 #include "logging/Logger.h"
 #include "network/SockAddressList.h"
 #include "network/SockPort.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Process.h"
 
-#define SZC_LOG(level, method, ...)                    \
-    do {                                               \
-        if (Log().GetPriority() >= (level))            \
-            Log().method(__VA_ARGS__);                 \
-    } while (0)
-#define SZC_DEBUG(...) SZC_LOG(LogLevelDebug, Debug, __VA_ARGS__)
-#define SZC_INFO(...) SZC_LOG(LogLevelInfo, Info, __VA_ARGS__)
-#define SZC_ERROR(...) SZC_LOG(LogLevelError, Error, __VA_ARGS__)
 
 namespace {
 
@@ -89,10 +82,11 @@ private:
 
 BOOL CSockZClient::Connect(LPCTSTR host, LPCTSTR port, const CProxyParameters* proxy)
 {
-    SZC_INFO("Trying to connect to %s:%s...", host, port);
+    QV_LOG(Log(), LogLevelInfo, "Trying to connect to %s:%s...", host, port);
     CSockAddressList list(host);
     CSockPort sockPort(port, "tcp");
-    SZC_DEBUG("Trying to connect to '%s:%u'...", (LPCTSTR)list.FormatAddress(), (unsigned)sockPort.GetPort());
+    QV_LOG(Log(), LogLevelDebug,
+           "Trying to connect to '%s:%u'...", (LPCTSTR)list.FormatAddress(), (unsigned)sockPort.GetPort());
     SetConnectionId(TakeConnectionId());
     return CSock::Connect(list, sockPort, proxy);
 }
@@ -191,34 +185,35 @@ ULONGLONG CSockZClient::ReplyOption1(const BYTE* data, DWORD count) const
 
 BOOL CSockZClient::DirectoryCreate(const CString& path)
 {
-    SZC_DEBUG("[%u] Directory create '%s'...", GetConnectionId(), (LPCTSTR)path);
+    QV_LOG(Log(), LogLevelDebug, "[%u] Directory create '%s'...", GetConnectionId(), (LPCTSTR)path);
     Payload payload;
     if (!MakePath(path, payload) || !AckRequest(SockzCmdDirectoryCreate, payload))
         return FALSE;
-    SZC_DEBUG("[%u] Directory '%s' created", GetConnectionId(), (LPCTSTR)path);
+    QV_LOG(Log(), LogLevelDebug, "[%u] Directory '%s' created", GetConnectionId(), (LPCTSTR)path);
     return TRUE;
 }
 
 BOOL CSockZClient::DirectoryDelete(const CString& path)
 {
-    SZC_DEBUG("[%u] Directory delete '%s'...", GetConnectionId(), (LPCTSTR)path);
+    QV_LOG(Log(), LogLevelDebug, "[%u] Directory delete '%s'...", GetConnectionId(), (LPCTSTR)path);
     Payload payload;
     if (!MakePath(path, payload) || !AckRequest(SockzCmdDirectoryDelete, payload))
         return FALSE;
-    SZC_DEBUG("[%u] Directory '%s' deleted", GetConnectionId(), (LPCTSTR)path);
+    QV_LOG(Log(), LogLevelDebug, "[%u] Directory '%s' deleted", GetConnectionId(), (LPCTSTR)path);
     return TRUE;
 }
 
 BOOL CSockZClient::DirectoryMove(const CString& source, const CString& target)
 {
-    SZC_DEBUG("[%u] Directory move '%s' to '%s'...", GetConnectionId(), (LPCTSTR)source, (LPCTSTR)target);
+    QV_LOG(Log(), LogLevelDebug,
+           "[%u] Directory move '%s' to '%s'...", GetConnectionId(), (LPCTSTR)source, (LPCTSTR)target);
     Payload payload;
     return MakeJoined({source, target}, MaxJoinedLength, payload) && AckRequest(SockzCmdDirectoryMove, payload);
 }
 
 BOOL CSockZClient::DirectoryExists(const CString& path, int& exists)
 {
-    SZC_DEBUG("[%u] Directory exists '%s'...", GetConnectionId(), (LPCTSTR)path);
+    QV_LOG(Log(), LogLevelDebug, "[%u] Directory exists '%s'...", GetConnectionId(), (LPCTSTR)path);
     Payload payload;
     if (!MakePath(path, payload))
         return FALSE;
@@ -233,14 +228,14 @@ BOOL CSockZClient::DirectoryExists(const CString& path, int& exists)
         return FALSE;
     }
     exists = (int)(DWORD)ReplyOption1(reply, count);
-    SZC_DEBUG("[%u] Directory '%s' exists: %d", GetConnectionId(), (LPCTSTR)path, exists);
+    QV_LOG(Log(), LogLevelDebug, "[%u] Directory '%s' exists: %d", GetConnectionId(), (LPCTSTR)path, exists);
     return TRUE;
 }
 
 BOOL CSockZClient::ExecuteProgram(const CString& program, const CString& directory, DWORD waitForEnd, WORD option)
 {
-    SZC_DEBUG("[%u] Executing remote program '%s' in '%s' (wait for end:%d)...", GetConnectionId(),
-              (LPCTSTR)program, (LPCTSTR)directory, (int)waitForEnd);
+    QV_LOG(Log(), LogLevelDebug, "[%u] Executing remote program '%s' in '%s' (wait for end:%d)...", GetConnectionId(),
+           (LPCTSTR)program, (LPCTSTR)directory, (int)waitForEnd);
     Payload payload;
     return MakeJoined({program, directory, Decimal(waitForEnd), Decimal(option)}, MaxJoinedLength, payload) &&
            AckRequest(SockzCmdExecuteProgram, payload);
@@ -248,8 +243,8 @@ BOOL CSockZClient::ExecuteProgram(const CString& program, const CString& directo
 
 BOOL CSockZClient::FileOpen(const CString& path, DWORD flags, ULONGLONG& ident)
 {
-    SZC_DEBUG("[%u] Opening remote file '%s' (flags:%08lX)...", GetConnectionId(), (LPCTSTR)path,
-              (unsigned long)flags);
+    QV_LOG(Log(), LogLevelDebug, "[%u] Opening remote file '%s' (flags:%08lX)...", GetConnectionId(), (LPCTSTR)path,
+           (unsigned long)flags);
     Payload payload;
     if (!MakeJoined({path, Decimal(flags)}, MaxPathLength, payload))
         return FALSE;
@@ -265,20 +260,22 @@ BOOL CSockZClient::FileOpen(const CString& path, DWORD flags, ULONGLONG& ident)
         return FALSE;
     }
     ident = ReplyOption1(reply, count);
-    SZC_DEBUG("[%u] remote file ident:%016llX", GetConnectionId(), (unsigned long long)ident);
+    QV_LOG(Log(), LogLevelDebug, "[%u] remote file ident:%016llX", GetConnectionId(), (unsigned long long)ident);
     return TRUE;
 }
 
 BOOL CSockZClient::FileClose(ULONGLONG ident)
 {
-    SZC_DEBUG("[%u] Closing remote file 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
+    QV_LOG(Log(), LogLevelDebug,
+           "[%u] Closing remote file 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
     return AckRequest(SockzCmdFileClose, WithOptions(ident, 0, Payload(), TRUE));
 }
 
 BOOL CSockZClient::ReadChunk(ULONGLONG ident, void* buffer, DWORD largest, DWORD& count, DWORD& wireSize,
                              int& replyCommand)
 {
-    SZC_DEBUG("[%u] Reading remote file 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
+    QV_LOG(Log(), LogLevelDebug,
+           "[%u] Reading remote file 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
     wireSize = 0;
     return DataRequest(SockzCmdFileRead, WithOptions(ident, largest, Payload(), TRUE), buffer, largest, count,
                        replyCommand, &wireSize);
@@ -292,14 +289,16 @@ BOOL CSockZClient::FileRead(ULONGLONG ident, void* buffer, DWORD largest, DWORD&
 
 BOOL CSockZClient::FileWrite(ULONGLONG ident, const void* data, DWORD size, DWORD& wireSize)
 {
-    SZC_DEBUG("[%u] Writing remote file 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
+    QV_LOG(Log(), LogLevelDebug,
+           "[%u] Writing remote file 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
     Payload bytes((const BYTE*)data, (const BYTE*)data + size);
     return SendRequest(SockzCmdFileWrite, WithOptions(ident, 0, bytes, TRUE), TRUE, &wireSize);
 }
 
 BOOL CSockZClient::FileGetSize(ULONGLONG ident, DWORD& low, DWORD& high)
 {
-    SZC_DEBUG("[%u] Getting remote file size 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
+    QV_LOG(Log(), LogLevelDebug,
+           "[%u] Getting remote file size 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
     BYTE reply[16];
     DWORD count = 0;
     int command = SockzCmdNoCommand;
@@ -318,7 +317,8 @@ BOOL CSockZClient::FileGetSize(ULONGLONG ident, DWORD& low, DWORD& high)
 
 BOOL CSockZClient::FileGetTime(ULONGLONG ident, FILETIME& creation, FILETIME& lastAccess, FILETIME& lastWrite)
 {
-    SZC_DEBUG("[%u] Getting remote file time 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
+    QV_LOG(Log(), LogLevelDebug,
+           "[%u] Getting remote file time 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
     BYTE reply[kTimeBlockSize + 16];
     DWORD count = 0;
     int command = SockzCmdNoCommand;
@@ -344,7 +344,8 @@ BOOL CSockZClient::FileGetTime(ULONGLONG ident, FILETIME& creation, FILETIME& la
 BOOL CSockZClient::FileSetTime(ULONGLONG ident, const FILETIME& creation, const FILETIME& lastAccess,
                                const FILETIME& lastWrite)
 {
-    SZC_DEBUG("[%u] Setting remote file time 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
+    QV_LOG(Log(), LogLevelDebug,
+           "[%u] Setting remote file time 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
     SYSTEMTIME times[3];
     if (!FileTimeToSystemTime(&creation, &times[0]) || !FileTimeToSystemTime(&lastAccess, &times[1]) ||
         !FileTimeToSystemTime(&lastWrite, &times[2])) {
@@ -357,8 +358,9 @@ BOOL CSockZClient::FileSetTime(ULONGLONG ident, const FILETIME& creation, const 
 
 BOOL CSockZClient::FileCopy(const CString& source, const CString& target, BOOL overwrite)
 {
-    SZC_DEBUG("[%u] File copy '%s' to '%s' (overwrite:%d)...", GetConnectionId(), (LPCTSTR)source, (LPCTSTR)target,
-              overwrite);
+    QV_LOG(Log(), LogLevelDebug,
+           "[%u] File copy '%s' to '%s' (overwrite:%d)...", GetConnectionId(), (LPCTSTR)source, (LPCTSTR)target,
+           overwrite);
     Payload payload;
     return MakeJoined({source, target}, MaxJoinedLength, payload) &&
            AckRequest(SockzCmdFileCopy, WithOptions(overwrite ? 1 : 0, 0, payload, TRUE));
@@ -366,7 +368,7 @@ BOOL CSockZClient::FileCopy(const CString& source, const CString& target, BOOL o
 
 BOOL CSockZClient::FileMove(const CString& source, const CString& target, DWORD option)
 {
-    SZC_DEBUG("[%u] File move '%s' to '%s'...", GetConnectionId(), (LPCTSTR)source, (LPCTSTR)target);
+    QV_LOG(Log(), LogLevelDebug, "[%u] File move '%s' to '%s'...", GetConnectionId(), (LPCTSTR)source, (LPCTSTR)target);
     Payload payload;
     return MakeJoined({source, target}, MaxJoinedLength, payload) &&
            AckRequest(SockzCmdFileMove, WithOptions(option, 0, payload, TRUE));
@@ -374,45 +376,45 @@ BOOL CSockZClient::FileMove(const CString& source, const CString& target, DWORD 
 
 BOOL CSockZClient::FileDelete(const CString& path)
 {
-    SZC_DEBUG("[%u] file delete '%s'...", GetConnectionId(), (LPCTSTR)path);
+    QV_LOG(Log(), LogLevelDebug, "[%u] file delete '%s'...", GetConnectionId(), (LPCTSTR)path);
     Payload payload;
     if (!MakePath(path, payload) || !AckRequest(SockzCmdFileDelete, payload))
         return FALSE;
-    SZC_DEBUG("[%u] File '%s' deleted", GetConnectionId(), (LPCTSTR)path);
+    QV_LOG(Log(), LogLevelDebug, "[%u] File '%s' deleted", GetConnectionId(), (LPCTSTR)path);
     return TRUE;
 }
 
 BOOL CSockZClient::GetCapabitlity(DWORD& capabilities)
 {
-    SZC_DEBUG("Getting capabilities...");
+    QV_LOG(Log(), LogLevelDebug, "Getting capabilities...");
     std::vector<BYTE> reply(GetMaxFrameSize());
     DWORD count = 0;
     int command = SockzCmdNoCommand;
     if (!DataRequest(SockzCmdGetCapabilities, Payload(), reply.data(), (DWORD)reply.size(), count, command)) {
-        SZC_ERROR("GetCapabitlity: error (%s).", (LPCTSTR)GetErrorText());
+        QV_LOG(Log(), LogLevelError, "GetCapabitlity: error (%s).", (LPCTSTR)GetErrorText());
         return FALSE;
     }
-    SZC_DEBUG("Get capability ok!");
+    QV_LOG(Log(), LogLevelDebug, "Get capability ok!");
     capabilities = 0;
     memcpy(&capabilities, reply.data(), std::min<DWORD>(count, 4));
-    SZC_DEBUG("Capabilities:'%u'", capabilities);
+    QV_LOG(Log(), LogLevelDebug, "Capabilities:'%u'", capabilities);
     return TRUE;
 }
 
 BOOL CSockZClient::GetVersion(CString& version)
 {
-    SZC_DEBUG("Getting remote version...");
+    QV_LOG(Log(), LogLevelDebug, "Getting remote version...");
     std::vector<BYTE> reply(GetMaxFrameSize());
     DWORD count = 0;
     int command = SockzCmdNoCommand;
     if (!DataRequest(SockzCmdGetVersion, Payload(), reply.data(), (DWORD)reply.size() - 1, count, command)) {
-        SZC_ERROR("GetVersion: error (%s).", (LPCTSTR)GetErrorText());
+        QV_LOG(Log(), LogLevelError, "GetVersion: error (%s).", (LPCTSTR)GetErrorText());
         return FALSE;
     }
     const char* text = (const char*)reply.data();
     version = CString(text, (int)strnlen(text, count));
-    SZC_DEBUG("Get remote version ok!");
-    SZC_DEBUG("Version:'%s'", (LPCTSTR)version);
+    QV_LOG(Log(), LogLevelDebug, "Get remote version ok!");
+    QV_LOG(Log(), LogLevelDebug, "Version:'%s'", (LPCTSTR)version);
     return TRUE;
 }
 
@@ -444,35 +446,35 @@ BOOL CSockZClient::GetFile(const CString& remotePath, const CString& localPath, 
     CString temporary;
     temporary.Format("%s.%u-%u.tmp", (LPCTSTR)localPath, (unsigned)GetCurrentProcessId(),
                      (unsigned)g_temporaryCounter.fetch_add(1));
-    SZC_INFO("GetFile:creating local file '%s'...", (LPCTSTR)localPath);
+    QV_LOG(Log(), LogLevelInfo, "GetFile:creating local file '%s'...", (LPCTSTR)localPath);
     LocalFile local;
     if (!local.File().Open(temporary, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) {
         CString text;
         text.Format("unable to create local file '%s' (%s)", (LPCTSTR)localPath, ::GetLastErrorText());
         SetErrorText(text);
-        SZC_ERROR("GetFile:create local file error (%s)", (LPCTSTR)GetErrorText());
+        QV_LOG(Log(), LogLevelError, "GetFile:create local file error (%s)", (LPCTSTR)GetErrorText());
         return FALSE;
     }
-    SZC_INFO("GetFile:local file '%s' created.", (LPCTSTR)localPath);
-    SZC_INFO("GetFile:opening remote file '%s'...", (LPCTSTR)remotePath);
+    QV_LOG(Log(), LogLevelInfo, "GetFile:local file '%s' created.", (LPCTSTR)localPath);
+    QV_LOG(Log(), LogLevelInfo, "GetFile:opening remote file '%s'...", (LPCTSTR)remotePath);
     ULONGLONG ident = 0;
     if (!FileOpen(remotePath, SockZOpenRead, ident)) {
-        SZC_ERROR("GetFile:open remote file error (%s).", (LPCTSTR)GetErrorText());
+        QV_LOG(Log(), LogLevelError, "GetFile:open remote file error (%s).", (LPCTSTR)GetErrorText());
         local.File().Abort();
         DeleteFile(temporary);
         return FALSE;
     }
-    SZC_INFO("GetFile:remote file '%s' opened.", (LPCTSTR)remotePath);
+    QV_LOG(Log(), LogLevelInfo, "GetFile:remote file '%s' opened.", (LPCTSTR)remotePath);
     dataBytes = wireBytes = 0;
-    SZC_INFO("GetFile:receiving file's datas...");
+    QV_LOG(Log(), LogLevelInfo, "GetFile:receiving file's datas...");
     BOOL result = TRUE;
     std::vector<BYTE> chunk(GetMaxFrameSize());
     for (;;) {
-        SZC_DEBUG("GetFile:reading remote file %d max bytes...", (int)chunk.size());
+        QV_LOG(Log(), LogLevelDebug, "GetFile:reading remote file %d max bytes...", (int)chunk.size());
         DWORD count = 0, wire = 0;
         int command = SockzCmdNoCommand;
         if (!ReadChunk(ident, chunk.data(), (DWORD)chunk.size(), count, wire, command) || command == SockzCmdKO) {
-            SZC_ERROR("GetFile:read remote file error (%s).", (LPCTSTR)GetErrorText());
+            QV_LOG(Log(), LogLevelError, "GetFile:read remote file error (%s).", (LPCTSTR)GetErrorText());
             result = FALSE;
             break;
         }
@@ -482,18 +484,18 @@ BOOL CSockZClient::GetFile(const CString& remotePath, const CString& localPath, 
             CString text;
             text.Format("unable to write local file '%s' (%s)", (LPCTSTR)localPath, ::GetLastErrorText());
             SetErrorText(text);
-            SZC_ERROR("GetFile:write local file error (%s)", (LPCTSTR)GetErrorText());
+            QV_LOG(Log(), LogLevelError, "GetFile:write local file error (%s)", (LPCTSTR)GetErrorText());
             result = FALSE;
             break;
         }
         dataBytes += count;
         wireBytes += wire;
     }
-    SZC_INFO("GetFile:file data receive (%u bytes, compressed:%u bytes).", dataBytes, wireBytes);
-    SZC_INFO("Getting file times...");
+    QV_LOG(Log(), LogLevelInfo, "GetFile:file data receive (%u bytes, compressed:%u bytes).", dataBytes, wireBytes);
+    QV_LOG(Log(), LogLevelInfo, "Getting file times...");
     FILETIME creation, lastAccess, lastWrite;
     if (!FileGetTime(ident, creation, lastAccess, lastWrite)) {
-        SZC_ERROR("GetFile:get file time error (%s).", (LPCTSTR)GetErrorText());
+        QV_LOG(Log(), LogLevelError, "GetFile:get file time error (%s).", (LPCTSTR)GetErrorText());
         result = FALSE;
     } else if (result && !local.File().SetFileTime(&creation, &lastAccess, &lastWrite)) {
         CString text;
@@ -501,19 +503,19 @@ BOOL CSockZClient::GetFile(const CString& remotePath, const CString& localPath, 
         SetErrorText(text);
         result = FALSE;
     }
-    SZC_INFO("GetFile:closing remote file '%s'...", (LPCTSTR)remotePath);
+    QV_LOG(Log(), LogLevelInfo, "GetFile:closing remote file '%s'...", (LPCTSTR)remotePath);
     if (!FileClose(ident)) {
-        SZC_ERROR("GetFile:close remote file error (%s).", (LPCTSTR)GetErrorText());
+        QV_LOG(Log(), LogLevelError, "GetFile:close remote file error (%s).", (LPCTSTR)GetErrorText());
         result = FALSE;
     }
-    SZC_INFO("GetFile:remote file '%s' closed.", (LPCTSTR)remotePath);
+    QV_LOG(Log(), LogLevelInfo, "GetFile:remote file '%s' closed.", (LPCTSTR)remotePath);
     if (!local.Close())
         result = FALSE;
     if (result && !MoveFileEx(temporary, localPath, MOVEFILE_REPLACE_EXISTING)) {
         CString text;
         text.Format("unable to replace local file '%s' (%s)", (LPCTSTR)localPath, ::GetLastErrorText());
         SetErrorText(text);
-        SZC_ERROR("GetFile:%s", (LPCTSTR)GetErrorText());
+        QV_LOG(Log(), LogLevelError, "GetFile:%s", (LPCTSTR)GetErrorText());
         result = FALSE;
     }
     if (!result)
@@ -523,25 +525,25 @@ BOOL CSockZClient::GetFile(const CString& remotePath, const CString& localPath, 
 
 BOOL CSockZClient::PutFile(const CString& localPath, const CString& remotePath, DWORD& dataBytes, DWORD& wireBytes)
 {
-    SZC_INFO("PutFile:opening local file '%s'...", (LPCTSTR)localPath);
+    QV_LOG(Log(), LogLevelInfo, "PutFile:opening local file '%s'...", (LPCTSTR)localPath);
     LocalFile local;
     if (!local.File().Open(localPath, CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary)) {
         CString text;
         text.Format("unable to open local file '%s' (%s)", (LPCTSTR)localPath, ::GetLastErrorText());
         SetErrorText(text);
-        SZC_ERROR("PutFile:open local file error (%s)", (LPCTSTR)GetErrorText());
+        QV_LOG(Log(), LogLevelError, "PutFile:open local file error (%s)", (LPCTSTR)GetErrorText());
         return FALSE;
     }
-    SZC_INFO("PutFile:local file '%s' opened.", (LPCTSTR)localPath);
-    SZC_INFO("PutFile:creating remote file '%s'...", (LPCTSTR)remotePath);
+    QV_LOG(Log(), LogLevelInfo, "PutFile:local file '%s' opened.", (LPCTSTR)localPath);
+    QV_LOG(Log(), LogLevelInfo, "PutFile:creating remote file '%s'...", (LPCTSTR)remotePath);
     ULONGLONG ident = 0;
     if (!FileOpen(remotePath, SockZOpenCreateWrite, ident)) {
-        SZC_ERROR("PutFile:create remote file error (%s).", (LPCTSTR)GetErrorText());
+        QV_LOG(Log(), LogLevelError, "PutFile:create remote file error (%s).", (LPCTSTR)GetErrorText());
         return FALSE;
     }
-    SZC_INFO("PutFile:remote file '%s' created.", (LPCTSTR)remotePath);
+    QV_LOG(Log(), LogLevelInfo, "PutFile:remote file '%s' created.", (LPCTSTR)remotePath);
     dataBytes = wireBytes = 0;
-    SZC_INFO("PutFile:sending file's datas...");
+    QV_LOG(Log(), LogLevelInfo, "PutFile:sending file's datas...");
     BOOL result = TRUE;
     std::vector<BYTE> chunk(WriteChunkSize());
     for (;;) {
@@ -550,36 +552,36 @@ BOOL CSockZClient::PutFile(const CString& localPath, const CString& remotePath, 
             CString text;
             text.Format("unable to read local file '%s' (%s)", (LPCTSTR)localPath, ::GetLastErrorText());
             SetErrorText(text);
-            SZC_ERROR("PutFile:read local file error (%s)", (LPCTSTR)GetErrorText());
+            QV_LOG(Log(), LogLevelError, "PutFile:read local file error (%s)", (LPCTSTR)GetErrorText());
             result = FALSE;
             break;
         }
         if (count == 0)
             break;
-        SZC_DEBUG("PutFile:writing remote file %d bytes...", (int)count);
+        QV_LOG(Log(), LogLevelDebug, "PutFile:writing remote file %d bytes...", (int)count);
         DWORD wire = 0;
         if (!FileWrite(ident, chunk.data(), count, wire)) {
-            SZC_ERROR("PutFile:write remote file error (%s).", (LPCTSTR)GetErrorText());
+            QV_LOG(Log(), LogLevelError, "PutFile:write remote file error (%s).", (LPCTSTR)GetErrorText());
             result = FALSE;
             break;
         }
         dataBytes += count;
         wireBytes += wire;
     }
-    SZC_INFO("PutFile:file's data sent (%u bytes, compressed:%u bytes).", dataBytes, wireBytes);
-    SZC_INFO("Setting file times...");
+    QV_LOG(Log(), LogLevelInfo, "PutFile:file's data sent (%u bytes, compressed:%u bytes).", dataBytes, wireBytes);
+    QV_LOG(Log(), LogLevelInfo, "Setting file times...");
     FILETIME creation, lastAccess, lastWrite;
     if (!local.File().GetFileTime(&creation, &lastAccess, &lastWrite) ||
         !FileSetTime(ident, creation, lastAccess, lastWrite)) {
-        SZC_ERROR("PutFile:set file time error (%s).", (LPCTSTR)GetErrorText());
+        QV_LOG(Log(), LogLevelError, "PutFile:set file time error (%s).", (LPCTSTR)GetErrorText());
         result = FALSE;
     }
-    SZC_INFO("PutFile:closing remote file '%s'...", (LPCTSTR)remotePath);
+    QV_LOG(Log(), LogLevelInfo, "PutFile:closing remote file '%s'...", (LPCTSTR)remotePath);
     if (!FileClose(ident)) {
-        SZC_ERROR("PutFile:close remote file error (%s).", (LPCTSTR)GetErrorText());
+        QV_LOG(Log(), LogLevelError, "PutFile:close remote file error (%s).", (LPCTSTR)GetErrorText());
         result = FALSE;
     }
-    SZC_INFO("PutFile:remote file '%s' closed.", (LPCTSTR)remotePath);
+    QV_LOG(Log(), LogLevelInfo, "PutFile:remote file '%s' closed.", (LPCTSTR)remotePath);
     local.Close();
     return result;
 }

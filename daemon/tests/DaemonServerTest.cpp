@@ -229,6 +229,17 @@ TEST_F(DaemonServer, WritesAnOversizedFrameInPieces)
     EXPECT_EQ(std::vector<std::string>{data}, printer.WaitJobs(1));
 }
 
+TEST_F(DaemonServer, ReportsAReplyItCouldNotSend)
+{
+    static qvtest::LogCapture* log = &(new qvtest::LogCapture("ReplyLog"))->Attach("qorlog.quorvane.sockquorvane",
+                                                                                    LogLevelError);
+    log->Clear();
+    // The client takes no more: the daemon's refusal cannot reach it.
+    ASSERT_EQ(0, ::shutdown(clientFd, SHUT_RD));
+    ASSERT_TRUE(client->SendFrame(PrintSvcCloseNetPrinter, nullptr, 0));
+    EXPECT_TRUE(log->WaitFor("not sent", std::chrono::seconds(20))) << log->Text();
+}
+
 TEST_F(DaemonServer, ClosesThePrinterWhenTheClientGoesAway)
 {
     TestPrinter printer;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "daemon/SockQuorvaneLight.h"
+#include "printconfig/tests/PrintFrameHeaderCases.h"
 #include "testing/LogCapture.h"
 
 namespace {
@@ -112,39 +113,26 @@ TEST_F(FramePair, RefusesTooLongFrameWithoutWriting)
     EXPECT_FALSE(receiver->WaitReadable(0, 0));
 }
 
-// Announced sizes against the buffers, before anything is copied or inflated.
-struct HeaderCase {
-    DWORD flag, inflate, deflate;
-    const char* error;  // empty: accepted
-    int status;         // after the header, when accepted
-};
-
-class FrameHeaderCheck : public FramePair, public ::testing::WithParamInterface<HeaderCase> {};
+// The shared header table through the daemon's end, before anything is
+// copied or inflated.
+class FrameHeaderCheck : public FramePair, public ::testing::WithParamInterface<TPrintFrameHeaderCase> {};
 
 TEST_P(FrameHeaderCheck, AcceptsOnlySizesThatFit)
 {
-    const HeaderCase& c = GetParam();
-    SendHeader(c.flag, c.inflate, c.deflate);
+    const TPrintFrameHeaderCase& c = GetParam();
+    SendHeader(c.flag, c.inflate, c.wire);
     BOOL closed = FALSE;
     BOOL ok = receiver->PumpReceive(5, 0, closed);
-    EXPECT_STREQ(c.error, receiver->GetLastErrorText());
-    EXPECT_EQ(*c.error == 0, (bool)ok);
+    EXPECT_STREQ(c.daemonError, receiver->GetLastErrorText());
+    EXPECT_EQ(c.daemon == PrintFrameHeaderOk, (bool)ok);
     if (ok) {
-        EXPECT_EQ(c.status, receiver->GetRecvStatus());
+        EXPECT_EQ(c.inflate == 0 ? CSockQuorvaneLight::FrameReady : CSockQuorvaneLight::FrameDatas,
+                  receiver->GetRecvStatus());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, FrameHeaderCheck,
-    ::testing::Values(
-        HeaderCase{0, 0, 0, "", CSockQuorvaneLight::FrameReady},
-        HeaderCase{1, 100, 288358, "", CSockQuorvaneLight::FrameDatas},
-        HeaderCase{0, 288358, 288358, "", CSockQuorvaneLight::FrameDatas},
-        HeaderCase{0, 288359, 288359, "header frame size overflow (FrameSizeDeflate:288359 > BufferLength:288358)", 0},
-        HeaderCase{1, 288383, 10, "header frame size overflow (FrameSizeInflate:288383 > BufferLength:288382)", 0},
-        HeaderCase{0, 10, 20, "header frame sizes differ (FrameSizeInflate:10 != FrameSizeDeflate:20)", 0},
-        HeaderCase{1, 0, 5, "header frame sizes differ (FrameSizeInflate:0 != FrameSizeDeflate:5)", 0},
-        HeaderCase{1, 5, 0, "compressed frame without data (FrameSizeInflate:5, FrameSizeDeflate:0)", 0}));
+INSTANTIATE_TEST_SUITE_P(Sizes, FrameHeaderCheck, ::testing::ValuesIn(PrintFrameHeaderCases()),
+                         PrintFrameHeaderCaseName);
 
 TEST_F(FramePair, AssemblesHeaderArrivingInPieces)
 {

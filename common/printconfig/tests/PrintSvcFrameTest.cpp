@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "PrintConfigTestSupport.h"
+#include "PrintFrameHeaderCases.h"
 #include "PrintSvcTestSupport.h"
 
 namespace {
@@ -161,14 +162,6 @@ std::vector<PsReceiveCase> PsReceiveCases()
          {PsSlice(frame, 0, 5), PsSlice(frame, 5, 20), PsSlice(frame, 20, frame.size())},
          false, TRUE, true, false, small, "", 2},
         {"WireSizeAtTheLimit", {atTheLimit}, false, TRUE, true, false, largest, "", 0},
-        {"WireSizeOverTheLimit", {PsHeader(7, 1, 1, 1000, 288359, 1)}, false, FALSE, false, false, {},
-         "header frame size overflow", 0},
-        {"DataSizeOverTheLimit", {PsHeader(7, 1, 1, 262145, 1000, 1)}, false, FALSE, false, false, {},
-         "header frame size overflow", 0},
-        {"UncompressedSizesDiffer", {PsHeader(7, 1, 0, 100, 200, 1)}, false, FALSE, false, false, {},
-         "header frame size overflow", 0},
-        {"PayloadWithoutData", {PsHeader(7, 1, 1, 0, 10, 1)}, false, FALSE, false, false, {},
-         "header frame size overflow", 0},
         {"BrokenDeflateData", {broken}, false, FALSE, false, false, {},
          "zlib error (seq:9) ZLib:invalid or incomplete deflate data", 0},
         {"InflatesBeyondTheAnnouncedSize", {overgrown}, false, FALSE, false, false, {},
@@ -232,6 +225,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, PrintSvcReceiveFrame, ::testing::ValuesIn(PsRece
                          [](const ::testing::TestParamInfo<PsReceiveCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The shared header table through the codec with each end's limits, and
+// through the client, which refuses every bad header with its one text.
+class PrintFrameHeaderTable : public ::testing::TestWithParam<TPrintFrameHeaderCase> {};
+
+TEST_P(PrintFrameHeaderTable, EachEndJudgesTheHeaderByItsOwnLimits)
+{
+    const TPrintFrameHeaderCase& c = GetParam();
+    PrintFrameHeader header{};
+    header.hflags = c.flag;
+    header.FrameSizeInflate = c.inflate;
+    header.FrameSizeDeflate = c.wire;
+    EXPECT_EQ(c.client, CPrintFrameCodec::CheckHeader(header, kPrintClientFrameLimits));
+    EXPECT_EQ(c.daemon, CPrintFrameCodec::CheckHeader(header, kPrintDaemonFrameLimits));
+    EXPECT_EQ(std::string(c.daemonError),
+              std::string(CPrintFrameCodec::GetHeaderCheckText(c.daemon, header, kPrintDaemonFrameLimits)));
+}
+
+TEST_P(PrintFrameHeaderTable, TheClientTakesOrRefusesTheHeader)
+{
+    const TPrintFrameHeaderCase& c = GetParam();
+    PsSocketPair pair;
+    ASSERT_TRUE(PsWriteAll(pair.Peer(), PsHeader(7, 1, c.flag, c.inflate, c.wire, 1)));
+    BOOL closed = FALSE;
+    const BOOL ok = pair.Client().PumpReceive(5, 0, closed);
+    EXPECT_EQ(c.client == PrintFrameHeaderOk, bool(ok));
+    EXPECT_EQ(std::string(ok ? "" : "header frame size overflow"), std::string(pair.Client().GetLastErrorText()));
+    EXPECT_EQ(ok && c.inflate == 0, bool(pair.Client().IsFrameReady()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PrintFrameHeaderTable, ::testing::ValuesIn(PrintFrameHeaderCases()),
+                         PrintFrameHeaderCaseName);
 
 TEST(PrintSvcReadFrameData, HandsALargeFrameOutInPiecesThenStartsAgain)
 {

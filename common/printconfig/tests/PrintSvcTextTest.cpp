@@ -65,6 +65,14 @@ TEST(PrintSvcNames, CommandsAndExitKinds)
         {402, "Unregister user's deviceId"}, {501, "JSon request"}, {-1, "No command"}, {7, "Unknown command"}};
     for (const auto& [code, name] : commands)
         EXPECT_EQ(name, GetPrintSvcCommandName(code)) << code;
+    // The daemon names the same codes from the same table, some otherwise,
+    // and knows none of the client's newer commands.
+    const std::vector<std::pair<int, std::string>> daemonCommands = {
+        {1, "Command OK"}, {40, "open net/usb printer"}, {50, "get archive file name"},
+        {51, "save archive file infos"}, {54, "Unknown command"}, {302, "get user name"},
+        {501, "Unknown command"}, {-1, "No command"}, {7, "Unknown command"}};
+    for (const auto& [code, name] : daemonCommands)
+        EXPECT_EQ(name, GetPrintDaemonCommandName(code)) << code;
 
     EXPECT_STREQ("Restart", GetRemoteExitKindName(2));
     EXPECT_STREQ("Unknown", GetRemoteExitKindName(3));
