@@ -254,18 +254,7 @@ DWORD CSockQuorvaneLight::RecvFrame(int& command, void* buffer, DWORD capacity, 
 
 BOOL CSockQuorvaneLight::WaitForReply(DWORD seconds, DWORD milliseconds, BOOL& closed)
 {
-    ULONGLONG start = GetTickCount64();
-    ULONGLONG limit = (ULONGLONG)seconds * 1000 + milliseconds;
-    for (;;) {
-        if (!PumpReceive(0, 10, closed))
-            return FALSE;
-        if (GetTickCount64() - start > limit) {
-            m_lastErrorText = "wait for receive timed out";
-            return FALSE;
-        }
-        if (closed || IsFrameReady())
-            return TRUE;
-    }
+    return WaitForPrintFrame(*this, seconds, milliseconds, closed, m_lastErrorText);
 }
 
 BOOL CSockQuorvaneLight::ZOdozeVIdent(LPCTSTR identifier, LPCTSTR address, LPCTSTR port, CString& reply)

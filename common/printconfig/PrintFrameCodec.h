@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/mfc/String.h"
+#include "platform/win32/Time.h"
 #include "platform/win32/Types.h"
 #include "printconfig/PrintFrame.h"
 
@@ -130,3 +131,25 @@ private:
     const BYTE* m_readyData = nullptr;
     std::unique_ptr<BYTE[]> m_sendBuffer;
 };
+
+// Pumps with a 10-microsecond readability wait until a frame is ready or the
+// peer closed (TRUE), a pump fails or the time runs out (FALSE, with the
+// time-out's text). The time is tested before the readiness, so a frame that
+// completes in the pass that runs out counts as too late.
+template <class Speaker>
+BOOL WaitForPrintFrame(Speaker& speaker, DWORD seconds, DWORD milliseconds, BOOL& closed, CString& errorText)
+{
+    const ULONGLONG limit = (ULONGLONG)seconds * 1000 + milliseconds;
+    const ULONGLONG start = GetTickCount64();
+    closed = FALSE;
+    for (;;) {
+        if (!speaker.PumpReceive(0, 10, closed))
+            return FALSE;
+        if (GetTickCount64() - start > limit) {
+            errorText = "wait for receive timed out";
+            return FALSE;
+        }
+        if (closed || speaker.IsFrameReady())
+            return TRUE;
+    }
+}

@@ -364,19 +364,7 @@ BOOL CPrintSvcClient::PumpReceive(long seconds, long microseconds, BOOL& closed)
 
 BOOL CPrintSvcClient::WaitForReply(DWORD seconds, DWORD milliseconds, BOOL& closed)
 {
-    const ULONGLONG limit = (ULONGLONG)seconds * 1000 + milliseconds;
-    const ULONGLONG start = GetTickCount64();
-    closed = FALSE;
-    for (;;) {
-        if (!PumpReceive(0, 10, closed))
-            return FALSE;
-        if (GetTickCount64() - start > limit) {
-            m_lastErrorText = "wait for receive timed out";
-            return FALSE;
-        }
-        if (closed || IsFrameReady())
-            return TRUE;
-    }
+    return WaitForPrintFrame(*this, seconds, milliseconds, closed, m_lastErrorText);
 }
 
 DWORD CPrintSvcClient::ReadFrameData(int& command, void* buffer, DWORD capacity, DWORD* connectionNumber)

@@ -334,28 +334,27 @@ BOOL CRegistry::QueryValue(LPCTSTR name, LPTSTR buffer, DWORD bufferSize)
     return FALSE;
 }
 
-BOOL CRegistry::QueryValue(LPCTSTR name, DWORD& value)
+template <class T>
+BOOL CRegistry::QueryFixed(LPCTSTR name, T& value, LPCTSTR kind)
 {
-    QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue (DWORD)(%s)", OrEmpty(name));
-    DWORD size = sizeof(DWORD);
+    QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue (%s)(%s)", kind, OrEmpty(name));
+    DWORD size = sizeof(T);
     if (Query(name, NULL, &value, &size) != ERROR_SUCCESS) {
-        QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue ('%s', DWORD) RegQueryValueEx (%s)", OrEmpty(name),
+        QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue ('%s', %s) RegQueryValueEx (%s)", OrEmpty(name), kind,
                (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
 }
 
+BOOL CRegistry::QueryValue(LPCTSTR name, DWORD& value)
+{
+    return QueryFixed(name, value, "DWORD");
+}
+
 BOOL CRegistry::QueryValue(LPCTSTR name, int& value)
 {
-    QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue (int)(%s)", OrEmpty(name));
-    DWORD size = sizeof(int);
-    if (Query(name, NULL, &value, &size) != ERROR_SUCCESS) {
-        QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue ('%s', int) RegQueryValueEx (%s)", OrEmpty(name),
-               (LPCTSTR)GetLastErrorText());
-        return FALSE;
-    }
-    return TRUE;
+    return QueryFixed(name, value, "int");
 }
 
 BOOL CRegistry::QueryValue(LPCTSTR name, long& value)
@@ -396,26 +395,12 @@ BOOL CRegistry::QueryValue(LPCTSTR name, BYTE& value)
 
 BOOL CRegistry::QueryValue(LPCTSTR name, double& value)
 {
-    QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue (double)(%s)", OrEmpty(name));
-    DWORD size = sizeof(double);
-    if (Query(name, NULL, &value, &size) != ERROR_SUCCESS) {
-        QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue ('%s', double) RegQueryValueEx (%s)", OrEmpty(name),
-               (LPCTSTR)GetLastErrorText());
-        return FALSE;
-    }
-    return TRUE;
+    return QueryFixed(name, value, "double");
 }
 
 BOOL CRegistry::QueryValue(LPCTSTR name, DWORD64& value)
 {
-    QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue (DWORD64)(%s)", OrEmpty(name));
-    DWORD size = sizeof(DWORD64);
-    if (Query(name, NULL, &value, &size) != ERROR_SUCCESS) {
-        QV_LOG(Log(), LogLevelDebug, "CRegistry::QueryValue ('%s', DWORD64) RegQueryValueEx (%s)", OrEmpty(name),
-               (LPCTSTR)GetLastErrorText());
-        return FALSE;
-    }
-    return TRUE;
+    return QueryFixed(name, value, "DWORD64");
 }
 
 BOOL CRegistry::QueryValue(LPCTSTR name, void* buffer, LPDWORD size)
@@ -488,50 +473,38 @@ BOOL CRegistry::SetValue(LPCTSTR name, const CString& text)
     return TRUE;
 }
 
-BOOL CRegistry::SetValue(LPCTSTR name, DWORD value)
+template <class T, class Shown>
+BOOL CRegistry::StoreFixed(LPCTSTR name, DWORD type, const T& stored, LPCTSTR kind, Shown shown)
 {
     if (QvLogPasses(Log(), LogLevelDebug)) {
-        if (IsSecret(name))
-            Log().Debug("CRegistry::SetValue (DWORD)(%s %s)", OrEmpty(name), kHidden);
-        else
-            Log().Debug("CRegistry::SetValue (DWORD)(%s %lu)", OrEmpty(name), (unsigned long)value);
+        CString text = kHidden;
+        if (!IsSecret(name))
+            shown(text);
+        Log().Debug("CRegistry::SetValue (%s)(%s %s)", kind, OrEmpty(name), (LPCTSTR)text);
     }
-    if (Store(name, REG_DWORD, &value, sizeof(value)) != ERROR_SUCCESS) {
-        QV_LOG(Log(), LogLevelDebug, "CRegistry::SetValue (DWORD) RegSetValueEx (%s)", (LPCTSTR)GetLastErrorText());
+    if (Store(name, type, &stored, sizeof(stored)) != ERROR_SUCCESS) {
+        QV_LOG(Log(), LogLevelDebug, "CRegistry::SetValue (%s) RegSetValueEx (%s)", kind, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     return TRUE;
+}
+
+BOOL CRegistry::SetValue(LPCTSTR name, DWORD value)
+{
+    const auto stored = value;
+    return StoreFixed(name, REG_DWORD, stored, "DWORD", [&](CString& text) { text.Format("%lu", (unsigned long)value); });
 }
 
 BOOL CRegistry::SetValue(LPCTSTR name, int value)
 {
-    if (QvLogPasses(Log(), LogLevelDebug)) {
-        if (IsSecret(name))
-            Log().Debug("CRegistry::SetValue (int)(%s %s)", OrEmpty(name), kHidden);
-        else
-            Log().Debug("CRegistry::SetValue (int)(%s %d)", OrEmpty(name), value);
-    }
-    if (Store(name, REG_DWORD, &value, sizeof(value)) != ERROR_SUCCESS) {
-        QV_LOG(Log(), LogLevelDebug, "CRegistry::SetValue (int) RegSetValueEx (%s)", (LPCTSTR)GetLastErrorText());
-        return FALSE;
-    }
-    return TRUE;
+    const auto stored = value;
+    return StoreFixed(name, REG_DWORD, stored, "int", [&](CString& text) { text.Format("%d", value); });
 }
 
 BOOL CRegistry::SetValue(LPCTSTR name, long value)
 {
-    if (QvLogPasses(Log(), LogLevelDebug)) {
-        if (IsSecret(name))
-            Log().Debug("CRegistry::SetValue (long)(%s %s)", OrEmpty(name), kHidden);
-        else
-            Log().Debug("CRegistry::SetValue (long)(%s %ld)", OrEmpty(name), value);
-    }
-    const int32_t stored = (int32_t)value;
-    if (Store(name, REG_DWORD, &stored, sizeof(stored)) != ERROR_SUCCESS) {
-        QV_LOG(Log(), LogLevelDebug, "CRegistry::SetValue (long) RegSetValueEx (%s)", (LPCTSTR)GetLastErrorText());
-        return FALSE;
-    }
-    return TRUE;
+    const auto stored = (int32_t)value;
+    return StoreFixed(name, REG_DWORD, stored, "long", [&](CString& text) { text.Format("%ld", value); });
 }
 
 BOOL CRegistry::SetValue(LPCTSTR name, WORD value)
@@ -564,17 +537,8 @@ BOOL CRegistry::SetValue(LPCTSTR name, double value)
 
 BOOL CRegistry::SetValue(LPCTSTR name, DWORD64 value)
 {
-    if (QvLogPasses(Log(), LogLevelDebug)) {
-        if (IsSecret(name))
-            Log().Debug("CRegistry::SetValue (DWORD64)(%s %s)", OrEmpty(name), kHidden);
-        else
-            Log().Debug("CRegistry::SetValue (DWORD64)(%s %llu)", OrEmpty(name), (unsigned long long)value);
-    }
-    if (Store(name, REG_QWORD, &value, sizeof(value)) != ERROR_SUCCESS) {
-        QV_LOG(Log(), LogLevelDebug, "CRegistry::SetValue (DWORD64) RegSetValueEx (%s)", (LPCTSTR)GetLastErrorText());
-        return FALSE;
-    }
-    return TRUE;
+    const auto stored = value;
+    return StoreFixed(name, REG_QWORD, stored, "DWORD64", [&](CString& text) { text.Format("%llu", (unsigned long long)value); });
 }
 
 BOOL CRegistry::SetBytes(LPCTSTR name, DWORD type, const void* data, DWORD size, LPCTSTR kind)

@@ -197,6 +197,14 @@ public:
 private:
     LONG Query(LPCTSTR name, LPDWORD type, void* data, LPDWORD size);
     LONG Store(LPCTSTR name, DWORD type, const void* data, DWORD size);
+    // The typed reads whose value is stored as its own bytes; kind names the
+    // type in the trace.
+    template <class T>
+    BOOL QueryFixed(LPCTSTR name, T& value, LPCTSTR kind);
+    // The typed writes of a number as its own bytes; shown formats the value
+    // for the trace, which a secret's name replaces by a mark.
+    template <class T, class Shown>
+    BOOL StoreFixed(LPCTSTR name, DWORD type, const T& stored, LPCTSTR kind, Shown shown);
     BOOL SetBytes(LPCTSTR name, DWORD type, const void* data, DWORD size, LPCTSTR kind);
     bool IsSecret(LPCTSTR name) const;
 

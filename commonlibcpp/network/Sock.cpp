@@ -819,78 +819,81 @@ BOOL CSock::SetBroadcast(BOOL on)
     return SetSockOpt(SO_BROADCAST, &value, sizeof value, SOL_SOCKET);
 }
 
+namespace {
+
+typedef int(WINAPI* SocketNameCall)(SOCKET, struct sockaddr*, int*);
+
+// One of the socket's two addresses, the peer's or its own; FALSE leaves the
+// outputs as they were.
+BOOL SocketName(SocketNameCall call, SOCKET socket, CSockAddressList& list, WORD& port, DWORD& address)
+{
+    SOCKADDR_IN name{};
+    int length = sizeof name;
+    if (call(socket, (sockaddr*)&name, &length) != 0)
+        return FALSE;
+    address = name.sin_addr.s_addr;
+    list.SetAddress(address, 0);
+    list.SetHostText("");
+    port = ntohs(name.sin_port);
+    return TRUE;
+}
+
+} // namespace
+
 BOOL CSock::GetPeerName(CSockAddressList& list, WORD& port)
 {
     QV_LOG(GetSockLogger(), LogLevelTrace, "%s GetPeerName(SocketID:%d)", m_name, (int)m_socket);
-    SOCKADDR_IN peer{};
-    int length = sizeof peer;
-    const int result = getpeername(m_socket, (sockaddr*)&peer, &length);
+    DWORD address = 0;
+    const BOOL ok = SocketName(getpeername, m_socket, list, port, address);
     m_lastError = WSAGetLastError();
-    if (result != 0) {
+    if (!ok) {
         QV_LOG(GetSockLogger(), LogLevelError, "%s GetPeerName error %s", m_name, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
-    list.SetAddress(peer.sin_addr.s_addr, 0);
-    list.SetHostText("");
-    port = ntohs(peer.sin_port);
-    QV_LOG(GetSockLogger(), LogLevelTrace,
-           "%s GetPeerName : %s:%u", m_name, (LPCTSTR)FormatIPv4Address(peer.sin_addr.s_addr), (unsigned)port);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s GetPeerName : %s:%u", m_name, (LPCTSTR)FormatIPv4Address(address),
+           (unsigned)port);
     return TRUE;
 }
 
 BOOL CSock::GetPeerName(SOCKET socket, CSockAddressList& list, WORD& port)
 {
     QV_LOG(GetSockLogger(), LogLevelTrace, "CSock::GetPeerName(SocketID:%d)", (int)socket);
-    SOCKADDR_IN peer{};
-    int length = sizeof peer;
-    if (getpeername(socket, (sockaddr*)&peer, &length) != 0) {
-        QV_LOG(GetSockLogger(), LogLevelError,
-               "CSock::GetPeerName(SocketID:%d) error %s", (int)socket, (LPCTSTR)GetLastSockErrorText());
+    DWORD address = 0;
+    if (!SocketName(getpeername, socket, list, port, address)) {
+        QV_LOG(GetSockLogger(), LogLevelError, "CSock::GetPeerName(SocketID:%d) error %s", (int)socket,
+               (LPCTSTR)GetLastSockErrorText());
         return FALSE;
     }
-    list.SetAddress(peer.sin_addr.s_addr, 0);
-    list.SetHostText("");
-    port = ntohs(peer.sin_port);
-    QV_LOG(GetSockLogger(), LogLevelTrace,
-           "CSock::GetPeerName (SocketID:%d)(%s:%u)", (int)socket, (LPCTSTR)FormatIPv4Address(peer.sin_addr.s_addr),
-           (unsigned)port);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "CSock::GetPeerName (SocketID:%d)(%s:%u)", (int)socket,
+           (LPCTSTR)FormatIPv4Address(address), (unsigned)port);
     return TRUE;
 }
 
 BOOL CSock::GetSockName(CSockAddressList& list, WORD& port)
 {
     QV_LOG(GetSockLogger(), LogLevelTrace, "%s GetSockName(SocketID:%d)", m_name, (int)m_socket);
-    SOCKADDR_IN local{};
-    int length = sizeof local;
-    const int result = getsockname(m_socket, (sockaddr*)&local, &length);
+    DWORD address = 0;
+    const BOOL ok = SocketName(getsockname, m_socket, list, port, address);
     m_lastError = WSAGetLastError();
-    if (result != 0) {
+    if (!ok) {
         QV_LOG(GetSockLogger(), LogLevelError, "%s GetSockName error %s", m_name, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
-    list.SetAddress(local.sin_addr.s_addr, 0);
-    list.SetHostText("");
-    port = ntohs(local.sin_port);
-    QV_LOG(GetSockLogger(), LogLevelTrace,
-           "%s GetSockName : %s:%u", m_name, (LPCTSTR)FormatIPv4Address(local.sin_addr.s_addr), (unsigned)port);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "%s GetSockName : %s:%u", m_name, (LPCTSTR)FormatIPv4Address(address),
+           (unsigned)port);
     return TRUE;
 }
 
 BOOL CSock::GetSockName(SOCKET socket, CSockAddressList& list, WORD& port)
 {
     QV_LOG(GetSockLogger(), LogLevelTrace, "CSock::GetSockName(SocketID:%d)", (int)socket);
-    SOCKADDR_IN local{};
-    int length = sizeof local;
-    if (getsockname(socket, (sockaddr*)&local, &length) != 0) {
-        QV_LOG(GetSockLogger(), LogLevelError,
-               "CSock::GetSockName(SocketID:%d) error %s", (int)socket, (LPCTSTR)GetLastSockErrorText());
+    DWORD address = 0;
+    if (!SocketName(getsockname, socket, list, port, address)) {
+        QV_LOG(GetSockLogger(), LogLevelError, "CSock::GetSockName(SocketID:%d) error %s", (int)socket,
+               (LPCTSTR)GetLastSockErrorText());
         return FALSE;
     }
-    list.SetAddress(local.sin_addr.s_addr, 0);
-    list.SetHostText("");
-    port = ntohs(local.sin_port);
-    QV_LOG(GetSockLogger(), LogLevelTrace,
-           "CSock::GetSockName(SocketID:%d) (%s:%u)", (int)socket, (LPCTSTR)FormatIPv4Address(local.sin_addr.s_addr),
-           (unsigned)port);
+    QV_LOG(GetSockLogger(), LogLevelTrace, "CSock::GetSockName(SocketID:%d) (%s:%u)", (int)socket,
+           (LPCTSTR)FormatIPv4Address(address), (unsigned)port);
     return TRUE;
 }
