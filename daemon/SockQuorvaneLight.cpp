@@ -176,7 +176,9 @@ BOOL CSockQuorvaneLight::CheckHeaderSizes()
                                header.FrameSizeInflate, header.FrameSizeDeflate);
         return FALSE;
     }
-    if (header.FrameSizeInflate == 0 && header.FrameSizeDeflate != 0) {
+    // A compressed frame with data but no payload would have its payload
+    // received as zero bytes, which reads as the client having closed.
+    if ((header.FrameSizeInflate == 0) != (header.FrameSizeDeflate == 0)) {
         m_lastErrorText.Format("header frame sizes differ (FrameSizeInflate:%u != FrameSizeDeflate:%u)",
                                header.FrameSizeInflate, header.FrameSizeDeflate);
         return FALSE;

@@ -142,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{0, 288359, 288359, "header frame size overflow (FrameSizeDeflate:288359 > BufferLength:288358)", 0},
         HeaderCase{1, 288383, 10, "header frame size overflow (FrameSizeInflate:288383 > BufferLength:288382)", 0},
         HeaderCase{0, 10, 20, "header frame sizes differ (FrameSizeInflate:10 != FrameSizeDeflate:20)", 0},
-        HeaderCase{1, 0, 5, "header frame sizes differ (FrameSizeInflate:0 != FrameSizeDeflate:5)", 0}));
+        HeaderCase{1, 0, 5, "header frame sizes differ (FrameSizeInflate:0 != FrameSizeDeflate:5)", 0},
+        HeaderCase{1, 10, 0, "header frame sizes differ (FrameSizeInflate:10 != FrameSizeDeflate:0)", 0}));
 
 TEST_F(FramePair, AssemblesHeaderArrivingInPieces)
 {
