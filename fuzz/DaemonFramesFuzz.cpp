@@ -1,7 +1,8 @@
 // The daemon's frame socket on one stream of a client's bytes, read as its
 // server loop reads it: a frame at a time, each handed out in place in pieces
 // of at most one request buffer, until the client closes or a receive fails,
-// which ends the connection.
+// which ends the connection. The client counts as gone only once the stream
+// has ended: anything else is a failure with its own text.
 #include <cstring>
 
 #include "FuzzSupport.h"
@@ -41,8 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         BOOL closed = FALSE;
         if (!connection.IsFrameReady() && !connection.PumpReceive(1, 0, closed))
             break;
-        if (closed)
+        if (closed) {
+            QvFuzzExpect(QvFuzzStreamEnded(connection.GetSocket()),
+                         "closed only once the client has ended the stream");
             break;
+        }
         if (!connection.IsFrameReady())
             continue;
         int command = PrintSvcNoCommand;

@@ -1,8 +1,10 @@
 #include "FuzzSupport.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "logging/LogFactory.h"
@@ -43,6 +45,23 @@ void QvFuzzStart(int logPriority)
     g_machine = new MachineFolder;
     std::atexit(RemoveMachine);
     CSock::StartupWinsock();
+}
+
+bool QvFuzzStreamEnded(SOCKET socket)
+{
+    pollfd entry{(int)socket, QvHostPoll::In, 0};
+    if (::poll(&entry, 1, 0) <= 0)
+        return false;
+    char next = 0;
+    return ::recv((int)socket, (void*)&next, sizeof next, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+void QvFuzzExpect(bool kept, const char* promise)
+{
+    if (kept)
+        return;
+    std::fprintf(stderr, "==%d== ERROR: broken promise: %s\n", (int)::getpid(), promise);
+    std::abort();
 }
 
 CFuzzPeer::CFuzzPeer(const uint8_t* data, size_t size)

@@ -14,6 +14,13 @@
 // environment that follows it, Winsock, and every logger at the priority.
 void QvFuzzStart(int logPriority);
 
+// Nothing more will come on the socket: the peer has ended the stream and
+// all of it has been read.
+bool QvFuzzStreamEnded(SOCKET socket);
+// A finding when the code broke a promise its callers rely on, though no
+// sanitizer saw a fault: the text says which.
+void QvFuzzExpect(bool kept, const char* promise);
+
 // A stream socket pair whose peer end sends the input and then ends the
 // stream, and takes in whatever the code sends so that the code never waits
 // on a full socket.

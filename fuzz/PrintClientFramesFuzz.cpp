@@ -3,9 +3,6 @@
 // frame that arrives as its reply (texts, printers lists, acknowledgements,
 // file chunks, JSON replies), until the stream ends. A refused frame fails
 // its request and the next request reads on, as callers do.
-#include <poll.h>
-#include <sys/socket.h>
-
 #include <memory>
 
 #include "FuzzSupport.h"
@@ -14,17 +11,6 @@
 #include "printconfig/PrintSvcClient.h"
 
 namespace {
-
-// Nothing more will come: the peer has ended the stream and all of it has
-// been read.
-bool StreamEnded(SOCKET socket)
-{
-    pollfd entry{(int)socket, QvHostPoll::In, 0};
-    if (::poll(&entry, 1, 0) <= 0)
-        return false;
-    char next = 0;
-    return ::recv((int)socket, (void*)&next, sizeof next, MSG_PEEK | MSG_DONTWAIT) == 0;
-}
 
 void Request(CPrintSvcClient& client, size_t turn, BYTE* buffer)
 {
@@ -88,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     peer.TakeLocal();
     client.InitRecvFrame();
     client.SetReplyTimeout(5);
-    for (size_t turn = 0; !StreamEnded(client.GetSocket()); ++turn) {
+    for (size_t turn = 0; !QvFuzzStreamEnded(client.GetSocket()); ++turn) {
         peer.Drain();
         Request(client, turn, buffer.get());
     }

@@ -11,6 +11,7 @@
 #include "logging/LogLevel.h"
 #include "platform/registry/RegImport.h"
 #include "platform/registry/WinReg.h"
+#include "platform/win32/LastError.h"
 #include "platform/win32/Machine.h"
 
 namespace {
@@ -67,7 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text((const char*)data, size);
     std::string error;
-    QvRegImport(text.c_str(), &error);
+    SetLastError(ERROR_SUCCESS);
+    if (!QvRegImport(text.c_str(), &error))
+        QvFuzzExpect(!error.empty() && GetLastError() != ERROR_SUCCESS, "a failed import says why");
     bool empty = true;
     for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_USERS}) {
         DeleteContents(root);

@@ -3,7 +3,9 @@
 // low bit: 1 or 2), the rest is the stream; frames may be compressed and
 // enciphered under the built-in key. Every ready frame is taken in pieces of
 // the sizes callers ask for; after a failure the reader goes on until the
-// stream ends or the connection is dropped as broken.
+// stream ends or the connection is dropped as broken. A failure leaves the
+// receive waiting for a header, and the peer counts as gone only once the
+// stream has ended.
 #include <memory>
 
 #include "FuzzSupport.h"
@@ -43,9 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t frames = 0;
     while (sockz.HasSocket()) {
         BOOL closed = FALSE;
-        sockz.PumpReceive(1, 0, closed);
-        if (closed)
+        if (!sockz.PumpReceive(1, 0, closed))
+            QvFuzzExpect(sockz.GetFrameStatus() == SockZFrameHeaderStatus,
+                         "after a failure the receive starts again from a header");
+        if (closed) {
+            QvFuzzExpect(QvFuzzStreamEnded(sockz.GetSocket()),
+                         "closed only once the peer has ended the stream");
             break;
+        }
         if (!sockz.IsFrameReady())
             continue;
         const DWORD take = kTakes[frames++ % (sizeof kTakes / sizeof kTakes[0])];

@@ -3,7 +3,8 @@
 // separator string instead of a character, bit 1 keep the separators, bit 2
 // trim, bit 3 '%' and bit 4 '"' as the quote character), the next the
 // separator or the length (0 to 3) of the separator string that follows, then
-// the text.
+// the text. Untrimmed tokens give the text back: joined by the separator, or
+// one after the other when they keep it.
 #include <algorithm>
 #include <string>
 
@@ -14,7 +15,7 @@
 namespace {
 
 // Every token as the callers take them, one index past the end included.
-void Read(const CStringSplitter& splitter)
+void Read(const CStringSplitter& splitter, const CString& text, const CString& separator, BOOL keep, BOOL trim)
 {
     TCHAR buffer[16];
     for (INT_PTR i = 0; i <= splitter.GetSize(); ++i) {
@@ -23,6 +24,15 @@ void Read(const CStringSplitter& splitter)
     }
     if (splitter.GetSize() > 0)
         splitter.Find(splitter.GetAt(0), TRUE, 3);
+    if (trim)
+        return;
+    CString joined;
+    for (INT_PTR i = 0; i < splitter.GetSize(); ++i) {
+        if (i > 0 && !keep)
+            joined += separator;
+        joined += splitter.GetAt(i);
+    }
+    QvFuzzExpect(joined == text, "the tokens make up the text");
 }
 
 } // namespace
@@ -51,9 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         separator.assign(1, (char)data[1]);
         text.assign((const char*)data + 2, size - 2);
     }
+    // Texts and separators end at their first zero, as C strings do; a
+    // separator of zero cuts nothing.
+    const CString whole(text.c_str());
+    const CString cut(separator.c_str());
     if (options & 1)
-        Read(CStringSplitter(text.c_str(), separator.c_str(), keep, trim, quote));
+        Read(CStringSplitter(text.c_str(), separator.c_str(), keep, trim, quote), whole, cut, keep, trim);
     else
-        Read(CStringSplitter(text.c_str(), separator[0], keep, trim, quote));
+        Read(CStringSplitter(text.c_str(), separator[0], keep, trim, quote), whole, cut, keep, trim);
     return 0;
 }
