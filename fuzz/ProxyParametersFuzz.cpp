@@ -1,5 +1,6 @@
 // A proxy string as a setting or a command line gives it, read into the proxy
-// parameters and written back in each of its forms.
+// parameters and written back in each of its forms; parameters that are not
+// set write nothing, and the empty text sets none.
 #include <string>
 
 #include "FuzzSupport.h"
@@ -20,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     parameters.IsSet();
     parameters.GetDescription();
     parameters.GetTypeText(TRUE);
-    parameters.ToString(FALSE);
+    QvFuzzExpect(parameters.IsSet() || parameters.ToString(FALSE).IsEmpty(), "parameters not set write nothing");
     parameters.ToString(TRUE);
+    parameters.SetFromString("");
+    QvFuzzExpect(!parameters.IsSet(), "the empty text leaves no proxy set");
     return 0;
 }
