@@ -21,7 +21,7 @@ void RemoveMachine()
     g_machine = nullptr;
 }
 
-// The whole of an input, or FALSE when the other end has gone.
+// The whole of an input, or false when the other end has gone.
 bool SendAll(int fd, const uint8_t* data, size_t size)
 {
     while (size > 0) {

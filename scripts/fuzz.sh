@@ -28,10 +28,12 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 # The targets write a file or a registry database for every input: on a
-# memory file system where there is one, as a disk makes them many times
-# slower.
+# memory file system where there is one with room, as a disk makes them many
+# times slower.
 base=${TMPDIR:-/tmp}
-[ -d /dev/shm ] && [ -w /dev/shm ] && base=/dev/shm
+if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(df -Pk /dev/shm | awk 'NR == 2 { print $4 }')" -ge 262144 ]; then
+    base=/dev/shm
+fi
 scratch=$(mktemp -d "$base/qvfuzz-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 findings="$tree/findings"
