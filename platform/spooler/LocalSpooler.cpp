@@ -62,21 +62,7 @@ const size_t kChunk = 256 * 1024;
 // The longest printer name the spooler accepts.
 const size_t kMaxPrinterName = 220;
 
-bool SameText(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z')
-            x = (char)(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z')
-            y = (char)(y - 'a' + 'A');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
+bool SameText(const std::string& a, const std::string& b) { return QvSameText(a, b); }
 
 class Key
 {
