@@ -13,11 +13,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "JobFile.h"
 #include "daemon/DaemonSettings.h"
 #include "foundation/Registry.h"
 #include "testing/ChildProcess.h"
@@ -30,19 +30,6 @@ const size_t kLargeJob = 256u * 1024 * 1024;
 const size_t kSmallJob = 16 * 1024;
 const int kClients = 8;
 const int kJobsPerClient = 40;
-
-std::string WriteJob(const std::string& path, size_t size)
-{
-    std::ofstream file(path, std::ios::binary);
-    std::mt19937 random(11);
-    std::string block(1 << 16, ' ');
-    for (size_t done = 0; done < size; done += block.size()) {
-        for (char& c : block)
-            c = "0123456789abcdef moveto lineto stroke\n"[random() % 39];
-        file.write(block.data(), std::streamsize(std::min(block.size(), size - done)));
-    }
-    return path;
-}
 
 int FreePort()
 {
@@ -147,8 +134,8 @@ int main()
     // The daemon reads its settings from a fresh machine of its own, not from
     // the user's machine folder.
     ::setenv("QUORVANE_MACHINE_DIR", (dir + "/machine").c_str(), 1);
-    std::string large = WriteJob(dir + "/large.ps", kLargeJob);
-    std::string small = WriteJob(dir + "/small.ps", kSmallJob);
+    std::string large = WriteJobFile(dir + "/large.ps", kLargeJob, 11);
+    std::string small = WriteJobFile(dir + "/small.ps", kSmallJob, 11);
 
     ChildProcess printer({QV_NETPRINTER_PATH, "--dir", dir, "--port", "0", "--discard"});
     auto portMatch = printer.WaitFor(R"(port (\d+))");

@@ -16,11 +16,11 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "JobFile.h"
 #include "platform/registry/RegImport.h"
 #include "platform/spooler/SpoolerEngine.h"
 #include "platform/spooler/TcpXcv.h"
@@ -30,19 +30,6 @@ namespace {
 
 const size_t kJob = 256u * 1024 * 1024;
 const int kRounds = 5;
-
-std::string WriteJob(const std::string& path, size_t size)
-{
-    std::ofstream file(path, std::ios::binary);
-    std::mt19937 random(7);
-    std::string block(1 << 16, ' ');
-    for (size_t done = 0; done < size; done += block.size()) {
-        for (char& c : block)
-            c = "0123456789abcdef moveto lineto stroke\n"[random() % 39];
-        file.write(block.data(), std::streamsize(std::min(block.size(), size - done)));
-    }
-    return path;
-}
 
 // A printer on loopback that reads each connection to its end and counts it.
 class Sink
@@ -165,7 +152,7 @@ int main()
         return 1;
     std::string dir = folder;
     ::setenv("QUORVANE_MACHINE_DIR", (dir + "/machine").c_str(), 1);
-    std::string job = WriteJob(dir + "/large.ps", kJob);
+    std::string job = WriteJobFile(dir + "/large.ps", kJob, 7);
     Sink sink;
 
     std::string error;

@@ -37,18 +37,26 @@ BOOL ParseMask(const CString& text, DWORD& mask)
 
 } // namespace
 
-BOOL CClientFilter::Parse(LPCTSTR text)
+std::vector<CString> SplitSettingList(LPCTSTR text)
 {
-    m_entries.clear();
-    m_lastError.Empty();
     CString rest(text);
     rest.Replace(',', ' ');
     rest.Replace(';', ' ');
     rest.Replace('\t', ' ');
-    std::vector<Entry> entries;
+    std::vector<CString> items;
     int start = 0;
     CString item;
-    while (!(item = rest.Tokenize(" ", start)).IsEmpty()) {
+    while (!(item = rest.Tokenize(" ", start)).IsEmpty())
+        items.push_back(item);
+    return items;
+}
+
+BOOL CClientFilter::Parse(LPCTSTR text)
+{
+    m_entries.clear();
+    m_lastError.Empty();
+    std::vector<Entry> entries;
+    for (const CString& item : SplitSettingList(text)) {
         int slash = item.Find('/');
         CString addressText = slash < 0 ? item : item.Left(slash);
         DWORD address = 0, mask = 0xFFFFFFFFu;

@@ -6,6 +6,10 @@
 
 #define QUORVANED_SETTINGS_KEY "Software\\Maltro\\Quorvane\\QuorvaneD"
 
+// The entries of a list setting, separated by commas, semicolons, tabs or
+// blanks; empty entries are dropped.
+std::vector<CString> SplitSettingList(LPCTSTR text);
+
 // The client addresses a site lets reach its daemon: entries "a.b.c.d",
 // "a.b.c.d/bits" or "a.b.c.d/m.m.m.m", separated by commas, semicolons or
 // blanks. An empty list lets every client in.

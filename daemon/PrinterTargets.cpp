@@ -47,14 +47,8 @@ BOOL CPrinterTargetFilter::Parse(LPCTSTR text)
 {
     m_entries.clear();
     m_lastError.Empty();
-    CString rest(text);
-    rest.Replace(',', ' ');
-    rest.Replace(';', ' ');
-    rest.Replace('\t', ' ');
     std::vector<Entry> entries;
-    int start = 0;
-    CString item;
-    while (!(item = rest.Tokenize(" ", start)).IsEmpty()) {
+    for (const CString& item : SplitSettingList(text)) {
         const int colon = item.Find(':');
         const CString host = colon < 0 ? item : item.Left(colon);
         Entry entry{CString(), CClientFilter(), 0};

@@ -86,6 +86,11 @@ int ToSigned(LPCTSTR text)
     return magnitude > 0x7FFFFFFFull ? INT_MAX : (int)magnitude;
 }
 
+WORD ToWord(LPCTSTR text)
+{
+    return (WORD)ToSigned(text);
+}
+
 double Ratio(DWORD part, DWORD whole)
 {
     return whole ? (double)part * 100.0 / (double)whole : 0.0;
@@ -276,6 +281,21 @@ BOOL CPrintSvcClient::FailPump()
     return FALSE;
 }
 
+BOOL CPrintSvcClient::ReceiveSome(BYTE* space, DWORD missing, int& received, BOOL& closed)
+{
+    ++m_recvCalls;
+    if (!Recv(space, (int)missing, received)) {
+        m_lastErrorText.Format("recv error %s", (LPCTSTR)CSock::GetLastErrorText());
+        return FailPump();
+    }
+    m_wireBytesReceived += (DWORD)received;
+    if (received == 0) {
+        QV_LOG_CONN(m_log, LogLevelDebug, m_connectionNumber, "connection closed by remote host");
+        closed = TRUE;
+    }
+    return TRUE;
+}
+
 BOOL CPrintSvcClient::PumpReceive(long seconds, long microseconds, BOOL& closed)
 {
     closed = FALSE;
@@ -287,17 +307,10 @@ BOOL CPrintSvcClient::PumpReceive(long seconds, long microseconds, BOOL& closed)
     case PrintFrameHeaderStatus: {
         DWORD missing = 0;
         BYTE* space = m_codec.GetHeaderSpace(m_connectionNumber, missing);
-        ++m_recvCalls;
-        if (!Recv(space, (int)missing, received)) {
-            m_lastErrorText.Format("recv error %s", (LPCTSTR)CSock::GetLastErrorText());
-            return FailPump();
-        }
-        m_wireBytesReceived += (DWORD)received;
-        if (received == 0) {
-            QV_LOG_CONN(m_log, LogLevelDebug, m_connectionNumber, "connection closed by remote host");
-            closed = TRUE;
+        if (!ReceiveSome(space, missing, received, closed))
+            return FALSE;
+        if (closed)
             return TRUE;
-        }
         const PrintFrameHeaderCheck check = m_codec.HeaderReceived((DWORD)received);
         if (!m_codec.IsHeaderComplete()) {
             QV_LOG_CONN(m_log, LogLevelWarn, m_connectionNumber, "Receive header not complete (%d < %d)",
@@ -320,17 +333,10 @@ BOOL CPrintSvcClient::PumpReceive(long seconds, long microseconds, BOOL& closed)
         const PrintFrameHeader& h = m_codec.GetHeader();
         DWORD missing = 0;
         BYTE* space = m_codec.GetPayloadSpace(missing);
-        ++m_recvCalls;
-        if (!Recv(space, (int)missing, received)) {
-            m_lastErrorText.Format("recv error %s", (LPCTSTR)CSock::GetLastErrorText());
-            return FailPump();
-        }
-        m_wireBytesReceived += (DWORD)received;
-        if (received == 0) {
-            QV_LOG_CONN(m_log, LogLevelDebug, m_connectionNumber, "connection closed by remote host");
-            closed = TRUE;
+        if (!ReceiveSome(space, missing, received, closed))
+            return FALSE;
+        if (closed)
             return TRUE;
-        }
         const PrintFramePayloadResult result = m_codec.PayloadReceived((DWORD)received);
         if (result == PrintFramePayloadPartial)
             return TRUE;
@@ -1113,31 +1119,31 @@ BOOL CPrintSvcClient::GetRegistryString(HKEY root, LPCTSTR subKey, LPCTSTR value
     return GetRegistryValue(root, subKey, REG_SZ, valueName, access, value);
 }
 
-BOOL CPrintSvcClient::GetRegistryDword(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, DWORD& value)
+// The number reads differ only in how the reply's decimal text becomes their type.
+template <typename T>
+BOOL CPrintSvcClient::GetRegistryNumber(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access,
+                                        T (*convert)(LPCTSTR), T& value)
 {
     CString text;
     if (!GetRegistryValue(root, subKey, REG_DWORD, valueName, access, text))
         return FALSE;
-    value = ToUnsigned(text);
+    value = convert(text);
     return TRUE;
+}
+
+BOOL CPrintSvcClient::GetRegistryDword(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, DWORD& value)
+{
+    return GetRegistryNumber(root, subKey, valueName, access, ToUnsigned, value);
 }
 
 BOOL CPrintSvcClient::GetRegistryInt(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, int& value)
 {
-    CString text;
-    if (!GetRegistryValue(root, subKey, REG_DWORD, valueName, access, text))
-        return FALSE;
-    value = ToSigned(text);
-    return TRUE;
+    return GetRegistryNumber(root, subKey, valueName, access, ToSigned, value);
 }
 
 BOOL CPrintSvcClient::GetRegistryWord(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, WORD& value)
 {
-    CString text;
-    if (!GetRegistryValue(root, subKey, REG_DWORD, valueName, access, text))
-        return FALSE;
-    value = (WORD)ToSigned(text);
-    return TRUE;
+    return GetRegistryNumber(root, subKey, valueName, access, ToWord, value);
 }
 
 BOOL CPrintSvcClient::SetRegistryString(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access,

@@ -160,6 +160,9 @@ public:
 
 private:
     void Construct();
+    template <typename T>
+    BOOL GetRegistryNumber(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, T (*convert)(LPCTSTR),
+                           T& value);
     // A text request cut to maxLength characters, then its acknowledgement.
     BOOL SendTextAck(int command, LPCTSTR text, int maxLength);
     BOOL SendEmptyAck(int command);
@@ -176,6 +179,9 @@ private:
     // fit is dropped.
     BOOL RequestData(int command, void* buffer, DWORD& count, int& replyCommand, DWORD* wireSize);
     BOOL FailPump();
+    // One recv into the codec's space: FALSE on a socket error, closed when
+    // the peer ended the connection.
+    BOOL ReceiveSome(BYTE* space, DWORD missing, int& received, BOOL& closed);
     BOOL SendFileChunks(CFile& file, int command, DWORD* dataBytes, DWORD* wireBytes);
 
     CLogger* m_log = nullptr;
