@@ -229,9 +229,7 @@ std::vector<std::string> ChildEnvironment(const ChildState& child)
     return variables;
 }
 
-// The host shows a new program's environment only once it has taken it over,
-// a moment after the spawn returns; until then the child's session
-// (ProcessIdToSessionId) would read as none. Waits a bounded while for it.
+// Whether the process has ended (a zombie counts as ended).
 bool Ended(pid_t pid)
 {
     std::string stat;
@@ -248,6 +246,9 @@ bool Ended(pid_t pid)
     return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z' || stat[close + 2] == 'X';
 }
 
+// The host shows a new program's environment only once it has taken it over,
+// a moment after the spawn returns; until then the child's session
+// (ProcessIdToSessionId) would read as none. Waits a bounded while for it.
 void AwaitEnvironment(pid_t pid)
 {
     std::string path = "/proc/" + std::to_string(pid) + "/environ";
