@@ -501,6 +501,12 @@ BOOL QvWtsTerminateProcess(QvWtsProduct, HANDLE server, DWORD processId, DWORD e
 {
     if (!CheckServer(server))
         return FALSE;
+    // Every account's processes are the host user's here, so the host would
+    // let anyone end them: only their own account and administrators may.
+    std::string caller = QvAccountName();
+    std::string owner = ProcessAccount(processId);
+    if (::strcasecmp(caller.c_str(), owner.c_str()) != 0 && !IsAdministrator(caller))
+        return Fail(ERROR_ACCESS_DENIED);
     HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, processId);
     if (!process)
         return FALSE;

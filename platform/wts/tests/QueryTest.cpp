@@ -282,8 +282,14 @@ TEST(Enumerate, ProcessesWithTheirSessionsAndAChildStartedIntoOne)
     EXPECT_TRUE(sawSelf);
     EXPECT_TRUE(sawChild);
 
-    EXPECT_TRUE(library.Get<PFN_WTSTerminateProcess>("TerminateProcess")(WTS_CURRENT_SERVER_HANDLE,
-                                                                         child.dwProcessId, 7));
+    // Only the process's own account or an administrator may end it.
+    auto terminate = library.Get<PFN_WTSTerminateProcess>("TerminateProcess");
+    ::setenv("QUORVANE_USER", "mallory", 1);
+    EXPECT_FALSE(terminate(WTS_CURRENT_SERVER_HANDLE, child.dwProcessId, 7));
+    EXPECT_EQ((DWORD)ERROR_ACCESS_DENIED, GetLastError());
+    ::setenv("QUORVANE_USER", "carol", 1);
+    EXPECT_TRUE(terminate(WTS_CURRENT_SERVER_HANDLE, child.dwProcessId, 7));
+    ::unsetenv("QUORVANE_USER");
     EXPECT_EQ((DWORD)WAIT_OBJECT_0, WaitForSingleObject(child.hProcess, 10000));
     CloseHandle(child.hProcess);
     CloseHandle(child.hThread);
