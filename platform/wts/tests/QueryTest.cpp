@@ -248,6 +248,12 @@ TEST(Enumerate, ProcessesWithTheirSessionsAndAChildStartedIntoOne)
     EXPECT_EQ(3u, session);
     ASSERT_TRUE(ProcessIdToSessionId(GetCurrentProcessId(), &session));
     EXPECT_EQ(1u, session);
+    EXPECT_FALSE(ProcessIdToSessionId(0x7FFFFFF0, &session));
+    EXPECT_EQ((DWORD)ERROR_INVALID_PARAMETER, GetLastError());
+    PROCESS_INFORMATION none{};
+    EXPECT_FALSE(CreateProcessAsUserA(child.hProcess, nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                      &startup, &none));
+    EXPECT_EQ((DWORD)ERROR_INVALID_HANDLE, GetLastError());
 
     WtsLibrary library(kMicrosoft);
     PWTS_PROCESS_INFOA processes = nullptr;
