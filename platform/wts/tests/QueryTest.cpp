@@ -14,6 +14,7 @@
 #include "platform/win32/LastError.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Process.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/wts/Session.h"
 
 namespace {
@@ -339,6 +340,31 @@ TEST(Server, DisconnectAndLogoffChangeTheTable)
     EXPECT_TRUE(library.Get<PFN_WTSLogoffSession>("LogoffSession")(WTS_CURRENT_SERVER_HANDLE, 3, TRUE));
     ::unsetenv("QUORVANE_USER");
     EXPECT_FALSE(QvGetSession(3, &back));
+}
+
+TEST(Server, MessageToASessionIsAnsweredAsItsBox)
+{
+    ASSERT_TRUE(QvCreateSession(RdpSession()));
+    WtsLibrary library(kMicrosoft);
+    auto send = library.Get<PFN_WTSSendMessageA>("SendMessageA");
+    char title[] = "Quorvane";
+    char text[] = "Printer ready";
+    DWORD response = 0;
+    QvScriptMessageBox(IDNO);
+    ASSERT_TRUE(send(WTS_CURRENT_SERVER_HANDLE, 3, title, 8, text, 13, MB_YESNO, 30, &response, TRUE));
+    EXPECT_EQ((DWORD)IDNO, response);
+    ASSERT_TRUE(send(WTS_CURRENT_SERVER_HANDLE, 3, title, 8, text, 7, MB_OK, 30, &response, FALSE));
+    EXPECT_EQ((DWORD)IDASYNC, response);
+    std::vector<QvMessageBoxRecord> boxes = QvTakeMessageBoxes();
+    ASSERT_EQ(2u, boxes.size());
+    EXPECT_EQ("Printer ready", boxes[0].text);
+    EXPECT_EQ("Quorvane", boxes[0].caption);
+    EXPECT_EQ("Printer", boxes[1].text);
+    ::setenv("QUORVANE_USER", "mallory", 1);
+    EXPECT_FALSE(send(WTS_CURRENT_SERVER_HANDLE, 3, title, 8, text, 13, MB_OK, 30, &response, TRUE));
+    EXPECT_EQ((DWORD)ERROR_ACCESS_DENIED, GetLastError());
+    ::unsetenv("QUORVANE_USER");
+    EXPECT_TRUE(QvTakeMessageBoxes().empty());
 }
 
 } // namespace
