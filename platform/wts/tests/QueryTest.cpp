@@ -186,6 +186,15 @@ TEST(Query, WideFormsAnswerUtf16)
     EXPECT_EQ(std::u16string(u"Poste-\u00e9t\u00e9"), std::u16string(buffer));
     EXPECT_EQ((std::u16string(u"Poste-\u00e9t\u00e9").size() + 1) * 2, bytes);
     library.Get<PFN_WTSFreeMemory>("FreeMemory")(buffer);
+
+    PWTS_SESSION_INFOW sessions = nullptr;
+    DWORD count = 0;
+    ASSERT_TRUE(library.Get<PFN_WTSEnumerateSessionsW>("EnumerateSessionsW")(WTS_CURRENT_SERVER_HANDLE, 0, 1,
+                                                                             &sessions, &count));
+    ASSERT_EQ(3u, count);
+    EXPECT_EQ(std::u16string(u"Services"), std::u16string(sessions[0].pWinStationName));
+    EXPECT_EQ(std::u16string(u"RDP-Tcp#3"), std::u16string(sessions[2].pWinStationName));
+    library.Get<PFN_WTSFreeMemory>("FreeMemory")(sessions);
 }
 
 TEST(Query, CitrixClientInfoIsOneRecord)
