@@ -24,6 +24,9 @@
 
 #include "platform/win32/Handle.h"
 #include "platform/win32/Machine.h"
+#include "platform/win32/Token.h"
+#include "platform/win32/internal/ProcessEnvironment.h"
+#include "platform/win32/internal/Token.h"
 
 extern char** environ;
 
@@ -36,6 +39,10 @@ struct ChildState {
     std::string program;
     std::vector<std::string> args;
     std::string directory;
+    // The account and session of the token the child was created with;
+    // empty for the creator's own.
+    std::string account;
+    std::string session;
     pid_t pid = 0;
     int pidfd = -1;
     bool pending = false;   // created suspended, not spawned yet
@@ -202,6 +209,62 @@ std::string FindProgram(const std::string& name)
     return std::string();
 }
 
+// The environment of a child started with another account or session: those
+// are the child's, and the per-user Windows variables are left for its own
+// start-up to set for its account.
+std::vector<std::string> ChildEnvironment(const ChildState& child)
+{
+    static const char* const kReplaced[] = {"QUORVANE_USER=", "QUORVANE_SESSION=", "USERNAME=", "USERPROFILE=",
+                                            "APPDATA=", "LOCALAPPDATA=", "HOMEPATH="};
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry; ++entry) {
+        bool replaced = false;
+        for (const char* prefix : kReplaced)
+            replaced = replaced || std::strncmp(*entry, prefix, std::strlen(prefix)) == 0;
+        if (!replaced)
+            variables.push_back(*entry);
+    }
+    variables.push_back("QUORVANE_USER=" + child.account);
+    variables.push_back("QUORVANE_SESSION=" + child.session);
+    return variables;
+}
+
+// Whether the process has ended (a zombie counts as ended).
+bool Ended(pid_t pid)
+{
+    std::string stat;
+    int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    char buffer[512];
+    ssize_t n = ::read(fd, buffer, sizeof(buffer));
+    ::close(fd);
+    if (n > 0)
+        stat.assign(buffer, (size_t)n);
+    // The state follows the program name, which ends at the last parenthesis.
+    size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z' || stat[close + 2] == 'X';
+}
+
+// The host shows a new program's environment only once it has taken it over,
+// a moment after the spawn returns; until then the child's session
+// (ProcessIdToSessionId) would read as none. Waits a bounded while for it.
+void AwaitEnvironment(pid_t pid)
+{
+    std::string path = "/proc/" + std::to_string(pid) + "/environ";
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        char byte;
+        ssize_t n = ::read(fd, &byte, 1);
+        ::close(fd);
+        if (n != 0 || Ended(pid))
+            return;
+        ::usleep(1000);
+    }
+}
+
 // Spawns the child; the caller holds its lock. FALSE with the last error.
 BOOL Spawn(ChildState& child)
 {
@@ -217,8 +280,17 @@ BOOL Spawn(ChildState& child)
     posix_spawn_file_actions_init(&actions);
     if (!child.directory.empty())
         posix_spawn_file_actions_addchdir_np(&actions, child.directory.c_str());
+    std::vector<std::string> variables;
+    std::vector<char*> envp;
+    if (!child.account.empty()) {
+        variables = ChildEnvironment(child);
+        for (std::string& variable : variables)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+    }
     pid_t pid = 0;
-    int error = ::posix_spawn(&pid, child.program.c_str(), &actions, nullptr, argv.data(), environ);
+    int error = ::posix_spawn(&pid, child.program.c_str(), &actions, nullptr, argv.data(),
+                              envp.empty() ? environ : envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         SetLastError(error == ENOENT ? ERROR_FILE_NOT_FOUND
@@ -228,6 +300,7 @@ BOOL Spawn(ChildState& child)
     }
     child.pid = pid;
     child.pidfd = (int)::syscall(SYS_pidfd_open, pid, 0);
+    AwaitEnvironment(pid);
     child.pending = false;
     child.started.notify_all();
     return TRUE;
@@ -342,10 +415,11 @@ std::vector<std::string> QvSplitCommandLine(const char* commandLine)
     return args;
 }
 
-extern "C" BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES,
-                                      LPSECURITY_ATTRIBUTES, BOOL, DWORD creationFlags, LPVOID environment,
-                                      LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo,
-                                      LPPROCESS_INFORMATION processInformation)
+namespace {
+
+BOOL Create(LPCSTR applicationName, LPSTR commandLine, DWORD creationFlags, LPVOID environment,
+            LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo, LPPROCESS_INFORMATION processInformation,
+            HANDLE token)
 {
     if (environment || !startupInfo || !processInformation || (!applicationName && !commandLine)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -353,6 +427,12 @@ extern "C" BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
     }
     ReapOrphans();
     auto child = std::make_shared<ChildState>();
+    if (token) {
+        DWORD session = 0;
+        if (!QvTokenIdentity(token, &child->account, &session))
+            return FALSE;
+        child->session = std::to_string(session);
+    }
     child->args = QvSplitCommandLine(commandLine ? commandLine : applicationName);
     std::string name = applicationName ? std::string(applicationName)
                                        : (child->args.empty() ? std::string() : child->args[0]);
@@ -392,6 +472,78 @@ extern "C" BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
     processInformation->hProcess = QvNewHandle(std::make_shared<ProcessObject>(child, child->pid));
     SetLastError(ERROR_SUCCESS);
     return TRUE;
+}
+
+} // namespace
+
+extern "C" BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES,
+                                      LPSECURITY_ATTRIBUTES, BOOL, DWORD creationFlags, LPVOID environment,
+                                      LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo,
+                                      LPPROCESS_INFORMATION processInformation)
+{
+    return Create(applicationName, commandLine, creationFlags, environment, currentDirectory, startupInfo,
+                  processInformation, nullptr);
+}
+
+extern "C" BOOL WINAPI CreateProcessAsUserA(HANDLE token, LPCSTR applicationName, LPSTR commandLine,
+                                            LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL, DWORD creationFlags,
+                                            LPVOID environment, LPCSTR currentDirectory,
+                                            LPSTARTUPINFOA startupInfo, LPPROCESS_INFORMATION processInformation)
+{
+    if (!token) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return Create(applicationName, commandLine, creationFlags, environment, currentDirectory, startupInfo,
+                  processInformation, token);
+}
+
+extern "C" BOOL WINAPI ProcessIdToSessionId(DWORD processId, DWORD* sessionId)
+{
+    if (!sessionId) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (processId == (DWORD)::getpid()) {
+        *sessionId = QvProcessSessionId();
+        return TRUE;
+    }
+    std::string session;
+    if (!QvProcessStartVariable(processId, "QUORVANE_SESSION", &session))
+        return FALSE;
+    *sessionId = session.empty() ? 1 : (DWORD)std::strtoul(session.c_str(), nullptr, 10);
+    return TRUE;
+}
+
+bool QvProcessStartVariable(DWORD processId, const char* name, std::string* value)
+{
+    value->clear();
+    std::string path = "/proc/" + std::to_string(processId) + "/environ";
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        SetLastError(errno == ENOENT ? ERROR_INVALID_PARAMETER : ERROR_ACCESS_DENIED);
+        return false;
+    }
+    std::string block;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof(buffer))) > 0)
+        block.append(buffer, (size_t)n);
+    ::close(fd);
+    if (n < 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    const std::string key = std::string(name) + "=";
+    for (size_t start = 0; start < block.size();) {
+        size_t end = block.find('\0', start);
+        if (end == std::string::npos)
+            end = block.size();
+        if (block.compare(start, key.size(), key) == 0)
+            *value = block.substr(start + key.size(), end - start - key.size());
+        start = end + 1;
+    }
+    return true;
 }
 
 extern "C" DWORD WINAPI ResumeThread(HANDLE thread)
