@@ -51,7 +51,6 @@ namespace {
 const char kPrintKey[] = "SYSTEM\\CurrentControlSet\\Control\\Print";
 const char kPrintersKey[] = "SYSTEM\\CurrentControlSet\\Control\\Print\\Printers";
 const char kMonitorsKey[] = "SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors";
-const char kDriversKey[] = "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64\\Drivers\\Version-3";
 const char kUserDevicesParent[] = "\\Software\\Microsoft\\Windows NT\\CurrentVersion";
 const char kPlainDataKey[] = "PrinterDriverData";
 const char kLocalMonitor[] = "Local Port";
@@ -184,9 +183,9 @@ LONG WritePrinter(Key& key, const QvPrinterState& printer)
     return key.SetBinary("Security", printer.security);
 }
 
-// What a new or changed printer must name: a port that exists and a
-// registered driver. The print processor and data type fall back to the
-// spooler's own.
+// What a new or changed printer must name: a port that exists, an installed
+// driver and, when it names one, an installed print processor. The print
+// processor and data type fall back to the spooler's own.
 DWORD CheckSettings(QvPrinterState* printer, const std::vector<QvPortState>& ports)
 {
     bool portFound = false;
@@ -198,10 +197,11 @@ DWORD CheckSettings(QvPrinterState* printer, const std::vector<QvPortState>& por
         }
     if (!portFound)
         return ERROR_UNKNOWN_PORT;
-    Key driver;
-    if (printer->driverName.empty() || printer->driverName.find('\\') != std::string::npos
-        || driver.Open(HKEY_LOCAL_MACHINE, std::string(kDriversKey) + "\\" + printer->driverName) != ERROR_SUCCESS)
+    const QvDriverStore drivers;
+    if (!drivers.Exists(printer->driverName))
         return ERROR_UNKNOWN_PRINTER_DRIVER;
+    if (!printer->printProcessor.empty() && !drivers.ProcessorExists(printer->printProcessor))
+        return ERROR_UNKNOWN_PRINTPROCESSOR;
     if (printer->priority > MAX_PRIORITY || printer->defaultPriority > MAX_PRIORITY)
         return ERROR_INVALID_PRIORITY;
     if (printer->priority == NO_PRIORITY)
@@ -1202,8 +1202,8 @@ public:
         return m_drivers.Delete(environment, name, deleteFlags, version);
     }
 
-    DWORD GetPrintProcessorDirectory(const std::string& account, const std::string& environment,
-                                     std::string* path) override
+    DWORD GetProcessorDirectory(const std::string& account, const std::string& environment,
+                                std::string* path) override
     {
         return m_drivers.ProcessorDirectory(environment, path);
     }

@@ -198,8 +198,8 @@ public:
                                    const std::string& name, DWORD deleteFlags, DWORD version) = 0;
 
     // Print processors and the data types they take.
-    virtual DWORD GetPrintProcessorDirectory(const std::string& account, const std::string& environment,
-                                             std::string* path) = 0;
+    virtual DWORD GetProcessorDirectory(const std::string& account, const std::string& environment,
+                                        std::string* path) = 0;
     virtual DWORD EnumPrintProcessorInfo(const std::string& account, const std::string& environment,
                                          std::vector<QvPrintProcessorState>* processors) = 0;
     virtual DWORD EnumDatatypeInfo(const std::string& account, const std::string& processorName,

@@ -7,9 +7,9 @@
 // empty or this computer's and PRINTER_ENUM_CONNECTIONS adds nothing; DEVMODE
 // records are not kept (the pDevMode members are always null) and OpenPrinter
 // takes only the access of its defaults, not their data type; a printer handle
-// is no kernel handle. There are no print processors: the data types of the
-// "RAW" family and "TEXT" reach the port as spooled; AddJob and ScheduleJob
-// are not offered, and SetJob takes controls only (level 0).
+// is no kernel handle. Print processors are listed but do not run: the data
+// types of the "RAW" family and "TEXT" reach the port as spooled; AddJob and
+// ScheduleJob are not offered, and SetJob takes controls only (level 0).
 #include "platform/win32/AccessRights.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Security.h"
@@ -581,8 +581,10 @@ QVAPI BOOL WINAPI EnumPrintersA(DWORD Flags, LPCSTR Name, DWORD Level, LPBYTE pP
 QVAPI BOOL WINAPI EnumPrintersW(DWORD Flags, LPCWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
                                 LPDWORD pcbNeeded, LPDWORD pcReturned);
 
-// Level 2; needs SERVER_ACCESS_ADMINISTER on the print server. The handle has
-// PRINTER_ALL_ACCESS.
+// Level 2; needs SERVER_ACCESS_ADMINISTER on the print server. The driver must
+// be installed for the spooler's own environment (else
+// ERROR_UNKNOWN_PRINTER_DRIVER), a print processor named must be installed
+// (else ERROR_UNKNOWN_PRINTPROCESSOR). The handle has PRINTER_ALL_ACCESS.
 QVAPI HANDLE WINAPI AddPrinterA(LPCSTR pName, DWORD Level, LPBYTE pPrinter);
 QVAPI HANDLE WINAPI AddPrinterW(LPCWSTR pName, DWORD Level, LPBYTE pPrinter);
 // Needs DELETE on the handle; the handle stays to be closed.
@@ -679,6 +681,88 @@ QVAPI BOOL WINAPI EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD
 // has it, and whom the printer's descriptor gives it for documents.
 QVAPI BOOL WINAPI SetJobA(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command);
 QVAPI BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command);
+
+// Drivers of the environments "Windows x64" (the spooler's own, which a null
+// or empty environment names and printers take their drivers from),
+// "Windows NT x86" and "Windows 4.0". The driver directory (level 1) is where
+// an installer puts a driver's files; adding the driver copies them into its
+// version folder ("3", or "0" for "Windows 4.0"). Levels 2, 3 and 6 add a
+// driver: a file given with a directory is taken from there, one given by
+// name from the driver directory (or the version folder, where it is
+// installed already); APD_COPY_NEW_FILES (AddPrinterDriver's choice) copies
+// a file only over an older one, APD_COPY_ALL_FILES over any, neither only
+// where none is. Adding and deleting need SERVER_ACCESS_ADMINISTER. Levels 1,
+// 2, 3 and 6 are read back, with the files as full paths. A driver a printer
+// uses cannot be deleted (ERROR_PRINTER_DRIVER_IN_USE); DPD_DELETE_UNUSED_FILES
+// also removes the files no other driver of the folder names,
+// DPD_DELETE_ALL_FILES refuses when another driver shares one.
+QVAPI BOOL WINAPI GetPrinterDriverDirectoryA(LPCSTR pName, LPCSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory,
+                                             DWORD cbBuf, LPDWORD pcbNeeded);
+QVAPI BOOL WINAPI GetPrinterDriverDirectoryW(LPCWSTR pName, LPCWSTR pEnvironment, DWORD Level,
+                                             LPBYTE pDriverDirectory, DWORD cbBuf, LPDWORD pcbNeeded);
+QVAPI BOOL WINAPI AddPrinterDriverA(LPCSTR pName, DWORD Level, LPBYTE pDriverInfo);
+QVAPI BOOL WINAPI AddPrinterDriverW(LPCWSTR pName, DWORD Level, LPBYTE pDriverInfo);
+QVAPI BOOL WINAPI AddPrinterDriverExA(LPCSTR pName, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags);
+QVAPI BOOL WINAPI AddPrinterDriverExW(LPCWSTR pName, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags);
+QVAPI BOOL WINAPI GetPrinterDriverA(HANDLE hPrinter, LPCSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
+                                    DWORD cbBuf, LPDWORD pcbNeeded);
+QVAPI BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPCWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
+                                    DWORD cbBuf, LPDWORD pcbNeeded);
+QVAPI BOOL WINAPI EnumPrinterDriversA(LPCSTR pName, LPCSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
+                                      DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned);
+QVAPI BOOL WINAPI EnumPrinterDriversW(LPCWSTR pName, LPCWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
+                                      DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned);
+QVAPI BOOL WINAPI DeletePrinterDriverA(LPCSTR pName, LPCSTR pEnvironment, LPCSTR pDriverName);
+QVAPI BOOL WINAPI DeletePrinterDriverW(LPCWSTR pName, LPCWSTR pEnvironment, LPCWSTR pDriverName);
+QVAPI BOOL WINAPI DeletePrinterDriverExA(LPCSTR pName, LPCSTR pEnvironment, LPCSTR pDriverName, DWORD dwDeleteFlag,
+                                         DWORD dwVersionFlag);
+QVAPI BOOL WINAPI DeletePrinterDriverExW(LPCWSTR pName, LPCWSTR pEnvironment, LPCWSTR pDriverName,
+                                         DWORD dwDeleteFlag, DWORD dwVersionFlag);
+
+// Print processors: the built-in "winprint" and those added, whose module
+// must lie in the print processor directory; level 1. Adding and deleting
+// need SERVER_ACCESS_ADMINISTER; "winprint" and a processor a printer uses
+// cannot be deleted (ERROR_CAN_NOT_COMPLETE).
+QVAPI BOOL WINAPI GetPrintProcessorDirectoryA(LPCSTR pName, LPCSTR pEnvironment, DWORD Level,
+                                              LPBYTE pPrintProcessorInfo, DWORD cbBuf, LPDWORD pcbNeeded);
+QVAPI BOOL WINAPI GetPrintProcessorDirectoryW(LPCWSTR pName, LPCWSTR pEnvironment, DWORD Level,
+                                              LPBYTE pPrintProcessorInfo, DWORD cbBuf, LPDWORD pcbNeeded);
+QVAPI BOOL WINAPI EnumPrintProcessorsA(LPCSTR pName, LPCSTR pEnvironment, DWORD Level, LPBYTE pPrintProcessorInfo,
+                                       DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned);
+QVAPI BOOL WINAPI EnumPrintProcessorsW(LPCWSTR pName, LPCWSTR pEnvironment, DWORD Level,
+                                       LPBYTE pPrintProcessorInfo, DWORD cbBuf, LPDWORD pcbNeeded,
+                                       LPDWORD pcReturned);
+QVAPI BOOL WINAPI EnumPrintProcessorDatatypesA(LPCSTR pName, LPCSTR pPrintProcessorName, DWORD Level,
+                                               LPBYTE pDatatypes, DWORD cbBuf, LPDWORD pcbNeeded,
+                                               LPDWORD pcReturned);
+QVAPI BOOL WINAPI EnumPrintProcessorDatatypesW(LPCWSTR pName, LPCWSTR pPrintProcessorName, DWORD Level,
+                                               LPBYTE pDatatypes, DWORD cbBuf, LPDWORD pcbNeeded,
+                                               LPDWORD pcReturned);
+QVAPI BOOL WINAPI AddPrintProcessorA(LPCSTR pName, LPCSTR pEnvironment, LPCSTR pPathName,
+                                     LPCSTR pPrintProcessorName);
+QVAPI BOOL WINAPI AddPrintProcessorW(LPCWSTR pName, LPCWSTR pEnvironment, LPCWSTR pPathName,
+                                     LPCWSTR pPrintProcessorName);
+QVAPI BOOL WINAPI DeletePrintProcessorA(LPCSTR pName, LPCSTR pEnvironment, LPCSTR pPrintProcessorName);
+QVAPI BOOL WINAPI DeletePrintProcessorW(LPCWSTR pName, LPCWSTR pEnvironment, LPCWSTR pPrintProcessorName);
+
+// The forms database through a printer or server handle, level 1: the
+// built-in forms in the order of their paper numbers, then those added.
+// AddForm takes FORM_USER and FORM_PRINTER forms whose imageable area lies on
+// the paper; a name in use gives ERROR_FILE_EXISTS, a built-in form refuses
+// deletion with ERROR_INVALID_PARAMETER. Adding and deleting need
+// SERVER_ACCESS_ADMINISTER for the handle's account.
+QVAPI BOOL WINAPI EnumFormsA(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded,
+                             LPDWORD pcReturned);
+QVAPI BOOL WINAPI EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded,
+                             LPDWORD pcReturned);
+QVAPI BOOL WINAPI GetFormA(HANDLE hPrinter, LPCSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf,
+                           LPDWORD pcbNeeded);
+QVAPI BOOL WINAPI GetFormW(HANDLE hPrinter, LPCWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf,
+                           LPDWORD pcbNeeded);
+QVAPI BOOL WINAPI AddFormA(HANDLE hPrinter, DWORD Level, LPBYTE pForm);
+QVAPI BOOL WINAPI AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm);
+QVAPI BOOL WINAPI DeleteFormA(HANDLE hPrinter, LPCSTR pFormName);
+QVAPI BOOL WINAPI DeleteFormW(HANDLE hPrinter, LPCWSTR pFormName);
 }
 
 #define OpenPrinter OpenPrinterA
@@ -707,6 +791,22 @@ QVAPI BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob
 #define DeletePrinterData DeletePrinterDataA
 #define GetDefaultPrinter GetDefaultPrinterA
 #define SetDefaultPrinter SetDefaultPrinterA
+#define GetPrinterDriverDirectory GetPrinterDriverDirectoryA
+#define AddPrinterDriver AddPrinterDriverA
+#define AddPrinterDriverEx AddPrinterDriverExA
+#define GetPrinterDriver GetPrinterDriverA
+#define EnumPrinterDrivers EnumPrinterDriversA
+#define DeletePrinterDriver DeletePrinterDriverA
+#define DeletePrinterDriverEx DeletePrinterDriverExA
+#define GetPrintProcessorDirectory GetPrintProcessorDirectoryA
+#define EnumPrintProcessors EnumPrintProcessorsA
+#define EnumPrintProcessorDatatypes EnumPrintProcessorDatatypesA
+#define AddPrintProcessor AddPrintProcessorA
+#define DeletePrintProcessor DeletePrintProcessorA
+#define EnumForms EnumFormsA
+#define GetForm GetFormA
+#define AddForm AddFormA
+#define DeleteForm DeleteFormA
 
 // The 64-bit Windows layouts.
 static_assert(sizeof(PRINTER_INFO_1A) == 32 && offsetof(PRINTER_INFO_1A, pDescription) == 8);

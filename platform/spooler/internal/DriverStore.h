@@ -20,7 +20,9 @@ public:
     DWORD Get(const std::string& environment, const std::string& name, QvDriverState* driver) const;
     DWORD Enum(const std::string& environment, std::vector<QvDriverState>* drivers) const;
     DWORD Delete(const std::string& environment, const std::string& name, DWORD deleteFlags, DWORD version) const;
+    // Whether printers can name the driver, or the print processor.
     bool Exists(const std::string& name) const;
+    bool ProcessorExists(const std::string& name) const;
 
     DWORD ProcessorDirectory(const std::string& environment, std::string* path) const;
     DWORD EnumProcessors(const std::string& environment, std::vector<QvPrintProcessorState>* processors) const;
