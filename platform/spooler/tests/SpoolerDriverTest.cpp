@@ -557,6 +557,23 @@ TEST_F(SpoolerDrivers, OtherEnvironmentsKeepTheirOwnDriversAndVersion)
     EXPECT_FALSE(DeletePrinterDriverA(nullptr, "Windows 4.0", "QV Alt"));
     EXPECT_EQ((DWORD)ERROR_UNKNOWN_PRINTER_DRIVER, GetLastError());
     EXPECT_TRUE(DeletePrinterDriverA(nullptr, "Windows NT x86", "QV Alt")) << GetLastError();
+
+    // A printer's driver asked for an environment that lacks it, or for none
+    // the spooler knows.
+    Stage("v1");
+    DriverRecord own("QV Drücker");
+    ASSERT_TRUE(AddPrinterDriverA(nullptr, 3, own.Bytes()));
+    HANDLE printer = AddPrinterWith("Drücker", "QV Drücker");
+    ASSERT_NE(nullptr, printer);
+    EXPECT_FALSE(GetPrinterDriverA(printer, "Windows NT x86", 3, nullptr, 0, &needed));
+    EXPECT_EQ((DWORD)ERROR_UNKNOWN_PRINTER_DRIVER, GetLastError());
+    EXPECT_FALSE(GetPrinterDriverA(printer, "Windows IA64", 3, nullptr, 0, &needed));
+    EXPECT_EQ((DWORD)ERROR_INVALID_ENVIRONMENT, GetLastError());
+    ClosePrinter(printer);
+    EXPECT_FALSE(EnumPrinterDriversA(nullptr, "Windows IA64", 3, nullptr, 0, &needed, &count));
+    EXPECT_EQ((DWORD)ERROR_INVALID_ENVIRONMENT, GetLastError());
+    EXPECT_FALSE(DeletePrinterDriverA(nullptr, "Windows IA64", "QV Drücker"));
+    EXPECT_EQ((DWORD)ERROR_INVALID_ENVIRONMENT, GetLastError());
 }
 
 TEST_F(SpoolerDrivers, ADriverInUseStaysAndUnusedFilesGoWithTheirLastDriver)
