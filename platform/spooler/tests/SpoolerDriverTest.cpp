@@ -420,6 +420,34 @@ TEST_F(SpoolerDrivers, AddingCopiesTheFilesIntoTheVersionFolderAndPrintersMayUse
     EXPECT_STREQ("Quorvane Monitor", reinterpret_cast<DRIVER_INFO_3A*>(again.data())->pMonitorName);
 }
 
+TEST_F(SpoolerDrivers, TheWideFormTakesTheSameRecord)
+{
+    Stage("v1");
+    std::u16string name = Utf16("QV Drücker"), files[] = {u"qvdrv.dll", u"qvdrv.ppd", u"qvui.dll"};
+    std::u16string dependents(u"qvres.dll\0qvdrv.ini\0\0", 21), previous(u"QV Alt\0\0", 8);
+    DRIVER_INFO_6W info = {};
+    info.cVersion = 3;
+    info.pName = name.data();
+    info.pDriverPath = files[0].data();
+    info.pDataFile = files[1].data();
+    info.pConfigFile = files[2].data();
+    info.pDependentFiles = dependents.data();
+    info.pszzPreviousNames = previous.data();
+    ASSERT_TRUE(AddPrinterDriverExW(nullptr, 6, reinterpret_cast<LPBYTE>(&info), APD_COPY_NEW_FILES))
+        << GetLastError();
+    std::vector<BYTE> buffer(4096);
+    DWORD needed = 0, count = 0;
+    ASSERT_TRUE(EnumPrinterDriversA(nullptr, nullptr, 6, buffer.data(), (DWORD)buffer.size(), &needed, &count));
+    ASSERT_EQ(1u, count);
+    auto* read = reinterpret_cast<DRIVER_INFO_6A*>(buffer.data());
+    EXPECT_STREQ("QV Drücker", read->pName);
+    EXPECT_STREQ("", read->pHelpFile);
+    const std::string list(read->pDependentFiles, read->pDependentFiles + 2 * std::strlen(kInstalled) + 21);
+    EXPECT_EQ(std::string(kInstalled) + "qvres.dll" + '\0' + kInstalled + "qvdrv.ini" + '\0' + '\0', list);
+    EXPECT_EQ(std::string("QV Alt\0\0", 8), std::string(read->pszzPreviousNames, 8));
+    EXPECT_EQ("qvdrv.ini v1", ReadFile(kInstalled + std::string("qvdrv.ini")));
+}
+
 // Which file a repeated add leaves in the version folder, by the copy flags
 // and the age of the file given against the installed one.
 struct CopyCase {
