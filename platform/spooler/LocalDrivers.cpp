@@ -4,12 +4,12 @@
 // of the environment's driver directory (for "Windows x64" that is
 // "C:\Windows\System32\spool\drivers\x64\3"); each print processor a key
 // of "Environments\<environment>\Print Processors" naming its module in the
-// print processor directory. Where it
-// differs from Windows: the version of a driver is the environment's (0 for
-// "Windows 4.0", 3 for the others), not read from the driver's module; the
-// strict upgrade and downgrade checks of AddPrinterDriverEx are not offered;
-// print processor modules are not loaded, so a print processor other than
-// the built-in "winprint" lists no data types.
+// print processor directory. Where it differs from Windows: the version of a
+// driver is the environment's (0 for "Windows 4.0", 3 for the others), not
+// read from the driver's module; the strict upgrade and downgrade checks of
+// AddPrinterDriverEx are not offered; print processor modules are not
+// loaded, so a print processor other than the built-in "winprint" lists no
+// data types.
 #include "platform/spooler/internal/DriverStore.h"
 
 #include <fcntl.h>

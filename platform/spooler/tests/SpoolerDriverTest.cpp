@@ -407,6 +407,9 @@ TEST_F(SpoolerDrivers, AddingCopiesTheFilesIntoTheVersionFolderAndPrintersMayUse
         << GetLastError();
     ClosePrinter(opened);
     auto* installed = reinterpret_cast<DRIVER_INFO_6A*>(buffer.data());
+    installed->pMonitorName = const_cast<char*>("No Such Monitor");
+    EXPECT_FALSE(AddPrinterDriverExA(nullptr, 6, buffer.data(), APD_COPY_NEW_FILES));
+    EXPECT_EQ((DWORD)ERROR_UNKNOWN_PRINT_MONITOR, GetLastError());
     installed->pMonitorName = const_cast<char*>("Quorvane Monitor");
     for (DWORD flags : {APD_COPY_NEW_FILES, APD_COPY_ALL_FILES}) {
         ASSERT_TRUE(AddPrinterDriverExA(nullptr, 6, buffer.data(), flags)) << GetLastError();
