@@ -62,6 +62,20 @@ public:
     DWORD GetJobInfo(QvSpoolHandle h, DWORD, QvJobState*) override { return Check(h); }
     DWORD EnumJobInfo(QvSpoolHandle h, DWORD, DWORD, std::vector<QvJobState>* j) override { j->resize(1); return Check(h); }
     DWORD SetJobControl(QvSpoolHandle h, DWORD, DWORD) override { return Check(h); }
+    DWORD GetDriverDirectory(const std::string&, const std::string&, std::string* p) override { *p = "C:\\d"; return 0; }
+    DWORD AddDriverInfo(const std::string&, const QvDriverState&, DWORD) override { return 0; }
+    DWORD GetDriverInfo(QvSpoolHandle h, const std::string&, QvDriverState* d) override { d->name = "D"; return Check(h); }
+    DWORD EnumDriverInfo(const std::string&, const std::string&, std::vector<QvDriverState>* d) override { d->resize(1); return 0; }
+    DWORD DeleteDriverInfo(const std::string&, const std::string&, const std::string&, DWORD, DWORD) override { return 0; }
+    DWORD GetProcessorDirectory(const std::string&, const std::string&, std::string* p) override { *p = "C:\\p"; return 0; }
+    DWORD EnumPrintProcessorInfo(const std::string&, const std::string&, std::vector<QvPrintProcessorState>* p) override { p->resize(1); return 0; }
+    DWORD EnumDatatypeInfo(const std::string&, const std::string&, std::vector<std::string>* d) override { *d = {"RAW"}; return 0; }
+    DWORD AddPrintProcessorInfo(const std::string&, const QvPrintProcessorState&) override { return 0; }
+    DWORD DeletePrintProcessorInfo(const std::string&, const std::string&, const std::string&) override { return 0; }
+    DWORD EnumFormInfo(QvSpoolHandle h, std::vector<QvFormState>* f) override { f->resize(2); return Check(h); }
+    DWORD GetFormInfo(QvSpoolHandle h, const std::string&, QvFormState*) override { return Check(h); }
+    DWORD AddFormInfo(QvSpoolHandle h, const QvFormState&) override { return Check(h); }
+    DWORD DeleteFormInfo(QvSpoolHandle h, const std::string&) override { return Check(h); }
     DWORD GetDefault(const std::string&, std::string* p) override { *p = "P"; return 0; }
     DWORD SetDefault(const std::string&, const std::string&) override { return 0; }
 };

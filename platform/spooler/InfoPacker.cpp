@@ -18,6 +18,19 @@ void QvInfoPacker::AddRecord()
     m_records.emplace_back(m_recordSize, 0);
 }
 
+void QvInfoPacker::TextList(size_t offset, const std::vector<std::string>& texts)
+{
+    std::string joined;
+    for (const std::string& text : texts)
+        joined += text + '\0';
+    // An empty list still ends with two zeros, as readers that look for the
+    // double zero expect.
+    if (texts.empty())
+        joined += '\0';
+    Text(offset, joined);
+}
+
+// The text may hold zeros of its own: the list's separators.
 void QvInfoPacker::Text(size_t offset, const std::string& text)
 {
     std::vector<BYTE> data;
@@ -42,6 +55,11 @@ void QvInfoPacker::Block(size_t offset, const std::vector<BYTE>& data)
 }
 
 void QvInfoPacker::Dword(size_t offset, DWORD value)
+{
+    std::memcpy(m_records.back().data() + offset, &value, sizeof(value));
+}
+
+void QvInfoPacker::Qword(size_t offset, uint64_t value)
 {
     std::memcpy(m_records.back().data() + offset, &value, sizeof(value));
 }

@@ -32,9 +32,12 @@
 #include <thread>
 
 #include "platform/registry/WinReg.h"
+#include "platform/spooler/internal/DriverStore.h"
+#include "platform/spooler/internal/FormStore.h"
 #include "platform/spooler/internal/Monitor.h"
 #include "platform/spooler/internal/PrinterAccess.h"
 #include "platform/spooler/internal/SpoolerChannel.h"
+#include "platform/spooler/internal/SpoolerKey.h"
 #include "platform/spooler/internal/WideText.h"
 #include "platform/spooler/SpoolerEngine.h"
 #include "platform/spooler/WinSpool.h"
@@ -49,7 +52,6 @@ namespace {
 const char kPrintKey[] = "SYSTEM\\CurrentControlSet\\Control\\Print";
 const char kPrintersKey[] = "SYSTEM\\CurrentControlSet\\Control\\Print\\Printers";
 const char kMonitorsKey[] = "SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors";
-const char kDriversKey[] = "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64\\Drivers\\Version-3";
 const char kUserDevicesParent[] = "\\Software\\Microsoft\\Windows NT\\CurrentVersion";
 const char kPlainDataKey[] = "PrinterDriverData";
 const char kLocalMonitor[] = "Local Port";
@@ -65,117 +67,11 @@ const size_t kMaxPrinterName = 220;
 
 bool SameText(const std::string& a, const std::string& b) { return QvSameText(a, b); }
 
-class Key
-{
-public:
-    Key() = default;
-    Key(const Key&) = delete;
-    Key& operator=(const Key&) = delete;
-    ~Key() { Close(); }
-
-    LONG Open(HKEY root, const std::string& path, REGSAM access = KEY_READ)
-    {
-        Close();
-        return RegOpenKeyExA(root, path.c_str(), 0, access, &m_key);
-    }
-    LONG Create(HKEY root, const std::string& path, bool* created = nullptr)
-    {
-        Close();
-        DWORD disposition = 0;
-        LONG rc = RegCreateKeyExA(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                                  &m_key, &disposition);
-        if (created)
-            *created = disposition == REG_CREATED_NEW_KEY;
-        return rc;
-    }
-    void Close()
-    {
-        if (m_key)
-            RegCloseKey(m_key);
-        m_key = nullptr;
-    }
-    HKEY Get() const { return m_key; }
-
-    bool Read(const char* name, QvPrinterValue* value) const
-    {
-        DWORD size = 0;
-        if (RegQueryValueExA(m_key, name, nullptr, &value->type, nullptr, &size) != ERROR_SUCCESS)
-            return false;
-        value->data.resize(size);
-        if (RegQueryValueExA(m_key, name, nullptr, &value->type, value->data.data(), &size) != ERROR_SUCCESS)
-            return false;
-        value->data.resize(size);
-        return true;
-    }
-    std::string Text(const char* name) const
-    {
-        QvPrinterValue value;
-        if (!Read(name, &value) || (value.type != REG_SZ && value.type != REG_EXPAND_SZ))
-            return {};
-        std::string text(value.data.begin(), value.data.end());
-        return text.substr(0, text.find('\0'));
-    }
-    DWORD Dword(const char* name) const
-    {
-        QvPrinterValue value;
-        if (!Read(name, &value) || value.type != REG_DWORD || value.data.size() != 4)
-            return 0;
-        return (DWORD)value.data[0] | (DWORD)value.data[1] << 8 | (DWORD)value.data[2] << 16
-            | (DWORD)value.data[3] << 24;
-    }
-    QvBytes Binary(const char* name) const
-    {
-        QvPrinterValue value;
-        if (!Read(name, &value) || value.type != REG_BINARY)
-            return {};
-        return value.data;
-    }
-    LONG SetText(const char* name, const std::string& text)
-    {
-        return RegSetValueExA(m_key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                              (DWORD)text.size() + 1);
-    }
-    LONG SetDword(const char* name, DWORD value)
-    {
-        return RegSetValueExA(m_key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
-    }
-    LONG SetBinary(const char* name, const QvBytes& data)
-    {
-        return RegSetValueExA(m_key, name, 0, REG_BINARY, data.data(), (DWORD)data.size());
-    }
-
-    std::vector<std::string> SubKeys() const
-    {
-        std::vector<std::string> names;
-        for (DWORD i = 0;; ++i) {
-            char name[256];
-            DWORD length = sizeof(name);
-            if (RegEnumKeyExA(m_key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-                break;
-            names.emplace_back(name, length);
-        }
-        return names;
-    }
-
-private:
-    HKEY m_key = nullptr;
-};
+using Key = QvSpoolerKey;
 
 std::string PrinterKeyPath(const std::string& name)
 {
     return std::string(kPrintersKey) + "\\" + name;
-}
-
-LONG DeleteTree(HKEY root, const std::string& path)
-{
-    {
-        Key key;
-        if (LONG rc = key.Open(root, path, KEY_ALL_ACCESS); rc != ERROR_SUCCESS)
-            return rc;
-        for (const std::string& sub : key.SubKeys())
-            DeleteTree(root, path + "\\" + sub);
-    }
-    return RegDeleteKeyA(root, path.c_str());
 }
 
 LONG CopyTree(HKEY root, const std::string& from, const std::string& to)
@@ -288,9 +184,9 @@ LONG WritePrinter(Key& key, const QvPrinterState& printer)
     return key.SetBinary("Security", printer.security);
 }
 
-// What a new or changed printer must name: a port that exists and a
-// registered driver. The print processor and data type fall back to the
-// spooler's own.
+// What a new or changed printer must name: a port that exists, an installed
+// driver and, when it names one, an installed print processor. The print
+// processor and data type fall back to the spooler's own.
 DWORD CheckSettings(QvPrinterState* printer, const std::vector<QvPortState>& ports)
 {
     bool portFound = false;
@@ -302,10 +198,11 @@ DWORD CheckSettings(QvPrinterState* printer, const std::vector<QvPortState>& por
         }
     if (!portFound)
         return ERROR_UNKNOWN_PORT;
-    Key driver;
-    if (printer->driverName.empty() || printer->driverName.find('\\') != std::string::npos
-        || driver.Open(HKEY_LOCAL_MACHINE, std::string(kDriversKey) + "\\" + printer->driverName) != ERROR_SUCCESS)
+    const QvDriverStore drivers;
+    if (!drivers.Exists(printer->driverName))
         return ERROR_UNKNOWN_PRINTER_DRIVER;
+    if (!printer->printProcessor.empty() && !drivers.ProcessorExists(printer->printProcessor))
+        return ERROR_UNKNOWN_PRINTPROCESSOR;
     if (printer->priority > MAX_PRIORITY || printer->defaultPriority > MAX_PRIORITY)
         return ERROR_INVALID_PRIORITY;
     if (printer->priority == NO_PRIORITY)
@@ -680,7 +577,7 @@ public:
             return ERROR_PRINTER_ALREADY_EXISTS;
         if (LONG rc = WritePrinter(key, printer); rc != ERROR_SUCCESS) {
             key.Close();
-            DeleteTree(HKEY_LOCAL_MACHINE, PrinterKeyPath(printer.printerName));
+            QvDeleteKeyTree(HKEY_LOCAL_MACHINE, PrinterKeyPath(printer.printerName));
             return (DWORD)rc;
         }
         state.printer = printer.printerName;
@@ -697,7 +594,7 @@ public:
             return rc;
         if (!(state.granted & DELETE))
             return ERROR_ACCESS_DENIED;
-        LONG rc = DeleteTree(HKEY_LOCAL_MACHINE, PrinterKeyPath(state.printer));
+        LONG rc = QvDeleteKeyTree(HKEY_LOCAL_MACHINE, PrinterKeyPath(state.printer));
         if (rc == ERROR_SUCCESS) {
             // The printer's jobs go with it; one printing ends at its next write.
             std::shared_ptr<MachineState> machine = Machine();
@@ -909,7 +806,7 @@ public:
         if (!monitor) {
             // Loading opens the monitor's key; a failed add leaves none behind.
             if (!hadKey)
-                DeleteTree(HKEY_LOCAL_MACHINE, path);
+                QvDeleteKeyTree(HKEY_LOCAL_MACHINE, path);
             return error;
         }
         Key key;
@@ -918,7 +815,7 @@ public:
         if (LONG rc = key.SetText("Driver", request.dllName); rc != ERROR_SUCCESS) {
             key.Close();
             monitor.reset();
-            DeleteTree(HKEY_LOCAL_MACHINE, path);
+            QvDeleteKeyTree(HKEY_LOCAL_MACHINE, path);
             return (DWORD)rc;
         }
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -957,7 +854,7 @@ public:
         }
         // The last reference unloads it, after any call still running.
         monitor.reset();
-        LONG rc = DeleteTree(HKEY_LOCAL_MACHINE, std::string(kMonitorsKey) + "\\" + name);
+        LONG rc = QvDeleteKeyTree(HKEY_LOCAL_MACHINE, std::string(kMonitorsKey) + "\\" + name);
         return rc == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : (DWORD)rc;
     }
 
@@ -1269,7 +1166,134 @@ public:
         return ERROR_SUCCESS;
     }
 
+    DWORD GetDriverDirectory(const std::string& account, const std::string& environment, std::string* path) override
+    {
+        return m_drivers.Directory(environment, path);
+    }
+
+    DWORD AddDriverInfo(const std::string& account, const QvDriverState& driver, DWORD copyFlags) override
+    {
+        if (!IsAdministrator(account))
+            return ERROR_ACCESS_DENIED;
+        return m_drivers.Add(driver, copyFlags);
+    }
+
+    DWORD GetDriverInfo(QvSpoolHandle handle, const std::string& environment, QvDriverState* driver) override
+    {
+        HandleState state;
+        QvPrinterState printer;
+        if (DWORD rc = PrinterHandle(handle, &state, &printer); rc != ERROR_SUCCESS)
+            return rc;
+        return m_drivers.Get(environment, printer.driverName, driver);
+    }
+
+    DWORD EnumDriverInfo(const std::string& account, const std::string& environment,
+                         std::vector<QvDriverState>* drivers) override
+    {
+        drivers->clear();
+        if (!(QvGrantedRights(ServerSecurity(), AccountSid(account), true) & SERVER_ACCESS_ENUMERATE))
+            return ERROR_ACCESS_DENIED;
+        return m_drivers.Enum(environment, drivers);
+    }
+
+    DWORD DeleteDriverInfo(const std::string& account, const std::string& environment, const std::string& name,
+                           DWORD deleteFlags, DWORD version) override
+    {
+        if (!IsAdministrator(account))
+            return ERROR_ACCESS_DENIED;
+        return m_drivers.Delete(environment, name, deleteFlags, version);
+    }
+
+    DWORD GetProcessorDirectory(const std::string& account, const std::string& environment,
+                                std::string* path) override
+    {
+        return m_drivers.ProcessorDirectory(environment, path);
+    }
+
+    DWORD EnumPrintProcessorInfo(const std::string& account, const std::string& environment,
+                                 std::vector<QvPrintProcessorState>* processors) override
+    {
+        processors->clear();
+        if (!(QvGrantedRights(ServerSecurity(), AccountSid(account), true) & SERVER_ACCESS_ENUMERATE))
+            return ERROR_ACCESS_DENIED;
+        return m_drivers.EnumProcessors(environment, processors);
+    }
+
+    DWORD EnumDatatypeInfo(const std::string& account, const std::string& processorName,
+                           std::vector<std::string>* datatypes) override
+    {
+        datatypes->clear();
+        if (!(QvGrantedRights(ServerSecurity(), AccountSid(account), true) & SERVER_ACCESS_ENUMERATE))
+            return ERROR_ACCESS_DENIED;
+        return m_drivers.EnumDatatypes(processorName, datatypes);
+    }
+
+    DWORD AddPrintProcessorInfo(const std::string& account, const QvPrintProcessorState& processor) override
+    {
+        if (!IsAdministrator(account))
+            return ERROR_ACCESS_DENIED;
+        return m_drivers.AddProcessor(processor);
+    }
+
+    DWORD DeletePrintProcessorInfo(const std::string& account, const std::string& environment,
+                                   const std::string& name) override
+    {
+        if (!IsAdministrator(account))
+            return ERROR_ACCESS_DENIED;
+        return m_drivers.DeleteProcessor(environment, name);
+    }
+
+    DWORD EnumFormInfo(QvSpoolHandle handle, std::vector<QvFormState>* forms) override
+    {
+        forms->clear();
+        HandleState state;
+        if (DWORD rc = AnyHandle(handle, &state); rc != ERROR_SUCCESS)
+            return rc;
+        return m_forms.Enum(forms);
+    }
+
+    DWORD GetFormInfo(QvSpoolHandle handle, const std::string& name, QvFormState* form) override
+    {
+        HandleState state;
+        if (DWORD rc = AnyHandle(handle, &state); rc != ERROR_SUCCESS)
+            return rc;
+        return m_forms.Get(name, form);
+    }
+
+    DWORD AddFormInfo(QvSpoolHandle handle, const QvFormState& form) override
+    {
+        HandleState state;
+        if (DWORD rc = AnyHandle(handle, &state); rc != ERROR_SUCCESS)
+            return rc;
+        // The forms database is the server's, whichever handle reaches it.
+        if (!IsAdministrator(state.account))
+            return ERROR_ACCESS_DENIED;
+        return m_forms.Add(form);
+    }
+
+    DWORD DeleteFormInfo(QvSpoolHandle handle, const std::string& name) override
+    {
+        HandleState state;
+        if (DWORD rc = AnyHandle(handle, &state); rc != ERROR_SUCCESS)
+            return rc;
+        if (!IsAdministrator(state.account))
+            return ERROR_ACCESS_DENIED;
+        return m_forms.Delete(name);
+    }
+
 private:
+    // The state of a printer or server handle.
+    DWORD AnyHandle(QvSpoolHandle handle, HandleState* state)
+    {
+        Machine();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_handles.find(handle);
+        if (it == m_handles.end() || it->second.xcvMonitor)
+            return ERROR_INVALID_HANDLE;
+        *state = it->second;
+        return ERROR_SUCCESS;
+    }
+
     QvSpoolHandle AddHandle(HandleState state)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -1316,10 +1340,10 @@ private:
         if (!created)
             return ERROR_PRINTER_ALREADY_EXISTS;
         if (LONG rc = CopyTree(HKEY_LOCAL_MACHINE, PrinterKeyPath(from), PrinterKeyPath(to)); rc != ERROR_SUCCESS) {
-            DeleteTree(HKEY_LOCAL_MACHINE, PrinterKeyPath(to));
+            QvDeleteKeyTree(HKEY_LOCAL_MACHINE, PrinterKeyPath(to));
             return (DWORD)rc;
         }
-        DeleteTree(HKEY_LOCAL_MACHINE, PrinterKeyPath(from));
+        QvDeleteKeyTree(HKEY_LOCAL_MACHINE, PrinterKeyPath(from));
         std::shared_ptr<MachineState> machine = Machine();
         std::lock_guard<std::mutex> lock(m_mutex);
         for (auto& [id, state] : m_handles)
@@ -1833,6 +1857,8 @@ private:
     std::shared_ptr<MachineState> m_machine;
     std::mutex m_mutex;
     std::map<QvSpoolHandle, HandleState> m_handles;
+    QvDriverStore m_drivers;
+    QvFormStore m_forms;
     QvSpoolHandle m_next = 0x1000;
 };
 

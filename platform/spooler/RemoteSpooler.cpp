@@ -65,6 +65,20 @@ public:
     DWORD SetJobControl(QvSpoolHandle h, DWORD j, DWORD c) override { QV_FORWARD(SetJobControl, h, j, c); }
     DWORD GetDefault(const std::string& a, std::string* p) override { QV_FORWARD(GetDefault, a, p); }
     DWORD SetDefault(const std::string& a, const std::string& p) override { QV_FORWARD(SetDefault, a, p); }
+    DWORD GetDriverDirectory(const std::string& a, const std::string& e, std::string* p) override { QV_FORWARD(GetDriverDirectory, a, e, p); }
+    DWORD AddDriverInfo(const std::string& a, const QvDriverState& d, DWORD f) override { QV_FORWARD(AddDriverInfo, a, d, f); }
+    DWORD GetDriverInfo(QvSpoolHandle h, const std::string& e, QvDriverState* d) override { QV_FORWARD(GetDriverInfo, h, e, d); }
+    DWORD EnumDriverInfo(const std::string& a, const std::string& e, std::vector<QvDriverState>* d) override { QV_FORWARD(EnumDriverInfo, a, e, d); }
+    DWORD DeleteDriverInfo(const std::string& a, const std::string& e, const std::string& n, DWORD f, DWORD v) override { QV_FORWARD(DeleteDriverInfo, a, e, n, f, v); }
+    DWORD GetProcessorDirectory(const std::string& a, const std::string& e, std::string* p) override { QV_FORWARD(GetProcessorDirectory, a, e, p); }
+    DWORD EnumPrintProcessorInfo(const std::string& a, const std::string& e, std::vector<QvPrintProcessorState>* p) override { QV_FORWARD(EnumPrintProcessorInfo, a, e, p); }
+    DWORD EnumDatatypeInfo(const std::string& a, const std::string& p, std::vector<std::string>* d) override { QV_FORWARD(EnumDatatypeInfo, a, p, d); }
+    DWORD AddPrintProcessorInfo(const std::string& a, const QvPrintProcessorState& p) override { QV_FORWARD(AddPrintProcessorInfo, a, p); }
+    DWORD DeletePrintProcessorInfo(const std::string& a, const std::string& e, const std::string& n) override { QV_FORWARD(DeletePrintProcessorInfo, a, e, n); }
+    DWORD EnumFormInfo(QvSpoolHandle h, std::vector<QvFormState>* f) override { QV_FORWARD(EnumFormInfo, h, f); }
+    DWORD GetFormInfo(QvSpoolHandle h, const std::string& n, QvFormState* f) override { QV_FORWARD(GetFormInfo, h, n, f); }
+    DWORD AddFormInfo(QvSpoolHandle h, const QvFormState& f) override { QV_FORWARD(AddFormInfo, h, f); }
+    DWORD DeleteFormInfo(QvSpoolHandle h, const std::string& n) override { QV_FORWARD(DeleteFormInfo, h, n); }
 #undef QV_FORWARD
 
     // The data go in slices straight from the caller's buffer.

@@ -81,6 +81,49 @@ struct QvJobState {
     DWORD pagesPrinted = 0;
 };
 
+// A printer driver of one environment. Installed drivers give their files as
+// full paths in the driver directory's version folder; a driver being added
+// names its files by full path or by name alone (then found in the driver
+// directory).
+struct QvDriverState {
+    DWORD version = 3;
+    std::string name;
+    std::string environment;  // empty: the spooler's own
+    std::string driverPath;
+    std::string dataFile;
+    std::string configFile;
+    std::string helpFile;
+    std::vector<std::string> dependentFiles;
+    std::string monitorName;
+    std::string defaultDatatype;
+    std::vector<std::string> previousNames;
+    FILETIME driverDate = {};
+    uint64_t driverVersion = 0;
+    std::string manufacturer;
+    std::string oemUrl;
+    std::string hardwareId;
+    std::string provider;
+};
+
+struct QvPrintProcessorState {
+    std::string name;
+    std::string environment;  // empty: the spooler's own
+    std::string dllName;      // a file of the print processor directory
+};
+
+// A form of the forms database: sizes in thousandths of a millimetre, the
+// imageable area from the top left corner.
+struct QvFormState {
+    DWORD flags = 0;  // FORM_USER, FORM_BUILTIN or FORM_PRINTER
+    std::string name;
+    LONG width = 0;
+    LONG height = 0;
+    LONG left = 0;
+    LONG top = 0;
+    LONG right = 0;
+    LONG bottom = 0;
+};
+
 struct QvPrinterValue {
     DWORD type = 0;
     std::vector<BYTE> data;
@@ -139,6 +182,38 @@ public:
     // The jobs from the given queue position on, at most count of them.
     virtual DWORD EnumJobInfo(QvSpoolHandle handle, DWORD first, DWORD count, std::vector<QvJobState>* jobs) = 0;
     virtual DWORD SetJobControl(QvSpoolHandle handle, DWORD jobId, DWORD command) = 0;
+
+    // Drivers. An empty environment is the spooler's own. The copy flags are
+    // AddPrinterDriverEx's APD_* flags; the delete flags DeletePrinterDriverEx's
+    // DPD_* flags, with the version the caller names when DPD_DELETE_SPECIFIC_VERSION
+    // is among them.
+    virtual DWORD GetDriverDirectory(const std::string& account, const std::string& environment,
+                                     std::string* path) = 0;
+    virtual DWORD AddDriverInfo(const std::string& account, const QvDriverState& driver, DWORD copyFlags) = 0;
+    // The driver of a printer handle's printer, in the given environment.
+    virtual DWORD GetDriverInfo(QvSpoolHandle handle, const std::string& environment, QvDriverState* driver) = 0;
+    virtual DWORD EnumDriverInfo(const std::string& account, const std::string& environment,
+                                 std::vector<QvDriverState>* drivers) = 0;
+    virtual DWORD DeleteDriverInfo(const std::string& account, const std::string& environment,
+                                   const std::string& name, DWORD deleteFlags, DWORD version) = 0;
+
+    // Print processors and the data types they take.
+    virtual DWORD GetProcessorDirectory(const std::string& account, const std::string& environment,
+                                        std::string* path) = 0;
+    virtual DWORD EnumPrintProcessorInfo(const std::string& account, const std::string& environment,
+                                         std::vector<QvPrintProcessorState>* processors) = 0;
+    virtual DWORD EnumDatatypeInfo(const std::string& account, const std::string& processorName,
+                                   std::vector<std::string>* datatypes) = 0;
+    virtual DWORD AddPrintProcessorInfo(const std::string& account, const QvPrintProcessorState& processor) = 0;
+    virtual DWORD DeletePrintProcessorInfo(const std::string& account, const std::string& environment,
+                                           const std::string& name) = 0;
+
+    // The forms database, reached through a printer or server handle; adding
+    // and deleting need the right to administer the server.
+    virtual DWORD EnumFormInfo(QvSpoolHandle handle, std::vector<QvFormState>* forms) = 0;
+    virtual DWORD GetFormInfo(QvSpoolHandle handle, const std::string& name, QvFormState* form) = 0;
+    virtual DWORD AddFormInfo(QvSpoolHandle handle, const QvFormState& form) = 0;
+    virtual DWORD DeleteFormInfo(QvSpoolHandle handle, const std::string& name) = 0;
 
     virtual DWORD GetDefault(const std::string& account, std::string* printerName) = 0;
     // An empty name keeps the default or picks the first printer when there is none.

@@ -27,6 +27,11 @@ QV_WIRE_RECORD(QvJobState, r.jobId, r.printerName, r.machineName, r.userName, r.
                r.datatype, r.printProcessor, r.parameters, r.driverName, r.statusText, r.status, r.priority,
                r.position, r.startTime, r.untilTime, r.totalPages, r.size, r.submitted, r.time, r.pagesPrinted)
 QV_WIRE_RECORD(QvPrinterValue, r.type, r.data)
+QV_WIRE_RECORD(QvDriverState, r.version, r.name, r.environment, r.driverPath, r.dataFile, r.configFile, r.helpFile,
+               r.dependentFiles, r.monitorName, r.defaultDatatype, r.previousNames, r.driverDate, r.driverVersion,
+               r.manufacturer, r.oemUrl, r.hardwareId, r.provider)
+QV_WIRE_RECORD(QvPrintProcessorState, r.name, r.environment, r.dllName)
+QV_WIRE_RECORD(QvFormState, r.flags, r.name, r.width, r.height, r.left, r.top, r.right, r.bottom)
 
 void PutLe(std::vector<BYTE>& bytes, size_t at, uint64_t value, size_t size)
 {
@@ -82,6 +87,9 @@ QV_WIRE_PUT_RECORD(QvMonitorState)
 QV_WIRE_PUT_RECORD(QvDocState)
 QV_WIRE_PUT_RECORD(QvJobState)
 QV_WIRE_PUT_RECORD(QvPrinterValue)
+QV_WIRE_PUT_RECORD(QvDriverState)
+QV_WIRE_PUT_RECORD(QvPrintProcessorState)
+QV_WIRE_PUT_RECORD(QvFormState)
 
 void QvWireWriter::Header(DWORD second, bool wordMethod)
 {
@@ -176,6 +184,9 @@ QV_WIRE_GET_RECORD(QvMonitorState)
 QV_WIRE_GET_RECORD(QvDocState)
 QV_WIRE_GET_RECORD(QvJobState)
 QV_WIRE_GET_RECORD(QvPrinterValue)
+QV_WIRE_GET_RECORD(QvDriverState)
+QV_WIRE_GET_RECORD(QvPrintProcessorState)
+QV_WIRE_GET_RECORD(QvFormState)
 
 bool QvWireRequestHeader(const BYTE header[kQvWireHeader], DWORD* bodySize, WORD* method)
 {

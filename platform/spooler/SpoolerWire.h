@@ -3,7 +3,7 @@
 // Every integer is little-endian. A request is a header { u32 body length,
 // u16 method, u16 zero } and its body; a reply is { u32 body length, u32
 // result } and its body. A body holds the method's arguments in their order:
-// u32 for DWORD, u64 for a handle, u32 length and the bytes for a text or a
+// u32 for DWORD and LONG, u64 for a handle and a 64-bit number, u32 length and the bytes for a text or a
 // block, u32 count and the items for a list, the fields in order for a
 // record. Requests carry the inputs, a successful reply the outputs. Every
 // length and count is checked against what arrived and against a maximum, so
@@ -44,6 +44,10 @@ public:
     void Put(const QvDocState& record);
     void Put(const QvJobState& record);
     void Put(const QvPrinterValue& record);
+    void Put(const QvDriverState& record);
+    void Put(const QvPrintProcessorState& record);
+    void Put(const QvFormState& record);
+    void Put(LONG value) { Put((DWORD)value); }
     template <class T>
     void Put(const std::vector<T>& list)
     {
@@ -80,6 +84,17 @@ public:
     bool Get(QvDocState& record);
     bool Get(QvJobState& record);
     bool Get(QvPrinterValue& record);
+    bool Get(QvDriverState& record);
+    bool Get(QvPrintProcessorState& record);
+    bool Get(QvFormState& record);
+    bool Get(LONG& value)
+    {
+        DWORD bits = 0;
+        if (!Get(bits))
+            return false;
+        value = (LONG)bits;
+        return true;
+    }
     template <class T>
     bool Get(std::vector<T>& list)
     {

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/spooler/internal/ClientCalls.h"
 #include "platform/spooler/internal/InfoPacker.h"
 #include "platform/spooler/internal/PrinterAccess.h"
 #include "platform/spooler/SpoolerEngine.h"
@@ -19,71 +20,9 @@
 #include "platform/win32/Token.h"
 #include "platform/spooler/WinSplp.h"
 
+using namespace QvClient;
+
 namespace {
-
-BOOL Fail(DWORD error)
-{
-    SetLastError(error);
-    return FALSE;
-}
-
-BOOL Result(DWORD error)
-{
-    return error == ERROR_SUCCESS ? TRUE : Fail(error);
-}
-
-QvSpoolHandle Id(HANDLE handle)
-{
-    return (QvSpoolHandle)(uintptr_t)handle;
-}
-
-HANDLE FromId(QvSpoolHandle id)
-{
-    return (HANDLE)(uintptr_t)id;
-}
-
-std::string Narrow(const char* text)
-{
-    return text ? std::string(text) : std::string();
-}
-
-std::string Narrow(const WCHAR* text)
-{
-    if (!text || !*text)
-        return {};
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string result(bytes > 0 ? bytes : 1, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), bytes, nullptr, nullptr);
-    result.resize(result.size() - 1);
-    return result;
-}
-
-std::u16string Wide(const std::string& text)
-{
-    if (text.empty())
-        return {};
-    int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), (int)text.size(), nullptr, 0);
-    std::u16string result(units, u'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), (int)text.size(), result.data(), units);
-    return result;
-}
-
-// A server name of the caller: none, or this computer's.
-bool LocalServer(const std::string& name)
-{
-    if (name.empty())
-        return true;
-    if (name.compare(0, 2, "\\\\") != 0)
-        return false;
-    std::string computer = QvComputerName();
-    std::string given = name.substr(2);
-    if (given.size() != computer.size())
-        return false;
-    for (size_t i = 0; i < given.size(); ++i)
-        if (std::toupper((unsigned char)given[i]) != std::toupper((unsigned char)computer[i]))
-            return false;
-    return true;
-}
 
 bool IsText(DWORD type)
 {
@@ -179,24 +118,6 @@ size_t PrinterRecordSize(DWORD level)
     case 7: return sizeof(PRINTER_INFO_7A);
     }
     return 0;
-}
-
-// The caller's buffer gets the records, or the size they need.
-BOOL Deliver(const QvInfoPacker& packer, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned)
-{
-    *needed = packer.Needed();
-    if (!buffer && size > 0)
-        return Fail(ERROR_INVALID_USER_BUFFER);
-    if (size < *needed)
-        return Fail(ERROR_INSUFFICIENT_BUFFER);
-    if (*needed > 0 && !packer.Write(buffer, size)) {
-        // Only a buffer that is not aligned as malloc aligns gets here.
-        *needed = size + 8;
-        return Fail(ERROR_INSUFFICIENT_BUFFER);
-    }
-    if (returned)
-        *returned = packer.Count();
-    return TRUE;
 }
 
 BOOL GetPrinterAny(HANDLE hPrinter, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed, bool wide)

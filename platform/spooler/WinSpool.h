@@ -7,9 +7,9 @@
 // empty or this computer's and PRINTER_ENUM_CONNECTIONS adds nothing; DEVMODE
 // records are not kept (the pDevMode members are always null) and OpenPrinter
 // takes only the access of its defaults, not their data type; a printer handle
-// is no kernel handle. There are no print processors: the data types of the
-// "RAW" family and "TEXT" reach the port as spooled; AddJob and ScheduleJob
-// are not offered, and SetJob takes controls only (level 0).
+// is no kernel handle. Print processors are listed but do not run: the data
+// types of the "RAW" family and "TEXT" reach the port as spooled; AddJob and
+// ScheduleJob are not offered, and SetJob takes controls only (level 0).
 #include "platform/win32/AccessRights.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Security.h"
@@ -396,6 +396,137 @@ typedef struct _MONITOR_INFO_2W {
     LPWSTR pDLLName;
 } MONITOR_INFO_2W, *PMONITOR_INFO_2W, *LPMONITOR_INFO_2W;
 
+// Driver file copy flags of AddPrinterDriverEx.
+#define APD_STRICT_UPGRADE 0x00000001
+#define APD_STRICT_DOWNGRADE 0x00000002
+#define APD_COPY_ALL_FILES 0x00000004
+#define APD_COPY_NEW_FILES 0x00000008
+#define APD_COPY_FROM_DIRECTORY 0x00000010
+
+// DeletePrinterDriverEx flags.
+#define DPD_DELETE_UNUSED_FILES 0x00000001
+#define DPD_DELETE_SPECIFIC_VERSION 0x00000002
+#define DPD_DELETE_ALL_FILES 0x00000004
+
+typedef struct _DRIVER_INFO_1A {
+    LPSTR pName;
+} DRIVER_INFO_1A, *PDRIVER_INFO_1A, *LPDRIVER_INFO_1A;
+typedef struct _DRIVER_INFO_1W {
+    LPWSTR pName;
+} DRIVER_INFO_1W, *PDRIVER_INFO_1W, *LPDRIVER_INFO_1W;
+
+typedef struct _DRIVER_INFO_2A {
+    DWORD cVersion;
+    LPSTR pName;
+    LPSTR pEnvironment;
+    LPSTR pDriverPath;
+    LPSTR pDataFile;
+    LPSTR pConfigFile;
+} DRIVER_INFO_2A, *PDRIVER_INFO_2A, *LPDRIVER_INFO_2A;
+typedef struct _DRIVER_INFO_2W {
+    DWORD cVersion;
+    LPWSTR pName;
+    LPWSTR pEnvironment;
+    LPWSTR pDriverPath;
+    LPWSTR pDataFile;
+    LPWSTR pConfigFile;
+} DRIVER_INFO_2W, *PDRIVER_INFO_2W, *LPDRIVER_INFO_2W;
+
+typedef struct _DRIVER_INFO_3A {
+    DWORD cVersion;
+    LPSTR pName;
+    LPSTR pEnvironment;
+    LPSTR pDriverPath;
+    LPSTR pDataFile;
+    LPSTR pConfigFile;
+    LPSTR pHelpFile;
+    LPSTR pDependentFiles;
+    LPSTR pMonitorName;
+    LPSTR pDefaultDataType;
+} DRIVER_INFO_3A, *PDRIVER_INFO_3A, *LPDRIVER_INFO_3A;
+typedef struct _DRIVER_INFO_3W {
+    DWORD cVersion;
+    LPWSTR pName;
+    LPWSTR pEnvironment;
+    LPWSTR pDriverPath;
+    LPWSTR pDataFile;
+    LPWSTR pConfigFile;
+    LPWSTR pHelpFile;
+    LPWSTR pDependentFiles;
+    LPWSTR pMonitorName;
+    LPWSTR pDefaultDataType;
+} DRIVER_INFO_3W, *PDRIVER_INFO_3W, *LPDRIVER_INFO_3W;
+
+typedef struct _DRIVER_INFO_6A {
+    DWORD cVersion;
+    LPSTR pName;
+    LPSTR pEnvironment;
+    LPSTR pDriverPath;
+    LPSTR pDataFile;
+    LPSTR pConfigFile;
+    LPSTR pHelpFile;
+    LPSTR pDependentFiles;
+    LPSTR pMonitorName;
+    LPSTR pDefaultDataType;
+    LPSTR pszzPreviousNames;
+    FILETIME ftDriverDate;
+    DWORDLONG dwlDriverVersion;
+    LPSTR pszMfgName;
+    LPSTR pszOEMUrl;
+    LPSTR pszHardwareID;
+    LPSTR pszProvider;
+} DRIVER_INFO_6A, *PDRIVER_INFO_6A, *LPDRIVER_INFO_6A;
+typedef struct _DRIVER_INFO_6W {
+    DWORD cVersion;
+    LPWSTR pName;
+    LPWSTR pEnvironment;
+    LPWSTR pDriverPath;
+    LPWSTR pDataFile;
+    LPWSTR pConfigFile;
+    LPWSTR pHelpFile;
+    LPWSTR pDependentFiles;
+    LPWSTR pMonitorName;
+    LPWSTR pDefaultDataType;
+    LPWSTR pszzPreviousNames;
+    FILETIME ftDriverDate;
+    DWORDLONG dwlDriverVersion;
+    LPWSTR pszMfgName;
+    LPWSTR pszOEMUrl;
+    LPWSTR pszHardwareID;
+    LPWSTR pszProvider;
+} DRIVER_INFO_6W, *PDRIVER_INFO_6W, *LPDRIVER_INFO_6W;
+
+typedef struct _PRINTPROCESSOR_INFO_1A {
+    LPSTR pName;
+} PRINTPROCESSOR_INFO_1A, *PPRINTPROCESSOR_INFO_1A, *LPPRINTPROCESSOR_INFO_1A;
+typedef struct _PRINTPROCESSOR_INFO_1W {
+    LPWSTR pName;
+} PRINTPROCESSOR_INFO_1W, *PPRINTPROCESSOR_INFO_1W, *LPPRINTPROCESSOR_INFO_1W;
+
+typedef struct _DATATYPES_INFO_1A {
+    LPSTR pName;
+} DATATYPES_INFO_1A, *PDATATYPES_INFO_1A, *LPDATATYPES_INFO_1A;
+typedef struct _DATATYPES_INFO_1W {
+    LPWSTR pName;
+} DATATYPES_INFO_1W, *PDATATYPES_INFO_1W, *LPDATATYPES_INFO_1W;
+
+#define FORM_USER 0x00000000
+#define FORM_BUILTIN 0x00000001
+#define FORM_PRINTER 0x00000002
+
+typedef struct _FORM_INFO_1A {
+    DWORD Flags;
+    LPSTR pName;
+    SIZEL Size;
+    RECTL ImageableArea;
+} FORM_INFO_1A, *PFORM_INFO_1A, *LPFORM_INFO_1A;
+typedef struct _FORM_INFO_1W {
+    DWORD Flags;
+    LPWSTR pName;
+    SIZEL Size;
+    RECTL ImageableArea;
+} FORM_INFO_1W, *PFORM_INFO_1W, *LPFORM_INFO_1W;
+
 typedef DOC_INFO_1A DOC_INFO_1, *PDOC_INFO_1, *LPDOC_INFO_1;
 typedef JOB_INFO_1A JOB_INFO_1, *PJOB_INFO_1, *LPJOB_INFO_1;
 typedef JOB_INFO_2A JOB_INFO_2, *PJOB_INFO_2, *LPJOB_INFO_2;
@@ -411,6 +542,13 @@ typedef PRINTER_OPTIONSA PRINTER_OPTIONS, *PPRINTER_OPTIONS, *LPPRINTER_OPTIONS;
 typedef PORT_INFO_1A PORT_INFO_1, *PPORT_INFO_1, *LPPORT_INFO_1;
 typedef PORT_INFO_2A PORT_INFO_2, *PPORT_INFO_2, *LPPORT_INFO_2;
 typedef DEVMODEA DEVMODE, *PDEVMODE, *LPDEVMODE;
+typedef DRIVER_INFO_1A DRIVER_INFO_1, *PDRIVER_INFO_1, *LPDRIVER_INFO_1;
+typedef DRIVER_INFO_2A DRIVER_INFO_2, *PDRIVER_INFO_2, *LPDRIVER_INFO_2;
+typedef DRIVER_INFO_3A DRIVER_INFO_3, *PDRIVER_INFO_3, *LPDRIVER_INFO_3;
+typedef DRIVER_INFO_6A DRIVER_INFO_6, *PDRIVER_INFO_6, *LPDRIVER_INFO_6;
+typedef PRINTPROCESSOR_INFO_1A PRINTPROCESSOR_INFO_1, *PPRINTPROCESSOR_INFO_1, *LPPRINTPROCESSOR_INFO_1;
+typedef DATATYPES_INFO_1A DATATYPES_INFO_1, *PDATATYPES_INFO_1, *LPDATATYPES_INFO_1;
+typedef FORM_INFO_1A FORM_INFO_1, *PFORM_INFO_1, *LPFORM_INFO_1;
 
 extern "C" {
 // A null or empty name, or "\\<this computer>", opens the print server.
@@ -443,8 +581,10 @@ QVAPI BOOL WINAPI EnumPrintersA(DWORD Flags, LPCSTR Name, DWORD Level, LPBYTE pP
 QVAPI BOOL WINAPI EnumPrintersW(DWORD Flags, LPCWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
                                 LPDWORD pcbNeeded, LPDWORD pcReturned);
 
-// Level 2; needs SERVER_ACCESS_ADMINISTER on the print server. The handle has
-// PRINTER_ALL_ACCESS.
+// Level 2; needs SERVER_ACCESS_ADMINISTER on the print server. The driver must
+// be installed for the spooler's own environment (else
+// ERROR_UNKNOWN_PRINTER_DRIVER), a print processor named must be installed
+// (else ERROR_UNKNOWN_PRINTPROCESSOR). The handle has PRINTER_ALL_ACCESS.
 QVAPI HANDLE WINAPI AddPrinterA(LPCSTR pName, DWORD Level, LPBYTE pPrinter);
 QVAPI HANDLE WINAPI AddPrinterW(LPCWSTR pName, DWORD Level, LPBYTE pPrinter);
 // Needs DELETE on the handle; the handle stays to be closed.
@@ -541,6 +681,88 @@ QVAPI BOOL WINAPI EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD
 // has it, and whom the printer's descriptor gives it for documents.
 QVAPI BOOL WINAPI SetJobA(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command);
 QVAPI BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command);
+
+// Drivers of the environments "Windows x64" (the spooler's own, which a null
+// or empty environment names and printers take their drivers from),
+// "Windows NT x86" and "Windows 4.0". The driver directory (level 1) is where
+// an installer puts a driver's files; adding the driver copies them into its
+// version folder ("3", or "0" for "Windows 4.0"). Levels 2, 3 and 6 add a
+// driver: a file given with a directory is taken from there, one given by
+// name from the driver directory (or the version folder, where it is
+// installed already); APD_COPY_NEW_FILES (AddPrinterDriver's choice) copies
+// a file only over an older one, APD_COPY_ALL_FILES over any, neither only
+// where none is. Adding and deleting need SERVER_ACCESS_ADMINISTER. Levels 1,
+// 2, 3 and 6 are read back, with the files as full paths. A driver a printer
+// uses cannot be deleted (ERROR_PRINTER_DRIVER_IN_USE); DPD_DELETE_UNUSED_FILES
+// also removes the files no other driver of the folder names,
+// DPD_DELETE_ALL_FILES refuses when another driver shares one.
+QVAPI BOOL WINAPI GetPrinterDriverDirectoryA(LPCSTR pName, LPCSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory,
+                                             DWORD cbBuf, LPDWORD pcbNeeded);
+QVAPI BOOL WINAPI GetPrinterDriverDirectoryW(LPCWSTR pName, LPCWSTR pEnvironment, DWORD Level,
+                                             LPBYTE pDriverDirectory, DWORD cbBuf, LPDWORD pcbNeeded);
+QVAPI BOOL WINAPI AddPrinterDriverA(LPCSTR pName, DWORD Level, LPBYTE pDriverInfo);
+QVAPI BOOL WINAPI AddPrinterDriverW(LPCWSTR pName, DWORD Level, LPBYTE pDriverInfo);
+QVAPI BOOL WINAPI AddPrinterDriverExA(LPCSTR pName, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags);
+QVAPI BOOL WINAPI AddPrinterDriverExW(LPCWSTR pName, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags);
+QVAPI BOOL WINAPI GetPrinterDriverA(HANDLE hPrinter, LPCSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
+                                    DWORD cbBuf, LPDWORD pcbNeeded);
+QVAPI BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPCWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
+                                    DWORD cbBuf, LPDWORD pcbNeeded);
+QVAPI BOOL WINAPI EnumPrinterDriversA(LPCSTR pName, LPCSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
+                                      DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned);
+QVAPI BOOL WINAPI EnumPrinterDriversW(LPCWSTR pName, LPCWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
+                                      DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned);
+QVAPI BOOL WINAPI DeletePrinterDriverA(LPCSTR pName, LPCSTR pEnvironment, LPCSTR pDriverName);
+QVAPI BOOL WINAPI DeletePrinterDriverW(LPCWSTR pName, LPCWSTR pEnvironment, LPCWSTR pDriverName);
+QVAPI BOOL WINAPI DeletePrinterDriverExA(LPCSTR pName, LPCSTR pEnvironment, LPCSTR pDriverName, DWORD dwDeleteFlag,
+                                         DWORD dwVersionFlag);
+QVAPI BOOL WINAPI DeletePrinterDriverExW(LPCWSTR pName, LPCWSTR pEnvironment, LPCWSTR pDriverName,
+                                         DWORD dwDeleteFlag, DWORD dwVersionFlag);
+
+// Print processors: the built-in "winprint" and those added, whose module
+// must lie in the print processor directory; level 1. Adding and deleting
+// need SERVER_ACCESS_ADMINISTER; "winprint" and a processor a printer uses
+// cannot be deleted (ERROR_CAN_NOT_COMPLETE).
+QVAPI BOOL WINAPI GetPrintProcessorDirectoryA(LPCSTR pName, LPCSTR pEnvironment, DWORD Level,
+                                              LPBYTE pPrintProcessorInfo, DWORD cbBuf, LPDWORD pcbNeeded);
+QVAPI BOOL WINAPI GetPrintProcessorDirectoryW(LPCWSTR pName, LPCWSTR pEnvironment, DWORD Level,
+                                              LPBYTE pPrintProcessorInfo, DWORD cbBuf, LPDWORD pcbNeeded);
+QVAPI BOOL WINAPI EnumPrintProcessorsA(LPCSTR pName, LPCSTR pEnvironment, DWORD Level, LPBYTE pPrintProcessorInfo,
+                                       DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned);
+QVAPI BOOL WINAPI EnumPrintProcessorsW(LPCWSTR pName, LPCWSTR pEnvironment, DWORD Level,
+                                       LPBYTE pPrintProcessorInfo, DWORD cbBuf, LPDWORD pcbNeeded,
+                                       LPDWORD pcReturned);
+QVAPI BOOL WINAPI EnumPrintProcessorDatatypesA(LPCSTR pName, LPCSTR pPrintProcessorName, DWORD Level,
+                                               LPBYTE pDatatypes, DWORD cbBuf, LPDWORD pcbNeeded,
+                                               LPDWORD pcReturned);
+QVAPI BOOL WINAPI EnumPrintProcessorDatatypesW(LPCWSTR pName, LPCWSTR pPrintProcessorName, DWORD Level,
+                                               LPBYTE pDatatypes, DWORD cbBuf, LPDWORD pcbNeeded,
+                                               LPDWORD pcReturned);
+QVAPI BOOL WINAPI AddPrintProcessorA(LPCSTR pName, LPCSTR pEnvironment, LPCSTR pPathName,
+                                     LPCSTR pPrintProcessorName);
+QVAPI BOOL WINAPI AddPrintProcessorW(LPCWSTR pName, LPCWSTR pEnvironment, LPCWSTR pPathName,
+                                     LPCWSTR pPrintProcessorName);
+QVAPI BOOL WINAPI DeletePrintProcessorA(LPCSTR pName, LPCSTR pEnvironment, LPCSTR pPrintProcessorName);
+QVAPI BOOL WINAPI DeletePrintProcessorW(LPCWSTR pName, LPCWSTR pEnvironment, LPCWSTR pPrintProcessorName);
+
+// The forms database through a printer or server handle, level 1: the
+// built-in forms in the order of their paper numbers, then those added.
+// AddForm takes FORM_USER and FORM_PRINTER forms whose imageable area lies on
+// the paper; a name in use gives ERROR_FILE_EXISTS, a built-in form refuses
+// deletion with ERROR_INVALID_PARAMETER. Adding and deleting need
+// SERVER_ACCESS_ADMINISTER for the handle's account.
+QVAPI BOOL WINAPI EnumFormsA(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded,
+                             LPDWORD pcReturned);
+QVAPI BOOL WINAPI EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded,
+                             LPDWORD pcReturned);
+QVAPI BOOL WINAPI GetFormA(HANDLE hPrinter, LPCSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf,
+                           LPDWORD pcbNeeded);
+QVAPI BOOL WINAPI GetFormW(HANDLE hPrinter, LPCWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf,
+                           LPDWORD pcbNeeded);
+QVAPI BOOL WINAPI AddFormA(HANDLE hPrinter, DWORD Level, LPBYTE pForm);
+QVAPI BOOL WINAPI AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm);
+QVAPI BOOL WINAPI DeleteFormA(HANDLE hPrinter, LPCSTR pFormName);
+QVAPI BOOL WINAPI DeleteFormW(HANDLE hPrinter, LPCWSTR pFormName);
 }
 
 #define OpenPrinter OpenPrinterA
@@ -569,6 +791,22 @@ QVAPI BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob
 #define DeletePrinterData DeletePrinterDataA
 #define GetDefaultPrinter GetDefaultPrinterA
 #define SetDefaultPrinter SetDefaultPrinterA
+#define GetPrinterDriverDirectory GetPrinterDriverDirectoryA
+#define AddPrinterDriver AddPrinterDriverA
+#define AddPrinterDriverEx AddPrinterDriverExA
+#define GetPrinterDriver GetPrinterDriverA
+#define EnumPrinterDrivers EnumPrinterDriversA
+#define DeletePrinterDriver DeletePrinterDriverA
+#define DeletePrinterDriverEx DeletePrinterDriverExA
+#define GetPrintProcessorDirectory GetPrintProcessorDirectoryA
+#define EnumPrintProcessors EnumPrintProcessorsA
+#define EnumPrintProcessorDatatypes EnumPrintProcessorDatatypesA
+#define AddPrintProcessor AddPrintProcessorA
+#define DeletePrintProcessor DeletePrintProcessorA
+#define EnumForms EnumFormsA
+#define GetForm GetFormA
+#define AddForm AddFormA
+#define DeleteForm DeleteFormA
 
 // The 64-bit Windows layouts.
 static_assert(sizeof(PRINTER_INFO_1A) == 32 && offsetof(PRINTER_INFO_1A, pDescription) == 8);
@@ -597,4 +835,14 @@ static_assert(sizeof(JOB_INFO_2A) == 160 && offsetof(JOB_INFO_2A, Status) == 104
               && offsetof(JOB_INFO_2A, Size) == 128 && offsetof(JOB_INFO_2A, Submitted) == 132
               && offsetof(JOB_INFO_2A, PagesPrinted) == 152 && sizeof(JOB_INFO_2W) == 160);
 static_assert(sizeof(JOB_INFO_3) == 12);
+static_assert(sizeof(DRIVER_INFO_1A) == 8 && sizeof(DRIVER_INFO_2A) == 48 && offsetof(DRIVER_INFO_2A, pName) == 8
+              && sizeof(DRIVER_INFO_2W) == 48);
+static_assert(sizeof(DRIVER_INFO_3A) == 80 && offsetof(DRIVER_INFO_3A, pDependentFiles) == 56
+              && offsetof(DRIVER_INFO_3A, pDefaultDataType) == 72 && sizeof(DRIVER_INFO_3W) == 80);
+static_assert(sizeof(DRIVER_INFO_6A) == 136 && offsetof(DRIVER_INFO_6A, pszzPreviousNames) == 80
+              && offsetof(DRIVER_INFO_6A, ftDriverDate) == 88 && offsetof(DRIVER_INFO_6A, dwlDriverVersion) == 96
+              && offsetof(DRIVER_INFO_6A, pszProvider) == 128 && sizeof(DRIVER_INFO_6W) == 136);
+static_assert(sizeof(PRINTPROCESSOR_INFO_1A) == 8 && sizeof(DATATYPES_INFO_1W) == 8);
+static_assert(sizeof(FORM_INFO_1A) == 40 && offsetof(FORM_INFO_1A, pName) == 8 && offsetof(FORM_INFO_1A, Size) == 16
+              && offsetof(FORM_INFO_1A, ImageableArea) == 24 && sizeof(FORM_INFO_1W) == 40);
 static_assert(sizeof(MONITOR_INFO_1A) == 8 && sizeof(MONITOR_INFO_2A) == 24 && sizeof(MONITOR_INFO_2W) == 24);

@@ -90,6 +90,7 @@ constexpr QvMessageEntry g_systemMessages[] = {
     {ERROR_IO_INCOMPLETE, "Overlapped I/O event is not in a signaled state.\r\n"},
     {ERROR_IO_PENDING, "Overlapped I/O operation is in progress.\r\n"},
     {ERROR_NOACCESS, "Invalid access to memory location.\r\n"},
+    {ERROR_CAN_NOT_COMPLETE, "Cannot complete this function.\r\n"},
     {ERROR_INVALID_FLAGS, "Invalid flags.\r\n"},
     {ERROR_NO_TOKEN, "An attempt was made to reference a token that does not exist.\r\n"},
     {ERROR_CANTOPEN, "The configuration registry key could not be opened.\r\n"},

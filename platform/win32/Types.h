@@ -35,6 +35,7 @@ typedef uint32_t DWORD;
 typedef uint64_t DWORD64;
 typedef uint64_t ULONGLONG;
 typedef int64_t LONGLONG;
+typedef uint64_t DWORDLONG;
 typedef int32_t LONG;
 typedef uint32_t ULONG;
 typedef int INT;
@@ -156,6 +157,19 @@ typedef union _ULARGE_INTEGER {
     };
     ULONGLONG QuadPart;
 } ULARGE_INTEGER, *PULARGE_INTEGER;
+
+// The 32-bit rectangle and size of records that cross processes.
+typedef struct _RECTL {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+} RECTL, *PRECTL, *LPRECTL;
+
+typedef struct tagSIZEL {
+    LONG cx;
+    LONG cy;
+} SIZEL, *PSIZEL, *LPSIZEL;
 
 typedef struct _SECURITY_ATTRIBUTES {
     DWORD nLength;

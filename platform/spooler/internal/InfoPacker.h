@@ -3,6 +3,7 @@
 // records one after the other from the front, the texts and descriptors they
 // point to from the back. A and W records share their layouts, so one packer
 // serves both: only the text encoding differs.
+#include <cstdint>
 #include <string>
 #include <vector>
 #include "platform/win32/Types.h"
@@ -15,10 +16,13 @@ public:
     // Starts the next record; the fields below go into it, at their offsets.
     void AddRecord();
     void Text(size_t offset, const std::string& text);
+    // Texts one after the other, each ended by a zero, the list by one more.
+    void TextList(size_t offset, const std::vector<std::string>& texts);
     // A block that must stay 8-byte aligned, such as a descriptor; the field
     // stays null when it is empty.
     void Block(size_t offset, const std::vector<BYTE>& data);
     void Dword(size_t offset, DWORD value);
+    void Qword(size_t offset, uint64_t value);
 
     DWORD Count() const { return (DWORD)m_records.size(); }
     // The buffer size the records need, for a buffer aligned as malloc aligns.

@@ -1,6 +1,7 @@
 #pragma once
 // The engine methods the spooler's host serves, one line each: the number on
-// the wire is the line's place, so client and host of one build agree. A
+// the wire is the line's place, so client and host of one build agree; new
+// methods go at the end, so the numbers of the others stay. A
 // method is served by its signature alone: arguments by value or const
 // reference go in the request, pointers to them come back in the reply, a
 // handle argument must be one the connection opened and a handle result
@@ -43,7 +44,21 @@
     X(EnumJobInfo, 0)                 \
     X(SetJobControl, 0)               \
     X(GetDefault, kWireAccount)       \
-    X(SetDefault, kWireAccount)
+    X(SetDefault, kWireAccount)       \
+    X(GetDriverDirectory, kWireAccount) \
+    X(AddDriverInfo, kWireAccount)    \
+    X(GetDriverInfo, 0)               \
+    X(EnumDriverInfo, kWireAccount)   \
+    X(DeleteDriverInfo, kWireAccount) \
+    X(GetProcessorDirectory, kWireAccount) \
+    X(EnumPrintProcessorInfo, kWireAccount) \
+    X(EnumDatatypeInfo, kWireAccount) \
+    X(AddPrintProcessorInfo, kWireAccount) \
+    X(DeletePrintProcessorInfo, kWireAccount) \
+    X(EnumFormInfo, 0)                \
+    X(GetFormInfo, 0)                 \
+    X(AddFormInfo, 0)                 \
+    X(DeleteFormInfo, 0)
 
 enum : unsigned { kWireAccount = 1, kWireCloses = 2, kWireByHand = 4 };
 

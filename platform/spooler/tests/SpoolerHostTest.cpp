@@ -338,6 +338,39 @@ TEST_F(SpoolerHost, AnotherUserCannotDeclareAnAccount)
     ::unsetenv("QUORVANE_USER");
 }
 
+std::vector<std::string> FormNames(HANDLE printer)
+{
+    std::vector<std::string> names;
+    DWORD needed = 0, count = 0;
+    EnumFormsA(printer, 1, nullptr, 0, &needed, &count);
+    std::vector<BYTE> buffer(needed);
+    if (EnumFormsA(printer, 1, buffer.data(), needed, &needed, &count))
+        for (DWORD i = 0; i < count; ++i)
+            names.push_back(reinterpret_cast<FORM_INFO_1A*>(buffer.data())[i].pName);
+    return names;
+}
+
+TEST_F(SpoolerHost, DriverAndFormCallsReachTheHost)
+{
+    char directory[MAX_PATH] = {};
+    DWORD needed = 0;
+    ASSERT_TRUE(GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(directory),
+                                           sizeof directory, &needed))
+        << GetLastError();
+    EXPECT_THAT(directory, ::testing::HasSubstr("spool"));
+    HANDLE server = nullptr;
+    PRINTER_DEFAULTSA admin = {nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
+    ASSERT_TRUE(OpenPrinterA(nullptr, &server, &admin)) << GetLastError();
+    EXPECT_THAT(FormNames(server), ::testing::Contains("A4"));
+    FORM_INFO_1A form = {FORM_USER, const_cast<char*>("Host Label"), {50000, 30000}, {0, 0, 50000, 30000}};
+    ASSERT_TRUE(AddFormA(server, 1, reinterpret_cast<LPBYTE>(&form))) << GetLastError();
+    ClosePrinter(server);
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterA("HostPrinter", &printer, nullptr));
+    EXPECT_THAT(FormNames(printer), ::testing::Contains("Host Label"));
+    ClosePrinter(printer);
+}
+
 TEST_F(SpoolerHost, AClientKilledMidDocumentLeavesNoJob)
 {
     Pause(true);

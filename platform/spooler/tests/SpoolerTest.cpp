@@ -19,12 +19,11 @@
 #include "platform/spooler/TcpXcv.h"
 #include "platform/spooler/WinSpool.h"
 #include "testing/MachineFolder.h"
+#include "SpoolerTestSupport.h"
 #include "platform/win32/Account.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/TestClock.h"
-
-extern char** environ;
 
 namespace {
 
@@ -44,67 +43,6 @@ const char kFixture[] = R"(Windows Registry Editor Version 5.00
 
 [HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print\Monitors\Quorvane Monitor\Ports\,,srv,share]
 )";
-
-struct RunResult {
-    int status = -1;
-    std::string out;
-};
-
-RunResult RunProgram(const std::vector<std::string>& args)
-{
-    RunResult result;
-    int out[2];
-    if (::pipe(out) != 0)
-        return result;
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    pid_t pid = 0;
-    int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (rc == 0) {
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(out[0], buffer, sizeof(buffer))) > 0;)
-            result.out.append(buffer, (size_t)n);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    ::close(out[0]);
-    return result;
-}
-
-// Plays another account while it lives; that account is no administrator.
-class AsUser
-{
-public:
-    explicit AsUser(const char* user)
-    {
-        if (const char* previous = std::getenv("QUORVANE_USER")) {
-            m_previous = previous;
-            m_had = true;
-        }
-        if (user)
-            ::setenv("QUORVANE_USER", user, 1);
-    }
-    ~AsUser()
-    {
-        if (m_had)
-            ::setenv("QUORVANE_USER", m_previous.c_str(), 1);
-        else
-            ::unsetenv("QUORVANE_USER");
-    }
-
-private:
-    std::string m_previous;
-    bool m_had = false;
-};
 
 std::vector<BYTE> SidOf(const std::string& who)
 {
@@ -166,13 +104,6 @@ std::vector<BYTE> Descriptor(const std::string& owner, const std::vector<Ace>& a
     std::vector<BYTE> result(length);
     EXPECT_TRUE(MakeSelfRelativeSD(&absolute, result.data(), &length));
     return result;
-}
-
-std::string HostUser()
-{
-    AsUser host(nullptr);
-    ::unsetenv("QUORVANE_USER");
-    return QvAccountName();
 }
 
 class SpoolerMachine : public ::testing::Test

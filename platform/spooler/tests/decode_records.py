@@ -8,7 +8,8 @@ usage: decode_records.py <file> <base address> <record kind> <count> <A|W>
 import struct
 import sys
 
-# Record layouts: field name and kind ("s" text, "d" dword, "sd" descriptor,
+# Record layouts: field name and kind ("s" text, "m" list of texts ended by an
+# empty one, shown joined by "|", "d" dword, "q" 64-bit number, "sd" descriptor,
 # "st" SYSTEMTIME, "p" other pointer, "w<n>" n UTF-16 units in place, "b<n>"
 # n bytes in place, shown as the count of those not zero), in order, with the
 # record size.
@@ -42,6 +43,20 @@ LAYOUTS = {
                         ("Reserved", "b540"), ("pad16", "b2"), ("dwPortNumber", "d"), ("dwSNMPEnabled", "d"),
                         ("dwSNMPDevIndex", "d")]),
     "monitor2": (24, [("pName", "s"), ("pEnvironment", "s"), ("pDLLName", "s")]),
+    "driver1": (8, [("pName", "s")]),
+    "driver2": (48, [("cVersion", "d"), ("pad", "d"), ("pName", "s"), ("pEnvironment", "s"), ("pDriverPath", "s"),
+                     ("pDataFile", "s"), ("pConfigFile", "s")]),
+    "driver3": (80, [("cVersion", "d"), ("pad", "d"), ("pName", "s"), ("pEnvironment", "s"), ("pDriverPath", "s"),
+                     ("pDataFile", "s"), ("pConfigFile", "s"), ("pHelpFile", "s"), ("pDependentFiles", "m"),
+                     ("pMonitorName", "s"), ("pDefaultDataType", "s")]),
+    "driver6": (136, [("cVersion", "d"), ("pad", "d"), ("pName", "s"), ("pEnvironment", "s"), ("pDriverPath", "s"),
+                      ("pDataFile", "s"), ("pConfigFile", "s"), ("pHelpFile", "s"), ("pDependentFiles", "m"),
+                      ("pMonitorName", "s"), ("pDefaultDataType", "s"), ("pszzPreviousNames", "m"),
+                      ("ftDriverDateLow", "d"), ("ftDriverDateHigh", "d"), ("dwlDriverVersion", "q"),
+                      ("pszMfgName", "s"), ("pszOEMUrl", "s"), ("pszHardwareID", "s"), ("pszProvider", "s")]),
+    "name1": (8, [("pName", "s")]),
+    "form1": (40, [("Flags", "d"), ("pad", "d"), ("pName", "s"), ("cx", "d"), ("cy", "d"), ("left", "d"),
+                   ("top", "d"), ("right", "d"), ("bottom", "d")]),
     "port2": (32, [("pPortName", "s"), ("pMonitorName", "s"), ("pDescription", "s"), ("fPortType", "d"),
                    ("Reserved", "d")]),
 }
@@ -118,6 +133,11 @@ def main():
                 print("%d.%s=%04d-%02d-%02d %02d:%02d:%02d.%03d day %d"
                       % (index, name, year, month, day, hour, minute, second, ms, dow))
                 continue
+            if field == "q":
+                value = struct.unpack_from("<Q", data, pos)[0]
+                pos += 8
+                print("%d.%s=%d" % (index, name, value))
+                continue
             if field == "d":
                 value = struct.unpack_from("<I", data, pos)[0]
                 pos += 4
@@ -138,6 +158,19 @@ def main():
                 if at % 4:
                     print("error=%s of record %d is not aligned" % (name, index))
                 print("%d.%s=%s" % (index, name, descriptor(data, at)))
+            elif field == "m":
+                items, end = [], at
+                while True:
+                    item = text(data, end, form == "W")
+                    end += len(item.encode("utf-16-le")) + 2 if form == "W" else len(item.encode("utf-8")) + 1
+                    if not item:
+                        break
+                    items.append(item)
+                # An empty list ends with two zeros.
+                if not items:
+                    end += 2 if form == "W" else 1
+                spans.append((at, end, name))
+                print("%d.%s=%s" % (index, name, "|".join(items)))
             elif field == "s":
                 value = text(data, at, form == "W")
                 spans.append((at, at + (len(value.encode("utf-16-le")) + 2 if form == "W"
