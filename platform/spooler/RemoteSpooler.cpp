@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -29,6 +30,9 @@ namespace {
 // How long a call waits for a host whose service has started but which does
 // not listen yet.
 const auto kStartingHost = std::chrono::seconds(15);
+// How much of WritePrinter's data may be on its way to the host before the
+// client waits for the host to have spooled it.
+const size_t kWriteWindow = 8u << 20;
 
 class RemoteSpooler : public QvSpoolerEngine
 {
@@ -81,7 +85,11 @@ public:
     DWORD DeleteFormInfo(QvSpoolHandle h, const std::string& n) override { QV_FORWARD(DeleteFormInfo, h, n); }
 #undef QV_FORWARD
 
-    // The data go in slices straight from the caller's buffer.
+    // The data go in slices straight from the caller's buffer. The replies
+    // of a few megabytes of slices are read later, so the caller prepares its
+    // next data while the host spools the last: a slice the host could not
+    // spool fails a later WritePrinter, and the job's EndDocPrinter reports
+    // the spool error in any case.
     DWORD Write(QvSpoolHandle handle, const void* data, DWORD size, DWORD* written) override
     {
         *written = 0;
@@ -91,23 +99,14 @@ public:
             QvWireWriter request;
             request.Put(handle);
             request.Put(slice);
-            const std::vector<BYTE>& head = request.Request(kWireWrite);
+            std::vector<BYTE> frame = request.Request(kWireWrite);
             // The header announces the slice that follows the head.
-            std::vector<BYTE> frame = head;
             const DWORD body = (DWORD)(request.BodySize() + slice);
             for (int i = 0; i < 4; ++i)
                 frame[i] = (BYTE)(body >> (8 * i));
-            std::vector<BYTE> reply;
-            DWORD rc = Exchange(frame, bytes + *written, slice, &reply);
-            if (rc == RPC_S_SERVER_UNAVAILABLE)
+            if (DWORD rc = Exchange(frame, bytes + *written, slice, nullptr); rc != ERROR_SUCCESS)
                 return rc;
-            QvWireReader in(reply.data(), reply.size());
-            DWORD done = 0;
-            if (!in.Get(done) || !in.Done() || done > slice)
-                return RPC_S_SERVER_UNAVAILABLE;
-            *written += done;
-            if (rc != ERROR_SUCCESS || done < slice)
-                return rc;
+            *written += slice;
         } while (*written < size);
         return ERROR_SUCCESS;
     }
@@ -143,22 +142,62 @@ private:
     }
 
     // One request and its reply; RPC_S_SERVER_UNAVAILABLE when the host
-    // cannot be reached or the connection broke.
+    // cannot be reached or the connection broke. Without a reply to fill,
+    // the request is a slice of WritePrinter's data, whose reply is read
+    // later; the result is then that of the slices whose replies came.
     DWORD Exchange(const std::vector<BYTE>& frame, const BYTE* tail, size_t tailSize, std::vector<BYTE>* reply)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!Connect())
             return RPC_S_SERVER_UNAVAILABLE;
+        // Replies of slices are read once the slices in flight pass the
+        // window, and all of them before any other request.
+        DWORD earlier = ERROR_SUCCESS;
+        while (!m_pendingSlices.empty() && (reply || m_pendingBytes + tailSize > kWriteWindow)) {
+            const DWORD slice = m_pendingSlices.front();
+            m_pendingSlices.pop_front();
+            m_pendingBytes -= slice;
+            std::vector<BYTE> body;
+            DWORD rc = Receive(&body);
+            if (rc == RPC_S_SERVER_UNAVAILABLE)
+                return rc;
+            QvWireReader in(body.data(), body.size());
+            DWORD done = 0;
+            if (!in.Get(done) || !in.Done()) {
+                Disconnect();
+                return RPC_S_SERVER_UNAVAILABLE;
+            }
+            if (rc == ERROR_SUCCESS && done < slice)
+                rc = ERROR_WRITE_FAULT;
+            if (earlier == ERROR_SUCCESS)
+                earlier = rc;
+        }
+        if (!reply && earlier != ERROR_SUCCESS)
+            return earlier;
         iovec parts[2] = {{const_cast<BYTE*>(frame.data()), frame.size()}, {const_cast<BYTE*>(tail), tailSize}};
-        BYTE header[kQvWireHeader];
-        DWORD size = 0, result = 0;
-        if (!QvSendAll(m_fd, parts, tailSize ? 2 : 1) || !QvReceiveAll(m_fd, header, sizeof header)
-            || !QvWireReplyHeader(header, &size, &result)) {
+        if (!QvSendAll(m_fd, parts, tailSize ? 2 : 1)) {
             Disconnect();
             return RPC_S_SERVER_UNAVAILABLE;
         }
-        reply->resize(size);
-        if (!QvReceiveAll(m_fd, reply->data(), size)) {
+        if (!reply) {
+            m_pendingSlices.push_back((DWORD)tailSize);
+            m_pendingBytes += tailSize;
+            return ERROR_SUCCESS;
+        }
+        return Receive(reply);
+    }
+
+    // Called with the lock held: the next reply's body and its result.
+    DWORD Receive(std::vector<BYTE>* body)
+    {
+        BYTE header[kQvWireHeader];
+        DWORD size = 0, result = 0;
+        if (!QvReceiveAll(m_fd, header, sizeof header) || !QvWireReplyHeader(header, &size, &result)) {
+            Disconnect();
+            return RPC_S_SERVER_UNAVAILABLE;
+        }
+        body->resize(size);
+        if (!QvReceiveAll(m_fd, body->data(), size)) {
             Disconnect();
             return RPC_S_SERVER_UNAVAILABLE;
         }
@@ -171,9 +210,7 @@ private:
     {
         if (m_fd >= 0 && m_pid == ::getpid())
             return true;
-        if (m_fd >= 0 && m_pid != ::getpid())
-            ::close(m_fd);
-        m_fd = -1;
+        Disconnect();
         const auto deadline = std::chrono::steady_clock::now() + kStartingHost;
         while ((m_fd = QvConnectMachineSocket(kQvSpoolerSocket)) < 0) {
             // A host that is starting does not listen yet; one that is
@@ -188,14 +225,18 @@ private:
 
     void Disconnect()
     {
-        if (m_fd >= 0 && m_pid == ::getpid())
+        if (m_fd >= 0)
             ::close(m_fd);
         m_fd = -1;
+        m_pendingSlices.clear();
+        m_pendingBytes = 0;
     }
 
     std::mutex m_mutex;
     int m_fd = -1;
     pid_t m_pid = 0;
+    std::deque<DWORD> m_pendingSlices;  // slices whose replies are still to be read
+    size_t m_pendingBytes = 0;
 };
 
 struct Choice {

@@ -387,6 +387,31 @@ TEST_F(SpoolerHost, AClientKilledMidDocumentLeavesNoJob)
     EXPECT_TRUE(WaitFor([&] { return ::access((spool + "/00001.SPL").c_str(), F_OK) != 0; }));
 }
 
+TEST_F(SpoolerHost, AWriteRefusedByTheHostFailsALaterWrite)
+{
+    Pause(true);
+    HANDLE printer = nullptr;
+    PRINTER_DEFAULTSA all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterA("HostPrinter", &printer, &all));
+    DOC_INFO_1A doc = {const_cast<char*>("cut.prn"), nullptr, const_cast<char*>("RAW")};
+    const DWORD id = StartDocPrinterA(printer, 1, reinterpret_cast<LPBYTE>(&doc));
+    ASSERT_NE(0u, id);
+    std::string data(256 * 1024, 'c');
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(printer, data.data(), (DWORD)data.size(), &written));
+    ASSERT_TRUE(SetJobA(printer, id, 0, nullptr, JOB_CONTROL_CANCEL)) << GetLastError();
+    // The host's refusals of the slices still in flight come back within the window.
+    BOOL ok = TRUE;
+    for (int i = 0; ok && i < 100; ++i)
+        ok = WritePrinter(printer, data.data(), (DWORD)data.size(), &written);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ((DWORD)ERROR_PRINT_CANCELLED, GetLastError());
+    EXPECT_EQ(0u, written);
+    EndDocPrinter(printer);
+    ClosePrinter(printer);
+    EXPECT_TRUE(WaitFor([&] { return Jobs().empty(); }));
+}
+
 TEST_F(SpoolerHost, StopKeepsQueuedJobsAndReprintsTheOneCutShort)
 {
     // The first job fills the sink's buffers and stays printing.
