@@ -308,6 +308,11 @@ const std::vector<BYTE>& QvSpoolerSession::Serve(WORD method, const BYTE* body, 
     }
     if (rc != ERROR_SUCCESS && method != kWireWrite)
         m_reply = QvWireWriter();
+    // A client refuses a longer reply: it gets the reason instead.
+    if (m_reply.BodySize() > kQvWireMaxBody) {
+        m_reply = QvWireWriter();
+        rc = ERROR_NOT_ENOUGH_MEMORY;
+    }
     return m_reply.Reply(rc);
 }
 
