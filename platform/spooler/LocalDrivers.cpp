@@ -4,12 +4,12 @@
 // of the environment's driver directory (for "Windows x64" that is
 // "C:\Windows\System32\spool\drivers\x64\3"); each print processor a key
 // of "Environments\<environment>\Print Processors" naming its module in the
-// print processor directory. Where it
-// differs from Windows: the version of a driver is the environment's (0 for
-// "Windows 4.0", 3 for the others), not read from the driver's module; the
-// strict upgrade and downgrade checks of AddPrinterDriverEx are not offered;
-// print processor modules are not loaded, so a print processor other than
-// the built-in "winprint" lists no data types.
+// print processor directory. Where it differs from Windows: the version of a
+// driver is the environment's (0 for "Windows 4.0", 3 for the others), not
+// read from the driver's module; the strict upgrade and downgrade checks of
+// AddPrinterDriverEx are not offered; print processor modules are not
+// loaded, so a print processor other than the built-in "winprint" lists no
+// data types.
 #include "platform/spooler/internal/DriverStore.h"
 
 #include <fcntl.h>
@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 
 #include "platform/spooler/WinSpool.h"
@@ -268,8 +269,9 @@ DWORD CopyDriverFile(const std::string& from, const std::string& to)
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return FileError(errno);
-    const std::string temporary = to + ".new";
-    int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A name of its own, as two installers may add the same file at once.
+    std::string temporary = to + ".XXXXXX";
+    int out = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (out < 0) {
         int error = errno;
         ::close(in);
@@ -300,6 +302,7 @@ DWORD CopyDriverFile(const std::string& from, const std::string& to)
     if (!error && ::fstat(in, &st) == 0) {
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         ::futimens(out, times);
+        ::fchmod(out, 0644);
     }
     ::close(in);
     if (::close(out) != 0 && !error)

@@ -1175,6 +1175,9 @@ public:
     {
         if (!IsAdministrator(account))
             return ERROR_ACCESS_DENIED;
+        // The monitor a driver names must be one the spooler has.
+        if (!driver.monitorName.empty() && !FindMonitor(driver.monitorName))
+            return ERROR_UNKNOWN_PRINT_MONITOR;
         return m_drivers.Add(driver, copyFlags);
     }
 

@@ -691,11 +691,13 @@ QVAPI BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob
 // name from the driver directory (or the version folder, where it is
 // installed already); APD_COPY_NEW_FILES (AddPrinterDriver's choice) copies
 // a file only over an older one, APD_COPY_ALL_FILES over any, neither only
-// where none is. Adding and deleting need SERVER_ACCESS_ADMINISTER. Levels 1,
-// 2, 3 and 6 are read back, with the files as full paths. A driver a printer
-// uses cannot be deleted (ERROR_PRINTER_DRIVER_IN_USE); DPD_DELETE_UNUSED_FILES
-// also removes the files no other driver of the folder names,
-// DPD_DELETE_ALL_FILES refuses when another driver shares one.
+// where none is. A monitor the driver names must be installed
+// (ERROR_UNKNOWN_PRINT_MONITOR). Adding and deleting need
+// SERVER_ACCESS_ADMINISTER. Levels 1, 2, 3 and 6 are read back, with the
+// files as full paths. A driver a printer uses cannot be deleted
+// (ERROR_PRINTER_DRIVER_IN_USE); DPD_DELETE_UNUSED_FILES also removes the
+// files no other driver of the folder names, DPD_DELETE_ALL_FILES refuses
+// when another driver shares one.
 QVAPI BOOL WINAPI GetPrinterDriverDirectoryA(LPCSTR pName, LPCSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory,
                                              DWORD cbBuf, LPDWORD pcbNeeded);
 QVAPI BOOL WINAPI GetPrinterDriverDirectoryW(LPCWSTR pName, LPCWSTR pEnvironment, DWORD Level,

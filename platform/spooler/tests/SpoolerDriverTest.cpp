@@ -407,6 +407,9 @@ TEST_F(SpoolerDrivers, AddingCopiesTheFilesIntoTheVersionFolderAndPrintersMayUse
         << GetLastError();
     ClosePrinter(opened);
     auto* installed = reinterpret_cast<DRIVER_INFO_6A*>(buffer.data());
+    installed->pMonitorName = const_cast<char*>("No Such Monitor");
+    EXPECT_FALSE(AddPrinterDriverExA(nullptr, 6, buffer.data(), APD_COPY_NEW_FILES));
+    EXPECT_EQ((DWORD)ERROR_UNKNOWN_PRINT_MONITOR, GetLastError());
     installed->pMonitorName = const_cast<char*>("Quorvane Monitor");
     for (DWORD flags : {APD_COPY_NEW_FILES, APD_COPY_ALL_FILES}) {
         ASSERT_TRUE(AddPrinterDriverExA(nullptr, 6, buffer.data(), flags)) << GetLastError();
@@ -418,6 +421,34 @@ TEST_F(SpoolerDrivers, AddingCopiesTheFilesIntoTheVersionFolderAndPrintersMayUse
     ASSERT_TRUE(GetPrinterDriverA(opened, nullptr, 3, again.data(), (DWORD)again.size(), &needed));
     ClosePrinter(opened);
     EXPECT_STREQ("Quorvane Monitor", reinterpret_cast<DRIVER_INFO_3A*>(again.data())->pMonitorName);
+}
+
+TEST_F(SpoolerDrivers, TheWideFormTakesTheSameRecord)
+{
+    Stage("v1");
+    std::u16string name = Utf16("QV Drücker"), files[] = {u"qvdrv.dll", u"qvdrv.ppd", u"qvui.dll"};
+    std::u16string dependents(u"qvres.dll\0qvdrv.ini\0\0", 21), previous(u"QV Alt\0\0", 8);
+    DRIVER_INFO_6W info = {};
+    info.cVersion = 3;
+    info.pName = name.data();
+    info.pDriverPath = files[0].data();
+    info.pDataFile = files[1].data();
+    info.pConfigFile = files[2].data();
+    info.pDependentFiles = dependents.data();
+    info.pszzPreviousNames = previous.data();
+    ASSERT_TRUE(AddPrinterDriverExW(nullptr, 6, reinterpret_cast<LPBYTE>(&info), APD_COPY_NEW_FILES))
+        << GetLastError();
+    std::vector<BYTE> buffer(4096);
+    DWORD needed = 0, count = 0;
+    ASSERT_TRUE(EnumPrinterDriversA(nullptr, nullptr, 6, buffer.data(), (DWORD)buffer.size(), &needed, &count));
+    ASSERT_EQ(1u, count);
+    auto* read = reinterpret_cast<DRIVER_INFO_6A*>(buffer.data());
+    EXPECT_STREQ("QV Drücker", read->pName);
+    EXPECT_STREQ("", read->pHelpFile);
+    const std::string list(read->pDependentFiles, read->pDependentFiles + 2 * std::strlen(kInstalled) + 21);
+    EXPECT_EQ(std::string(kInstalled) + "qvres.dll" + '\0' + kInstalled + "qvdrv.ini" + '\0' + '\0', list);
+    EXPECT_EQ(std::string("QV Alt\0\0", 8), std::string(read->pszzPreviousNames, 8));
+    EXPECT_EQ("qvdrv.ini v1", ReadFile(kInstalled + std::string("qvdrv.ini")));
 }
 
 // Which file a repeated add leaves in the version folder, by the copy flags
@@ -557,6 +588,23 @@ TEST_F(SpoolerDrivers, OtherEnvironmentsKeepTheirOwnDriversAndVersion)
     EXPECT_FALSE(DeletePrinterDriverA(nullptr, "Windows 4.0", "QV Alt"));
     EXPECT_EQ((DWORD)ERROR_UNKNOWN_PRINTER_DRIVER, GetLastError());
     EXPECT_TRUE(DeletePrinterDriverA(nullptr, "Windows NT x86", "QV Alt")) << GetLastError();
+
+    // A printer's driver asked for an environment that lacks it, or for none
+    // the spooler knows.
+    Stage("v1");
+    DriverRecord own("QV Drücker");
+    ASSERT_TRUE(AddPrinterDriverA(nullptr, 3, own.Bytes()));
+    HANDLE printer = AddPrinterWith("Drücker", "QV Drücker");
+    ASSERT_NE(nullptr, printer);
+    EXPECT_FALSE(GetPrinterDriverA(printer, "Windows NT x86", 3, nullptr, 0, &needed));
+    EXPECT_EQ((DWORD)ERROR_UNKNOWN_PRINTER_DRIVER, GetLastError());
+    EXPECT_FALSE(GetPrinterDriverA(printer, "Windows IA64", 3, nullptr, 0, &needed));
+    EXPECT_EQ((DWORD)ERROR_INVALID_ENVIRONMENT, GetLastError());
+    ClosePrinter(printer);
+    EXPECT_FALSE(EnumPrinterDriversA(nullptr, "Windows IA64", 3, nullptr, 0, &needed, &count));
+    EXPECT_EQ((DWORD)ERROR_INVALID_ENVIRONMENT, GetLastError());
+    EXPECT_FALSE(DeletePrinterDriverA(nullptr, "Windows IA64", "QV Drücker"));
+    EXPECT_EQ((DWORD)ERROR_INVALID_ENVIRONMENT, GetLastError());
 }
 
 TEST_F(SpoolerDrivers, ADriverInUseStaysAndUnusedFilesGoWithTheirLastDriver)
