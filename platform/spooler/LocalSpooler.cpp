@@ -36,6 +36,7 @@
 #include "platform/spooler/internal/FormStore.h"
 #include "platform/spooler/internal/Monitor.h"
 #include "platform/spooler/internal/PrinterAccess.h"
+#include "platform/spooler/internal/SpoolerChannel.h"
 #include "platform/spooler/internal/SpoolerKey.h"
 #include "platform/spooler/internal/WideText.h"
 #include "platform/spooler/SpoolerEngine.h"
@@ -244,6 +245,7 @@ struct Job {
     bool printing = false;
     bool cancel = false;
     bool restart = false;
+    bool stopped = false;  // its printing was cut short by the engine's stop
     DWORD spoolError = 0;
     uint64_t bytes = 0;  // spooled so far
     uint64_t retryAt = 0;
@@ -1650,6 +1652,10 @@ private:
                 // A document still open goes when its writer ends it.
                 if (done.fd < 0)
                     RemoveJob(*machine, id);
+            } else if (done.stopped) {
+                // The engine stopped mid-job: the job stays queued, to print
+                // again from its beginning at the next start.
+                done.stopped = false;
             } else if (done.restart) {
                 done.restart = false;
                 done.info.status &= ~(JOB_STATUS_RESTART | JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE);
@@ -1772,6 +1778,7 @@ private:
                 Job& job = machine.jobs.at(id);
                 while (sent == job.bytes && !job.spooled && !job.cancel && !job.restart && !machine.stopping)
                     machine.wake.wait_for(lock, std::chrono::milliseconds(50));
+                job.stopped = machine.stopping && !job.cancel;
                 if (job.cancel || job.restart || machine.stopping || sent == job.bytes)
                     break;
                 want = (size_t)std::min<uint64_t>(buffer.size(), job.bytes - sent);
@@ -1788,6 +1795,7 @@ private:
                     while ((job.info.status & JOB_STATUS_PAUSED) && !job.cancel && !job.restart && !machine.stopping)
                         machine.wake.wait_for(lock, std::chrono::milliseconds(50));
                     if (job.cancel || job.restart || machine.stopping) {
+                        job.stopped = machine.stopping && !job.cancel;
                         stop = true;
                         break;
                     }
@@ -1871,7 +1879,7 @@ LocalSpooler& Spooler()
 
 } // namespace
 
-QvSpoolerEngine& QvSpooler()
+QvSpoolerEngine& QvLocalSpooler()
 {
     return Spooler();
 }

@@ -220,8 +220,9 @@ public:
     virtual DWORD SetDefault(const std::string& account, const std::string& printerName) = 0;
 };
 
-// The spooler of this process: the engine over the machine's registry, linked
-// in-process.
+// The spooler of this process: the spooler's host process when the machine's
+// service table has the "Spooler" service (RemoteSpooler.cpp), else the engine
+// over the machine's registry, linked in-process.
 QVAPI QvSpoolerEngine& QvSpooler();
 
 // Stops the engine of this process as a restart of the spooler's host process

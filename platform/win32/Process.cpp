@@ -1,6 +1,7 @@
 // Stands in for the process functions of the Windows API over posix_spawn,
 // pidfd and /proc; see Process.h for where it differs from Windows.
 #include "platform/win32/Process.h"
+#include "platform/win32/internal/Process.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -351,6 +352,17 @@ DWORD ProcessObject::Wait(DWORD milliseconds)
 }
 
 } // namespace
+
+std::string QvHostArgument(const std::string& arg)
+{
+    return HostArgument(arg);
+}
+
+std::string QvFindHostProgram(const std::string& name)
+{
+    return FindProgram(name);
+}
+
 
 std::vector<std::string> QvSplitCommandLine(const char* commandLine)
 {

@@ -1,0 +1,543 @@
+// The spooler as its own process behind the "Spooler" service: clients in
+// other processes and accounts, a client killed mid-document, a stop with
+// queued jobs and a job printing, and requests that are not well formed.
+#include <gmock/gmock.h>
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/registry/RegImport.h"
+#include "platform/service/WinSvc.h"
+#include "platform/spooler/SpoolerWire.h"
+#include "platform/spooler/TcpXcv.h"
+#include "platform/spooler/WinSpool.h"
+#include "platform/win32/Machine.h"
+#include "testing/ChildProcess.h"
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int seconds = 20)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// A printer on loopback that, unless held, reads each connection to its end
+// and keeps its size.
+class Sink
+{
+public:
+    Sink()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_listener, (sockaddr*)&address, sizeof address);
+        ::listen(m_listener, 8);
+        ::getsockname(m_listener, (sockaddr*)&address, &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~Sink()
+    {
+        Hold(false);
+        ::shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listener);
+    }
+    int Port() const { return m_port; }
+    void Hold(bool held)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_held = held;
+        m_changed.notify_all();
+    }
+    std::vector<size_t> Sizes()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_sizes;
+    }
+
+private:
+    void Run()
+    {
+        std::vector<char> buffer(1 << 16);
+        for (;;) {
+            int peer = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (peer < 0)
+                return;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [&] { return !m_held; });
+            }
+            size_t total = 0;
+            for (ssize_t n; (n = ::read(peer, buffer.data(), buffer.size())) > 0;)
+                total += (size_t)n;
+            ::close(peer);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_sizes.push_back(total);
+        }
+    }
+
+    int m_listener = -1;
+    int m_port = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    std::vector<size_t> m_sizes;
+};
+
+std::string SocketPath()
+{
+    return QvMachineDir() + "/spoolss.sock";
+}
+
+int ConnectRaw()
+{
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, SocketPath().c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd, (sockaddr*)&address, sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The result of the reply to a frame, or -1 when the host closed instead.
+long Exchange(int fd, const std::vector<BYTE>& frame)
+{
+    if (::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != (ssize_t)frame.size())
+        return -1;
+    BYTE header[kQvWireHeader];
+    size_t got = 0;
+    while (got < sizeof header) {
+        ssize_t n = ::recv(fd, header + got, sizeof header - got, 0);
+        if (n <= 0)
+            return -1;
+        got += (size_t)n;
+    }
+    DWORD size = 0, result = 0;
+    if (!QvWireReplyHeader(header, &size, &result))
+        return -1;
+    std::vector<BYTE> body(size);
+    for (got = 0; got < size;) {
+        ssize_t n = ::recv(fd, body.data() + got, size - got, 0);
+        if (n <= 0)
+            return -1;
+        got += (size_t)n;
+    }
+    return result;
+}
+
+// The numbers of the engine's methods on the wire, as a client of this build sends them.
+enum : WORD { kOpen = 0, kClose = 1, kEnumPrinterInfo = 4, kXcvCall = 19, kSetDefault = 30 };
+
+std::vector<BYTE> EnumPrintersFrame()
+{
+    QvWireWriter w;
+    w.Put(std::string());
+    w.Put((DWORD)PRINTER_ENUM_LOCAL);
+    return w.Request(kEnumPrinterInfo);
+}
+
+bool StopService(SC_HANDLE service)
+{
+    SERVICE_STATUS status = {};
+    ControlService(service, SERVICE_CONTROL_STOP, &status);
+    return WaitFor([&] { return QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_STOPPED; });
+}
+
+class SpoolerHost : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+        ASSERT_NE(nullptr, m_manager) << GetLastError();
+        m_service = CreateServiceA(m_manager, "Spooler", "Print Spooler", SERVICE_ALL_ACCESS,
+                                   SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
+                                   QvWindowsPath(QV_SPOOLER_HOST).c_str(), nullptr, nullptr, nullptr, nullptr,
+                                   nullptr);
+        ASSERT_NE(nullptr, m_service) << GetLastError();
+        ASSERT_TRUE(StartServiceA(m_service, 0, nullptr)) << GetLastError();
+        std::string error;
+        ASSERT_TRUE(QvRegImport("Windows Registry Editor Version 5.00\n\n"
+                                "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Environments"
+                                "\\Windows x64\\Drivers\\Version-3\\Host Driver]\n\"Driver\"=\"host.dll\"\n",
+                                &error))
+            << error;
+        PORT_DATA_1 port = {};
+        const std::u16string name = u"IP_host", host = u"127.0.0.1";
+        std::copy(name.begin(), name.end(), port.sztPortName);
+        std::copy(host.begin(), host.end(), port.sztHostAddress);
+        port.dwVersion = 1;
+        port.dwProtocol = PROTOCOL_RAWTCP_TYPE;
+        port.cbSize = sizeof(port);
+        port.dwPortNumber = DWORD(m_sink.Port());
+        PRINTER_DEFAULTSA admin = {nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
+        HANDLE xcv = nullptr;
+        DWORD needed = 0, status = 0;
+        ASSERT_TRUE(OpenPrinterA(",XcvMonitor Standard TCP/IP Port", &xcv, &admin)) << GetLastError();
+        ASSERT_TRUE(XcvDataW(xcv, u"AddPort", reinterpret_cast<PBYTE>(&port), sizeof(port), nullptr, 0, &needed,
+                             &status));
+        ASSERT_EQ(0u, status);
+        ClosePrinter(xcv);
+        PRINTER_INFO_2A info = {};
+        info.pPrinterName = const_cast<char*>("HostPrinter");
+        info.pPortName = const_cast<char*>("IP_host");
+        info.pDriverName = const_cast<char*>("Host Driver");
+        HANDLE added = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+        ASSERT_NE(nullptr, added) << GetLastError();
+        ClosePrinter(added);
+    }
+
+    void TearDown() override
+    {
+        if (m_service) {
+            EXPECT_TRUE(StopService(m_service));
+            DeleteService(m_service);
+            CloseServiceHandle(m_service);
+        }
+        if (m_manager)
+            CloseServiceHandle(m_manager);
+    }
+
+    void Pause(bool paused)
+    {
+        HANDLE printer = nullptr;
+        PRINTER_DEFAULTSA admin = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+        ASSERT_TRUE(OpenPrinterA("HostPrinter", &printer, &admin)) << GetLastError();
+        ASSERT_TRUE(SetPrinterA(printer, 0, nullptr, paused ? PRINTER_CONTROL_PAUSE : PRINTER_CONTROL_RESUME));
+        ClosePrinter(printer);
+    }
+
+    // The jobs of the printer as (id, status); empty when none or on failure.
+    std::vector<std::pair<DWORD, DWORD>> Jobs()
+    {
+        std::vector<std::pair<DWORD, DWORD>> jobs;
+        HANDLE printer = nullptr;
+        if (!OpenPrinterA("HostPrinter", &printer, nullptr))
+            return jobs;
+        std::vector<BYTE> buffer(16384);
+        DWORD needed = 0, count = 0;
+        if (EnumJobsA(printer, 0, 100, 1, buffer.data(), (DWORD)buffer.size(), &needed, &count))
+            for (DWORD i = 0; i < count; ++i) {
+                auto* job = reinterpret_cast<JOB_INFO_1A*>(buffer.data()) + i;
+                jobs.emplace_back(job->JobId, job->Status);
+            }
+        ClosePrinter(printer);
+        return jobs;
+    }
+
+    DWORD Print(size_t size)
+    {
+        HANDLE printer = nullptr;
+        EXPECT_TRUE(OpenPrinterA("HostPrinter", &printer, nullptr)) << GetLastError();
+        DOC_INFO_1A doc = {const_cast<char*>("host.prn"), nullptr, const_cast<char*>("RAW")};
+        DWORD id = StartDocPrinterA(printer, 1, reinterpret_cast<LPBYTE>(&doc));
+        std::string data(size, 'q');
+        DWORD written = 0;
+        EXPECT_TRUE(WritePrinter(printer, data.data(), (DWORD)data.size(), &written)) << GetLastError();
+        EXPECT_EQ(size, written);
+        EXPECT_TRUE(EndDocPrinter(printer)) << GetLastError();
+        ClosePrinter(printer);
+        return id;
+    }
+
+    Sink m_sink;
+    SC_HANDLE m_manager = nullptr;
+    SC_HANDLE m_service = nullptr;
+};
+
+std::vector<std::string> Peer(const std::vector<std::string>& arguments, const char* user, const std::string& wait)
+{
+    ::setenv("QUORVANE_USER", user, 1);
+    std::vector<std::string> argv = {QV_SPOOLER_PEER};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ChildProcess peer(argv);
+    ::unsetenv("QUORVANE_USER");
+    std::vector<std::string> found = peer.WaitFor(wait);
+    peer.WaitExit();
+    return found;
+}
+
+TEST_F(SpoolerHost, JobsBelongToTheAccountThatSubmittedThem)
+{
+    Pause(true);
+    std::vector<std::string> job = Peer({"print", "HostPrinter", "10", "0"}, "alice", "job (\\d+)");
+    ASSERT_EQ(2u, job.size());
+    const std::string id = job[1];
+    EXPECT_THAT(Peer({"owner", "HostPrinter", id}, "bob", "owner (\\w+)"), ::testing::ElementsAre("owner alice", "alice"));
+    // Another user may not cancel it; its owner may.
+    EXPECT_THAT(Peer({"control", "HostPrinter", id, "3"}, "bob", "error \\d+|ok"), ::testing::ElementsAre("error 5"));
+    ASSERT_EQ(1u, Jobs().size());
+    EXPECT_THAT(Peer({"control", "HostPrinter", id, "3"}, "alice", "error \\d+|ok"), ::testing::ElementsAre("ok"));
+    EXPECT_TRUE(WaitFor([&] { return Jobs().empty(); }));
+}
+
+TEST_F(SpoolerHost, AnotherUserCannotDeclareAnAccount)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play another host user";
+    ::chmod(QvMachineDir().c_str(), 0711);
+    // The host's own user declares the account it plays; nobody else can.
+    QvWireWriter request;
+    request.Put(std::string("root"));
+    request.Put(std::string("HostPrinter"));
+    const std::vector<BYTE> frame = request.Request(kSetDefault);
+    const std::string path = SocketPath();
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        if (::connect(fd, (sockaddr*)&address, sizeof address) != 0)
+            ::_exit(4);
+        ::_exit(Exchange(fd, frame) == ERROR_SUCCESS ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(0, WEXITSTATUS(status));
+    char name[256];
+    DWORD size = sizeof name;
+    ::setenv("QUORVANE_USER", "nobody", 1);
+    EXPECT_TRUE(GetDefaultPrinterA(name, &size)) << GetLastError();
+    EXPECT_STREQ("HostPrinter", name);
+    ::setenv("QUORVANE_USER", "root", 1);
+    size = sizeof name;
+    EXPECT_FALSE(GetDefaultPrinterA(name, &size));
+    ::unsetenv("QUORVANE_USER");
+}
+
+std::vector<std::string> FormNames(HANDLE printer)
+{
+    std::vector<std::string> names;
+    DWORD needed = 0, count = 0;
+    EnumFormsA(printer, 1, nullptr, 0, &needed, &count);
+    std::vector<BYTE> buffer(needed);
+    if (EnumFormsA(printer, 1, buffer.data(), needed, &needed, &count))
+        for (DWORD i = 0; i < count; ++i)
+            names.push_back(reinterpret_cast<FORM_INFO_1A*>(buffer.data())[i].pName);
+    return names;
+}
+
+TEST_F(SpoolerHost, DriverAndFormCallsReachTheHost)
+{
+    char directory[MAX_PATH] = {};
+    DWORD needed = 0;
+    ASSERT_TRUE(GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(directory),
+                                           sizeof directory, &needed))
+        << GetLastError();
+    EXPECT_THAT(directory, ::testing::HasSubstr("spool"));
+    HANDLE server = nullptr;
+    PRINTER_DEFAULTSA admin = {nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
+    ASSERT_TRUE(OpenPrinterA(nullptr, &server, &admin)) << GetLastError();
+    EXPECT_THAT(FormNames(server), ::testing::Contains("A4"));
+    FORM_INFO_1A form = {FORM_USER, const_cast<char*>("Host Label"), {50000, 30000}, {0, 0, 50000, 30000}};
+    ASSERT_TRUE(AddFormA(server, 1, reinterpret_cast<LPBYTE>(&form))) << GetLastError();
+    ClosePrinter(server);
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterA("HostPrinter", &printer, nullptr));
+    EXPECT_THAT(FormNames(printer), ::testing::Contains("Host Label"));
+    ClosePrinter(printer);
+}
+
+TEST_F(SpoolerHost, AClientKilledMidDocumentLeavesNoJob)
+{
+    Pause(true);
+    ::setenv("QUORVANE_USER", "alice", 1);
+    ChildProcess peer({QV_SPOOLER_PEER, "print", "HostPrinter", "4096", "1"});
+    ::unsetenv("QUORVANE_USER");
+    ASSERT_EQ(2u, peer.WaitFor("job (\\d+)").size());
+    ASSERT_EQ(1u, Jobs().size());
+    ::kill(peer.Pid(), SIGKILL);
+    EXPECT_EQ(128 + SIGKILL, peer.WaitExit());
+    EXPECT_TRUE(WaitFor([&] { return Jobs().empty(); }));
+    // Its spool files went with it.
+    const std::string spool = QvHostPath("C:\\Windows\\System32\\spool\\PRINTERS");
+    EXPECT_TRUE(WaitFor([&] { return ::access((spool + "/00001.SPL").c_str(), F_OK) != 0; }));
+}
+
+TEST_F(SpoolerHost, AWriteRefusedByTheHostFailsALaterWrite)
+{
+    Pause(true);
+    HANDLE printer = nullptr;
+    PRINTER_DEFAULTSA all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterA("HostPrinter", &printer, &all));
+    DOC_INFO_1A doc = {const_cast<char*>("cut.prn"), nullptr, const_cast<char*>("RAW")};
+    const DWORD id = StartDocPrinterA(printer, 1, reinterpret_cast<LPBYTE>(&doc));
+    ASSERT_NE(0u, id);
+    std::string data(256 * 1024, 'c');
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(printer, data.data(), (DWORD)data.size(), &written));
+    ASSERT_TRUE(SetJobA(printer, id, 0, nullptr, JOB_CONTROL_CANCEL)) << GetLastError();
+    // The host's refusals of the slices still in flight come back within the window.
+    BOOL ok = TRUE;
+    for (int i = 0; ok && i < 100; ++i)
+        ok = WritePrinter(printer, data.data(), (DWORD)data.size(), &written);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ((DWORD)ERROR_PRINT_CANCELLED, GetLastError());
+    EXPECT_EQ(0u, written);
+    EndDocPrinter(printer);
+    ClosePrinter(printer);
+    EXPECT_TRUE(WaitFor([&] { return Jobs().empty(); }));
+}
+
+TEST_F(SpoolerHost, StopKeepsQueuedJobsAndReprintsTheOneCutShort)
+{
+    // The first job fills the sink's buffers and stays printing.
+    const size_t large = 32u << 20;
+    m_sink.Hold(true);
+    const DWORD first = Print(large);
+    const DWORD second = Print(1000);
+    ASSERT_TRUE(WaitFor([&] {
+        auto jobs = Jobs();
+        return !jobs.empty() && jobs[0].first == first && (jobs[0].second & JOB_STATUS_PRINTING);
+    }));
+    SERVICE_STATUS status = {};
+    ASSERT_TRUE(ControlService(m_service, SERVICE_CONTROL_STOP, &status)) << GetLastError();
+    m_sink.Hold(false);
+    ASSERT_TRUE(WaitFor([&] { return QueryServiceStatus(m_service, &status) && status.dwCurrentState == SERVICE_STOPPED; }));
+    // Without its host the spooler is unavailable, as Windows reports it.
+    DWORD needed = 0, count = 0;
+    EXPECT_FALSE(EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count));
+    EXPECT_EQ((DWORD)RPC_S_SERVER_UNAVAILABLE, GetLastError());
+
+    ASSERT_TRUE(StartServiceA(m_service, 0, nullptr)) << GetLastError();
+    EXPECT_TRUE(WaitFor([&] {
+        auto sizes = m_sink.Sizes();
+        auto whole = std::find(sizes.begin(), sizes.end(), large);
+        return whole != sizes.end() && std::find(whole, sizes.end(), (size_t)1000) != sizes.end();
+    }, 60));
+    EXPECT_TRUE(WaitFor([&] { return Jobs().empty(); }));
+    (void)second;
+}
+
+// Frames a client may send by mistake or on purpose: each gets its error and
+// the host goes on serving, the same connection too unless its frame cannot
+// be told from what follows.
+struct BadFrame {
+    const char* what;
+    std::vector<BYTE> frame;
+    long result;  // -1: the host answers and closes the connection
+    bool keepsConnection;
+};
+
+std::vector<BYTE> Frame(WORD method, std::vector<BYTE> body, WORD reserved = 0, long announced = -1)
+{
+    const DWORD size = announced < 0 ? (DWORD)body.size() : (DWORD)announced;
+    std::vector<BYTE> frame = {BYTE(size), BYTE(size >> 8), BYTE(size >> 16), BYTE(size >> 24),
+                               BYTE(method), BYTE(method >> 8), BYTE(reserved), BYTE(reserved >> 8)};
+    frame.insert(frame.end(), body.begin(), body.end());
+    return frame;
+}
+
+std::vector<BYTE> Body(const QvWireWriter& writer, WORD method)
+{
+    QvWireWriter copy = writer;
+    std::vector<BYTE> frame = copy.Request(method);
+    return std::vector<BYTE>(frame.begin() + kQvWireHeader, frame.end());
+}
+
+std::vector<BadFrame> BadFrames()
+{
+    QvWireWriter enumerate;
+    enumerate.Put(std::string());
+    enumerate.Put((DWORD)PRINTER_ENUM_LOCAL);
+    std::vector<BYTE> good = Body(enumerate, kEnumPrinterInfo);
+    std::vector<BYTE> trailing = good;
+    trailing.push_back(0);
+    std::vector<BYTE> shortText = {0xFF, 0xFF, 0x00, 0x00, 'a'};
+    QvWireWriter close;
+    close.Put((uint64_t)0x1000);
+    QvWireWriter xcv;
+    xcv.Put((uint64_t)0x1000);
+    xcv.Put(std::string("AddPort"));
+    xcv.Put((DWORD)0xFFFFFFF0);
+    return {
+        {"an unknown method", Frame(0x7777, {}), ERROR_NOT_SUPPORTED, true},
+        {"a body cut short", Frame(kEnumPrinterInfo, std::vector<BYTE>(good.begin(), good.end() - 2)),
+         ERROR_INVALID_PARAMETER, true},
+        {"bytes after the arguments", Frame(kEnumPrinterInfo, trailing), ERROR_INVALID_PARAMETER, true},
+        {"a text longer than the body", Frame(kOpen, shortText), ERROR_INVALID_PARAMETER, true},
+        {"a block longer than the body", Frame(kXcvCall, Body(xcv, kXcvCall)), ERROR_INVALID_PARAMETER, true},
+        {"a handle the connection never opened", Frame(kClose, Body(close, kClose)), ERROR_INVALID_HANDLE, true},
+        {"a body over the maximum", Frame(kEnumPrinterInfo, {}, 0, (long)kQvWireMaxBody + 1),
+         ERROR_INVALID_PARAMETER, false},
+        {"a header with its reserved bytes set", Frame(kEnumPrinterInfo, {}, 1), ERROR_INVALID_PARAMETER, false},
+    };
+}
+
+TEST_F(SpoolerHost, MalformedRequestsGetAnErrorAndTheHostGoesOn)
+{
+    for (const BadFrame& row : BadFrames()) {
+        SCOPED_TRACE(row.what);
+        int fd = ConnectRaw();
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(row.result, Exchange(fd, row.frame));
+        EXPECT_EQ(row.keepsConnection ? (long)ERROR_SUCCESS : -1L, Exchange(fd, EnumPrintersFrame()));
+        ::close(fd);
+        int other = ConnectRaw();
+        EXPECT_EQ((long)ERROR_SUCCESS, Exchange(other, EnumPrintersFrame()));
+        ::close(other);
+    }
+}
+
+TEST_F(SpoolerHost, AStalledClientHoldsUpNoOther)
+{
+    int fd = ConnectRaw();
+    ASSERT_GE(fd, 0);
+    std::vector<BYTE> frame = Frame(kEnumPrinterInfo, std::vector<BYTE>(10), 0, 100);
+    ASSERT_EQ((ssize_t)frame.size(), ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL));
+    HANDLE printer = nullptr;
+    EXPECT_TRUE(OpenPrinterA("HostPrinter", &printer, nullptr)) << GetLastError();
+    EXPECT_TRUE(ClosePrinter(printer));
+    ::close(fd);
+}
+
+// One request as it goes on the wire, byte for byte.
+TEST(SpoolerWire, RequestLayout)
+{
+    QvWireWriter w;
+    w.Put(std::string("al"));
+    w.Put(std::string("P"));
+    w.Put((DWORD)0x8);
+    const std::vector<BYTE> expected = {0x0F, 0, 0, 0, kOpen, 0, 0, 0,  // body size, method, reserved
+                                        2, 0, 0, 0, 'a', 'l', 1, 0, 0, 0, 'P', 8, 0, 0, 0};
+    EXPECT_EQ(expected, w.Request(kOpen));
+    QvWireWriter reply;
+    reply.Put((uint64_t)0x0102030405060708ull);
+    const std::vector<BYTE> expectedReply = {8, 0, 0, 0, 5, 0, 0, 0, 8, 7, 6, 5, 4, 3, 2, 1};
+    EXPECT_EQ(expectedReply, reply.Reply(5));
+}
+
+} // namespace
