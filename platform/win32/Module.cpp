@@ -5,7 +5,9 @@
 // library it needs is missing, ERROR_PROC_NOT_FOUND when a symbol is, and
 // ERROR_BAD_EXE_FORMAT when the file is no shared object. The built-in
 // "kernel32.dll" is always loaded and exports the functions callers look up
-// by name to learn whether the system has them.
+// by name to learn whether the system has them. The machine folder's
+// "removed-exports" lists the modules ("stem") and functions ("stem!name")
+// that this machine lacks.
 #include "platform/win32/Module.h"
 
 #include <dirent.h>
@@ -16,8 +18,10 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -261,12 +265,68 @@ int MatchLoaded(struct dl_phdr_info* info, size_t, void* data)
     return 0;
 }
 
+std::string RemovedListPath()
+{
+    return QvMachineDir() + "/removed-exports";
+}
+
+std::vector<std::string> RemovedList()
+{
+    std::vector<std::string> entries;
+    std::ifstream in(RemovedListPath());
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty())
+            entries.push_back(line);
+    return entries;
+}
+
+bool IsRemoved(const std::string& stem, const char* function)
+{
+    std::string wanted = function ? stem + "!" + function : stem;
+    for (const std::string& entry : RemovedList())
+        if (entry == wanted)
+            return true;
+    return false;
+}
+
 } // namespace
+
+bool QvRemoveModuleExport(const char* module, const char* function)
+{
+    if (!module || !*module || (function && !*function)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    std::string stem = Stem(module);
+    if (IsRemoved(stem, function))
+        return true;
+    std::ofstream out(RemovedListPath(), std::ios::app);
+    out << (function ? stem + "!" + function : stem) << "\n";
+    if (!out.flush()) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return false;
+    }
+    return true;
+}
+
+bool QvRestoreModuleExports()
+{
+    if (::unlink(RemovedListPath().c_str()) != 0 && errno != ENOENT) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return true;
+}
 
 extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR fileName)
 {
     if (!fileName || !*fileName) {
         SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (IsRemoved(Stem(fileName), nullptr)) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
     ModuleTable& table = Table();
@@ -358,6 +418,7 @@ extern "C" FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName)
     ModuleTable& table = Table();
     void* library = nullptr;
     std::string builtinName;
+    std::string stem;
     {
         std::lock_guard<std::mutex> guard(table.lock);
         ModuleRecord* record = Find(table, module);
@@ -367,9 +428,14 @@ extern "C" FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName)
         }
         library = record->library;
         builtinName = record->builtinName;
+        stem = library ? Stem(record->hostPath) : builtinName;
     }
     // Exports are found by name only.
     bool byName = (uintptr_t)procName > 0xFFFF;
+    if (byName && IsRemoved(stem, procName)) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
     if (byName && !library)
         if (FARPROC address = BuiltinExport(builtinName, procName))
             return address;

@@ -22,6 +22,17 @@ QVAPI FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName);
 QVAPI BOOL WINAPI FreeLibrary(HMODULE module);
 }
 
+// The machine may lack modules or single functions of them, as a machine
+// without a product's library, or with an older one, does: a module removed
+// this way fails to load with ERROR_MOD_NOT_FOUND, a removed function is not
+// found by GetProcAddress (ERROR_PROC_NOT_FOUND). Modules are named as
+// LoadLibrary takes them ("WFAPI64.DLL"); function null removes the whole
+// module. The list lives in the machine folder, so the programs a test
+// starts see it too; each load and lookup reads it afresh.
+QVAPI bool QvRemoveModuleExport(const char* module, const char* function);
+// Gives the machine back every module and function removed.
+QVAPI bool QvRestoreModuleExports();
+
 // True when module is the handle of the built-in system module of that name
 // ("wininet.dll", any case, with or without ".dll") while it is loaded.
 QVAPI bool QvIsBuiltinModule(HMODULE module, const char* name);

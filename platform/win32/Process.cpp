@@ -24,6 +24,8 @@
 
 #include "platform/win32/Handle.h"
 #include "platform/win32/Machine.h"
+#include "platform/win32/Token.h"
+#include "platform/win32/internal/Token.h"
 
 extern char** environ;
 
@@ -36,6 +38,10 @@ struct ChildState {
     std::string program;
     std::vector<std::string> args;
     std::string directory;
+    // The account and session of the token the child was created with;
+    // empty for the creator's own.
+    std::string account;
+    std::string session;
     pid_t pid = 0;
     int pidfd = -1;
     bool pending = false;   // created suspended, not spawned yet
@@ -202,6 +208,26 @@ std::string FindProgram(const std::string& name)
     return std::string();
 }
 
+// The environment of a child started with another account or session: those
+// are the child's, and the per-user Windows variables are left for its own
+// start-up to set for its account.
+std::vector<std::string> ChildEnvironment(const ChildState& child)
+{
+    static const char* const kReplaced[] = {"QUORVANE_USER=", "QUORVANE_SESSION=", "USERNAME=", "USERPROFILE=",
+                                            "APPDATA=", "LOCALAPPDATA=", "HOMEPATH="};
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry; ++entry) {
+        bool replaced = false;
+        for (const char* prefix : kReplaced)
+            replaced = replaced || std::strncmp(*entry, prefix, std::strlen(prefix)) == 0;
+        if (!replaced)
+            variables.push_back(*entry);
+    }
+    variables.push_back("QUORVANE_USER=" + child.account);
+    variables.push_back("QUORVANE_SESSION=" + child.session);
+    return variables;
+}
+
 // Spawns the child; the caller holds its lock. FALSE with the last error.
 BOOL Spawn(ChildState& child)
 {
@@ -217,8 +243,17 @@ BOOL Spawn(ChildState& child)
     posix_spawn_file_actions_init(&actions);
     if (!child.directory.empty())
         posix_spawn_file_actions_addchdir_np(&actions, child.directory.c_str());
+    std::vector<std::string> variables;
+    std::vector<char*> envp;
+    if (!child.account.empty()) {
+        variables = ChildEnvironment(child);
+        for (std::string& variable : variables)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+    }
     pid_t pid = 0;
-    int error = ::posix_spawn(&pid, child.program.c_str(), &actions, nullptr, argv.data(), environ);
+    int error = ::posix_spawn(&pid, child.program.c_str(), &actions, nullptr, argv.data(),
+                              envp.empty() ? environ : envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         SetLastError(error == ENOENT ? ERROR_FILE_NOT_FOUND
@@ -342,10 +377,11 @@ std::vector<std::string> QvSplitCommandLine(const char* commandLine)
     return args;
 }
 
-extern "C" BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES,
-                                      LPSECURITY_ATTRIBUTES, BOOL, DWORD creationFlags, LPVOID environment,
-                                      LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo,
-                                      LPPROCESS_INFORMATION processInformation)
+namespace {
+
+BOOL Create(LPCSTR applicationName, LPSTR commandLine, DWORD creationFlags, LPVOID environment,
+            LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo, LPPROCESS_INFORMATION processInformation,
+            HANDLE token)
 {
     if (environment || !startupInfo || !processInformation || (!applicationName && !commandLine)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -353,6 +389,12 @@ extern "C" BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
     }
     ReapOrphans();
     auto child = std::make_shared<ChildState>();
+    if (token) {
+        DWORD session = 0;
+        if (!QvTokenIdentity(token, &child->account, &session))
+            return FALSE;
+        child->session = std::to_string(session);
+    }
     child->args = QvSplitCommandLine(commandLine ? commandLine : applicationName);
     std::string name = applicationName ? std::string(applicationName)
                                        : (child->args.empty() ? std::string() : child->args[0]);
@@ -392,6 +434,76 @@ extern "C" BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
     processInformation->hProcess = QvNewHandle(std::make_shared<ProcessObject>(child, child->pid));
     SetLastError(ERROR_SUCCESS);
     return TRUE;
+}
+
+// The value of QUORVANE_SESSION in the environment a process started with;
+// false when the process does not exist or does not show its environment.
+bool StartSession(DWORD processId, DWORD* sessionId)
+{
+    std::string path = "/proc/" + std::to_string(processId) + "/environ";
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        SetLastError(errno == ENOENT ? ERROR_INVALID_PARAMETER : ERROR_ACCESS_DENIED);
+        return false;
+    }
+    std::string block;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof(buffer))) > 0)
+        block.append(buffer, (size_t)n);
+    ::close(fd);
+    if (n < 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    *sessionId = 1;
+    const std::string key = "QUORVANE_SESSION=";
+    for (size_t start = 0; start < block.size();) {
+        size_t end = block.find('\0', start);
+        if (end == std::string::npos)
+            end = block.size();
+        if (block.compare(start, key.size(), key) == 0 && end > start + key.size())
+            *sessionId = (DWORD)std::strtoul(block.c_str() + start + key.size(), nullptr, 10);
+        start = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES,
+                                      LPSECURITY_ATTRIBUTES, BOOL, DWORD creationFlags, LPVOID environment,
+                                      LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo,
+                                      LPPROCESS_INFORMATION processInformation)
+{
+    return Create(applicationName, commandLine, creationFlags, environment, currentDirectory, startupInfo,
+                  processInformation, nullptr);
+}
+
+extern "C" BOOL WINAPI CreateProcessAsUserA(HANDLE token, LPCSTR applicationName, LPSTR commandLine,
+                                            LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL, DWORD creationFlags,
+                                            LPVOID environment, LPCSTR currentDirectory,
+                                            LPSTARTUPINFOA startupInfo, LPPROCESS_INFORMATION processInformation)
+{
+    if (!token) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return Create(applicationName, commandLine, creationFlags, environment, currentDirectory, startupInfo,
+                  processInformation, token);
+}
+
+extern "C" BOOL WINAPI ProcessIdToSessionId(DWORD processId, DWORD* sessionId)
+{
+    if (!sessionId) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (processId == (DWORD)::getpid()) {
+        *sessionId = QvProcessSessionId();
+        return TRUE;
+    }
+    return StartSession(processId, sessionId) ? TRUE : FALSE;
 }
 
 extern "C" DWORD WINAPI ResumeThread(HANDLE thread)

@@ -72,6 +72,17 @@ QVAPI BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSE
                                  LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags,
                                  LPVOID environment, LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo,
                                  LPPROCESS_INFORMATION processInformation);
+// As CreateProcessA, the child running as the token's account in the token's
+// session (platform/wts/Session.h gives a session's token).
+QVAPI BOOL WINAPI CreateProcessAsUserA(HANDLE token, LPCSTR applicationName, LPSTR commandLine,
+                                       LPSECURITY_ATTRIBUTES processAttributes, LPSECURITY_ATTRIBUTES threadAttributes,
+                                       BOOL inheritHandles, DWORD creationFlags, LPVOID environment,
+                                       LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo,
+                                       LPPROCESS_INFORMATION processInformation);
+// The session a process runs in: this process's own (QvProcessSessionId), or
+// the one another process was started into. ERROR_INVALID_PARAMETER when no
+// process has that id, ERROR_ACCESS_DENIED when the host does not show it.
+QVAPI BOOL WINAPI ProcessIdToSessionId(DWORD processId, DWORD* sessionId);
 // The previous suspend count (1 for a thread created suspended, else 0), or
 // (DWORD)-1 with the last error.
 QVAPI DWORD WINAPI ResumeThread(HANDLE thread);
@@ -103,4 +114,5 @@ QVAPI BOOL WINAPI QueryFullProcessImageNameA(HANDLE process, DWORD flags, LPSTR 
 QVAPI std::vector<std::string> QvSplitCommandLine(const char* commandLine);
 
 #define CreateProcess CreateProcessA
+#define CreateProcessAsUser CreateProcessAsUserA
 #define QueryFullProcessImageName QueryFullProcessImageNameA

@@ -200,6 +200,7 @@ constexpr QvMessageEntry g_systemMessages[] = {
     {ERROR_PRINTER_HAS_JOBS_QUEUED, "The requested operation is not allowed when there are jobs queued to the "
                                     "printer.\r\n"},
     {ERROR_NOT_A_REPARSE_POINT, "The file or directory is not a reparse point.\r\n"},
+    {ERROR_CTX_WINSTATION_NOT_FOUND, "The specified session cannot be found.\r\n"},
     {WSAEINTR, "A blocking operation was interrupted by a call to WSACancelBlockingCall.\r\n"},
     {WSAEBADF, "The file handle supplied is not valid.\r\n"},
     {WSAEACCES, "An attempt was made to access a socket in a way forbidden by its access permissions.\r\n"},

@@ -56,6 +56,16 @@ HANDLE QvCreateToken(const std::string& account, DWORD sessionId)
     return QvNewHandle(std::make_shared<Token>(account, sessionId, TokenPrimary));
 }
 
+bool QvTokenIdentity(HANDLE handle, std::string* account, DWORD* sessionId)
+{
+    std::shared_ptr<Token> token = QvHandleAs<Token>(handle);
+    if (!token)
+        return false;
+    *account = token->m_account;
+    *sessionId = token->m_session;
+    return true;
+}
+
 bool QvImpersonatedAccount(std::string* account)
 {
     if (!t_impersonated)

@@ -1,0 +1,297 @@
+// Virtual-channel endpoints over SOCK_SEQPACKET Unix sockets; see
+// internal/Channel.h. Socket addresses are reached through the folder's
+// descriptor (/proc/self/fd/<n>/<name>), so a deep machine folder does not
+// run into the short limit of a socket address.
+#include "platform/wts/internal/Channel.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "platform/win32/Machine.h"
+
+namespace {
+
+// Channel names of plain characters are file names as they stand; any other
+// name becomes a digest of itself, the same on both sides.
+std::string FileName(const std::string& name)
+{
+    bool plain = name.size() <= 64;
+    for (char c : name)
+        plain = plain && (std::isalnum((unsigned char)c) || c == '_' || c == '-');
+    if (plain)
+        return name;
+    uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : name) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char text[40];
+    std::snprintf(text, sizeof(text), "~%016llx-%zu", (unsigned long long)hash, name.size());
+    return text;
+}
+
+// The session's channel folder, created private, opened as a descriptor.
+int OpenSessionFolder(DWORD sessionId)
+{
+    std::string folder = QvMachineDir() + "/wts";
+    ::mkdir(folder.c_str(), 0700);
+    folder += "/channels";
+    ::mkdir(folder.c_str(), 0700);
+    ::chmod(folder.c_str(), 0700);
+    folder += "/" + std::to_string(sessionId);
+    ::mkdir(folder.c_str(), 0700);
+    return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+bool Address(int folder, const std::string& name, sockaddr_un* address)
+{
+    std::memset(address, 0, sizeof(*address));
+    address->sun_family = AF_UNIX;
+    std::string path = "/proc/self/fd/" + std::to_string(folder) + "/" + FileName(name);
+    if (path.size() >= sizeof(address->sun_path))
+        return false;
+    std::memcpy(address->sun_path, path.c_str(), path.size());
+    return true;
+}
+
+int NewSocket()
+{
+    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd >= 0) {
+        // Room for the largest message a channel protocol sends in one write.
+        int size = 1 << 20;
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size));
+    }
+    return fd;
+}
+
+// Waits until the socket is readable; false with WAIT_TIMEOUT.
+bool WaitReadable(int fd, DWORD milliseconds)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        int wait = -1;
+        if (milliseconds != INFINITE) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            wait = left.count() > 0 ? (int)left.count() : 0;
+        }
+        pollfd entry{fd, POLLIN, 0};
+        int ready = ::poll(&entry, 1, wait);
+        if (ready > 0)
+            return true;
+        if (ready == 0 || errno != EINTR) {
+            SetLastError(WAIT_TIMEOUT);
+            return false;
+        }
+    }
+}
+
+void Delay(DWORD milliseconds)
+{
+    if (milliseconds)
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+} // namespace
+
+QvChannelEndpoint::QvChannelEndpoint(int socket, DWORD latency) : m_socket(socket), m_latency(latency) {}
+
+QvChannelEndpoint::~QvChannelEndpoint()
+{
+    if (m_socket >= 0)
+        ::close(m_socket);
+}
+
+BOOL QvChannelEndpoint::Close()
+{
+    ::close(m_socket);
+    m_socket = -1;
+    return TRUE;
+}
+
+BOOL QvChannelEndpoint::Read(LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED)
+{
+    return ReadMessage(INFINITE, buffer, toRead, read);
+}
+
+BOOL QvChannelEndpoint::Write(LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOVERLAPPED)
+{
+    return WriteMessage(buffer, toWrite, written);
+}
+
+BOOL QvChannelEndpoint::ReadMessage(DWORD milliseconds, void* buffer, DWORD size, DWORD* read)
+{
+    if (read)
+        *read = 0;
+    if (!read || (!buffer && size)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!WaitReadable(m_socket, milliseconds))
+        return FALSE;
+    // The whole length of the next message, without taking it.
+    ssize_t length = ::recv(m_socket, nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
+    if (length < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        SetLastError(ERROR_BROKEN_PIPE);
+        return FALSE;
+    }
+    if (length == 0) {
+        // Writes of no bytes send nothing, so an empty read is the peer's end.
+        SetLastError(ERROR_BROKEN_PIPE);
+        return FALSE;
+    }
+    if (length < 0) {
+        SetLastError(WAIT_TIMEOUT);
+        return FALSE;
+    }
+    if ((DWORD)length > size) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    ssize_t got = ::recv(m_socket, buffer, size, MSG_DONTWAIT);
+    if (got <= 0) {
+        SetLastError(ERROR_BROKEN_PIPE);
+        return FALSE;
+    }
+    Delay(m_latency);
+    *read = (DWORD)got;
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL QvChannelEndpoint::WriteMessage(const void* data, DWORD size, DWORD* written)
+{
+    if (written)
+        *written = 0;
+    if (!written || (!data && size)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (size == 0) {
+        SetLastError(ERROR_SUCCESS);
+        return TRUE;
+    }
+    Delay(m_latency);
+    ssize_t sent;
+    do {
+        sent = ::send(m_socket, data, size, MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    if (sent < 0) {
+        SetLastError(errno == EMSGSIZE ? ERROR_INVALID_PARAMETER : ERROR_BROKEN_PIPE);
+        return FALSE;
+    }
+    *written = (DWORD)sent;
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL QvChannelEndpoint::PurgeInput()
+{
+    char discard[1];
+    while (::recv(m_socket, discard, sizeof(discard), MSG_DONTWAIT | MSG_TRUNC) > 0) {
+    }
+    return TRUE;
+}
+
+QvChannelListener::~QvChannelListener()
+{
+    Close();
+}
+
+BOOL QvChannelListener::Close()
+{
+    if (m_socket >= 0) {
+        // The socket goes while the lock is still held, so no new listener's
+        // socket is taken away.
+        ::unlink(m_path.c_str());
+        ::close(m_socket);
+        ::close(m_lock);
+        m_socket = -1;
+    }
+    return TRUE;
+}
+
+HANDLE QvChannelListener::Accept(DWORD milliseconds)
+{
+    if (!WaitReadable(m_socket, milliseconds))
+        return nullptr;
+    int fd = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+        SetLastError(WAIT_TIMEOUT);
+        return nullptr;
+    }
+    return QvNewHandle(std::make_shared<QvChannelEndpoint>(fd, 0));
+}
+
+int QvConnectChannel(DWORD sessionId, const std::string& name)
+{
+    int folder = OpenSessionFolder(sessionId);
+    sockaddr_un address;
+    int fd = -1;
+    if (folder >= 0 && Address(folder, name, &address)) {
+        fd = NewSocket();
+        if (fd >= 0 && ::connect(fd, (sockaddr*)&address, sizeof(address)) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    if (folder >= 0)
+        ::close(folder);
+    if (fd < 0)
+        SetLastError(ERROR_FILE_NOT_FOUND);
+    return fd;
+}
+
+int QvListenChannel(DWORD sessionId, const std::string& name, int* lock, std::string* path)
+{
+    if (name.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    int folder = OpenSessionFolder(sessionId);
+    sockaddr_un address;
+    if (folder < 0 || !Address(folder, name, &address)) {
+        if (folder >= 0)
+            ::close(folder);
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return -1;
+    }
+    // The lock beside the socket says that a live listener serves it; the
+    // socket file of a listener that ended without closing is taken over.
+    std::string lockPath = std::string(address.sun_path) + ".lock";
+    *lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (*lock < 0 || ::flock(*lock, LOCK_EX | LOCK_NB) != 0) {
+        DWORD error = *lock < 0 ? ERROR_ACCESS_DENIED : ERROR_ALREADY_EXISTS;
+        if (*lock >= 0)
+            ::close(*lock);
+        ::close(folder);
+        SetLastError(error);
+        return -1;
+    }
+    ::unlink(address.sun_path);
+    int fd = NewSocket();
+    if (fd < 0 || ::bind(fd, (sockaddr*)&address, sizeof(address)) != 0 || ::listen(fd, 16) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        ::close(*lock);
+        ::close(folder);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return -1;
+    }
+    *path = QvMachineDir() + "/wts/channels/" + std::to_string(sessionId) + "/" + FileName(name);
+    ::close(folder);
+    return fd;
+}
