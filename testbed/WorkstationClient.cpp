@@ -612,7 +612,7 @@ private:
 
     static std::string TimeText(const unsigned char* p)
     {
-        char text[32];
+        char text[64];
         snprintf(text, sizeof(text), "%04u-%02u-%02u %02u:%02u:%02u", Get16LE(p), Get16LE(p + 2), Get16LE(p + 6),
                  Get16LE(p + 8), Get16LE(p + 10), Get16LE(p + 12));
         return text;
