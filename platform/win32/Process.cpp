@@ -25,6 +25,7 @@
 #include "platform/win32/Handle.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Token.h"
+#include "platform/win32/internal/ProcessEnvironment.h"
 #include "platform/win32/internal/Token.h"
 
 extern char** environ;
@@ -228,6 +229,42 @@ std::vector<std::string> ChildEnvironment(const ChildState& child)
     return variables;
 }
 
+// Whether the process has ended (a zombie counts as ended).
+bool Ended(pid_t pid)
+{
+    std::string stat;
+    int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    char buffer[512];
+    ssize_t n = ::read(fd, buffer, sizeof(buffer));
+    ::close(fd);
+    if (n > 0)
+        stat.assign(buffer, (size_t)n);
+    // The state follows the program name, which ends at the last parenthesis.
+    size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z' || stat[close + 2] == 'X';
+}
+
+// The host shows a new program's environment only once it has taken it over,
+// a moment after the spawn returns; until then the child's session
+// (ProcessIdToSessionId) would read as none. Waits a bounded while for it.
+void AwaitEnvironment(pid_t pid)
+{
+    std::string path = "/proc/" + std::to_string(pid) + "/environ";
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        char byte;
+        ssize_t n = ::read(fd, &byte, 1);
+        ::close(fd);
+        if (n != 0 || Ended(pid))
+            return;
+        ::usleep(1000);
+    }
+}
+
 // Spawns the child; the caller holds its lock. FALSE with the last error.
 BOOL Spawn(ChildState& child)
 {
@@ -263,6 +300,7 @@ BOOL Spawn(ChildState& child)
     }
     child.pid = pid;
     child.pidfd = (int)::syscall(SYS_pidfd_open, pid, 0);
+    AwaitEnvironment(pid);
     child.pending = false;
     child.started.notify_all();
     return TRUE;
@@ -436,39 +474,6 @@ BOOL Create(LPCSTR applicationName, LPSTR commandLine, DWORD creationFlags, LPVO
     return TRUE;
 }
 
-// The value of QUORVANE_SESSION in the environment a process started with;
-// false when the process does not exist or does not show its environment.
-bool StartSession(DWORD processId, DWORD* sessionId)
-{
-    std::string path = "/proc/" + std::to_string(processId) + "/environ";
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        SetLastError(errno == ENOENT ? ERROR_INVALID_PARAMETER : ERROR_ACCESS_DENIED);
-        return false;
-    }
-    std::string block;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof(buffer))) > 0)
-        block.append(buffer, (size_t)n);
-    ::close(fd);
-    if (n < 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }
-    *sessionId = 1;
-    const std::string key = "QUORVANE_SESSION=";
-    for (size_t start = 0; start < block.size();) {
-        size_t end = block.find('\0', start);
-        if (end == std::string::npos)
-            end = block.size();
-        if (block.compare(start, key.size(), key) == 0 && end > start + key.size())
-            *sessionId = (DWORD)std::strtoul(block.c_str() + start + key.size(), nullptr, 10);
-        start = end + 1;
-    }
-    return true;
-}
-
 } // namespace
 
 extern "C" BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES,
@@ -503,7 +508,42 @@ extern "C" BOOL WINAPI ProcessIdToSessionId(DWORD processId, DWORD* sessionId)
         *sessionId = QvProcessSessionId();
         return TRUE;
     }
-    return StartSession(processId, sessionId) ? TRUE : FALSE;
+    std::string session;
+    if (!QvProcessStartVariable(processId, "QUORVANE_SESSION", &session))
+        return FALSE;
+    *sessionId = session.empty() ? 1 : (DWORD)std::strtoul(session.c_str(), nullptr, 10);
+    return TRUE;
+}
+
+bool QvProcessStartVariable(DWORD processId, const char* name, std::string* value)
+{
+    value->clear();
+    std::string path = "/proc/" + std::to_string(processId) + "/environ";
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        SetLastError(errno == ENOENT ? ERROR_INVALID_PARAMETER : ERROR_ACCESS_DENIED);
+        return false;
+    }
+    std::string block;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof(buffer))) > 0)
+        block.append(buffer, (size_t)n);
+    ::close(fd);
+    if (n < 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    const std::string key = std::string(name) + "=";
+    for (size_t start = 0; start < block.size();) {
+        size_t end = block.find('\0', start);
+        if (end == std::string::npos)
+            end = block.size();
+        if (block.compare(start, key.size(), key) == 0)
+            *value = block.substr(start + key.size(), end - start - key.size());
+        start = end + 1;
+    }
+    return true;
 }
 
 extern "C" DWORD WINAPI ResumeThread(HANDLE thread)

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -48,7 +49,25 @@ BOOL CopyName(const std::string& name, LPSTR buffer, LPDWORD size, DWORD shortEr
     return TRUE;
 }
 
+std::string WorkstationMark()
+{
+    return QvMachineDir() + "/workstation-system";
+}
+
+bool IsWorkstation()
+{
+    return ::access(WorkstationMark().c_str(), F_OK) == 0;
+}
+
 } // namespace
+
+bool QvSetWorkstationSystem(bool workstation)
+{
+    if (!workstation)
+        return ::unlink(WorkstationMark().c_str()) == 0 || errno == ENOENT;
+    std::ofstream mark(WorkstationMark());
+    return (bool)mark.flush();
+}
 
 extern "C" BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA versionInfo)
 {
@@ -65,8 +84,9 @@ extern "C" BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA versionInfo)
     versionInfo->dwPlatformId = VER_PLATFORM_WIN32_NT;
     if (size == sizeof(OSVERSIONINFOEXA)) {
         auto* ex = (LPOSVERSIONINFOEXA)versionInfo;
-        ex->wSuiteMask = VER_SUITE_TERMINAL;
-        ex->wProductType = VER_NT_SERVER;
+        bool workstation = IsWorkstation();
+        ex->wSuiteMask = workstation ? VER_SUITE_SINGLEUSERTS : VER_SUITE_TERMINAL;
+        ex->wProductType = workstation ? VER_NT_WORKSTATION : VER_NT_SERVER;
     }
     return TRUE;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The system description of the Windows API: version record, processor
 // information, computer and user names. The stand-in reports itself as
-// Windows Server 2019 (10.0, build 17763, no service pack) on x64, with the
-// host's processor count and model; there is no Wow64 layer, so a process is
+// Windows Server 2019 (10.0, build 17763, no service pack) on x64, or as the
+// workstation system of the same build once QvSetWorkstationSystem says so,
+// with the host's processor count and model; there is no Wow64 layer, so a process is
 // never under Wow64. The computer is QvComputerName and the user QvAccountName
 // (platform/win32/Machine.h).
 #include "platform/win32/LastError.h"
@@ -17,6 +18,7 @@
 #define VER_NT_SERVER 0x0000003
 
 #define VER_SUITE_TERMINAL 0x00000010
+#define VER_SUITE_SINGLEUSERTS 0x00000100
 
 #define PROCESSOR_ARCHITECTURE_INTEL 0
 #define PROCESSOR_ARCHITECTURE_IA64 6
@@ -94,6 +96,11 @@ QVAPI BOOL WINAPI GetComputerNameA(LPSTR buffer, LPDWORD size);
 // ERROR_INSUFFICIENT_BUFFER and *size the length with its NUL.
 QVAPI BOOL WINAPI GetUserNameA(LPSTR buffer, LPDWORD size);
 }
+
+// Whether the machine is a workstation system (product type
+// VER_NT_WORKSTATION) rather than the server; kept in the machine folder, so
+// the programs a test starts see it too.
+QVAPI bool QvSetWorkstationSystem(bool workstation);
 
 #define GetVersionEx GetVersionExA
 #define GetComputerName GetComputerNameA

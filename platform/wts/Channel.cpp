@@ -46,14 +46,15 @@ std::string FileName(const std::string& name)
 // The session's channel folder, created private, opened as a descriptor.
 int OpenSessionFolder(DWORD sessionId)
 {
-    std::string folder = QvMachineDir() + "/wts";
-    ::mkdir(folder.c_str(), 0700);
-    folder += "/channels";
-    ::mkdir(folder.c_str(), 0700);
-    ::chmod(folder.c_str(), 0700);
-    folder += "/" + std::to_string(sessionId);
-    ::mkdir(folder.c_str(), 0700);
-    return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const std::string machine = QvMachineDir();
+    const std::string wts = machine + "/wts";
+    const std::string channels = wts + "/channels";
+    const std::string session = channels + "/" + std::to_string(sessionId);
+    ::mkdir(wts.c_str(), 0700);
+    ::mkdir(channels.c_str(), 0700);
+    ::chmod(channels.c_str(), 0700);
+    ::mkdir(session.c_str(), 0700);
+    return ::open(session.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 bool Address(int folder, const std::string& name, sockaddr_un* address)

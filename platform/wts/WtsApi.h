@@ -15,10 +15,13 @@
 // with ERROR_BROKEN_PIPE. Opening a channel that no peer serves, or of a
 // session that is not connected, fails with ERROR_FILE_NOT_FOUND; a session
 // that does not exist gives ERROR_CTX_WINSTATION_NOT_FOUND; another user's
-// session gives ERROR_ACCESS_DENIED unless the caller is an administrator.
+// session gives ERROR_ACCESS_DENIED unless the caller is an administrator;
+// the same holds for disconnecting or logging off a session and for ending
+// another account's process. Processes whose environment the host does not
+// show are left out of the process list.
 // Shutting the system down, waiting for system events, shadowing, messages to
-// a session and the users' configuration are not supported here
-// (ERROR_NOT_SUPPORTED). Logging a session off ends its entry in the table;
+// a session, the users' configuration and Citrix's server version are not
+// supported here (ERROR_NOT_SUPPORTED). Logging a session off ends its entry in the table;
 // its processes keep running. Texts of the A forms are UTF-8.
 #include "platform/win32/LastError.h"
 #include "platform/win32/Types.h"

@@ -23,6 +23,7 @@
 #include "platform/win32/Process.h"
 #include "platform/win32/Security.h"
 #include "platform/win32/Token.h"
+#include "platform/win32/internal/ProcessEnvironment.h"
 #include "platform/wts/Session.h"
 #include "platform/wts/internal/Channel.h"
 #include "platform/wts/internal/SessionTable.h"
@@ -335,30 +336,6 @@ BOOL EnumerateSessions(bool wide, HANDLE server, DWORD reserved, DWORD version, 
     return TRUE;
 }
 
-// A variable of the environment a process started with, or empty.
-std::string StartVariable(const std::string& pid, const std::string& key)
-{
-    int fd = ::open(("/proc/" + pid + "/environ").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::string();
-    std::string block;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof(buffer))) > 0)
-        block.append(buffer, (size_t)n);
-    ::close(fd);
-    std::string prefix = key + "=";
-    for (size_t start = 0; start < block.size();) {
-        size_t end = block.find('\0', start);
-        if (end == std::string::npos)
-            end = block.size();
-        if (block.compare(start, prefix.size(), prefix) == 0)
-            return block.substr(start + prefix.size(), end - start - prefix.size());
-        start = end + 1;
-    }
-    return std::string();
-}
-
 std::string ProgramName(const std::string& pid)
 {
     char target[4096];
@@ -385,16 +362,44 @@ std::string ProgramName(const std::string& pid)
 }
 
 // The account a process runs as: the one it was started as, else its owner.
-std::string ProcessAccount(const std::string& pid)
+std::string ProcessAccount(DWORD pid)
 {
-    std::string account = StartVariable(pid, "QUORVANE_USER");
-    if (!account.empty())
+    std::string account;
+    if (QvProcessStartVariable(pid, "QUORVANE_USER", &account) && !account.empty())
         return account;
     struct stat st;
-    if (::stat(("/proc/" + pid).c_str(), &st) == 0)
+    if (::stat(("/proc/" + std::to_string(pid)).c_str(), &st) == 0)
         if (passwd* pw = ::getpwuid(st.st_uid))
             return pw->pw_name;
     return std::string();
+}
+
+// The binary form of an account's SID text ("S-1-5-21-...").
+std::vector<BYTE> AccountSid(const std::string& account)
+{
+    std::string text = QvAccountSid(account);
+    std::vector<DWORD> parts;
+    for (size_t start = 2; start < text.size();) {
+        size_t end = text.find('-', start);
+        if (end == std::string::npos)
+            end = text.size();
+        parts.push_back((DWORD)std::strtoul(text.c_str() + start, nullptr, 10));
+        start = end + 1;
+    }
+    // Revision, authority and at most eight sub-authorities.
+    if (parts.size() < 3 || parts.size() > 10 || parts[0] != 1)
+        return {};
+    SID_IDENTIFIER_AUTHORITY authority{{0, 0, 0, 0, 0, (BYTE)parts[1]}};
+    DWORD sub[8] = {};
+    for (size_t i = 2; i < parts.size(); ++i)
+        sub[i - 2] = parts[i];
+    PSID sid = nullptr;
+    if (!AllocateAndInitializeSid(&authority, (BYTE)(parts.size() - 2), sub[0], sub[1], sub[2], sub[3], sub[4],
+                                  sub[5], sub[6], sub[7], &sid))
+        return {};
+    std::vector<BYTE> bytes((BYTE*)sid, (BYTE*)sid + GetLengthSid(sid));
+    FreeSid(sid);
+    return bytes;
 }
 
 BOOL EnumerateProcesses(bool wide, HANDLE server, DWORD reserved, DWORD version, void** info, DWORD* count)
@@ -421,15 +426,9 @@ BOOL EnumerateProcesses(bool wide, HANDLE server, DWORD reserved, DWORD version,
             if (!ProcessIdToSessionId(entry.pid, &entry.session))
                 continue;
             entry.name = ProgramName(pid);
-            BYTE sid[SECURITY_MAX_SID_SIZE];
-            DWORD sidLength = sizeof(sid);
-            char domain[256];
-            DWORD domainLength = sizeof(domain);
-            SID_NAME_USE use;
-            std::string account = ProcessAccount(pid);
-            if (!account.empty()
-                && LookupAccountNameA(nullptr, account.c_str(), sid, &sidLength, domain, &domainLength, &use))
-                entry.sid.assign(sid, sid + GetLengthSid(sid));
+            std::string account = ProcessAccount(entry.pid);
+            if (!account.empty())
+                entry.sid = AccountSid(account);
             entries.push_back(std::move(entry));
         }
         ::closedir(proc);
@@ -502,6 +501,12 @@ BOOL QvWtsTerminateProcess(QvWtsProduct, HANDLE server, DWORD processId, DWORD e
 {
     if (!CheckServer(server))
         return FALSE;
+    // Every account's processes are the host user's here, so the host would
+    // let anyone end them: only their own account and administrators may.
+    std::string caller = QvAccountName();
+    std::string owner = ProcessAccount(processId);
+    if (::strcasecmp(caller.c_str(), owner.c_str()) != 0 && !IsAdministrator(caller))
+        return Fail(ERROR_ACCESS_DENIED);
     HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, processId);
     if (!process)
         return FALSE;

@@ -33,6 +33,18 @@ TEST(SystemVersionRecord, ServerVersionInBothRecordSizes)
     EXPECT_EQ((DWORD)ERROR_INSUFFICIENT_BUFFER, GetLastError());
 }
 
+TEST(SystemVersionRecord, WorkstationSystemOnlyOnceTheMachineIsOne)
+{
+    for (bool workstation : {true, false}) {
+        ASSERT_TRUE(QvSetWorkstationSystem(workstation));
+        OSVERSIONINFOEXA ex{};
+        ex.dwOSVersionInfoSize = sizeof(ex);
+        ASSERT_TRUE(GetVersionExA((LPOSVERSIONINFOA)&ex));
+        EXPECT_EQ(workstation ? VER_NT_WORKSTATION : VER_NT_SERVER, ex.wProductType);
+        EXPECT_EQ(17763u, ex.dwBuildNumber);
+    }
+}
+
 TEST(SystemVersionRecord, Kernel32ExportsWhatCallersLookUp)
 {
     HMODULE kernel32 = GetModuleHandleA("KERNEL32.DLL");
