@@ -58,6 +58,7 @@ inline bool MakeSession(USHORT protocolType, USHORT vmwareProtocol = 0, DWORD la
 {
     setenv("QUORVANE_LIB_PATH", QV_WTS_LIB_DIR, 1);
     setenv("QUORVANE_SESSION", std::to_string(TestSession).c_str(), 1);
+    QvEndSession(TestSession);
     TQvSession session;
     session.id = TestSession;
     session.user = QvAccountName();

@@ -14,6 +14,7 @@
 #include "channels/VdpApi.h"
 #include "channels/WtsApi.h"
 #include "platform/win32/Module.h"
+#include "platform/win32/SystemVersion.h"
 #include "platform/wts/ChannelPeer.h"
 
 namespace {
@@ -30,6 +31,8 @@ struct ChooserCase {
     ClientProtocolType protocol;
     BOOL queriesAnswer;                 // GetClientName of the session answers
     DWORD currentSession;
+    bool workstationSystem = false;
+    BOOL xenDesktop = FALSE;
 };
 
 class SessionChooser : public ::testing::TestWithParam<ChooserCase> {};
@@ -40,13 +43,14 @@ TEST_P(SessionChooser, BindsTheInterfaceOfTheClientProtocol)
     ASSERT_TRUE(MakeSession(c.protocolType, c.vmwareProtocol));
     for (const char* module : c.removed)
         ASSERT_TRUE(QvRemoveModuleExport(module, nullptr));
+    ASSERT_TRUE(QvSetWorkstationSystem(c.workstationSystem));
 
     CIndWtsCtxApi api(c.detection);
     api.Cleanup();
     EXPECT_EQ(c.started, api.Startup(c.detection));
     EXPECT_EQ(c.isStarted, api.IsStarted());
     EXPECT_EQ(c.protocol, api.GetProtocolType());
-    EXPECT_FALSE(api.IsXenDesktop()) << "the stand-in is a server system";
+    EXPECT_EQ(c.xenDesktop, api.IsXenDesktop());
     CString name;
     EXPECT_EQ(c.queriesAnswer, api.GetClientName(name, CurrentSessionId));
     if (c.queriesAnswer) {
@@ -58,6 +62,7 @@ TEST_P(SessionChooser, BindsTheInterfaceOfTheClientProtocol)
         EXPECT_EQ(c.protocol, api.GetProtocolType());
     }
     QvRestoreModuleExports();
+    QvSetWorkstationSystem(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, SessionChooser, ::testing::Values(
@@ -76,6 +81,11 @@ INSTANTIATE_TEST_SUITE_P(Protocols, SessionChooser, ::testing::Values(
                 {"vdp_rdpvcbridge.dll", "WFAPI64.DLL"}, 0, FALSE, TRUE, ClientProtocolConsole, FALSE, 0},
     ChooserCase{"pcoip_without_vmware", QV_VMWARE_PROTOCOL_PCOIP, 0, {"vdp_rdpvcbridge.dll"}, 0, TRUE, TRUE,
                 ClientProtocolPCoIP, FALSE, DWORD(-1)},
+    // A workstation system's console with Citrix's library is a XenDesktop session.
+    ChooserCase{"xendesktop", WTS_PROTOCOL_TYPE_CONSOLE, 0, {"vdp_rdpvcbridge.dll"}, 0, TRUE, TRUE,
+                ClientProtocolIca, TRUE, TestSession, true, TRUE},
+    ChooserCase{"xendesktop_detected_beside_vmware", WTS_PROTOCOL_TYPE_CONSOLE, QV_VMWARE_PROTOCOL_PCOIP, {}, 1,
+                TRUE, TRUE, ClientProtocolIca, TRUE, TestSession, true, TRUE},
     ChooserCase{"no_microsoft_library", WTS_PROTOCOL_TYPE_RDP, 0, {"WTSAPI32.DLL"}, 0, FALSE, FALSE,
                 ClientProtocolConsole, FALSE, 0}),
     [](const ::testing::TestParamInfo<ChooserCase>& info) { return std::string(info.param.name); });
@@ -109,6 +119,11 @@ TEST(SessionChooserQueries, AnswerThroughTheChosenBinding)
 
     EXPECT_TRUE(CIndWtsCtxApi::QueryClientAddress(address, CurrentSessionId));
     EXPECT_EQ(TestSession, CIndWtsCtxApi::QueryCurrentSessionId());
+    EXPECT_FALSE(CIndWtsCtxApi::IsXenDesktopSession());
+    ASSERT_TRUE(MakeSession(WTS_PROTOCOL_TYPE_CONSOLE, QV_VMWARE_PROTOCOL_PCOIP));
+    ASSERT_TRUE(QvSetWorkstationSystem(true));
+    EXPECT_TRUE(CIndWtsCtxApi::IsXenDesktopSession()) << "whatever VMware's library would say";
+    QvSetWorkstationSystem(false);
 }
 
 TEST(SessionBindings, LoadOnceAndReleaseOneLoadPerObject)
