@@ -166,9 +166,28 @@ INSTANTIATE_TEST_SUITE_P(Client, QorPrtFailures, ::testing::Values(
     FailureCase{"nack", {"--nack", "9=Version withheld"}, "Station sent a NACK (Version withheld)"},
     FailureCase{"no_answer", {"--silent", "9"}, "Unable to read in virtual channel ("},
     FailureCase{"vanished", {"--vanish", "9"}, "Unable to read in virtual channel ("},
+    FailureCase{"answer_after_the_time_out", {"--delay", "9=2500"}, "Unable to read in virtual channel ("},
     FailureCase{"length_past_the_reply", {"--length", "9=200"}, "Invalid reply in virtual channel ("},
     FailureCase{"length_past_the_buffer", {"--length", "9=2001"}, "Invalid reply in virtual channel ("}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST(QorPrtRequests, ASlowAnswerWithinTheTimeOutAndShortRecordsAreRefused)
+{
+    // The size reply holds two words and the times three records: fewer
+    // bytes are never read as if they were there.
+    Connected<CIndWtsCtxApiQuorvane> c({"--delay", "9=300", "--length", "19=4", "--length", "18=47"});
+    ASSERT_TRUE(c.opened);
+    CString version;
+    EXPECT_TRUE(c.api.GetClientVersion(version));
+    ASSERT_TRUE(c.api.CreateFile("%QUORVANEWORKDIR%/s.bin"));
+    DWORD first = 7, size = 7;
+    EXPECT_FALSE(c.api.GetFileSize(first, size));
+    EXPECT_STREQ("Datas' size returned is different from expected (4 != 8)", c.api.GetLastErrorText());
+    EXPECT_EQ(7u, size);
+    SYSTEMTIME created, accessed, written;
+    EXPECT_FALSE(c.api.GetFileTime(created, accessed, written));
+    EXPECT_STREQ("Datas' size returned is different from expected (47 != 48)", c.api.GetLastErrorText());
+}
 
 TEST(QorPrtRequests, AVanishedClientFailsTheNextWrite)
 {

@@ -151,7 +151,13 @@ TEST_P(PrintStream, ReachesThePrinterAsItLeft)
         char line[256] = {};
         const bool got = fgets(line, sizeof(line), pipe) != nullptr;
         EXPECT_EQ(0, pclose(pipe)) << line;
-        EXPECT_TRUE(got);
+        ASSERT_TRUE(got);
+        unsigned blocks = 0;
+        ASSERT_EQ(1, sscanf(line, "blocks %u", &blocks)) << line;
+        const unsigned reads = unsigned(p.size / QorPrtPayloadSize) + 1;
+        if (!p.compressible) {
+            EXPECT_GT(blocks, reads) << "pieces larger than a block went in several";
+        }
     }
     api.CloseChannel();
 }
