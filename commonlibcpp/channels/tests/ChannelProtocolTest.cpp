@@ -291,6 +291,22 @@ TEST(ClientLog, FallsBackToTheOlderChannelOnceAndKeepsIt)
     EXPECT_TRUE(client.JournalGets("WriteLog QOROLD 400 second\n"));
 }
 
+TEST(SessionInquiries, OpenAndCloseTheirOwnChannel)
+{
+    ASSERT_TRUE(MakeSession(WTS_PROTOCOL_TYPE_RDP));
+    Workstation client;
+    ASSERT_TRUE(client.Ready());
+    CIndWtsCtxApiQuorvane api;
+    WORD product = 0;
+    EXPECT_TRUE(api.GetClientType(CurrentSessionId, product));
+    EXPECT_EQ(ClientOsLinux, product);
+    BYTE drives[ChannelDrivesRecordSize] = {};
+    EXPECT_TRUE(api.EnumClientDrives(CurrentSessionId, drives));
+    EXPECT_EQ(5, drives[5]);
+    EXPECT_TRUE(api.OpenChannel(CurrentSessionId)) << "both closed their channel";
+    EXPECT_TRUE(api.CloseChannel());
+}
+
 TEST(ClientLog, WithoutAChannelNothingIsWritten)
 {
     ASSERT_TRUE(MakeSession(WTS_PROTOCOL_TYPE_RDP));

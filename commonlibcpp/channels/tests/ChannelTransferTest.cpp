@@ -87,6 +87,27 @@ TEST(ChannelTransfers, CopiedFileKeepsItsTimeAndFailuresSayWhere)
     EXPECT_STREQ(error, api.GetLastErrorText());
 }
 
+TEST(ChannelTransfers, ASpeedLimitStillMovesEveryByte)
+{
+    ASSERT_TRUE(MakeSession(WTS_PROTOCOL_TYPE_RDP));
+    Workstation client;
+    ASSERT_TRUE(client.Ready());
+    HostTempDir local;
+    const std::string data = SampleData(60000, true);
+    const std::string source = local.Write("paced.bin", data);
+    CIndWtsCtxApiQuorvane api;
+    ASSERT_TRUE(api.OpenChannel(CurrentSessionId));
+    CString error;
+    ASSERT_TRUE(api.PutFile(WindowsPath(source).c_str(), "%QUORVANEWORKDIR%/paced.bin", 2000, error));
+    ASSERT_TRUE(api.GetFile("%QUORVANEWORKDIR%/paced.bin", WindowsPath(local.File("back")).c_str(), 0, 2000, error));
+    EXPECT_EQ(Md5(data), Md5(ReadHostFile(local.File("back"))));
+    DWORD bytesRead = 0, bytesSent = 0;
+    ASSERT_TRUE(api.PrintFile(WindowsPath(source).c_str(), "Paced", "Doc", FALSE, 2000, bytesRead, bytesSent, error));
+    ASSERT_TRUE(api.GetClientVersion(error));
+    EXPECT_EQ(Md5(data), Md5(ReadHostFile(client.File("printer-1.prn"))));
+    api.CloseChannel();
+}
+
 TEST(ChannelTransfers, ClientLogGivesItsLast8192Bytes)
 {
     ASSERT_TRUE(MakeSession(WTS_PROTOCOL_TYPE_RDP));
