@@ -82,6 +82,8 @@ public:
     static DWORD QueryCurrentSessionId();
     static BOOL QueryClientIpAddress(DWORD& address, DWORD sessionId);
     static BOOL QueryClientAddress(CString& address, DWORD sessionId);
+    // The current session's client address, in network byte order.
+    static BOOL QueryClientIPv4Address(DWORD& address) { return QueryClientIpAddress(address, CurrentSessionId); }
     static BOOL IsXenDesktopSession();
 
 private:

@@ -129,6 +129,12 @@ BOOL CIndWtsCtxApiQuorvane::PrintFile(LPCTSTR localPath, LPCTSTR printer, LPCTST
     return StreamFile(stream, localPath, printer, documentName, compressed, speed, bytesRead, bytesSent, errorText);
 }
 
+BOOL CIndWtsCtxApiQuorvane::PrintFile(LPCTSTR localPath, LPCTSTR printer, BOOL compressed, DWORD speed,
+                                      DWORD& bytesRead, DWORD& bytesSent, CString& errorText)
+{
+    return PrintFile(localPath, printer, "QuorvaneUtil document", compressed, speed, bytesRead, bytesSent, errorText);
+}
+
 BOOL CIndWtsCtxApiQuorvane::NetFile(LPCTSTR localPath, LPCTSTR address, DWORD speed, DWORD& bytesRead,
                                     DWORD& bytesSent, CString& errorText)
 {

@@ -27,6 +27,9 @@ public:
     // a payload goes in several blocks, which the client inflates as one.
     BOOL PrintFile(LPCTSTR localPath, LPCTSTR printer, LPCTSTR documentName, BOOL compressed, DWORD speed,
                    DWORD& bytesRead, DWORD& bytesSent, CString& errorText);
+    // The administration utility's form: its documents have one name.
+    BOOL PrintFile(LPCTSTR localPath, LPCTSTR printer, BOOL compressed, DWORD speed, DWORD& bytesRead,
+                   DWORD& bytesSent, CString& errorText);
     BOOL NetFile(LPCTSTR localPath, LPCTSTR address, DWORD speed, DWORD& bytesRead, DWORD& bytesSent,
                  CString& errorText);
     // Runs the printers script on a Linux workstation and reads the list it

@@ -105,6 +105,10 @@ TEST(ChannelTransfers, ASpeedLimitStillMovesEveryByte)
     ASSERT_TRUE(api.PrintFile(WindowsPath(source).c_str(), "Paced", "Doc", FALSE, 2000, bytesRead, bytesSent, error));
     ASSERT_TRUE(api.GetClientVersion(error));
     EXPECT_EQ(Md5(data), Md5(ReadHostFile(client.File("printer-1.prn"))));
+    ASSERT_TRUE(api.PrintFile(WindowsPath(source).c_str(), "Paced", TRUE, 0, bytesRead, bytesSent, error));
+    ASSERT_TRUE(api.GetClientVersion(error));
+    EXPECT_NE(std::string::npos, client.Journal().find("WinPrinterOpen 2 Paced|QuorvaneUtil document|1"));
+    EXPECT_EQ(Md5(data), Md5(ReadHostFile(client.File("printer-2.prn"))));
     api.CloseChannel();
 }
 

@@ -118,6 +118,9 @@ TEST(SessionChooserQueries, AnswerThroughTheChosenBinding)
     EXPECT_FALSE(old);
 
     EXPECT_TRUE(CIndWtsCtxApi::QueryClientAddress(address, CurrentSessionId));
+    DWORD again = 0;
+    EXPECT_TRUE(CIndWtsCtxApi::QueryClientIPv4Address(again));
+    EXPECT_EQ(ip, again);
     EXPECT_EQ(TestSession, CIndWtsCtxApi::QueryCurrentSessionId());
     EXPECT_FALSE(CIndWtsCtxApi::IsXenDesktopSession());
     ASSERT_TRUE(MakeSession(WTS_PROTOCOL_TYPE_CONSOLE, QV_VMWARE_PROTOCOL_PCOIP));
