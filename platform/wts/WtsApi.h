@@ -19,8 +19,10 @@
 // the same holds for disconnecting or logging off a session and for ending
 // another account's process. Processes whose environment the host does not
 // show are left out of the process list.
-// Shutting the system down, waiting for system events, shadowing, messages to
-// a session, the users' configuration and Citrix's server version are not
+// A message to a session is a message box of the calling process
+// (platform/ui/MessageBox.h), answered as that is; the time-out is not
+// waited for. Shutting the system down, waiting for system events,
+// shadowing, the users' configuration and Citrix's server version are not
 // supported here (ERROR_NOT_SUPPORTED). Logging a session off ends its entry in the table;
 // its processes keep running. Texts of the A forms are UTF-8.
 #include "platform/win32/LastError.h"
@@ -36,6 +38,10 @@ typedef CHAR* PCHAR;
 #define WTS_PROTOCOL_TYPE_CONSOLE 0
 #define WTS_PROTOCOL_TYPE_ICA 1
 #define WTS_PROTOCOL_TYPE_RDP 2
+
+// WTSSendMessage responses beside the message box's own.
+#define IDTIMEOUT 32000
+#define IDASYNC 32001
 
 #define CHANNEL_CHUNK_LENGTH 1600
 #define CHANNEL_NAME_LEN 7

@@ -23,6 +23,7 @@
 #include "platform/win32/Process.h"
 #include "platform/win32/Security.h"
 #include "platform/win32/Token.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/win32/internal/ProcessEnvironment.h"
 #include "platform/wts/Session.h"
 #include "platform/wts/internal/Channel.h"
@@ -484,6 +485,24 @@ BOOL ChangeSession(HANDLE server, DWORD sessionId, bool logoff)
     return QvUpdateSession(session);
 }
 
+// The message is a message box of the calling process (platform/ui), as the
+// headless machine has no desktop of the session to show it on.
+BOOL SendSessionMessage(HANDLE server, DWORD sessionId, const std::string& title, const std::string& message,
+                        DWORD style, DWORD* response, BOOL wait)
+{
+    if (!response)
+        return Fail(ERROR_INVALID_PARAMETER);
+    *response = 0;
+    TQvSession session;
+    if (!CheckServer(server) || !QvGetSession(sessionId, &session) || !MayActOn(session))
+        return FALSE;
+    int reply = MessageBoxA(nullptr, message.c_str(), title.c_str(), style);
+    if (reply == 0)
+        return FALSE;
+    *response = wait ? (DWORD)reply : IDASYNC;
+    return TRUE;
+}
+
 } // namespace
 
 void QvWtsFreeMemory(QvWtsProduct, PVOID memory)
@@ -702,18 +721,21 @@ BOOL QvWtsSetUserConfigW(QvWtsProduct, LPWSTR, LPWSTR, WTS_CONFIG_CLASS, LPWSTR,
     return Fail(ERROR_NOT_SUPPORTED);
 }
 
-BOOL QvWtsSendMessageA(QvWtsProduct, HANDLE, DWORD, LPSTR, DWORD, LPSTR, DWORD, DWORD, DWORD, DWORD* response, BOOL)
+BOOL QvWtsSendMessageA(QvWtsProduct, HANDLE server, DWORD sessionId, LPSTR title, DWORD titleLength, LPSTR message,
+                       DWORD messageLength, DWORD style, DWORD, DWORD* response, BOOL wait)
 {
-    if (response)
-        *response = 0;
-    return Fail(ERROR_NOT_SUPPORTED);
+    return SendSessionMessage(server, sessionId, title ? std::string(title, titleLength) : std::string(),
+                              message ? std::string(message, messageLength) : std::string(), style, response, wait);
 }
 
-BOOL QvWtsSendMessageW(QvWtsProduct, HANDLE, DWORD, LPWSTR, DWORD, LPWSTR, DWORD, DWORD, DWORD, DWORD* response, BOOL)
+BOOL QvWtsSendMessageW(QvWtsProduct, HANDLE server, DWORD sessionId, LPWSTR title, DWORD titleLength,
+                       LPWSTR message, DWORD messageLength, DWORD style, DWORD, DWORD* response, BOOL wait)
 {
-    if (response)
-        *response = 0;
-    return Fail(ERROR_NOT_SUPPORTED);
+    // The lengths are in bytes, as for the narrow form.
+    std::u16string wideTitle = title ? std::u16string(title, titleLength / sizeof(WCHAR)) : std::u16string();
+    std::u16string wideMessage = message ? std::u16string(message, messageLength / sizeof(WCHAR)) : std::u16string();
+    return SendSessionMessage(server, sessionId, Narrow(wideTitle.c_str()), Narrow(wideMessage.c_str()), style,
+                              response, wait);
 }
 
 BOOL QvWtsShadowSessionA(QvWtsProduct, LPSTR, DWORD, BYTE, USHORT)

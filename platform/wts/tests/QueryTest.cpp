@@ -14,6 +14,7 @@
 #include "platform/win32/LastError.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Process.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/wts/Session.h"
 
 namespace {
@@ -185,6 +186,15 @@ TEST(Query, WideFormsAnswerUtf16)
     EXPECT_EQ(std::u16string(u"Poste-\u00e9t\u00e9"), std::u16string(buffer));
     EXPECT_EQ((std::u16string(u"Poste-\u00e9t\u00e9").size() + 1) * 2, bytes);
     library.Get<PFN_WTSFreeMemory>("FreeMemory")(buffer);
+
+    PWTS_SESSION_INFOW sessions = nullptr;
+    DWORD count = 0;
+    ASSERT_TRUE(library.Get<PFN_WTSEnumerateSessionsW>("EnumerateSessionsW")(WTS_CURRENT_SERVER_HANDLE, 0, 1,
+                                                                             &sessions, &count));
+    ASSERT_EQ(3u, count);
+    EXPECT_EQ(std::u16string(u"Services"), std::u16string(sessions[0].pWinStationName));
+    EXPECT_EQ(std::u16string(u"RDP-Tcp#3"), std::u16string(sessions[2].pWinStationName));
+    library.Get<PFN_WTSFreeMemory>("FreeMemory")(sessions);
 }
 
 TEST(Query, CitrixClientInfoIsOneRecord)
@@ -339,6 +349,31 @@ TEST(Server, DisconnectAndLogoffChangeTheTable)
     EXPECT_TRUE(library.Get<PFN_WTSLogoffSession>("LogoffSession")(WTS_CURRENT_SERVER_HANDLE, 3, TRUE));
     ::unsetenv("QUORVANE_USER");
     EXPECT_FALSE(QvGetSession(3, &back));
+}
+
+TEST(Server, MessageToASessionIsAnsweredAsItsBox)
+{
+    ASSERT_TRUE(QvCreateSession(RdpSession()));
+    WtsLibrary library(kMicrosoft);
+    auto send = library.Get<PFN_WTSSendMessageA>("SendMessageA");
+    char title[] = "Quorvane";
+    char text[] = "Printer ready";
+    DWORD response = 0;
+    QvScriptMessageBox(IDNO);
+    ASSERT_TRUE(send(WTS_CURRENT_SERVER_HANDLE, 3, title, 8, text, 13, MB_YESNO, 30, &response, TRUE));
+    EXPECT_EQ((DWORD)IDNO, response);
+    ASSERT_TRUE(send(WTS_CURRENT_SERVER_HANDLE, 3, title, 8, text, 7, MB_OK, 30, &response, FALSE));
+    EXPECT_EQ((DWORD)IDASYNC, response);
+    std::vector<QvMessageBoxRecord> boxes = QvTakeMessageBoxes();
+    ASSERT_EQ(2u, boxes.size());
+    EXPECT_EQ("Printer ready", boxes[0].text);
+    EXPECT_EQ("Quorvane", boxes[0].caption);
+    EXPECT_EQ("Printer", boxes[1].text);
+    ::setenv("QUORVANE_USER", "mallory", 1);
+    EXPECT_FALSE(send(WTS_CURRENT_SERVER_HANDLE, 3, title, 8, text, 13, MB_OK, 30, &response, TRUE));
+    EXPECT_EQ((DWORD)ERROR_ACCESS_DENIED, GetLastError());
+    ::unsetenv("QUORVANE_USER");
+    EXPECT_TRUE(QvTakeMessageBoxes().empty());
 }
 
 } // namespace
