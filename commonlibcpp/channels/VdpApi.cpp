@@ -1,0 +1,92 @@
+#include "VdpApi.h"
+
+#include "foundation/ErrorText.h"
+
+namespace {
+
+TSessionFunctions Session;
+
+const TLibraryFunction Functions[] = {
+    {"VDP_FreeMemory", &Session.FreeMemory, TRUE},
+    {"VDP_VirtualChannelOpen", &Session.VirtualChannelOpen, TRUE},
+    {"VDP_VirtualChannelClose", &Session.VirtualChannelClose, TRUE},
+    {"VDP_VirtualChannelRead", &Session.VirtualChannelRead, TRUE},
+    {"VDP_VirtualChannelWrite", &Session.VirtualChannelWrite, TRUE},
+    {"VDP_VirtualChannelPurgeInput", &Session.VirtualChannelPurgeInput, TRUE},
+    {"VDP_VirtualChannelPurgeOutput", &Session.VirtualChannelPurgeOutput, TRUE},
+    {"VDP_VirtualChannelQuery", &Session.VirtualChannelQuery, TRUE},
+    {"VDP_QuerySessionInformationA", &Session.QuerySessionInformation, TRUE},
+};
+
+TSessionLibrary Library = {ESessionProduct::VMware, "CVdpApi", "vdp_rdpvcbridge.dll", "qorlog.common.VdpApi",
+                           Functions, int(sizeof(Functions) / sizeof(Functions[0])), Session};
+
+} // namespace
+
+CVdpApi::CVdpApi() : CSessionApi(Library)
+{
+    Startup();
+}
+
+CVdpApi::~CVdpApi()
+{
+    Cleanup();
+}
+
+BOOL CVdpApi::Startup()
+{
+    return Library.Startup();
+}
+
+void CVdpApi::Cleanup()
+{
+    Library.Cleanup();
+}
+
+BOOL CVdpApi::IsLoaded()
+{
+    return Library.IsLoaded();
+}
+
+BOOL CVdpApi::GetCurrentSessionId(DWORD& sessionId)
+{
+    return Library.GetCurrentSessionId(sessionId);
+}
+
+void CVdpApi::LogQuery(DWORD sessionId, DWORD infoClass)
+{
+    Library.Log().Debug("Querying session information (hServer:%u,sessionId:%u,type:%u)...", 0u, sessionId, infoClass);
+}
+
+BOOL CVdpApi::GetClientProtocolType(WORD& type, DWORD sessionId)
+{
+    CLogger& log = Library.Log();
+    log.Debug("VdpApi::GetClientProtocolType...");
+    log.Debug("Querying session information...");
+    if (!QueryWord(sessionId, WTSClientProtocolType, type)) {
+        log.Error("Unable to query session information (%s)", GetLastErrorText());
+        return FALSE;
+    }
+    log.Debug("Query session information OK!");
+    return TRUE;
+}
+
+BOOL CVdpApi::GetClientInfos(CString& name, CString& directory, DWORD& buildNumber, WORD& productId,
+                             WORD& hardwareId, DWORD sessionId)
+{
+    buildNumber = 0;
+    productId = 0;
+    hardwareId = 0;
+    CLogger& log = Library.Log();
+    if (!GetClientProductId(productId, sessionId))
+        log.Debug("VDPApi::QSI WTSClientProductId==false");
+    if (!GetClientHardwareId(hardwareId, sessionId))
+        log.Debug("VDPApi::QSI WTSClientHardwareId==false");
+    if (!GetClientBuildNumber(buildNumber, sessionId))
+        log.Debug("VDPApi::QSI WTSClientBuildNumber==false");
+    if (!GetClientDirectory(directory, sessionId))
+        log.Debug("VDPApi::QSI WTSClientDirectory==false");
+    if (!GetClientName(name, sessionId))
+        log.Debug("VDPApi::QSI WTSClientName==false");
+    return TRUE;
+}
