@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/JobSink.h"
 #include "JobFile.h"
 #include "platform/registry/RegImport.h"
 #include "platform/spooler/SpoolerEngine.h"
@@ -30,69 +31,6 @@ namespace {
 
 const size_t kJob = 256u * 1024 * 1024;
 const int kRounds = 5;
-
-// A printer on loopback that reads each connection to its end and counts it.
-class Sink
-{
-public:
-    Sink()
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_listener, (sockaddr*)&address, sizeof address);
-        ::listen(m_listener, 8);
-        ::getsockname(m_listener, (sockaddr*)&address, &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { Run(); });
-    }
-    ~Sink()
-    {
-        ::shutdown(m_listener, SHUT_RDWR);
-        ::close(m_listener);
-        m_thread.join();
-    }
-    int Port() const { return m_port; }
-    // Waits until a connection of that size has ended; false after a minute.
-    bool WaitForJob(size_t size)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_done.wait_for(lock, std::chrono::seconds(60), [&] {
-            auto it = std::find(m_sizes.begin(), m_sizes.end(), size);
-            if (it == m_sizes.end())
-                return false;
-            m_sizes.erase(it);
-            return true;
-        });
-    }
-
-private:
-    void Run()
-    {
-        std::vector<char> buffer(1 << 18);
-        for (;;) {
-            int peer = ::accept(m_listener, nullptr, nullptr);
-            if (peer < 0)
-                return;
-            size_t total = 0;
-            for (ssize_t n; (n = ::read(peer, buffer.data(), buffer.size())) > 0;)
-                total += (size_t)n;
-            ::close(peer);
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_sizes.push_back(total);
-            m_done.notify_all();
-        }
-    }
-
-    int m_listener = -1;
-    int m_port = 0;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    std::vector<size_t> m_sizes;
-};
 
 long PeakKiB()
 {
@@ -108,7 +46,7 @@ double Seconds(const std::chrono::steady_clock::time_point& start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double SocatJob(Sink& sink, const std::string& path)
+double SocatJob(qvtest::JobSink& sink, const std::string& path)
 {
     auto start = std::chrono::steady_clock::now();
     std::string command = "/usr/bin/socat -u -b 262144 OPEN:" + path + ",rdonly TCP:127.0.0.1:"
@@ -118,7 +56,7 @@ double SocatJob(Sink& sink, const std::string& path)
     return Seconds(start);
 }
 
-double SpoolerJob(Sink& sink, const std::string& path)
+double SpoolerJob(qvtest::JobSink& sink, const std::string& path)
 {
     auto start = std::chrono::steady_clock::now();
     HANDLE printer = nullptr;
@@ -153,7 +91,7 @@ int main()
     std::string dir = folder;
     ::setenv("QUORVANE_MACHINE_DIR", (dir + "/machine").c_str(), 1);
     std::string job = WriteJobFile(dir + "/large.ps", kJob, 7);
-    Sink sink;
+    qvtest::JobSink sink;
 
     std::string error;
     if (!QvRegImport("Windows Registry Editor Version 5.00\n\n"

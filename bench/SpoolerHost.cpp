@@ -17,11 +17,12 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "testing/JobSink.h"
+#include "JobFile.h"
 #include "platform/registry/RegImport.h"
 #include "platform/service/WinSvc.h"
 #include "platform/win32/Machine.h"
@@ -34,88 +35,12 @@ namespace {
 const size_t kJob = 256u * 1024 * 1024;
 const int kRounds = 5;
 
-std::string WriteJob(const std::string& path, size_t size)
-{
-    std::ofstream file(path, std::ios::binary);
-    std::mt19937 random(7);
-    std::string block(1 << 16, ' ');
-    for (size_t done = 0; done < size; done += block.size()) {
-        for (char& c : block)
-            c = "0123456789abcdef moveto lineto stroke\n"[random() % 39];
-        file.write(block.data(), std::streamsize(std::min(block.size(), size - done)));
-    }
-    return path;
-}
-
-// A printer on loopback that reads each connection to its end and counts it.
-class Sink
-{
-public:
-    Sink()
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_listener, (sockaddr*)&address, sizeof address);
-        ::listen(m_listener, 8);
-        ::getsockname(m_listener, (sockaddr*)&address, &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { Run(); });
-    }
-    ~Sink()
-    {
-        ::shutdown(m_listener, SHUT_RDWR);
-        ::close(m_listener);
-        m_thread.join();
-    }
-    int Port() const { return m_port; }
-    // Waits until a connection of that size has ended; false after a minute.
-    bool WaitForJob(size_t size)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_done.wait_for(lock, std::chrono::seconds(60), [&] {
-            auto it = std::find(m_sizes.begin(), m_sizes.end(), size);
-            if (it == m_sizes.end())
-                return false;
-            m_sizes.erase(it);
-            return true;
-        });
-    }
-
-private:
-    void Run()
-    {
-        std::vector<char> buffer(1 << 18);
-        for (;;) {
-            int peer = ::accept(m_listener, nullptr, nullptr);
-            if (peer < 0)
-                return;
-            size_t total = 0;
-            for (ssize_t n; (n = ::read(peer, buffer.data(), buffer.size())) > 0;)
-                total += (size_t)n;
-            ::close(peer);
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_sizes.push_back(total);
-            m_done.notify_all();
-        }
-    }
-
-    int m_listener = -1;
-    int m_port = 0;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    std::vector<size_t> m_sizes;
-};
-
 double Seconds(const std::chrono::steady_clock::time_point& start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double SocatJob(Sink& sink, const std::string& path)
+double SocatJob(qvtest::JobSink& sink, const std::string& path)
 {
     auto start = std::chrono::steady_clock::now();
     std::string command = "/usr/bin/socat -u -b 262144 OPEN:" + path + ",rdonly TCP:127.0.0.1:"
@@ -125,7 +50,7 @@ double SocatJob(Sink& sink, const std::string& path)
     return Seconds(start);
 }
 
-double SpoolerJob(Sink& sink, const std::string& path)
+double SpoolerJob(qvtest::JobSink& sink, const std::string& path)
 {
     auto start = std::chrono::steady_clock::now();
     HANDLE printer = nullptr;
@@ -228,8 +153,8 @@ int main()
         return 1;
     const std::string dir = folder;
     const std::string hosted = dir + "/hosted", local = dir + "/local";
-    std::string job = WriteJob(dir + "/large.ps", kJob);
-    Sink sink;
+    std::string job = WriteJobFile(dir + "/large.ps", kJob, 7);
+    qvtest::JobSink sink;
 
     ::setenv("QUORVANE_MACHINE_DIR", local.c_str(), 1);
     if (!AddBenchPrinter(sink.Port()))

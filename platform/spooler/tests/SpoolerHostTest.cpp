@@ -28,6 +28,7 @@
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/Machine.h"
 #include "testing/ChildProcess.h"
+#include "testing/JobSink.h"
 
 namespace {
 
@@ -41,74 +42,6 @@ bool WaitFor(const std::function<bool()>& done, int seconds = 20)
     }
     return true;
 }
-
-// A printer on loopback that, unless held, reads each connection to its end
-// and keeps its size.
-class Sink
-{
-public:
-    Sink()
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_listener, (sockaddr*)&address, sizeof address);
-        ::listen(m_listener, 8);
-        ::getsockname(m_listener, (sockaddr*)&address, &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { Run(); });
-    }
-    ~Sink()
-    {
-        Hold(false);
-        ::shutdown(m_listener, SHUT_RDWR);
-        m_thread.join();
-        ::close(m_listener);
-    }
-    int Port() const { return m_port; }
-    void Hold(bool held)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_held = held;
-        m_changed.notify_all();
-    }
-    std::vector<size_t> Sizes()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_sizes;
-    }
-
-private:
-    void Run()
-    {
-        std::vector<char> buffer(1 << 16);
-        for (;;) {
-            int peer = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (peer < 0)
-                return;
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_changed.wait(lock, [&] { return !m_held; });
-            }
-            size_t total = 0;
-            for (ssize_t n; (n = ::read(peer, buffer.data(), buffer.size())) > 0;)
-                total += (size_t)n;
-            ::close(peer);
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_sizes.push_back(total);
-        }
-    }
-
-    int m_listener = -1;
-    int m_port = 0;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_held = false;
-    std::vector<size_t> m_sizes;
-};
 
 std::string SocketPath()
 {
@@ -269,7 +202,7 @@ protected:
         return id;
     }
 
-    Sink m_sink;
+    qvtest::JobSink m_sink;
     SC_HANDLE m_manager = nullptr;
     SC_HANDLE m_service = nullptr;
 };
