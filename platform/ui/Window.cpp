@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "platform/ui/internal/EditControl.h"
 #include "platform/ui/internal/ThreadQueue.h"
+#include "platform/ui/internal/WindowAccess.h"
 #include "platform/ui/WindowObject.h"
 #include "platform/win32/Process.h"
 #include "platform/win32/Thread.h"
@@ -119,6 +121,38 @@ Result WithWindow(HWND window, Result failed, What what)
 
 QvWindowObject::~QvWindowObject() = default;
 
+bool QvWindowObject::GetData(int, LONG_PTR&) const
+{
+    return false;
+}
+
+bool QvWindowObject::SetData(int, LONG_PTR, LONG_PTR&)
+{
+    return false;
+}
+
+bool QvWithWindowObject(HWND window, const std::function<void(QvWindowObject&)>& what)
+{
+    return WithWindow(window, false, [&](QvWindowObject& object) {
+        what(object);
+        return true;
+    });
+}
+
+std::vector<HWND> QvChildWindows(HWND parent)
+{
+    std::map<UINT_PTR, HWND> children;   // handles grow with age: the oldest first
+    WindowTable& table = TheTable();
+    std::lock_guard<std::mutex> guard(table.lock);
+    for (const auto& [handle, entry] : table.windows)
+        if (entry->parent == parent && parent)
+            children.emplace((UINT_PTR)handle, handle);
+    std::vector<HWND> ordered;
+    for (const auto& [key, handle] : children)
+        ordered.push_back(handle);
+    return ordered;
+}
+
 LRESULT QvWindowObject::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -167,6 +201,8 @@ extern "C" HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
                 entry->className = known.name;
             }
     }
+    if (!entry->object && className)
+        entry->object = QvMakeControl(className, entry->className);
     if (!entry->object) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return NULL;
@@ -192,6 +228,7 @@ extern "C" HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
     table.next += 2;
     if (procWindow)
         procWindow->SetHandle(window);
+    entry->object->Attach(window, parent, parent ? int(LOWORD(reinterpret_cast<UINT_PTR>(menu))) : 0);
     table.windows.emplace(window, std::move(entry));
     return window;
 }
@@ -317,13 +354,61 @@ extern "C" BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LP
 
 extern "C" LONG WINAPI GetWindowLongA(HWND window, int index)
 {
-    return WithWindow(window, LONG(0), [&](QvWindowObject& object) -> LONG {
+    return LONG(GetWindowLongPtrA(window, index));
+}
+
+extern "C" LONG_PTR WINAPI GetWindowLongPtrA(HWND window, int index)
+{
+    return WithWindow(window, LONG_PTR(0), [&](QvWindowObject& object) -> LONG_PTR {
+        LONG_PTR value = 0;
         switch (index) {
-        case GWL_STYLE: return LONG(object.GetStyle());
-        case GWL_EXSTYLE: return LONG(object.GetExStyle());
-        default: SetLastError(ERROR_INVALID_INDEX); return 0;
+        case GWL_STYLE: return LONG_PTR(LONG(object.GetStyle()));
+        case GWL_EXSTYLE: return LONG_PTR(LONG(object.GetExStyle()));
+        case GWLP_ID: return object.GetId();
+        case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>(object.GetParentHandle());
+        default:
+            if (object.GetData(index, value))
+                return value;
+            SetLastError(ERROR_INVALID_INDEX);
+            return 0;
         }
     });
+}
+
+extern "C" LONG_PTR WINAPI SetWindowLongPtrA(HWND window, int index, LONG_PTR value)
+{
+    return WithWindow(window, LONG_PTR(0), [&](QvWindowObject& object) -> LONG_PTR {
+        LONG_PTR previous = 0;
+        switch (index) {
+        case GWL_STYLE:
+            previous = LONG(object.GetStyle());
+            object.SetStyle(DWORD(value));
+            return previous;
+        case GWL_EXSTYLE:
+            previous = LONG(object.GetExStyle());
+            object.SetExStyle(DWORD(value));
+            return previous;
+        case GWLP_ID:
+            previous = object.GetId();
+            object.SetId(int(value));
+            return previous;
+        default:
+            if (object.SetData(index, value, previous))
+                return previous;
+            SetLastError(ERROR_INVALID_INDEX);
+            return 0;
+        }
+    });
+}
+
+extern "C" LONG WINAPI SetWindowLongA(HWND window, int index, LONG value)
+{
+    return LONG(SetWindowLongPtrA(window, index, value));
+}
+
+extern "C" HWND WINAPI GetParent(HWND window)
+{
+    return WithWindow(window, HWND(NULL), [](QvWindowObject& object) { return object.GetParentHandle(); });
 }
 
 namespace {

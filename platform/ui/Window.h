@@ -14,7 +14,8 @@
 // the table until someone destroys it; any thread may destroy a window, and no
 // creation or destruction messages are sent. Handle values are small numbers,
 // never reused within a process, so they survive a round trip through decimal
-// text. The built-in classes so far: "EDIT".
+// text. The built-in classes: "EDIT", and the controls and the dialog class of
+// platform/ui/Controls.h, platform/ui/CommCtrl.h and platform/ui/Dialog.h.
 // Top-level windows (those without a parent) keep a normal rectangle in screen
 // coordinates, a show state and the topmost band; there is no z-order besides
 // that band and no screen, so a maximised or minimised window has no other
@@ -65,6 +66,8 @@
 
 #define GWL_STYLE (-16)
 #define GWL_EXSTYLE (-20)
+#define GWLP_HWNDPARENT (-8)
+#define GWLP_ID (-12)
 
 #define WM_SETTEXT 0x000C
 #define WM_GETTEXT 0x000D
@@ -174,8 +177,16 @@ QVAPI BOOL WINAPI InSendMessage(void);
 // The id of the thread that created the window (GetCurrentThreadId's kind),
 // and the process's id; 0 with ERROR_INVALID_WINDOW_HANDLE.
 QVAPI DWORD WINAPI GetWindowThreadProcessId(HWND window, LPDWORD processId);
-// GWL_STYLE and GWL_EXSTYLE; 0 with ERROR_INVALID_INDEX for another index.
+// GWL_STYLE, GWL_EXSTYLE, GWLP_ID, GWLP_HWNDPARENT (read only) and the
+// indexes the window's class keeps (a dialog's DWLP_ values); 0 with
+// ERROR_INVALID_INDEX for another index.
 QVAPI LONG WINAPI GetWindowLongA(HWND window, int index);
+QVAPI LONG_PTR WINAPI GetWindowLongPtrA(HWND window, int index);
+// The previous value; nothing is sent to the window about the change.
+QVAPI LONG WINAPI SetWindowLongA(HWND window, int index, LONG value);
+QVAPI LONG_PTR WINAPI SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
+// The parent of a child window; NULL for a top-level window.
+QVAPI HWND WINAPI GetParent(HWND window);
 
 // A top-level window of that exact title (any title when NULL) and class (any
 // case; any class when NULL); NULL with ERROR_FILE_NOT_FOUND when none is.
@@ -212,4 +223,7 @@ QVAPI BOOL WINAPI SetWindowPlacement(HWND window, const WINDOWPLACEMENT* placeme
 #define DefWindowProc DefWindowProcA
 typedef WNDCLASSA WNDCLASS;
 #define GetWindowLong GetWindowLongA
+#define GetWindowLongPtr GetWindowLongPtrA
+#define SetWindowLong SetWindowLongA
+#define SetWindowLongPtr SetWindowLongPtrA
 #define FindWindow FindWindowA

@@ -26,8 +26,29 @@ public:
     DWORD GetExStyle() const { return m_exStyle; }
     void SetExStyle(DWORD exStyle) { m_exStyle = exStyle; }
 
+    // Set once by the window table when the window is made: controls need
+    // their own handle, parent and id to notify their parent.
+    void Attach(HWND window, HWND parent, int id)
+    {
+        m_window = window;
+        m_parent = parent;
+        m_id = id;
+    }
+    HWND GetHandle() const { return m_window; }
+    HWND GetParentHandle() const { return m_parent; }
+    int GetId() const { return m_id; }
+    void SetId(int id) { m_id = id; }
+
+    // Window data at class-specific indexes (a dialog's DWLP_ values): false
+    // for an index the class does not keep.
+    virtual bool GetData(int index, LONG_PTR& value) const;
+    virtual bool SetData(int index, LONG_PTR value, LONG_PTR& previous);
+
 private:
     std::string m_text;
     DWORD m_style = 0;
     DWORD m_exStyle = 0;
+    HWND m_window = NULL;
+    HWND m_parent = NULL;
+    int m_id = 0;
 };
