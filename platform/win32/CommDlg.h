@@ -127,6 +127,78 @@ QVAPI BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA dialog);
 #define GetOpenFileName GetOpenFileNameA
 #define GetSaveFileName GetSaveFileNameA
 
+#define PD_ALLPAGES 0x00000000
+#define PD_SELECTION 0x00000001
+#define PD_PAGENUMS 0x00000002
+#define PD_NOSELECTION 0x00000004
+#define PD_NOPAGENUMS 0x00000008
+#define PD_COLLATE 0x00000010
+#define PD_PRINTTOFILE 0x00000020
+#define PD_PRINTSETUP 0x00000040
+#define PD_NOWARNING 0x00000080
+#define PD_RETURNDC 0x00000100
+#define PD_RETURNIC 0x00000200
+#define PD_RETURNDEFAULT 0x00000400
+#define PD_USEDEVMODECOPIESANDCOLLATE 0x00040000
+
+typedef UINT_PTR(CALLBACK* LPPRINTHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef UINT_PTR(CALLBACK* LPSETUPHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+
+typedef struct tagPDA {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HGLOBAL hDevMode;
+    HGLOBAL hDevNames;
+    HDC hDC;
+    DWORD Flags;
+    WORD nFromPage;
+    WORD nToPage;
+    WORD nMinPage;
+    WORD nMaxPage;
+    WORD nCopies;
+    HINSTANCE hInstance;
+    LPARAM lCustData;
+    LPPRINTHOOKPROC lpfnPrintHook;
+    LPSETUPHOOKPROC lpfnSetupHook;
+    LPCSTR lpPrintTemplateName;
+    LPCSTR lpSetupTemplateName;
+    HGLOBAL hPrintTemplate;
+    HGLOBAL hSetupTemplate;
+} PRINTDLGA, *LPPRINTDLGA;
+typedef PRINTDLGA PRINTDLG;
+
+// The names of the chosen printer inside its block: offsets in characters.
+typedef struct tagDEVNAMES {
+    WORD wDriverOffset;
+    WORD wDeviceOffset;
+    WORD wOutputOffset;
+    WORD wDefault;
+} DEVNAMES, *LPDEVNAMES;
+#define DN_DEFAULTPRN 0x0001
+
+extern "C" {
+// The print dialog, answered by QvScriptPrintDialog, else by OK on the
+// default printer. TRUE with hDevNames (driver "winspool", the printer, its
+// port) and, with PD_RETURNDC or PD_RETURNIC, hDC; hDevMode stays the
+// caller's. FALSE with CommDlgExtendedError 0 on Cancel, PDERR_NODEFAULTPRN
+// without a default printer, PDERR_PRINTERNOTFOUND for a printer the spooler
+// does not have, PDERR_RETDEFFAILURE for PD_RETURNDEFAULT with blocks given.
+QVAPI BOOL WINAPI PrintDlgA(LPPRINTDLGA dialog);
+// Frees a device context that PrintDlg made.
+QVAPI BOOL WINAPI DeleteDC(HDC dc);
+}
+#define PrintDlg PrintDlgA
+
+// Queues the answer of a coming print dialog: a printer name, or empty for Cancel.
+QVAPI void QvScriptPrintDialog(const std::string& printer);
+// What a printer device context stands for until drawing comes: the printer
+// and the DEVMODE bytes it was made with (empty for the printer's defaults).
+struct QvPrinterDC {
+    std::string printer;
+    std::vector<BYTE> devMode;
+};
+QVAPI BOOL QvGetPrinterDC(HDC dc, QvPrinterDC* info);
+
 // Queues the answer of a coming file dialog: the chosen Windows paths (several
 // of one folder for a multiple selection), or none for Cancel.
 QVAPI void QvScriptFileDialog(const std::vector<std::string>& files);
