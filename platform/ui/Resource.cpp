@@ -111,9 +111,12 @@ bool Tokenize(const std::string& line, std::vector<Token>& tokens, std::string& 
             }
             ++at;
             tokens.push_back(Token{Token::Text, text});
+        } else if (c == '\0') {
+            error = "a zero byte in the text";
+            return false;
         } else {
             const size_t start = at;
-            while (at < line.size() && !std::strchr(" \t\r,|\"", line[at]))
+            while (at < line.size() && line[at] != '\0' && !std::strchr(" \t\r,|\"", line[at]))
                 ++at;
             tokens.push_back(Token{Token::Word, line.substr(start, at - start)});
         }

@@ -70,6 +70,11 @@ TEST(ResourceText, RefusesBrokenTextsNamingTheLine)
         {"DIALOG 1 0 0 -5 10\nEND", "line 1: bad width '-5'"},
         {"DIALOG 1 0 0 10 10\nFONT 8\nEND", "line 2: expected the font name in double quotes"},
     };
+    QvResources resources;
+    std::string error;
+    const char zero[] = "STRING 1 \"a\"\nSTRING\0 2 \"b\"";   // a word cut by a zero byte
+    EXPECT_FALSE(QvParseResources(std::string(zero, sizeof zero - 1), resources, error));
+    EXPECT_EQ("line 2: a zero byte in the text", error);
     for (const BrokenCase& c : cases) {
         QvResources resources;
         std::string error;
