@@ -17,31 +17,38 @@ std::unique_ptr<QvWindowObject> QvMakeTabControl();
 
 namespace {
 
-struct ControlClass {
-    const char* name;
-    std::unique_ptr<QvWindowObject> (*make)();
-};
-
-const ControlClass kControlClasses[] = {
-    {"BUTTON", &QvMakeButton},
-    {"STATIC", &QvMakeStatic},
-    {"LISTBOX", &QvMakeListBox},
-    {"COMBOBOX", &QvMakeComboBox},
-    {WC_TREEVIEWA, &QvMakeTreeView},
-    {WC_TABCONTROLA, &QvMakeTabControl},
-    {WC_DIALOG, &QvMakeDialogWindow},
-};
+// The classes exist from the library's start, as Windows' own classes do.
+const bool kRegistered = [] {
+    const struct {
+        const char* name;
+        std::unique_ptr<QvWindowObject> (*make)();
+    } classes[] = {
+        {"BUTTON", &QvMakeButton},         {"STATIC", &QvMakeStatic},
+        {"LISTBOX", &QvMakeListBox},       {"COMBOBOX", &QvMakeComboBox},
+        {WC_TREEVIEWA, &QvMakeTreeView},   {WC_TABCONTROLA, &QvMakeTabControl},
+        {WC_DIALOG, &QvMakeDialogWindow},
+    };
+    bool all = true;
+    for (const auto& known : classes)
+        all = QvRegisterWindowClass(known.name, known.make) && all;
+    return all;
+}();
 
 } // namespace
 
-std::unique_ptr<QvWindowObject> QvMakeControl(const char* className, std::string& name)
+BOOL QvControl::OnTestClick()
 {
-    for (const ControlClass& known : kControlClasses)
-        if (::strcasecmp(known.name, className) == 0) {
-            name = known.name;
-            return known.make();
-        }
-    return nullptr;
+    if (!kRegistered || !IsEnabled())
+        return FALSE;
+    SendMessageA(GetHandle(), WM_LBUTTONDOWN, 0, 0);
+    SendMessageA(GetHandle(), WM_LBUTTONUP, 0, 0);
+    return TRUE;
+}
+
+BOOL QvControl::OnTestSelect(const std::string& item)
+{
+    const int index = FindItem(item);
+    return index >= 0 && IsEnabled() ? UserChoose(index) : FALSE;
 }
 
 BOOL QvControl::UserChoose(int)
@@ -69,22 +76,22 @@ LRESULT QvControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT QvControl::SendParent(UINT message, WPARAM wParam, LPARAM lParam) const
 {
-    if (!GetParentHandle())
+    if (!ParentHandle())
         return 0;
-    return SendMessageA(GetParentHandle(), message, wParam, lParam);
+    return SendMessageA(ParentHandle(), message, wParam, lParam);
 }
 
 LRESULT QvControl::NotifyCommand(WORD code) const
 {
-    return SendParent(WM_COMMAND, MAKEWPARAM(WORD(GetId()), code), reinterpret_cast<LPARAM>(GetHandle()));
+    return SendParent(WM_COMMAND, MAKEWPARAM(WORD(ControlId()), code), reinterpret_cast<LPARAM>(GetHandle()));
 }
 
 LRESULT QvControl::NotifyParent(NMHDR& header, UINT code) const
 {
     header.hwndFrom = GetHandle();
-    header.idFrom = UINT_PTR(GetId());
+    header.idFrom = UINT_PTR(ControlId());
     header.code = code;
-    return SendParent(WM_NOTIFY, WPARAM(GetId()), reinterpret_cast<LPARAM>(&header));
+    return SendParent(WM_NOTIFY, WPARAM(ControlId()), reinterpret_cast<LPARAM>(&header));
 }
 
 BOOL QvUserClick(HWND control)

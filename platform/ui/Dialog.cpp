@@ -12,6 +12,7 @@
 
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalLoop.h"
 #include "platform/ui/Resource.h"
 #include "platform/ui/internal/DialogManager.h"
 #include "platform/ui/internal/WindowAccess.h"
@@ -304,34 +305,17 @@ extern "C" INT_PTR WINAPI DialogBoxParamA(HINSTANCE module, LPCSTR templateName,
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    const bool disableOwner = owner && IsWindowEnabled(owner);
-    if (disableOwner)
-        EnableWindow(owner, FALSE);
     HWND dialog = MakeDialog(module, templateName, owner, procedure, initParam);
     INT_PTR result = -1;
-    if (dialog && IsWindow(dialog)) {
-        if (!Ended(dialog, result))
-            ShowWindow(dialog, SW_SHOWNORMAL);
-        MSG message;
-        while (!Ended(dialog, result)) {
-            if (!IsWindow(dialog) || (owner && !IsWindow(owner))) {
-                result = -1;
-                break;
-            }
-            if (!GetMessageA(&message, NULL, 0, 0)) {
-                // The quit is for the loop outside this one.
-                PostQuitMessage(int(message.wParam));
-                result = -1;
-                break;
-            }
-            if (!IsDialogMessageA(dialog, &message)) {
-                TranslateMessage(&message);
-                DispatchMessageA(&message);
-            }
-        }
+    if (dialog && IsWindow(dialog) && !Ended(dialog, result)) {
+        ShowWindow(dialog, SW_SHOWNORMAL);
+        QvModalLoop loop(owner, dialog);
+        loop.SetFilter([dialog](MSG& message) { return IsDialogMessageA(dialog, &message); });
+        const QvModalLoop::Ending ending = loop.Run();
+        result = ending == QvModalLoop::Ending::Ended ? loop.GetResult() : -1;
+    } else if (!dialog || !IsWindow(dialog)) {
+        result = -1;
     }
-    if (disableOwner && IsWindow(owner))
-        EnableWindow(owner, TRUE);
     if (dialog && IsWindow(dialog))
         DestroyWindow(dialog);
     return result;
@@ -369,8 +353,7 @@ extern "C" BOOL WINAPI EndDialog(HWND dialog, INT_PTR result)
     }
     if (!GetParent(dialog))
         ShowWindow(dialog, SW_HIDE);
-    // Wakes a modal loop that waits for a message.
-    PostMessageA(dialog, WM_NULL, 0, 0);
+    QvModalLoop::EndFor(dialog, result);
     return TRUE;
 }
 
@@ -443,23 +426,7 @@ extern "C" BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG message)
     return TRUE;
 }
 
-extern "C" HWND WINAPI GetDlgItem(HWND dialog, int id)
-{
-    if (!IsWindow(dialog)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return NULL;
-    }
-    for (HWND child : QvChildWindows(dialog))
-        if (LOWORD(GetWindowLongA(child, GWLP_ID)) == WORD(id))
-            return child;
-    SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
-    return NULL;
-}
 
-extern "C" int WINAPI GetDlgCtrlID(HWND control)
-{
-    return GetParent(control) ? int(GetWindowLongA(control, GWLP_ID)) : 0;
-}
 
 extern "C" BOOL WINAPI SetDlgItemTextA(HWND dialog, int id, LPCSTR text)
 {
@@ -587,7 +554,7 @@ extern "C" LONG WINAPI GetDialogBaseUnits(void)
     return MAKELONG(8, 16);
 }
 
-// ---- focus and enabling ----------------------------------------------------
+// ---- focus ----------------------------------------------------
 
 namespace {
 thread_local HWND t_focus = NULL;
@@ -615,24 +582,4 @@ extern "C" HWND WINAPI GetFocus(void)
     return IsWindow(t_focus) ? t_focus : NULL;
 }
 
-extern "C" BOOL WINAPI EnableWindow(HWND window, BOOL enable)
-{
-    if (!IsWindow(window)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    const DWORD style = Style(window);
-    const BOOL wasDisabled = (style & WS_DISABLED) ? TRUE : FALSE;
-    if (bool(enable) == !wasDisabled)
-        return wasDisabled;
-    SetWindowLongA(window, GWL_STYLE, LONG(enable ? (style & ~DWORD(WS_DISABLED)) : (style | WS_DISABLED)));
-    if (!enable && IsWithin(GetFocus(), window))
-        SetFocus(NULL);
-    SendMessageA(window, WM_ENABLE, enable ? TRUE : FALSE, 0);
-    return wasDisabled;
-}
 
-extern "C" BOOL WINAPI IsWindowEnabled(HWND window)
-{
-    return IsWindow(window) && !(Style(window) & WS_DISABLED) ? TRUE : FALSE;
-}

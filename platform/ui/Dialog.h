@@ -6,7 +6,7 @@
 // keyboard of IsDialogMessage (Tab and Shift+Tab over WS_TABSTOP, the arrow
 // keys within a WS_GROUP group, Enter for the default button or IDOK, Escape
 // for IDCANCEL, WM_GETDLGCODE asked first), the helpers over dialog items,
-// modal loops that keep dispatching, and keyboard focus and enabling.
+// modal loops that keep dispatching, and the keyboard focus.
 // Differences from Windows: a dialog's rectangle is mapped from dialog units
 // with fixed base units of its font (6 by 13 pixels for 8 points, in
 // proportion for other sizes) as no font is measured; mnemonics are not
@@ -41,9 +41,6 @@
 #define DM_SETDEFID (WM_USER + 1)
 #define DC_HASDEFID 0x534B
 
-#define WM_NULL 0x0000
-
-#define ERROR_CONTROL_ID_NOT_FOUND 1421L
 
 typedef INT_PTR(CALLBACK* DLGPROC)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -69,8 +66,6 @@ QVAPI LRESULT WINAPI DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARA
 // then has handled; FALSE for other messages, which the caller dispatches.
 QVAPI BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG message);
 
-QVAPI HWND WINAPI GetDlgItem(HWND dialog, int id);
-QVAPI int WINAPI GetDlgCtrlID(HWND control);
 QVAPI BOOL WINAPI SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
 QVAPI UINT WINAPI GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int size);
 QVAPI BOOL WINAPI SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned);
@@ -89,10 +84,6 @@ QVAPI HWND WINAPI GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
 QVAPI BOOL WINAPI MapDialogRect(HWND dialog, LPRECT rect);
 QVAPI LONG WINAPI GetDialogBaseUnits(void);
 
-// Whether the window was disabled before; WM_ENABLE tells it of a change,
-// and a window that is disabled loses the focus.
-QVAPI BOOL WINAPI EnableWindow(HWND window, BOOL enable);
-QVAPI BOOL WINAPI IsWindowEnabled(HWND window);
 // The calling thread's focus window; SetFocus sends WM_KILLFOCUS to the old one
 // and WM_SETFOCUS to the new one and gives the old one.
 QVAPI HWND WINAPI SetFocus(HWND window);

@@ -2,18 +2,10 @@
 // The key state of the Windows API: no keyboard is there, so every key is up
 // until the test API, or a program playing the user, says otherwise through
 // QvSetKeyState. One state serves both calls and every thread.
-#include "platform/win32/Types.h"
+#include "platform/ui/Window.h"
 
 #define VK_LBUTTON 0x01
 #define VK_RBUTTON 0x02
-#define VK_BACK 0x08
-#define VK_TAB 0x09
-#define VK_RETURN 0x0D
-#define VK_SHIFT 0x10
-#define VK_CONTROL 0x11
-#define VK_MENU 0x12
-#define VK_ESCAPE 0x1B
-#define VK_SPACE 0x20
 #define VK_PRIOR 0x21
 #define VK_NEXT 0x22
 #define VK_END 0x23

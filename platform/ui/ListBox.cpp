@@ -130,6 +130,14 @@ public:
         return kind.hasStrings ? LRESULT(m_items[index].text.size()) : LRESULT(sizeof(ULONG_PTR));
     }
 
+    int FindText(const std::string& text) const
+    {
+        for (size_t i = 0; i < m_items.size(); ++i)
+            if (::strcasecmp(m_items[i].text.c_str(), text.c_str()) == 0)
+                return int(i);
+        return -1;
+    }
+
     int Selection() const { return m_selection; }
     void Select(int index) { m_selection = index; }
 
@@ -150,9 +158,9 @@ private:
     {
         if (kind.hasStrings)
             return ::strcasecmp(item.text.c_str(), other.text.c_str());
-        COMPAREITEMSTRUCT compare{kind.ctlType, UINT(owner.GetId()), owner.GetHandle(), UINT(-1), item.data,
+        COMPAREITEMSTRUCT compare{kind.ctlType, UINT(owner.ControlId()), owner.GetHandle(), UINT(-1), item.data,
                                   UINT(at), other.data, 0};
-        return int(SendMessageA(owner.GetParentHandle(), WM_COMPAREITEM, WPARAM(owner.GetId()),
+        return int(SendMessageA(owner.ParentHandle(), WM_COMPAREITEM, WPARAM(owner.ControlId()),
                                 reinterpret_cast<LPARAM>(&compare)));
     }
 
@@ -160,8 +168,8 @@ private:
     {
         item.height = height;
         if (kind.measureEach || (kind.measureOnce && m_fixedHeight == 0)) {
-            MEASUREITEMSTRUCT measure{kind.ctlType, UINT(owner.GetId()), UINT(at), 0, height, item.data};
-            SendMessageA(owner.GetParentHandle(), WM_MEASUREITEM, WPARAM(owner.GetId()),
+            MEASUREITEMSTRUCT measure{kind.ctlType, UINT(owner.ControlId()), UINT(at), 0, height, item.data};
+            SendMessageA(owner.ParentHandle(), WM_MEASUREITEM, WPARAM(owner.ControlId()),
                          reinterpret_cast<LPARAM>(&measure));
             item.height = measure.itemHeight;
             if (kind.measureOnce)
@@ -177,10 +185,10 @@ private:
 
     void Deleted(const QvControl& owner, const ListKind& kind, const Item& item, UINT index) const
     {
-        if (item.data == 0 || !owner.GetParentHandle())
+        if (item.data == 0 || !owner.ParentHandle())
             return;
-        DELETEITEMSTRUCT deleted{kind.ctlType, UINT(owner.GetId()), index, owner.GetHandle(), item.data};
-        SendMessageA(owner.GetParentHandle(), WM_DELETEITEM, WPARAM(owner.GetId()),
+        DELETEITEMSTRUCT deleted{kind.ctlType, UINT(owner.ControlId()), index, owner.GetHandle(), item.data};
+        SendMessageA(owner.ParentHandle(), WM_DELETEITEM, WPARAM(owner.ControlId()),
                      reinterpret_cast<LPARAM>(&deleted));
     }
 
@@ -254,6 +262,9 @@ public:
             NotifyCommand(LBN_SELCHANGE);
         return TRUE;
     }
+
+protected:
+    int FindItem(const std::string& text) const override { return m_list.FindText(text); }
 
 private:
     ListKind Kind() const
@@ -350,6 +361,11 @@ public:
         NotifyCommand(CBN_SELCHANGE);
         return TRUE;
     }
+
+protected:
+    int FindItem(const std::string& text) const override { return m_list.FindText(text); }
+
+public:
 
     BOOL UserType(const char* text) override
     {

@@ -2,6 +2,8 @@
 // CommCtrl.h): items with text, image and data, and the current tab.
 // TCM_SETCURSEL changes the tab silently; a user's choice asks the parent
 // first (TCN_SELCHANGING, refused with TRUE) and then tells it (TCN_SELCHANGE).
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -98,6 +100,15 @@ public:
         m_current = m_focus = index;
         NotifyParent(header, TCN_SELCHANGE);
         return TRUE;
+    }
+
+protected:
+    int FindItem(const std::string& text) const override
+    {
+        for (size_t i = 0; i < m_tabs.size(); ++i)
+            if (::strcasecmp(m_tabs[i].text.c_str(), text.c_str()) == 0)
+                return int(i);
+        return -1;
     }
 
 private:

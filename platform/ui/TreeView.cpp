@@ -63,6 +63,18 @@ public:
 
     BOOL UserChooseItem(HTREEITEM item) { return Known(item) && Select(item, TVC_BYMOUSE); }
 
+    // The test interface's choice: the first item, top to bottom, with the text.
+    BOOL OnTestSelect(const std::string& text) override
+    {
+        std::vector<HTREEITEM> all;
+        for (HTREEITEM root : m_roots)
+            Collect(root, all);
+        for (HTREEITEM item : all)
+            if (::strcasecmp(m_nodes[item].text.c_str(), text.c_str()) == 0)
+                return IsEnabled() && UserChooseItem(item);
+        return FALSE;
+    }
+
 private:
     bool Known(HTREEITEM item) const { return item && m_nodes.count(item); }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The base of the built-in controls, inside the platform library only: the
 // notifications to the parent and the user's actions of platform/ui/Controls.h.
+#include <string>
+
 #include "platform/ui/Controls.h"
 #include "platform/ui/WindowObject.h"
 
@@ -20,7 +22,19 @@ public:
     // WM_SETFONT and WM_GETFONT keep the font handle for painting later.
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+    // The test interface's click: the mouse's button pressed and released.
+    BOOL OnTestClick() override;
+    // The test interface's choice of the item with this text: UserChoose of
+    // the first item with the text (any case); FALSE when none has it.
+    BOOL OnTestSelect(const std::string& item) override;
+
+    HWND ParentHandle() const { return GetParent(GetHandle()); }
+    int ControlId() const { return GetDlgCtrlID(GetHandle()); }
+
 protected:
+    // The index of the item with this text, -1 when none; the base has no items.
+    virtual int FindItem(const std::string& text) const { return -1; }
+
     // WM_COMMAND with the control's id and this notification code, sent to the
     // parent; 0 without a parent.
     LRESULT NotifyCommand(WORD code) const;

@@ -14,8 +14,3 @@ bool QvWithWindowObject(HWND window, const std::function<void(QvWindowObject&)>&
 // The direct child windows of parent, in the order they were made (the tab
 // order of a dialog). Defined with the table.
 std::vector<HWND> QvChildWindows(HWND parent);
-
-// An object of the built-in control class of that name (any case), with the
-// class's own spelling in name; null for a name that is no such class.
-// Defined with the controls.
-std::unique_ptr<QvWindowObject> QvMakeControl(const char* className, std::string& name);

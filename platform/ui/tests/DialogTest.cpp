@@ -187,10 +187,10 @@ TEST_F(Dialogs, ModalDialogEndsWithItsResultAndFreesItsOwner)
     const INT_PTR result = DialogBoxParamA(NULL, MAKEINTRESOURCE(200), owner, [](HWND dialog, UINT m, WPARAM w, LPARAM) -> INT_PTR {
         if (m == WM_INITDIALOG) {
             s_dialog = dialog;
-            s_ownerEnabledDuring = IsWindowEnabled(s_owner);
             PostMessageA(GetDlgItem(dialog, 1001), WM_KEYDOWN, VK_RETURN, 0);
         }
         if (m == WM_COMMAND && LOWORD(w) == IDOK) {
+            s_ownerEnabledDuring = IsWindowEnabled(s_owner);
             EndDialog(dialog, 77);
             return TRUE;
         }
@@ -298,17 +298,16 @@ TEST_F(Dialogs, ItemHelpersReadAndSetControls)
     EXPECT_FALSE(MapDialogRect(GetDlgItem(m_dialog, 1001), &rect));
 }
 
-TEST_F(Dialogs, DisablingTheFocusWindowLosesTheFocus)
+TEST_F(Dialogs, DisabledControlIsNoTabStop)
 {
     Modeless(MAKEINTRESOURCE(200));
     HWND edit = GetDlgItem(m_dialog, 1001);
     ASSERT_EQ(edit, GetFocus());
     EXPECT_FALSE(EnableWindow(edit, FALSE));
     EXPECT_TRUE(EnableWindow(edit, FALSE)) << "it was disabled already";
-    EXPECT_FALSE(IsWindowEnabled(edit));
-    EXPECT_EQ(nullptr, GetFocus());
+    EXPECT_EQ(GetDlgItem(m_dialog, 1002), GetNextDlgTabItem(m_dialog, NULL, FALSE));
     EXPECT_TRUE(EnableWindow(edit, TRUE));
-    EXPECT_TRUE(IsWindowEnabled(edit));
+    EXPECT_EQ(edit, GetNextDlgTabItem(m_dialog, NULL, FALSE));
 }
 
 TEST_F(Dialogs, PageDialogIsAChildOfItsSheet)
