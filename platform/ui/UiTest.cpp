@@ -10,6 +10,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowObject.h"
 #include "platform/ui/internal/ThreadQueue.h"
+#include "platform/ui/internal/WindowAccess.h"
 #include "platform/ui/internal/WindowList.h"
 #include "platform/win32/TestClock.h"
 #include "platform/win32/Time.h"
@@ -87,7 +88,9 @@ HWND QvUiFind(HWND parent, int id, const char* className, const char* text)
 
 BOOL QvUiClick(HWND control)
 {
-    if (QvWithWindowObject(control, [](QvWindowObject& object) { return object.OnTestClick(); }))
+    BOOL clicked = FALSE;
+    QvWithWindowObject(control, [&](QvWindowObject& object) { clicked = object.OnTestClick(); });
+    if (clicked)
         return TRUE;
     char className[64] = "";
     if (!GetClassNameA(control, className, sizeof className) || ::strcasecmp(className, "Button") != 0)
@@ -101,7 +104,9 @@ BOOL QvUiClick(HWND control)
 
 BOOL QvUiSelect(HWND control, const std::string& item)
 {
-    return QvWithWindowObject(control, [&](QvWindowObject& object) { return object.OnTestSelect(item); });
+    BOOL selected = FALSE;
+    QvWithWindowObject(control, [&](QvWindowObject& object) { selected = object.OnTestSelect(item); });
+    return selected;
 }
 
 BOOL QvUiType(HWND control, const std::string& text, BOOL replace)

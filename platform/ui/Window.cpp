@@ -14,6 +14,7 @@
 
 #include "platform/ui/internal/EditControl.h"
 #include "platform/ui/internal/ThreadQueue.h"
+#include "platform/ui/internal/WindowAccess.h"
 #include "platform/ui/internal/WindowList.h"
 #include "platform/ui/WindowObject.h"
 #include "platform/win32/Process.h"
@@ -505,7 +506,13 @@ extern "C" LONG_PTR WINAPI GetWindowLongPtrA(HWND window, int index)
         case GWLP_USERDATA: return entry.userData;
         case GWLP_HWNDPARENT: return (LONG_PTR)entry.parent;
         case GWLP_WNDPROC: return (LONG_PTR)(entry.procedure ? entry.procedure : &ClassHandler);
-        default: SetLastError(ERROR_INVALID_INDEX); return 0;
+        default: {
+            LONG_PTR value = 0;
+            if (entry.object->GetData(index, value))
+                return value;
+            SetLastError(ERROR_INVALID_INDEX);
+            return 0;
+        }
         }
     });
 }
@@ -542,7 +549,11 @@ extern "C" LONG_PTR WINAPI SetWindowLongPtrA(HWND window, int index, LONG_PTR va
             entry.procedure = procedure == &ClassHandler ? nullptr : procedure;
             return before;
         }
-        default: SetLastError(ERROR_INVALID_INDEX); return 0;
+        default:
+            if (entry.object->SetData(index, value, before))
+                return before;
+            SetLastError(ERROR_INVALID_INDEX);
+            return 0;
         }
     });
 }
@@ -605,6 +616,28 @@ extern "C" HWND WINAPI GetDlgItem(HWND dialog, int id)
 extern "C" int WINAPI GetDlgCtrlID(HWND window)
 {
     return WithEntry(window, 0, [](WindowEntry& entry) { return IsChildEntry(entry) ? entry.id : 0; });
+}
+
+bool QvWithWindowObject(HWND window, const std::function<void(QvWindowObject&)>& what)
+{
+    return WithWindow(window, false, [&](QvWindowObject& object) {
+        what(object);
+        return true;
+    });
+}
+
+std::vector<HWND> QvChildWindows(HWND parent)
+{
+    std::map<UINT_PTR, HWND> ordered;   // handles grow with age: the oldest first
+    WindowTable& table = TheTable();
+    std::lock_guard<std::mutex> guard(table.lock);
+    for (const auto& [handle, entry] : table.windows)
+        if (parent && entry->parent == parent && IsChildEntry(*entry) && !entry->destroying)
+            ordered.emplace((UINT_PTR)handle, handle);
+    std::vector<HWND> children;
+    for (const auto& [key, handle] : ordered)
+        children.push_back(handle);
+    return children;
 }
 
 extern "C" BOOL WINAPI IsChild(HWND parent, HWND window)
@@ -1060,9 +1093,4 @@ extern "C" BOOL WINAPI SetWindowPlacement(HWND window, const WINDOWPLACEMENT* pl
         Show(table, window, entry, (int)placement->showCmd);
         return TRUE;
     });
-}
-
-BOOL QvWithWindowObject(HWND window, const std::function<BOOL(QvWindowObject&)>& what)
-{
-    return WithWindow(window, FALSE, [&](QvWindowObject& object) { return what(object); });
 }

@@ -19,7 +19,8 @@
 // window, and its handler runs the destruction messages on the thread that
 // destroys it. Handle values are small numbers, never reused within a
 // process, so they survive a round trip through decimal text. The built-in
-// classes so far: "EDIT".
+// classes: "EDIT", and the controls and the dialog class of
+// platform/ui/Controls.h, platform/ui/CommCtrl.h and platform/ui/Dialog.h.
 // Top-level windows (those without a parent) keep a normal rectangle in screen
 // coordinates, a show state and the topmost band; there is no z-order besides
 // that band and no screen, so a maximised or minimised window has no other

@@ -34,6 +34,10 @@ public:
     // The control's state for the window dump ("checked", "selected=..."),
     // empty when it has none to show.
     virtual std::string DescribeState() const { return std::string(); }
+    // Window data at class-specific indexes (a dialog's DWLP_ values): false
+    // for an index the class does not keep.
+    virtual bool GetData(int index, LONG_PTR& value) const { return false; }
+    virtual bool SetData(int index, LONG_PTR value, LONG_PTR& previous) { return false; }
 
     HWND GetHandle() const { return m_handle; }
     void SetHandle(HWND window) { m_handle = window; }

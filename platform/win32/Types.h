@@ -100,6 +100,8 @@ typedef struct QvMenu* HMENU;
 typedef struct QvIcon* HICON;
 typedef HICON HCURSOR;
 typedef struct QvBrush* HBRUSH;
+typedef struct QvBitmap* HBITMAP;
+typedef struct QvDC* HDC;
 typedef WORD ATOM;
 typedef struct QvKey* HKEY;
 typedef HKEY* PHKEY;

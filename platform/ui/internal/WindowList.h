@@ -48,8 +48,3 @@ BOOL QvRemotePost(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Serves platform/ui/UiTest.h's commands from the calling thread unless a
 // thread of the process does already (each process with windows serves).
 void QvUiServeOnce();
-
-class QvWindowObject;
-// Runs what on the window's object with its lock held, on the calling
-// thread; FALSE with ERROR_INVALID_WINDOW_HANDLE when it is no window.
-BOOL QvWithWindowObject(HWND window, const std::function<BOOL(QvWindowObject&)>& what);
