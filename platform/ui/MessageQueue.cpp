@@ -359,14 +359,15 @@ BOOL QvThreadQueue::Get(LPMSG message, HWND window, UINT filterMin, UINT filterM
     }
 }
 
-void QvThreadQueue::WaitOnce()
+void QvThreadQueue::WaitOnce(int bound)
 {
     std::unique_lock<std::mutex> guard(m_lock);
     RunSent(guard);
     MSG next;
     if (Take(&next, NULL, 0, 0, false))
         return;
-    Poll(guard, TimerWait(), true);
+    const int wait = TimerWait();
+    Poll(guard, bound < 0 ? wait : wait < 0 ? bound : std::min(wait, bound), true);
     RunSent(guard);
 }
 
@@ -442,11 +443,12 @@ void QvThreadQueue::DropWindow(HWND window)
     Wake();
 }
 
-void QvThreadQueue::Watch(int fd, short events, std::function<void(short)> ready)
+void QvThreadQueue::Watch(int fd, short events, std::function<void(short)> ready, std::function<void()> ended)
 {
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_watched[fd] = Watched{events, std::make_shared<std::function<void(short)>>(std::move(ready))};
+        m_watched[fd] =
+            Watched{events, std::make_shared<std::function<void(short)>>(std::move(ready)), std::move(ended)};
     }
     Wake();
 }
@@ -463,6 +465,7 @@ void QvThreadQueue::Unwatch(int fd)
 void QvThreadQueue::End()
 {
     std::deque<std::shared_ptr<Sent>> waiting;
+    std::map<int, Watched> watched;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_ended = true;
@@ -471,8 +474,11 @@ void QvThreadQueue::End()
         m_input.clear();
         m_timers.clear();
         m_paint.clear();
-        m_watched.clear();
+        watched.swap(m_watched);
     }
+    for (const auto& [fd, watch] : watched)
+        if (watch.ended)
+            watch.ended();
     {
         QueueRegistry& registry = Registry();
         std::lock_guard<std::mutex> guard(registry.lock);

@@ -237,8 +237,10 @@ extern "C" HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
         entry->object->SetHandle(window);
         table.windows.emplace(window, entry);
     }
-    if (!IsChildEntry(*entry))
+    if (!IsChildEntry(*entry)) {
         QvWindowListChanged(window, entry->ownerThread, entry->className.c_str(), entry->object->GetText().c_str());
+        QvUiServeOnce();
+    }
     CREATESTRUCTA create{param,   instance,   menu,  parent, entry->normal.bottom - entry->normal.top,
                          entry->normal.right - entry->normal.left, entry->normal.top, entry->normal.left,
                          LONG(style), windowName, className, exStyle};
@@ -992,6 +994,8 @@ extern "C" HWND WINAPI FindWindowExA(HWND parent, HWND child, LPCSTR className, 
 
 extern "C" BOOL WINAPI ShowWindow(HWND window, int command)
 {
+    if (!Find(window) && QvIsRemoteWindow(window))
+        return QvRemoteCommand(window, "show", std::to_string(command));
     return WithTopLevel(window, [&](WindowTable& table, WindowEntry& entry) {
         return Show(table, window, entry, command);
     });
@@ -1027,6 +1031,8 @@ extern "C" HWND WINAPI GetForegroundWindow(void)
 
 extern "C" BOOL WINAPI SetForegroundWindow(HWND window)
 {
+    if (!Find(window) && QvIsRemoteWindow(window))
+        return QvRemoteCommand(window, "foreground", "");
     return WithTopLevel(window, [&](WindowTable& table, WindowEntry&) {
         table.foreground = window;
         return TRUE;

@@ -19,6 +19,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "platform/ui/UiTest.h"
 #include "platform/ui/internal/WindowList.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Process.h"
@@ -236,8 +237,25 @@ bool QvRemoteGetText(HWND window, std::string& text)
     return true;
 }
 
+BOOL QvRemoteCommand(HWND window, const std::string& verb, const std::string& arguments)
+{
+    DWORD processId = 0;
+    UINT_PTR handle = 0;
+    if (!QvIsRemoteWindow(window) || !QvRemoteTarget(window, processId, handle)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    std::string answer;
+    const std::string line = verb + " @" + std::to_string(handle) + (arguments.empty() ? "" : " " + arguments);
+    if (!QvUiRequest(processId, line, answer)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 BOOL QvRemotePost(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
+    return QvRemoteCommand(window, "post",
+                           std::to_string(message) + " " + std::to_string(wParam) + " " + std::to_string(lParam));
 }

@@ -73,15 +73,17 @@ public:
 
     // The owner's loop polls fd for events and calls ready on the owner
     // thread with what poll reported; setting a watch again replaces it.
-    void Watch(int fd, short events, std::function<void(short)> ready);
+    // ended runs when the queue ends with the watch still set.
+    void Watch(int fd, short events, std::function<void(short)> ready, std::function<void()> ended = {});
     void Unwatch(int fd);
 
     // Wakes a loop of the owner waiting in Get or WaitOnce.
     void Wake();
     // From the owner: waits until something may have come (a message, a
     // watched descriptor, a due timer, a wake), running sent messages; a modal
-    // loop looks at its end after each.
-    void WaitOnce();
+    // loop looks at its end after each. bound: at most that many milliseconds
+    // of real time (-1: no bound).
+    void WaitOnce(int bound = -1);
 
     // At the owner's end: later posts and sends fail, and the senders still
     // waiting get 0.
@@ -99,6 +101,7 @@ private:
     struct Watched {
         short events;
         std::shared_ptr<std::function<void(short)>> ready;
+        std::function<void()> ended;
     };
 
     // Runs the messages sent to this queue, with the lock released while each

@@ -40,6 +40,11 @@ struct QvWindowView {
 // during its visit.
 void QvForEachWindow(const std::function<void(const QvWindowView&)>& visit);
 
-// PostMessage to a window of another process, through that process's test
-// server; FALSE with ERROR_INVALID_WINDOW_HANDLE when it cannot be reached.
+// A command of platform/ui/UiTest.h for a window of another process, through
+// that process's server (PostMessage, ShowWindow, SetForegroundWindow); FALSE
+// with ERROR_INVALID_WINDOW_HANDLE when it cannot be reached or refused.
+BOOL QvRemoteCommand(HWND window, const std::string& verb, const std::string& arguments);
 BOOL QvRemotePost(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Serves platform/ui/UiTest.h's commands from the calling thread unless a
+// thread of the process does already (each process with windows serves).
+void QvUiServeOnce();
