@@ -5,6 +5,7 @@
 // clears the other radio buttons of its group, as the dialog manager defines
 // groups (WS_GROUP), whatever their parent's class.
 #include <memory>
+#include <string>
 
 #include "platform/ui/Dialog.h"
 #include "platform/ui/internal/Control.h"
@@ -53,6 +54,13 @@ public:
             return 0;
         default: return QvControl::OnMessage(message, wParam, lParam);
         }
+    }
+
+    std::string DescribeState() const override
+    {
+        if (!IsCheckable())
+            return std::string();
+        return m_check == BST_CHECKED ? "checked" : m_check == BST_INDETERMINATE ? "indeterminate" : "unchecked";
     }
 
 private:

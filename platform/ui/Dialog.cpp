@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/MessageBox.h"

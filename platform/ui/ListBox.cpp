@@ -139,6 +139,10 @@ public:
     }
 
     int Selection() const { return m_selection; }
+    std::string Describe() const
+    {
+        return m_selection < 0 ? std::string("selected=none") : "selected=" + m_items[size_t(m_selection)].text;
+    }
     void Select(int index) { m_selection = index; }
 
 private:
@@ -263,6 +267,8 @@ public:
         return TRUE;
     }
 
+    std::string DescribeState() const override { return m_list.Describe(); }
+
 protected:
     int FindItem(const std::string& text) const override { return m_list.FindText(text); }
 
@@ -361,6 +367,8 @@ public:
         NotifyCommand(CBN_SELCHANGE);
         return TRUE;
     }
+
+    std::string DescribeState() const override { return m_list.Describe(); }
 
 protected:
     int FindItem(const std::string& text) const override { return m_list.FindText(text); }

@@ -102,6 +102,11 @@ public:
         return TRUE;
     }
 
+    std::string DescribeState() const override
+    {
+        return m_current < 0 ? std::string("selected=none") : "selected=" + m_tabs[size_t(m_current)].text;
+    }
+
 protected:
     int FindItem(const std::string& text) const override
     {

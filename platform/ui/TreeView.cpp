@@ -63,6 +63,12 @@ public:
 
     BOOL UserChooseItem(HTREEITEM item) { return Known(item) && Select(item, TVC_BYMOUSE); }
 
+    std::string DescribeState() const override
+    {
+        auto found = m_nodes.find(m_selected);
+        return found == m_nodes.end() ? std::string("selected=none") : "selected=" + found->second.text;
+    }
+
     // The test interface's choice: the first item, top to bottom, with the text.
     BOOL OnTestSelect(const std::string& text) override
     {

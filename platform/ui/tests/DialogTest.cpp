@@ -9,6 +9,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Resource.h"
 #include "platform/win32/Module.h"
+#include "platform/win32/TestClock.h"
 
 namespace {
 
@@ -201,6 +202,29 @@ TEST_F(Dialogs, ModalDialogEndsWithItsResultAndFreesItsOwner)
     EXPECT_TRUE(IsWindowEnabled(owner));
     EXPECT_FALSE(IsWindow(s_dialog));
     DestroyWindow(owner);
+}
+
+TEST_F(Dialogs, NestedModalDialogInsideATimerHandler)
+{
+    // On the test tick count: the timer is due because the clock says so.
+    const ULONGLONG start = 100000;
+    QvSetTestTicks(&start);
+    g_nestedResult = 0;
+    const INT_PTR result = DialogBoxParamA(NULL, MAKEINTRESOURCE(200), NULL, [](HWND dialog, UINT m, WPARAM w, LPARAM l) -> INT_PTR {
+        if (m == WM_INITDIALOG) {
+            SetTimer(dialog, 1, 250, NULL);
+            const ULONGLONG due = 100300;
+            QvSetTestTicks(&due);
+        }
+        if (m == WM_TIMER) {
+            KillTimer(dialog, 1);
+            return RecordingProcedure(dialog, kRunNested, 0, 0);
+        }
+        return RecordingProcedure(dialog, m, w, l);
+    }, 0);
+    QvSetTestTicks(NULL);
+    EXPECT_EQ(5, g_nestedResult);
+    EXPECT_EQ(9, result);
 }
 
 TEST_F(Dialogs, NestedModalDialogInsideAMessageHandler)
