@@ -55,7 +55,11 @@ extern "C" UINT WINAPI RegisterWindowMessageA(LPCSTR name)
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     } else {
         // A torn line of a crashed writer is finished first, so numbers stay put.
-        std::string line = (at < content.size() ? "\n" : "") + std::string(name) + "\n";
+        std::string line;
+        if (at < content.size())
+            line += '\n';
+        line += name;
+        line += '\n';
         if (at < content.size())
             ++number;
         if (number <= kLast && ::write(fd, line.data(), line.size()) == ssize_t(line.size()))

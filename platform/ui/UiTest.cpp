@@ -53,14 +53,18 @@ std::string StyleText(DWORD style)
     std::string text;
     for (const Flag& flag : kStyles)
         if (style & flag.bit) {
-            text += (text.empty() ? "" : "|") + std::string(flag.name);
+            if (!text.empty())
+                text += '|';
+            text += flag.name;
             style &= ~flag.bit;
         }
     // The class's own bits, as a number.
     if (style || text.empty()) {
         char number[16];
         std::snprintf(number, sizeof number, "0x%X", unsigned(style));
-        text += (text.empty() ? "" : "|") + std::string(number);
+        if (!text.empty())
+            text += '|';
+        text += number;
     }
     return text;
 }
