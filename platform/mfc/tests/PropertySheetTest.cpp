@@ -20,6 +20,7 @@ public:
     CRecordingPage(UINT templateId, const char* name) : CPropertyPage(templateId), m_name(name) {}
 
     BOOL refuseKill = FALSE;
+    BOOL refuseSet = FALSE;
     BOOL refuseApply = FALSE;
     BOOL refuseCancel = FALSE;
     LRESULT siblingAnswer = 0;
@@ -32,7 +33,7 @@ public:
     BOOL OnSetActive() override
     {
         g_events.push_back(m_name + " set");
-        return CPropertyPage::OnSetActive();
+        return !refuseSet && CPropertyPage::OnSetActive();
     }
     BOOL OnKillActive() override
     {
@@ -169,6 +170,19 @@ TEST_F(PropertySheet, PageRefusingToBeLeftStaysCurrent)
     for (const std::string& event : g_events)
         EXPECT_EQ(std::string::npos, event.find("apply")) << event;
     EXPECT_EQ("C reset", g_events.back());
+}
+
+TEST_F(PropertySheet, PageRefusingToComeLeavesTheOldPageCurrent)
+{
+    Run([&](CScriptedSheet& sheet) {
+        second.refuseSet = TRUE;
+        EXPECT_FALSE(sheet.SetActivePage(1));
+        EXPECT_EQ(0, sheet.GetActiveIndex());
+        EXPECT_EQ(0, sheet.GetTabControl()->GetCurSel());
+        EXPECT_TRUE(first.IsWindowVisible());
+        EXPECT_FALSE(second.IsWindowVisible());
+        sheet.EndDialog(IDCANCEL);
+    });
 }
 
 TEST_F(PropertySheet, PageRefusingToApplyStopsTheApplyAndBecomesCurrent)
