@@ -265,8 +265,10 @@ void QvWsaAsyncChanged(int fd)
         const int state = StreamState(fd);
         socket.connecting = state == 1;
         socket.wasConnected = socket.wasConnected || state == 2;
-        // A connect that finished at once still tells its outcome.
-        if (state == 2 && (socket.mask & FD_CONNECT) && !(socket.disabled & FD_CONNECT))
+        // A connect that finished at once, or failed already, still tells its
+        // outcome (poll reports it, and SO_ERROR holds the failure).
+        if ((state == 2 || (state == 0 && !IsListening(fd))) && (socket.mask & FD_CONNECT) &&
+            !(socket.disabled & FD_CONNECT))
             socket.connecting = true;
     }
     Arm(fd, socket);

@@ -220,6 +220,72 @@ TEST_F(ModalLoop, AMessageBoxKeepsTimersAndSocketsRunningUntilAnswered)
     closesocket(listener);
 }
 
+// A connect under way against where it goes: the events and the error posted.
+struct ConnectCase {
+    bool listening;
+    std::vector<std::string> events;
+    int error;
+};
+
+std::vector<std::pair<std::string, int>> g_connectEvents;
+
+LRESULT CALLBACK ConnectProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kSocketMessage) {
+        const WORD event = WSAGETSELECTEVENT(lParam);
+        g_connectEvents.emplace_back(event == FD_CONNECT ? "connect" : event == FD_WRITE ? "write" : "other",
+                                     WSAGETSELECTERROR(lParam));
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+class ModalLoopConnect : public ModalLoop, public ::testing::WithParamInterface<ConnectCase> {};
+
+TEST_P(ModalLoopConnect, PostsTheOutcomeOfAConnectOnce)
+{
+    const ConnectCase& c = GetParam();
+    static const bool registered = [] {
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = ConnectProcedure;
+        windowClass.lpszClassName = "QvConnectTestWindow";
+        return RegisterClassA(&windowClass) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    g_connectEvents.clear();
+    HWND window = CreateWindowExA(0, "QvConnectTestWindow", "", 0, 0, 0, 1, 1, NULL, NULL, NULL, NULL);
+    // A port that listens, or one that was just let go.
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = qvtest::Loopback(0);
+    ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    address = qvtest::Loopback(qvtest::PortOf(listener));
+    if (c.listening) {
+        ASSERT_EQ(0, listen(listener, 5));
+    } else {
+        closesocket(listener);
+    }
+    SOCKET client = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(0, WSAAsyncSelect(client, window, kSocketMessage, FD_CONNECT | FD_WRITE | FD_READ | FD_CLOSE));
+    const int connected = connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    EXPECT_TRUE(connected == 0 || WSAGetLastError() == WSAEWOULDBLOCK);
+    ASSERT_TRUE(QvUiPumpUntil([&] { return g_connectEvents.size() >= c.events.size(); }, 10000));
+    // Nothing more comes for a condition that lasts.
+    QvUiPumpUntil([] { return false; }, 100);
+    std::vector<std::string> events;
+    for (const auto& [event, error] : g_connectEvents)
+        events.push_back(event);
+    EXPECT_EQ(c.events, events);
+    EXPECT_EQ(c.error, g_connectEvents.at(0).second);
+    closesocket(client);
+    if (c.listening)
+        closesocket(listener);
+    DestroyWindow(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ModalLoopConnect, ::testing::Values(
+    ConnectCase{true, {"connect", "write"}, 0},
+    ConnectCase{false, {"connect"}, WSAECONNREFUSED}));
+
 // How a held box ends when no one answers it.
 struct EndingCase {
     bool quit;
