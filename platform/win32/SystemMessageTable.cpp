@@ -168,7 +168,7 @@ constexpr QvMessageEntry g_systemMessages[] = {
     {ERROR_INVALID_INDEX, "Invalid index.\r\n"},
     {ERROR_CLIPBOARD_NOT_OPEN, "Thread does not have a clipboard open.\r\n"},
     {ERROR_CONTROL_ID_NOT_FOUND, "Control ID not found.\r\n"},
-    {ERROR_INVALID_THREAD_ID, "Invalid thread identifier.\r\n"},
+    {ERROR_INVALID_THREAD_ID, "The thread identifier does not represent a valid thread.\r\n"},
     {ERROR_TIMEOUT, "This operation returned because the timeout period expired.\r\n"},
     {RPC_S_SERVER_UNAVAILABLE, "The RPC server is unavailable.\r\n"},
     {RPC_S_CALL_FAILED, "The remote procedure call failed.\r\n"},
