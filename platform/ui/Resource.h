@@ -60,10 +60,6 @@
 #define LR_CREATEDIBSECTION 0x00002000
 #define LR_SHARED 0x00008000
 
-#define ERROR_RESOURCE_DATA_NOT_FOUND 1812L
-#define ERROR_RESOURCE_TYPE_NOT_FOUND 1813L
-#define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
-
 extern "C" {
 // The string's length copied, cut to size - 1 characters; 0 with
 // ERROR_RESOURCE_NAME_NOT_FOUND when the module has no such string. A NULL

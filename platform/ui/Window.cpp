@@ -996,6 +996,14 @@ extern "C" BOOL WINAPI ShowWindow(HWND window, int command)
 {
     if (!Find(window) && QvIsRemoteWindow(window))
         return QvRemoteCommand(window, "show", std::to_string(command));
+    // A child window is shown or hidden only: the show states are top-level ones.
+    std::shared_ptr<WindowEntry> child = Find(window);
+    if (child && IsChildEntry(*child))
+        return WithEntry(window, FALSE, [&](WindowEntry& entry) {
+            const DWORD style = entry.object->GetStyle();
+            entry.object->SetStyle(command == SW_HIDE ? (style & ~DWORD(WS_VISIBLE)) : (style | WS_VISIBLE));
+            return (style & WS_VISIBLE) ? TRUE : FALSE;
+        });
     return WithTopLevel(window, [&](WindowTable& table, WindowEntry& entry) {
         return Show(table, window, entry, command);
     });

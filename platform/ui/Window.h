@@ -376,7 +376,8 @@ QVAPI HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName);
 QVAPI HWND WINAPI FindWindowExA(HWND parent, HWND child, LPCSTR className, LPCSTR windowName);
 // Whether the window was visible before. The activating commands (SW_SHOWNORMAL,
 // SW_SHOW, SW_SHOWMAXIMIZED, SW_RESTORE, SW_SHOWDEFAULT) make it the foreground
-// window; hiding or minimising the foreground window leaves none.
+// window; hiding or minimising the foreground window leaves none. A child
+// window is shown (SW_HIDE hides it) and nothing else changes.
 QVAPI BOOL WINAPI ShowWindow(HWND window, int command);
 QVAPI BOOL WINAPI IsIconic(HWND window);
 QVAPI BOOL WINAPI IsZoomed(HWND window);
