@@ -37,6 +37,30 @@ LRESULT QvEditControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case EM_GETFIRSTVISIBLELINE:
         return (GetStyle() & ES_MULTILINE) ? m_firstVisibleLine : 0;
+    case WM_CHAR: {
+        if (GetStyle() & ES_READONLY)
+            return 0;
+        std::string text = GetText();
+        if (wParam == '\b') {
+            if (text.empty())
+                return 0;
+            text.pop_back();
+        } else if (wParam == '\r') {
+            if (!(GetStyle() & ES_MULTILINE))
+                return 0;
+            text += "\r\n";
+        } else if (wParam >= 0x20 || wParam == '\t') {
+            text += char(wParam);
+        } else {
+            return 0;
+        }
+        SetText(text);
+        // The parent learns of each change, as a user's typing tells it.
+        HWND parent = GetParent(GetHandle());
+        if (parent)
+            SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(GetHandle()), EN_CHANGE), (LPARAM)GetHandle());
+        return 0;
+    }
     case EM_SETREADONLY:
         SetStyle(wParam ? (GetStyle() | ES_READONLY) : (GetStyle() & ~DWORD(ES_READONLY)));
         return TRUE;

@@ -1,8 +1,13 @@
 #pragma once
-// Message boxes of the Windows API, headless: nothing is shown. A box is
-// answered by the next reply scripted with QvScriptMessageBox, else by its
-// default button, as when no one is there to press another; every box asked
-// for is recorded for tests to read back.
+// Message boxes of the Windows API, headless: nothing is drawn. A box is
+// answered by the next reply scripted with QvScriptMessageBox; else, while
+// boxes are held (QvHoldMessageBoxes, as the test interface and its server do
+// for someone driving the program), it stays up as a window of class "QvMessageBox"
+// owned by its owner, in a modal loop that keeps dispatching the thread's
+// messages, until QvAnswerMessageBox answers it; else its default button
+// answers, as when no one is there to press another. A held box whose owner
+// is destroyed, or whose loop meets WM_QUIT (posted again for the outer
+// loop), gives 0. Every box asked for is recorded for tests to read back.
 #include <string>
 #include <vector>
 
@@ -58,6 +63,16 @@ struct QvMessageBoxRecord {
 
 // Queues the reply of a coming message box, whatever its buttons.
 QVAPI void QvScriptMessageBox(int reply);
+// Whether boxes without a scripted reply stay up until answered.
+QVAPI void QvHoldMessageBoxes(BOOL hold);
+// The window of the newest box still up (of any thread), NULL when none.
+QVAPI HWND QvPendingMessageBox();
+// Answers the newest box still up with the reply (IDOK...); FALSE when none
+// is up or its buttons have no such reply.
+QVAPI BOOL QvAnswerMessageBox(int reply);
+// The reply of a button caption of a box ("OK", "Cancel", "&Yes"... any case,
+// without "&"), 0 when it is none.
+QVAPI int QvMessageBoxReplyOf(const std::string& caption);
 // The boxes asked for since the last call, oldest first; clears the record
 // and the replies not used.
 QVAPI std::vector<QvMessageBoxRecord> QvTakeMessageBoxes();

@@ -2,32 +2,56 @@
 // Windows of the Windows API, headless: a process-wide table of window objects
 // keyed by HWND, each made by its class and answering messages through its
 // class's handler (platform/ui/WindowObject.h), or through the window
-// procedure of a class given to RegisterClass. Each window belongs to the
-// thread that created it, and each such thread has one message queue:
-// PostMessage queues a message for GetMessage or PeekMessage of the owning
-// thread, which hands it to DispatchMessage; SendMessage runs the handler at
-// once on the owning thread, and from another thread it waits until the
-// owner's loop (GetMessage, PeekMessage or a SendMessage of its own) has run
-// it. Differences from Windows: there is no input, painting or timer, so
-// TranslateMessage has nothing to translate; messages to a window whose thread
-// has ended fail with ERROR_INVALID_WINDOW_HANDLE, though the window stays in
-// the table until someone destroys it; any thread may destroy a window, and no
-// creation or destruction messages are sent. Handle values are small numbers,
-// never reused within a process, so they survive a round trip through decimal
-// text. The built-in classes so far: "EDIT".
+// procedure of a class given to RegisterClass (or put in its place with
+// SetWindowLongPtr). Each window belongs to the thread that created it, and
+// each such thread has one message queue (platform/ui/internal/ThreadQueue.h).
+// GetMessage and PeekMessage take, in Windows' order: the messages other
+// threads sent (run at once), the posted messages, the input, the quit
+// request, WM_PAINT for a window that was invalidated and WM_TIMER for a due
+// timer; the last two are made when nothing else is there, and a timer gives
+// one WM_TIMER however long the thread was kept from its loop. Timers run on
+// the tick count, which tests set with platform/win32/TestClock.h.
+// Differences from Windows: there is no screen, no keyboard or mouse (input
+// comes from the test interface, platform/ui/UiTest.h) and no painting
+// (invalidation is kept for a later renderer); messages to a window whose
+// thread has ended fail with ERROR_INVALID_WINDOW_HANDLE, though the window
+// stays in the table until someone destroys it; any thread may destroy a
+// window, and its handler runs the destruction messages on the thread that
+// destroys it. Handle values are small numbers, never reused within a
+// process, so they survive a round trip through decimal text. The built-in
+// classes: "EDIT", and the controls and the dialog class of
+// platform/ui/Controls.h, platform/ui/CommCtrl.h and platform/ui/Dialog.h.
 // Top-level windows (those without a parent) keep a normal rectangle in screen
 // coordinates, a show state and the topmost band; there is no z-order besides
 // that band and no screen, so a maximised or minimised window has no other
-// rectangle. The foreground window is the one last activated.
+// rectangle. The foreground window is the one last activated. Top-level
+// windows are also listed in the machine folder, so that FindWindow of another
+// process of the same session finds them (platform/ui/internal/WindowList.h).
 #include "platform/win32/LastError.h"
 #include "platform/win32/Types.h"
 
 #define WS_OVERLAPPED 0x00000000L
+#define WS_POPUP 0x80000000L
 #define WS_CHILD 0x40000000L
+#define WS_MINIMIZE 0x20000000L
 #define WS_VISIBLE 0x10000000L
+#define WS_DISABLED 0x08000000L
+#define WS_CLIPSIBLINGS 0x04000000L
+#define WS_CLIPCHILDREN 0x02000000L
+#define WS_MAXIMIZE 0x01000000L
+#define WS_CAPTION 0x00C00000L
 #define WS_BORDER 0x00800000L
+#define WS_DLGFRAME 0x00400000L
 #define WS_VSCROLL 0x00200000L
 #define WS_HSCROLL 0x00100000L
+#define WS_SYSMENU 0x00080000L
+#define WS_THICKFRAME 0x00040000L
+#define WS_GROUP 0x00020000L
+#define WS_TABSTOP 0x00010000L
+#define WS_MINIMIZEBOX 0x00020000L
+#define WS_MAXIMIZEBOX 0x00010000L
+#define WS_OVERLAPPEDWINDOW (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
+#define WS_POPUPWINDOW (WS_POPUP | WS_BORDER | WS_SYSMENU)
 
 #define ES_LEFT 0x0000L
 #define ES_MULTILINE 0x0004L
@@ -35,7 +59,12 @@
 #define ES_AUTOHSCROLL 0x0080L
 #define ES_READONLY 0x0800L
 
+#define WS_EX_DLGMODALFRAME 0x00000001L
 #define WS_EX_TOPMOST 0x00000008L
+#define WS_EX_TOOLWINDOW 0x00000080L
+#define WS_EX_CLIENTEDGE 0x00000200L
+#define WS_EX_CONTROLPARENT 0x00010000L
+#define WS_EX_APPWINDOW 0x00040000L
 
 #define CW_USEDEFAULT ((int)0x80000000)
 
@@ -63,18 +92,86 @@
 #define SWP_NOZORDER 0x0004
 #define SWP_NOACTIVATE 0x0010
 
+#define GWLP_WNDPROC (-4)
+#define GWLP_HINSTANCE (-6)
+#define GWLP_HWNDPARENT (-8)
+#define GWL_ID (-12)
+#define GWLP_ID GWL_ID
 #define GWL_STYLE (-16)
 #define GWL_EXSTYLE (-20)
+#define GWLP_USERDATA (-21)
 
+#define WM_NULL 0x0000
+#define WM_CREATE 0x0001
+#define WM_DESTROY 0x0002
+#define WM_MOVE 0x0003
+#define WM_SIZE 0x0005
+#define WM_ACTIVATE 0x0006
+#define WM_SETFOCUS 0x0007
+#define WM_KILLFOCUS 0x0008
+#define WM_ENABLE 0x000A
 #define WM_SETTEXT 0x000C
 #define WM_GETTEXT 0x000D
 #define WM_GETTEXTLENGTH 0x000E
-
+#define WM_PAINT 0x000F
+#define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
+#define WM_SHOWWINDOW 0x0018
+#define WM_SETFONT 0x0030
+#define WM_GETFONT 0x0031
+#define WM_NOTIFY 0x004E
+#define WM_NCCREATE 0x0081
+#define WM_NCDESTROY 0x0082
+#define WM_KEYDOWN 0x0100
+#define WM_KEYUP 0x0101
+#define WM_CHAR 0x0102
+#define WM_SYSKEYDOWN 0x0104
+#define WM_SYSKEYUP 0x0105
+#define WM_SYSCHAR 0x0106
+#define WM_INITDIALOG 0x0110
+#define WM_COMMAND 0x0111
+#define WM_SYSCOMMAND 0x0112
+#define WM_TIMER 0x0113
+#define WM_MOUSEMOVE 0x0200
+#define WM_LBUTTONDOWN 0x0201
+#define WM_LBUTTONUP 0x0202
 #define WM_USER 0x0400
+#define WM_APP 0x8000
+
+#define SC_MINIMIZE 0xF020
+#define SC_MAXIMIZE 0xF030
+#define SC_CLOSE 0xF060
+#define SC_RESTORE 0xF120
+
+#define VK_BACK 0x08
+#define VK_TAB 0x09
+#define VK_RETURN 0x0D
+#define VK_SHIFT 0x10
+#define VK_CONTROL 0x11
+#define VK_MENU 0x12
+#define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
 
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
+#define PM_NOYIELD 0x0002
+
+#define SMTO_NORMAL 0x0000
+#define SMTO_BLOCK 0x0001
+#define SMTO_ABORTIFHUNG 0x0002
+#define SMTO_NOTIMEOUTIFNOTHUNG 0x0008
+
+#define HWND_BROADCAST ((HWND)0xffff)
+#define HWND_MESSAGE ((HWND)-3)
+
+#define USER_TIMER_MINIMUM 0x0000000A
+#define USER_TIMER_MAXIMUM 0x7FFFFFFF
+
+#define MAKELPARAM(l, h) ((LPARAM)(DWORD)MAKELONG(l, h))
+#define MAKEWPARAM(l, h) ((WPARAM)(DWORD)MAKELONG(l, h))
+
+#define EN_CHANGE 0x0300
+#define BN_CLICKED 0
 
 #define EM_LINESCROLL 0x00B6
 #define EM_GETLINECOUNT 0x00BA
@@ -94,6 +191,26 @@ typedef struct tagRECT {
 } RECT, *PRECT, *LPRECT;
 
 typedef LRESULT(CALLBACK* WNDPROC)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+typedef VOID(CALLBACK* TIMERPROC)(HWND window, UINT message, UINT_PTR id, DWORD time);
+typedef BOOL(CALLBACK* WNDENUMPROC)(HWND window, LPARAM lParam);
+
+// What WM_NCCREATE and WM_CREATE carry in lParam.
+typedef struct tagCREATESTRUCTA {
+    LPVOID lpCreateParams;
+    HINSTANCE hInstance;
+    HMENU hMenu;
+    HWND hwndParent;
+    int cy;
+    int cx;
+    int y;
+    int x;
+    LONG style;
+    LPCSTR lpszName;
+    LPCSTR lpszClass;
+    DWORD dwExStyle;
+} CREATESTRUCTA, *LPCREATESTRUCTA;
+typedef CREATESTRUCTA CREATESTRUCT;
+typedef LPCREATESTRUCTA LPCREATESTRUCT;
 
 // Only the window procedure and the class name are used.
 typedef struct tagWNDCLASSA {
@@ -142,7 +259,13 @@ QVAPI ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass);
 // What a window procedure hands on for the messages it does not answer: the
 // window text messages, 0 to the rest.
 QVAPI LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// Destroys the window and its child windows, descendants first.
+// Sends WM_NCCREATE (FALSE ends the creation) and WM_CREATE (-1 ends it)
+// with the CREATESTRUCT before it returns. A child window's menu argument is
+// its control id; its rectangle is relative to its parent.
+
+// Sends WM_DESTROY to the window and then to its descendants, then
+// WM_NCDESTROY to the descendants (the deepest first) and to the window; its
+// timers and painting go with it, and a modal loop it owns ends.
 QVAPI BOOL WINAPI DestroyWindow(HWND window);
 QVAPI BOOL WINAPI IsWindow(HWND window);
 // 0 with ERROR_INVALID_WINDOW_HANDLE when the handle is not a window. From
@@ -150,7 +273,8 @@ QVAPI BOOL WINAPI IsWindow(HWND window);
 // the messages other threads send to the waiting thread.
 QVAPI LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Queues the message for the window's thread; a NULL window queues it for the
-// calling thread, with no window. FALSE with ERROR_INVALID_WINDOW_HANDLE.
+// calling thread, with no window; HWND_BROADCAST queues it for every top-level
+// window of the process. FALSE with ERROR_INVALID_WINDOW_HANDLE.
 QVAPI BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The next posted message of the calling thread, after running the messages
 // sent to it; waits when there is none. The filter is a window (NULL for all,
@@ -162,15 +286,78 @@ QVAPI BOOL WINAPI GetMessageA(LPMSG message, HWND window, UINT filterMin, UINT f
 // takes the message out of the queue; PM_NOREMOVE leaves it (and the quit
 // request) in place, and is also the way to run waiting sent messages.
 QVAPI BOOL WINAPI PeekMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UINT remove);
-// FALSE: without keyboard input there are no character messages to make.
+// Queues WM_CHAR (WM_SYSCHAR) ahead of the queue for a WM_KEYDOWN
+// (WM_SYSKEYDOWN) of a key that gives a character: letters (upper case while
+// VK_SHIFT is down), digits, space, backspace, tab, return and escape. TRUE for
+// every key-down message.
 QVAPI BOOL WINAPI TranslateMessage(const MSG* message);
 // Runs the message's window handler on the calling thread and gives its
-// result; 0 for a message without a window.
+// result; 0 for a message without a window. A WM_TIMER with a procedure runs
+// the procedure, when it is that of a live timer of the window and id.
 QVAPI LRESULT WINAPI DispatchMessageA(const MSG* message);
 // Asks the calling thread's loop to end with this code.
 QVAPI void WINAPI PostQuitMessage(int exitCode);
 // TRUE while the calling thread runs a message that another thread sent it.
 QVAPI BOOL WINAPI InSendMessage(void);
+// SendMessage that waits at most timeout milliseconds of real time for
+// another thread's answer: SMTO_BLOCK runs nothing else meanwhile,
+// SMTO_ABORTIFHUNG gives up at once on a thread that has not looked at its
+// queue for five seconds. 0 with ERROR_TIMEOUT when it gave up, and a message
+// that had not started by then is taken back (it never runs); 0 with
+// ERROR_INVALID_WINDOW_HANDLE for no window. HWND_BROADCAST sends to every
+// top-level window of the process and gives TRUE.
+QVAPI LRESULT WINAPI SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
+                                         UINT timeout, PDWORD_PTR result);
+// Queues a message without window for the thread; FALSE with
+// ERROR_INVALID_THREAD_ID when the thread has no queue.
+QVAPI BOOL WINAPI PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
+// A message number in 0xC000..0xFFFF that is the same for the same name (any
+// case) in every process of the machine; 0 with ERROR_INVALID_PARAMETER for an
+// empty name or when the numbers are used up.
+QVAPI UINT WINAPI RegisterWindowMessageA(LPCSTR name);
+// A window timer (window not NULL) keyed by window and id: its WM_TIMER goes
+// to the window, or to the procedure when one is given; setting it again
+// restarts it. A thread timer (window NULL) gets a new id unless id is one of
+// the thread's thread timers; its WM_TIMER has no window and the procedure.
+// The period is held between USER_TIMER_MINIMUM and USER_TIMER_MAXIMUM.
+// 0 with ERROR_INVALID_WINDOW_HANDLE for a window that is none.
+QVAPI UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC procedure);
+QVAPI BOOL WINAPI KillTimer(HWND window, UINT_PTR id);
+// Asks for WM_PAINT (the rectangle is kept for a later renderer); Validate
+// takes the request back, as DefWindowProc does on WM_PAINT; UpdateWindow
+// sends WM_PAINT at once when one is asked for.
+QVAPI BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+QVAPI BOOL WINAPI ValidateRect(HWND window, const RECT* rect);
+QVAPI BOOL WINAPI GetUpdateRect(HWND window, LPRECT rect, BOOL erase);
+QVAPI BOOL WINAPI UpdateWindow(HWND window);
+// Whether the window was disabled before; sends WM_ENABLE on a change.
+QVAPI BOOL WINAPI EnableWindow(HWND window, BOOL enable);
+QVAPI BOOL WINAPI IsWindowEnabled(HWND window);
+QVAPI HWND WINAPI GetParent(HWND window);
+QVAPI HWND WINAPI GetDlgItem(HWND dialog, int id);
+QVAPI int WINAPI GetDlgCtrlID(HWND window);
+QVAPI BOOL WINAPI IsChild(HWND parent, HWND window);
+// The child windows of the parent and all their descendants, the oldest first.
+QVAPI BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC procedure, LPARAM lParam);
+// The top-level windows of the process, the oldest first.
+QVAPI BOOL WINAPI EnumWindows(WNDENUMPROC procedure, LPARAM lParam);
+QVAPI BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text);
+QVAPI int WINAPI GetWindowTextA(HWND window, LPSTR buffer, int size);
+QVAPI int WINAPI GetWindowTextLengthA(HWND window);
+QVAPI int WINAPI GetClassNameA(HWND window, LPSTR buffer, int size);
+// The window's rectangle in screen coordinates (a child's is its parent's
+// origin plus its own; no frames are modelled), and its client rectangle.
+QVAPI BOOL WINAPI GetWindowRect(HWND window, LPRECT rect);
+QVAPI BOOL WINAPI GetClientRect(HWND window, LPRECT rect);
+// Any window; sends WM_MOVE and WM_SIZE.
+QVAPI BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
+// GWLP_WNDPROC gives the procedure that answers the window (for a built-in
+// class one that runs the class's handler, for CallWindowProc) and sets
+// another in its place; GWLP_USERDATA, GWL_ID, GWL_STYLE and GWL_EXSTYLE.
+QVAPI LONG_PTR WINAPI GetWindowLongPtrA(HWND window, int index);
+QVAPI LONG_PTR WINAPI SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
+QVAPI LONG WINAPI SetWindowLongA(HWND window, int index, LONG value);
+QVAPI LRESULT WINAPI CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The id of the thread that created the window (GetCurrentThreadId's kind),
 // and the process's id; 0 with ERROR_INVALID_WINDOW_HANDLE.
 QVAPI DWORD WINAPI GetWindowThreadProcessId(HWND window, LPDWORD processId);
@@ -178,11 +365,19 @@ QVAPI DWORD WINAPI GetWindowThreadProcessId(HWND window, LPDWORD processId);
 QVAPI LONG WINAPI GetWindowLongA(HWND window, int index);
 
 // A top-level window of that exact title (any title when NULL) and class (any
-// case; any class when NULL); NULL with ERROR_FILE_NOT_FOUND when none is.
+// case; any class when NULL) of this process, else of another live process of
+// the same session (the session of platform/win32/Token.h); NULL with
+// ERROR_FILE_NOT_FOUND when none is. A window of another process answers
+// IsWindow, GetWindowThreadProcessId, ShowWindow, SetForegroundWindow,
+// PostMessage and the window text, through that process's test server.
 QVAPI HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName);
+// The next window after child (NULL: the first) under parent (NULL: the
+// top-level windows, as FindWindow finds them) of that class and title.
+QVAPI HWND WINAPI FindWindowExA(HWND parent, HWND child, LPCSTR className, LPCSTR windowName);
 // Whether the window was visible before. The activating commands (SW_SHOWNORMAL,
 // SW_SHOW, SW_SHOWMAXIMIZED, SW_RESTORE, SW_SHOWDEFAULT) make it the foreground
-// window; hiding or minimising the foreground window leaves none.
+// window; hiding or minimising the foreground window leaves none. A child
+// window is shown (SW_HIDE hides it) and nothing else changes.
 QVAPI BOOL WINAPI ShowWindow(HWND window, int command);
 QVAPI BOOL WINAPI IsIconic(HWND window);
 QVAPI BOOL WINAPI IsZoomed(HWND window);
@@ -213,3 +408,11 @@ QVAPI BOOL WINAPI SetWindowPlacement(HWND window, const WINDOWPLACEMENT* placeme
 typedef WNDCLASSA WNDCLASS;
 #define GetWindowLong GetWindowLongA
 #define FindWindow FindWindowA
+#define FindWindowEx FindWindowExA
+#define SendMessageTimeout SendMessageTimeoutA
+#define PostThreadMessage PostThreadMessageA
+#define RegisterWindowMessage RegisterWindowMessageA
+#define GetWindowLongPtr GetWindowLongPtrA
+#define SetWindowLongPtr SetWindowLongPtrA
+#define SetWindowLong SetWindowLongA
+#define CallWindowProc CallWindowProcA

@@ -654,6 +654,18 @@ extern "C" HRESULT WINAPI SHGetSpecialFolderLocation(HWND, int folder, LPITEMIDL
     return E_INVALIDARG;
 }
 
+extern "C" LPITEMIDLIST WINAPI ILCreateFromPathA(LPCSTR path)
+{
+    if (path == NULL || std::strlen(path) >= MAX_PATH)
+        return NULL;
+    return MakeItemList(kItemPath, path);
+}
+
+extern "C" void WINAPI ILFree(LPITEMIDLIST list)
+{
+    std::free(list);
+}
+
 extern "C" BOOL WINAPI SHGetPathFromIDListA(LPCITEMIDLIST list, LPSTR path)
 {
     if (path == NULL)

@@ -110,8 +110,13 @@ QVAPI HRESULT WINAPI SHGetMalloc(LPMALLOC* malloc);
 // E_INVALIDARG for a folder number this shell does not know; E_FAIL when the
 // environment variable the folder lies under is not set.
 QVAPI HRESULT WINAPI SHGetSpecialFolderLocation(HWND owner, int folder, LPITEMIDLIST* list);
+// The list of a path, as given; NULL for a path of MAX_PATH or more. Freed
+// with ILFree or the shell's allocator.
+QVAPI LPITEMIDLIST WINAPI ILCreateFromPathA(LPCSTR path);
+QVAPI void WINAPI ILFree(LPITEMIDLIST list);
 // FALSE with an empty text for a folder without a file-system path. The
 // buffer holds MAX_PATH characters.
 QVAPI BOOL WINAPI SHGetPathFromIDListA(LPCITEMIDLIST list, LPSTR path);
 }
 #define SHGetPathFromIDList SHGetPathFromIDListA
+#define ILCreateFromPath ILCreateFromPathA

@@ -8,3 +8,11 @@
 
 // The UTC time to give from now on; NULL returns to the real clock.
 QVAPI void QvSetTestClock(const FILETIME* utcNow);
+
+// The tick count to give from now on; NULL returns to the real count. Each
+// change calls the listener, so that waiting message loops look at their
+// timers again.
+QVAPI void QvSetTestTicks(const ULONGLONG* now);
+QVAPI void QvSetTestTicksListener(void (*listener)());
+// Whether the tick count is the test's.
+QVAPI BOOL QvTestTicksSet();

@@ -25,6 +25,9 @@ constexpr uint64_t kRealClock = ~0ull;
 
 // The time a test set, in FILETIME units, or kRealClock.
 std::atomic<uint64_t> g_testClock{kRealClock};
+// The tick count a test set, or kRealClock.
+std::atomic<uint64_t> g_testTicks{kRealClock};
+std::atomic<void (*)()> g_testTicksListener{nullptr};
 
 uint64_t ToTicks(const FILETIME& time)
 {
@@ -370,8 +373,28 @@ extern "C" LONG WINAPI CompareFileTime(const FILETIME* first, const FILETIME* se
     return a < b ? -1 : a > b ? 1 : 0;
 }
 
+void QvSetTestTicks(const ULONGLONG* now)
+{
+    g_testTicks.store(now ? *now : kRealClock);
+    if (void (*listener)() = g_testTicksListener.load())
+        listener();
+}
+
+void QvSetTestTicksListener(void (*listener)())
+{
+    g_testTicksListener.store(listener);
+}
+
+BOOL QvTestTicksSet()
+{
+    return g_testTicks.load() != kRealClock ? TRUE : FALSE;
+}
+
 extern "C" ULONGLONG WINAPI GetTickCount64()
 {
+    uint64_t test = g_testTicks.load();
+    if (test != kRealClock)
+        return test;
     struct timespec now;
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return (ULONGLONG)now.tv_sec * 1000 + (ULONGLONG)now.tv_nsec / 1000000;

@@ -337,6 +337,7 @@ extern "C" int WINAPI WSAEnumNetworkEvents(SOCKET s, WSAEVENT hEventObject, LPWS
 
 void QvWsaEventForget(int fd)
 {
+    QvWsaAsyncForget(fd);
     if (!g_used)
         return;
     Watcher& watcher = State();
@@ -351,6 +352,7 @@ void QvWsaEventForget(int fd)
 
 void QvWsaEventChanged(int fd)
 {
+    QvWsaAsyncChanged(fd);
     if (!g_used)
         return;
     Watcher& watcher = State();
@@ -364,6 +366,7 @@ void QvWsaEventChanged(int fd)
 
 void QvWsaEventInherit(int listener, int accepted)
 {
+    QvWsaAsyncInherit(listener, accepted);
     if (!g_used)
         return;
     Watcher& watcher = State();
@@ -384,6 +387,7 @@ void QvWsaEventInherit(int listener, int accepted)
 
 void QvWsaEventReenable(int fd, long events)
 {
+    QvWsaAsyncReenable(fd, events);
     if (!g_used)
         return;
     Watcher& watcher = State();

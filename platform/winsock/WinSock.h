@@ -177,11 +177,19 @@ typedef HANDLE WSAEVENT, *LPWSAEVENT;
 #define FD_READ (1 << FD_READ_BIT)
 #define FD_WRITE_BIT 1
 #define FD_WRITE (1 << FD_WRITE_BIT)
+#define FD_OOB_BIT 2
+#define FD_OOB (1 << FD_OOB_BIT)
 #define FD_ACCEPT_BIT 3
 #define FD_ACCEPT (1 << FD_ACCEPT_BIT)
+#define FD_CONNECT_BIT 4
+#define FD_CONNECT (1 << FD_CONNECT_BIT)
 #define FD_CLOSE_BIT 5
 #define FD_CLOSE (1 << FD_CLOSE_BIT)
 #define FD_MAX_EVENTS 10
+
+#define WSAMAKESELECTREPLY(event, error) MAKELONG(event, error)
+#define WSAGETSELECTEVENT(lParam) LOWORD(lParam)
+#define WSAGETSELECTERROR(lParam) HIWORD(lParam)
 
 typedef struct _WSANETWORKEVENTS {
     long lNetworkEvents;
@@ -196,6 +204,18 @@ QVAPI BOOL WINAPI WSACloseEvent(WSAEVENT hEvent);
 QVAPI int WINAPI WSAEventSelect(SOCKET s, WSAEVENT hEventObject, long lNetworkEvents);
 // Takes the recorded events (and resets the event when one is given).
 QVAPI int WINAPI WSAEnumNetworkEvents(SOCKET s, WSAEVENT hEventObject, LPWSANETWORKEVENTS lpNetworkEvents);
+// Makes the socket non-blocking and posts message to the window for each
+// chosen network event, wParam the socket and lParam
+// WSAMAKESELECTREPLY(event, error); a mask of 0 ends it, as does closesocket.
+// The window's thread notices the events in its message loop (no thread of
+// its own watches), and an event is posted again only after the call that
+// re-enables it: recv for FD_READ (another comes while data remains), accept
+// for FD_ACCEPT, a send that failed with WSAEWOULDBLOCK for FD_WRITE. FD_WRITE
+// also comes once connected, FD_CONNECT once with the connect's outcome, and
+// FD_CLOSE once, after the data the peer sent before closing has been read.
+// FD_OOB is accepted and never posted. An accepted socket takes the listening
+// socket's window, message and events. WSAEINVAL for a window that is none.
+QVAPI int WINAPI WSAAsyncSelect(SOCKET s, HWND hWnd, UINT wMsg, long lEvent);
 }
 
 // Readiness of several sockets at once, on the host's poll(2): any

@@ -16,7 +16,10 @@ public:
     // 1. EM_LINESCROLL scrolls a multi-line control by lParam lines, at most
     // until its last line is the top one (FALSE for a single-line control).
     // EM_GETFIRSTVISIBLELINE gives the top line (0 for a single-line control).
-    // EM_SETREADONLY sets or clears ES_READONLY.
+    // EM_SETREADONLY sets or clears ES_READONLY. WM_CHAR types a character
+    // (backspace takes the last one back, return is a line break of a
+    // multi-line control) unless the control is read-only, and tells the
+    // parent EN_CHANGE.
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:

@@ -31,7 +31,8 @@ const UINT kQueueQuit = WM_USER + 3;      // ends the loop
 
 LRESULT CALLBACK QueueTestProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    {
+    // The test's own messages: creation and destruction messages are another test's.
+    if (message >= WM_USER) {
         std::lock_guard<std::mutex> guard(g_queueRecordLock);
         g_queueRecords.push_back(QueueRecord{message, wParam, ::gettid(), InSendMessage()});
     }

@@ -97,8 +97,12 @@ TEST_F(TopLevelWindows, ShowStatesVisibilityAndForeground)
     EXPECT_EQ(nullptr, GetForegroundWindow());
     EXPECT_FALSE(SetForegroundWindow(m_other));
     EXPECT_EQ((DWORD)ERROR_INVALID_WINDOW_HANDLE, GetLastError());
+    // A child window is only shown or hidden; it has no show state of its own.
+    EXPECT_TRUE(ShowWindow(m_child, SW_HIDE));
+    EXPECT_FALSE(IsWindowVisible(m_child));
     EXPECT_FALSE(ShowWindow(m_child, SW_SHOW));
-    EXPECT_EQ((DWORD)ERROR_INVALID_WINDOW_HANDLE, GetLastError());
+    EXPECT_TRUE(IsWindowVisible(m_child));
+    EXPECT_EQ(nullptr, GetForegroundWindow());
 }
 
 TEST_F(TopLevelWindows, SetWindowPosMovesSizesAndChangesTheTopmostBand)

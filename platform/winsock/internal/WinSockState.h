@@ -25,3 +25,10 @@ void QvWsaEventInherit(int listener, int accepted);
 // accept for FD_ACCEPT whatever their outcome, a send that failed with
 // WSAEWOULDBLOCK for FD_WRITE. The events may be recorded again.
 void QvWsaEventReenable(int fd, long events);
+
+// The same news for the sockets that post their events to a window
+// (AsyncSelect.cpp).
+void QvWsaAsyncForget(int fd);
+void QvWsaAsyncChanged(int fd);
+void QvWsaAsyncInherit(int listener, int accepted);
+void QvWsaAsyncReenable(int fd, long events);

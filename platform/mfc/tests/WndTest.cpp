@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/mfc/Wnd.h"
+#include "platform/ui/CommCtrl.h"
+#include "platform/ui/Controls.h"
+
+namespace {
+
+// The handlers of a base window and of a window derived from it record which
+// of them ran, with what.
+std::vector<std::string> g_ran;
+
+class CBaseTestWnd : public CWnd
+{
+protected:
+    void OnSave() { g_ran.push_back("base save"); }
+    void OnOpen() { g_ran.push_back("base open"); }
+    void OnEditChange() { g_ran.push_back("base edit change"); }
+    LRESULT OnAppMessage(WPARAM wParam, LPARAM) { g_ran.push_back("base app " + std::to_string(wParam)); return 7; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CBaseTestWnd, CWnd)
+ON_COMMAND(100, OnSave)
+ON_COMMAND(101, OnOpen)
+ON_EN_CHANGE(300, OnEditChange)
+ON_MESSAGE(WM_APP, OnAppMessage)
+END_MESSAGE_MAP()
+
+class CDerivedTestWnd : public CBaseTestWnd
+{
+protected:
+    void OnOpen() { g_ran.push_back("derived open"); }
+    void OnRange(UINT id) { g_ran.push_back("range " + std::to_string(id)); }
+    void OnSelChange(NMHDR* header, LRESULT* result)
+    {
+        g_ran.push_back("notify " + std::to_string(header->idFrom));
+        *result = 42;
+    }
+    void OnNotifyRange(UINT id, NMHDR*, LRESULT* result)
+    {
+        g_ran.push_back("notify range " + std::to_string(id));
+        *result = 43;
+    }
+    void OnMove(int x, int y)
+    {
+        g_ran.push_back("move " + std::to_string(x) + "," + std::to_string(y));
+        CWnd::OnMove(x, y);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CDerivedTestWnd, CBaseTestWnd)
+ON_COMMAND(101, OnOpen)
+ON_COMMAND_RANGE(200, 209, OnRange)
+ON_NOTIFY(TVN_SELCHANGED, 400, OnSelChange)
+ON_NOTIFY_RANGE(TCN_SELCHANGE, 500, 509, OnNotifyRange)
+ON_WM_MOVE()
+END_MESSAGE_MAP()
+
+struct RouteCase {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+    UINT notifyCode;      // WM_NOTIFY only
+    UINT_PTR notifyId;
+    LRESULT result;
+    std::vector<std::string> ran;
+};
+
+class MessageMapRoute : public ::testing::TestWithParam<RouteCase> {};
+
+// What reaches which handler: the derived map first, the base's after it,
+// ranges and codes matched, the rest to the window's own procedure.
+TEST_P(MessageMapRoute, ReachesTheMostDerivedMatchingEntry)
+{
+    const RouteCase& c = GetParam();
+    CDerivedTestWnd window;
+    ASSERT_TRUE(window.CreateEx(0, NULL, "route", WS_OVERLAPPED, CRect(0, 0, 10, 10), nullptr, 0));
+    g_ran.clear();
+    LRESULT result = 0;
+    if (c.message == WM_NOTIFY) {
+        NMHDR header{window.m_hWnd, c.notifyId, c.notifyCode};
+        result = window.SendMessage(WM_NOTIFY, c.notifyId, reinterpret_cast<LPARAM>(&header));
+    } else {
+        result = window.SendMessage(c.message, c.wParam, 0);
+    }
+    EXPECT_EQ(c.ran, g_ran) << c.name;
+    EXPECT_EQ(c.result, result) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MessageMapRoute, ::testing::Values(
+    RouteCase{"base command", WM_COMMAND, MAKEWPARAM(100, 0), 0, 0, 1, {"base save"}},
+    RouteCase{"accelerator", WM_COMMAND, MAKEWPARAM(100, 1), 0, 0, 1, {"base save"}},
+    RouteCase{"derived hides base", WM_COMMAND, MAKEWPARAM(101, 0), 0, 0, 1, {"derived open"}},
+    RouteCase{"range first", WM_COMMAND, MAKEWPARAM(200, 0), 0, 0, 1, {"range 200"}},
+    RouteCase{"range last", WM_COMMAND, MAKEWPARAM(209, 0), 0, 0, 1, {"range 209"}},
+    RouteCase{"past range", WM_COMMAND, MAKEWPARAM(210, 0), 0, 0, 0, {}},
+    RouteCase{"control code", WM_COMMAND, MAKEWPARAM(300, EN_CHANGE), 0, 0, 1, {"base edit change"}},
+    RouteCase{"other code", WM_COMMAND, MAKEWPARAM(300, EN_UPDATE), 0, 0, 0, {}},
+    RouteCase{"click is no command of another code", WM_COMMAND, MAKEWPARAM(300, BN_CLICKED), 0, 0, 0, {}},
+    RouteCase{"notify", WM_NOTIFY, 0, TVN_SELCHANGED, 400, 42, {"notify 400"}},
+    RouteCase{"notify other code", WM_NOTIFY, 0, TVN_SELCHANGING, 400, 0, {}},
+    RouteCase{"notify range", WM_NOTIFY, 0, TCN_SELCHANGE, 505, 43, {"notify range 505"}},
+    RouteCase{"message", WM_APP, 3, 0, 0, 7, {"base app 3"}}));
+
+TEST(MessageMap, HandlerMayRunTheDefaultAndUnmappedMessagesReachTheWindowProcedure)
+{
+    CDerivedTestWnd window;
+    ASSERT_TRUE(window.CreateEx(0, NULL, "start", WS_OVERLAPPED, CRect(0, 0, 10, 10), nullptr, 0));
+    g_ran.clear();
+    window.SendMessage(WM_MOVE, 0, MAKELPARAM(-5, 12));
+    EXPECT_EQ(std::vector<std::string>{"move -5,12"}, g_ran);
+    // No entry takes the text: the default procedure keeps it.
+    window.SetWindowText("changed");
+    EXPECT_EQ(CString("changed"), window.GetWindowText());
+}
+
+TEST(Wnd, SubclassedControlAnswersThroughTheObjectFirst)
+{
+    HWND edit = CreateWindowExA(0, "EDIT", "abc", WS_OVERLAPPED, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
+    ASSERT_NE(nullptr, edit);
+    CDerivedTestWnd object;
+    ASSERT_TRUE(object.SubclassWindow(edit));
+    EXPECT_EQ(&object, CWnd::FromHandle(edit));
+    // A second object cannot take a window that already has one.
+    CWnd other;
+    EXPECT_FALSE(other.SubclassWindow(edit));
+
+    g_ran.clear();
+    EXPECT_EQ(7, ::SendMessageA(edit, WM_APP, 1, 0));
+    EXPECT_EQ(std::vector<std::string>{"base app 1"}, g_ran);
+    EXPECT_EQ(CString("abc"), object.GetWindowText());
+
+    EXPECT_EQ(edit, object.UnsubclassWindow());
+    EXPECT_EQ(0, ::SendMessageA(edit, WM_APP, 1, 0));
+    EXPECT_EQ(nullptr, CWnd::FromHandlePermanent(edit));
+    DestroyWindow(edit);
+}
+
+// Counts its own end, as objects that delete themselves in PostNcDestroy do.
+class CCountingWnd : public CWnd
+{
+public:
+    int ended = 0;
+
+protected:
+    void PostNcDestroy() override { ++ended; }
+};
+
+TEST(Wnd, WindowGoneLeavesNoObjectBehind)
+{
+    CCountingWnd window;
+    ASSERT_TRUE(window.CreateEx(0, NULL, "gone", WS_OVERLAPPED, CRect(0, 0, 10, 10), nullptr, 0));
+    HWND handle = window.m_hWnd;
+    EXPECT_TRUE(window.DestroyWindow());
+    EXPECT_EQ(1, window.ended);
+    EXPECT_EQ(nullptr, window.m_hWnd);
+    EXPECT_EQ(nullptr, CWnd::FromHandlePermanent(handle));
+    EXPECT_FALSE(window.DestroyWindow());
+    // A message to the window that is gone fails as Windows fails it.
+    SetLastError(0);
+    EXPECT_EQ(0, ::SendMessageA(handle, WM_APP, 0, 0));
+    EXPECT_EQ(DWORD(ERROR_INVALID_WINDOW_HANDLE), GetLastError());
+}
+
+TEST(Wnd, TemporaryObjectsForwardUntilIdle)
+{
+    HWND edit = CreateWindowExA(0, "EDIT", "temp", WS_OVERLAPPED, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
+    CWnd* temporary = CWnd::FromHandle(edit);
+    ASSERT_NE(nullptr, temporary);
+    EXPECT_EQ(temporary, CWnd::FromHandle(edit));
+    EXPECT_EQ(nullptr, CWnd::FromHandlePermanent(edit));
+    EXPECT_EQ(CString("temp"), temporary->GetWindowText());
+    CWnd::DeleteTempMap();
+    // The window outlives its temporary object.
+    EXPECT_TRUE(IsWindow(edit));
+    EXPECT_EQ(nullptr, CWnd::FromHandle(NULL));
+    DestroyWindow(edit);
+}
+
+TEST(Wnd, ObjectDestroysTheWindowItOwns)
+{
+    HWND handle = NULL;
+    {
+        CWnd window;
+        ASSERT_TRUE(window.CreateEx(0, NULL, "owned", WS_OVERLAPPED, CRect(0, 0, 10, 10), nullptr, 0));
+        handle = window.m_hWnd;
+    }
+    EXPECT_FALSE(IsWindow(handle));
+    // Attach and Detach hand a window over without destroying it.
+    HWND edit = CreateWindowExA(0, "EDIT", "", WS_OVERLAPPED, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
+    {
+        CWnd attached;
+        ASSERT_TRUE(attached.Attach(edit));
+        EXPECT_EQ(edit, attached.Detach());
+    }
+    EXPECT_TRUE(IsWindow(edit));
+    DestroyWindow(edit);
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/ui/UiTest.h"
+#include "platform/ui/Window.h"
+#include "testing/ChildProcess.h"
+
+namespace {
+
+// The test window program, started in the session given (NULL: this one's).
+class WindowHost
+{
+public:
+    explicit WindowHost(const char* session, const char* title = "Quorvane Host")
+    {
+        const char* own = std::getenv("QUORVANE_SESSION");
+        const std::string previous = own ? own : "";
+        if (session)
+            ::setenv("QUORVANE_SESSION", session, 1);
+        m_child = std::make_unique<ChildProcess>(std::vector<std::string>{QV_WINDOWHOST_PATH, title});
+        if (own)
+            ::setenv("QUORVANE_SESSION", previous.c_str(), 1);
+        else
+            ::unsetenv("QUORVANE_SESSION");
+    }
+    ChildProcess& Child() { return *m_child; }
+
+private:
+    std::unique_ptr<ChildProcess> m_child;
+};
+
+// Where the other program runs against whether this one finds its window.
+struct SessionCase {
+    const char* session;
+    bool found;
+};
+
+class OtherProcessSession : public ::testing::TestWithParam<SessionCase> {};
+
+TEST_P(OtherProcessSession, FindWindowSeesTheWindowsOfItsOwnSessionOnly)
+{
+    const SessionCase& c = GetParam();
+    WindowHost host(c.session);
+    ASSERT_FALSE(host.Child().WaitFor("ready").empty());
+    SetLastError(0);
+    HWND found = FindWindowA(NULL, "Quorvane Host");
+    EXPECT_EQ(c.found, found != NULL);
+    if (!c.found) {
+        EXPECT_EQ(DWORD(ERROR_FILE_NOT_FOUND), GetLastError());
+        return;
+    }
+    EXPECT_EQ(found, FindWindowA("qvhostwindow", NULL));
+    EXPECT_TRUE(IsWindow(found));
+    DWORD processId = 0;
+    EXPECT_NE(0u, GetWindowThreadProcessId(found, &processId));
+    EXPECT_EQ(DWORD(host.Child().Pid()), processId);
+    char title[64] = "";
+    EXPECT_EQ(13, GetWindowTextA(found, title, sizeof title));
+    EXPECT_STREQ("Quorvane Host", title);
+    EXPECT_EQ(NULL, FindWindowExA(NULL, found, NULL, "Quorvane Host"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OtherProcessSession, ::testing::Values(
+    SessionCase{nullptr, true},
+    SessionCase{"7", false}));
+
+TEST(OtherProcess, TheSecondStartRestoresTheFirstWindowAndClosesIt)
+{
+    WindowHost host(nullptr);
+    ASSERT_FALSE(host.Child().WaitFor("ready").empty());
+    HWND found = FindWindowA(NULL, "Quorvane Host");
+    ASSERT_TRUE(found);
+    // What a second agent does with the first one's window.
+    EXPECT_TRUE(ShowWindow(found, SW_RESTORE));
+    EXPECT_TRUE(SetForegroundWindow(found));
+    std::string dump;
+    ASSERT_TRUE(QvUiRequest(DWORD(host.Child().Pid()), "dump", dump));
+    EXPECT_NE(std::string::npos, dump.find("\"QvHostWindow\" id=0 text=\"Quorvane Host\" style=WS_VISIBLE|")) << dump;
+    EXPECT_TRUE(PostMessageA(found, WM_USER + 1, 5, 0));
+    EXPECT_FALSE(host.Child().WaitFor("posted 5").empty());
+    // A message whose lParam is a pointer cannot come from another process.
+    SetLastError(0);
+    EXPECT_FALSE(PostMessageA(found, WM_SETTEXT, 0, 12345));
+    EXPECT_EQ(DWORD(ERROR_INVALID_WINDOW_HANDLE), GetLastError());
+    EXPECT_TRUE(PostMessageA(found, WM_CLOSE, 0, 0));
+    EXPECT_EQ(0, host.Child().WaitExit());
+    EXPECT_FALSE(IsWindow(found));
+    EXPECT_EQ(NULL, FindWindowA(NULL, "Quorvane Host"));
+}
+
+// winctl's command against what the program saw and what winctl printed.
+struct WinCtlCase {
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char* output;      // a part of winctl's output
+    const char* hostSaw;     // a line the program printed, or NULL
+};
+
+class WinCtl : public ::testing::TestWithParam<WinCtlCase> {};
+
+TEST_P(WinCtl, DrivesARunningProgram)
+{
+    const WinCtlCase& c = GetParam();
+    WindowHost host(nullptr, "Quorvane Demo");
+    ASSERT_FALSE(host.Child().WaitFor("ready").empty());
+    std::vector<std::string> arguments{QV_WINCTL_PATH};
+    for (const std::string& argument : c.arguments)
+        arguments.push_back(argument == "PID" ? std::to_string(host.Child().Pid()) : argument);
+    ChildProcess winctl(arguments);
+    EXPECT_EQ(c.exitCode, winctl.WaitExit());
+    EXPECT_NE(std::string::npos, winctl.Output().find(c.output)) << winctl.Output();
+    if (c.hostSaw) {
+        EXPECT_FALSE(host.Child().WaitFor(c.hostSaw).empty()) << host.Child().Output();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WinCtl, ::testing::Values(
+    WinCtlCase{{"PID", "dump"}, 0, "\"EDIT\" id=100 text=\"\" style=WS_CHILD|WS_VISIBLE|WS_TABSTOP rect=(5,5,105,25) "
+                                   "visible enabled", nullptr},
+    WinCtlCase{{"PID", "dump"}, 0, "\"QvHostButton\" id=200 text=\"&Go\"", nullptr},
+    WinCtlCase{{"Quorvane Demo", "click", "Go"}, 0, "", "clicked"},
+    WinCtlCase{{"PID", "click", "#200"}, 0, "", "clicked"},
+    WinCtlCase{{"PID", "type", "#100", "hello world"}, 0, "", "changed hello world"},
+    WinCtlCase{{"PID", "click", "#999"}, 1, "no window '#999'", nullptr},
+    WinCtlCase{{"PID", "answer", "OK"}, 1, "no message box", nullptr},
+    WinCtlCase{{"PID", "explode"}, 2, "unknown command 'explode'", nullptr},
+    WinCtlCase{{"Nobody Here", "dump"}, 1, "no window titled 'Nobody Here'", nullptr}));
+
+} // namespace
