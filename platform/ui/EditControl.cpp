@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/Controls.h"
 #include "platform/ui/Window.h"
 
 std::unique_ptr<QvWindowObject> QvEditControl::Make()
@@ -35,6 +36,14 @@ LRESULT QvEditControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         m_firstVisibleLine = int(std::clamp<long long>(target, 0, LineCount() - 1));
         return TRUE;
     }
+    case EM_LIMITTEXT:
+        if (wParam != 0)
+            m_limit = DWORD(wParam);
+        else
+            m_limit = (GetStyle() & ES_MULTILINE) ? 0xFFFFFFFFu : 0x7FFFFFFEu;
+        return 0;
+    case EM_GETLIMITTEXT:
+        return m_limit;
     case EM_GETFIRSTVISIBLELINE:
         return (GetStyle() & ES_MULTILINE) ? m_firstVisibleLine : 0;
     case WM_CHAR: {
@@ -54,9 +63,16 @@ LRESULT QvEditControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         } else {
             return 0;
         }
-        SetText(text);
-        // The parent learns of each change, as a user's typing tells it.
+        // The parent learns of each change, and of a character the limit
+        // refused, as a user's typing tells it.
         HWND parent = GetParent(GetHandle());
+        if (text.size() > GetText().size() && text.size() > m_limit) {
+            if (parent)
+                SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(GetHandle()), EN_MAXTEXT),
+                             (LPARAM)GetHandle());
+            return 0;
+        }
+        SetText(text);
         if (parent)
             SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(GetHandle()), EN_CHANGE), (LPARAM)GetHandle());
         return 0;

@@ -19,11 +19,14 @@ public:
     // EM_SETREADONLY sets or clears ES_READONLY. WM_CHAR types a character
     // (backspace takes the last one back, return is a line break of a
     // multi-line control) unless the control is read-only, and tells the
-    // parent EN_CHANGE.
+    // parent EN_CHANGE. EM_LIMITTEXT bounds what typing may add (0: the
+    // largest limit), not what WM_SETTEXT puts in; a character over the limit
+    // is refused with EN_MAXTEXT. EM_GETLIMITTEXT gives the limit.
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     int LineCount() const;
 
     int m_firstVisibleLine = 0;
+    DWORD m_limit = 32767;
 };

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/ui/Controls.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -35,6 +37,15 @@ struct LineCountCase {
     std::string text;
     int lines;
 };
+
+std::vector<int> g_notifications;
+
+LRESULT CALLBACK NotificationsOfChild(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COMMAND)
+        g_notifications.push_back(HIWORD(wParam));
+    return DefWindowProcA(window, message, wParam, lParam);
+}
 
 class EditLineCount : public EditControl, public ::testing::WithParamInterface<LineCountCase> {};
 
@@ -87,4 +98,34 @@ TEST_F(EditControl, ReadOnlyIsTheStyleBit)
     EXPECT_EQ(LONG(WS_CHILD | ES_MULTILINE | WS_VSCROLL | ES_READONLY), GetWindowLongA(m_window, GWL_STYLE));
     EXPECT_EQ(TRUE, Send(EM_SETREADONLY, FALSE));
     EXPECT_EQ(LONG(WS_CHILD | ES_MULTILINE | WS_VSCROLL), GetWindowLongA(m_window, GWL_STYLE));
+}
+
+TEST_F(EditControl, TheLimitBoundsTypingOnlyAndTellsTheParentOfARefusedCharacter)
+{
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = NotificationsOfChild;
+    windowClass.lpszClassName = "EditLimitParent";
+    RegisterClassA(&windowClass);
+    HWND parent = CreateWindowExA(0, "EditLimitParent", "", WS_OVERLAPPED, 0, 0, 100, 100, NULL, NULL, NULL, NULL);
+    m_window = CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 100, 20, parent, (HMENU)7, NULL, NULL);
+
+    EXPECT_EQ(32767, Send(EM_GETLIMITTEXT));
+    Send(EM_LIMITTEXT, 2);
+    EXPECT_EQ(2, Send(EM_GETLIMITTEXT));
+    for (char c : std::string("abc"))
+        Send(WM_CHAR, WPARAM(c));
+    char text[32] = {};
+    GetWindowTextA(m_window, text, sizeof text);
+    EXPECT_STREQ("ab", text);
+    EXPECT_EQ((std::vector<int>{EN_CHANGE, EN_CHANGE, EN_MAXTEXT}), g_notifications);
+
+    Send(WM_SETTEXT, 0, LPARAM("longer than the limit"));
+    Send(WM_CHAR, '\b');
+    GetWindowTextA(m_window, text, sizeof text);
+    EXPECT_STREQ("longer than the limi", text);
+    Send(EM_LIMITTEXT, 0);
+    EXPECT_EQ(0x7FFFFFFE, Send(EM_GETLIMITTEXT));
+    DestroyWindow(m_window);
+    m_window = NULL;
+    DestroyWindow(parent);
 }
