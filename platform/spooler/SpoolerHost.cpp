@@ -28,6 +28,7 @@
 #include "platform/spooler/SpoolerWire.h"
 #include "platform/spooler/internal/SpoolerChannel.h"
 #include "platform/win32/Machine.h"
+#include "platform/win32/Process.h"
 
 namespace {
 
@@ -66,6 +67,9 @@ void Serve(Connection& connection)
     }
     const bool trusted = peer.uid == 0 || peer.uid == ::geteuid();
     QvSpoolerSession session(QvLocalSpooler(), UserName(peer.uid), trusted);
+    DWORD peerSession = 0;
+    if (!trusted && ProcessIdToSessionId((DWORD)peer.pid, &peerSession))
+        session.SetPeerSession(peerSession);
     std::vector<BYTE> body;
     for (;;) {
         BYTE header[kQvWireHeader];

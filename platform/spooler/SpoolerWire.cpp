@@ -228,6 +228,11 @@ DWORD Call(QvSpoolerSession& session, DWORD (QvSpoolerEngine::*method)(P...), un
             if (flags & kWireAccount)
                 std::get<0>(args) = session.Account(std::get<0>(args));
     }
+    (([&] {
+         if constexpr (std::is_same_v<QvWireValue<P>, QvDocState> && !kQvWireOut<P>)
+             std::get<I>(args).sessionId = session.Session(std::get<I>(args).sessionId);
+     }()),
+     ...);
     bool owned = true;
     (([&] {
          if constexpr (kQvWireHandle<P> && !kQvWireOut<P>)

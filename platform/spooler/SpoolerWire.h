@@ -136,9 +136,11 @@ QVAPI bool QvWireReplyHeader(const BYTE header[kQvWireHeader], DWORD* bodySize, 
 
 // One client connection as the host serves it: the caller's account from the
 // connection, the handles the connection opened, each request decoded and run
-// on the engine. The account a request names is taken only from a trusted
-// peer (the host's own user or root); anyone else acts as the connection's
-// account. A handle the connection did not open is ERROR_INVALID_HANDLE.
+// on the engine. The account and the session a request names are taken only
+// from a trusted peer (the host's own user or root); anyone else acts as the
+// connection's account in the connecting process's session, so no one can
+// have a job printed in another user's session. A handle the connection did
+// not open is ERROR_INVALID_HANDLE.
 class QVAPI QvSpoolerSession
 {
 public:
@@ -160,6 +162,9 @@ public:
     void CloseAll();
 
     const std::string& Account(const std::string& declared) const;
+    // The peer's own session; 0 (the services' session) until it is known.
+    void SetPeerSession(DWORD sessionId) { m_peerSession = sessionId; }
+    DWORD Session(DWORD declared) const { return m_trusted ? declared : m_peerSession; }
     bool Owns(QvSpoolHandle handle) const { return m_handles.count(handle) != 0; }
     void Own(QvSpoolHandle handle) { m_handles.insert(handle); }
     void Disown(QvSpoolHandle handle) { m_handles.erase(handle); }
@@ -169,6 +174,7 @@ private:
     QvSpoolerEngine& m_engine;
     std::string m_peerAccount;
     bool m_trusted;
+    DWORD m_peerSession = 0;
     std::set<QvSpoolHandle> m_handles;
     QvWireWriter m_reply;
 };

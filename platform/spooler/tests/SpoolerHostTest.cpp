@@ -15,6 +15,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -61,8 +63,9 @@ int ConnectRaw()
     return fd;
 }
 
-// The result of the reply to a frame, or -1 when the host closed instead.
-long Exchange(int fd, const std::vector<BYTE>& frame)
+// The result of the reply to a frame, or -1 when the host closed instead;
+// the reply's body in *reply when asked for.
+long Exchange(int fd, const std::vector<BYTE>& frame, std::vector<BYTE>* reply = nullptr)
 {
     if (::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != (ssize_t)frame.size())
         return -1;
@@ -84,11 +87,13 @@ long Exchange(int fd, const std::vector<BYTE>& frame)
             return -1;
         got += (size_t)n;
     }
+    if (reply)
+        *reply = body;
     return result;
 }
 
 // The numbers of the engine's methods on the wire, as a client of this build sends them.
-enum : WORD { kOpen = 0, kClose = 1, kEnumPrinterInfo = 4, kXcvCall = 19, kSetDefault = 30 };
+enum : WORD { kOpen = 0, kClose = 1, kEnumPrinterInfo = 4, kXcvCall = 19, kStartDoc = 20, kEndDoc = 24, kSetDefault = 30 };
 
 std::vector<BYTE> EnumPrintersFrame()
 {
@@ -269,6 +274,62 @@ TEST_F(SpoolerHost, AnotherUserCannotDeclareAnAccount)
     size = sizeof name;
     EXPECT_FALSE(GetDefaultPrinterA(name, &size));
     ::unsetenv("QUORVANE_USER");
+}
+
+TEST_F(SpoolerHost, AnotherUsersJobKeepsTheSessionOfItsProcessNotTheOneItDeclares)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play another host user";
+    ::chmod(QvMachineDir().c_str(), 0711);
+    Pause(true);
+    const std::string path = SocketPath();
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        if (::connect(fd, (sockaddr*)&address, sizeof address) != 0)
+            ::_exit(4);
+        QvWireWriter open;
+        open.Put(std::string());
+        open.Put(std::string("HostPrinter"));
+        open.Put((DWORD)0);
+        std::vector<BYTE> reply;
+        if (Exchange(fd, open.Request(kOpen), &reply) != ERROR_SUCCESS || reply.size() != sizeof(QvSpoolHandle))
+            ::_exit(5);
+        QvSpoolHandle handle = 0;
+        std::memcpy(&handle, reply.data(), sizeof handle);
+        QvDocState doc;
+        doc.document = "claimed.prn";
+        doc.datatype = "RAW";
+        doc.sessionId = 7;
+        QvWireWriter start;
+        start.Put((uint64_t)handle);
+        start.Put(doc);
+        QvWireWriter end;
+        end.Put((uint64_t)handle);
+        if (Exchange(fd, start.Request(kStartDoc)) != ERROR_SUCCESS || Exchange(fd, end.Request(kEndDoc)) != ERROR_SUCCESS)
+            ::_exit(6);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(0, WEXITSTATUS(status));
+    ASSERT_EQ(1u, Jobs().size());
+    std::string sessions;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(QvMachineDir()))
+        if (entry.path().extension() == ".SHD") {
+            std::ifstream file(entry.path());
+            for (std::string line; std::getline(file, line);)
+                if (line.rfind("Session=", 0) == 0)
+                    sessions += line + ";";
+        }
+    EXPECT_NE(std::string::npos, sessions.find("Session=")) << sessions;
+    EXPECT_EQ(std::string::npos, sessions.find("Session=7;")) << sessions;
 }
 
 std::vector<std::string> FormNames(HANDLE printer)
