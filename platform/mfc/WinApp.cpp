@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/mfc/Menu.h"
 #include "platform/ui/MessageBox.h"
 
 namespace {
@@ -79,6 +80,7 @@ BOOL CWinApp::PreTranslateMessage(MSG*)
 BOOL CWinApp::OnIdle(LONG)
 {
     CWnd::DeleteTempMap();
+    CMenu::DeleteTempMap();
     return FALSE;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/mfc/DataExchange.h"
+#include "platform/mfc/Menu.h"
 
 namespace {
 
@@ -237,6 +238,11 @@ BOOL CWnd::EnableWindow(BOOL enable)
 BOOL CWnd::IsWindowEnabled() const
 {
     return ::IsWindowEnabled(m_hWnd);
+}
+
+CMenu* CWnd::GetSystemMenu(BOOL revert) const
+{
+    return CMenu::FromHandle(::GetSystemMenu(m_hWnd, revert));
 }
 
 BOOL CWnd::ShowWindow(int command)

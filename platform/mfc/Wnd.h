@@ -24,6 +24,7 @@
 #endif
 
 class CDataExchange;
+class CMenu;
 
 // A point in client or screen coordinates, as the mouse messages carry it.
 class CPoint : public tagPOINT
@@ -89,6 +90,8 @@ public:
     BOOL EnableWindow(BOOL enable = TRUE);
     BOOL IsWindowEnabled() const;
     BOOL ShowWindow(int command);
+    // The window's system menu as a temporary object (CMenu::FromHandle).
+    CMenu* GetSystemMenu(BOOL revert) const;
     BOOL IsWindowVisible() const;
     BOOL IsIconic() const;
     DWORD GetStyle() const;

@@ -164,6 +164,7 @@ constexpr QvMessageEntry g_systemMessages[] = {
     {ERROR_NO_SUCH_DOMAIN, "The specified domain either does not exist or could not be contacted.\r\n"},
     {ERROR_INTERNAL_ERROR, "An internal error occurred.\r\n"},
     {ERROR_INVALID_WINDOW_HANDLE, "Invalid window handle.\r\n"},
+    {ERROR_INVALID_MENU_HANDLE, "Invalid menu handle.\r\n"},
     {ERROR_CANNOT_FIND_WND_CLASS, "Cannot find window class.\r\n"},
     {ERROR_CLASS_ALREADY_EXISTS, "Class already exists.\r\n"},
     {ERROR_INVALID_INDEX, "Invalid index.\r\n"},

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/mfc/Menu.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/ui/CommCtrl.h"
 #include "platform/ui/Controls.h"
@@ -180,6 +181,24 @@ TEST(Wnd, TemporaryObjectsForwardUntilIdle)
     EXPECT_TRUE(IsWindow(edit));
     EXPECT_EQ(nullptr, CWnd::FromHandle(NULL));
     DestroyWindow(edit);
+}
+
+TEST(Wnd, SystemMenuTakesAnAppendedItemAndItsTemporaryObjectLeavesTheMenu)
+{
+    CWnd window;
+    ASSERT_TRUE(window.CreateEx(0, NULL, "sheet", WS_OVERLAPPED, CRect(0, 0, 10, 10), nullptr, 0));
+    CMenu* menu = window.GetSystemMenu(FALSE);
+    ASSERT_NE(nullptr, menu);
+    ASSERT_TRUE(menu->AppendMenu(MF_STRING, SC_MINIMIZE, "Minimize"));
+    const UINT last = menu->GetMenuItemCount() - 1;
+    EXPECT_EQ(UINT(SC_MINIMIZE), menu->GetMenuItemID((int)last));
+    CString text;
+    EXPECT_EQ(8, menu->GetMenuString(last, text, MF_BYPOSITION));
+    EXPECT_EQ(CString("Minimize"), text);
+    HMENU handle = *menu;
+    CMenu::DeleteTempMap();
+    EXPECT_EQ(8, GetMenuItemCount(handle));
+    EXPECT_EQ(handle, window.GetSystemMenu(FALSE)->m_hMenu);
 }
 
 TEST(Wnd, ObjectDestroysTheWindowItOwns)
