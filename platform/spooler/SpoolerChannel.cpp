@@ -40,6 +40,12 @@ int Socket(const char* name, bool bind)
     if (!Address(name, &dir, &address))
         return -1;
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && !bind) {
+        // A job's data run ahead of the host by what the buffer holds; the
+        // system caps the size asked for at its own maximum.
+        int size = 4 << 20;
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    }
     int rc = fd < 0 ? -1
         : bind      ? ::bind(fd, (sockaddr*)&address, sizeof address)
                     : ::connect(fd, (sockaddr*)&address, sizeof address);
