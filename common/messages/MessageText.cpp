@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::size_t kFormatBufferSize = 2000;
 char s_formatBuffer[kFormatBufferSize];
+char s_plainBuffer[kFormatBufferSize];
 
 const QvMessageTexts* FindMessageTexts(int id)
 {
@@ -90,16 +91,55 @@ CString GetMessageText(DWORD language, int level, int id)
     return text;
 }
 
-LPCTSTR FormatMessageText(DWORD language, int level, int id, ...)
+namespace {
+
+LPCTSTR FormatInto(char (&buffer)[kFormatBufferSize], DWORD language, int level, int id, va_list args)
 {
     const CString text = GetMessageText(language, level, id);
+    const int length = std::vsnprintf(buffer, kFormatBufferSize, text, args);
+    if (length < 0)
+        buffer[0] = '\0';
+    else if (static_cast<std::size_t>(length) >= kFormatBufferSize)
+        DropCutCharacter(buffer, kFormatBufferSize - 1);
+    return buffer;
+}
+
+} // namespace
+
+LPCTSTR FormatMessageText(DWORD language, int level, int id, ...)
+{
     va_list args;
     va_start(args, id);
-    const int length = std::vsnprintf(s_formatBuffer, kFormatBufferSize, text, args);
+    FormatInto(s_formatBuffer, language, level, id, args);
     va_end(args);
-    if (length < 0)
-        s_formatBuffer[0] = '\0';
-    else if (static_cast<std::size_t>(length) >= kFormatBufferSize)
-        DropCutCharacter(s_formatBuffer, kFormatBufferSize - 1);
     return s_formatBuffer;
+}
+
+LPCTSTR FormatPlainMessageText(DWORD language, int id, ...)
+{
+    va_list args;
+    va_start(args, id);
+    FormatInto(s_plainBuffer, language, MSG_LEVEL_NONE, id, args);
+    va_end(args);
+    return s_plainBuffer;
+}
+
+// The default row's empty name stands for the catalogue's text, which
+// follows the catalogue's language rules.
+const TLanguageRow LanguageTable[] = {
+    {"default", "", -1}, {"fr", "Fran\xC3\xA7" "ais", 12}, {"en", "English", 9}, {"sp", "Spanish", 10},
+    {nullptr, nullptr, 0},
+};
+
+CString GetLanguageName(DWORD language)
+{
+    for (const TLanguageRow* row = LanguageTable; row->name; ++row) {
+        if ((WORD)row->languageId != LOWORD(language))
+            continue;
+        return row->languageId == -1 ? GetMessageText((DWORD)-1, MSG_LEVEL_NONE, MSG_DEFAULT_LANGUAGE)
+                                     : CString(row->name);
+    }
+    CString text;
+    text.Format("[Lang not defined (%u)]", (unsigned)LOWORD(language));
+    return text;
 }

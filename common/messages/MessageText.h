@@ -31,3 +31,21 @@ CString GetMessageText(DWORD language, int level, int id);
 // one buffer of 2000 characters, cut to 1999. The pointer is always the same;
 // its text lasts until the next call, so copy it before calling again.
 LPCTSTR FormatMessageText(DWORD language, int level, int id, ...);
+
+// The agent's languages, ending with a row without display name; the first
+// row's (empty) display name is the catalogue's "Default language".
+struct TLanguageRow {
+    LPCTSTR code;
+    LPCTSTR name;
+    int languageId;
+};
+extern const TLanguageRow LanguageTable[];
+
+// The display name of the language whose id has these low 16 bits;
+// "[Lang not defined (<id>)]" when the table has none.
+CString GetLanguageName(DWORD language);
+
+// The text of the id without prefix formatted with the arguments into a
+// buffer of its own (not FormatMessageText's) of 2000 characters, cut to
+// 1999; the text lasts until the next call.
+LPCTSTR FormatPlainMessageText(DWORD language, int id, ...);

@@ -9,6 +9,7 @@
 #include "logging/LogIf.h"
 #include "logging/Logger.h"
 #include "printconfig/MonitorPrinters.h"
+#include "printconfig/MonitorUtilities.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ BOOL CPrinter::OpenPrinter(ACCESS_MASK desiredAccess)
         return FALSE;
     }
     PRINTER_DEFAULTS defaults = {nullptr, nullptr, desiredAccess};
-    if (!::OpenPrinter(m_name, &m_printer, &defaults)) {
+    if (!OpenPrinterEx(m_name, &m_printer, &defaults)) {
         const DWORD error = GetLastError();
         m_printer = nullptr;
         Log().Error("CPrinter::OpenPrinter(ACCESS_MASK:%08lX) '%s': %s", (unsigned long)desiredAccess,
@@ -132,7 +133,7 @@ BOOL CPrinter::OpenPrinter(LPPRINTER_DEFAULTS defaults)
         QV_LOG(Log(), LogLevelDebug, "CPrinter::OpenPrinter: Printer already opened");
         return FALSE;
     }
-    if (!::OpenPrinter(m_name, &m_printer, defaults)) {
+    if (!OpenPrinterEx(m_name, &m_printer, defaults)) {
         const DWORD error = GetLastError();
         m_printer = nullptr;
         Log().Error("CPrinter::OpenPrinter: %s", GetSystemErrorText(error));

@@ -122,7 +122,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, MsgFormat, ::testing::Values(
                       static const std::string name = kFrenchFill + "é" + std::string(50, 'y');
                       return FormatMessageText(12, MSG_LEVEL_NONE, MSG_UNABLE_OPEN_FILE, name.c_str(), "r");
                   },
-                  kFrenchHead + kFrenchFill}),
+                  kFrenchHead + kFrenchFill},
+    MsgFormatCase{"PlainHasNoPrefix",
+                  [] { return FormatPlainMessageText(12, MSG_UNABLE_OPEN_FILE, "f", "r"); },
+                  "Impossible d'ouvrir le fichier 'f' (r)"},
+    MsgFormatCase{"PlainCutAt1999",
+                  [] { return FormatPlainMessageText(9, MSG_UNABLE_OPEN_FILE, kLongName.c_str(), "why"); },
+                  ("Unable to open file '" + kLongName + "' (why)").substr(0, 1999)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MsgFormatBuffer, IsOneBufferOverwrittenByTheNextCall)
@@ -132,6 +138,21 @@ TEST(MsgFormatBuffer, IsOneBufferOverwrittenByTheNextCall)
     LPCTSTR second = FormatMessageText(9, MSG_LEVEL_NONE, MSG_ALERT_TYPE, "spool");
     EXPECT_EQ(first, second);
     EXPECT_STREQ("Type: spool", first);
+    // The plain texts have a buffer of their own.
+    LPCTSTR plain = FormatPlainMessageText(9, MSG_ALERT_USER, "bob");
+    EXPECT_NE(first, plain);
+    EXPECT_STREQ("Type: spool", first);
+    EXPECT_STREQ("User: bob", plain);
+}
+
+TEST(LanguageName, ComesFromTheLanguageTableByTheLow16Bits)
+{
+    EXPECT_EQ(CString("Français"), GetLanguageName(12));
+    EXPECT_EQ(CString("Français"), GetLanguageName(0x1000C));
+    EXPECT_EQ(CString("Spanish"), GetLanguageName(10));
+    EXPECT_EQ(CString("English"), GetLanguageName(9));
+    EXPECT_EQ(CString("[Lang not defined (7)]"), GetLanguageName(7));
+    EXPECT_EQ(CString("Default language"), GetLanguageName((DWORD)-1));
 }
 
 }
