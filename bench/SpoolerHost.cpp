@@ -4,118 +4,26 @@
 // sink; and OpenPrinter with ClosePrinter through the host against the same
 // calls on the engine linked in-process (on a second machine folder without
 // the "Spooler" service), in the same run. Prints the ratios.
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "testing/JobSink.h"
 #include "JobFile.h"
-#include "platform/registry/RegImport.h"
+#include "SpoolerBench.h"
 #include "platform/service/WinSvc.h"
-#include "platform/win32/Machine.h"
 #include "platform/spooler/SpoolerEngine.h"
-#include "platform/spooler/TcpXcv.h"
-#include "platform/spooler/WinSpool.h"
+#include "platform/win32/Machine.h"
 
 namespace {
 
 const size_t kJob = 256u * 1024 * 1024;
 const int kRounds = 5;
-
-double Seconds(const std::chrono::steady_clock::time_point& start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double SocatJob(qvtest::JobSink& sink, const std::string& path)
-{
-    auto start = std::chrono::steady_clock::now();
-    std::string command = "/usr/bin/socat -u -b 262144 OPEN:" + path + ",rdonly TCP:127.0.0.1:"
-        + std::to_string(sink.Port());
-    if (std::system(command.c_str()) != 0 || !sink.WaitForJob(kJob))
-        return -1;
-    return Seconds(start);
-}
-
-double SpoolerJob(qvtest::JobSink& sink, const std::string& path)
-{
-    auto start = std::chrono::steady_clock::now();
-    HANDLE printer = nullptr;
-    if (!OpenPrinterA("Bench", &printer, nullptr))
-        return -1;
-    DOC_INFO_1A doc = {const_cast<char*>("large.ps"), nullptr, const_cast<char*>("RAW")};
-    if (StartDocPrinterA(printer, 1, reinterpret_cast<LPBYTE>(&doc)) == 0)
-        return -1;
-    std::ifstream file(path, std::ios::binary);
-    std::vector<char> buffer(262144);
-    bool ok = true;
-    while (ok && file) {
-        file.read(buffer.data(), std::streamsize(buffer.size()));
-        DWORD written = 0;
-        ok = file.gcount() == 0 || (WritePrinter(printer, buffer.data(), DWORD(file.gcount()), &written)
-                                    && written == DWORD(file.gcount()));
-    }
-    ok = EndDocPrinter(printer) && ok;
-    ClosePrinter(printer);
-    if (!ok || !sink.WaitForJob(kJob))
-        return -1;
-    return Seconds(start);
-}
-
-// The bench printer on a machine folder, reached as QvSpooler() chooses.
-bool AddBenchPrinter(int port)
-{
-    std::string error;
-    if (!QvRegImport("Windows Registry Editor Version 5.00\n\n"
-                     "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64"
-                     "\\Drivers\\Version-3\\Bench Driver]\n\"Driver\"=\"bench.dll\"\n",
-                     &error)) {
-        std::fprintf(stderr, "bench_SpoolerHost: %s\n", error.c_str());
-        return false;
-    }
-    PORT_DATA_1 data = {};
-    const std::u16string name = u"IP_bench", host = u"127.0.0.1";
-    std::copy(name.begin(), name.end(), data.sztPortName);
-    std::copy(host.begin(), host.end(), data.sztHostAddress);
-    data.dwVersion = 1;
-    data.dwProtocol = PROTOCOL_RAWTCP_TYPE;
-    data.cbSize = sizeof(data);
-    data.dwPortNumber = DWORD(port);
-    PRINTER_DEFAULTSA admin = {nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
-    HANDLE xcv = nullptr;
-    DWORD needed = 0, status = 0;
-    if (!OpenPrinterA(",XcvMonitor Standard TCP/IP Port", &xcv, &admin)
-        || !XcvDataW(xcv, u"AddPort", reinterpret_cast<PBYTE>(&data), sizeof(data), nullptr, 0, &needed, &status)
-        || status != 0) {
-        std::fprintf(stderr, "bench_SpoolerHost: the port could not be added (%u)\n", unsigned(GetLastError()));
-        return false;
-    }
-    ClosePrinter(xcv);
-    PRINTER_INFO_2A info = {};
-    info.pPrinterName = const_cast<char*>("Bench");
-    info.pPortName = const_cast<char*>("IP_bench");
-    info.pDriverName = const_cast<char*>("Bench Driver");
-    HANDLE added = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-    if (!added) {
-        std::fprintf(stderr, "bench_SpoolerHost: the printer could not be added (%u)\n", unsigned(GetLastError()));
-        return false;
-    }
-    ClosePrinter(added);
-    return true;
-}
 
 // OpenPrinter and ClosePrinter pairs per second.
 double RoundTrips(int count)
@@ -127,21 +35,6 @@ double RoundTrips(int count)
             return -1;
     }
     return count / Seconds(start);
-}
-
-void WaitForNoJobs()
-{
-    for (int i = 0; i < 2000; ++i) {
-        HANDLE printer = nullptr;
-        DWORD jobs = 1, count = 0;
-        if (OpenPrinterA("Bench", &printer, nullptr)) {
-            EnumJobsA(printer, 0, 10, 3, nullptr, 0, &jobs, &count);
-            ClosePrinter(printer);
-        }
-        if (jobs == 0)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
 }
 
 } // namespace
@@ -157,7 +50,7 @@ int main()
     qvtest::JobSink sink;
 
     ::setenv("QUORVANE_MACHINE_DIR", local.c_str(), 1);
-    if (!AddBenchPrinter(sink.Port()))
+    if (!AddBenchPrinter("bench_SpoolerHost", sink.Port()))
         return 1;
     ::setenv("QUORVANE_MACHINE_DIR", hosted.c_str(), 1);
     SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
@@ -171,14 +64,14 @@ int main()
                      unsigned(GetLastError()));
         return 1;
     }
-    if (!AddBenchPrinter(sink.Port()))
+    if (!AddBenchPrinter("bench_SpoolerHost", sink.Port()))
         return 1;
 
     std::vector<double> ratios;
     double socatBest = 1e9, hostBest = 1e9;
     for (int round = 0; round < kRounds; ++round) {
-        double s = SocatJob(sink, job);
-        double q = SpoolerJob(sink, job);
+        double s = SocatJob(sink, job, kJob);
+        double q = SpoolerJob(sink, job, kJob);
         if (s < 0 || q < 0) {
             std::fprintf(stderr, "bench_SpoolerHost: a job failed\n");
             return 1;

@@ -92,6 +92,44 @@ std::vector<HWND> SiblingsFrom(HWND control)
     return std::vector<HWND>(start, collect.windows.end());
 }
 
+// An edit control's number: shown as decimal text, read back only when the
+// whole text is a number of the type; otherwise the exchange fails with the
+// text.
+template <typename T>
+void ExchangeNumber(CDataExchange* exchange, int id, T& value, bool (*parse)(const CString&, T&), LPCTSTR failure)
+{
+    if (exchange->Failed())
+        return;
+    HWND control = exchange->PrepareEditCtrl(id);
+    if (!control)
+        return;
+    if (!exchange->m_bSaveAndValidate) {
+        SetWindowTextA(control, std::to_string(value).c_str());
+        return;
+    }
+    T read = 0;
+    if (!parse(TextOf(control), read)) {
+        exchange->Fail(failure);
+        return;
+    }
+    value = read;
+}
+
+// A control state that one message reads and another sets (a check, a
+// selection index).
+void ExchangeByMessages(CDataExchange* exchange, int id, int& value, UINT get, UINT set)
+{
+    if (exchange->Failed())
+        return;
+    HWND control = exchange->PrepareCtrl(id);
+    if (!control)
+        return;
+    if (exchange->m_bSaveAndValidate)
+        value = int(SendMessageA(control, get, 0, 0));
+    else
+        SendMessageA(control, set, WPARAM(value), 0);
+}
+
 } // namespace
 
 CDataExchange::CDataExchange(CWnd* dialog, BOOL saveAndValidate)
@@ -149,53 +187,17 @@ void DDX_Text(CDataExchange* exchange, int id, CString& value)
 
 void DDX_Text(CDataExchange* exchange, int id, int& value)
 {
-    if (exchange->Failed())
-        return;
-    HWND control = exchange->PrepareEditCtrl(id);
-    if (!control)
-        return;
-    if (!exchange->m_bSaveAndValidate) {
-        SetWindowTextA(control, std::to_string(value).c_str());
-        return;
-    }
-    int read = 0;
-    if (!ParseSigned(TextOf(control), read)) {
-        exchange->Fail("Please enter an integer.");
-        return;
-    }
-    value = read;
+    ExchangeNumber(exchange, id, value, ParseSigned, "Please enter an integer.");
 }
 
 void DDX_Text(CDataExchange* exchange, int id, UINT& value)
 {
-    if (exchange->Failed())
-        return;
-    HWND control = exchange->PrepareEditCtrl(id);
-    if (!control)
-        return;
-    if (!exchange->m_bSaveAndValidate) {
-        SetWindowTextA(control, std::to_string(value).c_str());
-        return;
-    }
-    UINT read = 0;
-    if (!ParseUnsigned(TextOf(control), read)) {
-        exchange->Fail("Please enter a positive integer.");
-        return;
-    }
-    value = read;
+    ExchangeNumber(exchange, id, value, ParseUnsigned, "Please enter a positive integer.");
 }
 
 void DDX_Check(CDataExchange* exchange, int id, int& value)
 {
-    if (exchange->Failed())
-        return;
-    HWND control = exchange->PrepareCtrl(id);
-    if (!control)
-        return;
-    if (exchange->m_bSaveAndValidate)
-        value = int(SendMessageA(control, BM_GETCHECK, 0, 0));
-    else
-        SendMessageA(control, BM_SETCHECK, WPARAM(value), 0);
+    ExchangeByMessages(exchange, id, value, BM_GETCHECK, BM_SETCHECK);
 }
 
 void DDX_Radio(CDataExchange* exchange, int id, int& value)
@@ -226,15 +228,7 @@ void DDX_Radio(CDataExchange* exchange, int id, int& value)
 
 void DDX_CBIndex(CDataExchange* exchange, int id, int& index)
 {
-    if (exchange->Failed())
-        return;
-    HWND control = exchange->PrepareCtrl(id);
-    if (!control)
-        return;
-    if (exchange->m_bSaveAndValidate)
-        index = int(SendMessageA(control, CB_GETCURSEL, 0, 0));
-    else
-        SendMessageA(control, CB_SETCURSEL, WPARAM(index), 0);
+    ExchangeByMessages(exchange, id, index, CB_GETCURSEL, CB_SETCURSEL);
 }
 
 void DDX_CBString(CDataExchange* exchange, int id, CString& value)
@@ -267,15 +261,7 @@ void DDX_CBString(CDataExchange* exchange, int id, CString& value)
 
 void DDX_LBIndex(CDataExchange* exchange, int id, int& index)
 {
-    if (exchange->Failed())
-        return;
-    HWND control = exchange->PrepareCtrl(id);
-    if (!control)
-        return;
-    if (exchange->m_bSaveAndValidate)
-        index = int(SendMessageA(control, LB_GETCURSEL, 0, 0));
-    else
-        SendMessageA(control, LB_SETCURSEL, WPARAM(index), 0);
+    ExchangeByMessages(exchange, id, index, LB_GETCURSEL, LB_SETCURSEL);
 }
 
 void DDX_Control(CDataExchange* exchange, int id, CWnd& control)
