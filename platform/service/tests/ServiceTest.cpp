@@ -10,19 +10,11 @@
 
 #include "platform/registry/WinReg.h"
 #include "platform/service/WinSvc.h"
+#include "testing/WaitFor.h"
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int seconds = 20)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using qvtest::WaitFor;
 
 DWORD State(SC_HANDLE service)
 {

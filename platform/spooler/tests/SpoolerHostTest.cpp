@@ -31,31 +31,23 @@
 #include "platform/win32/Machine.h"
 #include "testing/ChildProcess.h"
 #include "testing/JobSink.h"
+#include "testing/WaitFor.h"
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int seconds = 20)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using qvtest::WaitFor;
 
 std::string SocketPath()
 {
     return QvMachineDir() + "/spoolss.sock";
 }
 
-int ConnectRaw()
+int ConnectRaw(const std::string& path = SocketPath())
 {
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, SocketPath().c_str(), sizeof address.sun_path - 1);
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     if (::connect(fd, (sockaddr*)&address, sizeof address) != 0) {
         ::close(fd);
         return -1;
@@ -90,6 +82,25 @@ long Exchange(int fd, const std::vector<BYTE>& frame, std::vector<BYTE>* reply =
     if (reply)
         *reply = body;
     return result;
+}
+
+// The exit code of a child that talks to the host on a connection of its
+// own as uid 65534 (3 and 4: it could not become that user or connect), -1
+// when it did not exit. Needs root.
+int TalkAsNobody(const std::function<int(int fd)>& talk)
+{
+    const std::string path = SocketPath();
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        int fd = ConnectRaw(path);
+        ::_exit(fd < 0 ? 4 : talk(fd));
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }
 
 // The numbers of the engine's methods on the wire, as a client of this build sends them.
@@ -248,23 +259,7 @@ TEST_F(SpoolerHost, AnotherUserCannotDeclareAnAccount)
     request.Put(std::string("root"));
     request.Put(std::string("HostPrinter"));
     const std::vector<BYTE> frame = request.Request(kSetDefault);
-    const std::string path = SocketPath();
-    pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(3);
-        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address = {};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        if (::connect(fd, (sockaddr*)&address, sizeof address) != 0)
-            ::_exit(4);
-        ::_exit(Exchange(fd, frame) == ERROR_SUCCESS ? 0 : 5);
-    }
-    int status = 0;
-    ASSERT_EQ(child, ::waitpid(child, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(0, WEXITSTATUS(status));
+    ASSERT_EQ(0, TalkAsNobody([&](int fd) { return Exchange(fd, frame) == ERROR_SUCCESS ? 0 : 5; }));
     char name[256];
     DWORD size = sizeof name;
     ::setenv("QUORVANE_USER", "nobody", 1);
@@ -282,24 +277,14 @@ TEST_F(SpoolerHost, AnotherUsersJobKeepsTheSessionOfItsProcessNotTheOneItDeclare
         GTEST_SKIP() << "needs root to play another host user";
     ::chmod(QvMachineDir().c_str(), 0711);
     Pause(true);
-    const std::string path = SocketPath();
-    pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(3);
-        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address = {};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        if (::connect(fd, (sockaddr*)&address, sizeof address) != 0)
-            ::_exit(4);
+    ASSERT_EQ(0, TalkAsNobody([](int fd) {
         QvWireWriter open;
         open.Put(std::string());
         open.Put(std::string("HostPrinter"));
         open.Put((DWORD)0);
         std::vector<BYTE> reply;
         if (Exchange(fd, open.Request(kOpen), &reply) != ERROR_SUCCESS || reply.size() != sizeof(QvSpoolHandle))
-            ::_exit(5);
+            return 5;
         QvSpoolHandle handle = 0;
         std::memcpy(&handle, reply.data(), sizeof handle);
         QvDocState doc;
@@ -311,14 +296,10 @@ TEST_F(SpoolerHost, AnotherUsersJobKeepsTheSessionOfItsProcessNotTheOneItDeclare
         start.Put(doc);
         QvWireWriter end;
         end.Put((uint64_t)handle);
-        if (Exchange(fd, start.Request(kStartDoc)) != ERROR_SUCCESS || Exchange(fd, end.Request(kEndDoc)) != ERROR_SUCCESS)
-            ::_exit(6);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(child, ::waitpid(child, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(0, WEXITSTATUS(status));
+        const bool printed = Exchange(fd, start.Request(kStartDoc)) == ERROR_SUCCESS &&
+                             Exchange(fd, end.Request(kEndDoc)) == ERROR_SUCCESS;
+        return printed ? 0 : 6;
+    }));
     ASSERT_EQ(1u, Jobs().size());
     std::string sessions;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(QvMachineDir()))

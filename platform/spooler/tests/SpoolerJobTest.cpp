@@ -31,6 +31,7 @@
 #include "platform/win32/Time.h"
 #include "testing/GhostscriptSample.h"
 #include "testing/MachineFolder.h"
+#include "testing/WaitFor.h"
 
 namespace {
 
@@ -53,17 +54,7 @@ typedef void (*ScriptFn)(int, int, bool, bool, bool);
 typedef void (*SeenFn)(std::vector<std::string>*, std::string*);
 typedef void (*AcceptFn)();
 
-// Waits for a condition with a bound, looking again every few milliseconds.
-bool WaitFor(const std::function<bool()>& done, int seconds = 20)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using qvtest::WaitFor;
 
 int CountPrefix(const std::vector<std::string>& events, const std::string& prefix)
 {
