@@ -267,11 +267,7 @@ BOOL monregDeletePort(HANDLE hMonitor, LPCTSTR portName)
     CMonregKey ports(hMonitor, monregOpenPortsWr(hMonitor));
     if (!ports)
         return FALSE;
-    const BOOL deleted = myRegDeleteKey(hMonitor, ports.Get(), PortKeyNameOf(hMonitor, portName));
-    const DWORD error = GetLastError();
-    ports.Close();
-    SetLastError(deleted ? ERROR_SUCCESS : error);
-    return deleted;
+    return myRegDeleteKey(hMonitor, ports.Get(), PortKeyNameOf(hMonitor, portName));
 }
 
 BOOL myRegDeleteKey(HANDLE hMonitor, HKEY hParent, LPCTSTR subKey)
