@@ -191,14 +191,20 @@ BOOL LoadMonitor()
         eventText += "Error while loading logging factory :\n" + loadError;
     eventText += "\n";
 
-    if (CAppenderSkeleton* statistics = factory.FindAppender("CSVStatistics"))
+    CAppenderSkeleton* statistics = factory.FindAppender("CSVStatistics");
+    if (statistics)
         statistics->SetParam("File", GetStatisticsFileName());
 
     CString mainLogFile = GetMainLogFileName();
     if (IsHeldByAnotherProcess(mainLogFile)) {
-        // A second instance: its own log file, and the statistics stay the first one's.
+        // A second instance: its own log file, and the statistics stay the
+        // first one's. Its statistics appender is not started either: the
+        // first instance holds that file too, and a start that must fail
+        // would report this ordinary case as a failed load.
         mainLogFile = GetInstanceLogFileName(module);
         factory.RemoveLogger(StatisticsCategory);
+        if (statistics)
+            statistics->SetParam("AutoStart", "false");
     }
     CString maxFileSize, maxBackupIndex;
     if (CAppenderSkeleton* main = factory.FindAppender("DefaultAppender")) {
