@@ -145,6 +145,10 @@ TEST_P(PortEntries, TheStoreIsReadAtEveryCall)
     EXPECT_THAT(Listed(), ElementsAre("Direct:"));
     ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyA(HKEY_LOCAL_MACHINE, (monitor.PortsPath() + "\\Direct:").c_str()));
     EXPECT_THAT(Listed(), IsEmpty());
+    needed = count = 99;
+    EXPECT_TRUE(Enum(2, nullptr, 0, &needed, &count)) << "an empty Ports key asks for no buffer either";
+    EXPECT_EQ((DWORD)ERROR_SUCCESS, GetLastError());
+    EXPECT_EQ(0u, needed);
 }
 
 // Ports present before AddPort, and the name it adds.
