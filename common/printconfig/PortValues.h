@@ -5,12 +5,13 @@
 #include "platform/mfc/String.h"
 #include "platform/win32/Types.h"
 
-// Capacities in TCHARs, without the terminating NUL.
+// Capacities in characters, without the terminating zero. They count UTF-16
+// characters, as the monitor's wide build and its Xcv record do, so that a
+// text is taken or refused alike in every program whatever its letters.
 constexpr DWORD PortDescriptionCapacity = 1023;
-// The Xcv port record holds 131 UTF-16 characters of remote hosts, and a host
-// list set through it must also be read at job start: as UTF-8, each of them
-// takes up to three bytes.
-constexpr DWORD PortRemoteHostCapacity = 131 * 3;
+// What the Xcv record's remote hosts field holds: a host list set through it
+// must also be read at job start.
+constexpr DWORD PortRemoteHostCapacity = 131;
 constexpr DWORD PortRemotePrinterCapacity = 511;
 constexpr DWORD PortDynamicIdentifierCapacity = 249;
 constexpr DWORD PortDynamicHostsCapacity = 1023;

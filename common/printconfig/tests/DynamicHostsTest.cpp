@@ -78,6 +78,16 @@ TEST_F(DynamicPorts, ANewHostIsPutInFrontOfTheList)
     EXPECT_EQ(std::string(Now()) + ",10,20,30", PortText("D1:", "DynamicHostsTimestamps"));
 }
 
+TEST_F(DynamicPorts, ListsLongerThanAConfigurationReadsAreKept)
+{
+    const std::string hosts = std::string(3000, 'h') + ",b";
+    SetPortValues("D1:", {{"DynamicHostsList", hosts}, {"DynamicHostsTimestamps", "10,20"}});
+    CString ports, error;
+    ASSERT_TRUE(AddDynamicHost("Site", "new", ports, error));
+    EXPECT_EQ("new," + hosts, PortText("D1:", "DynamicHostsList"));
+    EXPECT_EQ(std::string(Now()) + ",10,20", PortText("D1:", "DynamicHostsTimestamps"));
+}
+
 TEST_F(DynamicPorts, AnIdentifierOfNoPortFailsWithItsReason)
 {
     CString ports = "left over", error;

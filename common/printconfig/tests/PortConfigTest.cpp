@@ -233,11 +233,17 @@ std::string Repeat(const char* piece, size_t count)
 INSTANTIATE_TEST_SUITE_P(Cases, PortConfigCapacity, ::testing::Values(
     CapacityCase{"Description", std::string(1023, 'd'), true},
     CapacityCase{"Description", std::string(1024, 'd'), false},
+    // Capacities count characters, not the bytes of their UTF-8 form.
+    CapacityCase{"Description", Repeat("\xC3\xA9", 1023), true},
+    CapacityCase{"Description", Repeat("\xC3\xA9", 1024), false},
     // The Xcv record takes 131 characters of remote hosts.
     CapacityCase{"RemoteHost", std::string(131, 'h'), true},
-    CapacityCase{"RemoteHost", Repeat("\xC3\xA9", 131), true},
+    CapacityCase{"RemoteHost", std::string(132, 'h'), false},
     CapacityCase{"RemoteHost", Repeat("\xE2\x82\xAC", 131), true},
     CapacityCase{"RemoteHost", Repeat("\xE2\x82\xAC", 131) + "h", false},
+    // Beyond the first plane a character is two UTF-16 characters.
+    CapacityCase{"RemoteHost", Repeat("\xF0\x9F\x96\xA8", 65) + "h", true},
+    CapacityCase{"RemoteHost", Repeat("\xF0\x9F\x96\xA8", 66), false},
     CapacityCase{"RemotePrinter", std::string(511, 'p'), true},
     CapacityCase{"RemotePrinter", std::string(512, 'p'), false},
     CapacityCase{"DynamicIdentifier", std::string(249, 'i'), true},
