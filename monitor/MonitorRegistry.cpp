@@ -10,6 +10,7 @@
 #include "logging/LogIf.h"
 #include "platform/spooler/WinSplp.h"
 #include "platform/win32/LastError.h"
+#include "printconfig/PortConfig.h"
 #include "printconfig/WideText.h"
 
 namespace {
@@ -52,7 +53,7 @@ CString PortKeyNameOf(HANDLE hMonitor, LPCTSTR portName)
 {
     const CString ports = PortsPathOf(hMonitor);
     CString path;
-    path.Format("%s\\%s", (LPCTSTR)ports, (LPCTSTR)GetPortKeyName(portName));
+    path.Format("%s\\%s", (LPCTSTR)ports, (LPCTSTR)ConvertPortKeyName(portName, PortNameToKeyName));
     path = CutToWideLength(path, MONREG_MAX_PORT_PATH);
     return path.GetLength() > ports.GetLength() + 1 ? path.Mid(ports.GetLength() + 1) : CString();
 }
@@ -199,20 +200,6 @@ CString SystemErrorText(LONG rc)
 
 } // namespace
 
-CString GetPortKeyName(LPCTSTR portName)
-{
-    CString name(portName);
-    name.Replace('\\', ',');
-    return name;
-}
-
-CString GetPortNameOfKey(LPCTSTR keyName)
-{
-    CString name(keyName);
-    name.Replace(',', '\\');
-    return name;
-}
-
 HKEY myRegOpen(HANDLE hMonitor, LPCTSTR path, BOOL write, BOOL create)
 {
     return OpenBelow(hMonitor, RootOf(hMonitor), CString(path), write, create);
@@ -250,7 +237,7 @@ BOOL monregEnumPorts(HANDLE hMonitor, HKEY hPorts, DWORD index, CString& portNam
         SetLastError((DWORD)rc);
         return FALSE;
     }
-    portName = CutToWideLength(GetPortNameOfKey(keyName), cchName > 0 ? cchName - 1 : 0);
+    portName = CutToWideLength(ConvertPortKeyName(keyName, KeyNameToPortName), cchName > 0 ? cchName - 1 : 0);
     return TRUE;
 }
 
