@@ -1,7 +1,7 @@
 #include "MonitorRegistry.h"
 
 #include <cstdint>
-#include <string>
+#include <cstring>
 #include <vector>
 
 #include "MonitorLog.h"
@@ -119,8 +119,8 @@ LONG EnumKey(HANDLE hMonitor, HKEY key, DWORD index, CString& name)
     return rc;
 }
 
-// The name of the value at the index; a value whose data is larger than
-// nothing reports ERROR_MORE_DATA and is still taken.
+// The name of the value at the index. Only the name is asked for, so a value
+// reported as longer than the buffer is still taken, as far as its name came.
 LONG EnumValueName(HANDLE hMonitor, HKEY key, DWORD index, CString& name)
 {
     LONG rc;
@@ -129,7 +129,7 @@ LONG EnumValueName(HANDLE hMonitor, HKEY key, DWORD index, CString& name)
         DWORD length = (DWORD)buffer.size();
         rc = RegEnumValueA(key, index, buffer.data(), &length, NULL, NULL, NULL, NULL);
         if (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA)
-            name = CString(buffer.data(), (int)std::min<size_t>(length, buffer.size() - 1));
+            name = CString(buffer.data(), (int)strnlen(buffer.data(), buffer.size()));
     } else {
         PMONITORINIT init = InitOf(hMonitor);
         std::vector<WCHAR> buffer(kMaxValueName + 1, u'\0');
