@@ -1,7 +1,7 @@
 #include "MonitorRegistry.h"
 
 #include <cstdint>
-#include <string>
+#include <cstring>
 #include <vector>
 
 #include "MonitorLog.h"
@@ -10,6 +10,7 @@
 #include "logging/LogIf.h"
 #include "platform/spooler/WinSplp.h"
 #include "platform/win32/LastError.h"
+#include "printconfig/PortConfig.h"
 #include "printconfig/WideText.h"
 
 namespace {
@@ -52,7 +53,7 @@ CString PortKeyNameOf(HANDLE hMonitor, LPCTSTR portName)
 {
     const CString ports = PortsPathOf(hMonitor);
     CString path;
-    path.Format("%s\\%s", (LPCTSTR)ports, (LPCTSTR)GetPortKeyName(portName));
+    path.Format("%s\\%s", (LPCTSTR)ports, (LPCTSTR)ConvertPortKeyName(portName, PortNameToKeyName));
     path = CutToWideLength(path, MONREG_MAX_PORT_PATH);
     return path.GetLength() > ports.GetLength() + 1 ? path.Mid(ports.GetLength() + 1) : CString();
 }
@@ -118,8 +119,8 @@ LONG EnumKey(HANDLE hMonitor, HKEY key, DWORD index, CString& name)
     return rc;
 }
 
-// The name of the value at the index; a value whose data is larger than
-// nothing reports ERROR_MORE_DATA and is still taken.
+// The name of the value at the index. Only the name is asked for, so a value
+// reported as longer than the buffer is still taken, as far as its name came.
 LONG EnumValueName(HANDLE hMonitor, HKEY key, DWORD index, CString& name)
 {
     LONG rc;
@@ -128,7 +129,7 @@ LONG EnumValueName(HANDLE hMonitor, HKEY key, DWORD index, CString& name)
         DWORD length = (DWORD)buffer.size();
         rc = RegEnumValueA(key, index, buffer.data(), &length, NULL, NULL, NULL, NULL);
         if (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA)
-            name = CString(buffer.data(), (int)std::min<size_t>(length, buffer.size() - 1));
+            name = CString(buffer.data(), (int)strnlen(buffer.data(), buffer.size()));
     } else {
         PMONITORINIT init = InitOf(hMonitor);
         std::vector<WCHAR> buffer(kMaxValueName + 1, u'\0');
@@ -199,20 +200,6 @@ CString SystemErrorText(LONG rc)
 
 } // namespace
 
-CString GetPortKeyName(LPCTSTR portName)
-{
-    CString name(portName);
-    name.Replace('\\', ',');
-    return name;
-}
-
-CString GetPortNameOfKey(LPCTSTR keyName)
-{
-    CString name(keyName);
-    name.Replace(',', '\\');
-    return name;
-}
-
 HKEY myRegOpen(HANDLE hMonitor, LPCTSTR path, BOOL write, BOOL create)
 {
     return OpenBelow(hMonitor, RootOf(hMonitor), CString(path), write, create);
@@ -250,7 +237,7 @@ BOOL monregEnumPorts(HANDLE hMonitor, HKEY hPorts, DWORD index, CString& portNam
         SetLastError((DWORD)rc);
         return FALSE;
     }
-    portName = CutToWideLength(GetPortNameOfKey(keyName), cchName > 0 ? cchName - 1 : 0);
+    portName = CutToWideLength(ConvertPortKeyName(keyName, KeyNameToPortName), cchName > 0 ? cchName - 1 : 0);
     return TRUE;
 }
 

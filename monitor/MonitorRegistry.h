@@ -3,7 +3,8 @@
 // the monitor's "Ports" key; nothing is kept in memory. The monitor handle
 // chooses the way in: the spooler's MONITORINIT record reaches the monitor's
 // own key through the spooler's registry callbacks, none (the legacy entry
-// points) reaches the legacy root under HKEY_LOCAL_MACHINE. Values are read and
+// points) reaches the legacy root under HKEY_LOCAL_MACHINE. A port's key name
+// is its name with each backslash as a comma. Values are read and
 // written with the ordinary registry functions on the keys either way gives.
 // A failure is a null key or FALSE, with the registry's code as the thread's
 // last error.
@@ -15,10 +16,6 @@
 constexpr size_t MONREG_MAX_PORT_PATH = 113;
 // The name buffers of the callers that list ports, in characters.
 constexpr DWORD MONREG_PORT_NAME_CHARS = 64;
-
-// The key name of a port: each backslash becomes a comma (and back).
-CString GetPortKeyName(LPCTSTR portName);
-CString GetPortNameOfKey(LPCTSTR keyName);
 
 HKEY monregOpenPortsRd(HANDLE hMonitor);
 // Creates the Ports key when it is missing.

@@ -17,6 +17,7 @@
 #include "printconfig/XcvPortRecord.h"
 #include "testing/ChildProcess.h"
 #include "testing/LogCapture.h"
+#include "testing/MachineFolder.h"
 
 using portstore::Mode;
 using portstore::TestMonitor;
@@ -336,6 +337,32 @@ TEST(MonitorXcv, DescriptionOf1024CharactersComesBackEmpty)
     EXPECT_STREQ("", read.Description);
     EXPECT_STREQ("floor-2", read.DynamicIdentifier);
     EXPECT_TRUE(XcvLog().Mentions("Unable to get registry value ('Description', TCHAR *)"));
+}
+
+// Outcomes a caller asks about are no errors of the entry point.
+TEST(MonitorXcv, OnlyFailuresGiveTheEntryPointsErrorLine)
+{
+    struct Call {
+        const char* object;
+        const char* command;
+        Bytes input;
+        DWORD status;
+        bool errorLine;
+    };
+    const Call calls[] = {{"Missing", "GetConfig", Query(1), 1796, false},
+                          {kMonitorName, "PortExists", Name(kExisting), 1802, false},
+                          {kMonitorName, "PortExists", Name("Missing"), 0, false},
+                          {kMonitorName, "AddPort", Name(kExisting), 183, true},
+                          {kExisting, "GetConfig", Query(2), 124, true}};
+    for (const Call& call : calls) {
+        MachineFolder machine;
+        XcvFixture fixture(call.object, kAdmin);
+        EXPECT_EQ(call.status, fixture.Run(call.command, call.input, 4276)) << call.command;
+        bool errorLine = false;
+        for (const std::string& line : XcvLog().Lines())
+            errorLine |= line.rfind("<m2.XcvDataPort", 0) == 0 && line.find(") error ") != std::string::npos;
+        EXPECT_EQ(call.errorLine, errorLine) << call.command << " " << call.status;
+    }
 }
 
 TEST(MonitorXcv, UnknownCommandIsWarned)
