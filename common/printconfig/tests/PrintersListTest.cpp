@@ -110,10 +110,11 @@ TEST_P(PrintersListMalformed, SkipsTheBrokenEntryWithALogLineAndKeepsTheOthers)
     for (INT_PTR i = 0; i < printers.GetSize(); ++i)
         names.push_back((LPCTSTR)printers[i].PrinterName);
     EXPECT_EQ(c.printers, names);
-    if (c.logged)
+    if (c.logged) {
         EXPECT_TRUE(log.Mentions(c.logged)) << log.Text();
-    else
+    } else {
         EXPECT_TRUE(log.Lines().empty()) << log.Text();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
