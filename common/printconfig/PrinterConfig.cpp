@@ -101,7 +101,7 @@ int ReadFlag(HANDLE printer, LPCTSTR valueName)
     CString text;
     if (!ReadDataText(printer, valueName, kFlagSize, text))
         return 0;
-    return std::atoi(text) & 1;
+    return (int)(std::strtoll(text, nullptr, 10) & 1);
 }
 
 BOOL WriteFlag(HANDLE printer, LPCTSTR valueName, int flag, LPCTSTR operation)
