@@ -480,24 +480,12 @@ BOOL SetPrinterSpecialRights(LPCTSTR printerName, const CStringArray& users, con
         SetLastError(error);
         return FALSE;
     }
-    // The rights are all there is to this change: a list that was not
-    // written is a failure, reported after the others were tried.
-    const struct {
-        const SpecialRightsValue& value;
-        const CStringArray& entries;
-    } lists[] = {{kUsers, users}, {kSubnets, subnets}, {kADOUs, organisationalUnits}, {kWorkStations, workStations}};
-    BOOL written = TRUE;
-    for (const auto& list : lists) {
-        if (WriteSpecialRights(printer.GetHandle(), list.value, list.entries) || !written)
-            continue;
-        // The first list that failed names the failure.
-        written = FALSE;
-        error = GetLastError();
-        message.Format("SetPrinterSpecialRights/SetPrinterData '%s' %s msg:%s", printerName, list.value.valueName,
-                       GetSystemErrorText(error));
-    }
-    SetLastError(written ? ERROR_SUCCESS : error);
-    return written;
+    CPrinterConfig::SetSpecialRightsUsers(printer.GetHandle(), users);
+    CPrinterConfig::SetSpecialRightsSubnets(printer.GetHandle(), subnets);
+    CPrinterConfig::SetSpecialRightsADOUs(printer.GetHandle(), organisationalUnits);
+    CPrinterConfig::SetSpecialRightsWorkStations(printer.GetHandle(), workStations);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
 }
 
 BOOL EnumPrinterNames(CStringArray& printerNames, BOOL withConnections, CString* errorText, DWORD enumFlags)

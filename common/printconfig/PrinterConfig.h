@@ -133,8 +133,8 @@ BOOL GetPrinterRemoteHost(LPCTSTR printerName, CString& remoteHost);
 // message gets the open failure's text.
 BOOL GetPrinterSpecialRights(LPCTSTR printerName, CStringArray& users, CStringArray& subnets,
                              CStringArray& organisationalUnits, CStringArray& workStations, CString& message);
-// Writes the four lists; FALSE, with message naming the first list that
-// could not be written, when a write fails.
+// Writes the four lists; the writes are not looked at (each logs its own
+// failure). message gets the open failure's text.
 BOOL SetPrinterSpecialRights(LPCTSTR printerName, const CStringArray& users, const CStringArray& subnets,
                              const CStringArray& organisationalUnits, const CStringArray& workStations,
                              CString& message);
