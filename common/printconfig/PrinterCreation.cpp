@@ -219,7 +219,8 @@ BOOL CancelPrinterJobs(HANDLE printer)
         });
     if (step != SpoolerReadStep::None) {
         const DWORD error = GetLastError();
-        Log().Error(step == SpoolerReadStep::Size ? "Unable to enumerate(1) jobs (%s)" : "Unable to enumerate(2) jobs (%s)",
+        Log().Error(step == SpoolerReadStep::Size ? "Unable to enumerate(1) jobs (%s)"
+                                                  : "Unable to enumerate(2) jobs (%s)",
                     GetSystemErrorText(error));
         SetLastError(error);
         return FALSE;
@@ -316,7 +317,8 @@ BOOL CPrinterConfig::DeletePrinter(LPCTSTR printerName, DWORD attempts, BOOL for
     }
 
     if (cancelled) {
-        QV_LOG(Log(), LogLevelInfo, "Waiting for %u seconds before deletion...", (unsigned)(waits.BeforeDeletionMs / 1000));
+        QV_LOG(Log(), LogLevelInfo, "Waiting for %u seconds before deletion...",
+               (unsigned)(waits.BeforeDeletionMs / 1000));
         Sleep(waits.BeforeDeletionMs);
     }
     QV_LOG(Log(), LogLevelInfo, "Deleting printer '%s' (ForcePrinterDeletion:%d)...", printerName, force ? 1 : 0);

@@ -80,8 +80,9 @@ void ParsePrintersList(TPrinterArray& printers, LPCTSTR text)
         }
         TPrinter printer;
         if (!NumberOf(fields, 7, printer.Status) || !NumberOf(fields, 8, printer.Jobs)) {
-            QV_LOG(Log(), LogLevelWarn, "ParsePrintersList: entry %d '%s' has a status or jobs count out of range, skipped",
-                   (int)i, (LPCTSTR)pieces[i]);
+            QV_LOG(Log(), LogLevelWarn,
+                   "ParsePrintersList: entry %d '%s' has a status or jobs count out of range, skipped", (int)i,
+                   (LPCTSTR)pieces[i]);
             continue;
         }
         printer.PrinterName = fields.GetAt(0);

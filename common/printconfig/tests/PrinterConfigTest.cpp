@@ -16,8 +16,6 @@
 
 namespace {
 
-using ::testing::Contains;
-
 // QV01: is a print-daemon port (type 4); QV02: has a key without a type.
 const char kPortTypes[] = R"(REGEDIT4
 [HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print\Monitors\Quorvane Monitor\Ports\QV01:]

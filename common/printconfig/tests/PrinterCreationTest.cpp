@@ -25,8 +25,6 @@
 
 namespace {
 
-using ::testing::HasSubstr;
-
 const char kSubstitute[] = "Quorvane Substitute Driver";
 const char kSubstituteDriver[] = R"(REGEDIT4
 [HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print\Environments\Windows x64\Drivers\Version-3\Quorvane Substitute Driver]
