@@ -7,6 +7,7 @@
 #include "logging/LogIf.h"
 #include "logging/Logger.h"
 #include "platform/spooler/WinSpool.h"
+#include "printconfig/SpoolerInfo.h"
 
 namespace {
 
@@ -27,23 +28,6 @@ bool IsEmpty(LPCTSTR text)
     return !text || !*text;
 }
 
-// An enumeration of the spooler: a size query, then the read into a buffer
-// of that size. The entries of a record point into the buffer.
-template<typename Enumerate>
-bool ReadEnumeration(std::vector<BYTE>& buffer, DWORD& returned, Enumerate enumerate)
-{
-    DWORD needed = 0;
-    returned = 0;
-    if (!enumerate(nullptr, 0, &needed, &returned)) {
-        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-            return false;
-    } else if (needed == 0) {
-        return true;
-    }
-    buffer.assign(needed, 0);
-    return enumerate(buffer.data(), needed, &needed, &returned);
-}
-
 bool ContainsNoCase(const CStringArray& names, LPCTSTR name)
 {
     for (INT_PTR i = 0; i < names.GetSize(); ++i)
@@ -60,9 +44,9 @@ BOOL EnumMonitorPortNames(CStringArray& portNames, LPCTSTR monitorName)
     QV_LOG(PortLog(), LogLevelDebug, "EnumPorts for monitor name:%s", OrEmpty(monitorName));
     std::vector<BYTE> buffer;
     DWORD count = 0;
-    if (!ReadEnumeration(buffer, count, [](LPBYTE data, DWORD size, LPDWORD needed, LPDWORD returned) {
+    if (ReadSpoolerEnumeration(buffer, count, [](LPBYTE data, DWORD size, LPDWORD needed, LPDWORD returned) {
             return ::EnumPorts(nullptr, 2, data, size, needed, returned);
-        }))
+        }) != SpoolerReadStep::None)
         return FALSE;
     const auto* ports = reinterpret_cast<const PORT_INFO_2*>(buffer.data());
     for (DWORD i = 0; i < count; ++i) {
@@ -80,9 +64,7 @@ BOOL GetPrinterNamesForMonitor(CStringArray& printerNames, LPCTSTR monitorName, 
     printerNames.RemoveAll();
     std::vector<BYTE> buffer;
     DWORD count = 0;
-    if (!ReadEnumeration(buffer, count, [enumFlags](LPBYTE data, DWORD size, LPDWORD needed, LPDWORD returned) {
-            return ::EnumPrinters(enumFlags, nullptr, 2, data, size, needed, returned);
-        }))
+    if (ReadPrinterEnumeration(enumFlags, buffer, count) != SpoolerReadStep::None)
         return FALSE;
     const bool filtered = !IsEmpty(monitorName);
     CStringArray portNames;
@@ -97,4 +79,28 @@ BOOL GetPrinterNamesForMonitor(CStringArray& printerNames, LPCTSTR monitorName, 
             printerNames.Add(printer.pPrinterName);
     }
     return TRUE;
+}
+
+BOOL GetPrinterNamesOnPort(CStringArray& printerNames, LPCTSTR portName, DWORD enumFlags)
+{
+    printerNames.RemoveAll();
+    std::vector<BYTE> buffer;
+    DWORD count = 0;
+    if (ReadPrinterEnumeration(enumFlags, buffer, count) != SpoolerReadStep::None)
+        return FALSE;
+    const auto* printers = reinterpret_cast<const PRINTER_INFO_2*>(buffer.data());
+    for (DWORD i = 0; i < count; ++i) {
+        const PRINTER_INFO_2& printer = printers[i];
+        if (printer.pPortName && CString(printer.pPortName).CompareNoCase(OrEmpty(portName)) == 0)
+            printerNames.Add(printer.pPrinterName);
+    }
+    return TRUE;
+}
+
+BOOL IsPrinterOfMonitor(LPCTSTR printerName, LPCTSTR monitorName)
+{
+    CStringArray names;
+    if (!GetPrinterNamesForMonitor(names, monitorName, PRINTER_ENUM_LOCAL))
+        return FALSE;
+    return ContainsNoCase(names, OrEmpty(printerName));
 }

@@ -14,3 +14,11 @@ BOOL EnumMonitorPortNames(CStringArray& portNames, LPCTSTR monitorName);
 // monitor name. FALSE, with the list empty, when the printers or the
 // monitor's ports cannot be listed.
 BOOL GetPrinterNamesForMonitor(CStringArray& printerNames, LPCTSTR monitorName, DWORD enumFlags);
+
+// The names of the printers of the enumeration flags whose port name equals
+// the given one ignoring case. FALSE when the printers cannot be listed.
+BOOL GetPrinterNamesOnPort(CStringArray& printerNames, LPCTSTR portName, DWORD enumFlags);
+
+// Whether the local printer's port is one of the monitor's (any monitor's
+// for a null or empty name); FALSE also when the lists cannot be read.
+BOOL IsPrinterOfMonitor(LPCTSTR printerName, LPCTSTR monitorName);

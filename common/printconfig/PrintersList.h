@@ -31,5 +31,16 @@ typedef CArray<TPrinter> TPrinterArray;
 
 // Replaces the array's contents with the printers of the text, in order. A
 // piece whose first field is empty adds no printer; missing fields stay empty
-// or 0, flags are set only by exactly "1", and further fields are ignored.
+// or 0, flags are set only by exactly "1", numbers are their leading digits,
+// and further fields are ignored. A piece that names no printer, or whose
+// status or job count does not fit 32 bits, is left out with a log line.
 void ParsePrintersList(TPrinterArray& printers, LPCTSTR text);
+
+// The printer's eleven fields, each followed by "!". A separator inside the
+// comment or the location becomes "_"; one inside the printer, driver, share
+// or port name would name another printer, so such a printer gives the empty
+// text, with a log line.
+CString FormatPrinterEntry(const TPrinter& printer);
+// The entries of the printers in order, joined by "*"; printers whose entry
+// is empty are left out.
+CString FormatPrintersList(const TPrinterArray& printers);

@@ -76,6 +76,26 @@ TEST_F(MonitorPrintersWorld, NoPrinterFlagsListNothing)
     EXPECT_TRUE(Strings(names).empty());
 }
 
+TEST_F(MonitorPrintersWorld, PrintersOnAPortAreFoundIgnoringCase)
+{
+    AddTestPrinter("Zeta Copy", "QV01:");
+    CStringArray names;
+    names.Add("left over");
+    ASSERT_TRUE(GetPrinterNamesOnPort(names, "qv01:", PRINTER_ENUM_LOCAL));
+    EXPECT_EQ((std::vector<std::string>{"Zeta", "Zeta Copy"}), Strings(names));
+    ASSERT_TRUE(GetPrinterNamesOnPort(names, "QV9:", PRINTER_ENUM_LOCAL));
+    EXPECT_TRUE(Strings(names).empty());
+}
+
+TEST_F(MonitorPrintersWorld, APrinterIsOfTheMonitorWhosePortItUses)
+{
+    EXPECT_TRUE(IsPrinterOfMonitor("zeta", kMonitor));
+    EXPECT_TRUE(IsPrinterOfMonitor("Beta", "Other Monitor"));
+    EXPECT_FALSE(IsPrinterOfMonitor("Alpha", kMonitor));
+    EXPECT_FALSE(IsPrinterOfMonitor("Nowhere", kMonitor));
+    EXPECT_TRUE(IsPrinterOfMonitor("Alpha", ""));
+}
+
 TEST(MonitorPrintersEmpty, NoPrintersAtAllIsAnEmptyList)
 {
     MachineFolder machine;
