@@ -569,9 +569,11 @@ extern "C" BOOL WINAPI GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics)
     auto vertical = [&](double device) { return LONG(std::lround(QvLengthToLogical(*locked, device, true))); };
     auto horizontal = [&](double device) { return LONG(std::lround(QvLengthToLogical(*locked, device, false))); };
     std::memset(metrics, 0, sizeof *metrics);
-    metrics->tmAscent = vertical(sizes.ascent);
-    metrics->tmDescent = vertical(sizes.descent);
+    // The cell is rounded as a whole, as text extents are, and the descent is
+    // what is left of it.
     metrics->tmHeight = vertical(sizes.ascent + sizes.descent);
+    metrics->tmAscent = vertical(sizes.ascent);
+    metrics->tmDescent = metrics->tmHeight - metrics->tmAscent;
     metrics->tmInternalLeading = std::max<LONG>(0, metrics->tmHeight - vertical(font.em));
     metrics->tmAveCharWidth = horizontal(sizes.averageWidth);
     metrics->tmMaxCharWidth = horizontal(sizes.maximumWidth);

@@ -448,14 +448,15 @@ void PaintWindow(HWND window)
     SendMessageA(window, WM_PAINT, 0, 0);
 }
 
+// The window and its visible children; the window itself is painted even
+// when hidden, so that a dialog can be looked at before it is shown.
 void PaintTree(HWND window)
 {
-    if (!IsWindowVisible(window))
-        return;
     PaintWindow(window);
     HWND child = NULL;
     while ((child = FindWindowExA(window, child, NULL, NULL)) != NULL)
-        PaintTree(child);
+        if (IsWindowVisible(child))
+            PaintTree(child);
 }
 
 cairo_status_t WriteFile(void* closure, const unsigned char* data, unsigned int length)
