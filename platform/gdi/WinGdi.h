@@ -201,6 +201,8 @@
 #define DMPAPER_A4 9
 #define DMPAPER_A5 11
 
+typedef const RECT* LPCRECT;
+
 typedef struct tagSIZE {
     LONG cx;
     LONG cy;
