@@ -15,8 +15,10 @@ const double kPi = 3.14159265358979323846;
 std::string Ints(std::initializer_list<long> values)
 {
     std::string text;
-    for (long value : values)
-        text += " " + std::to_string(value);
+    for (long value : values) {
+        text += ' ';
+        text += std::to_string(value);
+    }
     return text;
 }
 
@@ -260,11 +262,16 @@ std::string DrawTextFlags(UINT format)
     UINT rest = format;
     for (const Flag& flag : kFlags)
         if (format & flag.value) {
-            text += (text.empty() ? "" : "|") + std::string(flag.name);
+            if (!text.empty())
+                text += '|';
+            text += flag.name;
             rest &= ~flag.value;
         }
-    if (rest)
-        text += (text.empty() ? "" : "|") + std::to_string(rest);
+    if (rest) {
+        if (!text.empty())
+            text += '|';
+        text += std::to_string(rest);
+    }
     return text.empty() ? "DT_LEFT" : text;
 }
 
@@ -394,10 +401,14 @@ extern "C" BOOL WINAPI GradientFill(HDC dc, PTRIVERTEX vertices, ULONG vertexCou
 
 namespace {
 
-BOOL PathCall(HDC dc, TGdiRecord::Op op, const char* name, bool begins, bool needsPath)
+// A path call; draws need a path that EndPath closed, and use it up.
+BOOL PathCall(HDC dc, TGdiRecord::Op op, const char* name)
 {
     CDcLock locked(dc);
-    if (!locked || (needsPath && locked->inPath))
+    if (!locked)
+        return FALSE;
+    const bool draws = op == TGdiRecord::PathStroke || op == TGdiRecord::PathFill || op == TGdiRecord::PathStrokeFill;
+    if ((draws && !locked->hasPath) || (op == TGdiRecord::PathEnd && !locked->inPath))
         return FALSE;
     std::string line = name;
     if (op == TGdiRecord::PathStroke || op == TGdiRecord::PathStrokeFill)
@@ -405,7 +416,8 @@ BOOL PathCall(HDC dc, TGdiRecord::Op op, const char* name, bool begins, bool nee
     if (op == TGdiRecord::PathFill || op == TGdiRecord::PathStrokeFill)
         line += " " + QvDescribeBrush(locked->state.brushInfo);
     QvRecord(*locked, Shape(*locked, op, line));
-    locked->inPath = begins;
+    locked->inPath = op == TGdiRecord::PathBegin;
+    locked->hasPath = op == TGdiRecord::PathEnd;
     return TRUE;
 }
 
@@ -413,30 +425,27 @@ BOOL PathCall(HDC dc, TGdiRecord::Op op, const char* name, bool begins, bool nee
 
 extern "C" BOOL WINAPI BeginPath(HDC dc)
 {
-    return PathCall(dc, TGdiRecord::PathBegin, "BeginPath", true, false);
+    return PathCall(dc, TGdiRecord::PathBegin, "BeginPath");
 }
 
 extern "C" BOOL WINAPI EndPath(HDC dc)
 {
-    CDcLock locked(dc);
-    if (!locked || !locked->inPath)
-        return FALSE;
-    return PathCall(dc, TGdiRecord::PathEnd, "EndPath", false, false);
+    return PathCall(dc, TGdiRecord::PathEnd, "EndPath");
 }
 
 extern "C" BOOL WINAPI StrokePath(HDC dc)
 {
-    return PathCall(dc, TGdiRecord::PathStroke, "StrokePath", false, true);
+    return PathCall(dc, TGdiRecord::PathStroke, "StrokePath");
 }
 
 extern "C" BOOL WINAPI FillPath(HDC dc)
 {
-    return PathCall(dc, TGdiRecord::PathFill, "FillPath", false, true);
+    return PathCall(dc, TGdiRecord::PathFill, "FillPath");
 }
 
 extern "C" BOOL WINAPI StrokeAndFillPath(HDC dc)
 {
-    return PathCall(dc, TGdiRecord::PathStrokeFill, "StrokeAndFillPath", false, true);
+    return PathCall(dc, TGdiRecord::PathStrokeFill, "StrokeAndFillPath");
 }
 
 // ---- text --------------------------------------------------------------------
@@ -464,7 +473,7 @@ extern "C" BOOL WINAPI ExtTextOutA(HDC dc, int x, int y, UINT options, const REC
     if (options & ETO_OPAQUE)
         flags = "ETO_OPAQUE";
     if (options & ETO_CLIPPED)
-        flags += std::string(flags.empty() ? "" : "|") + "ETO_CLIPPED";
+        flags += flags.empty() ? "ETO_CLIPPED" : "|ETO_CLIPPED";
     line += " " + (flags.empty() ? std::string("0") : flags);
     if (rect && (options & (ETO_OPAQUE | ETO_CLIPPED))) {
         line += Ints({rect->left, rect->top, rect->right, rect->bottom});

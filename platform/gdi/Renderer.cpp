@@ -161,9 +161,15 @@ void DrawText(cairo_t* cr, const TGdiRecord& record)
 
 void QvRenderRecords(cairo_t* cr, const std::vector<TGdiRecord>& records, size_t begin, size_t end)
 {
-    cairo_path_t* path = nullptr;
+    cairo_path_t* path = nullptr;      // the path EndPath closed
+    cairo_path_t* building = nullptr;  // since BeginPath; other drawing between must not take it
     for (size_t i = begin; i < end && i < records.size(); ++i) {
         const TGdiRecord& record = records[i];
+        if (record.inPath) {
+            cairo_new_path(cr);
+            if (building)
+                cairo_append_path(cr, building);
+        }
         const bool clips = record.clipped && !record.inPath;
         if (clips) {
             cairo_save(cr);
@@ -184,13 +190,15 @@ void QvRenderRecords(cairo_t* cr, const std::vector<TGdiRecord>& records, size_t
         case TGdiRecord::Gradient: DrawGradient(cr, record); break;
         case TGdiRecord::Text: DrawText(cr, record); break;
         case TGdiRecord::PathBegin:
-            cairo_new_path(cr);
+            if (building)
+                cairo_path_destroy(building);
+            building = nullptr;
             break;
         case TGdiRecord::PathEnd:
             if (path)
                 cairo_path_destroy(path);
-            path = cairo_copy_path(cr);
-            cairo_new_path(cr);
+            path = building;
+            building = nullptr;
             break;
         case TGdiRecord::PathStroke:
         case TGdiRecord::PathFill:
@@ -221,7 +229,14 @@ void QvRenderRecords(cairo_t* cr, const std::vector<TGdiRecord>& records, size_t
         }
         if (clips)
             cairo_restore(cr);
+        if (record.inPath) {
+            if (building)
+                cairo_path_destroy(building);
+            building = cairo_copy_path(cr);
+            cairo_new_path(cr);
+        }
     }
-    if (path)
-        cairo_path_destroy(path);
+    for (cairo_path_t* left : {path, building})
+        if (left)
+            cairo_path_destroy(left);
 }

@@ -123,7 +123,8 @@ struct QvDC {
     TGdiState state;
     std::vector<TGdiState> saved;
     std::vector<TGdiRecord> records;
-    bool inPath = false;
+    bool inPath = false;            // between BeginPath and EndPath
+    bool hasPath = false;           // a path ended and not yet drawn
     // Where the device's origin lies on the surface it renders to (a window
     // inside the snapshot of its top-level window).
     TDevicePoint surfaceOrigin{0, 0};

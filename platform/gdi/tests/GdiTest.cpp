@@ -364,6 +364,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, DrawTextLayout, ::testing::Values(
     DrawTextCase{"word break of three lines", "one two three", DT_WORDBREAK, "three", 3},
     DrawTextCase{"a word wider than the box widens it", "Telecommunications", DT_WORDBREAK, "Tele", 1}));
 
+// The calls of the fax cover page and of the watermarks: text at the current
+// position that moves it on, an outline as a stroked path, turned text.
+TEST(DisplayList, RecordsTheCallsWithTheirStateAndMovesTheCurrentPosition)
+{
+    REQUIRE_FONTS();
+    HDC dc = CreateCompatibleDC(NULL);
+    LOGFONTA logical = Font("Arial", -20, FW_EXTRABOLD);
+    logical.lfItalic = TRUE;
+    HFONT font = CreateFontIndirectA(&logical);
+    SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32A(dc, "A :", 3, &size);
+    SetTextAlign(dc, TA_UPDATECP);
+    MoveToEx(dc, 10, 20, nullptr);
+    TextOutA(dc, 0, 0, "A :", 3);
+    POINT after{};
+    MoveToEx(dc, 0, 0, &after);
+    EXPECT_EQ(10 + size.cx, after.x);
+    EXPECT_EQ(20, after.y);
+
+    SetTextAlign(dc, TA_LEFT | TA_BASELINE);
+    SetGraphicsMode(dc, GM_ADVANCED);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(127, 127, 127));
+    HPEN pen = CreatePen(PS_SOLID, 3, RGB(255, 0, 0));
+    SelectObject(dc, pen);
+    EXPECT_FALSE(StrokePath(dc));   // no path yet
+    EXPECT_TRUE(BeginPath(dc));
+    TextOutA(dc, 5, 50, "DRAFT", 5);
+    EXPECT_TRUE(EndPath(dc));
+    EXPECT_TRUE(StrokePath(dc));
+    const std::string list = QvGdiDisplayList(dc);
+    EXPECT_NE(std::string::npos,
+              list.find("TextOut 0 0 \"A :\" font=\"Arial\",-20,800,italic color=#000000 bk=OPAQUE,#FFFFFF "
+                        "align=TA_LEFT|TA_TOP|TA_UPDATECP map=MM_TEXT"))
+        << list;
+    EXPECT_NE(std::string::npos, list.find("BeginPath\nTextOut 5 50 \"DRAFT\" font=\"Arial\",-20,800,italic "
+                                           "color=#7F7F7F bk=TRANSPARENT align=TA_LEFT|TA_BASELINE map=MM_TEXT\n"
+                                           "EndPath\nStrokePath pen=PS_SOLID,3,#FF0000\n"))
+        << list;
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(pen);
+    DeleteObject(font);
+    DeleteDC(dc);
+}
+
 // ---- the display list of a dialog ----------------------------------------------------
 
 HWND SmallDialog()
@@ -510,6 +557,49 @@ TEST_F(PrinterJob, PdfPagePutsEachLineWhereTheCallSaid)
         EXPECT_NEAR(72.0 + 12.0, left[size_t(i)], 1.5);
         EXPECT_NEAR(72.0 * (i + 1) + 12.0, top[size_t(i)], 1.5);
     }
+}
+
+// A watermark as the drivers draw it: outlined text turned by 45 degrees,
+// between a gradient band and a frame; Ghostscript finds ink where it goes.
+TEST_F(PrinterJob, OutlinedTurnedTextPrints)
+{
+    REQUIRE_FONTS();
+    HDC dc = CreateDCA("WINSPOOL", "Paper", NULL, NULL);
+    ASSERT_NE(nullptr, dc);
+    DOCINFOA doc{sizeof(DOCINFOA), "Watermark", "C:\\mark.ps", NULL, 0};
+    ASSERT_GT(StartDocA(dc, &doc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    TRIVERTEX band[2] = {{0, 0, 0xFF00, 0xFF00, 0xFF00, 0}, {1200, 300, 0x8000, 0x8000, 0xFF00, 0}};
+    GRADIENT_RECT mesh{0, 1};
+    EXPECT_TRUE(GradientFill(dc, band, 2, &mesh, 1, GRADIENT_FILL_RECT_V));
+    LOGFONTA logical = Font("Arial", -400, FW_BOLD);
+    logical.lfEscapement = logical.lfOrientation = 450;
+    HFONT font = CreateFontIndirectA(&logical);
+    HPEN pen = CreatePen(PS_SOLID, 4, RGB(128, 128, 128));
+    SelectObject(dc, font);
+    SelectObject(dc, pen);
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    SetBkMode(dc, TRANSPARENT);
+    BeginPath(dc);
+    TextOutA(dc, 1000, 4000, "CONFIDENTIEL", 12);
+    EndPath(dc);
+    HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+    const RECT frame{0, 0, 4761, 6816};
+    FrameRect(dc, &frame, black);
+    EXPECT_TRUE(StrokePath(dc));
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    for (HGDIOBJ object : {HGDIOBJ(font), HGDIOBJ(pen), HGDIOBJ(black)})
+        EXPECT_TRUE(DeleteObject(object));
+    const std::string path = QvMachineDir() + "/drive_c/mark.ps";
+    ASSERT_TRUE(qvtest::WaitFor([&] { return ReadFile(path).find("%%EOF") != std::string::npos; }));
+    // The ink reaches from the frame at the page's margin over the whole page.
+    const std::string box = RunCommand("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox '" + path + "' 2>&1");
+    int left = -1, bottom = -1, right = -1, top = -1;
+    ASSERT_EQ(4, std::sscanf(box.c_str(), "%%%%BoundingBox: %d %d %d %d", &left, &bottom, &right, &top)) << box;
+    EXPECT_NEAR(12, left, 1);
+    EXPECT_NEAR(595 - 12, right, 2);
 }
 
 TEST_F(PrinterJob, DocumentCallsNeedAPrinterDcAndAnOpenDocument)
