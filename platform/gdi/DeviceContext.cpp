@@ -297,12 +297,13 @@ void Shift(RECT& rect, const TDevicePoint& by)
     rect.bottom += LONG(by.y);
 }
 
-HWND RootOf(HWND window)
+// The snapshot that the window or one of its ancestors is being painted into.
+bool SnapshotOf(HWND window, TSnapshotTarget& target)
 {
-    HWND root = window;
-    for (HWND parent = GetParent(root); parent; parent = GetParent(root))
-        root = parent;
-    return root;
+    for (HWND at = window; at; at = GetParent(at))
+        if (QvSnapshotTargetOf(at, target))
+            return true;
+    return false;
 }
 
 HDC MakeWindowDC(HWND window)
@@ -322,7 +323,7 @@ HDC MakeWindowDC(HWND window)
         locked->state.clipped = true;
         locked->state.clip = client;
         TSnapshotTarget target;
-        if (QvSnapshotTargetOf(RootOf(window), target)) {
+        if (SnapshotOf(window, target)) {
             RECT rootRect{}, rect{};
             GetWindowRect(target.root, &rootRect);
             GetWindowRect(window, &rect);

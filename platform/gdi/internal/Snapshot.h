@@ -9,5 +9,5 @@ struct TSnapshotTarget {
     TDevicePoint origin{0, 0};   // the root's client origin on the snapshot
 };
 
-// The snapshot of the top-level window root that is being taken, if any.
+// The snapshot of the window root (and its children) being taken, if any.
 bool QvSnapshotTargetOf(HWND root, TSnapshotTarget& target);

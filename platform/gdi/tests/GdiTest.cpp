@@ -443,6 +443,21 @@ TEST(DialogDisplayList, MatchesTheGolden)
         << "the new list is in " << Artefact("SmallDialog.displaylist.txt");
 }
 
+TEST(DialogPicture, OfOneControlHasThatControlAlone)
+{
+    REQUIRE_FONTS();
+    HWND dialog = SmallDialog();
+    ASSERT_NE(nullptr, dialog);
+    HDC dc = QvSnapshotDC(GetDlgItem(dialog, IDOK));
+    ASSERT_NE(nullptr, dc);
+    const std::string list = QvGdiDisplayList(dc);
+    DeleteDC(dc);
+    DestroyWindow(dialog);
+    EXPECT_EQ(0u, list.find("Window BUTTON 1 \"OK\" 75x23\nFillRect 0 0 75 23 ")) << list;
+    EXPECT_NE(std::string::npos, list.find("DrawText 0 0 75 23 DT_CENTER|DT_VCENTER|DT_SINGLELINE \"OK\""));
+    EXPECT_EQ(std::string::npos, list.find("Cancel"));
+}
+
 TEST(DialogPicture, IsAPngAPersonCanOpen)
 {
     REQUIRE_FONTS();
