@@ -190,10 +190,12 @@ TDeviceProfile QvPrinterProfile(const std::vector<BYTE>& devMode)
     }
     if (orientation == DMORIENT_LANDSCAPE)
         std::swap(paperWidth, paperHeight);
-    profile.physicalWidth = int(std::lround(paperWidth * profile.dpiX / 254.0));
-    profile.physicalHeight = int(std::lround(paperHeight * profile.dpiY / 254.0));
-    profile.offsetX = profile.dpiX / 6;
-    profile.offsetY = profile.dpiY / 6;
+    // A paper of a few tenths of a millimetre is still one dot.
+    profile.physicalWidth = std::max(1, int(std::lround(paperWidth * profile.dpiX / 254.0)));
+    profile.physicalHeight = std::max(1, int(std::lround(paperHeight * profile.dpiY / 254.0)));
+    // Margins of a sixth of an inch, less on paper too small for them.
+    profile.offsetX = std::min(profile.dpiX / 6, profile.physicalWidth / 4);
+    profile.offsetY = std::min(profile.dpiY / 6, profile.physicalHeight / 4);
     profile.printableWidth = profile.physicalWidth - 2 * profile.offsetX;
     profile.printableHeight = profile.physicalHeight - 2 * profile.offsetY;
     return profile;

@@ -45,7 +45,7 @@ struct TDeviceProfile {
 TDeviceProfile QvScreenProfile();
 // The printer profile that the DEVMODE bytes describe; short or missing
 // bytes leave the defaults.
-TDeviceProfile QvPrinterProfile(const std::vector<BYTE>& devMode);
+QVAPI TDeviceProfile QvPrinterProfile(const std::vector<BYTE>& devMode);
 
 // The state a call draws with.
 struct TGdiState {

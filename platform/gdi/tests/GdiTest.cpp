@@ -75,6 +75,11 @@ const char kDriverFixture[] = R"(Windows Registry Editor Version 5.00
 // A printer "Paper" on the FILE: port of the Local Port monitor.
 bool AddPaperPrinter()
 {
+    HANDLE existing = NULL;
+    if (OpenPrinterA("Paper", &existing, nullptr)) {
+        ClosePrinter(existing);
+        return true;
+    }
     std::string error;
     if (!QvRegImport(kDriverFixture, &error))
         return false;
@@ -142,6 +147,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeviceCaps, ::testing::Values(
     CapsCase{"margin", true, PHYSICALOFFSETX, 100},
     CapsCase{"printable width", true, HORZRES, 4761},
     CapsCase{"printable millimetres", true, VERTSIZE, 289}));
+
+// An application's DEVMODE of custom paper and resolution, down to a paper
+// too small for the margins, still gives a page with a printable area on it.
+TEST(PrinterProfile, FollowsCustomPaperAndResolution)
+{
+    struct PaperCase {
+        short width, length, quality;
+        int physicalWidth, horzRes;
+    };
+    for (const PaperCase& c : {PaperCase{1000, 2000, 300, 1181, 1081}, PaperCase{1, 1, 100, 1, 1},
+                               PaperCase{50, 50, 600, 118, 60}}) {
+        DEVMODEA devMode{};
+        devMode.dmSize = sizeof devMode;
+        devMode.dmFields = DM_PAPERWIDTH | DM_PAPERLENGTH | DM_PRINTQUALITY;
+        devMode.dmPaperWidth = c.width;
+        devMode.dmPaperLength = c.length;
+        devMode.dmPrintQuality = c.quality;
+        HDC dc = PaperDC(&devMode);
+        ASSERT_NE(nullptr, dc);
+        EXPECT_EQ(c.quality, GetDeviceCaps(dc, LOGPIXELSX));
+        EXPECT_EQ(c.physicalWidth, GetDeviceCaps(dc, PHYSICALWIDTH)) << c.width;
+        EXPECT_EQ(c.horzRes, GetDeviceCaps(dc, HORZRES)) << c.width;
+        DeleteDC(dc);
+    }
+}
 
 TEST(GdiObjects, SelectionKeepsObjectsAliveAndStateGoesBackWithRestoreDC)
 {
