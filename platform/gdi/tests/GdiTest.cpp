@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Windows' TRUE and FALSE before glib's.
 #include "platform/gdi/Snapshot.h"
@@ -575,18 +577,13 @@ TEST_F(PrinterJob, PostScriptPageReachesTheFilePortWithItsThreeLines)
     EXPECT_NE(std::string::npos, m_list.find("EndPage\nEndDoc\n"));
 }
 
-TEST_F(PrinterJob, PdfPagePutsEachLineWhereTheCallSaid)
+// Where pdftotext finds the first word of each line: left edge and top, in
+// points from the page's top left corner.
+std::vector<std::pair<double, double>> FirstWords(const std::string& pdf)
 {
-    REQUIRE_FONTS();
-    const std::string path = PrintThreeLines("C:\\three.pdf");
-    ASSERT_FALSE(path.empty());
-    EXPECT_EQ(0u, ReadFile(path).rfind("%PDF-", 0));
-    const std::string boxes = RunCommand("pdftotext -bbox '" + path + "' -");
-    // Each line starts an inch and a sixth (the margin) from the page's left
-    // edge, and its baseline lies an inch further down than the one before.
-    std::istringstream in(boxes);
+    std::istringstream in(RunCommand("pdftotext -bbox '" + pdf + "' -"));
+    std::vector<std::pair<double, double>> words;
     std::string line;
-    std::vector<double> left, top;
     while (std::getline(in, line)) {
         if (line.find(">First<") == std::string::npos && line.find(">Second<") == std::string::npos &&
             line.find(">Third<") == std::string::npos)
@@ -594,14 +591,53 @@ TEST_F(PrinterJob, PdfPagePutsEachLineWhereTheCallSaid)
         double xMin = 0, yMin = 0;
         std::sscanf(line.c_str() + line.find("xMin=\"") + 6, "%lf", &xMin);
         std::sscanf(line.c_str() + line.find("yMin=\"") + 6, "%lf", &yMin);
-        left.push_back(xMin);
-        top.push_back(yMin);
+        words.emplace_back(xMin, yMin);
     }
-    ASSERT_EQ(3u, left.size()) << boxes;
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_NEAR(72.0 + 12.0, left[size_t(i)], 1.5);
-        EXPECT_NEAR(72.0 * (i + 1) + 12.0, top[size_t(i)], 1.5);
+    return words;
+}
+
+// Each line starts an inch and a sixth (the margin) from the page's left
+// edge, and lies an inch further down than the one before.
+void ExpectThreeLinesInPlace(const std::string& pdf)
+{
+    const std::vector<std::pair<double, double>> words = FirstWords(pdf);
+    ASSERT_EQ(3u, words.size()) << RunCommand("pdftotext -bbox '" + pdf + "' -");
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(72.0 + 12.0, words[i].first, 1.5);
+        EXPECT_NEAR(72.0 * double(i + 1) + 12.0, words[i].second, 1.5);
     }
+}
+
+// Ghostscript's text of the PostScript page puts each line's baseline where
+// TextOut's top edge and the font's ascent say (0.905 em for Arial).
+TEST_F(PrinterJob, PostScriptLinesLieWhereTheCallsSaid)
+{
+    REQUIRE_FONTS();
+    const std::string path = PrintThreeLines("C:\\placed.ps");
+    ASSERT_FALSE(path.empty());
+    std::istringstream in(
+        RunCommand("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -dTextFormat=0 -sOutputFile=- '" + path + "'"));
+    std::vector<std::pair<double, double>> spans;
+    std::string line;
+    while (std::getline(in, line)) {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        if (std::sscanf(line.c_str(), "<span bbox=\"%lf %lf %lf %lf\"", &x0, &y0, &x1, &y1) == 4)
+            spans.emplace_back(x0, y0);
+    }
+    ASSERT_EQ(3u, spans.size());
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(72.0 + 12.0, spans[i].first, 1.5);
+        EXPECT_NEAR(72.0 * double(i + 1) + 12.0 + 0.905 * 12, spans[i].second, 1.5);
+    }
+}
+
+TEST_F(PrinterJob, PdfDocumentOfAnOutputFileEndingInPdf)
+{
+    REQUIRE_FONTS();
+    const std::string path = PrintThreeLines("C:\\three.pdf");
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(0u, ReadFile(path).rfind("%PDF-", 0));
+    ExpectThreeLinesInPlace(path);
 }
 
 // A watermark as the drivers draw it: outlined text turned by 45 degrees,
