@@ -146,13 +146,18 @@ TFontSizes CFontEngine::Sizes(const LOGFONTA& font, double emSize)
     return sizes;
 }
 
-PangoLayout* CFontEngine::NewLayout(cairo_t* cr, const LOGFONTA& font, double emSize, const std::string& text)
+PangoContext* CFontEngine::NewContext()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     PangoContext* context = pango_font_map_create_context(m_fontMap);
     Configure(context);
+    return context;
+}
+
+PangoLayout* CFontEngine::NewLayout(cairo_t* cr, PangoContext* context, const LOGFONTA& font, double emSize,
+                                    const std::string& text)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     pango_cairo_update_context(cr, context);
-    PangoLayout* layout = Layout(context, font, emSize, text);
-    g_object_unref(context);
-    return layout;
+    return Layout(context, font, emSize, text);
 }

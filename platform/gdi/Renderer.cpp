@@ -115,7 +115,7 @@ void DrawGradient(cairo_t* cr, const TGdiRecord& record)
     cairo_pattern_destroy(pattern);
 }
 
-void DrawText(cairo_t* cr, const TGdiRecord& record)
+void DrawText(cairo_t* cr, PangoContext* context, const TGdiRecord& record)
 {
     CFontEngine& engine = CFontEngine::Get();
     std::lock_guard<std::recursive_mutex> guard(engine.Lock());
@@ -133,7 +133,7 @@ void DrawText(cairo_t* cr, const TGdiRecord& record)
     cairo_save(cr);
     cairo_translate(cr, record.origin.x, record.origin.y);
     cairo_rotate(cr, -record.angle * kPi / 180.0);
-    PangoLayout* layout = engine.NewLayout(cr, record.font, record.emSize, record.text);
+    PangoLayout* layout = engine.NewLayout(cr, context, record.font, record.emSize, record.text);
     const double baseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
     if (record.inPath) {
         cairo_move_to(cr, 0, -baseline);
@@ -161,6 +161,9 @@ void DrawText(cairo_t* cr, const TGdiRecord& record)
 
 void QvRenderRecords(cairo_t* cr, const std::vector<TGdiRecord>& records, size_t begin, size_t end)
 {
+    CFontEngine& engine = CFontEngine::Get();
+    std::lock_guard<std::recursive_mutex> guard(engine.Lock());
+    PangoContext* context = engine.NewContext();
     cairo_path_t* path = nullptr;      // the path EndPath closed
     cairo_path_t* building = nullptr;  // since BeginPath; other drawing between must not take it
     for (size_t i = begin; i < end && i < records.size(); ++i) {
@@ -188,7 +191,7 @@ void QvRenderRecords(cairo_t* cr, const std::vector<TGdiRecord>& records, size_t
             }
             break;
         case TGdiRecord::Gradient: DrawGradient(cr, record); break;
-        case TGdiRecord::Text: DrawText(cr, record); break;
+        case TGdiRecord::Text: DrawText(cr, context, record); break;
         case TGdiRecord::PathBegin:
             if (building)
                 cairo_path_destroy(building);
@@ -239,4 +242,5 @@ void QvRenderRecords(cairo_t* cr, const std::vector<TGdiRecord>& records, size_t
     for (cairo_path_t* left : {path, building})
         if (left)
             cairo_path_destroy(left);
+    g_object_unref(context);
 }

@@ -39,9 +39,13 @@ public:
     TTextMeasure Measure(const LOGFONTA& font, double emSize, const std::string& text);
     TFontSizes Sizes(const LOGFONTA& font, double emSize);
 
-    // A layout of the text for drawing on cr, with the same font and metrics
-    // as Measure; the caller unrefs it. Hold Lock() while using it.
-    PangoLayout* NewLayout(cairo_t* cr, const LOGFONTA& font, double emSize, const std::string& text);
+    // A context for drawing, with the same metrics as Measure; the caller
+    // unrefs it. Hold Lock() while using it and its layouts.
+    PangoContext* NewContext();
+    // A layout of the text for drawing on cr with the context made for it;
+    // the caller unrefs it.
+    PangoLayout* NewLayout(cairo_t* cr, PangoContext* context, const LOGFONTA& font, double emSize,
+                           const std::string& text);
     std::recursive_mutex& Lock() { return m_lock; }
 
 private:
