@@ -83,15 +83,8 @@ PangoLayout* CFontEngine::Layout(PangoContext* context, const LOGFONTA& font, do
     PangoFontDescription* description = Description(font, emSize);
     pango_layout_set_font_description(layout, description);
     pango_font_description_free(description);
-    if (font.lfUnderline || font.lfStrikeOut) {
-        PangoAttrList* attributes = pango_attr_list_new();
-        if (font.lfUnderline)
-            pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-        if (font.lfStrikeOut)
-            pango_attr_list_insert(attributes, pango_attr_strikethrough_new(TRUE));
-        pango_layout_set_attributes(layout, attributes);
-        pango_attr_list_unref(attributes);
-    }
+    // Underline and strike-out are drawn by the renderer (TFontLines): pango
+    // scales their thickness by the device's transform once too often.
     const std::string valid = ValidText(text);
     pango_layout_set_text(layout, valid.data(), int(valid.size()));
     return layout;
@@ -144,6 +137,21 @@ TFontSizes CFontEngine::Sizes(const LOGFONTA& font, double emSize)
         widest = std::max(widest, Measure(font, emSize, std::string(1, c)).width);
     sizes.maximumWidth = widest;
     return sizes;
+}
+
+TFontLines CFontEngine::Lines(const LOGFONTA& font, double emSize)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    PangoFontDescription* description = Description(font, emSize);
+    PangoFontMetrics* metrics = pango_context_get_metrics(m_context, description, nullptr);
+    TFontLines lines;
+    lines.underlinePosition = double(pango_font_metrics_get_underline_position(metrics)) / PANGO_SCALE;
+    lines.underlineThickness = double(pango_font_metrics_get_underline_thickness(metrics)) / PANGO_SCALE;
+    lines.strikePosition = double(pango_font_metrics_get_strikethrough_position(metrics)) / PANGO_SCALE;
+    lines.strikeThickness = double(pango_font_metrics_get_strikethrough_thickness(metrics)) / PANGO_SCALE;
+    pango_font_metrics_unref(metrics);
+    pango_font_description_free(description);
+    return lines;
 }
 
 PangoContext* CFontEngine::NewContext()

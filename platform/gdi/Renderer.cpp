@@ -150,6 +150,17 @@ void DrawText(cairo_t* cr, PangoContext* context, const TGdiRecord& record)
         SetColor(cr, record.textColor);
         cairo_move_to(cr, 0, -baseline);
         pango_cairo_show_layout(cr, layout);
+        if (record.font.lfUnderline || record.font.lfStrikeOut) {
+            PangoRectangle logical{};
+            pango_layout_get_extents(layout, nullptr, &logical);
+            const double width = double(logical.width) / PANGO_SCALE;
+            const TFontLines lines = engine.Lines(record.font, record.emSize);
+            if (record.font.lfUnderline)
+                cairo_rectangle(cr, 0, -lines.underlinePosition, width, lines.underlineThickness);
+            if (record.font.lfStrikeOut)
+                cairo_rectangle(cr, 0, -lines.strikePosition, width, lines.strikeThickness);
+            cairo_fill(cr);
+        }
     }
     g_object_unref(layout);
     cairo_restore(cr);

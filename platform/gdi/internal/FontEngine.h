@@ -24,6 +24,15 @@ struct TFontSizes {
     double maximumWidth = 0;
 };
 
+// Where the lines of an underlined or struck-out font lie: distances above
+// the baseline (negative below) and thicknesses, in device units.
+struct TFontLines {
+    double underlinePosition = 0;
+    double underlineThickness = 0;
+    double strikePosition = 0;
+    double strikeThickness = 0;
+};
+
 class CFontEngine
 {
 public:
@@ -38,6 +47,7 @@ public:
     double EmSize(const LOGFONTA& font, double height, int dpiY);
     TTextMeasure Measure(const LOGFONTA& font, double emSize, const std::string& text);
     TFontSizes Sizes(const LOGFONTA& font, double emSize);
+    TFontLines Lines(const LOGFONTA& font, double emSize);
 
     // A context for drawing, with the same metrics as Measure; the caller
     // unrefs it. Hold Lock() while using it and its layouts.
