@@ -683,6 +683,34 @@ TEST_F(PrinterJob, OutlinedTurnedTextPrints)
     EXPECT_NEAR(595 - 12, right, 2);
 }
 
+// An underline hugs its text at 600 dpi as on the screen: the ink of an
+// underlined 12-point word is not much taller than the font's cell.
+TEST_F(PrinterJob, UnderlineStaysUnderTheText)
+{
+    REQUIRE_FONTS();
+    HDC dc = CreateDCA("WINSPOOL", "Paper", NULL, NULL);
+    ASSERT_NE(nullptr, dc);
+    DOCINFOA doc{sizeof(DOCINFOA), "Underline", "C:\\underline.ps", NULL, 0};
+    ASSERT_GT(StartDocA(dc, &doc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    LOGFONTA logical = Font("Arial", -100);
+    logical.lfUnderline = TRUE;
+    HFONT font = CreateFontIndirectA(&logical);
+    SelectObject(dc, font);
+    TextOutA(dc, 600, 600, "Nom", 3);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    const std::string path = QvMachineDir() + "/drive_c/underline.ps";
+    ASSERT_TRUE(qvtest::WaitFor([&] { return ReadFile(path).find("%%EOF") != std::string::npos; }));
+    const std::string box = RunCommand("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox '" + path + "' 2>&1");
+    int left = -1, bottom = -1, right = -1, top = -1;
+    ASSERT_EQ(4, std::sscanf(box.c_str(), "%%%%BoundingBox: %d %d %d %d", &left, &bottom, &right, &top)) << box;
+    EXPECT_LE(top - bottom, 14) << box;   // the cell of 12 points is 13.8 high
+}
+
 TEST_F(PrinterJob, DocumentCallsNeedAPrinterDcAndAnOpenDocument)
 {
     HDC screen = GetDC(NULL);
