@@ -308,6 +308,8 @@ bool SnapshotOf(HWND window, TSnapshotTarget& target)
     return false;
 }
 
+// The window is asked about before the DCs' lock is taken: its procedure may
+// be painting meanwhile, with the window's own lock held.
 HDC MakeWindowDC(HWND window)
 {
     RECT client{};
@@ -319,22 +321,21 @@ HDC MakeWindowDC(HWND window)
     dc->kind = window ? TDcKind::Window : TDcKind::Display;
     dc->profile = QvScreenProfile();
     dc->window = window;
-    HDC handle = QvNewDC(std::move(dc));
-    CDcLock locked(handle);
+    dc->windowClient = client;
     if (window) {
-        locked->state.clipped = true;
-        locked->state.clip = client;
+        dc->state.clipped = true;
+        dc->state.clip = client;
         TSnapshotTarget target;
         if (SnapshotOf(window, target)) {
             RECT rootRect{}, rect{};
             GetWindowRect(target.root, &rootRect);
             GetWindowRect(window, &rect);
-            locked->target = target.dc;
-            locked->surfaceOrigin = TDevicePoint{target.origin.x + double(rect.left - rootRect.left),
-                                                 target.origin.y + double(rect.top - rootRect.top)};
+            dc->target = target.dc;
+            dc->surfaceOrigin = TDevicePoint{target.origin.x + double(rect.left - rootRect.left),
+                                             target.origin.y + double(rect.top - rootRect.top)};
         }
     }
-    return handle;
+    return QvNewDC(std::move(dc));
 }
 
 } // namespace
@@ -344,7 +345,12 @@ HDC QvNewDC(std::unique_ptr<QvDC> dc)
     GdiTable& table = Table();
     std::lock_guard<std::recursive_mutex> guard(table.lock);
     QvDC* handle = dc.release();
+    // The objects a DC starts with; the clip of a window DC stays.
+    const bool clipped = handle->state.clipped;
+    const RECT clip = handle->state.clip;
     InitState(*handle);
+    handle->state.clipped = clipped;
+    handle->state.clip = clip;
     table.contexts.insert(handle);
     return handle;
 }
@@ -945,10 +951,7 @@ namespace {
 // The clip that a window DC starts with: its client area.
 RECT BaseClip(const QvDC& dc)
 {
-    RECT client{0, 0, dc.profile.physicalWidth, dc.profile.physicalHeight};
-    if (dc.window)
-        GetClientRect(dc.window, &client);
-    return client;
+    return dc.window ? dc.windowClient : RECT{0, 0, dc.profile.physicalWidth, dc.profile.physicalHeight};
 }
 
 int ClipKind(const QvDC& dc)

@@ -383,18 +383,19 @@ void PaintFrame(HDC dc, HWND window, const RECT& whole)
     DeleteObject(bold);
 }
 
+// The window's line in the display list; what it says is asked of the window
+// before the DCs' lock is taken.
 void Note(HDC dc, HWND window, const std::string& className)
 {
-    CDcLock locked(dc);
-    if (!locked)
-        return;
-    TGdiRecord record;
-    record.op = TGdiRecord::Mark;
     RECT rect{};
     GetWindowRect(window, &rect);
+    TGdiRecord record;
+    record.op = TGdiRecord::Mark;
     record.line = "Window " + className + " " + std::to_string(GetDlgCtrlID(window)) + " \"" + TextOf(window) +
                   "\" " + std::to_string(rect.right - rect.left) + "x" + std::to_string(rect.bottom - rect.top);
-    QvRecord(*locked, std::move(record));
+    CDcLock locked(dc);
+    if (locked)
+        QvRecord(*locked, std::move(record));
 }
 
 // Paints one window in the snapshot, through a DC of its own.

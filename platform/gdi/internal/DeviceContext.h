@@ -129,6 +129,7 @@ struct QvDC {
     // inside the snapshot of its top-level window).
     TDevicePoint surfaceOrigin{0, 0};
     HWND window = NULL;
+    RECT windowClient{};            // the window's client area when the DC was made
     // A window DC made during a snapshot draws into the snapshot's DC.
     HDC target = NULL;
     // Printer DCs
