@@ -156,12 +156,21 @@ extern "C" int WINAPI StartPage(HDC dc)
 
 extern "C" int WINAPI EndPage(HDC dc)
 {
+    ABORTPROC abortProc = nullptr;
+    {
+        CDcLock locked(dc);
+        if (!locked || !locked->job || !locked->job->inPage)
+            return SP_ERROR;
+        abortProc = locked->abortProc;
+    }
+    // The procedure runs messages as a rule, so it runs without the DCs' lock.
+    const bool goOn = !abortProc || abortProc(dc, 0);
     CDcLock locked(dc);
     if (!locked || !locked->job || !locked->job->inPage)
         return SP_ERROR;
     TPrintJob* job = locked->job;
     job->inPage = false;
-    if (locked->abortProc && !locked->abortProc(dc, 0)) {
+    if (!goOn) {
         EndJob(*locked, false);
         return SP_ERROR;
     }
