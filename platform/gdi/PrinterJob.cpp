@@ -193,12 +193,18 @@ extern "C" int WINAPI EndPage(HDC dc)
 
 extern "C" int WINAPI EndDoc(HDC dc)
 {
+    bool inPage = false;
+    {
+        CDcLock locked(dc);
+        if (!locked || !locked->job)
+            return SP_ERROR;
+        inPage = locked->job->inPage;
+    }
+    // A page left open is ended first, as EndPage would end it.
+    if (inPage && EndPage(dc) == SP_ERROR)
+        return SP_ERROR;
     CDcLock locked(dc);
     if (!locked || !locked->job)
-        return SP_ERROR;
-    if (locked->job->inPage)
-        EndPage(dc);
-    if (!locked->job)
         return SP_ERROR;
     Mark(*locked, TGdiRecord::Mark, "EndDoc");
     return EndJob(*locked, true) ? 1 : SP_ERROR;
