@@ -355,6 +355,84 @@ void PaintComboBox(CPainter& p)
            DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
+// The tabs along the top, the chosen one raised and joined to the page.
+void PaintTabControl(CPainter& p)
+{
+    const RECT& c = p.Client();
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(p.Dc(), &metrics);
+    const int height = metrics.tmHeight + 6;
+    p.Fill(c, kFace);
+    const RECT page{c.left, c.top + height, c.right, c.bottom};
+    p.Raised(page);
+    const LRESULT count = SendMessageA(p.Window(), TCM_GETITEMCOUNT, 0, 0);
+    const LRESULT chosen = SendMessageA(p.Window(), TCM_GETCURSEL, 0, 0);
+    int x = c.left + 2;
+    for (LRESULT i = 0; i < count && x < c.right; ++i) {
+        char text[256] = "";
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        SendMessageA(p.Window(), TCM_GETITEMA, WPARAM(i), LPARAM(&item));
+        SIZE size{};
+        GetTextExtentPoint32A(p.Dc(), text, int(std::strlen(text)), &size);
+        const bool on = i == chosen;
+        const RECT tab{x - (on ? 2 : 0), c.top + (on ? 0 : 2), x + size.cx + 12 + (on ? 2 : 0), page.top + (on ? 1 : 0)};
+        p.Fill(tab, kFace);
+        p.Line(tab.left, tab.bottom - 1, tab.left, tab.top, kHighlight);
+        p.Line(tab.left, tab.top, tab.right - 1, tab.top, kHighlight);
+        p.Line(tab.right - 1, tab.top, tab.right - 1, tab.bottom, kDarkShadow);
+        p.Text(text, RECT{tab.left, tab.top, tab.right, tab.bottom}, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        x += size.cx + 12;
+    }
+}
+
+// The items of a tree under their parents, indented, down to the collapsed
+// ones; the selection highlighted.
+void PaintTreeItems(CPainter& p, HTREEITEM first, int depth, int& y, HTREEITEM selected, int height)
+{
+    const RECT& c = p.Client();
+    for (HTREEITEM item = first; item && y < c.bottom;
+         item = HTREEITEM(SendMessageA(p.Window(), TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(item)))) {
+        char text[256] = "";
+        TVITEMA info{};
+        info.mask = TVIF_TEXT | TVIF_STATE;
+        info.hItem = item;
+        info.stateMask = TVIS_EXPANDED;
+        info.pszText = text;
+        info.cchTextMax = sizeof text;
+        SendMessageA(p.Window(), TVM_GETITEMA, 0, LPARAM(&info));
+        SIZE size{};
+        GetTextExtentPoint32A(p.Dc(), text, int(std::strlen(text)), &size);
+        const RECT row{c.left + 4 + depth * 16, y, c.left + 8 + depth * 16 + size.cx, y + height};
+        if (item == selected) {
+            p.Fill(row, kSelection);
+            SetTextColor(p.Dc(), kHighlight);
+        }
+        p.Text(text, RECT{row.left + 2, row.top, row.right, row.bottom}, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        if (item == selected)
+            SetTextColor(p.Dc(), kText);
+        y += height;
+        if (info.state & TVIS_EXPANDED)
+            PaintTreeItems(p, HTREEITEM(SendMessageA(p.Window(), TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(item))), depth + 1,
+                           y, selected, height);
+    }
+}
+
+void PaintTreeView(CPainter& p)
+{
+    PaintField(p, true);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(p.Dc(), &metrics);
+    const RECT& c = p.Client();
+    IntersectClipRect(p.Dc(), c.left + 2, c.top + 2, c.right - 2, c.bottom - 2);
+    int y = c.top + 2;
+    const auto root = HTREEITEM(SendMessageA(p.Window(), TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    const auto selected = HTREEITEM(SendMessageA(p.Window(), TVM_GETNEXTITEM, TVGN_CARET, 0));
+    PaintTreeItems(p, root, 0, y, selected, metrics.tmHeight + 2);
+}
+
 void PaintFrame(HDC dc, HWND window, const RECT& whole)
 {
     CPainter p(dc, window);
@@ -424,8 +502,10 @@ void PaintWindow(HWND window)
             PaintListBox(p);
         } else if (Is(className, "COMBOBOX")) {
             PaintComboBox(p);
-        } else if (Is(className, WC_TREEVIEWA) || Is(className, WC_TABCONTROLA)) {
-            PaintField(p, true);
+        } else if (Is(className, WC_TREEVIEWA)) {
+            PaintTreeView(p);
+        } else if (Is(className, WC_TABCONTROLA)) {
+            PaintTabControl(p);
         } else {
             p.Fill(p.Client(), kFace);
         }

@@ -15,6 +15,7 @@
 #include "platform/gdi/WinGdi.h"
 #include "platform/registry/RegImport.h"
 #include "platform/spooler/WinSpool.h"
+#include "platform/ui/CommCtrl.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Resource.h"
 #include "platform/win32/Machine.h"
@@ -488,6 +489,48 @@ TEST(DialogPicture, OfOneControlHasThatControlAlone)
     EXPECT_EQ(0u, list.find("Window BUTTON 1 \"OK\" 75x23\nFillRect 0 0 75 23 ")) << list;
     EXPECT_NE(std::string::npos, list.find("DrawText 0 0 75 23 DT_CENTER|DT_VCENTER|DT_SINGLELINE \"OK\""));
     EXPECT_EQ(std::string::npos, list.find("Cancel"));
+}
+
+// The tree shows its items down to the collapsed ones, the tab control its
+// tabs: the pages of the property sheets can be looked at.
+TEST(DialogPicture, ShowsTreeItemsAndTabs)
+{
+    REQUIRE_FONTS();
+    HWND dialog = CreateDialogParamA(GetModuleHandleA(NULL), MAKEINTRESOURCE(301), NULL,
+                                     [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR {
+                                         return message == WM_INITDIALOG;
+                                     },
+                                     0);
+    ASSERT_NE(nullptr, dialog);
+    HWND tree = GetDlgItem(dialog, 1100), tabs = GetDlgItem(dialog, 1101);
+    auto insert = [&](HTREEITEM parent, const char* text) {
+        TVINSERTSTRUCTA insertion{};
+        insertion.hParent = parent;
+        insertion.hInsertAfter = TVI_LAST;
+        insertion.item.mask = TVIF_TEXT;
+        insertion.item.pszText = const_cast<char*>(text);
+        return HTREEITEM(SendMessageA(tree, TVM_INSERTITEMA, 0, LPARAM(&insertion)));
+    };
+    HTREEITEM client = insert(TVI_ROOT, "Client");
+    insert(client, "Printers");
+    HTREEITEM server = insert(TVI_ROOT, "Server");
+    insert(server, "Hidden while collapsed");
+    SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, LPARAM(client));
+    for (const char* text : {"General", "Advanced"}) {
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<char*>(text);
+        SendMessageA(tabs, TCM_INSERTITEMA, WPARAM(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0)), LPARAM(&item));
+    }
+    std::string error;
+    EXPECT_TRUE(QvSnapshotWindow(dialog, Artefact("Options.png"), error)) << error;
+    HDC dc = QvSnapshotDC(dialog);
+    const std::string list = QvGdiDisplayList(dc);
+    DeleteDC(dc);
+    DestroyWindow(dialog);
+    for (const char* shown : {"\"Client\"", "\"Printers\"", "\"Server\"", "\"General\"", "\"Advanced\""})
+        EXPECT_NE(std::string::npos, list.find(shown)) << shown << "\n" << list;
+    EXPECT_EQ(std::string::npos, list.find("Hidden while collapsed"));
 }
 
 TEST(DialogPicture, IsAPngAPersonCanOpen)
