@@ -8,6 +8,7 @@ packages=(
     clang
     cmake
     dante-server
+    fontconfig
     fonts-liberation2
     g++
     ghostscript
