@@ -228,15 +228,14 @@ extern "C" int WINAPI SetAbortProc(HDC dc, ABORTPROC procedure)
     return 1;
 }
 
-extern "C" int WINAPI ExtEscape(HDC dc, int escape, int inputSize, LPCSTR input, int, LPSTR)
+extern "C" int WINAPI ExtEscape(HDC dc, int, int, LPCSTR, int, LPSTR)
 {
     CDcLock locked(dc);
     if (!locked)
-        return -1;
-    // No escape is supported, and QUERYESCSUPPORT says so for each.
-    if (escape == QUERYESCSUPPORT)
-        return inputSize >= int(sizeof(int)) && input ? 0 : -1;
-    return -1;
+        return SP_ERROR;
+    // No escape is implemented, which QUERYESCSUPPORT and every escape tell
+    // by 0.
+    return 0;
 }
 
 extern "C" int WINAPI Escape(HDC dc, int escape, int inputSize, LPCSTR input, LPVOID)

@@ -482,7 +482,8 @@ QVAPI int WINAPI AbortDoc(HDC dc);
 // Kept and called with 0 before each page is sent; FALSE from it aborts the
 // document.
 QVAPI int WINAPI SetAbortProc(HDC dc, ABORTPROC procedure);
-// QUERYESCSUPPORT tells whether an escape is supported: none is.
+// No escape is implemented: each gives 0, QUERYESCSUPPORT included;
+// SP_ERROR for a DC that is none.
 QVAPI int WINAPI Escape(HDC dc, int escape, int inputSize, LPCSTR input, LPVOID output);
 QVAPI int WINAPI ExtEscape(HDC dc, int escape, int inputSize, LPCSTR input, int outputSize, LPSTR output);
 

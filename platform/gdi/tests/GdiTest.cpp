@@ -768,6 +768,8 @@ TEST_F(PrinterJob, DocumentCallsNeedAPrinterDcAndAnOpenDocument)
     EXPECT_EQ(SP_ERROR, EndDoc(dc));
     int passthrough = PASSTHROUGH;
     EXPECT_EQ(0, Escape(dc, QUERYESCSUPPORT, sizeof passthrough, reinterpret_cast<LPCSTR>(&passthrough), NULL));
+    EXPECT_EQ(0, Escape(dc, PASSTHROUGH, 0, NULL, NULL));
+    EXPECT_EQ(SP_ERROR, Escape(NULL, PASSTHROUGH, 0, NULL, NULL));
     // An abort procedure that says no ends the document at the page's end.
     SetAbortProc(dc, [](HDC, int) -> BOOL { return FALSE; });
     ASSERT_GT(StartDocA(dc, &doc), 0);
