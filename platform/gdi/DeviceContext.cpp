@@ -276,15 +276,6 @@ long long Area(const RECT& r)
     return IsEmpty(r) ? 0 : (long long)(r.right - r.left) * (r.bottom - r.top);
 }
 
-// A logical rectangle as device units, ordered.
-RECT ToDeviceRect(const QvDC& dc, int left, int top, int right, int bottom)
-{
-    const TDevicePoint a = QvToDevice(dc, left, top);
-    const TDevicePoint b = QvToDevice(dc, right, bottom);
-    return RECT{LONG(std::lround(std::min(a.x, b.x))), LONG(std::lround(std::min(a.y, b.y))),
-                LONG(std::lround(std::max(a.x, b.x))), LONG(std::lround(std::max(a.y, b.y)))};
-}
-
 void Shift(TDevicePoint& point, const TDevicePoint& by)
 {
     point.x += by.x;
@@ -371,6 +362,14 @@ TDevicePoint QvToDevice(const QvDC& dc, double x, double y)
     const double sx = Scale(dc, false), sy = Scale(dc, true);
     // The metric and English modes have y growing upwards.
     return TDevicePoint{x * sx, dc.state.mapMode == MM_TEXT ? y : -y * sy};
+}
+
+RECT QvToDeviceRect(const QvDC& dc, const RECT& logical)
+{
+    const TDevicePoint a = QvToDevice(dc, logical.left, logical.top);
+    const TDevicePoint b = QvToDevice(dc, logical.right, logical.bottom);
+    return RECT{LONG(std::lround(std::min(a.x, b.x))), LONG(std::lround(std::min(a.y, b.y))),
+                LONG(std::lround(std::max(a.x, b.x))), LONG(std::lround(std::max(a.y, b.y)))};
 }
 
 double QvLengthToDevice(const QvDC& dc, double length, bool vertical)
@@ -985,7 +984,7 @@ extern "C" int WINAPI IntersectClipRect(HDC dc, int left, int top, int right, in
     CDcLock locked(dc);
     if (!locked)
         return ERROR;
-    const RECT rect = ToDeviceRect(*locked, left, top, right, bottom);
+    const RECT rect = QvToDeviceRect(*locked, RECT{left, top, right, bottom});
     locked->state.clip = locked->state.clipped ? Intersect(locked->state.clip, rect) : rect;
     locked->state.clipped = true;
     return ClipKind(*locked);

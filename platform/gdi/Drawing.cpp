@@ -63,18 +63,10 @@ TGdiRecord Shape(const QvDC& dc, TGdiRecord::Op op, const std::string& line)
     return record;
 }
 
-RECT DeviceRect(const QvDC& dc, const RECT& logical)
-{
-    const TDevicePoint a = QvToDevice(dc, logical.left, logical.top);
-    const TDevicePoint b = QvToDevice(dc, logical.right, logical.bottom);
-    return RECT{LONG(std::lround(std::min(a.x, b.x))), LONG(std::lround(std::min(a.y, b.y))),
-                LONG(std::lround(std::max(a.x, b.x))), LONG(std::lround(std::max(a.y, b.y)))};
-}
-
 void AddFill(QvDC& dc, const std::string& line, const RECT& logical, const LOGBRUSH& brush)
 {
     TGdiRecord record = Shape(dc, TGdiRecord::Fill, line);
-    const RECT device = DeviceRect(dc, logical);
+    const RECT device = QvToDeviceRect(dc, logical);
     record.points = {TDevicePoint{double(device.left), double(device.top)},
                      TDevicePoint{double(device.right), double(device.bottom)}};
     record.brush = brush;
@@ -317,7 +309,7 @@ BOOL RecordBox(HDC dc, TGdiRecord::Op op, const char* name, int left, int top, i
                               name + Ints({left, top, right, bottom}) + " " + QvDescribePen(locked->state.penInfo) +
                                   " " + QvDescribeBrush(locked->state.brushInfo) + " " +
                                   QvDescribeMapMode(locked->state.mapMode));
-    const RECT device = DeviceRect(*locked, RECT{left, top, right, bottom});
+    const RECT device = QvToDeviceRect(*locked, RECT{left, top, right, bottom});
     record.points = {TDevicePoint{double(device.left), double(device.top)},
                      TDevicePoint{double(device.right), double(device.bottom)}};
     record.inPath = locked->inPath;
@@ -478,7 +470,7 @@ extern "C" BOOL WINAPI ExtTextOutA(HDC dc, int x, int y, UINT options, const REC
     if (rect && (options & (ETO_OPAQUE | ETO_CLIPPED))) {
         line += Ints({rect->left, rect->top, rect->right, rect->bottom});
         prototype.hasRect = true;
-        prototype.rect = DeviceRect(*locked, *rect);
+        prototype.rect = QvToDeviceRect(*locked, *rect);
         prototype.rectOpaque = options & ETO_OPAQUE;
         prototype.rectClips = options & ETO_CLIPPED;
     }
@@ -498,7 +490,7 @@ extern "C" int WINAPI DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UIN
     CFontEngine& engine = CFontEngine::Get();
     const TTextMeasure cell = engine.Measure(font.font, font.em, "");
     const double lineHeight = std::round(cell.ascent + cell.descent);
-    const RECT box = DeviceRect(context, *rect);
+    const RECT box = QvToDeviceRect(context, *rect);
     const double width = box.right - box.left;
 
     const bool singleLine = format & DT_SINGLELINE;

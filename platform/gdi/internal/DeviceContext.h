@@ -159,6 +159,8 @@ HDC QvCreatePrinterDC(const std::string& printer, const std::vector<BYTE>& devMo
 
 // Logical units to device units and back, by the DC's mapping mode.
 TDevicePoint QvToDevice(const QvDC& dc, double x, double y);
+// A logical rectangle in device units, its corners ordered.
+RECT QvToDeviceRect(const QvDC& dc, const RECT& logical);
 double QvLengthToDevice(const QvDC& dc, double length, bool vertical);
 double QvLengthToLogical(const QvDC& dc, double length, bool vertical);
 
