@@ -8,14 +8,20 @@ packages=(
     clang
     cmake
     dante-server
+    fontconfig
+    fonts-liberation2
     g++
     ghostscript
     jq
-    libclang-rt-14-dev
+    libcairo2-dev
     libcjson-dev
+    libclang-rt-14-dev
     libexpat1-dev
+    libfontconfig-dev
+    libfreetype-dev
     libgmock-dev
     libgtest-dev
+    libpango1.0-dev
     libsqlite3-dev
     libssl-dev
     netbase
@@ -23,6 +29,7 @@ packages=(
     openssl
     passwd
     pkg-config
+    poppler-utils
     python3
     python3-aiosmtpd
     python3-ntlm-auth

@@ -5,8 +5,14 @@
 //   winctl <pid|title> type|replace <target> <text...>
 //   winctl <pid|title> select <target> <item...>
 //   winctl <pid|title> answer <button>
+//   winctl <pid|title> snapshot <target> <file.png>
 // A target is "#<control id>", "@<handle>", or a text or class name. A title
 // names the top-level window of a program of this session (QUORVANE_SESSION).
+// A snapshot's file is taken from this program's folder when it is relative,
+// as the program that paints it runs elsewhere.
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -16,7 +22,7 @@
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: winctl <pid|title> dump|click|type|replace|select|answer ...\n");
+        std::fprintf(stderr, "usage: winctl <pid|title> dump|click|type|replace|select|answer|snapshot ...\n");
         return 2;
     }
     const std::string who = argv[1];
@@ -31,8 +37,12 @@ int main(int argc, char** argv)
         }
     }
     std::string line;
+    const bool snapshot = std::string(argv[2]) == "snapshot";
     for (int i = 2; i < argc; ++i) {
         std::string word = argv[i];
+        char folder[PATH_MAX];
+        if (snapshot && i == argc - 1 && i > 3 && !word.empty() && word[0] != '/' && ::getcwd(folder, sizeof folder))
+            word = std::string(folder) + "/" + word;
         // Words before the last that hold spaces stay one word.
         if (i + 1 < argc && word.find(' ') != std::string::npos)
             word = "\"" + word + "\"";

@@ -458,6 +458,11 @@ void CWnd::OnClose()
     Default();
 }
 
+void CWnd::OnPaint()
+{
+    Default();
+}
+
 void CWnd::OnSysCommand(UINT, LPARAM)
 {
     Default();

@@ -6,8 +6,8 @@
 // takes to the window's own procedure. FromHandle gives the attached object
 // of a window, or a temporary one that only forwards, kept until the thread's
 // next idle time (DeleteTempMap). Differences from MFC: no creation
-// messages, painting, menus or device contexts; the handler members are the
-// ones the programs use.
+// messages or menus; device contexts are platform/mfc/DC.h; the handler
+// members are the ones the programs use.
 #include "platform/mfc/CmdTarget.h"
 #include "platform/mfc/String.h"
 #include "platform/ui/Controls.h"
@@ -144,6 +144,7 @@ protected:
     void OnTimer(UINT_PTR id);
     void OnMove(int x, int y);
     void OnClose();
+    void OnPaint();
     void OnSysCommand(UINT id, LPARAM lParam);
     void OnDestroy();
     void OnLButtonUp(UINT flags, CPoint point);
@@ -209,6 +210,7 @@ template <auto Member> BOOL QvOnSetCursor(CCmdTarget& target, UINT, WPARAM wPara
 #define ON_WM_TIMER() {WM_TIMER, 0, 0, 0, &QvOnTimer<&ThisClass::OnTimer>},
 #define ON_WM_MOVE() {WM_MOVE, 0, 0, 0, &QvOnMove<&ThisClass::OnMove>},
 #define ON_WM_CLOSE() {WM_CLOSE, 0, 0, 0, &QvOnVoid<&ThisClass::OnClose>},
+#define ON_WM_PAINT() {WM_PAINT, 0, 0, 0, &QvOnVoid<&ThisClass::OnPaint>},
 #define ON_WM_DESTROY() {WM_DESTROY, 0, 0, 0, &QvOnVoid<&ThisClass::OnDestroy>},
 #define ON_WM_SYSCOMMAND() {WM_SYSCOMMAND, 0, 0, 0, &QvOnSysCommand<&ThisClass::OnSysCommand>},
 #define ON_WM_LBUTTONUP() {WM_LBUTTONUP, 0, 0, 0, &QvOnMouse<&ThisClass::OnLButtonUp>},

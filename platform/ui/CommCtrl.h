@@ -30,9 +30,6 @@ typedef struct QvImageList* HIMAGELIST;
 #define CLR_NONE 0xFFFFFFFFL
 #define CLR_DEFAULT 0xFF000000L
 
-typedef DWORD COLORREF;
-#define RGB(r, g, b) ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
-
 // ---- tree view ---------------------------------------------------------------
 typedef struct QvTreeItem* HTREEITEM;
 

@@ -3,9 +3,10 @@
 // "LISTBOX" and "COMBOBOX" keep the state their messages set and read (check
 // state, texts, items with their data, the selection, images by handle) and
 // notify their parent as Windows does, with WM_COMMAND for the notification
-// codes below. Nothing is drawn: owner-drawn lists still ask their parent for
-// item heights (WM_MEASUREITEM) and sort through it (WM_COMPAREITEM), so that
-// drawing can follow. Differences from Windows: a combo box has no separate
+// codes below. They are drawn only into pictures of their window, by the
+// classic painter of platform/gdi/Snapshot.h; owner-drawn lists still ask
+// their parent for item heights (WM_MEASUREITEM) and sort through it
+// (WM_COMPAREITEM). Differences from Windows: a combo box has no separate
 // drop-down list window, and a list box keeps one selection (no multiple
 // selection styles).
 #include "platform/ui/Window.h"
@@ -241,7 +242,8 @@ typedef struct tagMEASUREITEMSTRUCT {
     ULONG_PTR itemData;
 } MEASUREITEMSTRUCT, *LPMEASUREITEMSTRUCT;
 
-// What the painting issue sends with WM_DRAWITEM; nothing sends it yet.
+// What WM_DRAWITEM carries; a picture of the window sends it for owner-drawn
+// buttons and statics.
 #define ODA_DRAWENTIRE 0x0001
 #define ODA_SELECT 0x0002
 #define ODA_FOCUS 0x0004

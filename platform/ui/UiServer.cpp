@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/gdi/Snapshot.h"
 #include "platform/ui/UiTest.h"
 #include "platform/ui/internal/ThreadQueue.h"
 #include "platform/ui/internal/WindowList.h"
@@ -126,6 +127,13 @@ bool Execute(const TUiCommand& command, std::string& answer, std::function<void(
             answer = "not a top-level window";
             return false;
         }
+    } else if (command.verb == "snapshot") {
+        std::string error;
+        if (!QvSnapshotWindow(window, arguments[0], error)) {
+            answer = error;
+            return false;
+        }
+        answer = arguments[0] + "\n";
     } else if (command.verb == "post") {
         const UINT message = UINT(std::strtoul(arguments[0].c_str(), nullptr, 0));
         if (!MayPost(message)) {

@@ -50,7 +50,8 @@ QVAPI std::string QvUiDump(HWND root);
 // "select <target> <item>", "type <target> <text>", "replace <target>
 // <text>", "answer <button>", "key <target> <key>", "show <target> <SW_
 // number>", "foreground <target>", "post <target> <message> <wParam>
-// <lParam>". A target is "#<id>" (a control id), "@<handle>" (decimal) or a
+// <lParam>", "snapshot <target> <host path of a PNG file>" (the window's
+// picture, platform/gdi/Snapshot.h). A target is "#<id>" (a control id), "@<handle>" (decimal) or a
 // text or class name; text and item run to the end of the line.
 struct TUiCommand {
     std::string verb;

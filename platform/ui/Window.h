@@ -12,8 +12,8 @@
 // one WM_TIMER however long the thread was kept from its loop. Timers run on
 // the tick count, which tests set with platform/win32/TestClock.h.
 // Differences from Windows: there is no screen, no keyboard or mouse (input
-// comes from the test interface, platform/ui/UiTest.h) and no painting
-// (invalidation is kept for a later renderer); messages to a window whose
+// comes from the test interface, platform/ui/UiTest.h), and windows are
+// painted only into pictures (platform/gdi/Snapshot.h); messages to a window whose
 // thread has ended fail with ERROR_INVALID_WINDOW_HANDLE, though the window
 // stays in the table until someone destroys it; any thread may destroy a
 // window, and its handler runs the destruction messages on the thread that
@@ -323,7 +323,7 @@ QVAPI UINT WINAPI RegisterWindowMessageA(LPCSTR name);
 // 0 with ERROR_INVALID_WINDOW_HANDLE for a window that is none.
 QVAPI UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC procedure);
 QVAPI BOOL WINAPI KillTimer(HWND window, UINT_PTR id);
-// Asks for WM_PAINT (the rectangle is kept for a later renderer); Validate
+// Asks for WM_PAINT (the rectangle is BeginPaint's rcPaint); Validate
 // takes the request back, as DefWindowProc does on WM_PAINT; UpdateWindow
 // sends WM_PAINT at once when one is asked for.
 QVAPI BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL erase);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/WinGdi.h"
 #include "platform/win32/Types.h"
 
 #define CDERR_DIALOGFAILURE 0xFFFF
@@ -184,15 +185,13 @@ extern "C" {
 // without a default printer, PDERR_PRINTERNOTFOUND for a printer the spooler
 // does not have, PDERR_RETDEFFAILURE for PD_RETURNDEFAULT with blocks given.
 QVAPI BOOL WINAPI PrintDlgA(LPPRINTDLGA dialog);
-// Frees a device context that PrintDlg made.
-QVAPI BOOL WINAPI DeleteDC(HDC dc);
 }
 #define PrintDlg PrintDlgA
 
 // Queues the answer of a coming print dialog: a printer name, or empty for Cancel.
 QVAPI void QvScriptPrintDialog(const std::string& printer);
-// What a printer device context stands for until drawing comes: the printer
-// and the DEVMODE bytes it was made with (empty for the printer's defaults).
+// The printer of a printer device context and the DEVMODE bytes it was made
+// with (empty for the printer's defaults); FALSE for any other DC.
 struct QvPrinterDC {
     std::string printer;
     std::vector<BYTE> devMode;

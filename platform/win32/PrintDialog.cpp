@@ -1,28 +1,22 @@
 // Stands in for the print dialog (see CommDlg.h). The device context it gives
-// is a record of the printer and its DEVMODE only: drawing on it belongs to
-// the GDI stand-in, which takes these records over.
+// is GDI's printer DC (platform/gdi/WinGdi.h) of the chosen printer and the
+// caller's DEVMODE.
 #include <cstring>
 #include <deque>
-#include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/gdi/internal/DeviceContext.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/CommDlg.h"
 #include "platform/win32/Memory.h"
-
-struct QvDC {
-    QvPrinterDC printer;
-};
 
 namespace {
 
 struct PrintDialogState {
     std::mutex lock;
     std::deque<std::string> answers;
-    std::set<QvDC*> contexts;
 };
 
 PrintDialogState& State()
@@ -106,28 +100,14 @@ extern "C" BOOL WINAPI PrintDlgA(LPPRINTDLGA dialog)
         GlobalFree(dialog->hDevNames);
     dialog->hDevNames = MakeDevNames(printer, port, hasDefault && printer == defaultName);
     if (dialog->Flags & (PD_RETURNDC | PD_RETURNIC)) {
-        auto context = std::make_unique<QvDC>();
-        context->printer.printer = printer;
-        if (const BYTE* devMode = dialog->hDevMode ? static_cast<const BYTE*>(GlobalLock(dialog->hDevMode)) : nullptr) {
-            context->printer.devMode.assign(devMode, devMode + GlobalSize(dialog->hDevMode));
+        std::vector<BYTE> devMode;
+        if (const BYTE* bytes = dialog->hDevMode ? static_cast<const BYTE*>(GlobalLock(dialog->hDevMode)) : nullptr) {
+            devMode.assign(bytes, bytes + GlobalSize(dialog->hDevMode));
             GlobalUnlock(dialog->hDevMode);
         }
-        PrintDialogState& state = State();
-        std::lock_guard<std::mutex> guard(state.lock);
-        dialog->hDC = context.get();
-        state.contexts.insert(context.release());
+        dialog->hDC = QvCreatePrinterDC(printer, devMode);
     }
     QvSetCommDlgExtendedError(0);
-    return TRUE;
-}
-
-extern "C" BOOL WINAPI DeleteDC(HDC dc)
-{
-    PrintDialogState& state = State();
-    std::lock_guard<std::mutex> guard(state.lock);
-    if (!state.contexts.erase(dc))
-        return FALSE;
-    delete dc;
     return TRUE;
 }
 
@@ -138,12 +118,3 @@ void QvScriptPrintDialog(const std::string& printer)
     state.answers.push_back(printer);
 }
 
-BOOL QvGetPrinterDC(HDC dc, QvPrinterDC* info)
-{
-    PrintDialogState& state = State();
-    std::lock_guard<std::mutex> guard(state.lock);
-    if (!info || !state.contexts.count(dc))
-        return FALSE;
-    *info = dc->printer;
-    return TRUE;
-}

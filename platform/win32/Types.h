@@ -103,6 +103,12 @@ typedef HICON HCURSOR;
 typedef struct QvBrush* HBRUSH;
 typedef struct QvBitmap* HBITMAP;
 typedef struct QvDC* HDC;
+typedef void* HGDIOBJ;
+typedef struct QvPen* HPEN;
+typedef struct QvFont* HFONT;
+typedef struct QvRgn* HRGN;
+typedef DWORD COLORREF;
+#define RGB(r, g, b) ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
 typedef WORD ATOM;
 typedef struct QvKey* HKEY;
 typedef HKEY* PHKEY;

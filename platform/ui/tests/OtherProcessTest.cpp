@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "platform/ui/UiTest.h"
 #include "platform/ui/Window.h"
+#include "platform/win32/Machine.h"
 #include "testing/ChildProcess.h"
 
 namespace {
@@ -126,6 +128,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, WinCtl, ::testing::Values(
     WinCtlCase{{"PID", "click", "#999"}, 1, "no window '#999'", nullptr},
     WinCtlCase{{"PID", "answer", "OK"}, 1, "no message box", nullptr},
     WinCtlCase{{"PID", "explode"}, 2, "unknown command 'explode'", nullptr},
-    WinCtlCase{{"Nobody Here", "dump"}, 1, "no window titled 'Nobody Here'", nullptr}));
+    WinCtlCase{{"Nobody Here", "dump"}, 1, "no window titled 'Nobody Here'", nullptr},
+    WinCtlCase{{"PID", "snapshot", "#200", "/nonexistent-folder/x.png"}, 1, "cannot write /nonexistent-folder/x.png",
+               nullptr}));
+
+// A person can look at the running program's window: winctl has it painted
+// into a PNG file.
+TEST(WinCtlSnapshot, WritesThePictureOfTheWindow)
+{
+    WindowHost host(nullptr, "Quorvane Demo");
+    ASSERT_FALSE(host.Child().WaitFor("ready").empty());
+    const std::string path = QvMachineDir() + "/demo window.png";
+    ChildProcess winctl({QV_WINCTL_PATH, std::to_string(host.Child().Pid()), "snapshot", "Quorvane Demo", path});
+    EXPECT_EQ(0, winctl.WaitExit()) << winctl.Output();
+    std::ifstream in(path, std::ios::binary);
+    std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(std::string("\x89PNG\r\n\x1a\n", 8), png.substr(0, 8));
+}
 
 } // namespace

@@ -1,0 +1,244 @@
+// Stands in for GDI's printing: a printer DC's document is a job of the
+// spooler (OpenPrinter, StartDocPrinter, WritePrinter, EndDocPrinter), and
+// each page is rendered by cairo into the job's PostScript (or PDF) as it
+// ends, so the job goes through the printer's port monitor like any
+// application's.
+#include <strings.h>
+
+#include <cstring>
+#include <memory>
+
+#include <cairo-pdf.h>
+#include <cairo-ps.h>
+
+#include "platform/gdi/internal/DeviceContext.h"
+#include "platform/gdi/internal/Renderer.h"
+#include "platform/spooler/WinSpool.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/WinError.h"
+
+struct TPrintJob {
+    HANDLE printer = NULL;
+    DWORD id = 0;
+    cairo_surface_t* surface = nullptr;
+    size_t pageStart = 0;
+    bool inPage = false;
+    bool aborted = false;
+    bool failed = false;
+    DWORD error = 0;
+};
+
+namespace {
+
+cairo_status_t WriteToPrinter(void* closure, const unsigned char* data, unsigned int length)
+{
+    auto* job = static_cast<TPrintJob*>(closure);
+    if (job->aborted)
+        return CAIRO_STATUS_SUCCESS;
+    DWORD written = 0;
+    if (job->failed || !WritePrinter(job->printer, const_cast<unsigned char*>(data), length, &written) ||
+        written != length) {
+        if (!job->failed)
+            job->error = GetLastError();
+        job->failed = true;
+        return CAIRO_STATUS_WRITE_ERROR;
+    }
+    return CAIRO_STATUS_SUCCESS;
+}
+
+bool EndsWithPdf(LPCSTR output)
+{
+    const size_t length = output ? std::strlen(output) : 0;
+    return length >= 4 && strcasecmp(output + length - 4, ".pdf") == 0;
+}
+
+// A document name fit for one line of the document's header.
+std::string TitleOf(LPCSTR name)
+{
+    std::string title;
+    for (const char* p = name ? name : ""; *p && title.size() < 200; ++p)
+        title += (*p == '\r' || *p == '\n') ? ' ' : *p;
+    return title;
+}
+
+void Mark(QvDC& dc, TGdiRecord::Op op, const std::string& line)
+{
+    TGdiRecord record;
+    record.op = op;
+    record.line = line;
+    dc.records.push_back(std::move(record));
+}
+
+// Whether the job was printed.
+bool EndJob(QvDC& dc, bool print)
+{
+    TPrintJob* job = dc.job;
+    dc.job = nullptr;
+    job->aborted = !print;
+    cairo_surface_finish(job->surface);
+    const bool rendered = cairo_surface_status(job->surface) == CAIRO_STATUS_SUCCESS && !job->failed;
+    cairo_surface_destroy(job->surface);
+    if (print && rendered) {
+        if (!EndDocPrinter(job->printer))
+            job->failed = true, job->error = GetLastError();
+    } else {
+        AbortPrinter(job->printer);
+    }
+    ClosePrinter(job->printer);
+    const bool printed = print && rendered && !job->failed;
+    if (job->failed)
+        SetLastError(job->error);
+    delete job;
+    return printed;
+}
+
+} // namespace
+
+void QvAbortPrintJob(QvDC& dc)
+{
+    if (dc.job)
+        EndJob(dc, false);
+}
+
+extern "C" int WINAPI StartDocA(HDC dc, const DOCINFOA* doc)
+{
+    CDcLock locked(dc);
+    if (!locked || locked->kind != TDcKind::Printer || !doc) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return SP_ERROR;
+    }
+    if (locked->job) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return SP_ERROR;
+    }
+    auto job = std::make_unique<TPrintJob>();
+    if (!OpenPrinterA(locked->printer.c_str(), &job->printer, NULL))
+        return SP_ERROR;
+    DOC_INFO_1A info{};
+    info.pDocName = const_cast<LPSTR>(doc->lpszDocName ? doc->lpszDocName : "");
+    info.pOutputFile = const_cast<LPSTR>(doc->lpszOutput);
+    info.pDatatype = const_cast<LPSTR>("RAW");
+    job->id = StartDocPrinterA(job->printer, 1, reinterpret_cast<LPBYTE>(&info));
+    if (!job->id) {
+        const DWORD error = GetLastError();
+        ClosePrinter(job->printer);
+        SetLastError(error);
+        return SP_ERROR;
+    }
+    const TDeviceProfile& profile = locked->profile;
+    const double width = profile.physicalWidth * 72.0 / profile.dpiX;
+    const double height = profile.physicalHeight * 72.0 / profile.dpiY;
+    const std::string title = TitleOf(doc->lpszDocName);
+    if (EndsWithPdf(doc->lpszOutput)) {
+        job->surface = cairo_pdf_surface_create_for_stream(WriteToPrinter, job.get(), width, height);
+        cairo_pdf_surface_set_metadata(job->surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
+    } else {
+        job->surface = cairo_ps_surface_create_for_stream(WriteToPrinter, job.get(), width, height);
+        cairo_ps_surface_dsc_comment(job->surface, ("%%Title: " + title).c_str());
+    }
+    locked->records.clear();
+    Mark(*locked, TGdiRecord::Mark, "StartDoc \"" + title + "\"");
+    const int id = int(job->id);
+    locked->job = job.release();
+    return id;
+}
+
+extern "C" int WINAPI StartPage(HDC dc)
+{
+    CDcLock locked(dc);
+    if (!locked || !locked->job || locked->job->inPage)
+        return SP_ERROR;
+    Mark(*locked, TGdiRecord::PageStart, "StartPage");
+    locked->job->pageStart = locked->records.size();
+    locked->job->inPage = true;
+    return 1;
+}
+
+extern "C" int WINAPI EndPage(HDC dc)
+{
+    ABORTPROC abortProc = nullptr;
+    {
+        CDcLock locked(dc);
+        if (!locked || !locked->job || !locked->job->inPage)
+            return SP_ERROR;
+        abortProc = locked->abortProc;
+    }
+    // The procedure runs messages as a rule, so it runs without the DCs' lock.
+    const bool goOn = !abortProc || abortProc(dc, 0);
+    CDcLock locked(dc);
+    if (!locked || !locked->job || !locked->job->inPage)
+        return SP_ERROR;
+    TPrintJob* job = locked->job;
+    job->inPage = false;
+    if (!goOn) {
+        EndJob(*locked, false);
+        return SP_ERROR;
+    }
+    const TDeviceProfile& profile = locked->profile;
+    cairo_t* cr = cairo_create(job->surface);
+    cairo_scale(cr, 72.0 / profile.dpiX, 72.0 / profile.dpiY);
+    QvRenderRecords(cr, locked->records, job->pageStart, locked->records.size());
+    cairo_show_page(cr);
+    const bool rendered = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    Mark(*locked, TGdiRecord::PageEnd, "EndPage");
+    if (!rendered || job->failed) {
+        const DWORD error = job->failed ? job->error : ERROR_WRITE_FAULT;
+        EndJob(*locked, false);
+        SetLastError(error);
+        return SP_ERROR;
+    }
+    return 1;
+}
+
+extern "C" int WINAPI EndDoc(HDC dc)
+{
+    bool inPage = false;
+    {
+        CDcLock locked(dc);
+        if (!locked || !locked->job)
+            return SP_ERROR;
+        inPage = locked->job->inPage;
+    }
+    // A page left open is ended first, as EndPage would end it.
+    if (inPage && EndPage(dc) == SP_ERROR)
+        return SP_ERROR;
+    CDcLock locked(dc);
+    if (!locked || !locked->job)
+        return SP_ERROR;
+    Mark(*locked, TGdiRecord::Mark, "EndDoc");
+    return EndJob(*locked, true) ? 1 : SP_ERROR;
+}
+
+extern "C" int WINAPI AbortDoc(HDC dc)
+{
+    CDcLock locked(dc);
+    if (!locked || !locked->job)
+        return SP_ERROR;
+    EndJob(*locked, false);
+    return 1;
+}
+
+extern "C" int WINAPI SetAbortProc(HDC dc, ABORTPROC procedure)
+{
+    CDcLock locked(dc);
+    if (!locked || locked->kind != TDcKind::Printer)
+        return SP_ERROR;
+    locked->abortProc = procedure;
+    return 1;
+}
+
+extern "C" int WINAPI ExtEscape(HDC dc, int, int, LPCSTR, int, LPSTR)
+{
+    CDcLock locked(dc);
+    if (!locked)
+        return SP_ERROR;
+    // No escape is implemented, which QUERYESCSUPPORT and every escape tell
+    // by 0.
+    return 0;
+}
+
+extern "C" int WINAPI Escape(HDC dc, int escape, int inputSize, LPCSTR input, LPVOID)
+{
+    return ExtEscape(dc, escape, inputSize, input, 0, nullptr);
+}

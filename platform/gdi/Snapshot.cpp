@@ -1,0 +1,614 @@
+// Pictures of windows (platform/gdi/Snapshot.h): the classic look of the
+// standard controls drawn with GDI calls from the state the controls keep.
+#include "platform/gdi/Snapshot.h"
+
+#include <strings.h>
+
+#include <cairo.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/gdi/internal/Renderer.h"
+#include "platform/gdi/internal/Snapshot.h"
+#include "platform/ui/CommCtrl.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Dialog.h"
+
+namespace {
+
+// The colours of the classic scheme.
+const COLORREF kFace = RGB(212, 208, 200);
+const COLORREF kHighlight = RGB(255, 255, 255);
+const COLORREF kLight = RGB(212, 208, 200);
+const COLORREF kShadow = RGB(128, 128, 128);
+const COLORREF kDarkShadow = RGB(64, 64, 64);
+const COLORREF kWindow = RGB(255, 255, 255);
+const COLORREF kText = RGB(0, 0, 0);
+const COLORREF kGrayText = RGB(128, 128, 128);
+const COLORREF kSelection = RGB(10, 36, 106);
+const COLORREF kCaptionFrom = RGB(10, 36, 106);
+const COLORREF kCaptionTo = RGB(166, 202, 240);
+
+const int kFrame = 4;
+const int kCaption = 18;
+
+struct Targets {
+    std::mutex lock;
+    std::map<HWND, TSnapshotTarget> byRoot;
+};
+
+Targets& TheTargets()
+{
+    static Targets* targets = new Targets;
+    return *targets;
+}
+
+// Registers the snapshot while it is being painted.
+class CSnapshotScope
+{
+public:
+    CSnapshotScope(const TSnapshotTarget& target) : m_root(target.root)
+    {
+        std::lock_guard<std::mutex> guard(TheTargets().lock);
+        TheTargets().byRoot[m_root] = target;
+    }
+    ~CSnapshotScope()
+    {
+        std::lock_guard<std::mutex> guard(TheTargets().lock);
+        TheTargets().byRoot.erase(m_root);
+    }
+    CSnapshotScope(const CSnapshotScope&) = delete;
+    CSnapshotScope& operator=(const CSnapshotScope&) = delete;
+
+private:
+    HWND m_root;
+};
+
+std::string ClassOf(HWND window)
+{
+    char name[256] = "";
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+bool Is(const std::string& className, const char* name)
+{
+    return strcasecmp(className.c_str(), name) == 0;
+}
+
+std::string TextOf(HWND window)
+{
+    std::vector<char> text(size_t(GetWindowTextLengthA(window)) + 1);
+    GetWindowTextA(window, text.data(), int(text.size()));
+    return text.data();
+}
+
+// Paints with one DC's objects, putting back what it found.
+class CPainter
+{
+public:
+    CPainter(HDC dc, HWND window) : m_dc(dc), m_window(window)
+    {
+        GetClientRect(window, &m_client);
+        LOGFONTA font{};
+        font.lfHeight = -11;
+        font.lfWeight = FW_NORMAL;
+        std::strcpy(font.lfFaceName, "MS Shell Dlg");
+        m_font = CreateFontIndirectA(&font);
+        m_oldFont = SelectObject(dc, m_font);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, IsWindowEnabled(window) ? kText : kGrayText);
+    }
+    ~CPainter()
+    {
+        SelectObject(m_dc, m_oldFont);
+        DeleteObject(m_font);
+    }
+    CPainter(const CPainter&) = delete;
+    CPainter& operator=(const CPainter&) = delete;
+
+    void Fill(const RECT& rect, COLORREF color)
+    {
+        HBRUSH brush = CreateSolidBrush(color);
+        FillRect(m_dc, &rect, brush);
+        DeleteObject(brush);
+    }
+    void Line(int x1, int y1, int x2, int y2, COLORREF color)
+    {
+        HPEN pen = CreatePen(PS_SOLID, 1, color);
+        HGDIOBJ old = SelectObject(m_dc, pen);
+        MoveToEx(m_dc, x1, y1, nullptr);
+        LineTo(m_dc, x2, y2);
+        SelectObject(m_dc, old);
+        DeleteObject(pen);
+    }
+    // A 3D edge: light top and left, dark bottom and right (reversed: sunken).
+    void Edge(RECT r, COLORREF topLeft, COLORREF bottomRight)
+    {
+        Line(r.left, r.bottom - 1, r.left, r.top, topLeft);
+        Line(r.left, r.top, r.right - 1, r.top, topLeft);
+        Line(r.right - 1, r.top, r.right - 1, r.bottom - 1, bottomRight);
+        Line(r.right - 1, r.bottom - 1, r.left - 1, r.bottom - 1, bottomRight);
+    }
+    void Raised(RECT r)
+    {
+        Edge(r, kHighlight, kDarkShadow);
+        Edge(RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, kLight, kShadow);
+    }
+    void Sunken(RECT r)
+    {
+        Edge(r, kShadow, kHighlight);
+        Edge(RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, kDarkShadow, kLight);
+    }
+    void Text(const std::string& text, RECT r, UINT format)
+    {
+        DrawTextA(m_dc, text.c_str(), -1, &r, format);
+    }
+
+    HDC Dc() const { return m_dc; }
+    HWND Window() const { return m_window; }
+    const RECT& Client() const { return m_client; }
+
+private:
+    HDC m_dc;
+    HWND m_window;
+    RECT m_client{};
+    HFONT m_font = NULL;
+    HGDIOBJ m_oldFont = NULL;
+};
+
+void PaintButton(CPainter& p)
+{
+    const DWORD style = DWORD(GetWindowLongA(p.Window(), GWL_STYLE));
+    const DWORD type = style & BS_TYPEMASK;
+    const RECT& c = p.Client();
+    const std::string text = TextOf(p.Window());
+    const LRESULT check = SendMessageA(p.Window(), BM_GETCHECK, 0, 0);
+    switch (type) {
+    case BS_GROUPBOX: {
+        SIZE size{};
+        GetTextExtentPoint32A(p.Dc(), text.c_str(), int(text.size()), &size);
+        const int middle = size.cy / 2;
+        p.Edge(RECT{c.left, c.top + middle, c.right, c.bottom}, kShadow, kHighlight);
+        p.Edge(RECT{c.left + 1, c.top + middle + 1, c.right, c.bottom}, kHighlight, kShadow);
+        if (!text.empty()) {
+            p.Fill(RECT{c.left + 7, c.top, c.left + 9 + size.cx, c.top + size.cy}, kFace);
+            p.Text(text, RECT{c.left + 8, c.top, c.right, c.top + size.cy}, DT_LEFT | DT_SINGLELINE);
+        }
+        return;
+    }
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE:
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON: {
+        const int box = 13;
+        const int top = c.top + (c.bottom - c.top - box) / 2;
+        const RECT mark{c.left, top, c.left + box, top + box};
+        const bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+        if (radio) {
+            HPEN pen = CreatePen(PS_SOLID, 1, kShadow);
+            HBRUSH brush = CreateSolidBrush(kWindow);
+            HGDIOBJ oldPen = SelectObject(p.Dc(), pen);
+            HGDIOBJ oldBrush = SelectObject(p.Dc(), brush);
+            Ellipse(p.Dc(), mark.left, mark.top, mark.right, mark.bottom);
+            if (check == BST_CHECKED) {
+                SelectObject(p.Dc(), GetStockObject(BLACK_BRUSH));
+                SelectObject(p.Dc(), GetStockObject(NULL_PEN));
+                Ellipse(p.Dc(), mark.left + 4, mark.top + 4, mark.right - 4, mark.bottom - 4);
+            }
+            SelectObject(p.Dc(), oldPen);
+            SelectObject(p.Dc(), oldBrush);
+            DeleteObject(pen);
+            DeleteObject(brush);
+        } else {
+            p.Fill(mark, check == BST_INDETERMINATE ? kFace : kWindow);
+            p.Sunken(mark);
+            if (check != BST_UNCHECKED) {
+                const COLORREF ink = check == BST_CHECKED ? kText : kShadow;
+                for (int i = 0; i < 3; ++i) {
+                    p.Line(mark.left + 3, mark.top + 5 + i, mark.left + 5, mark.top + 7 + i, ink);
+                    p.Line(mark.left + 5, mark.top + 7 + i, mark.left + 10, mark.top + 2 + i, ink);
+                }
+            }
+        }
+        p.Text(text, RECT{mark.right + 4, c.top, c.right, c.bottom}, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        return;
+    }
+    default: {
+        p.Fill(c, kFace);
+        if (type == BS_DEFPUSHBUTTON) {
+            p.Edge(c, kText, kText);
+            p.Raised(RECT{c.left + 1, c.top + 1, c.right - 1, c.bottom - 1});
+        } else {
+            p.Raised(c);
+        }
+        p.Text(text, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        return;
+    }
+    }
+}
+
+void PaintStatic(CPainter& p)
+{
+    const DWORD style = DWORD(GetWindowLongA(p.Window(), GWL_STYLE));
+    const RECT& c = p.Client();
+    switch (style & SS_TYPEMASK) {
+    case SS_BLACKRECT: p.Fill(c, kText); return;
+    case SS_ETCHEDHORZ:
+        p.Line(c.left, c.top, c.right, c.top, kShadow);
+        p.Line(c.left, c.top + 1, c.right, c.top + 1, kHighlight);
+        return;
+    case SS_ICON:
+    case SS_BITMAP:
+        // Images are known by name and size only: their place is shown.
+        p.Sunken(c);
+        return;
+    default: break;
+    }
+    if (style & SS_SUNKEN)
+        p.Sunken(c);
+    UINT format = (style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
+    switch (style & SS_TYPEMASK) {
+    case SS_CENTER: format |= DT_CENTER | DT_WORDBREAK; break;
+    case SS_RIGHT: format |= DT_RIGHT | DT_WORDBREAK; break;
+    case SS_LEFTNOWORDWRAP: format |= DT_LEFT; break;
+    default: format |= DT_LEFT | DT_WORDBREAK; break;
+    }
+    if (style & SS_CENTERIMAGE)
+        format = (format & ~DT_WORDBREAK) | DT_VCENTER | DT_SINGLELINE;
+    p.Text(TextOf(p.Window()), c, format);
+}
+
+void PaintField(CPainter& p, bool withBorder)
+{
+    const RECT& c = p.Client();
+    p.Fill(c, IsWindowEnabled(p.Window()) ? kWindow : kFace);
+    if (withBorder)
+        p.Sunken(c);
+}
+
+void PaintEdit(CPainter& p)
+{
+    const DWORD style = DWORD(GetWindowLongA(p.Window(), GWL_STYLE));
+    const DWORD exStyle = DWORD(GetWindowLongA(p.Window(), GWL_EXSTYLE));
+    const bool readOnly = style & ES_READONLY;
+    PaintField(p, (exStyle & WS_EX_CLIENTEDGE) || (style & WS_BORDER));
+    if (readOnly)
+        p.Fill(RECT{p.Client().left + 2, p.Client().top + 2, p.Client().right - 2, p.Client().bottom - 2}, kFace);
+    std::string text = TextOf(p.Window());
+    if (style & ES_PASSWORD)
+        text.assign(text.size(), '*');
+    const RECT inner{p.Client().left + 4, p.Client().top + 2, p.Client().right - 4, p.Client().bottom - 2};
+    UINT format = DT_NOPREFIX | ((style & ES_CENTER) ? DT_CENTER : (style & ES_RIGHT) ? DT_RIGHT : DT_LEFT);
+    format |= (style & ES_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER;
+    p.Text(text, inner, format);
+}
+
+std::string ItemText(HWND window, UINT lengthMessage, UINT textMessage, LRESULT index)
+{
+    const LRESULT length = SendMessageA(window, lengthMessage, WPARAM(index), 0);
+    if (length < 0)
+        return std::string();
+    std::vector<char> text(size_t(length) + 1);
+    SendMessageA(window, textMessage, WPARAM(index), LPARAM(text.data()));
+    return text.data();
+}
+
+void PaintListBox(CPainter& p)
+{
+    PaintField(p, true);
+    const RECT& c = p.Client();
+    const LRESULT count = SendMessageA(p.Window(), LB_GETCOUNT, 0, 0);
+    const LRESULT selected = SendMessageA(p.Window(), LB_GETCURSEL, 0, 0);
+    const LRESULT top = std::max<LRESULT>(0, SendMessageA(p.Window(), LB_GETTOPINDEX, 0, 0));
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(p.Dc(), &metrics);
+    const int height = std::max<int>(1, metrics.tmHeight + 2);
+    IntersectClipRect(p.Dc(), c.left + 2, c.top + 2, c.right - 2, c.bottom - 2);
+    int y = c.top + 2;
+    for (LRESULT i = top; i < count && y < c.bottom - 2; ++i, y += height) {
+        const RECT row{c.left + 2, y, c.right - 2, y + height};
+        if (i == selected) {
+            p.Fill(row, kSelection);
+            SetTextColor(p.Dc(), kHighlight);
+        }
+        p.Text(ItemText(p.Window(), LB_GETTEXTLEN, LB_GETTEXT, i), RECT{row.left + 2, row.top, row.right, row.bottom},
+               DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        if (i == selected)
+            SetTextColor(p.Dc(), kText);
+    }
+}
+
+void PaintComboBox(CPainter& p)
+{
+    const RECT& c = p.Client();
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(p.Dc(), &metrics);
+    // The field is one line high; the rest of the window is its drop-down list.
+    const int height = std::min<int>(c.bottom - c.top, metrics.tmHeight + 8);
+    const RECT field{c.left, c.top, c.right, c.top + height};
+    p.Fill(field, kWindow);
+    p.Sunken(field);
+    const RECT button{field.right - 2 - (height - 4), field.top + 2, field.right - 2, field.bottom - 2};
+    p.Fill(button, kFace);
+    p.Raised(button);
+    const int cx = (button.left + button.right) / 2, cy = (button.top + button.bottom) / 2;
+    for (int i = 0; i < 4; ++i)
+        p.Line(cx - 3 + i, cy - 1 + i, cx + 4 - i, cy - 1 + i, kText);
+    const DWORD style = DWORD(GetWindowLongA(p.Window(), GWL_STYLE));
+    std::string text;
+    if ((style & 0x3) == CBS_DROPDOWNLIST) {
+        const LRESULT selected = SendMessageA(p.Window(), CB_GETCURSEL, 0, 0);
+        if (selected >= 0)
+            text = ItemText(p.Window(), CB_GETLBTEXTLEN, CB_GETLBTEXT, selected);
+    } else {
+        text = TextOf(p.Window());
+    }
+    p.Text(text, RECT{field.left + 4, field.top, button.left - 2, field.bottom},
+           DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}
+
+// The tabs along the top, the chosen one raised and joined to the page.
+void PaintTabControl(CPainter& p)
+{
+    const RECT& c = p.Client();
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(p.Dc(), &metrics);
+    const int height = metrics.tmHeight + 6;
+    p.Fill(c, kFace);
+    const RECT page{c.left, c.top + height, c.right, c.bottom};
+    p.Raised(page);
+    const LRESULT count = SendMessageA(p.Window(), TCM_GETITEMCOUNT, 0, 0);
+    const LRESULT chosen = SendMessageA(p.Window(), TCM_GETCURSEL, 0, 0);
+    int x = c.left + 2;
+    for (LRESULT i = 0; i < count && x < c.right; ++i) {
+        char text[256] = "";
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        SendMessageA(p.Window(), TCM_GETITEMA, WPARAM(i), LPARAM(&item));
+        SIZE size{};
+        GetTextExtentPoint32A(p.Dc(), text, int(std::strlen(text)), &size);
+        const bool on = i == chosen;
+        const RECT tab{x - (on ? 2 : 0), c.top + (on ? 0 : 2), x + size.cx + 12 + (on ? 2 : 0), page.top + (on ? 1 : 0)};
+        p.Fill(tab, kFace);
+        p.Line(tab.left, tab.bottom - 1, tab.left, tab.top, kHighlight);
+        p.Line(tab.left, tab.top, tab.right - 1, tab.top, kHighlight);
+        p.Line(tab.right - 1, tab.top, tab.right - 1, tab.bottom, kDarkShadow);
+        p.Text(text, RECT{tab.left, tab.top, tab.right, tab.bottom}, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        x += size.cx + 12;
+    }
+}
+
+// The items of a tree under their parents, indented, down to the collapsed
+// ones; the selection highlighted.
+void PaintTreeItems(CPainter& p, HTREEITEM first, int depth, int& y, HTREEITEM selected, int height)
+{
+    const RECT& c = p.Client();
+    for (HTREEITEM item = first; item && y < c.bottom;
+         item = HTREEITEM(SendMessageA(p.Window(), TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(item)))) {
+        char text[256] = "";
+        TVITEMA info{};
+        info.mask = TVIF_TEXT | TVIF_STATE;
+        info.hItem = item;
+        info.stateMask = TVIS_EXPANDED;
+        info.pszText = text;
+        info.cchTextMax = sizeof text;
+        SendMessageA(p.Window(), TVM_GETITEMA, 0, LPARAM(&info));
+        SIZE size{};
+        GetTextExtentPoint32A(p.Dc(), text, int(std::strlen(text)), &size);
+        const RECT row{c.left + 4 + depth * 16, y, c.left + 8 + depth * 16 + size.cx, y + height};
+        if (item == selected) {
+            p.Fill(row, kSelection);
+            SetTextColor(p.Dc(), kHighlight);
+        }
+        p.Text(text, RECT{row.left + 2, row.top, row.right, row.bottom}, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        if (item == selected)
+            SetTextColor(p.Dc(), kText);
+        y += height;
+        if (info.state & TVIS_EXPANDED)
+            PaintTreeItems(p, HTREEITEM(SendMessageA(p.Window(), TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(item))), depth + 1,
+                           y, selected, height);
+    }
+}
+
+void PaintTreeView(CPainter& p)
+{
+    PaintField(p, true);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(p.Dc(), &metrics);
+    const RECT& c = p.Client();
+    IntersectClipRect(p.Dc(), c.left + 2, c.top + 2, c.right - 2, c.bottom - 2);
+    int y = c.top + 2;
+    const auto root = HTREEITEM(SendMessageA(p.Window(), TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    const auto selected = HTREEITEM(SendMessageA(p.Window(), TVM_GETNEXTITEM, TVGN_CARET, 0));
+    PaintTreeItems(p, root, 0, y, selected, metrics.tmHeight + 2);
+}
+
+void PaintFrame(HDC dc, HWND window, const RECT& whole)
+{
+    CPainter p(dc, window);
+    p.Fill(whole, kFace);
+    p.Raised(whole);
+    const RECT caption{kFrame, kFrame, whole.right - kFrame, kFrame + kCaption};
+    TRIVERTEX vertices[2] = {
+        {caption.left, caption.top, COLOR16(GetRValue(kCaptionFrom) << 8), COLOR16(GetGValue(kCaptionFrom) << 8),
+         COLOR16(GetBValue(kCaptionFrom) << 8), 0},
+        {caption.right, caption.bottom, COLOR16(GetRValue(kCaptionTo) << 8), COLOR16(GetGValue(kCaptionTo) << 8),
+         COLOR16(GetBValue(kCaptionTo) << 8), 0},
+    };
+    GRADIENT_RECT mesh{0, 1};
+    GradientFill(dc, vertices, 2, &mesh, 1, GRADIENT_FILL_RECT_H);
+    LOGFONTA font{};
+    font.lfHeight = -11;
+    font.lfWeight = FW_BOLD;
+    std::strcpy(font.lfFaceName, "MS Shell Dlg");
+    HFONT bold = CreateFontIndirectA(&font);
+    HGDIOBJ old = SelectObject(dc, bold);
+    SetTextColor(dc, kHighlight);
+    RECT title{caption.left + 4, caption.top, caption.right - 4, caption.bottom};
+    const std::string text = TextOf(window);
+    DrawTextA(dc, text.c_str(), -1, &title, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    SelectObject(dc, old);
+    DeleteObject(bold);
+}
+
+// The window's line in the display list; what it says is asked of the window
+// before the DCs' lock is taken.
+void Note(HDC dc, HWND window, const std::string& className)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    TGdiRecord record;
+    record.op = TGdiRecord::Mark;
+    record.line = "Window " + className + " " + std::to_string(GetDlgCtrlID(window)) + " \"" + TextOf(window) +
+                  "\" " + std::to_string(rect.right - rect.left) + "x" + std::to_string(rect.bottom - rect.top);
+    CDcLock locked(dc);
+    if (locked)
+        QvRecord(*locked, std::move(record));
+}
+
+// Paints one window in the snapshot, through a DC of its own.
+void PaintWindow(HWND window)
+{
+    const std::string className = ClassOf(window);
+    HDC dc = GetDC(window);
+    if (!dc)
+        return;
+    Note(dc, window, className);
+    const DWORD style = DWORD(GetWindowLongA(window, GWL_STYLE));
+    bool ownerDrawn = false;
+    {
+        CPainter p(dc, window);
+        if (Is(className, "BUTTON")) {
+            ownerDrawn = (style & BS_TYPEMASK) == BS_OWNERDRAW;
+            if (!ownerDrawn)
+                PaintButton(p);
+        } else if (Is(className, "STATIC")) {
+            ownerDrawn = (style & SS_TYPEMASK) == SS_OWNERDRAW;
+            if (!ownerDrawn)
+                PaintStatic(p);
+        } else if (Is(className, "EDIT")) {
+            PaintEdit(p);
+        } else if (Is(className, "LISTBOX")) {
+            PaintListBox(p);
+        } else if (Is(className, "COMBOBOX")) {
+            PaintComboBox(p);
+        } else if (Is(className, WC_TREEVIEWA)) {
+            PaintTreeView(p);
+        } else if (Is(className, WC_TABCONTROLA)) {
+            PaintTabControl(p);
+        } else {
+            p.Fill(p.Client(), kFace);
+        }
+    }
+    ReleaseDC(window, dc);
+    if (ownerDrawn) {
+        HDC itemDc = GetDC(window);
+        DRAWITEMSTRUCT item{};
+        item.CtlType = Is(className, "BUTTON") ? ODT_BUTTON : ODT_STATIC;
+        item.CtlID = UINT(GetDlgCtrlID(window));
+        item.itemAction = ODA_DRAWENTIRE;
+        item.itemState = IsWindowEnabled(window) ? 0 : ODS_DISABLED;
+        item.hwndItem = window;
+        item.hDC = itemDc;
+        GetClientRect(window, &item.rcItem);
+        SendMessageA(GetParent(window), WM_DRAWITEM, WPARAM(item.CtlID), LPARAM(&item));
+        ReleaseDC(window, itemDc);
+    }
+    // What the window draws itself comes over the classic look.
+    InvalidateRect(window, NULL, TRUE);
+    SendMessageA(window, WM_PAINT, 0, 0);
+}
+
+// The window and its visible children; the window itself is painted even
+// when hidden, so that a dialog can be looked at before it is shown.
+void PaintTree(HWND window)
+{
+    PaintWindow(window);
+    HWND child = NULL;
+    while ((child = FindWindowExA(window, child, NULL, NULL)) != NULL)
+        if (IsWindowVisible(child))
+            PaintTree(child);
+}
+
+cairo_status_t WriteFile(void* closure, const unsigned char* data, unsigned int length)
+{
+    return std::fwrite(data, 1, length, static_cast<FILE*>(closure)) == length ? CAIRO_STATUS_SUCCESS
+                                                                              : CAIRO_STATUS_WRITE_ERROR;
+}
+
+} // namespace
+
+bool QvSnapshotTargetOf(HWND root, TSnapshotTarget& target)
+{
+    std::lock_guard<std::mutex> guard(TheTargets().lock);
+    auto found = TheTargets().byRoot.find(root);
+    if (found == TheTargets().byRoot.end())
+        return false;
+    target = found->second;
+    return true;
+}
+
+HDC QvSnapshotDC(HWND window)
+{
+    RECT rect{};
+    if (!IsWindow(window) || !GetWindowRect(window, &rect))
+        return NULL;
+    const bool framed = !GetParent(window) && (GetWindowLongA(window, GWL_STYLE) & WS_CAPTION) == WS_CAPTION;
+    const int width = rect.right - rect.left + (framed ? 2 * kFrame : 0);
+    const int height = rect.bottom - rect.top + (framed ? 2 * kFrame + kCaption : 0);
+    HDC dc = CreateCompatibleDC(NULL);
+    {
+        // The picture is the DC's display list, of the window's size.
+        CDcLock locked(dc);
+        locked->profile.physicalWidth = locked->profile.printableWidth = width;
+        locked->profile.physicalHeight = locked->profile.printableHeight = height;
+    }
+    if (framed)
+        PaintFrame(dc, window, RECT{0, 0, width, height});
+    TSnapshotTarget target;
+    target.root = window;
+    target.dc = dc;
+    target.origin = framed ? TDevicePoint{double(kFrame), double(kFrame + kCaption)} : TDevicePoint{0, 0};
+    CSnapshotScope scope(target);
+    PaintTree(window);
+    return dc;
+}
+
+BOOL QvSnapshotWindow(HWND window, const std::string& pngPath, std::string& error)
+{
+    HDC dc = QvSnapshotDC(window);
+    if (!dc) {
+        error = "no such window";
+        return FALSE;
+    }
+    bool written = false;
+    {
+        CDcLock locked(dc);
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, locked->profile.physicalWidth,
+                                                              locked->profile.physicalHeight);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        QvRenderRecords(cr, locked->records, 0, locked->records.size());
+        cairo_destroy(cr);
+        if (FILE* file = std::fopen(pngPath.c_str(), "wb")) {
+            written = cairo_surface_write_to_png_stream(surface, WriteFile, file) == CAIRO_STATUS_SUCCESS;
+            written = std::fclose(file) == 0 && written;
+        }
+        if (!written)
+            error = "cannot write " + pngPath + ": " + std::strerror(errno);
+        cairo_surface_destroy(surface);
+    }
+    DeleteDC(dc);
+    return written ? TRUE : FALSE;
+}

@@ -1,0 +1,510 @@
+#pragma once
+// Stands in for GDI: device contexts, their objects and state, and drawing.
+// Every drawing call is recorded with its exact integer arguments in logical
+// units and the state it used (the display list, QvGdiDisplayList), and
+// rendered through cairo and pango: a window's drawing to PNG
+// (platform/gdi/Snapshot.h), a printer's pages to PostScript that goes to the
+// printer as a job of the spooler. Text is measured with the same fonts that
+// render it: fontconfig picks Debian's metric-compatible faces for Arial,
+// Times New Roman and Courier New, so extents are those of Windows.
+// Device profiles: the screen is 96 dots per inch, 32 bits per pixel; a
+// printer is 600 dots per inch (dmPrintQuality or dmYResolution of its
+// DEVMODE when positive) on the DEVMODE's paper (A4 unless it says
+// DMPAPER_LETTER, DMPAPER_LEGAL, DMPAPER_A3, DMPAPER_A5 or a length and
+// width), turned by dmOrientation, with unprintable margins of 1/6 inch.
+// Differences from Windows: the mapping modes are MM_TEXT and the five fixed
+// metric and English ones (no window and viewport extents); regions are
+// rectangles; a bitmap gives a memory DC its size and holds no pixels;
+// DrawText hides "&" prefixes rather than underlining the next character;
+// ExtTextOut ignores the widths of lpDx; the PostScript of a page is made by
+// cairo, so PASSTHROUGH escapes are not supported (QUERYESCSUPPORT says so).
+// A document whose DOCINFO names an output file ending in ".pdf" is rendered
+// as PDF instead of PostScript.
+#include <string>
+
+#include "platform/ui/Window.h"
+#include "platform/win32/Types.h"
+
+#define GDI_ERROR (0xFFFFFFFFL)
+#define HGDI_ERROR ((HANDLE)(LONG_PTR)-1)
+#define CLR_INVALID 0xFFFFFFFF
+
+#define GetRValue(rgb) ((BYTE)(rgb))
+#define GetGValue(rgb) ((BYTE)(((WORD)(rgb)) >> 8))
+#define GetBValue(rgb) ((BYTE)((rgb) >> 16))
+
+// GetDeviceCaps
+#define DRIVERVERSION 0
+#define TECHNOLOGY 2
+#define HORZSIZE 4
+#define VERTSIZE 6
+#define HORZRES 8
+#define VERTRES 10
+#define BITSPIXEL 12
+#define PLANES 14
+#define NUMCOLORS 24
+#define RASTERCAPS 38
+#define LOGPIXELSX 88
+#define LOGPIXELSY 90
+#define PHYSICALWIDTH 110
+#define PHYSICALHEIGHT 111
+#define PHYSICALOFFSETX 112
+#define PHYSICALOFFSETY 113
+#define DT_RASDISPLAY 1
+#define DT_RASPRINTER 2
+#define RC_BITBLT 1
+
+// Mapping and graphics modes, background modes
+#define MM_TEXT 1
+#define MM_LOMETRIC 2
+#define MM_HIMETRIC 3
+#define MM_LOENGLISH 4
+#define MM_HIENGLISH 5
+#define MM_TWIPS 6
+#define GM_COMPATIBLE 1
+#define GM_ADVANCED 2
+#define TRANSPARENT 1
+#define OPAQUE 2
+
+// Text alignment
+#define TA_NOUPDATECP 0
+#define TA_UPDATECP 1
+#define TA_LEFT 0
+#define TA_RIGHT 2
+#define TA_CENTER 6
+#define TA_TOP 0
+#define TA_BOTTOM 8
+#define TA_BASELINE 24
+
+// ExtTextOut
+#define ETO_OPAQUE 0x0002
+#define ETO_CLIPPED 0x0004
+
+// DrawText
+#define DT_TOP 0x00000000
+#define DT_LEFT 0x00000000
+#define DT_CENTER 0x00000001
+#define DT_RIGHT 0x00000002
+#define DT_VCENTER 0x00000004
+#define DT_BOTTOM 0x00000008
+#define DT_WORDBREAK 0x00000010
+#define DT_SINGLELINE 0x00000020
+#define DT_EXPANDTABS 0x00000040
+#define DT_NOCLIP 0x00000100
+#define DT_EXTERNALLEADING 0x00000200
+#define DT_CALCRECT 0x00000400
+#define DT_NOPREFIX 0x00000800
+#define DT_END_ELLIPSIS 0x00008000
+
+// Objects
+#define OBJ_PEN 1
+#define OBJ_BRUSH 2
+#define OBJ_DC 3
+#define OBJ_FONT 6
+#define OBJ_BITMAP 7
+#define OBJ_REGION 8
+#define OBJ_MEMDC 10
+
+#define WHITE_BRUSH 0
+#define LTGRAY_BRUSH 1
+#define GRAY_BRUSH 2
+#define DKGRAY_BRUSH 3
+#define BLACK_BRUSH 4
+#define NULL_BRUSH 5
+#define HOLLOW_BRUSH NULL_BRUSH
+#define WHITE_PEN 6
+#define BLACK_PEN 7
+#define NULL_PEN 8
+#define ANSI_VAR_FONT 12
+#define SYSTEM_FONT 13
+#define DEFAULT_GUI_FONT 17
+
+#define PS_SOLID 0
+#define PS_DASH 1
+#define PS_DOT 2
+#define PS_DASHDOT 3
+#define PS_DASHDOTDOT 4
+#define PS_NULL 5
+#define PS_INSIDEFRAME 6
+#define PS_STYLE_MASK 0x0000000F
+
+#define BS_SOLID 0
+#define BS_NULL 1
+#define BS_HOLLOW BS_NULL
+
+// Regions
+#define ERROR 0
+#define NULLREGION 1
+#define SIMPLEREGION 2
+#define COMPLEXREGION 3
+#define RGN_AND 1
+#define RGN_OR 2
+#define RGN_XOR 3
+#define RGN_DIFF 4
+#define RGN_COPY 5
+
+// Fonts
+#define LF_FACESIZE 32
+#define FW_DONTCARE 0
+#define FW_THIN 100
+#define FW_LIGHT 300
+#define FW_NORMAL 400
+#define FW_MEDIUM 500
+#define FW_SEMIBOLD 600
+#define FW_BOLD 700
+#define FW_EXTRABOLD 800
+#define FW_HEAVY 900
+#define ANSI_CHARSET 0
+#define DEFAULT_CHARSET 1
+#define SYMBOL_CHARSET 2
+#define OUT_DEFAULT_PRECIS 0
+#define CLIP_DEFAULT_PRECIS 0
+#define DEFAULT_QUALITY 0
+#define DEFAULT_PITCH 0
+#define FIXED_PITCH 1
+#define VARIABLE_PITCH 2
+#define FF_DONTCARE 0x00
+#define FF_ROMAN 0x10
+#define FF_SWISS 0x20
+#define FF_MODERN 0x30
+#define FF_SCRIPT 0x40
+#define FF_DECORATIVE 0x50
+
+// Gradients
+#define GRADIENT_FILL_RECT_H 0x00000000
+#define GRADIENT_FILL_RECT_V 0x00000001
+
+// Raster operations
+#define SRCCOPY 0x00CC0020
+
+// Printing
+#define SP_ERROR (-1)
+#define QUERYESCSUPPORT 8
+#define PASSTHROUGH 19
+#define POSTSCRIPT_PASSTHROUGH 4115
+
+// DEVMODE
+#define CCHDEVICENAME 32
+#define CCHFORMNAME 32
+#define DM_ORIENTATION 0x00000001L
+#define DM_PAPERSIZE 0x00000002L
+#define DM_PAPERLENGTH 0x00000004L
+#define DM_PAPERWIDTH 0x00000008L
+#define DM_SCALE 0x00000010L
+#define DM_PRINTQUALITY 0x00000400L
+#define DM_YRESOLUTION 0x00002000L
+#define DMORIENT_PORTRAIT 1
+#define DMORIENT_LANDSCAPE 2
+#define DMPAPER_LETTER 1
+#define DMPAPER_LEGAL 5
+#define DMPAPER_A3 8
+#define DMPAPER_A4 9
+#define DMPAPER_A5 11
+
+typedef const RECT* LPCRECT;
+
+typedef struct tagSIZE {
+    LONG cx;
+    LONG cy;
+} SIZE, *PSIZE, *LPSIZE;
+
+typedef struct _POINTL {
+    LONG x;
+    LONG y;
+} POINTL, *PPOINTL;
+
+typedef struct tagLOGFONTA {
+    LONG lfHeight;
+    LONG lfWidth;
+    LONG lfEscapement;
+    LONG lfOrientation;
+    LONG lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    CHAR lfFaceName[LF_FACESIZE];
+} LOGFONTA, *PLOGFONTA, *LPLOGFONTA;
+typedef LOGFONTA LOGFONT;
+typedef LPLOGFONTA LPLOGFONT;
+
+typedef struct tagTEXTMETRICA {
+    LONG tmHeight;
+    LONG tmAscent;
+    LONG tmDescent;
+    LONG tmInternalLeading;
+    LONG tmExternalLeading;
+    LONG tmAveCharWidth;
+    LONG tmMaxCharWidth;
+    LONG tmWeight;
+    LONG tmOverhang;
+    LONG tmDigitizedAspectX;
+    LONG tmDigitizedAspectY;
+    BYTE tmFirstChar;
+    BYTE tmLastChar;
+    BYTE tmDefaultChar;
+    BYTE tmBreakChar;
+    BYTE tmItalic;
+    BYTE tmUnderlined;
+    BYTE tmStruckOut;
+    BYTE tmPitchAndFamily;
+    BYTE tmCharSet;
+} TEXTMETRICA, *PTEXTMETRICA, *LPTEXTMETRICA;
+typedef TEXTMETRICA TEXTMETRIC;
+typedef LPTEXTMETRICA LPTEXTMETRIC;
+
+typedef struct tagLOGPEN {
+    UINT lopnStyle;
+    POINT lopnWidth;
+    COLORREF lopnColor;
+} LOGPEN, *PLOGPEN, *LPLOGPEN;
+
+typedef struct tagLOGBRUSH {
+    UINT lbStyle;
+    COLORREF lbColor;
+    ULONG_PTR lbHatch;
+} LOGBRUSH, *PLOGBRUSH, *LPLOGBRUSH;
+
+typedef struct tagBITMAP {
+    LONG bmType;
+    LONG bmWidth;
+    LONG bmHeight;
+    LONG bmWidthBytes;
+    WORD bmPlanes;
+    WORD bmBitsPixel;
+    LPVOID bmBits;
+} BITMAP, *PBITMAP, *LPBITMAP;
+
+typedef USHORT COLOR16;
+typedef struct _TRIVERTEX {
+    LONG x;
+    LONG y;
+    COLOR16 Red;
+    COLOR16 Green;
+    COLOR16 Blue;
+    COLOR16 Alpha;
+} TRIVERTEX, *PTRIVERTEX;
+typedef struct _GRADIENT_RECT {
+    ULONG UpperLeft;
+    ULONG LowerRight;
+} GRADIENT_RECT, *PGRADIENT_RECT;
+
+typedef BOOL(CALLBACK* ABORTPROC)(HDC dc, int error);
+typedef struct _DOCINFOA {
+    int cbSize;
+    LPCSTR lpszDocName;
+    LPCSTR lpszOutput;
+    LPCSTR lpszDatatype;
+    DWORD fwType;
+} DOCINFOA, *LPDOCINFOA;
+typedef DOCINFOA DOCINFO;
+typedef LPDOCINFOA LPDOCINFO;
+
+typedef struct tagPAINTSTRUCT {
+    HDC hdc;
+    BOOL fErase;
+    RECT rcPaint;
+    BOOL fRestore;
+    BOOL fIncUpdate;
+    BYTE rgbReserved[32];
+} PAINTSTRUCT, *PPAINTSTRUCT, *LPPAINTSTRUCT;
+
+// The public part of a DEVMODE, as it crosses processes: 156 bytes in the
+// 8-bit form and 220 in the wide one, followed by dmDriverExtra private bytes.
+#define QV_DEVMODE_FIELDS(CharType)                                                                                 \
+    CharType dmDeviceName[CCHDEVICENAME];                                                                           \
+    WORD dmSpecVersion;                                                                                             \
+    WORD dmDriverVersion;                                                                                           \
+    WORD dmSize;                                                                                                    \
+    WORD dmDriverExtra;                                                                                             \
+    DWORD dmFields;                                                                                                 \
+    union {                                                                                                         \
+        struct {                                                                                                    \
+            short dmOrientation;                                                                                    \
+            short dmPaperSize;                                                                                      \
+            short dmPaperLength;                                                                                    \
+            short dmPaperWidth;                                                                                     \
+            short dmScale;                                                                                          \
+            short dmCopies;                                                                                         \
+            short dmDefaultSource;                                                                                  \
+            short dmPrintQuality;                                                                                   \
+        };                                                                                                          \
+        struct {                                                                                                    \
+            POINTL dmPosition;                                                                                      \
+            DWORD dmDisplayOrientation;                                                                             \
+            DWORD dmDisplayFixedOutput;                                                                             \
+        };                                                                                                          \
+    };                                                                                                              \
+    short dmColor;                                                                                                  \
+    short dmDuplex;                                                                                                 \
+    short dmYResolution;                                                                                            \
+    short dmTTOption;                                                                                               \
+    short dmCollate;                                                                                                \
+    CharType dmFormName[CCHFORMNAME];                                                                               \
+    WORD dmLogPixels;                                                                                               \
+    DWORD dmBitsPerPel;                                                                                             \
+    DWORD dmPelsWidth;                                                                                              \
+    DWORD dmPelsHeight;                                                                                             \
+    union {                                                                                                         \
+        DWORD dmDisplayFlags;                                                                                       \
+        DWORD dmNup;                                                                                                \
+    };                                                                                                              \
+    DWORD dmDisplayFrequency;                                                                                       \
+    DWORD dmICMMethod;                                                                                              \
+    DWORD dmICMIntent;                                                                                              \
+    DWORD dmMediaType;                                                                                              \
+    DWORD dmDitherType;                                                                                             \
+    DWORD dmReserved1;                                                                                              \
+    DWORD dmReserved2;                                                                                              \
+    DWORD dmPanningWidth;                                                                                           \
+    DWORD dmPanningHeight;
+
+struct _devicemodeA {
+    QV_DEVMODE_FIELDS(BYTE)
+};
+struct _devicemodeW {
+    QV_DEVMODE_FIELDS(WCHAR)
+};
+#undef QV_DEVMODE_FIELDS
+typedef struct _devicemodeA DEVMODEA, *PDEVMODEA, *LPDEVMODEA;
+typedef struct _devicemodeW DEVMODEW, *PDEVMODEW, *LPDEVMODEW;
+static_assert(sizeof(DEVMODEA) == 156 && sizeof(DEVMODEW) == 220, "the DEVMODE records of Windows");
+
+extern "C" {
+// ---- device contexts ----
+// "WINSPOOL" (any case) or no driver with a printer's name makes a printer
+// DC; "DISPLAY" a screen DC. NULL with ERROR_INVALID_PRINTER_NAME for a
+// printer the spooler does not have.
+QVAPI HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* devMode);
+QVAPI HDC WINAPI CreateICA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* devMode);
+// A memory DC of the profile of dc (the screen's when NULL), 1 by 1 pixel
+// until a bitmap is selected into it.
+QVAPI HDC WINAPI CreateCompatibleDC(HDC dc);
+// Any DC; a printer DC's open document is aborted first.
+QVAPI BOOL WINAPI DeleteDC(HDC dc);
+// The client area of a window (the screen when NULL); ReleaseDC ends it.
+QVAPI HDC WINAPI GetDC(HWND window);
+QVAPI int WINAPI ReleaseDC(HWND window, HDC dc);
+// The window's DC for its update rectangle, which becomes valid.
+QVAPI HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT paint);
+QVAPI BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT* paint);
+QVAPI int WINAPI GetDeviceCaps(HDC dc, int index);
+// 0 (with the DC's state unchanged) for a DC that is none.
+QVAPI int WINAPI SaveDC(HDC dc);
+// A negative level counts back from the newest saved state.
+QVAPI BOOL WINAPI RestoreDC(HDC dc, int savedDC);
+
+// ---- objects ----
+QVAPI HFONT WINAPI CreateFontIndirectA(const LOGFONTA* font);
+QVAPI HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                               DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
+                               DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCSTR face);
+QVAPI HPEN WINAPI CreatePen(int style, int width, COLORREF color);
+QVAPI HPEN WINAPI CreatePenIndirect(const LOGPEN* pen);
+QVAPI HBRUSH WINAPI CreateSolidBrush(COLORREF color);
+QVAPI HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* brush);
+QVAPI HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height);
+QVAPI HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom);
+QVAPI HRGN WINAPI CreateRectRgnIndirect(const RECT* rect);
+QVAPI HGDIOBJ WINAPI GetStockObject(int index);
+// The object put out of the DC, NULL for a handle that is no object; a
+// region becomes the clip (a copy) and gives SIMPLEREGION or NULLREGION.
+QVAPI HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object);
+// FALSE for a stock object and for one still selected into a DC.
+QVAPI BOOL WINAPI DeleteObject(HGDIOBJ object);
+QVAPI int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID buffer);
+QVAPI DWORD WINAPI GetObjectType(HGDIOBJ object);
+QVAPI HGDIOBJ WINAPI GetCurrentObject(HDC dc, UINT type);
+// Rectangles only: ERROR when the result is not a rectangle.
+QVAPI int WINAPI CombineRgn(HRGN destination, HRGN source1, HRGN source2, int mode);
+QVAPI int WINAPI GetRgnBox(HRGN region, LPRECT rect);
+
+// ---- state ----
+QVAPI int WINAPI SetMapMode(HDC dc, int mode);
+QVAPI int WINAPI GetMapMode(HDC dc);
+QVAPI int WINAPI SetGraphicsMode(HDC dc, int mode);
+QVAPI COLORREF WINAPI SetTextColor(HDC dc, COLORREF color);
+QVAPI COLORREF WINAPI GetTextColor(HDC dc);
+QVAPI COLORREF WINAPI SetBkColor(HDC dc, COLORREF color);
+QVAPI COLORREF WINAPI GetBkColor(HDC dc);
+QVAPI int WINAPI SetBkMode(HDC dc, int mode);
+QVAPI int WINAPI GetBkMode(HDC dc);
+QVAPI UINT WINAPI SetTextAlign(HDC dc, UINT align);
+QVAPI UINT WINAPI GetTextAlign(HDC dc);
+// The clip in logical units of the current mapping; NULL region for none.
+QVAPI int WINAPI SelectClipRgn(HDC dc, HRGN region);
+QVAPI int WINAPI IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
+QVAPI int WINAPI GetClipBox(HDC dc, LPRECT rect);
+QVAPI BOOL WINAPI LPtoDP(HDC dc, LPPOINT points, int count);
+QVAPI BOOL WINAPI DPtoLP(HDC dc, LPPOINT points, int count);
+
+// ---- drawing ----
+QVAPI BOOL WINAPI MoveToEx(HDC dc, int x, int y, LPPOINT previous);
+QVAPI BOOL WINAPI LineTo(HDC dc, int x, int y);
+QVAPI BOOL WINAPI Rectangle(HDC dc, int left, int top, int right, int bottom);
+QVAPI BOOL WINAPI Ellipse(HDC dc, int left, int top, int right, int bottom);
+QVAPI int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+QVAPI int WINAPI FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
+QVAPI BOOL WINAPI GradientFill(HDC dc, PTRIVERTEX vertices, ULONG vertexCount, PVOID mesh, ULONG meshCount,
+                               ULONG mode);
+// A path of lines, rectangles and text outlines between BeginPath and
+// EndPath, drawn by StrokePath (the pen), FillPath (the brush) or both.
+QVAPI BOOL WINAPI BeginPath(HDC dc);
+QVAPI BOOL WINAPI EndPath(HDC dc);
+QVAPI BOOL WINAPI StrokePath(HDC dc);
+QVAPI BOOL WINAPI FillPath(HDC dc);
+QVAPI BOOL WINAPI StrokeAndFillPath(HDC dc);
+
+// ---- text ----
+QVAPI BOOL WINAPI TextOutA(HDC dc, int x, int y, LPCSTR text, int count);
+QVAPI BOOL WINAPI ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
+                              const INT* dx);
+// The height of the text drawn; with DT_CALCRECT the rectangle's right and
+// bottom become those of the text and nothing is drawn. -1 for no text.
+QVAPI int WINAPI DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format);
+QVAPI BOOL WINAPI GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, LPSIZE size);
+QVAPI BOOL WINAPI GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics);
+QVAPI int WINAPI GetTextFaceA(HDC dc, int size, LPSTR face);
+
+// ---- printing ----
+// The job's id, or SP_ERROR: the DC is no printer DC, a document is open
+// already, or the spooler refused it (its error is the last error).
+QVAPI int WINAPI StartDocA(HDC dc, const DOCINFOA* doc);
+QVAPI int WINAPI StartPage(HDC dc);
+// Renders the page into the job; SP_ERROR when the printer refused it.
+QVAPI int WINAPI EndPage(HDC dc);
+QVAPI int WINAPI EndDoc(HDC dc);
+QVAPI int WINAPI AbortDoc(HDC dc);
+// Kept and called with 0 before each page is sent; FALSE from it aborts the
+// document.
+QVAPI int WINAPI SetAbortProc(HDC dc, ABORTPROC procedure);
+// No escape is implemented: each gives 0, QUERYESCSUPPORT included;
+// SP_ERROR for a DC that is none.
+QVAPI int WINAPI Escape(HDC dc, int escape, int inputSize, LPCSTR input, LPVOID output);
+QVAPI int WINAPI ExtEscape(HDC dc, int escape, int inputSize, LPCSTR input, int outputSize, LPSTR output);
+
+QVAPI int WINAPI MulDiv(int number, int numerator, int denominator);
+}
+
+#define CreateDC CreateDCA
+#define CreateIC CreateICA
+#define CreateFontIndirect CreateFontIndirectA
+#define CreateFont CreateFontA
+#define GetObject GetObjectA
+#define TextOut TextOutA
+#define ExtTextOut ExtTextOutA
+#define DrawText DrawTextA
+#define GetTextExtentPoint32 GetTextExtentPoint32A
+#define GetTextMetrics GetTextMetricsA
+#define GetTextFace GetTextFaceA
+#define StartDoc StartDocA
+
+// The display list of the DC: one line per drawing call since the DC was made
+// (for a printer DC since its document started, with its pages' StartPage and
+// EndPage), with exact integer arguments in logical units and the state the
+// call used. Empty for a DC that is none.
+QVAPI std::string QvGdiDisplayList(HDC dc);
