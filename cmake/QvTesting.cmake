@@ -20,7 +20,10 @@ function(qv_add_test name)
     if(NOT ARG_SHARDS)
         set(ARG_SHARDS 1)
     endif()
-    set(environment "QUORVANE_MACHINE_DIR=${CMAKE_BINARY_DIR}/machine-at-load")
+    # Every program a test starts may draw text, whose font lookups leave
+    # fontconfig's patterns where the leak checker cannot see them held.
+    set(environment "QUORVANE_MACHINE_DIR=${CMAKE_BINARY_DIR}/machine-at-load"
+        "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/testing/lsan.supp")
     if(ARG_SHARDS EQUAL 1)
         add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
         set_tests_properties(${name} PROPERTIES TIMEOUT 900 ENVIRONMENT "${environment}")
