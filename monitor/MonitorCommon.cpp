@@ -13,7 +13,6 @@
 #include "platform/spooler/WinSpool.h"
 
 const TCHAR QuorvanePortPrefix[] = "QuorvanePort";
-const TCHAR QuorvaneMonitorName[] = "Quorvane Monitor";
 
 namespace {
 
