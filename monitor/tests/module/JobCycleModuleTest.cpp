@@ -236,7 +236,9 @@ TEST(QuorvaneMonJobs, PrintEachPortTypeThroughTheSpooler)
     EXPECT_TRUE(Contains(log, "due to previous errors : Max connections retry reached."));
     EXPECT_TRUE(Contains(log, "Flagging job to cancel+delete it..."));
 
-    // ---- type 800: every write taken, nothing stored
+    // ---- type 800: every write taken, nothing stored; the resources usage
+    // follows the job when asked for
+    ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvaneMonDumpResourcesUsage(1));
     ASSERT_TRUE(WritePortConfig("QuorvanePort08:", PortTypeTemporaryFile, "Temp", 0, 0, 0, "", "", 0, 0, 0, "", 0));
     AddJobPrinter("Temp", "QuorvanePort08:");
     Print("Temp", Data(3000), "temp.txt");
@@ -245,6 +247,8 @@ TEST(QuorvaneMonJobs, PrintEachPortTypeThroughTheSpooler)
     EXPECT_TRUE(Contains(log, "WritePort: Port type is '[Unknown port type]', writing file...")) << log;
     EXPECT_TRUE(Contains(log, "Written:3000/3000"));
     EXPECT_TRUE(Contains(log, "ClosePort: Port type is '[Unknown port type]', closing file..."));
+    EXPECT_TRUE(Contains(log, "Resources usage: HandleCount:"));
+    ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvaneMonDumpResourcesUsage(0));
 
     // ---- the network printer behind types 21 and 5, and the print daemon of type 4
     const std::string printerDir = QvHostPath("C:\\Quorvane\\Printer");
