@@ -323,3 +323,44 @@ BOOL CPortData::WriteStatistics(BOOL failed, LPCTSTR message)
     MonitorLog::Statistics().Info("%s", (LPCTSTR)line);
     return TRUE;
 }
+
+DWORD CPortData::GetSecondsSinceStart(const CDateTime& now) const
+{
+    const LONG seconds = now.DiffSeconds(m_startTime);
+    return seconds < 1 ? 1 : (DWORD)seconds;
+}
+
+BOOL CPortData::IsOverBandwidth(const CDateTime& now, DWORD& seconds, DWORD& speed) const
+{
+    seconds = GetSecondsSinceStart(now);
+    speed = (DWORD)((ULONGLONG)m_spoolSize / (100ull * seconds));
+    const DWORD limit = m_portConfig.GetMaxBandwidth();
+    return limit != 0 && speed > limit;
+}
+
+BOOL CPortData::CreateSpoolCopy(LPCTSTR directory)
+{
+    // A copy left by an earlier load of the monitor carries the same job
+    // sequence: it is kept, and this job's copy takes another name.
+    const DWORD MaxSuffix = 9999;
+    for (DWORD suffix = 0; suffix <= MaxSuffix; ++suffix) {
+        if (suffix == 0)
+            m_spoolFilePath.Format("%s\\%s-spool-%u.spl", directory, QuorvaneMonitorName, (unsigned)m_jobSequence);
+        else
+            m_spoolFilePath.Format("%s\\%s-spool-%u-%u.spl", directory, QuorvaneMonitorName,
+                                   (unsigned)m_jobSequence, (unsigned)suffix);
+        HANDLE file = CreateFileA(m_spoolFilePath, GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, NULL);
+        if (file != INVALID_HANDLE_VALUE)
+            return Attach(file);
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+            return FALSE;
+    }
+    return FALSE;
+}
+
+BOOL CPortData::WriteSpoolCopy(LPCVOID data, DWORD length)
+{
+    DWORD written = 0;
+    return WriteFile((HANDLE)m_hFile, data, length, &written, NULL) && written == length;
+}

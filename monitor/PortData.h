@@ -88,6 +88,21 @@ public:
     // counted); sets m_directPrinting and m_isDirectNetUSB.
     DWORD GetJobsInQueueAndDirectPrintingFlag(LPCTSTR printerName);
 
+    // Whole seconds from the job's start to now, at least 1.
+    DWORD GetSecondsSinceStart(const CDateTime& now) const;
+    // Whether the job has gone faster than the port's limit so far: the
+    // speed is the bytes taken per second in the limit's unit (100 bytes per
+    // second, "Kb/s"). FALSE without a limit.
+    BOOL IsOverBandwidth(const CDateTime& now, DWORD& seconds, DWORD& speed) const;
+
+    // Creates the job's spool copy "<directory>\Quorvane Monitor-spool-<n>.spl"
+    // for the job sequence n, never over an existing file: a name taken gets
+    // the first free "-<k>" suffix. FALSE with the system's error as the
+    // thread's last error; the path is set either way.
+    BOOL CreateSpoolCopy(LPCTSTR directory);
+    // Appends to the open spool copy; FALSE with the system's error.
+    BOOL WriteSpoolCopy(LPCVOID data, DWORD length);
+
     // The job's line of the statistics file: the success form without a
     // message, the failed form with "KO" and the message. TRUE.
     BOOL WriteStatistics(BOOL failed, LPCTSTR message = NULL);
