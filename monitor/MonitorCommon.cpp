@@ -13,7 +13,6 @@
 #include "platform/spooler/WinSpool.h"
 
 const TCHAR QuorvanePortPrefix[] = "QuorvanePort";
-const TCHAR QuorvaneMonitorName[] = "Quorvane Monitor";
 
 namespace {
 
@@ -26,17 +25,6 @@ const DWORD MaxNumberedPorts = 500;
 CLogger& Log()
 {
     return MonitorLog::MonitorCommon();
-}
-
-// The document entry points of this build: the job cycle is not part of it.
-BOOL NoJobCycle(LPCTSTR entryName)
-{
-    EnterTrace(entryName);
-    Log().Error("%s: jobs are not delivered by this build (%s)", entryName,
-                (LPCTSTR)GetErrorCodeText(ERROR_INTERNAL_ERROR));
-    LeaveTrace(entryName);
-    SetLastError(ERROR_INTERNAL_ERROR);
-    return FALSE;
 }
 
 DWORD WideBytes(const std::u16string& text)
@@ -73,35 +61,6 @@ int PortNumberOf(const CString& portName, TCHAR marker)
 }
 
 } // namespace
-
-BOOL WINAPI CMonitorCommon::monStartDocPort(HANDLE, LPWSTR, DWORD, DWORD, LPBYTE)
-{
-    return NoJobCycle("CMonitorCommon::monStartDocPort");
-}
-
-BOOL WINAPI CMonitorCommon::monWritePort(HANDLE, LPBYTE, DWORD, LPDWORD pcbWritten)
-{
-    if (pcbWritten)
-        *pcbWritten = 0;
-    return NoJobCycle("CMonitorCommon::monWritePort");
-}
-
-BOOL WINAPI CMonitorCommon::monReadPort(HANDLE, LPBYTE, DWORD, LPDWORD pcbRead)
-{
-    if (pcbRead)
-        *pcbRead = 0;
-    return NoJobCycle("CMonitorCommon::monReadPort");
-}
-
-BOOL WINAPI CMonitorCommon::monEndDocPort(HANDLE)
-{
-    return NoJobCycle("CMonitorCommon::monEndDocPort");
-}
-
-BOOL WINAPI CMonitorCommon::monSetPortTimeOuts(HANDLE, LPCOMMTIMEOUTS, DWORD)
-{
-    return NoJobCycle("CMonitorCommon::monSetPortTimeOuts");
-}
 
 DWORD monitorOpenPort(LPCWSTR portName, PHANDLE handle)
 {

@@ -5,6 +5,7 @@
 // NULL makes the port store work on the legacy root.
 #include "platform/spooler/WinSplp.h"
 #include "platform/win32/Types.h"
+#include "printconfig/PortConfig.h"
 
 // The document entry points, the same in both tables.
 class CMonitorCommon
@@ -27,6 +28,6 @@ DWORD monitorEnumPorts(HANDLE hMonitor, DWORD level, LPBYTE buffer, DWORD size, 
 // Adds "QuorvanePort<nn>:" with the smallest number no port uses.
 DWORD AddPortUniqueName(HANDLE hMonitor, LPCWSTR serverName, HWND window, LPCWSTR monitorName);
 
-// "QuorvanePort" and "Quorvane Monitor", as ports are named and listed.
+// "QuorvanePort", as ports are named; they are listed under the monitor's
+// name QuorvaneMonitorName.
 extern const TCHAR QuorvanePortPrefix[];
-extern const TCHAR QuorvaneMonitorName[];

@@ -248,7 +248,7 @@ TEST_P(PortEntries, PortHandlesNeedNoKeyAndKeepAtMost63Characters)
     EXPECT_THAT(monitor.KeyNames(), IsEmpty()) << "opening looks at no key";
 }
 
-TEST_P(PortEntries, TheJobCycleIsNotDeliveredByThisBuild)
+TEST_P(PortEntries, DocumentEntriesOfAPortWithoutConfiguration)
 {
     std::u16string name = u"QuorvanePort01:", printer = u"P";
     HANDLE port = nullptr;
@@ -257,14 +257,14 @@ TEST_P(PortEntries, TheJobCycleIsNotDeliveredByThisBuild)
     DWORD written = 7, read = 7;
     SetLastError(0);
     EXPECT_FALSE(CMonitorCommon::monStartDocPort(port, printer.data(), 1, 1, nullptr));
-    EXPECT_EQ((DWORD)ERROR_INTERNAL_ERROR, GetLastError());
-    EXPECT_FALSE(CMonitorCommon::monWritePort(port, data, 4, &written));
-    EXPECT_EQ(0u, written);
-    EXPECT_FALSE(CMonitorCommon::monReadPort(port, data, 4, &read));
+    EXPECT_EQ((DWORD)ERROR_INTERNAL_ERROR, GetLastError()) << "the port has no key to read";
+    EXPECT_TRUE(CMonitorCommon::monWritePort(port, data, 4, &written)) << "no job started: the data are dropped";
+    EXPECT_EQ(4u, written);
+    EXPECT_TRUE(CMonitorCommon::monReadPort(port, data, 4, &read));
     EXPECT_EQ(0u, read);
-    EXPECT_FALSE(CMonitorCommon::monEndDocPort(port));
-    EXPECT_FALSE(CMonitorCommon::monSetPortTimeOuts(port, nullptr, 0));
-    EXPECT_EQ((DWORD)ERROR_INTERNAL_ERROR, GetLastError());
+    EXPECT_TRUE(CMonitorCommon::monSetPortTimeOuts(port, nullptr, 0));
+    EXPECT_FALSE(CMonitorCommon::monSetPortTimeOuts(port, nullptr, 1));
+    EXPECT_EQ((DWORD)ERROR_INVALID_PARAMETER, GetLastError());
     monitorClosePort(port);
 }
 

@@ -1,0 +1,221 @@
+// The transports without a protocol of the product: the gzip stream (port
+// type 5) and the plain stream (port type 21) to a network printer's raw
+// port, and the temporary-file port (port type 800).
+#include <algorithm>
+#include <memory>
+
+#include "MonitorLog.h"
+#include "PortData.h"
+#include "PortTransports.h"
+#include "SockGzip.h"
+#include "SockLPD.h"
+#include "foundation/EnvironmentUtil.h"
+#include "printconfig/QuorvaneCommonText.h"
+
+using CQuorvaneCommon::SanitizeName;
+using CQuorvaneCommon::SplitHostPort;
+
+namespace {
+
+CLogger& Log() { return MonitorLog::MonitorQuorvane(); }
+
+// The transport hands the stream this much at a time and looks at the peer
+// before each piece.
+const DWORD kStreamPiece = 4096;
+
+// What the gzip and the plain stream differ in; the steps around them are
+// the same.
+struct StreamKind {
+    LPCTSTR name;  // as the log lines call the port
+};
+const StreamKind kGzipKind = {"gzip"};
+const StreamKind kPlainKind = {"LPD"};
+
+template <typename Stream>
+Stream& StreamOf(std::shared_ptr<Stream>& holder)
+{
+    if (!holder)
+        holder = std::make_shared<Stream>();
+    return *holder;
+}
+
+CSockGzip& GzipOf(CPortData& port) { return StreamOf(port.m_gzipStream); }
+CSockLPD& PlainOf(CPortData& port) { return StreamOf(port.m_plainStream); }
+
+template <typename Stream>
+DWORD OpenStream(CPortData& port, Stream& stream, const StreamKind& kind, DWORD& hostAddress, BOOL& cancel,
+                 CString& message)
+{
+    const DWORD job = port.m_jobSequence;
+    const CString remoteHost = port.GetCurrentRemoteHost();
+    hostAddress = 0;
+    Log().Info("[%u] Opening %s port with remote host:'%s'...", (unsigned)job, kind.name, (LPCTSTR)remoteHost);
+    stream.ResetCounters();
+    CString host, service;
+    SplitHostPort(remoteHost, "9100", host, service);
+    if (host == "[NoRemoteHost]") {
+        Log().Error("No remote host defined for port '%s'.", (LPCTSTR)port.GetPortName());
+        cancel = TRUE;
+        message = "No remote host defined";
+        port.m_connectRetries = 0;
+        return ERROR_INTERNAL_ERROR;
+    }
+    Log().Info("[%u] Connecting to remote host '%s:%s'...", (unsigned)job, (LPCTSTR)host, (LPCTSTR)service);
+    CSock& sock = stream.GetSock();
+    // A job that ended without its close leaves its connection behind.
+    sock.Close();
+    CSockAddressList addresses;
+    BOOL connected = FALSE;
+    if (!addresses.Resolve(host))
+        sock.SetLastErrorCode(WSAHOST_NOT_FOUND);
+    else
+        connected = sock.Connect(addresses, CSockPort(service));
+    if (!connected) {
+        port.SetRemoteHostDown();
+        ++port.m_connectRetries;
+        Log().Error("[%u] Unable to open connection to '%s:%s' (retry:%d/%d) (%s)", (unsigned)job, (LPCTSTR)host,
+                    (LPCTSTR)service, (int)port.m_connectRetries, (int)port.m_maxConnectRetries,
+                    (LPCTSTR)sock.GetLastErrorText());
+        if (port.m_connectRetries >= port.m_maxConnectRetries) {
+            cancel = TRUE;
+            message = "Max connections retry reached";
+            port.m_connectRetries = 0;
+        } else {
+            Log().Error("[%u] Check if 'zodozev' is started on the remote host on the specified port !!!!",
+                        (unsigned)job);
+        }
+        return ERROR_INTERNAL_ERROR;
+    }
+    hostAddress = addresses.GetIPv4Address();
+    port.m_connectRetries = 0;
+    Log().Info("[%u] Connected to remote host '%s:%u'.", (unsigned)job, (LPCTSTR)host,
+               (unsigned)CSockPort(service).GetPort());
+    Log().Info("[%u] Opening remote printer...", (unsigned)job);
+    if (!stream.Open()) {
+        cancel = TRUE;
+        message.Format("Unable to open remote printer error (%s).", (LPCTSTR)stream.GetErrorText());
+        Log().Error("[%u] %s", (unsigned)job, (LPCTSTR)message);
+        sock.Close();
+        return ERROR_INTERNAL_ERROR;
+    }
+    Log().Info("[%u] Remote printer opened.", (unsigned)job);
+    return 0;
+}
+
+template <typename Stream>
+DWORD WriteStream(CPortData& port, Stream& stream, const StreamKind& kind, LPBYTE data, DWORD length,
+                  DWORD& written)
+{
+    const DWORD job = port.m_jobSequence;
+    CSock& sock = stream.GetSock();
+    written = 0;
+    if (!sock.IsConnected()) {
+        Log().Error("[%u] Not connected to remote host '%s'", (unsigned)job, (LPCTSTR)port.GetCurrentRemoteHost());
+        return ERROR_INTERNAL_ERROR;
+    }
+    for (DWORD done = 0; done < length;) {
+        const DWORD piece = std::min(kStreamPiece, length - done);
+        Log().Debug("[%u] checking if remote connection is closed...", (unsigned)job);
+        if (sock.IsPeerClosed()) {
+            Log().Error("[%u] Unable to write to remote printer (remote connection has been closed)", (unsigned)job);
+            return ERROR_INTERNAL_ERROR;
+        }
+        Log().Debug("[%u] Writting %d bytes to %s port...", (unsigned)job, (int)piece, kind.name);
+        DWORD taken = 0;
+        const BOOL ok = stream.Write(data + done, piece, taken);
+        written += taken;
+        if (!ok) {
+            Log().Error("[%u] Unable to write to %s port (%s)", (unsigned)job, kind.name,
+                        (LPCTSTR)sock.GetLastErrorText());
+            return ERROR_INTERNAL_ERROR;
+        }
+        Log().Debug("[%u] %d bytes written to %s port.", (unsigned)job, (int)taken, kind.name);
+        done += piece;
+    }
+    Log().Info("[%u] %u/%u bytes written in '%s/%s' port.", (unsigned)job, (unsigned)written, (unsigned)length,
+               (LPCTSTR)port.GetPortName(), port.m_portConfig.GetPortTypeName());
+    return 0;
+}
+
+template <typename Stream>
+DWORD CloseStream(CPortData& port, Stream& stream, const StreamKind& kind)
+{
+    const DWORD job = port.m_jobSequence;
+    CSock& sock = stream.GetSock();
+    Log().Info("[%u] Closing %s port...", (unsigned)job, kind.name);
+    const CString remoteHost = port.GetCurrentRemoteHost();
+    if (!sock.IsConnected()) {
+        Log().Error("[%u] Not connected to remote host '%s'", (unsigned)job, (LPCTSTR)remoteHost);
+        return ERROR_INTERNAL_ERROR;
+    }
+    DWORD result = 0;
+    Log().Info("[%u] Closing remote printer...", (unsigned)job);
+    if (stream.Close()) {
+        Log().Info("[%u] Remote printer closed.", (unsigned)job);
+    } else {
+        Log().Error("[%u] Unable to close remote printer (%s).", (unsigned)job, (LPCTSTR)stream.GetErrorText());
+        result = ERROR_INTERNAL_ERROR;
+    }
+    Log().Info("[%u] Disconnecting from remote host '%s'...", (unsigned)job, (LPCTSTR)remoteHost);
+    sock.Close();
+    Log().Info("[%u] Disconnected from remote host '%s' .", (unsigned)job, (LPCTSTR)remoteHost);
+    return result;
+}
+
+} // namespace
+
+DWORD OpenGzipPort(CPortData& port, DWORD& hostAddress, BOOL& cancel, CString& message)
+{
+    CSockGzip& stream = GzipOf(port);
+    stream.SetNoCompression(port.m_portConfig.GetNoCompression());
+    return OpenStream(port, stream, kGzipKind, hostAddress, cancel, message);
+}
+
+DWORD WriteGzipPort(CPortData& port, LPBYTE data, DWORD length, DWORD& written)
+{
+    return WriteStream(port, GzipOf(port), kGzipKind, data, length, written);
+}
+
+DWORD CloseGzipPort(CPortData& port)
+{
+    CSockGzip& stream = GzipOf(port);
+    const DWORD result = CloseStream(port, stream, kGzipKind);
+    port.m_uncompressedSize = stream.GetUncompressedBytes();
+    port.m_compressedSpoolSize = stream.GetBytesSent();
+    port.m_framesCount = stream.GetSendCalls();
+    return result;
+}
+
+DWORD OpenLPDPort(CPortData& port, DWORD& hostAddress, BOOL& cancel, CString& message)
+{
+    return OpenStream(port, PlainOf(port), kPlainKind, hostAddress, cancel, message);
+}
+
+DWORD WriteLPDPort(CPortData& port, LPBYTE data, DWORD length, DWORD& written)
+{
+    return WriteStream(port, PlainOf(port), kPlainKind, data, length, written);
+}
+
+DWORD CloseLPDPort(CPortData& port)
+{
+    CSockLPD& stream = PlainOf(port);
+    const DWORD result = CloseStream(port, stream, kPlainKind);
+    port.m_uncompressedSize = stream.GetBytesSent();
+    port.m_compressedSpoolSize = stream.GetBytesSent();
+    port.m_framesCount = stream.GetSendCalls();
+    return result;
+}
+
+DWORD OpenQorFile(CPortData& port, DWORD& hostAddress, BOOL&, CString&)
+{
+    const DWORD job = port.m_jobSequence;
+    hostAddress = 0;
+    Log().Debug("[%u] <Entering OpenQorFile...", (unsigned)job);
+    CString name;
+    name.Format("%s\\%s-%u-%u.~qv", (LPCTSTR)GetEnvironmentValue("TEMP"), (LPCTSTR)SanitizeName(port.m_docName),
+                (unsigned)port.m_sessionId, (unsigned)port.m_jobId);
+    // The name only: the data of this port type are taken and dropped.
+    Log().Info("[%u] Creating '%s' file...", (unsigned)job, (LPCTSTR)name);
+    Log().Debug("[%u] >Exiting OpenQorFile.", (unsigned)job);
+    return 0;
+}
