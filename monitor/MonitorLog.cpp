@@ -23,7 +23,7 @@ CLogger& MonitorLog::MonitorUI() { return Named("qorlog.Quorvane.QuorvaneMon.Mon
 CLogger& MonitorLog::MonitorCommon() { return Named("qorlog.Quorvane.QuorvaneMon.MonitorCommon"); }
 CLogger& MonitorLog::MonitorRegistry() { return Named("qorlog.Quorvane.QuorvaneMon.MonitorRegistry"); }
 CLogger& MonitorLog::MonitorQuorvane() { return Named("qorlog.Quorvane.QuorvaneMon.MonitorQuorvane"); }
-CLogger& MonitorLog::Statistics() { return Named("qorlog.Quorvane.QuorvaneMon.Statistics"); }
+CLogger* MonitorLog::Statistics() { return CLogFactory::Get().FindLogger("qorlog.Quorvane.QuorvaneMon.Statistics"); }
 
 void EnterTrace(LPCTSTR entryName)
 {

@@ -15,7 +15,9 @@ CLogger& MonitorUI();          // the port user interface
 CLogger& MonitorCommon();      // port management, Xcv work, the document entry points
 CLogger& MonitorRegistry();    // the port store
 CLogger& MonitorQuorvane();    // the transports
-CLogger& Statistics();         // the statistics line
+// The statistics line's logger; none in a second instance of the module,
+// which leaves the statistics to the first.
+CLogger* Statistics();
 
 } // namespace MonitorLog
 

@@ -196,7 +196,8 @@ BOOL LoadMonitor()
         statistics->SetParam("File", GetStatisticsFileName());
 
     CString mainLogFile = GetMainLogFileName();
-    if (IsHeldByAnotherProcess(mainLogFile)) {
+    const BOOL secondInstance = IsHeldByAnotherProcess(mainLogFile);
+    if (secondInstance) {
         // A second instance: its own log file, and the statistics stay the
         // first one's. Its statistics appender is not started either: the
         // first instance holds that file too, and a start that must fail
@@ -247,7 +248,8 @@ BOOL LoadMonitor()
 
     CLogger& log = MonitorLog::Monitor();
     MonitorLog::MonitorCommon();
-    MonitorLog::Statistics();
+    if (!secondInstance)
+        factory.GetLogger(StatisticsCategory);
     MonitorLog::MonitorQuorvane();
     MonitorLog::MonitorRegistry();
     CDateTime now;

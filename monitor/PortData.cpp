@@ -320,7 +320,8 @@ BOOL CPortData::WriteStatistics(BOOL failed, LPCTSTR message)
 {
     const CString line = FormatStatistics(failed, message, CDateTime(-1));
     Log().Info("[%u] writing statistics '%s'...", (unsigned)m_jobSequence, (LPCTSTR)line);
-    MonitorLog::Statistics().Info("%s", (LPCTSTR)line);
+    if (CLogger* statistics = MonitorLog::Statistics())
+        statistics->Info("%s", (LPCTSTR)line);
     return TRUE;
 }
 
