@@ -1,0 +1,62 @@
+#include "WideText.h"
+
+#include "platform/win32/CodePage.h"
+
+namespace {
+
+std::u16string Cut(std::u16string wide, size_t units)
+{
+    if (wide.size() <= units)
+        return wide;
+    wide.resize(units);
+    // Half a pair would become a replacement character.
+    if (!wide.empty() && wide.back() >= 0xD800 && wide.back() <= 0xDBFF)
+        wide.pop_back();
+    return wide;
+}
+
+} // namespace
+
+std::u16string ToWideText(const CString& text)
+{
+    const int bytes = text.GetLength();
+    if (bytes == 0)
+        return {};
+    const int units = MultiByteToWideChar(CP_UTF8, 0, text, bytes, nullptr, 0);
+    if (units <= 0)
+        return {};
+    std::u16string wide((size_t)units, u'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, bytes, wide.data(), units);
+    return wide;
+}
+
+CString FromWideText(const WCHAR* text, size_t maxUnits)
+{
+    if (!text)
+        return CString();
+    size_t length = 0;
+    while (length < maxUnits && text[length])
+        ++length;
+    if (length == 0)
+        return CString();
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, (int)length, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        return CString();
+    std::string narrow((size_t)bytes, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, (int)length, narrow.data(), bytes, nullptr, nullptr);
+    return CString(narrow.data(), bytes);
+}
+
+size_t GetWideLength(const CString& text)
+{
+    return ToWideText(text).size();
+}
+
+CString CutToWideLength(const CString& text, size_t units)
+{
+    const std::u16string wide = ToWideText(text);
+    if (wide.size() <= units)
+        return text;
+    const std::u16string cut = Cut(wide, units);
+    return FromWideText(cut.c_str(), cut.size());
+}
