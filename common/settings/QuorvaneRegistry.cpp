@@ -9,6 +9,9 @@
 
 namespace {
 
+const char kWinlogonKey[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+const char kLogonScriptValue[] = "QuorvaneServer";
+
 template <class T>
 BOOL ReadRegistry(HKEY root, LPCTSTR subKey, LPCTSTR name, T& value)
 {
@@ -82,13 +85,18 @@ QV_COMPONENT_FLAG(QuorvaneThin)
 
 BOOL CQuorvaneCommon::SetLogonScriptEntry(BOOL remove, const CString& directory)
 {
-    CRegistry registry(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", NULL,
-                       KEY_ALL_ACCESS);
+    CRegistry registry(HKEY_LOCAL_MACHINE, kWinlogonKey, NULL, KEY_ALL_ACCESS);
     if (!registry.Open(TRUE))
         return FALSE;
     if (remove)
-        return registry.DeleteValue("QuorvaneServer");
-    return registry.SetValue("QuorvaneServer", MakeFilePath(directory, "QuorvaneServer.cmd"));
+        return registry.DeleteValue(kLogonScriptValue);
+    return registry.SetValue(kLogonScriptValue, MakeFilePath(directory, "QuorvaneServer.cmd"));
+}
+
+BOOL CQuorvaneCommon::IsLogonScriptRegistered()
+{
+    CString script;
+    return ReadRegistryString(HKEY_LOCAL_MACHINE, kWinlogonKey, kLogonScriptValue, script) && !script.IsEmpty();
 }
 
 BOOL CQuorvaneCommon::RegSetHKCUDefaultPrinterDevice(LPCTSTR printerName)

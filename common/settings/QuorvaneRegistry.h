@@ -38,6 +38,8 @@ BOOL SetQuorvaneThinInstalled(int installed);
 // The value "QuorvaneServer" of the machine's Winlogon key: the path of
 // "QuorvaneServer.cmd" in the directory, or deleted (FALSE when absent).
 BOOL SetLogonScriptEntry(BOOL remove, const CString& directory);
+// That value exists and is not empty.
+BOOL IsLogonScriptRegistered();
 
 // "<printer>,winspool" as the user's "Device" value; the user's Windows key is
 // never created, so FALSE when it is missing.

@@ -29,6 +29,7 @@
 #define QV_SETTINGS_KEY_Archive QV_SETTINGS_KEY_Root "\\QuorvaneArchive"
 #define QV_SETTINGS_KEY_Svc QV_SETTINGS_KEY_Root "\\QuorvaneSvc"
 #define QV_SETTINGS_KEY_Thin QV_SETTINGS_KEY_Root "\\QuorvaneThin"
+#define QV_SETTINGS_KEY_Mon QV_SETTINGS_KEY_Root "\\QuorvaneMon"
 
 #define QV_SETTING_TYPE_string CString
 #define QV_SETTING_TYPE_int int

@@ -403,6 +403,9 @@ TEST_F(RemoteSettingsOffline, DefaultsAreThisComputersBuiltInOnes)
     } cases[] = {
         {"QuorvaneSvcLogDir", "D:\\Apps\\Print\\QuorvaneSvcLogDir"},
         {"QuorvaneSvcWorkDir", "D:\\Apps\\Print\\QuorvaneSvcWorkDir"},
+        {"QuorvaneMonLogDir", "D:\\Apps\\Print\\QuorvaneMonLogDir"},
+        {"QuorvaneMonWorkDir", "D:\\Apps\\Print\\QuorvaneMonWorkDir"},
+        {"QuorvaneMonMaxTimeRemoteHostDown", "21600"},
         {"QuorvaneInstallDir", program},
         {"QuorvaneArcArchiveDir", program + "\\DocumentsArchiveDir"},
         {"QuorvaneUSRGSPath", program + "\\GS"},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/ErrorText.h"
+#include "foundation/Registry.h"
 #include "CommonLogCapture.h"
 #include "platform/registry/RegImport.h"
 #include "platform/registry/WinReg.h"
@@ -121,8 +122,10 @@ TEST(QuorvaneLogonScript, StoresThePathOfTheScriptAndRemovesIt)
     MachineFolder fresh;
     const char* winlogon = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
     EXPECT_FALSE(CQuorvaneCommon::SetLogonScriptEntry(TRUE, ""));
+    EXPECT_FALSE(CQuorvaneCommon::IsLogonScriptRegistered());
     for (const char* directory : {"D:\\Apps", "D:\\Apps\\"}) {
         EXPECT_TRUE(CQuorvaneCommon::SetLogonScriptEntry(FALSE, directory));
+        EXPECT_TRUE(CQuorvaneCommon::IsLogonScriptRegistered());
         CString stored;
         EXPECT_TRUE(CQuorvaneCommon::ReadRegistryString(HKEY_LOCAL_MACHINE, winlogon, "QuorvaneServer", stored));
         EXPECT_EQ(CString("D:\\Apps\\QuorvaneServer.cmd"), stored);
@@ -131,6 +134,12 @@ TEST(QuorvaneLogonScript, StoresThePathOfTheScriptAndRemovesIt)
     CString stored;
     EXPECT_FALSE(CQuorvaneCommon::ReadRegistryString(HKEY_LOCAL_MACHINE, winlogon, "QuorvaneServer", stored));
     EXPECT_FALSE(CQuorvaneCommon::SetLogonScriptEntry(TRUE, "ignored"));
+    EXPECT_FALSE(CQuorvaneCommon::IsLogonScriptRegistered());
+
+    // An empty entry names no script.
+    CRegistry registry(HKEY_LOCAL_MACHINE, winlogon, NULL, KEY_ALL_ACCESS);
+    ASSERT_TRUE(registry.Open(TRUE) && registry.SetValue("QuorvaneServer", CString()));
+    EXPECT_FALSE(CQuorvaneCommon::IsLogonScriptRegistered());
 }
 
 TEST(QuorvaneDefaultPrinter, WritesTheDeviceOfAnExistingWindowsKeyOnly)

@@ -55,6 +55,8 @@ struct SettingAccessors {
     std::string name;
     std::string typeName;
     bool alias = false;
+    // A program's own value: all kinds, but outside the family's export.
+    bool own = false;
     // Registry kinds; null for a second JSON name of another setting's value.
     CString (*valuePath)() = nullptr;
     std::string (*getHKLM)() = nullptr;
@@ -110,16 +112,19 @@ inline const std::vector<SettingAccessors>& AllSettings()
 {
     static const std::vector<SettingAccessors> all = [] {
         std::vector<SettingAccessors> rows;
-#define QV_SETTING(member, key, valueName, type, def)                                                                  \
+#define QV_TEST_PLAIN(member, type, isOwn)                                                                             \
     {                                                                                                                  \
         SettingAccessors a;                                                                                            \
         a.name = #member;                                                                                              \
         a.typeName = #type;                                                                                            \
+        a.own = isOwn;                                                                                                 \
         QV_TEST_REGISTRY(member, type)                                                                                 \
         QV_TEST_JSON(member, type)                                                                                     \
         a.jsonPut = [](CJSon& json) { CQuorvaneCommon::JsonPutHKLM##member(json); };                                   \
         rows.push_back(a);                                                                                             \
     }
+#define QV_SETTING(member, key, valueName, type, def) QV_TEST_PLAIN(member, type, false)
+#define QV_SETTING_OWN(member, key, valueName, type, def) QV_TEST_PLAIN(member, type, true)
 #define QV_SETTING_FORMAT(member, key, valueName, type, def)                                                           \
     {                                                                                                                  \
         SettingAccessors a;                                                                                            \
@@ -146,9 +151,21 @@ inline const std::vector<SettingAccessors>& AllSettings()
     return all;
 }
 
+#undef QV_TEST_PLAIN
 #undef QV_TEST_READ
 #undef QV_TEST_REGISTRY
 #undef QV_TEST_JSON
+
+// The members of the family alone, in its order: what a settings JSON object
+// made from the registry holds.
+inline std::vector<const SettingAccessors*> FamilySettings()
+{
+    std::vector<const SettingAccessors*> family;
+    for (const SettingAccessors& setting : AllSettings())
+        if (!setting.own)
+            family.push_back(&setting);
+    return family;
+}
 
 inline const SettingAccessors* FindSetting(const std::string& member)
 {

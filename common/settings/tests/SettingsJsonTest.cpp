@@ -26,22 +26,22 @@ std::string Print(const CJSon& json)
 
 void ExportAll(CJSon& json)
 {
-    for (const SettingAccessors& setting : AllSettings())
-        setting.jsonPut(json);
+    for (const SettingAccessors* setting : FamilySettings())
+        setting->jsonPut(json);
 }
 
 void ImportAll(const CJSon& json)
 {
-    for (const SettingAccessors& setting : AllSettings())
-        setting.setFromJson(json);
+    for (const SettingAccessors* setting : FamilySettings())
+        setting->setFromJson(json);
 }
 
 std::map<std::string, std::string> MachineValues()
 {
     std::map<std::string, std::string> values;
-    for (const SettingAccessors& setting : AllSettings())
-        if (!setting.alias)
-            values[setting.name] = setting.getHKLM();
+    for (const SettingAccessors* setting : FamilySettings())
+        if (!setting->alias)
+            values[setting->name] = setting->getHKLM();
     return values;
 }
 
@@ -77,12 +77,14 @@ TEST(SettingsJsonObject, MachineHiveRoundTripsThroughJsonText)
     EXPECT_STREQ("QuorvaneAlertFrom", first->string);
     EXPECT_STREQ("QuorvaneUSRQuorvaneServers", cJSON_GetArrayItem(exported.GetNode(),
                                                                   cJSON_GetArraySize(exported.GetNode()) - 1)->string);
-    EXPECT_EQ((int)AllSettings().size(), cJSON_GetArraySize(exported.GetNode()));
+    EXPECT_EQ((int)FamilySettings().size(), cJSON_GetArraySize(exported.GetNode()));
+    // The monitor's own values are no members of the family's object.
+    EXPECT_EQ(std::string::npos, text.find("\"QuorvaneMonDebugMode\""));
 
     ASSERT_TRUE(CRegistry::DeleteKeyAndSubKeys(HKEY_LOCAL_MACHINE, "Software\\Maltro\\Quorvane"));
     const CJSon parsed(text.c_str());
-    for (const SettingAccessors& setting : AllSettings())
-        EXPECT_TRUE(setting.setFromJson(parsed)) << setting.name;
+    for (const SettingAccessors* setting : FamilySettings())
+        EXPECT_TRUE(setting->setFromJson(parsed)) << setting->name;
     EXPECT_EQ(before, MachineValues());
 }
 
