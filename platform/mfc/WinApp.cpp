@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/mfc/Menu.h"
+#include "platform/win32/Module.h"
 #include "platform/ui/MessageBox.h"
 
 namespace {
@@ -34,6 +35,14 @@ CWinApp::CWinApp(LPCTSTR appName)
         m_pszAppName = m_appName;
     }
     gApp = this;
+}
+
+CWinApp::CWinApp(LPCTSTR appName, ModuleApp)
+{
+    if (appName) {
+        m_appName = appName;
+        m_pszAppName = m_appName;
+    }
 }
 
 CWinApp::~CWinApp()
@@ -102,6 +111,28 @@ int CWinApp::Run()
     }
     m_exitCode = int(message.wParam);
     return ExitInstance();
+}
+
+CWinAppModule::CWinAppModule(CWinApp& app) : m_app(app)
+{
+    QvRegisterDllEntry(&CWinAppModule::Entry, this);
+}
+
+CWinAppModule::~CWinAppModule()
+{
+    QvUnregisterDllEntry(this);
+}
+
+BOOL WINAPI CWinAppModule::Entry(HINSTANCE instance, DWORD reason, LPVOID context)
+{
+    CWinApp& app = static_cast<CWinAppModule*>(context)->m_app;
+    if (reason == DLL_PROCESS_ATTACH) {
+        app.m_hInstance = instance;
+        app.InitInstance();
+    } else if (reason == DLL_PROCESS_DETACH) {
+        app.ExitInstance();
+    }
+    return TRUE;
 }
 
 CWinApp* AfxGetApp()

@@ -225,14 +225,26 @@ QvBytes ServerSecurity()
     return security;
 }
 
+// The monitor's Xcv handle behind a spooler handle: closed through the
+// monitor when the last holder lets it go, whether ClosePrinter or a restart
+// dropped the spooler handle, and never while a call on it still runs.
+struct XcvChannel {
+    XcvChannel(std::shared_ptr<QvMonitor> owner, HANDLE opened) : monitor(std::move(owner)), handle(opened) {}
+    ~XcvChannel() { monitor->XcvClose(handle); }
+    XcvChannel(const XcvChannel&) = delete;
+    XcvChannel& operator=(const XcvChannel&) = delete;
+
+    std::shared_ptr<QvMonitor> monitor;
+    HANDLE handle;
+};
+
 struct HandleState {
     std::string account;
     QvBytes sid;
     std::string printer;  // key name; empty for the server
     ACCESS_MASK granted = 0;
     DWORD job = 0;  // the document open on the handle
-    std::shared_ptr<QvMonitor> xcvMonitor;
-    HANDLE xcv = nullptr;
+    std::shared_ptr<XcvChannel> xcv;
 };
 
 struct Job {
@@ -460,8 +472,7 @@ public:
             if (state.job)
                 DropJob(*machine, state.job);
         }
-        if (state.xcvMonitor)
-            state.xcvMonitor->XcvClose(state.xcv);
+        // The state's Xcv channel, if any, closes as the state goes.
         return ERROR_SUCCESS;
     }
 
@@ -639,10 +650,11 @@ public:
             return ERROR_INVALID_PRINTER_NAME;
         if (!isPort)
             exact = monitor->Name();
-        if (DWORD rc = monitor->XcvOpen(exact, desired, &state.xcv); rc != ERROR_SUCCESS)
+        HANDLE xcv = nullptr;
+        if (DWORD rc = monitor->XcvOpen(exact, desired, &xcv); rc != ERROR_SUCCESS)
             return rc;
         state.granted = desired;
-        state.xcvMonitor = monitor;
+        state.xcv = std::make_shared<XcvChannel>(monitor, xcv);
         *handle = AddHandle(std::move(state));
         return ERROR_SUCCESS;
     }
@@ -667,12 +679,15 @@ public:
     void Restart()
     {
         std::shared_ptr<MachineState> old;
+        decltype(m_handles) handles;
         {
             std::lock_guard<std::mutex> start(m_startMutex);
             std::lock_guard<std::mutex> lock(m_mutex);
             old = std::move(m_machine);
-            m_handles.clear();
+            handles.swap(m_handles);
         }
+        // The monitors close their Xcv handles outside the lock.
+        handles.clear();
         Stop(old);
     }
 
@@ -903,17 +918,15 @@ public:
     DWORD XcvCall(QvSpoolHandle handle, const std::string& command, const std::vector<BYTE>& input,
                   DWORD outputSize, std::vector<BYTE>* output, DWORD* needed, DWORD* status) override
     {
-        std::shared_ptr<QvMonitor> monitor;
-        HANDLE xcv = nullptr;
+        std::shared_ptr<XcvChannel> xcv;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             auto it = m_handles.find(handle);
-            if (it == m_handles.end() || !it->second.xcvMonitor)
+            if (it == m_handles.end() || !it->second.xcv)
                 return ERROR_INVALID_HANDLE;
-            monitor = it->second.xcvMonitor;
             xcv = it->second.xcv;
         }
-        *status = monitor->CallXcvData(xcv, command, input, outputSize, output, needed);
+        *status = xcv->monitor->CallXcvData(xcv->handle, command, input, outputSize, output, needed);
         return ERROR_SUCCESS;
     }
 
@@ -1291,7 +1304,7 @@ private:
         Machine();
         std::lock_guard<std::mutex> lock(m_mutex);
         auto it = m_handles.find(handle);
-        if (it == m_handles.end() || it->second.xcvMonitor)
+        if (it == m_handles.end() || it->second.xcv)
             return ERROR_INVALID_HANDLE;
         *state = it->second;
         return ERROR_SUCCESS;

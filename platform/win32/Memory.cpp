@@ -49,12 +49,21 @@ extern "C" HLOCAL WINAPI LocalFree(HLOCAL memory)
 
 extern "C" HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes)
 {
-    if (!(flags & GMEM_MOVEABLE) || (flags & ~UINT(GMEM_MOVEABLE | GMEM_ZEROINIT))) {
+    if (flags & ~UINT(GMEM_MOVEABLE | GMEM_ZEROINIT)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     GlobalTable& table = Globals();
     std::lock_guard<std::mutex> guard(table.lock);
+    if (!(flags & GMEM_MOVEABLE)) {
+        // A fixed block is named by its address; even one of 0 bytes has one.
+        GlobalBlock block;
+        block.bytes.assign(bytes ? bytes : 1, 0);
+        UINT_PTR address = (UINT_PTR)block.bytes.data();
+        block.bytes.resize(bytes);
+        table.blocks.emplace(address, std::move(block));
+        return (HGLOBAL)address;
+    }
     UINT_PTR handle = table.next;
     table.next += 4;
     // Blocks are always zeroed; GMEM_ZEROINIT only makes that a promise.

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -37,7 +38,18 @@ struct ModuleRecord {
     std::string hostPath;
     std::string builtinName;     // "wininet" for the built-in module
     int loads = 0;               // LoadLibrary calls not yet freed
+    QvDllEntry entry = nullptr;  // the module's entry point while it is attached
+    LPVOID entryContext = nullptr;
 };
+
+struct DllEntry {
+    QvDllEntry entry;
+    LPVOID context;
+};
+
+// Entries registered by modules whose load has not attached them yet: a
+// module's static objects are made on the thread that loads it.
+thread_local std::vector<DllEntry> t_pending;
 
 struct ModuleTable {
     std::mutex lock;
@@ -319,6 +331,24 @@ bool QvRestoreModuleExports()
     return true;
 }
 
+// Detaches the modules still attached when the process ends.
+static void DetachAtExit()
+{
+    std::vector<std::pair<ModuleRecord*, DllEntry>> attached;
+    {
+        ModuleTable& table = Table();
+        std::lock_guard<std::mutex> guard(table.lock);
+        for (auto& record : table.records) {
+            if (record->entry) {
+                attached.push_back({record.get(), {record->entry, record->entryContext}});
+                record->entry = nullptr;
+            }
+        }
+    }
+    for (auto& [record, entry] : attached)
+        entry.entry((HINSTANCE)record, DLL_PROCESS_DETACH, entry.context);
+}
+
 extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR fileName)
 {
     if (!fileName || !*fileName) {
@@ -344,15 +374,31 @@ extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR fileName)
     }
     // The table lock is not held here: the library's constructors may call
     // back into these functions.
+    const size_t pendingBefore = t_pending.size();
     void* library = ::dlopen(hostPath.empty() ? fileName : hostPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         SetLastError(hostPath.empty() ? ERROR_MOD_NOT_FOUND : LoadError(::dlerror()));
         return nullptr;
     }
+    std::vector<DllEntry> registered(t_pending.begin() + (std::ptrdiff_t)std::min(pendingBefore, t_pending.size()),
+                                     t_pending.end());
+    t_pending.resize(std::min(pendingBefore, t_pending.size()));
     std::string loadedPath = LoadedPath(library);
-    std::lock_guard<std::mutex> guard(table.lock);
-    ModuleRecord* record = FindOrAdd(table, library, loadedPath);
-    ++record->loads;
+    ModuleRecord* record = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(table.lock);
+        record = FindOrAdd(table, library, loadedPath);
+        ++record->loads;
+        if (!registered.empty()) {
+            record->entry = registered.back().entry;
+            record->entryContext = registered.back().context;
+        }
+    }
+    if (!registered.empty()) {
+        registered.back().entry((HINSTANCE)record, DLL_PROCESS_ATTACH, registered.back().context);
+        // Registered after what the attach made, so it runs before that is destroyed.
+        std::atexit(DetachAtExit);
+    }
     return (HMODULE)record;
 }
 
@@ -365,6 +411,7 @@ extern "C" BOOL WINAPI FreeLibrary(HMODULE module)
 {
     ModuleTable& table = Table();
     void* library = nullptr;
+    DllEntry detach = {nullptr, nullptr};
     {
         std::lock_guard<std::mutex> guard(table.lock);
         ModuleRecord* record = Find(table, module);
@@ -374,10 +421,44 @@ extern "C" BOOL WINAPI FreeLibrary(HMODULE module)
         }
         --record->loads;
         library = record->library;
+        if (record->loads == 0 && record->entry) {
+            detach = {record->entry, record->entryContext};
+            record->entry = nullptr;
+        }
     }
+    if (detach.entry)
+        detach.entry(module, DLL_PROCESS_DETACH, detach.context);
     if (library)
         ::dlclose(library);
     return TRUE;
+}
+
+extern "C" BOOL WINAPI DisableThreadLibraryCalls(HMODULE module)
+{
+    ModuleTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.lock);
+    ModuleRecord* record = Find(table, module);
+    if (!record || record->loads == 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void QvRegisterDllEntry(QvDllEntry entry, LPVOID context)
+{
+    t_pending.push_back({entry, context});
+}
+
+void QvUnregisterDllEntry(LPVOID context)
+{
+    for (auto it = t_pending.begin(); it != t_pending.end();)
+        it = it->context == context ? t_pending.erase(it) : it + 1;
+    ModuleTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.lock);
+    for (auto& record : table.records)
+        if (record->entryContext == context)
+            record->entry = nullptr;
 }
 
 extern "C" HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName)

@@ -13,6 +13,9 @@
 #define LOAD_LIBRARY_AS_DATAFILE 0x00000002
 #define LOAD_WITH_ALTERED_SEARCH_PATH 0x00000008
 
+#define DLL_PROCESS_DETACH 0
+#define DLL_PROCESS_ATTACH 1
+
 extern "C" {
 QVAPI DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 QVAPI HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName);
@@ -20,7 +23,24 @@ QVAPI HMODULE WINAPI LoadLibraryA(LPCSTR fileName);
 QVAPI HMODULE WINAPI LoadLibraryExA(LPCSTR fileName, HANDLE file, DWORD flags);
 QVAPI FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName);
 QVAPI BOOL WINAPI FreeLibrary(HMODULE module);
+// TRUE for a loaded module: the host sends no thread notifications to a
+// module, so there are none to turn off.
+QVAPI BOOL WINAPI DisableThreadLibraryCalls(HMODULE module);
 }
+
+// A module's entry point, called as the Windows loader calls DllMain with
+// DLL_PROCESS_ATTACH and DLL_PROCESS_DETACH. A host shared object has no such
+// entry, so a module registers one while its static objects are constructed;
+// LoadLibrary calls it with DLL_PROCESS_ATTACH once the module's static
+// objects are all made, FreeLibrary of the module's last load with
+// DLL_PROCESS_DETACH before it is unloaded, and the end of the process with
+// DLL_PROCESS_DETACH for a module still attached, before the module's
+// static objects are destroyed. A module loaded without LoadLibrary is never
+// attached. The entry's result is not looked at.
+typedef BOOL(WINAPI* QvDllEntry)(HINSTANCE instance, DWORD reason, LPVOID context);
+QVAPI void QvRegisterDllEntry(QvDllEntry entry, LPVOID context);
+// Forgets the entry of that context, for a module whose static objects go.
+QVAPI void QvUnregisterDllEntry(LPVOID context);
 
 // The machine may lack modules or single functions of them, as a machine
 // without a product's library, or with an older one, does: a module removed

@@ -138,6 +138,7 @@ constexpr QvMessageEntry g_systemMessages[] = {
     {ERROR_EXTENDED_ERROR, "An extended error has occurred.\r\n"},
     {ERROR_CANCELLED, "The operation was canceled by the user.\r\n"},
     {ERROR_CONNECTION_REFUSED, "The remote computer refused the network connection.\r\n"},
+    {ERROR_NO_MORE_DEVICES, "No more local devices.\r\n"},
     {ERROR_NOT_ALL_ASSIGNED, "Not all privileges or groups referenced are assigned to the caller.\r\n"},
     {ERROR_SOME_NOT_MAPPED, "Some mapping between account names and security IDs was not done.\r\n"},
     {ERROR_UNKNOWN_REVISION, "The revision level is unknown.\r\n"},

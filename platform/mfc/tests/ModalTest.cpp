@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+
 #include "platform/mfc/Dialog.h"
 #include "platform/mfc/PropertySheet.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/ui/Dialog.h"
+#include "platform/win32/Machine.h"
+#include "platform/win32/Module.h"
 #include "platform/win32/TestClock.h"
 
 namespace {
@@ -194,3 +202,24 @@ TEST(WinApp, ProgramEndsAfterInitInstanceOrAfterItsLoop)
 }
 
 } // namespace
+
+TEST(WinApp, AModuleHasItsOwnApplicationRunByItsLoadAndUnload)
+{
+    const std::string log = QvMachineDir() + "/appmodule.log";
+    ::setenv("QV_APP_MODULE_LOG", log.c_str(), 1);
+    auto read = [&] {
+        std::ifstream in(log);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    CTestApp program;
+    HMODULE module = LoadLibraryA("qvappmodule.dll");
+    ASSERT_NE(nullptr, module) << GetLastError();
+    EXPECT_EQ(&program, AfxGetApp()) << "the program's application object stays the one";
+    EXPECT_EQ("InitInstance own-app:0 own-module:1 name:AppModule\n", read());
+    ASSERT_TRUE(FreeLibrary(module));
+    EXPECT_EQ("InitInstance own-app:0 own-module:1 name:AppModule\n"
+              "ExitInstance own-app:0 own-module:1 name:AppModule\n",
+              read());
+    EXPECT_EQ(&program, AfxGetApp());
+    ::unsetenv("QV_APP_MODULE_LOG");
+}

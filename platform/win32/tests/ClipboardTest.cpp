@@ -38,8 +38,25 @@ TEST(GlobalMemoryBlocks, LockCountsAndInvalidHandles)
     EXPECT_EQ((DWORD)ERROR_INVALID_HANDLE, GetLastError());
     EXPECT_EQ(memory, GlobalFree(memory));
 
-    EXPECT_EQ(nullptr, GlobalAlloc(0, 16));
+    EXPECT_EQ(nullptr, GlobalAlloc(GMEM_MOVEABLE | 0x0100, 16));
     EXPECT_EQ((DWORD)ERROR_INVALID_PARAMETER, GetLastError());
+}
+
+TEST(GlobalMemoryBlocks, AFixedBlockIsNamedByItsAddress)
+{
+    for (SIZE_T size : {SIZE_T(0), SIZE_T(12)}) {
+        HGLOBAL memory = GlobalAlloc(GPTR, size);
+        ASSERT_NE(nullptr, memory);
+        EXPECT_EQ(size, GlobalSize(memory));
+        if (size > 0) {
+            EXPECT_EQ(std::string(size, '\0'), std::string((char*)memory, size));
+            EXPECT_EQ((LPVOID)memory, GlobalLock(memory));
+            GlobalUnlock(memory);
+        }
+        EXPECT_EQ(nullptr, GlobalFree(memory));
+        EXPECT_EQ(memory, GlobalFree(memory));
+        EXPECT_EQ((DWORD)ERROR_INVALID_HANDLE, GetLastError());
+    }
 }
 
 TEST(ClipboardText, SetThenGetWhileOpen)

@@ -1,0 +1,294 @@
+#include "MonitorMain.h"
+
+#include <cstdlib>
+
+#include "EventSource.h"
+#include "MonitorLog.h"
+#include "MonitorProcess.h"
+#include "foundation/DateTime.h"
+#include "foundation/PathUtil.h"
+#include "foundation/SystemInfo.h"
+#include "logging/LogFactory.h"
+#include "network/Sock.h"
+#include "printconfig/MonitorUtilities.h"
+#include "printconfig/QuorvaneCommonProduct.h"
+#include "settings/CommonLogger.h"
+#include "settings/QuorvaneSettings.h"
+#include "platform/win32/Environment.h"
+#include "platform/win32/EventLog.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Module.h"
+
+namespace {
+
+const TCHAR ModuleName[] = "QuorvaneMon";
+// The logging library knows the monitor by this name.
+const TCHAR LoggingProgramName[] = "QuorvanMon";
+const TCHAR EventSourceName[] = "Quorvane Monitor";
+const TCHAR StatisticsCategory[] = "qorlog.Quorvane.QuorvaneMon.Statistics";
+const TCHAR MonitorCategories[] = "qorlog.Quorvane.QuorvaneMon";
+const DWORD EventLoaded = 1;
+const DWORD EventLoadedWithErrors = 2;
+
+#define QV_STATISTICS_HEADER                                                                                           \
+    "SpoolDate;PortName;PortType;RemoteHost;Printer;UserName;DocumentName;SpoolSize(B.);CompressedSpoolSize(B.);"     \
+    "CompressionRatio;QueueSubmitTime;QueueWaitingDuration(s);SpoolTreatTime;SpoolDuration(s);TotalDuration(s);"      \
+    "Speed(KB/s)"
+
+#define QV_MONITOR_LOG_CONFIGURATION(header)                                                                          \
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n"                                                                  \
+    "<logger:configuration replace=\"false\">\r\n"                                                                     \
+    "    <appender name=\"DefaultAppender\" class=\"RollingFileAppender\">\r\n"                                        \
+    "        <layout class=\"PatternLayout\">\r\n"                                                                     \
+    "            <param name=\"ConversionPattern\" value=\"%d [%-5p] [%-17c{1}-%8t] %m%n\"/>\r\n"                     \
+    "        </layout>\r\n"                                                                                            \
+    "    </appender>\r\n"                                                                                              \
+    "    <appender name=\"CSVStatistics\" class=\"DailyFileAppender\">\r\n"                                            \
+    "        <param name=\"HeaderOnlyOnCreation\" value=\"true\"/>\r\n"                                                \
+    "        <param name=\"DatePattern\" value=\"'.'yyyy-MM\"/>\r\n"                                                   \
+    "        <layout class=\"CSVLayout\">\r\n"                                                                         \
+    "            <param name=\"Header\" value=\"" header "\"/>\r\n"                                                    \
+    "            <param name=\"ConversionPattern\" value=\"%d{YY_MM_dd_HH_mm_ss};%m%n\"/>\r\n"                         \
+    "        </layout>\r\n"                                                                                            \
+    "    </appender>\r\n"                                                                                              \
+    "    <category name=\"qorlog.Quorvane.QuorvaneMon.Statistics\" additivity=\"false\">\r\n"                         \
+    "        <priority value=\"Info\"/>\r\n"                                                                           \
+    "        <appender-ref ref=\"CSVStatistics\"/>\r\n"                                                                \
+    "    </category>\r\n"                                                                                              \
+    "    <category name=\"qorlog.Quorvane.QuorvaneMon\" additivity=\"false\">\r\n"                                     \
+    "        <priority value=\"Info\"/>\r\n"                                                                           \
+    "        <appender-ref ref=\"DefaultAppender\"/>\r\n"                                                              \
+    "    </category>\r\n"                                                                                              \
+    "    <category name=\"qorlog.Quorvane.Common.MonitorUtilities\" additivity=\"false\">\r\n"                         \
+    "        <priority value=\"Info\"/>\r\n"                                                                           \
+    "        <appender-ref ref=\"DefaultAppender\"/>\r\n"                                                              \
+    "    </category>\r\n"                                                                                              \
+    "    <root>\r\n"                                                                                                   \
+    "        <priority value=\"error\"/>\r\n"                                                                          \
+    "    </root>\r\n"                                                                                                  \
+    "</logger:configuration>\r\n"
+
+const TCHAR StatisticsHeader[] = QV_STATISTICS_HEADER;
+const TCHAR DefaultLogConfiguration[] = QV_MONITOR_LOG_CONFIGURATION(QV_STATISTICS_HEADER);
+
+CString ModuleHandleText(HMODULE module)
+{
+    // Eight hexadecimal digits, as the log and the file names show a handle.
+    CString text;
+    text.Format("%08lX", (unsigned long)(DWORD)(UINT_PTR)module);
+    return text;
+}
+
+// Another process writes the file: it is there and cannot be opened for
+// writing beside that process's writer.
+BOOL IsHeldByAnotherProcess(const CString& path)
+{
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return FALSE;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+CString EnvironmentText(LPCTSTR name)
+{
+    TCHAR buffer[1024] = "";
+    const DWORD length = GetEnvironmentVariableA(name, buffer, sizeof(buffer));
+    return length > 0 && length < sizeof(buffer) ? CString(buffer) : CString();
+}
+
+CString SizeInKilobytes(const CString& bytes)
+{
+    CString text;
+    text.Format("%llu", std::strtoull(bytes, NULL, 10) / 1024);
+    return text;
+}
+
+} // namespace
+
+LPCTSTR GetMonitorVersionText()
+{
+    return "4.7.0220";
+}
+
+CString GetMonitorBuildStamp()
+{
+    return CString(__DATE__) + "-" + __TIME__;
+}
+
+LPCTSTR GetDefaultLogConfiguration()
+{
+    return DefaultLogConfiguration;
+}
+
+LPCTSTR GetStatisticsHeader()
+{
+    return StatisticsHeader;
+}
+
+CString GetMainLogFileName()
+{
+    CString name;
+    name.Format("%s\\%s.log", (LPCTSTR)CQuorvaneCommon::RegGetHKLMQuorvaneMonLogDir(), ModuleName);
+    return name;
+}
+
+CString GetInstanceLogFileName(HMODULE module)
+{
+    CString name;
+    name.Format("%s\\%s-%s.log", (LPCTSTR)CQuorvaneCommon::RegGetHKLMQuorvaneMonLogDir(), ModuleName,
+                (LPCTSTR)ModuleHandleText(module));
+    return name;
+}
+
+CString GetStatisticsFileName()
+{
+    CString name;
+    name.Format("%s\\%s.stat.csv", (LPCTSTR)CQuorvaneCommon::RegGetHKLMQuorvaneMonLogDir(), ModuleName);
+    return name;
+}
+
+CString GetLogConfigurationFileName()
+{
+    return CQuorvaneCommon::RegGetHKLMQuorvaneInstallDir() + "\\" + ModuleName + ".qorlog.xml";
+}
+
+BOOL MonitorDllMain(HMODULE module, DWORD reason)
+{
+    SetMonitorModule(module);
+    if (reason == DLL_PROCESS_ATTACH)
+        return LoadMonitor();
+    if (reason == DLL_PROCESS_DETACH)
+        return UnloadMonitor();
+    return TRUE;
+}
+
+BOOL LoadMonitor()
+{
+    const HMODULE module = GetMonitorModule();
+    CSock::StartupWinsock();
+
+    const BOOL debugMode = CQuorvaneCommon::RegGetHKLMQuorvaneMonDebugMode() != 0;
+    const CString installDir = CQuorvaneCommon::RegGetHKLMQuorvaneInstallDir();
+    const CString logDir = CQuorvaneCommon::RegGetHKLMQuorvaneMonLogDir();
+    const CString workDir = CQuorvaneCommon::RegGetHKLMQuorvaneMonWorkDir();
+    CreateDirectoryPath(logDir);
+    CreateDirectoryPath(workDir);
+
+    CString eventText, line;
+    eventText.Format("\nQuorvaneMon version:%s\nInstall dir:%s\n", GetMonitorVersionText(), (LPCTSTR)installDir);
+    line.Format("QuorvaneMonLogDir:%s\n", (LPCTSTR)logDir);
+    eventText += line;
+
+    CLogFactory& factory = CLogFactory::Get();
+    CString loadError;
+    const BOOL loaded = factory.LoadConfiguration(LoggingProgramName, GetDefaultLogConfiguration(), loadError, TRUE,
+                                                  GetLogConfigurationFileName());
+    if (loaded)
+        eventText += "Info: Logging configuration successfully loaded";
+    else
+        eventText += "Error while loading logging factory :\n" + loadError;
+    eventText += "\n";
+
+    CAppenderSkeleton* statistics = factory.FindAppender("CSVStatistics");
+    if (statistics)
+        statistics->SetParam("File", GetStatisticsFileName());
+
+    CString mainLogFile = GetMainLogFileName();
+    if (IsHeldByAnotherProcess(mainLogFile)) {
+        // A second instance: its own log file, and the statistics stay the
+        // first one's. Its statistics appender is not started either: the
+        // first instance holds that file too, and a start that must fail
+        // would report this ordinary case as a failed load.
+        mainLogFile = GetInstanceLogFileName(module);
+        factory.RemoveLogger(StatisticsCategory);
+        if (statistics)
+            statistics->SetParam("AutoStart", "false");
+    }
+    CString maxFileSize, maxBackupIndex;
+    if (CAppenderSkeleton* main = factory.FindAppender("DefaultAppender")) {
+        main->SetParam("File", mainLogFile);
+        mainLogFile = main->GetParam("File");
+        CString number;
+        number.Format("%u", (unsigned)(CQuorvaneCommon::RegGetHKLMQuorvaneMonLogMaxFileSize() * 1024u));
+        main->SetParam("MaxFileSize", number);
+        number.Format("%u", (unsigned)CQuorvaneCommon::RegGetHKLMQuorvaneMonLogMaxBackupIndex());
+        main->SetParam("MaxBackupIndex", number);
+        maxFileSize = SizeInKilobytes(main->GetParam("MaxFileSize"));
+        maxBackupIndex = main->GetParam("MaxBackupIndex");
+    }
+
+    eventText += "Info: DumpLogConfig:\n" + factory.DumpConfiguration() + "\n";
+
+    if (debugMode)
+        factory.GetLogger(MonitorCategories).SetPriority(LogLevelDebug);
+
+    CString startError;
+    const BOOL started = factory.StartAppenders(startError);
+    if (started)
+        eventText += "Info: Logging factory successfully started";
+    else
+        eventText += "Error while starting logging factory :\n" + startError;
+    eventText += "\nLog file location:\n" + mainLogFile + ", ";
+    line.Format("rolling parameters: MaxFileSize:%s KBs, MaxBackupIndex:%s\n", (LPCTSTR)maxFileSize,
+                (LPCTSTR)maxBackupIndex);
+    eventText += line;
+
+    {
+        CEventSource source(EventSourceName, installDir);
+        if (source.Register(NULL)) {
+            const BOOL clean = loaded && started;
+            source.Report(clean ? EVENTLOG_INFORMATION_TYPE : EVENTLOG_WARNING_TYPE,
+                          clean ? EventLoaded : EventLoadedWithErrors, eventText);
+            source.Deregister();
+        }
+    }
+
+    CLogger& log = MonitorLog::Monitor();
+    MonitorLog::MonitorCommon();
+    MonitorLog::Statistics();
+    MonitorLog::MonitorQuorvane();
+    MonitorLog::MonitorRegistry();
+    CDateTime now;
+    now.SetToNow();
+    SetMonitorLoadTime(now);
+    CQuorvaneCommon::SetCommonModuleName(ModuleName);
+
+    const CString notice = CQuorvaneCommon::GetCopyrightText();
+    log.Info("%s", "");
+    log.Info("%s", (LPCTSTR)CString('=', 58));
+    log.Info("[%s] Loading QuorvaneMon Version %s %s...", (LPCTSTR)ModuleHandleText(module), GetMonitorVersionText(),
+             (LPCTSTR)notice);
+    log.Info("Release Build date:%s", (LPCTSTR)GetMonitorBuildStamp());
+    log.Info("%s called from %s", (LPCTSTR)GetModuleFilePath(module), (LPCTSTR)GetModuleFilePath(NULL));
+    log.Info("Main log file name:%s", (LPCTSTR)mainLogFile);
+    log.Info("Stat file name    :%s", (LPCTSTR)GetStatisticsFileName());
+    log.Info("Misc. informations:\n%s", (LPCTSTR)GetSystemVersionReport());
+    log.Info("ComputerName:%s, UserName:%s", (LPCTSTR)EnvironmentText("COMPUTERNAME"),
+             (LPCTSTR)EnvironmentText("USERNAME"));
+    if (debugMode)
+        log.Info("Debug Trace mode activated.");
+    if (!loadError.IsEmpty())
+        log.Error("Error while loading logging factory:\n%s", (LPCTSTR)loadError);
+    if (!startError.IsEmpty())
+        log.Error("Error while starting logging factory:\n%s", (LPCTSTR)startError);
+    if (CQuorvaneCommon::IsXenDesktopOrSimulated())
+        log.Info("QuorvaneMon is running under a XenDesktop environment");
+
+    DisableThreadLibraryCalls(module);
+    LoadNewSystemCalls();
+    log.Info("QuorvaneMon loaded.");
+    return TRUE;
+}
+
+BOOL UnloadMonitor()
+{
+    FreeNewSystemCalls();
+    if (CLogger* log = CLogFactory::Get().FindLogger("qorlog.Quorvane.QuorvaneMon.Monitor")) {
+        log->Info("[%s] Unloading QuorvaneMon - Version %s %s...", (LPCTSTR)ModuleHandleText(GetMonitorModule()),
+                  GetMonitorVersionText(), (LPCTSTR)CQuorvaneCommon::GetCopyrightText());
+        log->Info("%s", (LPCTSTR)CString('-', 58));
+    }
+    return TRUE;
+}
