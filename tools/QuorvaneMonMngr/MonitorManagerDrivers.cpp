@@ -209,16 +209,21 @@ BOOL CMonitorManager::AddDriverFiles(const CString& driverName, const CString fi
             for (INT_PTR i = 0; i < split.GetSize(); ++i)
                 paths.push_back(split[i]);
         }
+        // The whole list is measured before any file is copied: a list the
+        // spooler's record cannot hold leaves the driver directory as it was.
+        size_t listBytes = 1;
+        for (const CString& path : paths)
+            listBytes += FileNameOf(ExpandEnvironmentVars(path)).GetLength() + 1;
+        if (listBytes > MaxDependentListBytes) {
+            QV_LOG(m_log, LogLevelError, "unable to add printer driver '%s' (%s)", (LPCTSTR)driverName,
+                   (LPCTSTR)GetMonMngrErrorText(ERROR_INSUFFICIENT_BUFFER));
+            return FALSE;
+        }
         for (const CString& path : paths) {
             QV_LOG(m_log, LogLevelInfo, "Adding dependent file '%s'...", (LPCTSTR)path);
-            const CString name = FileNameOf(ExpandEnvironmentVars(path));
-            if (dependentList.size() + name.GetLength() + 2 > MaxDependentListBytes) {
-                QV_LOG(m_log, LogLevelError, "unable to add printer driver '%s' (%s)", (LPCTSTR)driverName,
-                       (LPCTSTR)GetMonMngrErrorText(ERROR_INSUFFICIENT_BUFFER));
-                return FALSE;
-            }
             if (!CopyIntoDriverDirectory(directory, path))
                 return FALSE;
+            const CString name = FileNameOf(ExpandEnvironmentVars(path));
             dependentList.insert(dependentList.end(), (LPCTSTR)name, (LPCTSTR)name + name.GetLength() + 1);
         }
         QV_LOG(m_log, LogLevelDebug, "Size:%d", (int)dependentList.size());

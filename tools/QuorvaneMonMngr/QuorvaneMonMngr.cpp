@@ -140,7 +140,7 @@ const TCHAR kUsage[] =
     "     %s -at \"My printer\" myPort1: \"my printer driver\"\n"
     "\n"
     "  To set default printer to \"My printer\":\n"
-    "     %s -sdp \"My printer\"\n";
+    "     %s -sdp \"My printer\"";
 
 void LogUsage(CLogger& log, LPCTSTR program)
 {
