@@ -4,6 +4,7 @@
 // output.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,15 @@
 
 namespace {
 
-// The host runs from construction to destruction.
+// The host runs from construction to destruction; it finds the monitor
+// modules in the folder given.
 class SpoolerService
 {
 public:
-    SpoolerService()
+    explicit SpoolerService(const char* moduleFolder = nullptr)
     {
+        if (moduleFolder)
+            ::setenv("QUORVANE_LIB_PATH", moduleFolder, 1);
         m_manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
         if (m_manager)
             m_service = CreateServiceA(m_manager, "Spooler", "Print Spooler", SERVICE_ALL_ACCESS,

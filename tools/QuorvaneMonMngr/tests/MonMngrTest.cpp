@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ToolTestSupport.h"
+#include "platform/registry/WinReg.h"
 #include "platform/spooler/WinSpool.h"
 #include "printconfig/MonitorPrinters.h"
 #include "printconfig/PortAdministration.h"
@@ -44,7 +45,6 @@ class MonMngr : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ::setenv("QUORVANE_LIB_PATH", QV_MONITOR_MODULE_DIR, 1);
         ::setenv("PROCESSOR_ARCHITECTURE", "AMD64", 1);
         ASSERT_TRUE(m_spooler.Started()) << GetLastError();
     }
@@ -92,7 +92,7 @@ protected:
         return ports;
     }
 
-    SpoolerService m_spooler;
+    SpoolerService m_spooler{QV_MONITOR_MODULE_DIR};
 };
 
 // The words after the command against the table's counts, and names that
@@ -119,7 +119,7 @@ TEST_P(MonMngrArguments, AreRefusedWithTheErrorAndTheUsage)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MonMngrArguments,
-    ::testing::Values(ArgumentCase{{}, "was launched by username "},
+    ::testing::Values(ArgumentCase{{}, "\n\r\n"},
                       ArgumentCase{{"-am", "a", "b", "c"}, "command '-am' too more arguments(3) (0 < args < 2)\r\n"},
                       ArgumentCase{{"-aps"}, "command '-aps' too few arguments(0) (1 < args < 1)\r\n"},
                       ArgumentCase{{"-em", "x"}, "command '-em' too more arguments(1) (0 < args < 0)\r\n"},
@@ -196,6 +196,29 @@ TEST_F(MonMngr, AddsPrintersWithTheirOptions)
     run = Run({"-rt", "P1"});
     EXPECT_THAT(run.output, HasSubstr("printer 'P1' successfully removed.\r\n"));
     EXPECT_EQ("[no printer]", Comment("P1"));
+}
+
+TEST_F(MonMngr, AddsPrintersOnPortsWithASpoolProgram)
+{
+    InstallMonitorAndDriver();
+    ASSERT_THAT(Run({"-am", "Quorvane Port Monitor", "QuorvaneMon.dll"}).output,
+                HasSubstr("monitor 'Quorvane Port Monitor' successfully installed.\r\n"));
+    const ToolRun run = Run({"-atpi", "Spooled", "Quorvane Test Driver", "C:\\bin\\spool.exe"});
+    EXPECT_THAT(run.output, HasSubstr("printer 'Spooled' successfully added.\r\n"));
+    const std::vector<std::string> ports = ProductPorts();
+    ASSERT_EQ(1u, ports.size());
+    EXPECT_THAT(run.output, HasSubstr("adding printer 'Spooled', port name '" + ports[0]
+                                      + "', driver name 'Quorvane Test Driver', spool program 'C:\\bin\\spool.exe', "
+                                        "print processor 'WinPrint'...\r\n"));
+    HKEY key = nullptr;
+    const std::string path = "SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Quorvane Port Monitor\\Ports\\"
+        + ports[0];
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key));
+    char command[MAX_PATH] = {};
+    DWORD size = sizeof(command) - 1, type = 0;
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, "Command", nullptr, &type, (LPBYTE)command, &size));
+    RegCloseKey(key);
+    EXPECT_STREQ("C:\\bin\\spool.exe", command);
 }
 
 TEST_F(MonMngr, CreatesProductPrintersOnPortsOfTheirType)

@@ -8,6 +8,7 @@
 #include "ToolTestSupport.h"
 #include "printconfig/PortAdministration.h"
 #include "printconfig/PortConfig.h"
+#include "testing/LogCapture.h"
 
 namespace {
 
@@ -16,14 +17,13 @@ class PortAdministration : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ::setenv("QUORVANE_LIB_PATH", QV_MONITOR_MODULE_DIR, 1);
         ASSERT_TRUE(m_spooler.Started()) << GetLastError();
         MONITOR_INFO_2A monitor = {const_cast<char*>("Quorvane Monitor"), nullptr,
                                    const_cast<char*>("QuorvaneMon.dll")};
         ASSERT_TRUE(AddMonitorA(nullptr, 2, reinterpret_cast<LPBYTE>(&monitor))) << GetLastError();
     }
 
-    SpoolerService m_spooler;
+    SpoolerService m_spooler{QV_MONITOR_MODULE_DIR};
     CPortConfig m_logger;
 };
 
@@ -72,6 +72,23 @@ TEST_F(PortAdministration, FindsTheNameThatTheMonitorChose)
     EXPECT_EQ(second, found);
     ASSERT_TRUE(DeleteMonitorPort(first)) << GetLastError();
     EXPECT_FALSE(QuorvanePortExists(first));
+}
+
+TEST_F(PortAdministration, QuietQuestionsAboutUnknownPortsWriteNoErrorLine)
+{
+    static qvtest::LogCapture capture("PortAdministrationCapture");
+    capture.Attach("qorlog.Quorvane.PortConfig", LogLevelError);
+    capture.Clear();
+    TXcvPortValues config;
+    BOOL exists = TRUE;
+    EXPECT_FALSE(GetConfigPortQuorvane("Nowhere", config, TRUE));
+    EXPECT_FALSE(pcIsPortExistQuorvaneS("Nowhere", exists, TRUE));
+    EXPECT_FALSE(QuorvanePortExists("Nowhere"));
+    EXPECT_TRUE(capture.Lines().empty()) << capture.Text();
+
+    EXPECT_FALSE(GetConfigPortQuorvane("Nowhere", config, FALSE));
+    EXPECT_TRUE(capture.Mentions("Unable to open 'Nowhere' (")) << capture.Text();
+    EXPECT_NE((DWORD)ERROR_SUCCESS, GetLastError());
 }
 
 TEST_F(PortAdministration, NewNamesAreTheFirstTheOldListLacks)
