@@ -25,8 +25,8 @@ CEventSource::~CEventSource()
 
 BOOL CEventSource::Fail(LPCTSTR step, DWORD error)
 {
+    // Kept, not logged: a report that cannot be made changes nothing else.
     m_lastError.Format("%s (%s)", step, (LPCTSTR)GetErrorCodeText(error));
-    MonitorLog::Monitor().Error("CEventSource %s", (LPCTSTR)m_lastError);
     return FALSE;
 }
 

@@ -10,7 +10,7 @@ class CEventSource
 public:
     // Writes "EventMessageFile" (the central print service's program in the
     // install directory) and "TypesSupported" under the source's key; a
-    // failure there is logged and does not stop the source.
+    // failure there is kept in the object and does not stop the source.
     CEventSource(LPCTSTR sourceName, LPCTSTR installDir);
     ~CEventSource();
     CEventSource(const CEventSource&) = delete;

@@ -161,7 +161,8 @@ DWORD monitorEnumPorts(HANDLE hMonitor, DWORD level, LPBYTE buffer, DWORD size, 
     Log().Debug("EnumPorts ports count:%u", (unsigned)firstPass.size());
 
     DWORD status = ERROR_SUCCESS;
-    if (!buffer || neededSize > size) {
+    // No ports need no buffer: a size query then succeeds, as when there is no Ports key.
+    if ((!buffer && neededSize > 0) || neededSize > size) {
         Log().Debug("EnumPorts ERROR_INSUFFICIENT_BUFFER %d<%d", (int)size, (int)neededSize);
         status = ERROR_INSUFFICIENT_BUFFER;
     } else {

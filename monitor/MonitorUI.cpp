@@ -103,7 +103,7 @@ BOOL WINAPI CMonitorUI::muiAddPortUI(PCWSTR pszServer, HWND, PCWSTR pszMonitorNa
     DWORD status = ERROR_NO_MORE_DEVICES;   // "Max ports allocation reached."
     CString portName;
     DWORD index = 1;
-    bool free = false;
+    bool nameFree = false;
     for (; index <= MaxTriedPorts; ++index) {
         portName.Format("%s%02u:", QuorvanePortPrefix, (unsigned)index);
         Log().Debug("Calling XvcData(PortExists) with '%s'", (LPCTSTR)portName);
@@ -113,18 +113,18 @@ BOOL WINAPI CMonitorUI::muiAddPortUI(PCWSTR pszServer, HWND, PCWSTR pszMonitorNa
             Log().Error("AddPortUI/XcvData/PortExists '%s' (%s)", (LPCTSTR)portName,
                         (LPCTSTR)GetErrorCodeText(exists));
         Log().Debug(" PortExists returns %s", (LPCTSTR)SystemErrorText(exists));
+        // A channel that fails once fails for every name: trying on would
+        // only hide its error behind "no free name".
         if (!reached) {
-            // A channel that fails once fails for every name: trying on would
-            // only hide its error behind "no free name".
             status = exists;
             break;
         }
         if (exists == ERROR_SUCCESS) {
-            free = true;
+            nameFree = true;
             break;
         }
     }
-    if (free) {
+    if (nameFree) {
         Log().Debug("XcvData returns ERROR_SUCCESS for index %d", (int)index);
         Log().Info("Adding port [XvcData(AddPort)] with '%s'...", (LPCTSTR)portName);
         if (!CallXcv(xcv, "AddPort", portName, status))

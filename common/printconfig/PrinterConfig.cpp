@@ -10,7 +10,7 @@
 #include "logging/LogFactory.h"
 #include "logging/LogIf.h"
 #include "logging/Logger.h"
-#include "platform/registry/WinReg.h"
+#include "printconfig/PortConfig.h"
 #include "printconfig/Printer.h"
 #include "printconfig/SpoolerInfo.h"
 
@@ -24,7 +24,6 @@ CLogger& Log()
 
 const TCHAR kLocalNameNotDefined[] = "[LocalNameNotDefined]";
 const TCHAR kRemoteHostNotDefined[] = "[RemoteHostNotDefined]";
-const TCHAR kMonitorName[] = "Quorvane Monitor";
 
 // Read sizes of the values, their terminating zero included.
 const DWORD kLocalNameSize = 512;
@@ -142,31 +141,6 @@ BOOL WriteSpecialRights(HANDLE printer, const SpecialRightsValue& value, const C
     return WriteDataText(printer, value.valueName, text, value.setter);
 }
 
-// The PortType value of the port's key in the monitor's registry key; FALSE
-// when the key does not open. The key name is the port name with every "\"
-// made ",", as the monitor stores it.
-BOOL ReadMonitorPortType(LPCTSTR portName, int& portType)
-{
-    CString keyName = OrEmpty(portName);
-    keyName.Replace('\\', ',');
-    CString path;
-    path.Format("SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\%s\\Ports\\%s", kMonitorName,
-                (LPCTSTR)keyName);
-    HKEY key = nullptr;
-    if (keyName.IsEmpty() || RegOpenKeyEx(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return FALSE;
-    DWORD value = 0;
-    DWORD type = 0;
-    DWORD size = sizeof(value);
-    // A port key without the value is of the default type.
-    portType = 1;
-    if (RegQueryValueEx(key, "PortType", nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size) == ERROR_SUCCESS
-        && type == REG_DWORD)
-        portType = (int)value;
-    RegCloseKey(key);
-    return TRUE;
-}
-
 // The error text of the last error, with the last error kept for the caller.
 LPCTSTR KeepLastErrorText(DWORD& error)
 {
@@ -222,9 +196,9 @@ BOOL CPrinterConfig::ReadPrinterConfig(LPCTSTR printerName)
     m_status = info.Status;
     m_jobs = info.cJobs;
 
-    int portType = 0;
-    if (ReadMonitorPortType(m_portName, portType))
-        m_portType = portType;
+    CPortConfig portConfig;
+    if (portConfig.Read(m_portName))
+        m_portType = portConfig.GetPortType();
 
     GetLocalName(printer.GetHandle(), m_localPrinterName);
     m_isDirectPrinting = IsDirectPrinting(printer.GetHandle());

@@ -4,6 +4,8 @@
 
 #include "foundation/SystemInfo.h"
 #include "platform/spooler/WinSpool.h"
+#include "platform/win32/Handle.h"
+#include "platform/win32/Process.h"
 
 namespace {
 
@@ -71,4 +73,12 @@ BOOL CQuorvaneCommon::IsServerSystem()
     if (!CallGetVersionEx(reinterpret_cast<OSVERSIONINFOA*>(&version)))
         return TRUE;
     return version.wProductType != VER_NT_WORKSTATION;
+}
+
+CQuorvaneCommon::TResourceUsage CQuorvaneCommon::GetResourceUsage()
+{
+    TResourceUsage usage;
+    if (!GetProcessHandleCount(GetCurrentProcess(), &usage.HandleCount))
+        usage.HandleCount = 0;
+    return usage;
 }

@@ -25,4 +25,18 @@ BOOL IsProductMonitorInstalled();
 // version cannot be read.
 BOOL IsServerSystem();
 
+// The process's use of system objects, for the programs' resource lines.
+struct TResourceUsage {
+    DWORD HandleCount = 0;
+    DWORD GdiObjectCount = 0;
+    DWORD GdiObjectPeak = 0;
+    DWORD UserObjectCount = 0;
+    DWORD UserObjectPeak = 0;
+};
+
+// The open handles of the process. The platform's windows and drawing keep
+// no per-process object quota as Windows does, so the GDI and USER counts
+// and peaks are 0; a count that cannot be read is 0 too.
+TResourceUsage GetResourceUsage();
+
 } // namespace CQuorvaneCommon

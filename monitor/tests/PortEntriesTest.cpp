@@ -16,8 +16,10 @@
 #include "monitor/Monitor2.h"
 #include "monitor/MonitorCommon.h"
 #include "monitor/MonitorEx.h"
+#include "monitor/MonitorLog.h"
 #include "monitor/MonitorProcess.h"
 #include "monitor/MonitorTables.h"
+#include "monitor/MonitorUI.h"
 #include "monitor/PortData.h"
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/WinSpool.h"
@@ -145,6 +147,10 @@ TEST_P(PortEntries, TheStoreIsReadAtEveryCall)
     EXPECT_THAT(Listed(), ElementsAre("Direct:"));
     ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyA(HKEY_LOCAL_MACHINE, (monitor.PortsPath() + "\\Direct:").c_str()));
     EXPECT_THAT(Listed(), IsEmpty());
+    needed = count = 99;
+    EXPECT_TRUE(Enum(2, nullptr, 0, &needed, &count)) << "an empty Ports key asks for no buffer either";
+    EXPECT_EQ((DWORD)ERROR_SUCCESS, GetLastError());
+    EXPECT_EQ(0u, needed);
 }
 
 // Ports present before AddPort, and the name it adds.
@@ -351,6 +357,37 @@ TEST(EntryTables, HaveTheSizesAndTheMonitorHandleTheSpoolerExpects)
     PMONITORUI ui = InitializeMonitorUITable();
     ASSERT_NE(nullptr, ui);
     EXPECT_EQ(32u, ui->dwMonitorUISize);
+}
+
+} // namespace
+
+namespace {
+
+// Every way out of an entry point leaves the trace depth where it was.
+TEST(EntryTraces, BracketEveryWayOut)
+{
+    static qvtest::LogCapture* log =
+        &(new qvtest::LogCapture("MonitorTraceCapture"))->Attach("qorlog.Quorvane.QuorvaneMon.Monitor", LogLevelTrace);
+    log->Clear();
+    TestMonitor monitor(Mode::Current);
+    std::u16string name = u"QuorvanePort01:", empty = u"";
+    const std::u16string longMonitor(60, u'm');
+    DWORD needed = 0, count = 0;
+    HANDLE port = nullptr;
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"CMonitor2::EnumPortsW", [&] { CMonitor2::EnumPortsW(monitor.Handle(), nullptr, 3, nullptr, 0, &needed, &count); }},
+        {"CMonitor2::OpenPort", [&] { CMonitor2::OpenPort(monitor.Handle(), empty.data(), &port); }},
+        {"CMonitor2::DeletePortW", [&] { CMonitor2::DeletePortW(monitor.Handle(), nullptr, nullptr, name.data()); }},
+        {"CMonitorEx::monexAddPortEx", [&] { CMonitorEx::monexAddPortEx(nullptr, 3, nullptr, nullptr); }},
+        {"CMonitorUI::muiAddPortUI", [&] { CMonitorUI::muiAddPortUI(nullptr, nullptr, longMonitor.c_str(), nullptr); }},
+        {"CMonitorCommon::monEndDocPort", [&] { CMonitorCommon::monEndDocPort(nullptr); }}};
+    for (const auto& [entry, call] : calls) {
+        call();
+        EXPECT_EQ(0, GetTraceDepth()) << entry;
+        EXPECT_TRUE(log->Has(std::string("<cs for ") + entry + " (01).")) << entry;
+        EXPECT_TRUE(log->Has(std::string(">cs for ") + entry + " (00).")) << entry;
+    }
+    CLogFactory::Get().GetLogger("qorlog.Quorvane.QuorvaneMon.Monitor").SetPriority(LogLevelInfo);
 }
 
 } // namespace

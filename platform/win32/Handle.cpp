@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/win32/File.h"
+#include "platform/win32/Process.h"
 
 namespace {
 
@@ -95,4 +96,20 @@ extern "C" BOOL WINAPI CloseHandle(HANDLE object)
         table.objects.erase(it);
     }
     return taken->Close();
+}
+
+extern "C" BOOL WINAPI GetProcessHandleCount(HANDLE process, PDWORD handleCount)
+{
+    if (!handleCount) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (process != GetCurrentProcess()) {
+        SetLastError(QvHandleFromValue(process) ? ERROR_ACCESS_DENIED : ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    HandleTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.lock);
+    *handleCount = (DWORD)table.objects.size();
+    return TRUE;
 }

@@ -44,6 +44,10 @@ extern "C" {
 // Dispatches to the object's Wait, so every waitable kind (threads,
 // processes, pipes) answers for itself.
 QVAPI DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+// The handles open in the table of the calling process, named by the
+// current-process pseudo-handle. Unlike Windows, no other process handle is
+// taken, not even one opened on this process: ERROR_ACCESS_DENIED.
+QVAPI BOOL WINAPI GetProcessHandleCount(HANDLE process, PDWORD handleCount);
 }
 
 // Enters the object in the table and gives its new handle.

@@ -38,8 +38,9 @@ struct ModuleRecord {
     std::string hostPath;
     std::string builtinName;     // "wininet" for the built-in module
     int loads = 0;               // LoadLibrary calls not yet freed
-    QvDllEntry entry = nullptr;  // the module's entry point while it is attached
+    QvDllEntry entry = nullptr;  // the module's entry point, while its static objects live
     LPVOID entryContext = nullptr;
+    bool attached = false;
 };
 
 struct DllEntry {
@@ -339,9 +340,9 @@ static void DetachAtExit()
         ModuleTable& table = Table();
         std::lock_guard<std::mutex> guard(table.lock);
         for (auto& record : table.records) {
-            if (record->entry) {
+            if (record->entry && record->attached) {
                 attached.push_back({record.get(), {record->entry, record->entryContext}});
-                record->entry = nullptr;
+                record->attached = false;
             }
         }
     }
@@ -385,6 +386,7 @@ extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR fileName)
     t_pending.resize(std::min(pendingBefore, t_pending.size()));
     std::string loadedPath = LoadedPath(library);
     ModuleRecord* record = nullptr;
+    DllEntry attach = {nullptr, nullptr};
     {
         std::lock_guard<std::mutex> guard(table.lock);
         record = FindOrAdd(table, library, loadedPath);
@@ -393,9 +395,15 @@ extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR fileName)
             record->entry = registered.back().entry;
             record->entryContext = registered.back().context;
         }
+        // A module still mapped from before (another holder kept it) is
+        // attached again at its next first load, as a fresh one is.
+        if (record->entry && !record->attached) {
+            record->attached = true;
+            attach = {record->entry, record->entryContext};
+        }
     }
-    if (!registered.empty()) {
-        registered.back().entry((HINSTANCE)record, DLL_PROCESS_ATTACH, registered.back().context);
+    if (attach.entry) {
+        attach.entry((HINSTANCE)record, DLL_PROCESS_ATTACH, attach.context);
         // Registered after what the attach made, so it runs before that is destroyed.
         std::atexit(DetachAtExit);
     }
@@ -421,9 +429,9 @@ extern "C" BOOL WINAPI FreeLibrary(HMODULE module)
         }
         --record->loads;
         library = record->library;
-        if (record->loads == 0 && record->entry) {
+        if (record->loads == 0 && record->entry && record->attached) {
             detach = {record->entry, record->entryContext};
-            record->entry = nullptr;
+            record->attached = false;
         }
     }
     if (detach.entry)
@@ -456,9 +464,12 @@ void QvUnregisterDllEntry(LPVOID context)
         it = it->context == context ? t_pending.erase(it) : it + 1;
     ModuleTable& table = Table();
     std::lock_guard<std::mutex> guard(table.lock);
-    for (auto& record : table.records)
-        if (record->entryContext == context)
+    for (auto& record : table.records) {
+        if (record->entry && record->entryContext == context) {
             record->entry = nullptr;
+            record->attached = false;
+        }
+    }
 }
 
 extern "C" HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName)

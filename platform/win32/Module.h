@@ -32,7 +32,8 @@ QVAPI BOOL WINAPI DisableThreadLibraryCalls(HMODULE module);
 // DLL_PROCESS_ATTACH and DLL_PROCESS_DETACH. A host shared object has no such
 // entry, so a module registers one while its static objects are constructed;
 // LoadLibrary calls it with DLL_PROCESS_ATTACH once the module's static
-// objects are all made, FreeLibrary of the module's last load with
+// objects are all made (and at each later first load of a module that
+// stayed mapped meanwhile), FreeLibrary of the module's last load with
 // DLL_PROCESS_DETACH before it is unloaded, and the end of the process with
 // DLL_PROCESS_DETACH for a module still attached, before the module's
 // static objects are destroyed. A module loaded without LoadLibrary is never

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "PrintConfigTestSupport.h"
+#include "platform/registry/RegImport.h"
+#include "platform/win32/Event.h"
+#include "platform/win32/File.h"
 #include "platform/win32/SystemVersion.h"
 #include "printconfig/QuorvaneCommonSystem.h"
 #include "testing/MachineFolder.h"
@@ -78,6 +81,17 @@ TEST(CommonProductMonitor, IsNotAmongTheBuiltInMonitors)
     EXPECT_FALSE(CQuorvaneCommon::IsProductMonitorInstalled());
 }
 
+TEST(CommonProductMonitor, IsFoundWhateverTheCaseOfItsName)
+{
+    MachineFolder machine;
+    std::string error;
+    ASSERT_TRUE(QvRegImport("REGEDIT4\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors"
+                            "\\QUORVANE monitor\\Ports\\QV01:]\n",
+                            &error))
+        << error;
+    EXPECT_TRUE(CQuorvaneCommon::IsProductMonitorInstalled());
+}
+
 TEST(CommonServerSystem, UnlessTheSystemIsAWorkstation)
 {
     MachineFolder machine;
@@ -86,6 +100,17 @@ TEST(CommonServerSystem, UnlessTheSystemIsAWorkstation)
     EXPECT_FALSE(CQuorvaneCommon::IsServerSystem());
     ASSERT_TRUE(QvSetWorkstationSystem(false));
     EXPECT_TRUE(CQuorvaneCommon::IsServerSystem());
+}
+
+TEST(CommonResourceUsage, CountsTheProcesssOpenHandles)
+{
+    MachineFolder machine;
+    const CQuorvaneCommon::TResourceUsage before = CQuorvaneCommon::GetResourceUsage();
+    HANDLE event = CreateEvent(NULL, TRUE, FALSE, NULL);
+    ASSERT_NE((HANDLE)NULL, event);
+    EXPECT_EQ(before.HandleCount + 1, CQuorvaneCommon::GetResourceUsage().HandleCount);
+    CloseHandle(event);
+    EXPECT_EQ(before.HandleCount, CQuorvaneCommon::GetResourceUsage().HandleCount);
 }
 
 } // namespace

@@ -206,6 +206,25 @@ TEST(QuorvaneMonModule, LoadsThroughTheSpoolerAndServesItsPortsAndItsUserInterfa
     PMONITORUI ui = initializeUi();
     ASSERT_NE(nullptr, ui);
     EXPECT_EQ(32u, ui->dwMonitorUISize);
+    auto initialize2 = reinterpret_cast<PFN_INITIALIZEPRINTMONITOR2>(
+        reinterpret_cast<void*>(GetProcAddress(module, "InitializePrintMonitor2")));
+    auto initialize = reinterpret_cast<PFN_INITIALIZEPRINTMONITOR>(
+        reinterpret_cast<void*>(GetProcAddress(module, "InitializePrintMonitor")));
+    ASSERT_TRUE(initialize2 && initialize);
+    MONITORINIT init = {sizeof(MONITORINIT), nullptr, nullptr, nullptr, TRUE, u"\\\\HOST"};
+    HANDLE monitorHandle = nullptr;
+    LPMONITOR2 table = initialize2(&init, &monitorHandle);
+    ASSERT_NE(nullptr, table);
+    EXPECT_EQ(160u, table->cbSize);
+    EXPECT_EQ((HANDLE)&init, monitorHandle);
+    EXPECT_NE(nullptr, table->pfnXcvDataPort);
+    EXPECT_EQ(nullptr, table->pfnGetPrinterDataFromPort);
+    std::u16string legacyRoot = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Quorvane Monitor";
+    LPMONITOREX legacy = initialize(legacyRoot.data());
+    ASSERT_NE(nullptr, legacy);
+    EXPECT_EQ(112u, legacy->dwMonitorSize);
+    EXPECT_EQ(nullptr, legacy->Monitor.pfnOpenPortEx);
+    EXPECT_NE(nullptr, legacy->Monitor.pfnGetPrinterDataFromPort);
     SetLastError(77);
     EXPECT_TRUE(ui->pfnConfigurePortUI(nullptr, nullptr, u"QuorvanePort01:"));
     EXPECT_EQ((DWORD)ERROR_SUCCESS, GetLastError()) << "the module's last error is the test's";

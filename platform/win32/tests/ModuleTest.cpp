@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -57,9 +59,47 @@ TEST(Modules, ABareDllNameLoadsTheSharedObjectBesideTheProgram)
     EXPECT_EQ(module, LoadLibraryExA("qvtestmodule.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     EXPECT_TRUE(FreeLibrary(module));
     EXPECT_EQ(answer, (int (*)())GetProcAddress(module, "QvTestModuleAnswer"));
+    EXPECT_TRUE(DisableThreadLibraryCalls(module));
     EXPECT_TRUE(FreeLibrary(module));
     EXPECT_FALSE(FreeLibrary(module));
     EXPECT_EQ(ERROR_INVALID_HANDLE, GetLastError());
+    EXPECT_FALSE(DisableThreadLibraryCalls(module));
+    EXPECT_EQ(ERROR_INVALID_HANDLE, GetLastError());
+}
+
+TEST(Modules, TheEntryPointAttachesOnceTheModuleIsWholeAndDetachesAtTheLastFree)
+{
+    HMODULE module = LoadLibraryA("qvtestmodule.dll");
+    ASSERT_NE(nullptr, module) << GetLastError();
+    auto calls = reinterpret_cast<void (*)(int*, int*, bool*, HINSTANCE*)>(
+        reinterpret_cast<void*>(GetProcAddress(module, "QvTestModuleEntryCalls")));
+    ASSERT_NE(nullptr, calls);
+    int attached = 0, detached = 0;
+    bool lateMade = false;
+    HINSTANCE instance = nullptr;
+    int attachedBefore = 0, detachedBefore = 0;
+    calls(&attachedBefore, &detachedBefore, &lateMade, &instance);
+    EXPECT_EQ(detachedBefore + 1, attachedBefore) << "attached once per first load";
+    EXPECT_TRUE(lateMade) << "every static object of the module was made before the attach";
+    EXPECT_EQ(module, instance);
+    // A second load is no second attach; the first free is no detach.
+    ASSERT_EQ(module, LoadLibraryA("qvtestmodule.dll"));
+    EXPECT_TRUE(FreeLibrary(module));
+    calls(&attached, &detached, &lateMade, &instance);
+    EXPECT_EQ(attachedBefore, attached);
+    EXPECT_EQ(detachedBefore, detached);
+    // The last free detaches before the module goes: keep it mapped to ask.
+    void* pin = ::dlopen((ExecutableFolder() + "/qvtestmodule.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(nullptr, pin);
+    EXPECT_TRUE(FreeLibrary(module));
+    calls(&attached, &detached, &lateMade, &instance);
+    EXPECT_EQ(detachedBefore + 1, detached);
+    // Loaded again while still mapped: attached again.
+    ASSERT_EQ(module, LoadLibraryA("qvtestmodule.dll"));
+    calls(&attached, &detached, &lateMade, &instance);
+    EXPECT_EQ(attachedBefore + 1, attached);
+    EXPECT_TRUE(FreeLibrary(module));
+    ::dlclose(pin);
 }
 
 TEST(Modules, TheLibraryPathAndWindowsPathsAreSearchedWithoutRegardToCase)

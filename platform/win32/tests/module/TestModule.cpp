@@ -1,5 +1,48 @@
-// A tiny shared module for the LoadLibrary tests.
+// A tiny shared module for the LoadLibrary tests. Its entry point notes what
+// the loader asked of it; TestModuleLate.cpp, linked after this source, holds
+// a static object made after this source's ones, which the attach must see.
+#include "platform/win32/Module.h"
+
+extern bool g_lateObjectMade;
+
+namespace {
+
+int g_attached = 0;
+int g_detached = 0;
+bool g_lateMadeAtAttach = false;
+HINSTANCE g_instance = nullptr;
+
+BOOL WINAPI Entry(HINSTANCE instance, DWORD reason, LPVOID)
+{
+    if (reason == DLL_PROCESS_ATTACH) {
+        ++g_attached;
+        g_lateMadeAtAttach = g_lateObjectMade;
+        g_instance = instance;
+    } else if (reason == DLL_PROCESS_DETACH) {
+        ++g_detached;
+    }
+    return TRUE;
+}
+
+struct Registration {
+    Registration() { QvRegisterDllEntry(Entry, this); }
+    ~Registration() { QvUnregisterDllEntry(this); }
+} g_registration;
+
+} // namespace
+
 extern "C" __attribute__((visibility("default"))) int QvTestModuleAnswer()
 {
     return 42;
+}
+
+// Attaches, detaches, whether the late object was made at the attach, and
+// whether the attach got the module's own handle.
+extern "C" __attribute__((visibility("default"))) void QvTestModuleEntryCalls(int* attached, int* detached,
+                                                                               bool* lateMade, HINSTANCE* instance)
+{
+    *attached = g_attached;
+    *detached = g_detached;
+    *lateMade = g_lateMadeAtAttach;
+    *instance = g_instance;
 }
