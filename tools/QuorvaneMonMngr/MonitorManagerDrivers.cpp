@@ -130,6 +130,16 @@ BOOL CopyContents(const CString& destination, const CString& source)
     }
 }
 
+// CopyContents into a destination no longer than a path may be.
+BOOL CopyWithinPath(const CString& destination, const CString& source)
+{
+    if (destination.GetLength() >= MaxPathLength) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return FALSE;
+    }
+    return CopyContents(destination, source);
+}
+
 } // namespace
 
 BOOL CMonitorManager::CopyIntoDriverDirectory(const CString& directory, const CString& source)
@@ -364,7 +374,7 @@ BOOL CMonitorManager::CopyPrinterDriverFiles(const TMonMngrArgs& args)
             const CString target = MakeFilePath(destination, names[i]);
             QV_LOG(m_log, LogLevelInfo, kFileTitles[i], (LPCTSTR)source);
             QV_LOG(m_log, LogLevelInfo, "Copying '%s' to '%s'...", (LPCTSTR)source, (LPCTSTR)target);
-            if (!CopyContents(target, source)) {
+            if (!CopyWithinPath(target, source)) {
                 QV_LOG(m_log, LogLevelError, "Unable to copy file '%s' to '%s' (%s)", (LPCTSTR)source,
                        (LPCTSTR)target, (LPCTSTR)LastErrorText());
                 return FALSE;
@@ -409,7 +419,7 @@ BOOL CMonitorManager::CopyPrinterDriverFiles(const TMonMngrArgs& args)
                     const CString target = MakeFilePath(destination, FileNameOf(dependents[i]));
                     QV_LOG(m_log, LogLevelInfo, "  Dependent file[%d]: %s", (int)i + 1, (LPCTSTR)dependents[i]);
                     QV_LOG(m_log, LogLevelInfo, "Copying '%s' to '%s'...", (LPCTSTR)dependents[i], (LPCTSTR)target);
-                    if (!CopyContents(target, dependents[i])) {
+                    if (!CopyWithinPath(target, dependents[i])) {
                         QV_LOG(m_log, LogLevelError, "Unable to copy file '%s' to '%s' (%s)",
                                (LPCTSTR)dependents[i], (LPCTSTR)target, (LPCTSTR)LastErrorText());
                         return FALSE;

@@ -79,8 +79,6 @@ BOOL CMonitorManager::AddPortOfMonitor(LPCTSTR monitorName, LPCTSTR spoolProgram
         const CString keyPath = CString(kSpoolProgramPortsKey) + portName;
         CRegistry key(HKEY_LOCAL_MACHINE, keyPath);
         if (!key.Open()) {
-            QV_LOG(m_log, LogLevelError, "unable to open registry key '%s' (%s)", (LPCTSTR)keyPath,
-                   (LPCTSTR)GetMonMngrErrorText(key.GetLastError()));
             errorText.Format("unable to open registry key '%s' (%s)", (LPCTSTR)keyPath,
                              (LPCTSTR)GetMonMngrErrorText(key.GetLastError()));
             return FALSE;

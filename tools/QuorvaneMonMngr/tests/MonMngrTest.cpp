@@ -339,6 +339,29 @@ TEST_F(MonMngr, CopiesADriverIntoAFolderToInstallFrom)
               ReadFile(target + "/QuorvaneMMDriverUninstall.cmd"));
 }
 
+TEST_F(MonMngr, KeepsSpoolerNamesFromRunningInTheCommandFiles)
+{
+    ASSERT_TRUE(CreateDirectoryA("C:\\Odd", nullptr));
+    ASSERT_TRUE(CreateDirectoryA("C:\\Export", nullptr));
+    WriteText(QvHostPath("C:\\Odd\\qv&test.ppd"), "odd data");
+    ASSERT_THAT(Run({"-ad", "50% Driver", Data("qvtest.dll"), "C:\\Odd\\qv&test.ppd", Data("qvtestui.dll"),
+                     Data("qvtest.hlp")})
+                    .output,
+                HasSubstr("printer driver '50% Driver' successfully added.\r\n"));
+    Run({"-cd", "50% Driver", "C:\\Export", "yes"});
+    const std::string install = ReadFile(QvHostPath("C:\\Export\\QuorvaneMMDriverInstall.cmd"));
+    EXPECT_THAT(install, HasSubstr("-ad \"50%% Driver\" \"%DRIVER_DIR%\\qvtest.dll\" \"%DRIVER_DIR%\\qv&test.ppd\""));
+    const std::string uninstall = ReadFile(QvHostPath("C:\\Export\\QuorvaneMMDriverUninstall.cmd"));
+    EXPECT_THAT(uninstall, HasSubstr("echo Uninstalling driver \"50%% Driver\"...\r\n"));
+    EXPECT_THAT(uninstall, HasSubstr("\r\ncall :DoDelFile \"qv&test.ppd\"\r\n"));
+
+    // A path longer than a path may be is refused before the copy.
+    const ToolRun run = Run({"-ad", "Far Driver", "C:\\" + std::string(260, 'x') + ".dll", Data("qvtest.ppd"),
+                             Data("qvtestui.dll"), Data("qvtest.hlp")});
+    EXPECT_THAT(run.output, HasSubstr("(000000CEh)).\r\n"));
+    EXPECT_THAT(run.output, Not(HasSubstr("Copying file 'C:\\xxx")));
+}
+
 TEST_F(MonMngr, AnswersTheSpoolerQueries)
 {
     ToolRun run = Run({"-gpdd"});
