@@ -11,6 +11,7 @@
 #include "platform/win32/SystemMessage.h"
 #include "printconfig/MonitorPrinters.h"
 #include "printconfig/PortAdministration.h"
+#include "printconfig/PrinterConfig.h"
 #include "printconfig/PrinterCreation.h"
 #include "printconfig/SpoolerInfo.h"
 
@@ -68,7 +69,7 @@ CMonitorManager::CMonitorManager()
 {
 }
 
-BOOL CMonitorManager::AddMonitor(const TMonMngrArgs& args)
+BOOL CMonitorManager::InstallMonitor(const TMonMngrArgs& args)
 {
     const CString name = Arg(args, 0, MonMngrDefaultMonitor), dll = Arg(args, 1, MonMngrDefaultMonitorDll);
     QV_LOG(m_log, LogLevelInfo, "installing monitor '%s' with dll '%s'...", (LPCTSTR)name, (LPCTSTR)dll);
@@ -92,12 +93,12 @@ BOOL CMonitorManager::RemoveMonitorNamed(LPCTSTR monitorName)
     return TRUE;
 }
 
-BOOL CMonitorManager::RemoveMonitor(const TMonMngrArgs& args)
+BOOL CMonitorManager::UninstallMonitor(const TMonMngrArgs& args)
 {
     return RemoveMonitorNamed(Arg(args, 0, MonMngrDefaultMonitor));
 }
 
-BOOL CMonitorManager::RemoveMonitorForced(const TMonMngrArgs& args)
+BOOL CMonitorManager::UninstallMonitorForced(const TMonMngrArgs& args)
 {
     const CString name = Arg(args, 0, MonMngrDefaultMonitor);
     QV_LOG(m_log, LogLevelInfo, "uninstalling monitor '%s' (force mode)...", (LPCTSTR)name);
@@ -130,7 +131,7 @@ BOOL CMonitorManager::RemoveMonitorForced(const TMonMngrArgs& args)
     return RemoveMonitorNamed(name);
 }
 
-BOOL CMonitorManager::EnumMonitors(const TMonMngrArgs&)
+BOOL CMonitorManager::ListMonitors(const TMonMngrArgs&)
 {
     QV_LOG(m_log, LogLevelInfo, "enumerating monitors...");
     std::vector<BYTE> buffer;
@@ -222,7 +223,7 @@ BOOL CMonitorManager::AddSpoolerPrinter(LPCTSTR printerName, LPCTSTR portName, L
     return TRUE;
 }
 
-BOOL CMonitorManager::AddPrinter(const TMonMngrArgs& args)
+BOOL CMonitorManager::AddPrinterOnPort(const TMonMngrArgs& args)
 {
     QV_LOG(m_log, LogLevelInfo, "adding printer '%s', port name '%s', driver name '%s'...", (LPCTSTR)args[0],
            (LPCTSTR)args[1], (LPCTSTR)args[2]);
@@ -365,7 +366,7 @@ BOOL CMonitorManager::RemovePrinter(const TMonMngrArgs& args)
     return TRUE;
 }
 
-BOOL CMonitorManager::EnumPrinters(const TMonMngrArgs& args)
+BOOL CMonitorManager::ListPrinters(const TMonMngrArgs& args)
 {
     const CString filter = Arg(args, 0, "");
     QV_LOG(m_log, LogLevelInfo, "enumerating printers%s%s...", filter.IsEmpty() ? "" : " with monitor name:",

@@ -9,7 +9,6 @@
 #include "platform/mfc/String.h"
 #include "platform/win32/Types.h"
 #include "printconfig/PortConfig.h"
-#include "printconfig/PrinterConfig.h"
 
 class CLogger;
 
@@ -30,37 +29,37 @@ public:
     CMonitorManager();
 
     // Monitors.
-    BOOL AddMonitor(const TMonMngrArgs& args);
-    BOOL RemoveMonitor(const TMonMngrArgs& args);
-    BOOL RemoveMonitorForced(const TMonMngrArgs& args);
-    BOOL EnumMonitors(const TMonMngrArgs& args);
+    BOOL InstallMonitor(const TMonMngrArgs& args);
+    BOOL UninstallMonitor(const TMonMngrArgs& args);
+    BOOL UninstallMonitorForced(const TMonMngrArgs& args);
+    BOOL ListMonitors(const TMonMngrArgs& args);
     // Ports.
-    BOOL AddPort(const TMonMngrArgs& args);
+    BOOL AddOnePort(const TMonMngrArgs& args);
     BOOL AddSharedPorts(const TMonMngrArgs& args);
     BOOL RemovePort(const TMonMngrArgs& args);
     BOOL RemoveSharedPorts(const TMonMngrArgs& args);
     BOOL RemovePortForced(const TMonMngrArgs& args);
     BOOL RemoveAllPortsForced(const TMonMngrArgs& args);
-    BOOL EnumPorts(const TMonMngrArgs& args);
+    BOOL ListPorts(const TMonMngrArgs& args);
     // Printers.
-    BOOL AddPrinter(const TMonMngrArgs& args);
+    BOOL AddPrinterOnPort(const TMonMngrArgs& args);
     BOOL AddPrinterAndPort(const TMonMngrArgs& args);
     BOOL AddPrinterWithSpoolProgram(const TMonMngrArgs& args);
     BOOL AddProductPrinterOfType(const TMonMngrArgs& args);
     BOOL RemovePrinter(const TMonMngrArgs& args);
-    BOOL EnumPrinters(const TMonMngrArgs& args);
+    BOOL ListPrinters(const TMonMngrArgs& args);
     // Drivers.
     BOOL AddDriver(const TMonMngrArgs& args);
     BOOL RemoveDriver(const TMonMngrArgs& args);
-    BOOL EnumDrivers(const TMonMngrArgs& args);
+    BOOL ListDrivers(const TMonMngrArgs& args);
     BOOL CopyPrinterDriverFiles(const TMonMngrArgs& args);
     // Print processors and the spooler's queries.
-    BOOL EnumPrintProcessors(const TMonMngrArgs& args);
-    BOOL EnumPrintProcessorDatatypes(const TMonMngrArgs& args);
-    BOOL GetDefaultPrinter(const TMonMngrArgs& args);
-    BOOL SetDefaultPrinter(const TMonMngrArgs& args);
-    BOOL GetPrinterDriverDirectory(const TMonMngrArgs& args);
-    BOOL GetPrintProcessorDirectory(const TMonMngrArgs& args);
+    BOOL ListPrintProcessors(const TMonMngrArgs& args);
+    BOOL ListPrintProcessorDatatypes(const TMonMngrArgs& args);
+    BOOL ShowDefaultPrinter(const TMonMngrArgs& args);
+    BOOL ChangeDefaultPrinter(const TMonMngrArgs& args);
+    BOOL ShowPrinterDriverDirectory(const TMonMngrArgs& args);
+    BOOL ShowPrintProcessorDirectory(const TMonMngrArgs& args);
 
 private:
     // The printer options after the required words, as -at and -atp take them.
@@ -87,6 +86,7 @@ private:
     BOOL CopyIntoDriverDirectory(const CString& directory, const CString& source);
 
     CLogger& m_log;
+    // The first port configuration of the process binds the logger of the
+    // port operations that the commands call.
     CPortConfig m_portConfig;
-    CPrinterConfig m_printerConfig;
 };

@@ -304,7 +304,7 @@ BOOL CMonitorManager::RemoveDriver(const TMonMngrArgs& args)
     return TRUE;
 }
 
-BOOL CMonitorManager::EnumDrivers(const TMonMngrArgs& args)
+BOOL CMonitorManager::ListDrivers(const TMonMngrArgs& args)
 {
     const CString filter = args.empty() ? CString() : args[0];
     QV_LOG(m_log, LogLevelInfo, "enumerating printer drivers%s%s...", filter.IsEmpty() ? "" : " with filter string:",
@@ -460,7 +460,7 @@ BOOL CMonitorManager::CopyPrinterDriverFiles(const TMonMngrArgs& args)
     return TRUE;
 }
 
-BOOL CMonitorManager::EnumPrintProcessors(const TMonMngrArgs&)
+BOOL CMonitorManager::ListPrintProcessors(const TMonMngrArgs&)
 {
     QV_LOG(m_log, LogLevelInfo, "enumerating print processors...");
     std::vector<BYTE> buffer;
@@ -478,7 +478,7 @@ BOOL CMonitorManager::EnumPrintProcessors(const TMonMngrArgs&)
     return TRUE;
 }
 
-BOOL CMonitorManager::EnumPrintProcessorDatatypes(const TMonMngrArgs& args)
+BOOL CMonitorManager::ListPrintProcessorDatatypes(const TMonMngrArgs& args)
 {
     const CString& processor = args[0];
     QV_LOG(m_log, LogLevelInfo, "enumerating print processor data types for print processor '%s'...",
@@ -498,7 +498,7 @@ BOOL CMonitorManager::EnumPrintProcessorDatatypes(const TMonMngrArgs& args)
     return TRUE;
 }
 
-BOOL CMonitorManager::GetDefaultPrinter(const TMonMngrArgs&)
+BOOL CMonitorManager::ShowDefaultPrinter(const TMonMngrArgs&)
 {
     QV_LOG(m_log, LogLevelInfo, "getting default printer...");
     char name[512] = {};
@@ -511,7 +511,7 @@ BOOL CMonitorManager::GetDefaultPrinter(const TMonMngrArgs&)
     return TRUE;
 }
 
-BOOL CMonitorManager::SetDefaultPrinter(const TMonMngrArgs& args)
+BOOL CMonitorManager::ChangeDefaultPrinter(const TMonMngrArgs& args)
 {
     QV_LOG(m_log, LogLevelInfo, "setting default printer to '%s'...", (LPCTSTR)args[0]);
     if (!::SetDefaultPrinter(args[0])) {
@@ -522,7 +522,7 @@ BOOL CMonitorManager::SetDefaultPrinter(const TMonMngrArgs& args)
     return TRUE;
 }
 
-BOOL CMonitorManager::GetPrinterDriverDirectory(const TMonMngrArgs&)
+BOOL CMonitorManager::ShowPrinterDriverDirectory(const TMonMngrArgs&)
 {
     QV_LOG(m_log, LogLevelInfo, "getting printer driver directory...");
     DWORD needed = 0;
@@ -539,7 +539,7 @@ BOOL CMonitorManager::GetPrinterDriverDirectory(const TMonMngrArgs&)
     return TRUE;
 }
 
-BOOL CMonitorManager::GetPrintProcessorDirectory(const TMonMngrArgs&)
+BOOL CMonitorManager::ShowPrintProcessorDirectory(const TMonMngrArgs&)
 {
     QV_LOG(m_log, LogLevelInfo, "getting print processor directory...");
     DWORD needed = 0;

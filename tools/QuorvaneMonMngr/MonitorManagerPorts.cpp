@@ -10,6 +10,7 @@
 #include "platform/spooler/WinSpool.h"
 #include "printconfig/MonitorPrinters.h"
 #include "printconfig/PortAdministration.h"
+#include "printconfig/PrinterConfig.h"
 #include "printconfig/SpoolerInfo.h"
 
 namespace {
@@ -92,7 +93,7 @@ BOOL CMonitorManager::AddPortOfMonitor(LPCTSTR monitorName, LPCTSTR spoolProgram
     return TRUE;
 }
 
-BOOL CMonitorManager::AddPort(const TMonMngrArgs& args)
+BOOL CMonitorManager::AddOnePort(const TMonMngrArgs& args)
 {
     const CString monitor = args.empty() ? CString(MonMngrDefaultMonitor) : args[0];
     QV_LOG(m_log, LogLevelInfo, "adding port on monitor '%s'...", (LPCTSTR)monitor);
@@ -214,7 +215,7 @@ BOOL CMonitorManager::RemoveAllPortsForced(const TMonMngrArgs& args)
     return TRUE;
 }
 
-BOOL CMonitorManager::EnumPorts(const TMonMngrArgs& args)
+BOOL CMonitorManager::ListPorts(const TMonMngrArgs& args)
 {
     const CString filter = args.empty() ? CString() : args[0];
     QV_LOG(m_log, LogLevelInfo, "enumerating ports%s%s...", filter.IsEmpty() ? "" : " with monitor name:",
