@@ -272,6 +272,22 @@ TEST_F(MonMngr, RemovesPortsWithTheirPrinters)
     EXPECT_EQ("[no printer]", Comment("OnFirst"));
 }
 
+TEST_F(MonMngr, RemovesAPortAfterEachOfItsPrinters)
+{
+    InstallMonitorAndDriver();
+    Run({"-ap"});
+    const std::vector<std::string> ports = ProductPorts();
+    ASSERT_EQ(1u, ports.size());
+    Run({"-at", "A", ports[0], "Quorvane Test Driver"});
+    Run({"-at", "B", ports[0], "Quorvane Test Driver"});
+    const ToolRun run = Run({"-rpf", ports[0]});
+    EXPECT_EQ(0, run.exitCode);
+    EXPECT_THAT(run.output, HasSubstr("Printer 'A' deleted.\r\nport '" + ports[0] + "' successfully removed.\r\n"
+                                      "Printer 'B' deleted.\r\nunable to remove port '" + ports[0] + "' ("));
+    EXPECT_EQ("[no printer]", Comment("B"));
+    EXPECT_TRUE(ProductPorts().empty());
+}
+
 TEST_F(MonMngr, AddsDriversWithTheirDependentFiles)
 {
     // A list file names files beside it; the line equal to the driver file's
