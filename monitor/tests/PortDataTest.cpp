@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "monitor/MonitorCommon.h"
 #include "monitor/PortData.h"
 #include "platform/win32/File.h"
+#include "platform/win32/LastError.h"
 #include "platform/win32/Machine.h"
 #include "testing/LogCapture.h"
 
@@ -112,6 +114,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, PortDataBandwidth,
                                            BandwidthCase{"FirstSecondWaits", 5, 0, 600, TRUE, 1, 6},
                                            BandwidthCase{"NoLimit", 0, 1, 100000000, FALSE, 1, 1000000}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PortDataBandwidthWait, TheWriteTakesNothingAndLeavesTheLastErrorAlone)
+{
+    CPortData port(u"QuorvanePort01:");
+    port.m_printerName = "Office";
+    port.m_portConfig.SetMaxBandwidth(1);
+    port.m_startTime.SetToNow();
+    port.m_spoolSize = 1000000;
+    BYTE data[4] = {1, 2, 3, 4};
+    DWORD written = 99;
+    SetLastError(1234);
+    EXPECT_TRUE(CMonitorCommon::monWritePort(&port, data, 4, &written));
+    EXPECT_EQ(0u, written) << "the spooler offers the same data again";
+    EXPECT_EQ(1234u, GetLastError());
+    EXPECT_EQ(1000000u, port.m_spoolSize);
+}
 
 TEST(PortDataStatistics, ColumnsOfASuccessAndOfACancellation)
 {

@@ -6,14 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/DateTime.h"
+#include "foundation/Registry.h"
 #include "platform/registry/RegImport.h"
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/WinSpool.h"
@@ -23,6 +27,7 @@
 #include "platform/winsock/WinSock.h"
 #include "printconfig/PortConfig.h"
 #include "settings/QuorvaneSettings.h"
+#include "testing/ChildProcess.h"
 #include "testing/LoopbackSockets.h"
 #include "testing/WaitFor.h"
 
@@ -144,6 +149,37 @@ std::string Data(size_t size)
     return data;
 }
 
+std::string Loopback(int port)
+{
+    return "127.0.0.1:" + std::to_string(port);
+}
+
+int PortOf(ChildProcess& peer, const std::string& pattern = R"(port (\d+))")
+{
+    auto match = peer.WaitFor(pattern);
+    return match.size() > 1 ? std::stoi(match[1]) : 0;
+}
+
+// What the network printer received as its job of that number.
+std::string PrintedJob(ChildProcess& printer, int number)
+{
+    auto printed = printer.WaitFor("job " + std::to_string(number) + R"( (\d+) (\S+))");
+    return printed.size() == 3 ? ReadHostFile(printed[2]) : std::string("[no job]");
+}
+
+std::string Gunzip(const std::string& compressed)
+{
+    const std::string path = QvHostPath("C:\\Quorvane\\job.gz");
+    std::ofstream(path, std::ios::binary) << compressed;
+    std::string restored;
+    FILE* pipe = ::popen(("gzip -d -c '" + path + "'").c_str(), "r");
+    char buffer[4096];
+    for (size_t n; pipe && (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+        restored.append(buffer, n);
+    EXPECT_EQ(0, pipe ? ::pclose(pipe) : -1) << "one gzip member, whole";
+    return restored;
+}
+
 TEST(QuorvaneMonJobs, PrintEachPortTypeThroughTheSpooler)
 {
     ::setenv("QUORVANE_LIB_PATH", QV_MONITOR_MODULE_DIR ":" QV_WTS_LIB_DIR, 1);
@@ -200,6 +236,88 @@ TEST(QuorvaneMonJobs, PrintEachPortTypeThroughTheSpooler)
     EXPECT_TRUE(Contains(log, "due to previous errors : Max connections retry reached."));
     EXPECT_TRUE(Contains(log, "Flagging job to cancel+delete it..."));
 
+    // ---- type 800: every write taken, nothing stored; the resources usage
+    // follows the job when asked for
+    ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvaneMonDumpResourcesUsage(1));
+    ASSERT_TRUE(WritePortConfig("QuorvanePort08:", PortTypeTemporaryFile, "Temp", 0, 0, 0, "", "", 0, 0, 0, "", 0));
+    AddJobPrinter("Temp", "QuorvanePort08:");
+    Print("Temp", Data(3000), "temp.txt");
+    ASSERT_TRUE(WaitFor([] { return JobCount("Temp") == 0; }));
+    log = MainLog();
+    EXPECT_TRUE(Contains(log, "WritePort: Port type is '[Unknown port type]', writing file...")) << log;
+    EXPECT_TRUE(Contains(log, "Written:3000/3000"));
+    EXPECT_TRUE(Contains(log, "ClosePort: Port type is '[Unknown port type]', closing file..."));
+    EXPECT_TRUE(Contains(log, "Resources usage: HandleCount:"));
+    ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvaneMonDumpResourcesUsage(0));
+
+    // ---- the network printer behind types 21 and 5, and the print daemon of type 4
+    const std::string printerDir = QvHostPath("C:\\Quorvane\\Printer");
+    ASSERT_EQ(0, ::mkdir(printerDir.c_str(), 0700));
+    ChildProcess printer({QV_NETPRINTER_PATH, "--dir", printerDir, "--port", "0"});
+    const int printerPort = PortOf(printer);
+    ASSERT_NE(0, printerPort);
+    int printed = 0;
+
+    // ---- type 21 with the first of two hosts down: the job fails over to the
+    // second, the next job goes there at once, and the first is tried again
+    // once its down time is over
+    const int deadPort = UnusedPort();
+    const std::string hosts = Loopback(deadPort) + "," + Loopback(printerPort);
+    ASSERT_TRUE(WritePortConfig("QuorvanePort21:", PortTypeQorLPD, "Plain", 0, 0, 0, hosts.c_str(), "", 0, 0, 0, "", 0));
+    AddJobPrinter("Plain", "QuorvanePort21:");
+    const std::string plainData = Data(70000);
+    Print("Plain", plainData, "plain.txt");
+    ASSERT_TRUE(WaitFor([] { return JobCount("Plain") == 0; }));
+    EXPECT_TRUE(plainData == PrintedJob(printer, ++printed)) << "the bytes arrive unchanged";
+    log = MainLog();
+    EXPECT_TRUE(Contains(log, "Setting remote host '" + Loopback(deadPort) + "' down."));
+    EXPECT_TRUE(Contains(log, "Remote host is now '" + Loopback(printerPort) + "'."));
+    const size_t before = log.size();
+    Print("Plain", "second", "plain2.txt");
+    ASSERT_TRUE(WaitFor([] { return JobCount("Plain") == 0; }));
+    EXPECT_EQ("second", PrintedJob(printer, ++printed));
+    EXPECT_FALSE(Contains(MainLog().substr(before), "down.")) << "the down host is remembered";
+    // Marked down a whole second ago at the least: past a limit of 0.
+    const CDateTime markedDown(-1);
+    ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvaneMonMaxTimeRemoteHostDown(0));
+    ASSERT_TRUE(WaitFor([&] { return CDateTime(-1).DiffSeconds(markedDown) >= 1; }));
+    Print("Plain", "third", "plain3.txt");
+    ASSERT_TRUE(WaitFor([] { return JobCount("Plain") == 0; }));
+    EXPECT_EQ("third", PrintedJob(printer, ++printed));
+    EXPECT_TRUE(Contains(MainLog().substr(before), "Setting remote host '" + Loopback(deadPort) + "' up."));
+    EXPECT_TRUE(Contains(MainLog().substr(before), "Setting remote host '" + Loopback(deadPort) + "' down."));
+
+    // ---- type 5: one gzip member; the bandwidth table gives the port its limit
+    ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvanePortsBandwidthTable("far=10.0.0.0/8/1;lan=127.0.0.0/8/64"));
+    ASSERT_TRUE(WritePortConfig("QuorvanePort05:", PortTypeGzipStream, "Gzip", 0, 0, 0, Loopback(printerPort).c_str(),
+                                "", 0, 0, 0, "", 0));
+    AddJobPrinter("Gzip", "QuorvanePort05:");
+    const std::string gzipData = Data(3000);
+    Print("Gzip", gzipData, "gzip.txt");
+    ASSERT_TRUE(WaitFor([] { return JobCount("Gzip") == 0; }));
+    EXPECT_TRUE(gzipData == Gunzip(PrintedJob(printer, ++printed)));
+    log = MainLog();
+    EXPECT_TRUE(Contains(log, "Printer name:'Gzip', 'lan' matches in ports bandwidth table (Max. bandwidth:64 Kb/s)."))
+        << log;
+    EXPECT_TRUE(Contains(log, "Printer name:'Gzip', Max. bandwidth has been set to 64 Kb/s."));
+
+    // ---- type 4: through the print daemon to its network printer
+    {
+        CRegistry key(HKEY_LOCAL_MACHINE, "Software\\Maltro\\Quorvane\\QuorvaneD");
+        ASSERT_TRUE(key.Open(TRUE));
+        ASSERT_TRUE(key.SetValue("AllowedPrinters", Loopback(printerPort).c_str()));
+        ChildProcess daemon({QV_QUORVANED_PATH, "-port", "0"});
+        const int daemonPort = PortOf(daemon, R"(Now listening on '[^']*:(\d+)')");
+        ASSERT_NE(0, daemonPort);
+        ASSERT_TRUE(WritePortConfig("QuorvanePort04:", PortTypeQuorvaneD, "Daemon", 1, 0, 0,
+                                    Loopback(daemonPort).c_str(), Loopback(printerPort).c_str(), 0, 0, 0, "", 0));
+        AddJobPrinter("Daemon", "QuorvanePort04:");
+        const std::string daemonData = Data(20000);
+        Print("Daemon", daemonData, "daemon.txt");
+        ASSERT_TRUE(WaitFor([] { return JobCount("Daemon") == 0; }));
+        EXPECT_TRUE(daemonData == PrintedJob(printer, ++printed));
+    }
+
     // ---- statistics: the header once, one line per job that ended or was cancelled
     const std::vector<std::string> lines = StatisticsLines();
     ASSERT_FALSE(lines.empty());
@@ -210,7 +328,12 @@ TEST(QuorvaneMonJobs, PrintEachPortTypeThroughTheSpooler)
     EXPECT_EQ(1, CountContaining(lines, ";thin;0;0;-1.00%;"));
     EXPECT_EQ(1, CountContaining(lines, ";KO-Max connections retry reached"));
     EXPECT_EQ(0, CountContaining(lines, ";Twelve;"));
-    EXPECT_EQ(3u, lines.size());
+    EXPECT_EQ(1, CountContaining(lines, ";Temp;"));
+    EXPECT_EQ(3, CountContaining(lines, ";QorLPD;" + Loopback(printerPort) + ";Plain;"));
+    EXPECT_EQ(1, CountContaining(lines, ";plain;70000;70000;100.00%;"));
+    EXPECT_EQ(1, CountContaining(lines, ";Gzip;"));
+    EXPECT_EQ(1, CountContaining(lines, ";Daemon;"));
+    EXPECT_EQ(9u, lines.size()) << "the header and eight jobs";
 }
 
 } // namespace
