@@ -2,6 +2,7 @@
 
 #include "StreamSend.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "network/SockZ.h"
 
 namespace {
@@ -116,11 +117,11 @@ BOOL CSockGzip::SendOutput(LPCTSTR step)
 
 BOOL CSockGzip::Write(const void* data, DWORD length, DWORD& written)
 {
-    Log().Debug("GzWriting %d bytes (NoCompression:%u)...", (int)length, (unsigned)m_noCompression);
+    QV_LOG(Log(), LogLevelDebug, "GzWriting %d bytes (NoCompression:%u)...", (int)length, (unsigned)m_noCompression);
     m_uncompressedBytes += length;
     written = 0;
     if (m_noCompression) {
-        Log().Debug("GzWrite-Sending %d bytes...", (int)length);
+        QV_LOG(Log(), LogLevelDebug, "GzWrite-Sending %d bytes...", (int)length);
         if (!SendAll(data, length, written)) {
             Log().Error("GzWrite-%u/%u bytes sent.", (unsigned)written, (unsigned)length);
             return FALSE;
@@ -144,7 +145,7 @@ BOOL CSockGzip::Write(const void* data, DWORD length, DWORD& written)
             Log().Error("GzWrite-%s", (LPCTSTR)m_errorText);
             return FALSE;
         }
-        Log().Debug("GzWrite-Stream:avail_out:%u", (unsigned)m_stream.avail_out);
+        QV_LOG(Log(), LogLevelDebug, "GzWrite-Stream:avail_out:%u", (unsigned)m_stream.avail_out);
     }
     m_crc = crc32(m_crc, static_cast<const Bytef*>(data), length);
     written = length;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "MonitorLog.h"
+#include "logging/LogIf.h"
 #include "PortData.h"
 #include "PortTransports.h"
 #include "printconfig/QuorvaneCommonText.h"
@@ -12,7 +13,8 @@ using CQuorvaneCommon::SplitHostPort;
 
 namespace {
 
-CLogger& Log() { return MonitorLog::MonitorQuorvane(); }
+// Looked up once: the write paths log for every piece.
+CLogger& Log() { static CLogger& logger = MonitorLog::MonitorQuorvane(); return logger; }
 
 // The service prints under this user name on the print server.
 const TCHAR kWinPrinterUser[] = "[QuorvaneS]";
@@ -141,12 +143,12 @@ DWORD WriteSockzPort(CPortData& port, LPBYTE data, DWORD length, DWORD& written)
     const BOOL netPrinting = IsNetPrinting(port);
     for (DWORD done = 0; done < length;) {
         const DWORD piece = std::min(CPrintSvcClient::GetMaxFrameSize(), length - done);
-        Log().Debug("[%u] checking for a closed remote connection...", (unsigned)job);
+        QV_LOG(Log(), LogLevelDebug, "[%u] checking for a closed remote connection...", (unsigned)job);
         if (client.IsPeerClosed()) {
             Log().Error("[%u] Unable to write to remote printer (remote connection has been closed)", (unsigned)job);
             return ERROR_INTERNAL_ERROR;
         }
-        Log().Debug("[%u] writting %d bytes to remote printer...", (unsigned)job, (int)piece);
+        QV_LOG(Log(), LogLevelDebug, "[%u] writting %d bytes to remote printer...", (unsigned)job, (int)piece);
         // The pieces are not acknowledged: nothing is awaited between them.
         const BOOL sent = netPrinting ? client.WriteNetPrinter(data + done, piece)
                                       : client.WriteWinPrinter(data + done, piece);

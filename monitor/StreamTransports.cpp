@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "MonitorLog.h"
+#include "logging/LogIf.h"
 #include "PortData.h"
 #include "PortTransports.h"
 #include "SockGzip.h"
@@ -17,7 +18,8 @@ using CQuorvaneCommon::SplitHostPort;
 
 namespace {
 
-CLogger& Log() { return MonitorLog::MonitorQuorvane(); }
+// Looked up once: the write paths log for every piece.
+CLogger& Log() { static CLogger& logger = MonitorLog::MonitorQuorvane(); return logger; }
 
 // The transport hands the stream this much at a time and looks at the peer
 // before each piece.
@@ -115,12 +117,12 @@ DWORD WriteStream(CPortData& port, Stream& stream, const StreamKind& kind, LPBYT
     }
     for (DWORD done = 0; done < length;) {
         const DWORD piece = std::min(kStreamPiece, length - done);
-        Log().Debug("[%u] checking if remote connection is closed...", (unsigned)job);
+        QV_LOG(Log(), LogLevelDebug, "[%u] checking if remote connection is closed...", (unsigned)job);
         if (sock.IsPeerClosed()) {
             Log().Error("[%u] Unable to write to remote printer (remote connection has been closed)", (unsigned)job);
             return ERROR_INTERNAL_ERROR;
         }
-        Log().Debug("[%u] Writting %d bytes to %s port...", (unsigned)job, (int)piece, kind.name);
+        QV_LOG(Log(), LogLevelDebug, "[%u] Writting %d bytes to %s port...", (unsigned)job, (int)piece, kind.name);
         DWORD taken = 0;
         const BOOL ok = stream.Write(data + done, piece, taken);
         written += taken;
@@ -129,7 +131,7 @@ DWORD WriteStream(CPortData& port, Stream& stream, const StreamKind& kind, LPBYT
                         (LPCTSTR)sock.GetLastErrorText());
             return ERROR_INTERNAL_ERROR;
         }
-        Log().Debug("[%u] %d bytes written to %s port.", (unsigned)job, (int)taken, kind.name);
+        QV_LOG(Log(), LogLevelDebug, "[%u] %d bytes written to %s port.", (unsigned)job, (int)taken, kind.name);
         done += piece;
     }
     Log().Info("[%u] %u/%u bytes written in '%s/%s' port.", (unsigned)job, (unsigned)written, (unsigned)length,

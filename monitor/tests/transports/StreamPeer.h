@@ -6,7 +6,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -63,8 +62,6 @@ public:
         m_jobs.erase(m_jobs.begin());
         return job;
     }
-    // Bytes read so far from the connection being served.
-    size_t Received() const { return m_received; }
 
 private:
     void Run()
@@ -85,13 +82,11 @@ private:
             }
             std::string job;
             std::vector<char> buffer(1 << 16);
-            m_received = 0;
             for (;;) {
                 ssize_t n = ::read(connection, buffer.data(), buffer.size());
                 if (n <= 0)
                     break;
                 job.append(buffer.data(), size_t(n));
-                m_received += size_t(n);
             }
             ::close(connection);
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -103,7 +98,6 @@ private:
     bool m_reset;
     int m_listener = -1;
     int m_port = 0;
-    std::atomic<size_t> m_received{0};
     bool m_held = false;
     std::vector<std::string> m_jobs;
     std::mutex m_mutex;
