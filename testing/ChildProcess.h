@@ -100,12 +100,15 @@ public:
         return counted();
     }
 
-    // The exit code, or -1 when the program did not end within the bound.
-    // Its output closes when it ends.
+    // The exit code, or -1 when the program did not end within the bound or
+    // never started. Its output closes when it ends.
     int WaitExit(int seconds = 20)
     {
         if (m_exited)
             return m_exitCode;
+        // waitpid(-1) would reap, or wait for, whichever other child ends.
+        if (m_pid <= 0)
+            return -1;
         {
             std::unique_lock<std::mutex> lock(m_lock);
             if (!m_changed.wait_for(lock, std::chrono::seconds(seconds), [&] { return m_ended; }))
