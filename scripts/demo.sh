@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# A sample PostScript job end to end: installs what is missing, builds the
-# release tree, starts the network printer stand-in and the print daemon
-# QuorvaneD on loopback (ports the system chooses), prints Ghostscript's
-# page-alignment job through the daemon with the print-service client, and
-# shows where the job arrived: its size and sha256 against the source's, and
-# its first page rendered by Ghostscript. Stops what it started.
+# A sample PostScript job end to end along the whole Windows road: installs
+# what is missing, builds the release tree and, on a fresh stand-in machine,
+# starts the network printer stand-in and the print daemon QuorvaneD on
+# loopback (ports the system chooses) and the spooler's host as the "Spooler"
+# service; sets up the product's monitor, a QuorvaneD port and a printer on it
+# with the monitor manager, and prints Ghostscript's page-alignment job with
+# the copy program: spooler, QuorvaneMon, print protocol, daemon, printer.
+# Shows where the job arrived: its size and sha256 against the source's, its
+# first page rendered by Ghostscript and the monitor's statistics line for
+# it. Stops what it started.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
 
 tree="$root/build/release"
 cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=OFF -DQV_TESTS=OFF >/dev/null
-cmake --build "$tree" --parallel "$(nproc)" --target QuorvaneD qvnetprinter qvprintjob qvregimport
+cmake --build "$tree" --parallel "$(nproc)" --target QuorvaneD qvnetprinter qvregimport qvservice QvSpooler \
+    QuorvaneMon QuorvaneMonMngr QuorvaneCopy
 
 source_job=$(ls /usr/share/ghostscript/*/lib/align.ps 2>/dev/null | head -n 1)
 if [ -z "$source_job" ]; then
@@ -24,11 +29,25 @@ rm -rf "$out"
 mkdir -p "$out/jobs" "$out/machine"
 # A fresh stand-in machine: nothing of the user's own machine folder is touched.
 export QUORVANE_MACHINE_DIR="$out/machine"
+# A 64-bit server's: the monitor manager installs drivers for "Windows x64".
+export PROCESSOR_ARCHITECTURE=AMD64
+# The spooler's host loads "QuorvaneMon.dll" as the QuorvaneMon.so built here.
+export QUORVANE_LIB_PATH="$tree/monitor"
+
+# The Windows form of a host path, as the programs on the machine name files.
+winpath() {
+    printf 'Z:%s' "${1//\//\\}"
+}
 
 pids=()
+spooler_started=
 cleanup() {
     exec 7>&- || true
     exec 8>&- || true
+    # The spooler's host is the service manager's child, not this script's.
+    if [ -n "$spooler_started" ]; then
+        "$tree/testbed/qvservice" stop Spooler || true
+    fi
     for pid in "${pids[@]}"; do
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
@@ -43,7 +62,7 @@ mkfifo "$out/printer.in" "$out/daemon.in"
 pids+=($!)
 exec 7>"$out/printer.in"
 
-# Waits for a line of the log that matches, up to 30 seconds.
+# Waits for a line of the file that matches, up to 30 seconds.
 await() {
     local log=$1 pattern=$2
     for _ in $(seq 300); do
@@ -53,7 +72,7 @@ await() {
         sleep 0.1
     done
     echo "demo: '$pattern' did not come in $log" >&2
-    cat "$log" >&2
+    cat "$log" >&2 2>/dev/null || true
     return 1
 }
 
@@ -61,13 +80,17 @@ await "$out/printer.log" '^port [0-9]+'
 printer_port=$(sed -nE 's/^port ([0-9]+)$/\1/p' "$out/printer.log" | head -n 1)
 
 # The daemon opens no printer on its own host unless the site lists it: the
-# printer stand-in listens on loopback, so it gets its entry.
-cat >"$out/daemon-settings.reg" <<SETTINGS
+# printer stand-in listens on loopback, so it gets its entry. The product is
+# installed in C:\Quorvane of the machine, so the monitor's log folder (and
+# its statistics) is the fresh machine's, not one beside the build's programs.
+cat >"$out/site-settings.reg" <<SETTINGS
 REGEDIT4
+[HKEY_LOCAL_MACHINE\\Software\\Maltro\\Quorvane]
+"QuorvaneInstallDir"="C:\\\\Quorvane"
 [HKEY_LOCAL_MACHINE\\Software\\Maltro\\Quorvane\\QuorvaneD]
 "AllowedPrinters"="127.0.0.1:$printer_port"
 SETTINGS
-"$tree/testbed/qvregimport" "$out/daemon-settings.reg"
+"$tree/testbed/qvregimport" "$out/site-settings.reg"
 
 "$tree/daemon/QuorvaneD" -port 0 <"$out/daemon.in" >"$out/daemon.log" 2>&1 &
 pids+=($!)
@@ -76,8 +99,54 @@ await "$out/daemon.log" "Now listening on '[^']*:[0-9]+'"
 daemon_port=$(sed -nE "s/.*Now listening on '[^']*:([0-9]+)'.*/\1/p" "$out/daemon.log" | head -n 1)
 echo "Network printer stand-in on 127.0.0.1:$printer_port, QuorvaneD on 127.0.0.1:$daemon_port"
 
-echo "Printing $source_job through QuorvaneD..."
-"$tree/testbed/qvprintjob" "127.0.0.1:$daemon_port" "127.0.0.1:$printer_port" "$source_job"
+# Every program of the machine that prints talks to this host once the
+# service exists; its output goes to its own log, not to this terminal.
+"$tree/testbed/qvservice" create Spooler "$tree/platform/QvSpooler"
+spooler_started=yes
+"$tree/testbed/qvservice" start Spooler >"$out/spooler.log" 2>&1
+echo "Spooler service started (the spooler's host QvSpooler)"
+
+# Runs one command of the monitor manager, which says how each went only in
+# its output: the demo stops unless the line of success is there.
+manage() {
+    local expected=$1
+    shift
+    local output
+    output=$("$tree/tools/QuorvaneMonMngr/QuorvaneMonMngr" "$@" 2>&1 | tr -d '\r') || true
+    printf '%s\n' "$output" >>"$out/monmngr.log"
+    if ! grep -qF "$expected" <<<"$output"; then
+        echo "demo: QuorvaneMonMngr $* did not say \"$expected\":" >&2
+        printf '%s\n' "$output" >&2
+        exit 1
+    fi
+    echo "  QuorvaneMonMngr $1: $expected"
+}
+
+printer="Quorvane Demo"
+port=QuorvanePortShare
+driver_data="$root/tools/QuorvaneMonMngr/tests/data"
+echo "Setting up the monitor, a QuorvaneD port and the printer '$printer'..."
+manage "monitor 'Quorvane Monitor' successfully installed." -am
+manage "printer driver 'Quorvane Test Driver' successfully added." -ad "Quorvane Test Driver" \
+    "$(winpath "$driver_data/qvtest.dll")" "$(winpath "$driver_data/qvtest.ppd")" \
+    "$(winpath "$driver_data/qvtestui.dll")" "$(winpath "$driver_data/qvtest.hlp")" \
+    "$(winpath "$driver_data/dep1.dat"),$(winpath "$driver_data/dep2.dat")"
+# The one command that makes a QuorvaneD port; it knows no remote host, so
+# the port's configuration gets the daemon and the network printer behind it.
+manage "Port '$port' created." -aps 1
+cat >"$out/port-settings.reg" <<SETTINGS
+REGEDIT4
+[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Quorvane Monitor\\Ports\\$port]
+"Description"="Demo: QuorvaneD to the network printer stand-in"
+"NetPrinting"=dword:00000001
+"RemoteHost"="127.0.0.1:$daemon_port"
+"RemotePrinter"="127.0.0.1:$printer_port"
+SETTINGS
+"$tree/testbed/qvregimport" "$out/port-settings.reg"
+manage "printer '$printer' successfully added." -at "$printer" "$port" "Quorvane Test Driver"
+
+echo "Printing $source_job on '$printer'..."
+"$tree/tools/QuorvaneCopy/QuorvaneCopy" "$(winpath "$source_job")" "$printer"
 
 await "$out/printer.log" '^rendered 1 '
 job=$(sed -nE 's/^job 1 [0-9]+ (.*)$/\1/p' "$out/printer.log")
@@ -99,6 +168,28 @@ else
     exit 1
 fi
 
+# The monitor writes the job's line once the job has ended in the spooler,
+# into the month's statistics file of its log folder.
+log_dir="$out/machine/drive_c/Quorvane/QuorvaneMonLogDir"
+statistics=
+for _ in $(seq 300); do
+    statistics=$(grep -lF ";$port;QuorvaneD;" "$log_dir"/QuorvaneMon.stat* 2>/dev/null | head -n 1 || true)
+    if [ -n "$statistics" ]; then
+        break
+    fi
+    sleep 0.1
+done
+if [ -z "$statistics" ]; then
+    echo "demo: the monitor wrote no statistics line for the job in $log_dir" >&2
+    exit 1
+fi
+echo "The monitor's statistics for the job ($statistics):"
+head -n 1 "$statistics" | sed 's/^/  /'
+grep -F ";$port;QuorvaneD;" "$statistics" | sed 's/^/  /'
+
 printf ' ' >&8
 await "$out/daemon.log" 'Service stopped\.'
 echo "QuorvaneD stopped; its log: $out/daemon.log"
+"$tree/testbed/qvservice" stop Spooler
+spooler_started=
+echo "Spooler service stopped; the monitor's log: $log_dir/QuorvaneMon.log"
