@@ -21,15 +21,12 @@
 #include <vector>
 
 #include "JobFile.h"
+#include "MonitorBench.h"
 #include "SpoolerBench.h"
 #include "foundation/Registry.h"
-#include "platform/service/WinSvc.h"
-#include "platform/win32/File.h"
 #include "platform/spooler/SpoolerEngine.h"
-#include "platform/win32/Machine.h"
 #include "platform/winsock/WinSock.h"
 #include "printconfig/PortConfig.h"
-#include "settings/QuorvaneSettings.h"
 #include "testing/ChildProcess.h"
 
 namespace {
@@ -64,27 +61,6 @@ bool CanConnect(int port)
 
 std::string Loopback(int port) { return "127.0.0.1:" + std::to_string(port); }
 
-// The file printed as one raw document; false when the spooler refused it.
-bool PrintFile(const char* printerName, const std::string& path)
-{
-    HANDLE printer = nullptr;
-    if (!OpenPrinterA(printerName, &printer, nullptr))
-        return false;
-    DOC_INFO_1A doc = {const_cast<char*>("large.ps"), nullptr, const_cast<char*>("RAW")};
-    bool ok = StartDocPrinterA(printer, 1, reinterpret_cast<LPBYTE>(&doc)) != 0;
-    std::ifstream file(path, std::ios::binary);
-    std::vector<char> buffer(262144);
-    while (ok && file) {
-        file.read(buffer.data(), std::streamsize(buffer.size()));
-        DWORD written = 0;
-        ok = file.gcount() == 0 || (WritePrinter(printer, buffer.data(), DWORD(file.gcount()), &written)
-                                    && written == DWORD(file.gcount()));
-    }
-    ok = EndDocPrinter(printer) && ok;
-    ClosePrinter(printer);
-    return ok;
-}
-
 // The size of the next job the sink gets whatever its size, 0 when none came.
 size_t NextJobSize(qvtest::JobSink& sink, size_t before)
 {
@@ -97,34 +73,6 @@ size_t NextJobSize(qvtest::JobSink& sink, size_t before)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return 0;
-}
-
-bool AddJobPrinter(const char* name, const char* portName)
-{
-    PRINTER_INFO_2A info = {};
-    info.pPrinterName = const_cast<char*>(name);
-    info.pPortName = const_cast<char*>(portName);
-    info.pDriverName = const_cast<char*>("Bench Driver");
-    HANDLE added = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-    if (added)
-        ClosePrinter(added);
-    return added != nullptr;
-}
-
-// Polls until the spooler has taken the printer's last job away, at most ten seconds.
-void WaitForPrinterEmpty(const char* name)
-{
-    for (int i = 0; i < 2000; ++i) {
-        HANDLE printer = nullptr;
-        DWORD jobs = 1, count = 0;
-        if (OpenPrinterA(name, &printer, nullptr)) {
-            EnumJobsA(printer, 0, 10, 3, nullptr, 0, &jobs, &count);
-            ClosePrinter(printer);
-        }
-        if (jobs == 0)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
 }
 
 struct Best {
@@ -184,35 +132,19 @@ int main()
         return 1;
     }
 
-    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    SC_HANDLE service = manager ? CreateServiceA(manager, "Spooler", nullptr, SERVICE_ALL_ACCESS,
-                                                 SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
-                                                 SERVICE_ERROR_NORMAL, QvWindowsPath(QV_SPOOLER_HOST).c_str(),
-                                                 nullptr, nullptr, nullptr, nullptr, nullptr)
-                                : nullptr;
-    if (!service || !StartServiceA(service, 0, nullptr)) {
-        std::fprintf(stderr, "bench_MonitorTransports: the spooler's service did not start (%u)\n",
-                     unsigned(GetLastError()));
+    CBenchSpooler spooler;
+    if (!spooler.Start("bench_MonitorTransports"))
         return 1;
-    }
-    std::string error;
-    MONITOR_INFO_2A info = {const_cast<char*>("Quorvane Monitor"), nullptr, const_cast<char*>("QuorvaneMon.dll")};
-    if (!CQuorvaneCommon::RegSetHKLMQuorvaneInstallDir("C:\\Quorvane") || !CreateDirectoryA("C:\\Quorvane", nullptr)
-        || !QvRegImport("Windows Registry Editor Version 5.00\n\n"
-                        "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64"
-                        "\\Drivers\\Version-3\\Bench Driver]\n\"Driver\"=\"bench.dll\"\n",
-                        &error)
-        || !AddMonitorA(nullptr, 2, reinterpret_cast<LPBYTE>(&info))
-        || !WritePortConfig("QuorvanePort21:", PortTypeQorLPD, "Plain", 0, 0, 0, Loopback(sink.Port()).c_str(), "", 0,
-                            0, 0, "", 0)
+    if (!WritePortConfig("QuorvanePort21:", PortTypeQorLPD, "Plain", 0, 0, 0, Loopback(sink.Port()).c_str(), "", 0, 0,
+                         0, "", 0)
         || !WritePortConfig("QuorvanePort05:", PortTypeGzipStream, "Gzip", 0, 0, 0, Loopback(sink.Port()).c_str(), "",
                             0, 0, 0, "", 0)
         || !WritePortConfig("QuorvanePort04:", PortTypeQuorvaneD, "Daemon", 1, 0, 1,
                             ("127.0.0.1:" + daemonMatch[1]).c_str(), Loopback(printerPort).c_str(), 0, 0, 0, "", 0)
         || !AddJobPrinter("Plain", "QuorvanePort21:") || !AddJobPrinter("Gzip", "QuorvanePort05:")
         || !AddJobPrinter("Daemon", "QuorvanePort04:")) {
-        std::fprintf(stderr, "bench_MonitorTransports: the monitor, its ports or printers could not be set up (%u) %s\n",
-                     unsigned(GetLastError()), error.c_str());
+        std::fprintf(stderr, "bench_MonitorTransports: the monitor's ports or printers could not be set up (%u)\n",
+                     unsigned(GetLastError()));
         return 1;
     }
 
@@ -279,13 +211,7 @@ int main()
     // The host takes the last jobs away after the peers have them.
     for (const char* name : {"Plain", "Gzip", "Daemon"})
         WaitForPrinterEmpty(name);
-    SERVICE_STATUS status = {};
-    ControlService(service, SERVICE_CONTROL_STOP, &status);
-    for (int i = 0; i < 2000 && QueryServiceStatus(service, &status) && status.dwCurrentState != SERVICE_STOPPED; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    DeleteService(service);
-    CloseServiceHandle(service);
-    CloseServiceHandle(manager);
+    spooler.Stop();
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
     return 0;
