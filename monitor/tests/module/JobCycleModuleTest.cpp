@@ -27,6 +27,7 @@
 #include "printconfig/PortConfig.h"
 #include "settings/QuorvaneSettings.h"
 #include "testing/ChildProcess.h"
+#include "testing/Gunzip.h"
 #include "testing/LoopbackSockets.h"
 #include "testing/WaitFor.h"
 
@@ -117,19 +118,6 @@ std::string PrintedJob(ChildProcess& printer, int number)
 {
     auto printed = printer.WaitFor("job " + std::to_string(number) + R"( (\d+) (\S+))");
     return printed.size() == 3 ? ReadHostFile(printed[2]) : std::string("[no job]");
-}
-
-std::string Gunzip(const std::string& compressed)
-{
-    const std::string path = QvHostPath("C:\\Quorvane\\job.gz");
-    std::ofstream(path, std::ios::binary) << compressed;
-    std::string restored;
-    FILE* pipe = ::popen(("gzip -d -c '" + path + "'").c_str(), "r");
-    char buffer[4096];
-    for (size_t n; pipe && (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-        restored.append(buffer, n);
-    EXPECT_EQ(0, pipe ? ::pclose(pipe) : -1) << "one gzip member, whole";
-    return restored;
 }
 
 TEST(QuorvaneMonJobs, PrintEachPortTypeThroughTheSpooler)
@@ -244,7 +232,9 @@ TEST(QuorvaneMonJobs, PrintEachPortTypeThroughTheSpooler)
     const std::string gzipData = Data(3000);
     Print("Gzip", gzipData, "gzip.txt");
     ASSERT_TRUE(WaitFor([] { return JobCount("Gzip") == 0; }));
-    EXPECT_TRUE(gzipData == Gunzip(PrintedJob(printer, ++printed)));
+    bool whole = false;
+    EXPECT_TRUE(gzipData == qvtest::Gunzip(PrintedJob(printer, ++printed), whole));
+    EXPECT_TRUE(whole) << "one gzip member, whole";
     log = MainLog();
     EXPECT_TRUE(Contains(log, "Printer name:'Gzip', 'lan' matches in ports bandwidth table (Max. bandwidth:64 Kb/s)."))
         << log;

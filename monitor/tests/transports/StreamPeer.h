@@ -7,12 +7,11 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "testing/HostTempDir.h"
+#include "testing/Gunzip.h"
 #include "testing/RawPortListener.h"
 
 namespace qvtest {
@@ -71,22 +70,6 @@ private:
     // Last, so that its thread has stopped before the rest goes.
     qvtest::RawPortListener m_port;
 };
-
-// What Debian's gzip restores from the stream; ok false when it refuses it.
-inline std::string Gunzip(const std::string& stream, bool& ok)
-{
-    HostTempDir dir;
-    const std::string packed = dir.Write("job.gz", stream);
-    const std::string command = "gzip -d -c '" + packed + "' 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string plain;
-    char buffer[65536];
-    size_t n;
-    while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        plain.append(buffer, n);
-    ok = pipe && ::pclose(pipe) == 0;
-    return plain;
-}
 
 // Bytes that do not repeat in any pattern deflate could shorten much, and
 // bytes that do.
