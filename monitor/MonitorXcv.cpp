@@ -40,6 +40,29 @@ DWORD LastErrorOr(DWORD fallback)
     return error != ERROR_SUCCESS ? error : fallback;
 }
 
+DWORD RefuseExistingPort(const CString& name)
+{
+    QV_LOG(Log(), LogLevelError, "Port name: '%s' already exist (%s).", (LPCTSTR)name,
+           (LPCTSTR)ErrorText(ERROR_ALREADY_EXISTS));
+    return ERROR_ALREADY_EXISTS;
+}
+
+// The port's key, with the record's values when one is given.
+DWORD CreatePortKey(HANDLE hMonitor, const CString& name, const TXcvPortValues* record)
+{
+    CMonregKey port(hMonitor, monregCreatePort(hMonitor, name));
+    if (!port) {
+        const DWORD error = LastErrorOr(ERROR_GEN_FAILURE);
+        QV_LOG(Log(), LogLevelError, "Unable to add port name: '%s' (%s).", (LPCTSTR)name, (LPCTSTR)ErrorText(error));
+        return error;
+    }
+    if (record)
+        WritePortValues(port.Get(), *record);
+    port.Close();
+    QV_LOG(Log(), LogLevelInfo, "Port name: '%s' added successfully.", (LPCTSTR)name);
+    return ERROR_SUCCESS;
+}
+
 LPCTSTR YesNo(DWORD flag)
 {
     return flag ? "yes" : "no";
@@ -168,23 +191,12 @@ DWORD AddPortByName(HANDLE hMonitor, LPCTSTR portName)
         if (ports) {
             CString existing;
             for (DWORD index = 0; monregEnumPorts(hMonitor, ports.Get(), index, existing); ++index) {
-                if (existing.CompareNoCase(name) == 0) {
-                    QV_LOG(Log(), LogLevelError, "Port name: '%s' already exist (%s).", (LPCTSTR)name,
-                           (LPCTSTR)ErrorText(ERROR_ALREADY_EXISTS));
-                    return ERROR_ALREADY_EXISTS;
-                }
+                if (existing.CompareNoCase(name) == 0)
+                    return RefuseExistingPort(name);
             }
         }
     }
-    CMonregKey port(hMonitor, monregCreatePort(hMonitor, name));
-    if (!port) {
-        const DWORD error = LastErrorOr(ERROR_GEN_FAILURE);
-        QV_LOG(Log(), LogLevelError, "Unable to add port name: '%s' (%s).", (LPCTSTR)name, (LPCTSTR)ErrorText(error));
-        return error;
-    }
-    port.Close();
-    QV_LOG(Log(), LogLevelInfo, "Port name: '%s' added successfully.", (LPCTSTR)name);
-    return ERROR_SUCCESS;
+    return CreatePortKey(hMonitor, name, nullptr);
 }
 
 DWORD AddPortFromRecord(HANDLE hMonitor, const TXcvPortValues& record)
@@ -195,21 +207,10 @@ DWORD AddPortFromRecord(HANDLE hMonitor, const TXcvPortValues& record)
         CMonregKey existing(hMonitor, monregOpenPort(hMonitor, name));
         if (existing) {
             existing.Close();
-            QV_LOG(Log(), LogLevelError, "Port name: '%s' already exist (%s).", (LPCTSTR)name,
-                   (LPCTSTR)ErrorText(ERROR_ALREADY_EXISTS));
-            return ERROR_ALREADY_EXISTS;
+            return RefuseExistingPort(name);
         }
     }
-    CMonregKey port(hMonitor, monregCreatePort(hMonitor, name));
-    if (!port) {
-        const DWORD error = LastErrorOr(ERROR_GEN_FAILURE);
-        QV_LOG(Log(), LogLevelError, "Unable to add port name: '%s' (%s).", (LPCTSTR)name, (LPCTSTR)ErrorText(error));
-        return error;
-    }
-    WritePortValues(port.Get(), record);
-    port.Close();
-    QV_LOG(Log(), LogLevelInfo, "Port name: '%s' added successfully.", (LPCTSTR)name);
-    return ERROR_SUCCESS;
+    return CreatePortKey(hMonitor, name, &record);
 }
 
 DWORD DeletePortByName(HANDLE hMonitor, LPCTSTR portName, BOOL fromRecord)

@@ -7,6 +7,7 @@
 #include "logging/LogIf.h"
 #include "PortData.h"
 #include "PortTransports.h"
+#include "TransportConnect.h"
 #include "printconfig/QuorvaneCommonText.h"
 
 using CQuorvaneCommon::SplitHostPort;
@@ -88,13 +89,8 @@ DWORD OpenSockzPort(CPortData& port, DWORD& hostAddress, BOOL& cancel, CString& 
     client.SetConnectionNumber(job);
     CString host, service;
     SplitHostPort(remoteHost, "4558", host, service);
-    if (host == "[NoRemoteHost]") {
-        Log().Error("No remote host defined for port '%s'.", (LPCTSTR)port.GetPortName());
-        cancel = TRUE;
-        message = "No remote host defined";
-        port.m_connectRetries = 0;
-        return ERROR_INTERNAL_ERROR;
-    }
+    if (host == "[NoRemoteHost]")
+        return RefuseMissingRemoteHost(port, cancel, message);
     // A job that ended without its close leaves its connection behind.
     if (client.IsConnected())
         client.Close();
@@ -105,22 +101,11 @@ DWORD OpenSockzPort(CPortData& port, DWORD& hostAddress, BOOL& cancel, CString& 
                (LPCTSTR)service, (unsigned)job);
     if (!resolved)
         client.SetLastErrorCode(WSAHOST_NOT_FOUND);
-    if (!resolved || !client.ConnectAddress(addresses, tcpPort)) {
-        port.SetRemoteHostDown();
-        ++port.m_connectRetries;
-        Log().Error("[%u] Unable to open connection to '%s:%s' (retry:%d/%d) (%s)", (unsigned)job, (LPCTSTR)host,
-                    (LPCTSTR)service, (int)port.m_connectRetries, (int)port.m_maxConnectRetries,
-                    (LPCTSTR)client.GetSocketErrorText());
-        if (port.m_connectRetries >= port.m_maxConnectRetries) {
-            cancel = TRUE;
-            message = "Max connections retry reached";
-            port.m_connectRetries = 0;
-        } else {
-            Log().Error("[%u] Check if %sD/%sS is started on the remote host on the specified port !!!!",
-                        (unsigned)job, "Quorvane", "Quorvane");
-        }
-        return ERROR_INTERNAL_ERROR;
-    }
+    if (!resolved || !client.ConnectAddress(addresses, tcpPort))
+        return FailConnectAttempt(port, host, service, client.GetSocketErrorText(),
+                                  "Check if QuorvaneD/QuorvaneS is started on the remote host on the specified "
+                                  "port !!!!",
+                                  cancel, message);
     hostAddress = addresses.GetIPv4Address();
     port.m_connectRetries = 0;
     client.ResetCounters();

@@ -8,6 +8,7 @@
 #include "logging/LogIf.h"
 #include "PortData.h"
 #include "PortTransports.h"
+#include "TransportConnect.h"
 #include "SockGzip.h"
 #include "SockLPD.h"
 #include "foundation/EnvironmentUtil.h"
@@ -55,13 +56,8 @@ DWORD OpenStream(CPortData& port, Stream& stream, const StreamKind& kind, DWORD&
     stream.ResetCounters();
     CString host, service;
     SplitHostPort(remoteHost, "9100", host, service);
-    if (host == "[NoRemoteHost]") {
-        Log().Error("No remote host defined for port '%s'.", (LPCTSTR)port.GetPortName());
-        cancel = TRUE;
-        message = "No remote host defined";
-        port.m_connectRetries = 0;
-        return ERROR_INTERNAL_ERROR;
-    }
+    if (host == "[NoRemoteHost]")
+        return RefuseMissingRemoteHost(port, cancel, message);
     Log().Info("[%u] Connecting to remote host '%s:%s'...", (unsigned)job, (LPCTSTR)host, (LPCTSTR)service);
     CSock& sock = stream.GetSock();
     // A job that ended without its close leaves its connection behind.
@@ -72,22 +68,10 @@ DWORD OpenStream(CPortData& port, Stream& stream, const StreamKind& kind, DWORD&
         sock.SetLastErrorCode(WSAHOST_NOT_FOUND);
     else
         connected = sock.Connect(addresses, CSockPort(service));
-    if (!connected) {
-        port.SetRemoteHostDown();
-        ++port.m_connectRetries;
-        Log().Error("[%u] Unable to open connection to '%s:%s' (retry:%d/%d) (%s)", (unsigned)job, (LPCTSTR)host,
-                    (LPCTSTR)service, (int)port.m_connectRetries, (int)port.m_maxConnectRetries,
-                    (LPCTSTR)sock.GetLastErrorText());
-        if (port.m_connectRetries >= port.m_maxConnectRetries) {
-            cancel = TRUE;
-            message = "Max connections retry reached";
-            port.m_connectRetries = 0;
-        } else {
-            Log().Error("[%u] Check if 'zodozev' is started on the remote host on the specified port !!!!",
-                        (unsigned)job);
-        }
-        return ERROR_INTERNAL_ERROR;
-    }
+    if (!connected)
+        return FailConnectAttempt(port, host, service, sock.GetLastErrorText(),
+                                  "Check if 'zodozev' is started on the remote host on the specified port !!!!", cancel,
+                                  message);
     hostAddress = addresses.GetIPv4Address();
     port.m_connectRetries = 0;
     Log().Info("[%u] Connected to remote host '%s:%u'.", (unsigned)job, (LPCTSTR)host,

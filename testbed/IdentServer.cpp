@@ -23,37 +23,9 @@
 #include <vector>
 
 #include "LoopbackServer.h"
+#include "ProtocolFrames.h"
 
 namespace {
-
-struct Header {
-    uint32_t connection, sequence, compressed, dataSize, wireSize;
-    int32_t command;
-};
-static_assert(sizeof(Header) == 24, "the frame header has 24 bytes");
-
-bool ReadAll(int socket, void* buffer, size_t size)
-{
-    char* bytes = static_cast<char*>(buffer);
-    while (size) {
-        ssize_t n = recv(socket, bytes, size, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
-void SendFrame(int socket, int32_t command, const std::string& text)
-{
-    Header header = {0, 0, 0, uint32_t(text.size() + 1), uint32_t(text.size() + 1), command};
-    std::string frame(reinterpret_cast<const char*>(&header), sizeof header);
-    frame.append(text.c_str(), text.size() + 1);
-    send(socket, frame.data(), frame.size(), MSG_NOSIGNAL);
-}
 
 void Serve(int socket, const std::string& mode, const std::string& text)
 {
@@ -69,7 +41,7 @@ void Serve(int socket, const std::string& mode, const std::string& text)
     std::vector<unsigned char> wire(header.wireSize), data(header.dataSize);
     if (!ReadAll(socket, wire.data(), wire.size()))
         return;
-    if (header.compressed) {
+    if (header.flags) {
         uLongf size = data.size();
         if (uncompress(data.data(), &size, wire.data(), wire.size()) != Z_OK)
             return;
@@ -82,9 +54,9 @@ void Serve(int socket, const std::string& mode, const std::string& text)
     std::printf("request %s %d %s\n", peerText, int(header.command), payload.c_str());
     std::fflush(stdout);
     if (mode == "--reply")
-        SendFrame(socket, 1, text);
+        SendTextFrame(socket, 1, text);
     else if (mode == "--refuse")
-        SendFrame(socket, 0, text);
+        SendTextFrame(socket, 0, text);
 }
 
 } // namespace

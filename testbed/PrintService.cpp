@@ -29,14 +29,9 @@
 #include <vector>
 
 #include "LoopbackServer.h"
+#include "ProtocolFrames.h"
 
 namespace {
-
-struct Header {
-    uint32_t connection, sequence, flags, dataSize, wireSize;
-    int32_t command;
-};
-static_assert(sizeof(Header) == 24, "the frame header has 24 bytes");
 
 // The protocol's limits: the data of one frame, and what a receiver accepts
 // behind a header.
@@ -58,29 +53,6 @@ void Say(const std::string& line)
     std::fputs(line.c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
-}
-
-bool ReadAll(int socket, void* buffer, size_t size)
-{
-    char* bytes = static_cast<char*>(buffer);
-    while (size) {
-        ssize_t n = recv(socket, bytes, size, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
-void SendReply(int socket, int32_t command, const std::string& text)
-{
-    Header header = {0, 0, 0, uint32_t(text.size() + 1), uint32_t(text.size() + 1), command};
-    std::string frame(reinterpret_cast<const char*>(&header), sizeof header);
-    frame.append(text.c_str(), text.size() + 1);
-    send(socket, frame.data(), frame.size(), MSG_NOSIGNAL);
 }
 
 // What one connection has open on the far side of the protocol.
@@ -201,13 +173,13 @@ void Serve(int socket)
             break;
         auto refusal = g_refusals.find(command);
         if (refusal != g_refusals.end()) {
-            SendReply(socket, kCommandKO, refusal->second);
+            SendTextFrame(socket, kCommandKO, refusal->second);
             continue;
         }
         auto handler = kHandlers.find(command);
         Answer answer = handler == kHandlers.end() ? Ko("Unknown command") : handler->second(session, data);
         if (answer.reply)
-            SendReply(socket, answer.ok ? kCommandOK : kCommandKO, answer.text);
+            SendTextFrame(socket, answer.ok ? kCommandOK : kCommandKO, answer.text);
     }
     close(socket);
     if (session.document)

@@ -278,6 +278,15 @@ BOOL CPrinterConfig::SetDirectNetUSB(HANDLE printer, int directNetUSB)
     return WriteFlag(printer, "QV_DirectNetUSB", directNetUSB, "CPrinterConfig::IsDirectNetUSB");
 }
 
+void CPrinterConfig::SetProductValues(HANDLE printer, LPCTSTR localName, int directPrinting, int directNetUSB,
+                                      LPCTSTR remoteHost)
+{
+    SetLocalName(printer, localName);
+    SetDirectPrinting(printer, directPrinting);
+    SetDirectNetUSB(printer, directNetUSB);
+    SetRemoteHost(printer, remoteHost);
+}
+
 BOOL CPrinterConfig::GetSpecialRightsUsers(HANDLE printer, CStringArray& users)
 {
     return ReadSpecialRights(printer, kUsers, users);
@@ -390,10 +399,7 @@ BOOL SetPrinterConfig(LPCTSTR printerName, LPCTSTR newPrinterName, LPCTSTR local
         SetLastError(error);
         return FALSE;
     }
-    CPrinterConfig::SetLocalName(printer.GetHandle(), localName);
-    CPrinterConfig::SetDirectPrinting(printer.GetHandle(), directPrinting);
-    CPrinterConfig::SetDirectNetUSB(printer.GetHandle(), directNetUSB);
-    CPrinterConfig::SetRemoteHost(printer.GetHandle(), remoteHost);
+    CPrinterConfig::SetProductValues(printer.GetHandle(), localName, directPrinting, directNetUSB, remoteHost);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }

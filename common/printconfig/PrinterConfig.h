@@ -66,6 +66,10 @@ public:
     static BOOL SetRemoteHost(HANDLE printer, LPCTSTR remoteHost);
     static BOOL SetDirectPrinting(HANDLE printer, int directPrinting);
     static BOOL SetDirectNetUSB(HANDLE printer, int directNetUSB);
+    // The four above, as a printer is made or changed with them; each
+    // failure is logged by its own setter.
+    static void SetProductValues(HANDLE printer, LPCTSTR localName, int directPrinting, int directNetUSB,
+                                 LPCTSTR remoteHost);
 
     // Special-rights lists, stored as their non-empty entries joined by "!"
     // (each cut to 1023 bytes, the whole to 8191). Getters empty the list

@@ -200,10 +200,7 @@ BOOL AddProductPrinterEx(LPCTSTR printerName, LPCTSTR localName, LPCTSTR remoteH
         return FALSE;
     }
 
-    CPrinterConfig::SetLocalName(printer.GetHandle(), localName);
-    CPrinterConfig::SetDirectPrinting(printer.GetHandle(), directPrinting);
-    CPrinterConfig::SetDirectNetUSB(printer.GetHandle(), directNetUSB);
-    CPrinterConfig::SetRemoteHost(printer.GetHandle(), remoteHost);
+    CPrinterConfig::SetProductValues(printer.GetHandle(), localName, directPrinting, directNetUSB, remoteHost);
     QV_LOG(Log(), LogLevelInfo, "Printer '%s' added successfully.", (LPCTSTR)name);
     SetLastError(ERROR_SUCCESS);
     return TRUE;

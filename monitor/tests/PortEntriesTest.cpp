@@ -196,18 +196,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AddPortUnique, ::testing::Combine(
 TEST(AddPortUniqueAtTheLimit, FiveHundredPortsTakenGives501)
 {
     TestMonitor monitor(Mode::Current);
-    HKEY ports = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, monitor.PortsPath().c_str(), 0, nullptr,
-                                             REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &ports, nullptr));
-    for (int number = 1; number <= 500; ++number) {
-        char name[32];
-        std::snprintf(name, sizeof(name), "QuorvanePort%02d:", number);
-        HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(ports, name, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                                                 nullptr, &key, nullptr));
-        RegCloseKey(key);
-    }
-    RegCloseKey(ports);
+    ASSERT_NO_FATAL_FAILURE(portkeys::MakePortKeys(monitor.PortsPath(), 1, 500));
     std::u16string monitorName = u"Quorvane Monitor";
     EXPECT_TRUE(CMonitor2::AddPortW(monitor.Handle(), nullptr, nullptr, monitorName.data())) << GetLastError();
     std::vector<std::string> keys = monitor.KeyNames();

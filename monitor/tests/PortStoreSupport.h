@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "PortKeys.h"
 #include "monitor/MonitorProcess.h"
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/WinSplp.h"
@@ -141,22 +142,7 @@ public:
     }
 
     // The key names below Ports, or none when it is missing.
-    std::vector<std::string> KeyNames() const
-    {
-        std::vector<std::string> names;
-        HKEY ports = nullptr;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, PortsPath().c_str(), 0, KEY_READ, &ports) != ERROR_SUCCESS)
-            return names;
-        char name[1024];
-        for (DWORD index = 0;; ++index) {
-            DWORD length = sizeof(name);
-            if (RegEnumKeyExA(ports, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-                break;
-            names.emplace_back(name, length);
-        }
-        RegCloseKey(ports);
-        return names;
-    }
+    std::vector<std::string> KeyNames() const { return portkeys::SubkeyNames(PortsPath()); }
 
     // The names of the values of a port key.
     std::vector<std::string> ValueNames(const std::string& keyName) const

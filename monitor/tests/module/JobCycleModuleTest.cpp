@@ -11,14 +11,13 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../ModuleJobSupport.h"
 #include "foundation/DateTime.h"
 #include "foundation/Registry.h"
-#include "platform/registry/RegImport.h"
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/File.h"
@@ -28,38 +27,25 @@
 #include "printconfig/PortConfig.h"
 #include "settings/QuorvaneSettings.h"
 #include "testing/ChildProcess.h"
+#include "testing/Gunzip.h"
 #include "testing/LoopbackSockets.h"
 #include "testing/WaitFor.h"
 
 namespace {
 
-const char kDriverFixture[] = R"(Windows Registry Editor Version 5.00
-
-[HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print\Environments\Windows x64\Drivers\Version-3\QV Job Driver]
-"Driver"="qvtest.dll"
-)";
-const char kPrintersKey[] = "SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\";
-const char kInstallDir[] = "C:\\Quorvane";
-const char kLogDir[] = "C:\\Quorvane\\QuorvaneMonLogDir";
-const char kWorkDir[] = "C:\\Quorvane\\Work";
-
+using qvtest::AddJobPrinter;
+using qvtest::Contains;
+using qvtest::JobCount;
+using qvtest::LoopbackHost;
+using qvtest::MainLog;
+using qvtest::ReadHostFile;
 using qvtest::WaitFor;
 
-std::string ReadHostFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string MainLog()
-{
-    return ReadHostFile(QvHostPath((std::string(kLogDir) + "\\QuorvaneMon.log").c_str()));
-}
-
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
+const char* const kInstallDir = qvtest::kModuleInstallDir;
+const char* const kLogDir = qvtest::kModuleLogDir;
+const char kWorkDir[] = "C:\\Quorvane\\Work";
+// A failed start is tried again soon.
+const DWORD kStartRetry = 50;
 
 // The lines of every statistics file of the log directory.
 std::vector<std::string> StatisticsLines()
@@ -88,23 +74,6 @@ int CountContaining(const std::vector<std::string>& lines, const std::string& pa
     return count;
 }
 
-void AddJobPrinter(const std::string& name, const std::string& port)
-{
-    PRINTER_INFO_2A info = {};
-    info.pPrinterName = const_cast<char*>(name.c_str());
-    info.pPortName = const_cast<char*>(port.c_str());
-    info.pDriverName = const_cast<char*>("QV Job Driver");
-    HANDLE printer = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-    ASSERT_NE(nullptr, printer) << GetLastError();
-    ClosePrinter(printer);
-    // A failed start is tried again soon.
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, (kPrintersKey + name).c_str(), 0, KEY_ALL_ACCESS, &key));
-    const DWORD retry = 50;
-    RegSetValueExA(key, "txTimeout", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&retry), sizeof(retry));
-    RegCloseKey(key);
-}
-
 DWORD Print(const std::string& printer, const std::string& data, const char* document)
 {
     HANDLE handle = nullptr;
@@ -117,17 +86,6 @@ DWORD Print(const std::string& printer, const std::string& data, const char* doc
     EXPECT_TRUE(EndDocPrinter(handle)) << GetLastError();
     ClosePrinter(handle);
     return job;
-}
-
-DWORD JobCount(const std::string& printer)
-{
-    HANDLE handle = nullptr;
-    if (!OpenPrinterA(printer.c_str(), &handle, nullptr))
-        return 999;
-    DWORD needed = 0, returned = 0;
-    EnumJobsA(handle, 0, 9999, 3, nullptr, 0, &needed, &returned);
-    ClosePrinter(handle);
-    return needed / sizeof(JOB_INFO_3);
 }
 
 // A loopback port that nothing listens on once the probe is closed.
@@ -149,11 +107,6 @@ std::string Data(size_t size)
     return data;
 }
 
-std::string Loopback(int port)
-{
-    return "127.0.0.1:" + std::to_string(port);
-}
-
 int PortOf(ChildProcess& peer, const std::string& pattern = R"(port (\d+))")
 {
     auto match = peer.WaitFor(pattern);
@@ -167,19 +120,6 @@ std::string PrintedJob(ChildProcess& printer, int number)
     return printed.size() == 3 ? ReadHostFile(printed[2]) : std::string("[no job]");
 }
 
-std::string Gunzip(const std::string& compressed)
-{
-    const std::string path = QvHostPath("C:\\Quorvane\\job.gz");
-    std::ofstream(path, std::ios::binary) << compressed;
-    std::string restored;
-    FILE* pipe = ::popen(("gzip -d -c '" + path + "'").c_str(), "r");
-    char buffer[4096];
-    for (size_t n; pipe && (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-        restored.append(buffer, n);
-    EXPECT_EQ(0, pipe ? ::pclose(pipe) : -1) << "one gzip member, whole";
-    return restored;
-}
-
 TEST(QuorvaneMonJobs, PrintEachPortTypeThroughTheSpooler)
 {
     ::setenv("QUORVANE_LIB_PATH", QV_MONITOR_MODULE_DIR ":" QV_WTS_LIB_DIR, 1);
@@ -188,16 +128,13 @@ TEST(QuorvaneMonJobs, PrintEachPortTypeThroughTheSpooler)
     ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvaneMonUsrClientMaxRetry(2));
     ASSERT_TRUE(CreateDirectoryA(kInstallDir, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
     ASSERT_TRUE(CreateDirectoryA(kWorkDir, nullptr));
-    std::string error;
-    ASSERT_TRUE(QvRegImport(kDriverFixture, &error)) << error;
-    MONITOR_INFO_2A info = {const_cast<char*>("Quorvane Monitor"), nullptr, const_cast<char*>("QuorvaneMon.dll")};
-    ASSERT_TRUE(AddMonitorA(nullptr, 2, reinterpret_cast<LPBYTE>(&info))) << GetLastError();
+    ASSERT_NO_FATAL_FAILURE(qvtest::AddQuorvaneMonitor());
 
     // ---- type 0: the data are taken and dropped, the job released; a copy
     // of an earlier load's first job is kept beside this one's
     std::ofstream(QvHostPath((std::string(kWorkDir) + "\\Quorvane Monitor-spool-1.spl").c_str())) << "earlier";
     ASSERT_TRUE(WritePortConfig("QuorvanePort01:", PortTypeQuorvaneNull, "Null", 0, 0, 0, "", "", 0, 0, 0, "", 1));
-    AddJobPrinter("Null", "QuorvanePort01:");
+    AddJobPrinter("Null", "QuorvanePort01:", kStartRetry);
     const std::string nullData = Data(5000);
     Print("Null", nullData, "report.final.pdf");
     ASSERT_TRUE(WaitFor([] { return JobCount("Null") == 0; }));
@@ -217,7 +154,7 @@ TEST(QuorvaneMonJobs, PrintEachPortTypeThroughTheSpooler)
 
     // ---- an unknown type: every start fails and the job stays queued
     ASSERT_TRUE(WritePortConfig("QuorvanePort12:", 12, "Twelve", 0, 0, 0, "", "", 0, 0, 0, "", 0));
-    AddJobPrinter("Twelve", "QuorvanePort12:");
+    AddJobPrinter("Twelve", "QuorvanePort12:", kStartRetry);
     Print("Twelve", "data", "twelve.txt");
     ASSERT_TRUE(WaitFor([] { return CountContaining({MainLog()}, "port type not supported (12)") > 0; }));
     EXPECT_EQ(1u, JobCount("Twelve"));
@@ -226,7 +163,7 @@ TEST(QuorvaneMonJobs, PrintEachPortTypeThroughTheSpooler)
     // job, the second reaches the retry limit and cancels it
     ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvanePortMonUsrBase(UnusedPort() - 1));
     ASSERT_TRUE(WritePortConfig("QuorvanePort02:", PortTypeQuorvaneThin, "Thin", 0, 0, 0, "", "", 0, 0, 0, "", 0));
-    AddJobPrinter("Thin", "QuorvanePort02:");
+    AddJobPrinter("Thin", "QuorvanePort02:", kStartRetry);
     Print("Thin", Data(100), "thin.txt");
     ASSERT_TRUE(WaitFor([] { return JobCount("Thin") == 0; }));
     log = MainLog();
@@ -240,7 +177,7 @@ TEST(QuorvaneMonJobs, PrintEachPortTypeThroughTheSpooler)
     // follows the job when asked for
     ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvaneMonDumpResourcesUsage(1));
     ASSERT_TRUE(WritePortConfig("QuorvanePort08:", PortTypeTemporaryFile, "Temp", 0, 0, 0, "", "", 0, 0, 0, "", 0));
-    AddJobPrinter("Temp", "QuorvanePort08:");
+    AddJobPrinter("Temp", "QuorvanePort08:", kStartRetry);
     Print("Temp", Data(3000), "temp.txt");
     ASSERT_TRUE(WaitFor([] { return JobCount("Temp") == 0; }));
     log = MainLog();
@@ -262,16 +199,16 @@ TEST(QuorvaneMonJobs, PrintEachPortTypeThroughTheSpooler)
     // second, the next job goes there at once, and the first is tried again
     // once its down time is over
     const int deadPort = UnusedPort();
-    const std::string hosts = Loopback(deadPort) + "," + Loopback(printerPort);
+    const std::string hosts = LoopbackHost(deadPort) + "," + LoopbackHost(printerPort);
     ASSERT_TRUE(WritePortConfig("QuorvanePort21:", PortTypeQorLPD, "Plain", 0, 0, 0, hosts.c_str(), "", 0, 0, 0, "", 0));
-    AddJobPrinter("Plain", "QuorvanePort21:");
+    AddJobPrinter("Plain", "QuorvanePort21:", kStartRetry);
     const std::string plainData = Data(70000);
     Print("Plain", plainData, "plain.txt");
     ASSERT_TRUE(WaitFor([] { return JobCount("Plain") == 0; }));
     EXPECT_TRUE(plainData == PrintedJob(printer, ++printed)) << "the bytes arrive unchanged";
     log = MainLog();
-    EXPECT_TRUE(Contains(log, "Setting remote host '" + Loopback(deadPort) + "' down."));
-    EXPECT_TRUE(Contains(log, "Remote host is now '" + Loopback(printerPort) + "'."));
+    EXPECT_TRUE(Contains(log, "Setting remote host '" + LoopbackHost(deadPort) + "' down."));
+    EXPECT_TRUE(Contains(log, "Remote host is now '" + LoopbackHost(printerPort) + "'."));
     const size_t before = log.size();
     Print("Plain", "second", "plain2.txt");
     ASSERT_TRUE(WaitFor([] { return JobCount("Plain") == 0; }));
@@ -284,18 +221,20 @@ TEST(QuorvaneMonJobs, PrintEachPortTypeThroughTheSpooler)
     Print("Plain", "third", "plain3.txt");
     ASSERT_TRUE(WaitFor([] { return JobCount("Plain") == 0; }));
     EXPECT_EQ("third", PrintedJob(printer, ++printed));
-    EXPECT_TRUE(Contains(MainLog().substr(before), "Setting remote host '" + Loopback(deadPort) + "' up."));
-    EXPECT_TRUE(Contains(MainLog().substr(before), "Setting remote host '" + Loopback(deadPort) + "' down."));
+    EXPECT_TRUE(Contains(MainLog().substr(before), "Setting remote host '" + LoopbackHost(deadPort) + "' up."));
+    EXPECT_TRUE(Contains(MainLog().substr(before), "Setting remote host '" + LoopbackHost(deadPort) + "' down."));
 
     // ---- type 5: one gzip member; the bandwidth table gives the port its limit
     ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvanePortsBandwidthTable("far=10.0.0.0/8/1;lan=127.0.0.0/8/64"));
-    ASSERT_TRUE(WritePortConfig("QuorvanePort05:", PortTypeGzipStream, "Gzip", 0, 0, 0, Loopback(printerPort).c_str(),
-                                "", 0, 0, 0, "", 0));
-    AddJobPrinter("Gzip", "QuorvanePort05:");
+    ASSERT_TRUE(WritePortConfig("QuorvanePort05:", PortTypeGzipStream, "Gzip", 0, 0, 0,
+                                LoopbackHost(printerPort).c_str(), "", 0, 0, 0, "", 0));
+    AddJobPrinter("Gzip", "QuorvanePort05:", kStartRetry);
     const std::string gzipData = Data(3000);
     Print("Gzip", gzipData, "gzip.txt");
     ASSERT_TRUE(WaitFor([] { return JobCount("Gzip") == 0; }));
-    EXPECT_TRUE(gzipData == Gunzip(PrintedJob(printer, ++printed)));
+    bool whole = false;
+    EXPECT_TRUE(gzipData == qvtest::Gunzip(PrintedJob(printer, ++printed), whole));
+    EXPECT_TRUE(whole) << "one gzip member, whole";
     log = MainLog();
     EXPECT_TRUE(Contains(log, "Printer name:'Gzip', 'lan' matches in ports bandwidth table (Max. bandwidth:64 Kb/s)."))
         << log;
@@ -305,13 +244,14 @@ TEST(QuorvaneMonJobs, PrintEachPortTypeThroughTheSpooler)
     {
         CRegistry key(HKEY_LOCAL_MACHINE, "Software\\Maltro\\Quorvane\\QuorvaneD");
         ASSERT_TRUE(key.Open(TRUE));
-        ASSERT_TRUE(key.SetValue("AllowedPrinters", Loopback(printerPort).c_str()));
+        ASSERT_TRUE(key.SetValue("AllowedPrinters", LoopbackHost(printerPort).c_str()));
         ChildProcess daemon({QV_QUORVANED_PATH, "-port", "0"});
         const int daemonPort = PortOf(daemon, R"(Now listening on '[^']*:(\d+)')");
         ASSERT_NE(0, daemonPort);
         ASSERT_TRUE(WritePortConfig("QuorvanePort04:", PortTypeQuorvaneD, "Daemon", 1, 0, 0,
-                                    Loopback(daemonPort).c_str(), Loopback(printerPort).c_str(), 0, 0, 0, "", 0));
-        AddJobPrinter("Daemon", "QuorvanePort04:");
+                                    LoopbackHost(daemonPort).c_str(), LoopbackHost(printerPort).c_str(), 0, 0, 0,
+                                    "", 0));
+        AddJobPrinter("Daemon", "QuorvanePort04:", kStartRetry);
         const std::string daemonData = Data(20000);
         Print("Daemon", daemonData, "daemon.txt");
         ASSERT_TRUE(WaitFor([] { return JobCount("Daemon") == 0; }));
@@ -329,7 +269,7 @@ TEST(QuorvaneMonJobs, PrintEachPortTypeThroughTheSpooler)
     EXPECT_EQ(1, CountContaining(lines, ";KO-Max connections retry reached"));
     EXPECT_EQ(0, CountContaining(lines, ";Twelve;"));
     EXPECT_EQ(1, CountContaining(lines, ";Temp;"));
-    EXPECT_EQ(3, CountContaining(lines, ";QorLPD;" + Loopback(printerPort) + ";Plain;"));
+    EXPECT_EQ(3, CountContaining(lines, ";QorLPD;" + LoopbackHost(printerPort) + ";Plain;"));
     EXPECT_EQ(1, CountContaining(lines, ";plain;70000;70000;100.00%;"));
     EXPECT_EQ(1, CountContaining(lines, ";Gzip;"));
     EXPECT_EQ(1, CountContaining(lines, ";Daemon;"));

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "../PortKeys.h"
 #include "printconfig/WideText.h"
 #include "settings/QuorvaneSettings.h"
 #include "platform/registry/WinReg.h"
@@ -75,36 +76,14 @@ std::vector<std::string> DynamicSymbols(const std::string& path)
 
 std::vector<std::string> PortKeys()
 {
-    std::vector<std::string> names;
-    HKEY ports = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPortsKey, 0, KEY_READ, &ports) != ERROR_SUCCESS)
-        return names;
-    char name[256];
-    for (DWORD index = 0;; ++index) {
-        DWORD length = sizeof(name);
-        if (RegEnumKeyExA(ports, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        names.emplace_back(name, length);
-    }
-    RegCloseKey(ports);
+    std::vector<std::string> names = portkeys::SubkeyNames(kPortsKey);
     std::sort(names.begin(), names.end());
     return names;
 }
 
 void MakePortKeys(int first, int last)
 {
-    HKEY ports = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, kPortsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                             KEY_ALL_ACCESS, nullptr, &ports, nullptr));
-    for (int number = first; number <= last; ++number) {
-        char name[32];
-        std::snprintf(name, sizeof(name), "QuorvanePort%02d:", number);
-        HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(ports, name, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                                                 nullptr, &key, nullptr));
-        RegCloseKey(key);
-    }
-    RegCloseKey(ports);
+    portkeys::MakePortKeys(kPortsKey, first, last);
 }
 
 // The monitor's reports to the event log, oldest first.

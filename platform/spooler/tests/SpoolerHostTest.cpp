@@ -23,14 +23,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/registry/RegImport.h"
 #include "platform/service/WinSvc.h"
 #include "platform/spooler/SpoolerWire.h"
-#include "platform/spooler/TcpXcv.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/Machine.h"
 #include "testing/ChildProcess.h"
 #include "testing/JobSink.h"
+#include "testing/RawTcpPrinter.h"
 #include "testing/WaitFor.h"
 
 namespace {
@@ -134,35 +133,8 @@ protected:
                                    nullptr);
         ASSERT_NE(nullptr, m_service) << GetLastError();
         ASSERT_TRUE(StartServiceA(m_service, 0, nullptr)) << GetLastError();
-        std::string error;
-        ASSERT_TRUE(QvRegImport("Windows Registry Editor Version 5.00\n\n"
-                                "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Environments"
-                                "\\Windows x64\\Drivers\\Version-3\\Host Driver]\n\"Driver\"=\"host.dll\"\n",
-                                &error))
-            << error;
-        PORT_DATA_1 port = {};
-        const std::u16string name = u"IP_host", host = u"127.0.0.1";
-        std::copy(name.begin(), name.end(), port.sztPortName);
-        std::copy(host.begin(), host.end(), port.sztHostAddress);
-        port.dwVersion = 1;
-        port.dwProtocol = PROTOCOL_RAWTCP_TYPE;
-        port.cbSize = sizeof(port);
-        port.dwPortNumber = DWORD(m_sink.Port());
-        PRINTER_DEFAULTSA admin = {nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
-        HANDLE xcv = nullptr;
-        DWORD needed = 0, status = 0;
-        ASSERT_TRUE(OpenPrinterA(",XcvMonitor Standard TCP/IP Port", &xcv, &admin)) << GetLastError();
-        ASSERT_TRUE(XcvDataW(xcv, u"AddPort", reinterpret_cast<PBYTE>(&port), sizeof(port), nullptr, 0, &needed,
-                             &status));
-        ASSERT_EQ(0u, status);
-        ClosePrinter(xcv);
-        PRINTER_INFO_2A info = {};
-        info.pPrinterName = const_cast<char*>("HostPrinter");
-        info.pPortName = const_cast<char*>("IP_host");
-        info.pDriverName = const_cast<char*>("Host Driver");
-        HANDLE added = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-        ASSERT_NE(nullptr, added) << GetLastError();
-        ClosePrinter(added);
+        ASSERT_NO_FATAL_FAILURE(
+            qvtest::AddRawTcpPrinter("HostPrinter", u"IP_host", "Host Driver", "host.dll", m_sink.Port()));
     }
 
     void TearDown() override

@@ -3,14 +3,12 @@
 // failure ends with its message and exit code 1.
 #include <gmock/gmock.h>
 
-#include <algorithm>
 #include <fstream>
 #include <string>
 
 #include "ToolTestSupport.h"
-#include "platform/registry/RegImport.h"
-#include "platform/spooler/TcpXcv.h"
 #include "testing/JobSink.h"
+#include "testing/RawTcpPrinter.h"
 
 namespace {
 
@@ -22,35 +20,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_spooler.Started()) << GetLastError();
-        std::string error;
-        ASSERT_TRUE(QvRegImport("Windows Registry Editor Version 5.00\n\n"
-                                "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Environments"
-                                "\\Windows x64\\Drivers\\Version-3\\Copy Driver]\n\"Driver\"=\"copy.dll\"\n",
-                                &error))
-            << error;
-        PORT_DATA_1 port = {};
-        const std::u16string name = u"IP_copy", host = u"127.0.0.1";
-        std::copy(name.begin(), name.end(), port.sztPortName);
-        std::copy(host.begin(), host.end(), port.sztHostAddress);
-        port.dwVersion = 1;
-        port.dwProtocol = PROTOCOL_RAWTCP_TYPE;
-        port.cbSize = sizeof(port);
-        port.dwPortNumber = DWORD(m_sink.Port());
-        PRINTER_DEFAULTSA admin = {nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
-        HANDLE xcv = nullptr;
-        DWORD needed = 0, status = 0;
-        ASSERT_TRUE(OpenPrinterA(",XcvMonitor Standard TCP/IP Port", &xcv, &admin)) << GetLastError();
-        ASSERT_TRUE(XcvDataW(xcv, u"AddPort", reinterpret_cast<PBYTE>(&port), sizeof(port), nullptr, 0, &needed,
-                             &status));
-        ClosePrinter(xcv);
-        ASSERT_EQ(0u, status);
-        PRINTER_INFO_2A info = {};
-        info.pPrinterName = const_cast<char*>("Copier");
-        info.pPortName = const_cast<char*>("IP_copy");
-        info.pDriverName = const_cast<char*>("Copy Driver");
-        HANDLE printer = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-        ASSERT_NE(nullptr, printer) << GetLastError();
-        ClosePrinter(printer);
+        ASSERT_NO_FATAL_FAILURE(
+            qvtest::AddRawTcpPrinter("Copier", u"IP_copy", "Copy Driver", "copy.dll", m_sink.Port()));
     }
 
     std::string WriteFile(const char* name, size_t size)

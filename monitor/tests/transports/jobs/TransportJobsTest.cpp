@@ -8,12 +8,11 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
+#include "../../ModuleJobSupport.h"
 #include "../StreamPeer.h"
-#include "platform/registry/RegImport.h"
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/File.h"
@@ -25,40 +24,14 @@
 
 namespace {
 
-const char kDriverFixture[] = R"(Windows Registry Editor Version 5.00
+using qvtest::AddJobPrinter;
+using qvtest::Contains;
+using qvtest::JobCount;
+using qvtest::LoopbackHost;
+using qvtest::MainLog;
+using qvtest::ReadHostFile;
 
-[HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print\Environments\Windows x64\Drivers\Version-3\QV Job Driver]
-"Driver"="qvtest.dll"
-)";
-const char kInstallDir[] = "C:\\Quorvane";
-const char kLogDir[] = "C:\\Quorvane\\QuorvaneMonLogDir";
-
-std::string ReadHostFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string MainLog()
-{
-    return ReadHostFile(QvHostPath((std::string(kLogDir) + "\\QuorvaneMon.log").c_str()));
-}
-
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-void AddJobPrinter(const std::string& name, const std::string& port)
-{
-    PRINTER_INFO_2A info = {};
-    info.pPrinterName = const_cast<char*>(name.c_str());
-    info.pPortName = const_cast<char*>(port.c_str());
-    info.pDriverName = const_cast<char*>("QV Job Driver");
-    HANDLE printer = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-    ASSERT_NE(nullptr, printer) << GetLastError();
-    ClosePrinter(printer);
-}
+const char* const kInstallDir = qvtest::kModuleInstallDir;
 
 // The job in the spooler's writes of 64 KiB.
 void Print(const std::string& printer, const std::string& data, const char* document)
@@ -76,19 +49,6 @@ void Print(const std::string& printer, const std::string& data, const char* docu
     ClosePrinter(handle);
 }
 
-DWORD JobCount(const std::string& printer)
-{
-    HANDLE handle = nullptr;
-    if (!OpenPrinterA(printer.c_str(), &handle, nullptr))
-        return 999;
-    DWORD needed = 0, returned = 0;
-    EnumJobsA(handle, 0, 9999, 3, nullptr, 0, &needed, &returned);
-    ClosePrinter(handle);
-    return needed / sizeof(JOB_INFO_3);
-}
-
-std::string Loopback(int port) { return "127.0.0.1:" + std::to_string(port); }
-
 } // namespace
 
 TEST(QuorvaneMonTransportJobs, PrintEachNetworkAndFilePortTypeThroughTheSpooler)
@@ -96,16 +56,13 @@ TEST(QuorvaneMonTransportJobs, PrintEachNetworkAndFilePortTypeThroughTheSpooler)
     ::setenv("QUORVANE_LIB_PATH", QV_MONITOR_MODULE_DIR, 1);
     ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvaneInstallDir(kInstallDir));
     ASSERT_TRUE(CreateDirectoryA(kInstallDir, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
-    std::string error;
-    ASSERT_TRUE(QvRegImport(kDriverFixture, &error)) << error;
-    MONITOR_INFO_2A info = {const_cast<char*>("Quorvane Monitor"), nullptr, const_cast<char*>("QuorvaneMon.dll")};
-    ASSERT_TRUE(AddMonitorA(nullptr, 2, reinterpret_cast<LPBYTE>(&info))) << GetLastError();
+    ASSERT_NO_FATAL_FAILURE(qvtest::AddQuorvaneMonitor());
     const std::string job = qvtest::PrintLikeBytes(200000) + qvtest::NoisyBytes(300000);
 
     // ---- the plain and the gzip stream to a network printer's raw port
     qvtest::StreamPeer printer;
-    ASSERT_TRUE(WritePortConfig("QuorvanePort21:", PortTypeQorLPD, "Plain", 0, 0, 0, Loopback(printer.Port()).c_str(),
-                                "", 0, 0, 0, "", 0));
+    ASSERT_TRUE(WritePortConfig("QuorvanePort21:", PortTypeQorLPD, "Plain", 0, 0, 0,
+                                LoopbackHost(printer.Port()).c_str(), "", 0, 0, 0, "", 0));
     AddJobPrinter("Plain", "QuorvanePort21:");
     Print("Plain", job, "plain.ps");
     bool ok = false;
@@ -113,7 +70,7 @@ TEST(QuorvaneMonTransportJobs, PrintEachNetworkAndFilePortTypeThroughTheSpooler)
     EXPECT_TRUE(ok);
 
     ASSERT_TRUE(WritePortConfig("QuorvanePort05:", PortTypeGzipStream, "Gzip", 0, 0, 0,
-                                Loopback(printer.Port()).c_str(), "", 0, 0, 0, "", 0));
+                                LoopbackHost(printer.Port()).c_str(), "", 0, 0, 0, "", 0));
     AddJobPrinter("Gzip", "QuorvanePort05:");
     Print("Gzip", job, "packed.ps");
     const std::string packed = printer.WaitForJob(ok);
