@@ -61,7 +61,15 @@ public:
             }
             line.push_back(c);
         }
-        return !line.empty();
+        // A line end right after the limit still ends this line, so that a
+        // CR LF is never split between two pieces.
+        if (line.size() == maxBytes && (m_next < m_size || Fill()) && m_buffer[m_next] == '\n') {
+            ++m_next;
+            if (line.back() == '\r')
+                line.pop_back();
+            ended = TRUE;
+        }
+        return !line.empty() || ended;
     }
 
     // The bytes not yet read into the other file; FALSE when a read or a
@@ -281,7 +289,7 @@ CString CPSConversion::WritePasswordArguments(const CString& tempDirectory, LPCT
 
 BOOL CPSConversion::RunPS2PDFConverter(LPCTSTR gsDirectory, LPCTSTR psPath, LPCTSTR pdfPassword, LPCTSTR pdfPath)
 {
-    CString value;
+    CString value, text;
     value.Format("%s\\lib;%s\\fonts", gsDirectory, gsDirectory);
     if (!SetVariable("GS_LIB", value, MSG_USR_UNABLE_INITIALIZE_ENV_VAR_563))
         return FALSE;
@@ -305,6 +313,14 @@ BOOL CPSConversion::RunPS2PDFConverter(LPCTSTR gsDirectory, LPCTSTR psPath, LPCT
         return FALSE;
     QV_LOG(Log(), LogLevelDebug, "TMPDIR var. is %s", (LPCTSTR)temp);
 
+    // A quote in a path would end its argument early and let the rest of the
+    // name pass for options of the converter.
+    for (LPCTSTR path : {psPath, pdfPath}) {
+        if (std::strchr(path, '"')) {
+            text.Format("The path '%s' holds a double quote, which the converter's command line cannot take", path);
+            return Fail(ALERT_TYPE_MISCELLANEOUS, text);
+        }
+    }
     CDateTime start;
     start.SetToNow();
     CString extra, argumentPath;

@@ -149,6 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
         PrepareCase{"FewLinesWithoutLastLineEnd", "%!PS\nshowpage", "%!PS\r\nshowpage"},
         PrepareCase{"LongLineStaysWhole", "%!PS\n%" + std::string(5000, 'x') + "\nshowpage\n",
                     "%!PS\r\n%" + std::string(5000, 'x') + "\r\nshowpage\r\n"},
+        PrepareCase{"LineEndRightAfterTheLimit", "%" + std::string(2045, 'x') + "\r\n%" + std::string(2046, 'y') + "\n",
+                    "%" + std::string(2045, 'x') + "\r\n%" + std::string(2046, 'y') + "\r\n"},
         PrepareCase{"EmptyFile", "", ""}),
     [](const ::testing::TestParamInfo<PrepareCase>& info) { return std::string(info.param.name); });
 
@@ -244,6 +246,16 @@ TEST_F(PSConversionTest, ConverterWithoutPdfFails)
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ("Unable to convert file 'C:\\Work\\job 1.ps' to 'C:\\Work\\job 1.pdf'", boxes[0].text);
     EXPECT_EQ("Error", boxes[0].caption);
+}
+
+TEST_F(PSConversionTest, QuoteInAPathStartsNothing)
+{
+    WriteHost(QvHostPath("C:\\GS\\lib\\spy.bat"), "touch '" + QvHostPath("C:\\Work\\ran") + "'\n");
+    ASSERT_TRUE(RegSetHKCUQuorvaneUSRPS2PDFConverter("spy.bat"));
+    EXPECT_FALSE(m_conversion.RunPS2PDFConverter("C:\\GS", "C:\\Work\\a\" -dNOSAFER \"b.ps", "",
+                                                 "C:\\Work\\b.pdf"));
+    EXPECT_NE(-1, m_conversion.GetLastErrorText().Find("holds a double quote"));
+    EXPECT_FALSE(fs::exists(QvHostPath("C:\\Work\\ran")));
 }
 
 TEST_F(PSConversionTest, MissingBatchIsNamed)
