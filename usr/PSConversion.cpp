@@ -63,11 +63,16 @@ public:
         }
         // A line end right after the limit still ends this line, so that a
         // CR LF is never split between two pieces.
-        if (line.size() == maxBytes && (m_next < m_size || Fill()) && m_buffer[m_next] == '\n') {
-            ++m_next;
-            if (line.back() == '\r')
-                line.pop_back();
-            ended = TRUE;
+        if (line.size() == maxBytes) {
+            if (Peek(0) == '\n') {
+                m_next += 1;
+                if (line.back() == '\r')
+                    line.pop_back();
+                ended = TRUE;
+            } else if (Peek(0) == '\r' && Peek(1) == '\n') {
+                m_next += 2;
+                ended = TRUE;
+            }
         }
         return !line.empty() || ended;
     }
@@ -87,6 +92,22 @@ public:
     }
 
 private:
+    // The byte at that distance ahead (0 or 1), -1 past the end of the file.
+    int Peek(size_t ahead)
+    {
+        if (m_size - m_next <= ahead) {
+            std::memmove(m_buffer, m_buffer + m_next, m_size - m_next);
+            m_size -= m_next;
+            m_next = 0;
+            DWORD read = 0;
+            if (!ReadFile(m_file, m_buffer + m_size, (DWORD)(sizeof(m_buffer) - m_size), &read, NULL))
+                m_readFailed = TRUE;
+            else
+                m_size += read;
+        }
+        return m_size - m_next > ahead ? (unsigned char)m_buffer[m_next + ahead] : -1;
+    }
+
     BOOL Fill()
     {
         DWORD read = 0;
@@ -209,14 +230,18 @@ BOOL CPSConversion::PreparePostScript(LPCTSTR psPath)
     std::string line;
     BOOL ended = FALSE;
     BOOL written = TRUE;
+    // Only a whole line is rewritten: a piece of a longer one would lose the
+    // data around its creator text.
+    BOOL lineStart = TRUE;
     for (int n = 0; written && n < kHeadLines && reader.ReadLine(kHeadLineBytes, line, ended); ++n) {
-        if (ContainsNoCase(line, kCreatorTag))
+        if (lineStart && ended && ContainsNoCase(line, kCreatorTag))
             line = std::string(kCreatorTag) + " Quorvane 4.7";
         // A line longer than the limit goes on unchanged in the next piece:
         // a line end between the pieces would change the job's data.
         if (ended)
             line += "\r\n";
         written = WriteAll(target.Get(), line);
+        lineStart = ended;
     }
     if (!written || !reader.CopyRest(target.Get())) {
         text.Format("Unable to write file '%s' (%s)", (LPCTSTR)tempPath, ::GetLastErrorText());

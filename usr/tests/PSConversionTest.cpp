@@ -151,6 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "%!PS\r\n%" + std::string(5000, 'x') + "\r\nshowpage\r\n"},
         PrepareCase{"LineEndRightAfterTheLimit", "%" + std::string(2045, 'x') + "\r\n%" + std::string(2046, 'y') + "\n",
                     "%" + std::string(2045, 'x') + "\r\n%" + std::string(2046, 'y') + "\r\n"},
+        PrepareCase{"CreatorInsideALongLineStays", "%" + std::string(3000, 'x') + "%%Creator: y\n",
+                    "%" + std::string(3000, 'x') + "%%Creator: y\r\n"},
+        PrepareCase{"FullLineEndedByCrLf", "%" + std::string(2046, 'x') + "\r\nshowpage\n",
+                    "%" + std::string(2046, 'x') + "\r\nshowpage\r\n"},
         PrepareCase{"EmptyFile", "", ""}),
     [](const ::testing::TestParamInfo<PrepareCase>& info) { return std::string(info.param.name); });
 
