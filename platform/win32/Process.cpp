@@ -165,6 +165,14 @@ bool EndsWithExe(const std::string& path)
     return path.size() > 4 && ::strcasecmp(path.c_str() + path.size() - 4, ".exe") == 0;
 }
 
+const char kBatchShell[] = "/bin/sh";
+
+bool IsBatchFile(const std::string& path)
+{
+    return path.size() > 4 && (::strcasecmp(path.c_str() + path.size() - 4, ".bat") == 0 ||
+                                ::strcasecmp(path.c_str() + path.size() - 4, ".cmd") == 0);
+}
+
 // The host file of a program path, with or without the ".exe" Windows
 // programs are named with.
 std::string ExistingProgram(const std::string& hostPath)
@@ -454,6 +462,13 @@ BOOL Create(LPCSTR applicationName, LPSTR commandLine, DWORD creationFlags, LPVO
     if (child->program.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return FALSE;
+    }
+    // Windows runs a batch file through its command interpreter; here the
+    // host's shell reads it, so the file needs no execute right of its own.
+    if (IsBatchFile(child->program)) {
+        child->args[0] = child->program;
+        child->args.insert(child->args.begin(), kBatchShell);
+        child->program = kBatchShell;
     }
     if (::access(child->program.c_str(), X_OK) != 0) {
         SetLastError(ERROR_ACCESS_DENIED);

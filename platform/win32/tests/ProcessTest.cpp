@@ -148,6 +148,27 @@ TEST(ProcessRun, BareNamesAreFoundOnWindowsThenHostPath)
     EXPECT_EQ(7, RunAndWait("sh -c \"exit 7\""));
 }
 
+TEST(ProcessRun, BatchFilesAreReadByTheShellWithTheirArguments)
+{
+    MachineFolder machine;
+    const std::string out = machine.Dir() + "/batch.txt";
+    ::setenv("QV_BATCH_OUT", out.c_str(), 1);
+    // Neither file has an execute right; the shell reads them all the same.
+    for (const char* name : {"C:\\Batch Dir\\convert.bat", "C:\\Batch Dir\\CONVERT.CMD"}) {
+        std::string file = machine.Host(name);
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        std::ofstream(file) << "printf '%s\\n' \"$@\" > \"$QV_BATCH_OUT\"\nexit $#\n";
+        ::chmod(file.c_str(), 0644);
+        EXPECT_EQ(3, RunAndWait(std::string("\"") + name + "\" \"a b\" -d#1 C:\\Data\\in.ps")) << name;
+        std::ifstream in(out);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        EXPECT_EQ((std::vector<std::string>{"a b", "-d#1", Expand("{C}/Data/in.ps")}), lines) << name;
+    }
+    ::unsetenv("QV_BATCH_OUT");
+}
+
 struct ProcessStartFailure {
     const char* commandLine;
     const char* directory;
