@@ -1,9 +1,6 @@
 // The transport to the user agent of the job's session: the agent listens on
-// the loopback interface on the port QuorvanePortMonUsrBase + session id. The
-// job's header record is not sent by this build, so a start that reaches the
-// agent still fails and leaves the job in the spooler; what is built here is
-// the user check, the connection with its retry count and cancellation, and
-// the data writes and close on a connected socket.
+// the loopback interface on the port QuorvanePortMonUsrBase + session id. A
+// job is the header record, then the raw data, ended by the close.
 #include "MonitorLog.h"
 #include "PortData.h"
 #include "PortTransports.h"
@@ -14,6 +11,7 @@
 #include "platform/win32/Time.h"
 #include "platform/win32/WinError.h"
 #include "settings/QuorvaneSettings.h"
+#include "usr/UsrHeaderInfos.h"
 
 namespace {
 
@@ -66,6 +64,61 @@ BOOL VerifyUserNameFromSessionId(DWORD sequence, DWORD sessionId, const CString&
     return matches;
 }
 
+// The job's header record. The document name was cut at its last point when
+// the job started; a second cut would take more of a name such as a.b.c.
+UsrHeaderInfos BuildHeader(const CPortData& port)
+{
+    UsrHeaderInfos header = UsrEmptyHeader();
+    const PortType type = port.m_portConfig.GetPortType();
+    header.RecordSize = USR_HEADER_SIZE;
+    UsrSetHeaderText(header.DocName, port.m_docName);
+    UsrSetHeaderText(header.UserName, port.m_userName);
+    UsrSetHeaderText(header.PrinterName, port.m_printerName);
+    if (type == PortTypeQuorvaneS || type == PortTypeQuorvaneChannel) {
+        UsrSetHeaderText(header.RemoteHost, port.GetCurrentRemoteHost());
+        UsrSetHeaderText(header.RemotePrinter, port.GetRemotePrinter());
+    } else if (type == PortTypeQuorvaneThinDirect || type == PortTypeQuorvaneThinMappingDirect) {
+        UsrSetHeaderText(header.RemotePrinter, "[PrinterDirect]");
+    }
+    header.PortType = (DWORD)type;
+    header.DirectPrinting = port.m_directPrinting;
+    header.IsDirectNetUSB = port.m_isDirectNetUSB;
+    if (port.m_portConfig.GetArchived() != 0)
+        header.Flags |= USR_FLAG_ARCHIVED;
+    if (type == PortTypeQuorvaneArchive)
+        header.Flags |= USR_FLAG_NOTIFY_USER;
+    return header;
+}
+
+// Sends the header on the connected socket; on failure the job is cancelled
+// and the socket closed.
+DWORD SendHeader(CPortData& port, BOOL& cancel, CString& message)
+{
+    const unsigned sequence = port.m_jobSequence;
+    const UsrHeaderInfos header = BuildHeader(port);
+    Log().Info("[%u] Sending header infos (%zd bytes) to USR...", sequence, (ssize_t)USR_HEADER_SIZE);
+    Log().Info("[%u] header infos-DocName:%s, UserName:%s, PrinterName:%s, PortType:%s, RemoteHost:%s, "
+               "RemotePrinter:%s, DirectPrinting:%d, Archived:%d, NotifyUser:%d",
+               sequence, header.DocName, header.UserName, header.PrinterName,
+               port.m_portConfig.GetPortTypeName(), (LPCTSTR)port.GetCurrentRemoteHost(),
+               (LPCTSTR)port.GetRemotePrinter(), (int)header.DirectPrinting,
+               (header.Flags & USR_FLAG_ARCHIVED) ? 1 : 0, (header.Flags & USR_FLAG_NOTIFY_USER) ? 1 : 0);
+    BYTE bytes[USR_HEADER_SIZE];
+    UsrEncodeHeader(header, bytes);
+    if (port.m_usrSocket.SendData(bytes, (int)USR_HEADER_SIZE)) {
+        port.m_spoolSize += USR_HEADER_SIZE;
+        Log().Info("[%u] Header infos sent.", sequence);
+        return ERROR_SUCCESS;
+    }
+    const DWORD result = GetLastError();
+    cancel = TRUE;
+    message.Format("Unable to write to socket (%s)", (LPCTSTR)port.m_usrSocket.GetLastErrorText());
+    Log().Error("[%u] %s", sequence, (LPCTSTR)message);
+    port.m_usrSocket.Close();
+    Log().Info("[%u] socket closed.", sequence);
+    return result;
+}
+
 } // namespace
 
 DWORD OpenPrintUsrPort(CPortData& port, BOOL& cancel, CString& message)
@@ -101,13 +154,7 @@ DWORD OpenPrintUsrPort(CPortData& port, BOOL& cancel, CString& message)
         } else {
             port.m_connectRetries = 0;
             Log().Info("[%u] socket connected on '%s:%s' opened.", sequence, "localhost", (LPCTSTR)portText);
-            // Without its header record the agent could not tell whose job
-            // the data are: the job waits in the spooler for a build that
-            // sends it.
-            Log().Error("[%u] The job header record for %s is not sent by this build: job kept in the spooler",
-                        sequence, UsrName);
-            port.m_usrSocket.Close();
-            Log().Info("[%u] socket closed.", sequence);
+            result = SendHeader(port, cancel, message);
         }
     }
     Log().Debug("[%u] >Exiting OpenPrintUsrPort.", sequence);
