@@ -5,6 +5,7 @@
 #include "PortData.h"
 #include "PortTransports.h"
 #include "channels/WtsApi.h"
+#include "network/LoopbackOwner.h"
 #include "network/SockAddressList.h"
 #include "network/SockPort.h"
 #include "platform/win32/LastError.h"
@@ -119,6 +120,24 @@ DWORD SendHeader(CPortData& port, BOOL& cancel, CString& message)
     return result;
 }
 
+// Any local user may listen on the agent's port: the job goes only to a
+// listener of the job's user in the job's session.
+BOOL ListenerIsUsersAgent(const CPortData& port, DWORD portNumber, CString& error)
+{
+    CLoopbackOwner owners;
+    TLoopbackOwner owner;
+    if (!owners.FindListener((u_short)portNumber, owner)) {
+        error = owners.GetLastErrorText();
+        return FALSE;
+    }
+    if (owner.sessionId != port.m_sessionId || owner.account != port.m_userName) {
+        error.Format("the listener is process %u of user '%s' in session %u, not the agent of the job's user",
+                     (unsigned)owner.processId, (LPCTSTR)owner.account, (unsigned)owner.sessionId);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 } // namespace
 
 DWORD OpenPrintUsrPort(CPortData& port, BOOL& cancel, CString& message)
@@ -133,17 +152,24 @@ DWORD OpenPrintUsrPort(CPortData& port, BOOL& cancel, CString& message)
         cancel = TRUE;
         message = "UserName and SessionID doesn't match";
     } else {
+        const DWORD portNumber = CQuorvaneCommon::RegGetHKLMQuorvanePortMonUsrBase() + port.m_sessionId;
         CString portText;
-        portText.Format("%u", (unsigned)(CQuorvaneCommon::RegGetHKLMQuorvanePortMonUsrBase() + port.m_sessionId));
+        portText.Format("%u", (unsigned)portNumber);
         Log().Debug("[%u] Sock port:%s (session id:%u)", sequence, (LPCTSTR)portText, (unsigned)port.m_sessionId);
         Log().Info("[%u] Opening socket on '%s:%s' (session id:%u)...", sequence, "localhost", (LPCTSTR)portText,
                    (unsigned)port.m_sessionId);
         const CSockAddressList addresses("localhost");
-        if (!port.m_usrSocket.Connect(addresses, CSockPort(portText))) {
+        CString error;
+        BOOL connected = ListenerIsUsersAgent(port, portNumber, error);
+        if (connected && !port.m_usrSocket.Connect(addresses, CSockPort(portText))) {
+            error = port.m_usrSocket.GetLastErrorText();
+            connected = FALSE;
+        }
+        if (!connected) {
             ++port.m_connectRetries;
             Log().Error("[%u] Unable to open connection to '%s:%s' (retry:%d/%d) (%s)", sequence, "localhost",
                         (LPCTSTR)portText, (int)port.m_connectRetries, (int)port.m_maxConnectRetries,
-                        (LPCTSTR)port.m_usrSocket.GetLastErrorText());
+                        (LPCTSTR)error);
             if (port.m_connectRetries >= port.m_maxConnectRetries) {
                 cancel = TRUE;
                 message = "Max connections retry reached";

@@ -1,8 +1,10 @@
 #include "PPBackProcess.h"
 
 #include <algorithm>
+#include <string>
 
 #include "logging/LogFactory.h"
+#include "network/LoopbackOwner.h"
 #include "network/SockError.h"
 #include "printconfig/QuorvaneCommonFiles.h"
 #include "printconfig/QuorvaneCommonText.h"
@@ -32,6 +34,9 @@ const char* EventName(WORD event)
 CPPBackProcess::CPPBackProcess(HWND window, std::function<void()> onCloseRequest)
     : m_window(window), m_onCloseRequest(std::move(onCloseRequest))
 {
+    std::string account;
+    if (QvProcessAccountName(GetCurrentProcessId(), &account))
+        m_ownAccount = account.c_str();
 }
 
 CPPBackProcess::~CPPBackProcess()
@@ -136,9 +141,20 @@ void CPPBackProcess::OnAccept()
         return;
     }
     Log().Debug("Accept socket id:%d", (int)accepted);
+    // Any local process may connect to the port: what a job may ask for
+    // depends on who sent it.
+    CLoopbackOwner owners;
+    TLoopbackOwner sender;
+    if (!owners.FindPeer(accepted, sender)) {
+        Log().Error("Connection refused (socket id:%d): its sender is unknown (%s)", (int)accepted,
+                    (LPCTSTR)owners.GetLastErrorText());
+        closesocket(accepted);
+        return;
+    }
     Log().Debug("Adding a new printing datas object");
     CPrintDatasUSR record;
     record.socketId = accepted;
+    record.senderAccount = sender.account;
     m_jobs.Add(record);
 }
 
@@ -196,6 +212,12 @@ BOOL CPPBackProcess::StartJob(CPrintDatasUSR& record)
     if (!record.DecodeHeader()) {
         Log().Error("FD_READ: invalid header on socket id:%d (%s)", (int)record.socketId,
                     (LPCTSTR)record.GetLastErrorText());
+        return FALSE;
+    }
+    const BOOL request = record.Header.PortType == USR_REQUEST_CLOSE || record.Header.PortType == USR_REQUEST_SENDTO;
+    if (request && (m_ownAccount.IsEmpty() || record.senderAccount != m_ownAccount)) {
+        Log().Warn("Request %u refused: sent by user '%s', not by '%s'", (unsigned)record.Header.PortType,
+                   (LPCTSTR)record.senderAccount, (LPCTSTR)m_ownAccount);
         return FALSE;
     }
     if (record.Header.PortType == USR_REQUEST_CLOSE) {

@@ -40,6 +40,7 @@ private:
     // takes it out of the list, so that the jobs behind it are routed.
     void FailJob(CPrintDatasUSR* record);
 
+    CString m_ownAccount;
     HWND m_window;
     std::function<void()> m_onCloseRequest;
     SOCKET m_listener = INVALID_SOCKET;

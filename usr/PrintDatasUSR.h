@@ -37,6 +37,7 @@ public:
     int TotalBytes;
     UsrHeaderInfos Header;
     CString spoolFileName;
+    CString senderAccount;   // the account of the process that connected
 
 private:
     CUsrHeaderReader m_headerReader;

@@ -4,6 +4,7 @@
 // fail.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -98,11 +99,15 @@ protected:
         WSACleanup();
     }
 
+    // Connects and waits for the page to accept: a sender that closes before
+    // it is accepted is no longer known, and is refused.
     SOCKET Connect()
     {
+        const int before = m_page->GetJobs().GetCount();
         SOCKET client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         sockaddr_in address = qvtest::Loopback(m_port);
         EXPECT_EQ(0, connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+        EXPECT_TRUE(QvUiPumpUntil([&] { return m_page->GetJobs().GetCount() > before; }, 10000));
         return client;
     }
     static void Send(SOCKET client, const std::string& bytes)
@@ -149,7 +154,6 @@ TEST_F(JobListener, StoresEachJobInArrivalOrderWithItsBytes)
     // The first connection finishes last; the header comes in two pieces.
     SOCKET first = Connect();
     SOCKET second = Connect();
-    ASSERT_TRUE(QvUiPumpUntil([&] { return m_page->GetJobs().GetCount() == 2; }, 10000));
     const std::string firstHeader = HeaderBytes("Sales (Q3)/final", 1);
     Send(first, firstHeader.substr(0, 1000));
     QvUiPumpUntil([] { return false; }, 50);
@@ -219,9 +223,7 @@ class JobListenerFailure : public JobListener, public ::testing::WithParamInterf
 TEST_P(JobListenerFailure, DropsTheRecordAndKeepsTheNextJob)
 {
     SOCKET bad = Connect();
-    ASSERT_TRUE(QvUiPumpUntil([&] { return m_page->GetJobs().GetCount() == 1; }, 10000));
     SOCKET good = Connect();
-    ASSERT_TRUE(QvUiPumpUntil([&] { return m_page->GetJobs().GetCount() == 2; }, 10000));
     Send(bad, GetParam().sent);
     closesocket(bad);
     Send(good, HeaderBytes("next", 1) + "data");
@@ -240,3 +242,27 @@ INSTANTIATE_TEST_SUITE_P(Headers, JobListenerFailure, ::testing::Values(
         h.replace(8, 512, std::string(512, 'x'));
         return h + "data";
     }()}));
+
+// A request to end the agent or to print a PDF counts only from the agent's
+// own user: another local user's process may connect, and is refused.
+TEST_F(JobListener, RequestsOfAnotherUserAreRefused)
+{
+    for (DWORD code : {USR_REQUEST_CLOSE, USR_REQUEST_SENDTO}) {
+        const std::string path = QvHostPath("C:\\Temp\\request");
+        std::ofstream(path, std::ios::binary) << HeaderBytes("C:\\Temp\\x.pdf", code);
+        // The sender stays connected until the agent closes the connection,
+        // in the background, as the agent must go on running to do so.
+        const std::string command = "QUORVANE_USER=mallory timeout 10 bash -c 'exec 3<>/dev/tcp/127.0.0.1/"
+                                    + std::to_string(m_port) + "; cat \"" + path + "\" >&3; cat <&3 >/dev/null' &";
+        ASSERT_EQ(0, std::system(command.c_str()));
+    }
+    QvUiPumpUntil([] { return false; }, 300);
+    SOCKET job = Connect();
+    Send(job, HeaderBytes("mine", 1));
+    closesocket(job);
+    ASSERT_TRUE(AllReady(1));
+    EXPECT_EQ(0, m_closeRequests);
+    std::vector<CPrintDatasUSR> records = TakeAll();
+    ASSERT_EQ(1u, records.size());
+    EXPECT_STREQ("mine", records[0].Header.DocName);
+}
