@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "foundation/Registry.h"
@@ -12,10 +14,12 @@
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/File.h"
 #include "platform/win32/LastError.h"
+#include "platform/win32/Machine.h"
 #include "platform/win32/Process.h"
 #include "platform/winsock/WinSock.h"
 #include "printconfig/PortConfig.h"
 #include "settings/QuorvaneSettings.h"
+#include "testing/ChildProcess.h"
 #include "testing/LoopbackSockets.h"
 #include "testing/WaitFor.h"
 #include "usr/UsrHeaderInfos.h"
@@ -49,6 +53,23 @@ void Print(const std::string& printer, const std::string& data, const char* docu
     EXPECT_TRUE(WritePrinter(handle, const_cast<char*>(data.data()), (DWORD)data.size(), &written));
     EXPECT_TRUE(EndDocPrinter(handle)) << GetLastError();
     ClosePrinter(handle);
+}
+
+DWORD JobCount(const std::string& printer)
+{
+    HANDLE handle = nullptr;
+    if (!OpenPrinterA(printer.c_str(), &handle, nullptr))
+        return 999;
+    DWORD needed = 0, returned = 0;
+    EnumJobsA(handle, 0, 9999, 3, nullptr, 0, &needed, &returned);
+    ClosePrinter(handle);
+    return needed / sizeof(JOB_INFO_3);
+}
+
+std::string MainLog()
+{
+    std::ifstream in(QvHostPath("C:\\Quorvane\\QuorvaneMonLogDir\\QuorvaneMon.log"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Everything the connection carries until the monitor closes it.
@@ -116,4 +137,21 @@ TEST(QuorvaneMonUsrHandOver, SessionJobReachesTheAgentAsHeaderAndData)
     EXPECT_EQ('\0', header.RemotePrinter[0]);
     EXPECT_EQ(0u, header.Flags);
     EXPECT_TRUE(received.compare(USR_HEADER_SIZE, std::string::npos, data) == 0) << "the job's bytes, exactly";
+
+    // Another user's process on the agent's port gets nothing: the start
+    // fails as if no agent were there, and the job stays in the spooler.
+    const u_short port = (u_short)(CQuorvaneCommon::RegGetHKLMQuorvanePortMonUsrBase() + session);
+    ChildProcess other({"/usr/bin/env", "QUORVANE_USER=mallory", "/usr/bin/python3", "-c",
+                        "import socket,sys\n"
+                        "s=socket.socket()\n"
+                        "s.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEADDR,1)\n"
+                        "s.bind(('127.0.0.1'," + std::to_string(port) + "))\n"
+                        "s.listen(5)\n"
+                        "print('listening',flush=True)\n"
+                        "sys.stdin.read()\n"});
+    ASSERT_FALSE(other.WaitFor("listening").empty());
+    Print("Thin", "not for mallory", "secret");
+    EXPECT_TRUE(qvtest::WaitFor([] { return MainLog().find("of user 'mallory' in session") != std::string::npos; }))
+        << MainLog();
+    EXPECT_EQ(1u, JobCount("Thin"));
 }
