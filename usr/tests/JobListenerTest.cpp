@@ -21,6 +21,7 @@
 #include "platform/winsock/WinSock.h"
 #include "printconfig/QuorvaneCommonFiles.h"
 #include "settings/QuorvaneSettings.h"
+#include "testing/LogCapture.h"
 #include "testing/LoopbackSockets.h"
 #include "usr/PPBackProcess.h"
 
@@ -247,8 +248,12 @@ INSTANTIATE_TEST_SUITE_P(Headers, JobListenerFailure, ::testing::Values(
 // own user: another local user's process may connect, and is refused.
 TEST_F(JobListener, RequestsOfAnotherUserAreRefused)
 {
+    // A logger keeps its appenders for the life of the process.
+    static qvtest::LogCapture& capture =
+        (new qvtest::LogCapture("JobListenerTrace"))->Attach("qorlog.Quorvane.QuorvaneUsr.PPBackProcess");
+    capture.Clear();
     for (DWORD code : {USR_REQUEST_CLOSE, USR_REQUEST_SENDTO}) {
-        const std::string path = QvHostPath("C:\\Temp\\request");
+        const std::string path = QvHostPath(("C:\\Temp\\request" + std::to_string(code)).c_str());
         std::ofstream(path, std::ios::binary) << HeaderBytes("C:\\Temp\\x.pdf", code);
         // The sender stays connected until the agent closes the connection,
         // in the background, as the agent must go on running to do so.
@@ -256,7 +261,11 @@ TEST_F(JobListener, RequestsOfAnotherUserAreRefused)
                                     + std::to_string(m_port) + "; cat \"" + path + "\" >&3; cat <&3 >/dev/null' &";
         ASSERT_EQ(0, std::system(command.c_str()));
     }
-    QvUiPumpUntil([] { return false; }, 300);
+    ASSERT_TRUE(QvUiPumpUntil([&] {
+        const std::string text = capture.Text();
+        return text.find("Request 9999 refused: sent by user 'mallory'") != std::string::npos
+               && text.find("Request 901 refused: sent by user 'mallory'") != std::string::npos;
+    }, 10000)) << capture.Text();
     SOCKET job = Connect();
     Send(job, HeaderBytes("mine", 1));
     closesocket(job);
