@@ -1,19 +1,18 @@
 // The transport to the user agent of the job's session: the agent listens on
-// the loopback interface on the port QuorvanePortMonUsrBase + session id. The
-// job's header record is not sent by this build, so a start that reaches the
-// agent still fails and leaves the job in the spooler; what is built here is
-// the user check, the connection with its retry count and cancellation, and
-// the data writes and close on a connected socket.
+// the loopback interface on the port QuorvanePortMonUsrBase + session id. A
+// job is the header record, then the raw data, ended by the close.
 #include "MonitorLog.h"
 #include "PortData.h"
 #include "PortTransports.h"
 #include "channels/WtsApi.h"
+#include "network/LoopbackOwner.h"
 #include "network/SockAddressList.h"
 #include "network/SockPort.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Time.h"
 #include "platform/win32/WinError.h"
 #include "settings/QuorvaneSettings.h"
+#include "usr/UsrHeaderInfos.h"
 
 namespace {
 
@@ -66,6 +65,79 @@ BOOL VerifyUserNameFromSessionId(DWORD sequence, DWORD sessionId, const CString&
     return matches;
 }
 
+// The job's header record. The document name was cut at its last point when
+// the job started; a second cut would take more of a name such as a.b.c.
+UsrHeaderInfos BuildHeader(const CPortData& port)
+{
+    UsrHeaderInfos header = UsrEmptyHeader();
+    const PortType type = port.m_portConfig.GetPortType();
+    header.RecordSize = USR_HEADER_SIZE;
+    UsrSetHeaderText(header.DocName, port.m_docName);
+    UsrSetHeaderText(header.UserName, port.m_userName);
+    UsrSetHeaderText(header.PrinterName, port.m_printerName);
+    if (type == PortTypeQuorvaneS || type == PortTypeQuorvaneChannel) {
+        UsrSetHeaderText(header.RemoteHost, port.GetCurrentRemoteHost());
+        UsrSetHeaderText(header.RemotePrinter, port.GetRemotePrinter());
+    } else if (type == PortTypeQuorvaneThinDirect || type == PortTypeQuorvaneThinMappingDirect) {
+        UsrSetHeaderText(header.RemotePrinter, "[PrinterDirect]");
+    }
+    header.PortType = (DWORD)type;
+    header.DirectPrinting = port.m_directPrinting;
+    header.IsDirectNetUSB = port.m_isDirectNetUSB;
+    if (port.m_portConfig.GetArchived() != 0)
+        header.Flags |= USR_FLAG_ARCHIVED;
+    if (type == PortTypeQuorvaneArchive)
+        header.Flags |= USR_FLAG_NOTIFY_USER;
+    return header;
+}
+
+// Sends the header on the connected socket; on failure the job is cancelled
+// and the socket closed.
+DWORD SendHeader(CPortData& port, BOOL& cancel, CString& message)
+{
+    const unsigned sequence = port.m_jobSequence;
+    const UsrHeaderInfos header = BuildHeader(port);
+    Log().Info("[%u] Sending header infos (%zd bytes) to USR...", sequence, (ssize_t)USR_HEADER_SIZE);
+    Log().Info("[%u] header infos-DocName:%s, UserName:%s, PrinterName:%s, PortType:%s, RemoteHost:%s, "
+               "RemotePrinter:%s, DirectPrinting:%d, Archived:%d, NotifyUser:%d",
+               sequence, header.DocName, header.UserName, header.PrinterName,
+               port.m_portConfig.GetPortTypeName(), (LPCTSTR)port.GetCurrentRemoteHost(),
+               (LPCTSTR)port.GetRemotePrinter(), (int)header.DirectPrinting,
+               (header.Flags & USR_FLAG_ARCHIVED) ? 1 : 0, (header.Flags & USR_FLAG_NOTIFY_USER) ? 1 : 0);
+    BYTE bytes[USR_HEADER_SIZE];
+    UsrEncodeHeader(header, bytes);
+    if (port.m_usrSocket.SendData(bytes, (int)USR_HEADER_SIZE)) {
+        port.m_spoolSize += USR_HEADER_SIZE;
+        Log().Info("[%u] Header infos sent.", sequence);
+        return ERROR_SUCCESS;
+    }
+    const DWORD result = GetLastError();
+    cancel = TRUE;
+    message.Format("Unable to write to socket (%s)", (LPCTSTR)port.m_usrSocket.GetLastErrorText());
+    Log().Error("[%u] %s", sequence, (LPCTSTR)message);
+    port.m_usrSocket.Close();
+    Log().Info("[%u] socket closed.", sequence);
+    return result;
+}
+
+// Any local user may listen on the agent's port: the job goes only to a
+// listener of the job's user in the job's session.
+BOOL ListenerIsUsersAgent(const CPortData& port, DWORD portNumber, CString& error)
+{
+    CLoopbackOwner owners;
+    TLoopbackOwner owner;
+    if (!owners.FindListener((u_short)portNumber, owner)) {
+        error = owners.GetLastErrorText();
+        return FALSE;
+    }
+    if (owner.sessionId != port.m_sessionId || owner.account != port.m_userName) {
+        error.Format("the listener is process %u of user '%s' in session %u, not the agent of the job's user",
+                     (unsigned)owner.processId, (LPCTSTR)owner.account, (unsigned)owner.sessionId);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 } // namespace
 
 DWORD OpenPrintUsrPort(CPortData& port, BOOL& cancel, CString& message)
@@ -80,17 +152,24 @@ DWORD OpenPrintUsrPort(CPortData& port, BOOL& cancel, CString& message)
         cancel = TRUE;
         message = "UserName and SessionID doesn't match";
     } else {
+        const DWORD portNumber = CQuorvaneCommon::RegGetHKLMQuorvanePortMonUsrBase() + port.m_sessionId;
         CString portText;
-        portText.Format("%u", (unsigned)(CQuorvaneCommon::RegGetHKLMQuorvanePortMonUsrBase() + port.m_sessionId));
+        portText.Format("%u", (unsigned)portNumber);
         Log().Debug("[%u] Sock port:%s (session id:%u)", sequence, (LPCTSTR)portText, (unsigned)port.m_sessionId);
         Log().Info("[%u] Opening socket on '%s:%s' (session id:%u)...", sequence, "localhost", (LPCTSTR)portText,
                    (unsigned)port.m_sessionId);
         const CSockAddressList addresses("localhost");
-        if (!port.m_usrSocket.Connect(addresses, CSockPort(portText))) {
+        CString error;
+        BOOL connected = ListenerIsUsersAgent(port, portNumber, error);
+        if (connected && !port.m_usrSocket.Connect(addresses, CSockPort(portText))) {
+            error = port.m_usrSocket.GetLastErrorText();
+            connected = FALSE;
+        }
+        if (!connected) {
             ++port.m_connectRetries;
             Log().Error("[%u] Unable to open connection to '%s:%s' (retry:%d/%d) (%s)", sequence, "localhost",
                         (LPCTSTR)portText, (int)port.m_connectRetries, (int)port.m_maxConnectRetries,
-                        (LPCTSTR)port.m_usrSocket.GetLastErrorText());
+                        (LPCTSTR)error);
             if (port.m_connectRetries >= port.m_maxConnectRetries) {
                 cancel = TRUE;
                 message = "Max connections retry reached";
@@ -101,13 +180,7 @@ DWORD OpenPrintUsrPort(CPortData& port, BOOL& cancel, CString& message)
         } else {
             port.m_connectRetries = 0;
             Log().Info("[%u] socket connected on '%s:%s' opened.", sequence, "localhost", (LPCTSTR)portText);
-            // Without its header record the agent could not tell whose job
-            // the data are: the job waits in the spooler for a build that
-            // sends it.
-            Log().Error("[%u] The job header record for %s is not sent by this build: job kept in the spooler",
-                        sequence, UsrName);
-            port.m_usrSocket.Close();
-            Log().Info("[%u] socket closed.", sequence);
+            result = SendHeader(port, cancel, message);
         }
     }
     Log().Debug("[%u] >Exiting OpenPrintUsrPort.", sequence);

@@ -46,7 +46,6 @@ static_assert(offsetof(UsrHeaderInfos, Flags) == 2196);
 UsrHeaderInfos UsrEmptyHeader();
 // Copies a text into a field, cut so that the field keeps its terminating
 // zero; the rest of the field becomes zero.
-template <size_t N> void UsrSetHeaderText(char (&field)[N], const char* text);
 void UsrSetHeaderText(char* field, size_t fieldSize, const char* text);
 template <size_t N> void UsrSetHeaderText(char (&field)[N], const char* text) { UsrSetHeaderText(field, N, text); }
 

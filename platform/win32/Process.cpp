@@ -4,6 +4,7 @@
 #include "platform/win32/internal/Process.h"
 
 #include <dirent.h>
+#include <pwd.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -539,6 +540,32 @@ extern "C" BOOL WINAPI ProcessIdToSessionId(DWORD processId, DWORD* sessionId)
     if (!QvProcessStartVariable(processId, "QUORVANE_SESSION", &session))
         return FALSE;
     *sessionId = session.empty() ? 1 : (DWORD)std::strtoul(session.c_str(), nullptr, 10);
+    return TRUE;
+}
+
+BOOL QvProcessAccountName(DWORD processId, std::string* account)
+{
+    if (!account) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    struct stat info {};
+    const std::string path = "/proc/" + std::to_string(processId);
+    if (processId == (DWORD)::getpid()) {
+        // The process's own account, not the one a thread impersonates.
+        const char* user = ::getenv("QUORVANE_USER");
+        account->assign(user ? user : "");
+    } else if (!QvProcessStartVariable(processId, "QUORVANE_USER", account)) {
+        return FALSE;
+    }
+    if (!account->empty())
+        return TRUE;
+    if (::stat(path.c_str(), &info) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    passwd* pw = ::getpwuid(info.st_uid);
+    *account = pw ? pw->pw_name : "user";
     return TRUE;
 }
 

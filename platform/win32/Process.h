@@ -85,6 +85,11 @@ QVAPI BOOL WINAPI CreateProcessAsUserA(HANDLE token, LPCSTR applicationName, LPS
 // the one another process was started into. ERROR_INVALID_PARAMETER when no
 // process has that id, ERROR_ACCESS_DENIED when the host does not show it.
 QVAPI BOOL WINAPI ProcessIdToSessionId(DWORD processId, DWORD* sessionId);
+// The account a process runs as, as its token would name it: this process's
+// own (QvAccountName, without a thread's impersonation), or QUORVANE_USER of
+// the environment another process was started with, else the host user that
+// owns it. FALSE with the errors of ProcessIdToSessionId.
+QVAPI BOOL QvProcessAccountName(DWORD processId, std::string* account);
 // The previous suspend count (1 for a thread created suspended, else 0), or
 // (DWORD)-1 with the last error.
 QVAPI DWORD WINAPI ResumeThread(HANDLE thread);

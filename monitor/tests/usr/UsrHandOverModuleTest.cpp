@@ -1,0 +1,157 @@
+// A job of a session port through the spooler and the deliverable
+// QuorvaneMon.so to a listener that accepts it as the session's user agent:
+// the header record, then the job's bytes, then the close.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "foundation/Registry.h"
+#include "platform/registry/RegImport.h"
+#include "platform/registry/WinReg.h"
+#include "platform/spooler/WinSpool.h"
+#include "platform/win32/File.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/Machine.h"
+#include "platform/win32/Process.h"
+#include "platform/winsock/WinSock.h"
+#include "printconfig/PortConfig.h"
+#include "settings/QuorvaneSettings.h"
+#include "testing/ChildProcess.h"
+#include "testing/LoopbackSockets.h"
+#include "testing/WaitFor.h"
+#include "usr/UsrHeaderInfos.h"
+
+namespace {
+
+const char kDriverFixture[] = R"(Windows Registry Editor Version 5.00
+
+[HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print\Environments\Windows x64\Drivers\Version-3\QV Job Driver]
+"Driver"="qvtest.dll"
+)";
+
+void AddJobPrinter(const std::string& name, const std::string& port)
+{
+    PRINTER_INFO_2A info = {};
+    info.pPrinterName = const_cast<char*>(name.c_str());
+    info.pPortName = const_cast<char*>(port.c_str());
+    info.pDriverName = const_cast<char*>("QV Job Driver");
+    HANDLE printer = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    ASSERT_NE(nullptr, printer) << GetLastError();
+    ClosePrinter(printer);
+}
+
+void Print(const std::string& printer, const std::string& data, const char* document)
+{
+    HANDLE handle = nullptr;
+    ASSERT_TRUE(OpenPrinterA(printer.c_str(), &handle, nullptr)) << GetLastError();
+    DOC_INFO_1A doc = {const_cast<char*>(document), nullptr, const_cast<char*>("RAW")};
+    EXPECT_NE(0u, StartDocPrinterA(handle, 1, reinterpret_cast<LPBYTE>(&doc))) << GetLastError();
+    DWORD written = 0;
+    EXPECT_TRUE(WritePrinter(handle, const_cast<char*>(data.data()), (DWORD)data.size(), &written));
+    EXPECT_TRUE(EndDocPrinter(handle)) << GetLastError();
+    ClosePrinter(handle);
+}
+
+DWORD JobCount(const std::string& printer)
+{
+    HANDLE handle = nullptr;
+    if (!OpenPrinterA(printer.c_str(), &handle, nullptr))
+        return 999;
+    DWORD needed = 0, returned = 0;
+    EnumJobsA(handle, 0, 9999, 3, nullptr, 0, &needed, &returned);
+    ClosePrinter(handle);
+    return needed / sizeof(JOB_INFO_3);
+}
+
+std::string MainLog()
+{
+    std::ifstream in(QvHostPath("C:\\Quorvane\\QuorvaneMonLogDir\\QuorvaneMon.log"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Everything the connection carries until the monitor closes it.
+std::string ReceiveAll(SOCKET listener)
+{
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(listener, &readable);
+    timeval wait = {20, 0};
+    if (select(0, &readable, nullptr, nullptr, &wait) != 1)
+        return "[no connection]";
+    SOCKET connection = accept(listener, nullptr, nullptr);
+    std::string received;
+    char buffer[65536];
+    for (int n; (n = recv(connection, buffer, sizeof(buffer), 0)) > 0;)
+        received.append(buffer, n);
+    closesocket(connection);
+    return received;
+}
+
+}
+
+TEST(QuorvaneMonUsrHandOver, SessionJobReachesTheAgentAsHeaderAndData)
+{
+    ::setenv("QUORVANE_LIB_PATH", QV_MONITOR_MODULE_DIR ":" QV_WTS_LIB_DIR, 1);
+    ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvaneInstallDir("C:\\Quorvane"));
+    ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvaneMonWorkDir("C:\\Quorvane\\Work"));
+    ASSERT_TRUE(CreateDirectoryA("C:\\Quorvane", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CreateDirectoryA("C:\\Quorvane\\Work", nullptr));
+    std::string error;
+    ASSERT_TRUE(QvRegImport(kDriverFixture, &error)) << error;
+    MONITOR_INFO_2A info = {const_cast<char*>("Quorvane Monitor"), nullptr, const_cast<char*>("QuorvaneMon.dll")};
+    ASSERT_TRUE(AddMonitorA(nullptr, 2, reinterpret_cast<LPBYTE>(&info))) << GetLastError();
+
+    // The agent of the printing process's session: its port is the base plus
+    // the session id.
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = qvtest::Loopback(0);
+    ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+    ASSERT_EQ(0, listen(listener, 5));
+    DWORD session = 0;
+    ASSERT_TRUE(ProcessIdToSessionId(GetCurrentProcessId(), &session));
+    ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvanePortMonUsrBase(qvtest::PortOf(listener) - session));
+
+    ASSERT_TRUE(WritePortConfig("QuorvanePort02:", PortTypeQuorvaneThin, "Thin", 0, 0, 0, "", "", 0, 0, 0, "", 0));
+    AddJobPrinter("Thin", "QuorvanePort02:");
+    std::string data(200000, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = (char)(i * 7 % 251);
+    Print("Thin", data, "a.b.c");
+    const std::string received = ReceiveAll(listener);
+    closesocket(listener);
+
+    ASSERT_EQ(USR_HEADER_SIZE + data.size(), received.size());
+    CUsrHeaderReader reader;
+    reader.Append(reinterpret_cast<const BYTE*>(received.data()), received.size());
+    UsrHeaderInfos header;
+    ASSERT_TRUE(reader.Decode(&header)) << (LPCTSTR)reader.GetLastErrorText();
+    EXPECT_EQ(2200u, header.RecordSize);
+    EXPECT_STREQ("a.b", header.DocName) << "cut at its last point once";
+    EXPECT_STREQ("Thin", header.PrinterName);
+    EXPECT_NE('\0', header.UserName[0]);
+    EXPECT_EQ((DWORD)PortTypeQuorvaneThin, header.PortType);
+    EXPECT_EQ('\0', header.RemoteHost[0]);
+    EXPECT_EQ('\0', header.RemotePrinter[0]);
+    EXPECT_EQ(0u, header.Flags);
+    EXPECT_TRUE(received.compare(USR_HEADER_SIZE, std::string::npos, data) == 0) << "the job's bytes, exactly";
+
+    // Another user's process on the agent's port gets nothing: the start
+    // fails as if no agent were there, and the job stays in the spooler.
+    const u_short port = (u_short)(CQuorvaneCommon::RegGetHKLMQuorvanePortMonUsrBase() + session);
+    ChildProcess other({"/usr/bin/env", "QUORVANE_USER=mallory", "/usr/bin/python3", "-c",
+                        "import socket,sys\n"
+                        "s=socket.socket()\n"
+                        "s.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEADDR,1)\n"
+                        "s.bind(('127.0.0.1'," + std::to_string(port) + "))\n"
+                        "s.listen(5)\n"
+                        "print('listening',flush=True)\n"
+                        "sys.stdin.read()\n"});
+    ASSERT_FALSE(other.WaitFor("listening").empty());
+    Print("Thin", "not for mallory", "secret");
+    EXPECT_TRUE(qvtest::WaitFor([] { return MainLog().find("of user 'mallory' in session") != std::string::npos; }))
+        << MainLog();
+    EXPECT_EQ(1u, JobCount("Thin"));
+}

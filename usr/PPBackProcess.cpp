@@ -1,0 +1,310 @@
+#include "PPBackProcess.h"
+
+#include <algorithm>
+#include <string>
+
+#include "logging/LogFactory.h"
+#include "network/LoopbackOwner.h"
+#include "network/SockError.h"
+#include "printconfig/QuorvaneCommonFiles.h"
+#include "printconfig/QuorvaneCommonText.h"
+#include "platform/win32/Process.h"
+#include "settings/QuorvaneSettings.h"
+
+namespace {
+CLogger& Log() { static CLogger& logger = CLogFactory::Get().GetLogger("qorlog.Quorvane.QuorvaneUsr.PPBackProcess"); return logger; }
+
+const char kAddress[] = "127.0.0.1";
+const int kDataPiece = 65536;
+
+const char* EventName(WORD event)
+{
+    switch (event) {
+    case FD_READ: return "FD_READ";
+    case FD_WRITE: return "FD_WRITE";
+    case FD_OOB: return "FD_OOB";
+    case FD_ACCEPT: return "FD_ACCEPT";
+    case FD_CONNECT: return "FD_CONNECT";
+    case FD_CLOSE: return "FD_CLOSE";
+    default: return "[Unknwon WSA Event]";
+    }
+}
+}
+
+CPPBackProcess::CPPBackProcess(HWND window, std::function<void()> onCloseRequest)
+    : m_window(window), m_onCloseRequest(std::move(onCloseRequest))
+{
+    std::string account;
+    if (QvProcessAccountName(GetCurrentProcessId(), &account))
+        m_ownAccount = account.c_str();
+}
+
+CPPBackProcess::~CPPBackProcess()
+{
+    if (m_listener != INVALID_SOCKET)
+        closesocket(m_listener);
+    CPrintDatasUSR record;
+    while (m_jobs.TakeFirst(record)) {
+        if (record.socketId != INVALID_SOCKET)
+            closesocket(record.socketId);
+        record.CloseSpoolFile();
+    }
+}
+
+BOOL CPPBackProcess::FailListener(const CString& error)
+{
+    m_lastError = error;
+    Log().Error("%s", (LPCTSTR)error);
+    if (m_listener != INVALID_SOCKET)
+        closesocket(m_listener);
+    m_listener = INVALID_SOCKET;
+    return FALSE;
+}
+
+BOOL CPPBackProcess::CreateJobListener()
+{
+    DWORD session = 0;
+    ProcessIdToSessionId(GetCurrentProcessId(), &session);
+    const DWORD portNumber = CQuorvaneCommon::RegGetHKLMQuorvanePortMonUsrBase() + session;
+    CString port;
+    port.Format("%u", (unsigned)portNumber);
+    Log().Info("Creating listener on '%s:%s'...", kAddress, (LPCTSTR)port);
+    Log().Debug("Creating listening socket...");
+    CString error;
+    m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (m_listener == INVALID_SOCKET) {
+        error.Format("Unable to create listening socket (%s)", (LPCTSTR)GetLastSockErrorText());
+        return FailListener(error);
+    }
+    Log().Debug("Server socket created (ID:%d)", (int)m_listener);
+    u_long nonBlocking = 1;
+    if (ioctlsocket(m_listener, FIONBIO, &nonBlocking) != 0) {
+        error.Format("Unable to set socket option FIONBIO (%s)", (LPCTSTR)GetLastSockErrorText());
+        return FailListener(error);
+    }
+    Log().Debug("Server socket option FIONBIO set (ID:%d)", (int)m_listener);
+    if (WSAAsyncSelect(m_listener, m_window, WM_QV_SOCKET_EVENT, FD_READ | FD_WRITE | FD_OOB | FD_ACCEPT | FD_CLOSE)
+        != 0) {
+        error.Format("Unable to set asynchrone select option (%s)", (LPCTSTR)GetLastSockErrorText());
+        return FailListener(error);
+    }
+    Log().Debug("Server socket option asynchrone select set (ID:%d)", (int)m_listener);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons((u_short)portNumber);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (portNumber > 65535 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        error.Format("Unable to bind socket to %s:%s (%s)", kAddress, (LPCTSTR)port,
+                     (LPCTSTR)GetLastSockErrorText());
+        return FailListener(error);
+    }
+    Log().Debug("Server socket bind to %s:%s", kAddress, (LPCTSTR)port);
+    if (listen(m_listener, 5) != 0) {
+        error.Format("Unable to listen on %s:%s (%s)", kAddress, (LPCTSTR)port, (LPCTSTR)GetLastSockErrorText());
+        return FailListener(error);
+    }
+    Log().Debug("Socket '%d' in now listening.", (int)m_listener);
+    Log().Info("Now listening on '%s:%s'", kAddress, (LPCTSTR)port);
+    return TRUE;
+}
+
+void CPPBackProcess::OnSocketEvent(SOCKET socket, LPARAM lParam)
+{
+    const WORD event = WSAGETSELECTEVENT(lParam);
+    const WORD error = WSAGETSELECTERROR(lParam);
+    if (error != 0) {
+        Log().Error("Comm event error in id:%d (%s)", (int)socket, (LPCTSTR)GetSockErrorText(error));
+        CPrintDatasUSR* record = m_jobs.Find(socket);
+        if (record)
+            FailJob(record);
+        else if (socket != m_listener)
+            closesocket(socket);
+        return;
+    }
+    Log().Debug("Event %s (id:%08x)", EventName(event), (unsigned)event);
+    switch (event) {
+    case FD_ACCEPT: OnAccept(); break;
+    case FD_READ: OnRead(socket); break;
+    case FD_CLOSE: OnClose(socket); break;
+    case FD_WRITE: Log().Debug("FD_WRITE: ready to write socket id:%d", (int)socket); break;
+    default: break;
+    }
+}
+
+void CPPBackProcess::OnAccept()
+{
+    Log().Debug("FD_ACCEPT: Accepting a new connection...");
+    Log().Info("Accepting a new connection on socket...");
+    SOCKET accepted = accept(m_listener, nullptr, nullptr);
+    if (accepted == INVALID_SOCKET) {
+        Log().Error("Error on accept (%s)", (LPCTSTR)GetLastSockErrorText());
+        return;
+    }
+    Log().Debug("Accept socket id:%d", (int)accepted);
+    // Any local process may connect to the port: what a job may ask for
+    // depends on who sent it.
+    CLoopbackOwner owners;
+    TLoopbackOwner sender;
+    if (!owners.FindPeer(accepted, sender)) {
+        Log().Error("Connection refused (socket id:%d): its sender is unknown (%s)", (int)accepted,
+                    (LPCTSTR)owners.GetLastErrorText());
+        closesocket(accepted);
+        return;
+    }
+    Log().Debug("Adding a new printing datas object");
+    CPrintDatasUSR record;
+    record.socketId = accepted;
+    record.senderAccount = sender.account;
+    m_jobs.Add(record);
+}
+
+void CPPBackProcess::OnRead(SOCKET socket)
+{
+    CPrintDatasUSR* record = m_jobs.Find(socket);
+    if (!record) {
+        Log().Warn("FD_READ: unable to retrieve associated print datas object for socket id:%d (maybe already ended)",
+                   (int)socket);
+        m_jobs.Dump();
+        closesocket(socket);
+        return;
+    }
+    BYTE buffer[kDataPiece];
+    if (!record->HeaderReceived) {
+        // Only the header's own bytes, so that the job's never go into it.
+        const int wanted = (int)(USR_HEADER_SIZE - record->HeaderBytes());
+        const int received = recv(socket, reinterpret_cast<char*>(buffer), wanted, 0);
+        if (received < 0 && WSAGetLastError() == WSAEWOULDBLOCK)
+            return;
+        if (received < 0) {
+            Log().Error("FD_READ: socket read error %s", (LPCTSTR)GetLastSockErrorText());
+            FailJob(record);
+            return;
+        }
+        record->TakeHeaderBytes(buffer, (size_t)received);
+        if (record->HeaderComplete()) {
+            record->HeaderReceived = 1;
+            if (!StartJob(*record)) {
+                FailJob(m_jobs.Find(socket));
+                return;
+            }
+        }
+        Log().Debug("FD_READ: Communication :%d bytes read (id:%d)", received, (int)socket);
+        return;
+    }
+    const int received = recv(socket, reinterpret_cast<char*>(buffer), kDataPiece, 0);
+    if (received < 0 && WSAGetLastError() == WSAEWOULDBLOCK)
+        return;
+    if (received < 0) {
+        Log().Error("FD_READ: '%s' socket read error %s", (LPCTSTR)record->spoolFileName,
+                    (LPCTSTR)GetLastSockErrorText());
+        FailJob(record);
+        return;
+    }
+    if (!record->WriteData(buffer, (size_t)received)) {
+        FailJob(record);
+        return;
+    }
+    Log().Debug("FD_READ: Communication :%d bytes read (id:%d)", received, (int)socket);
+}
+
+BOOL CPPBackProcess::StartJob(CPrintDatasUSR& record)
+{
+    if (!record.DecodeHeader()) {
+        Log().Error("FD_READ: invalid header on socket id:%d (%s)", (int)record.socketId,
+                    (LPCTSTR)record.GetLastErrorText());
+        return FALSE;
+    }
+    const BOOL request = record.Header.PortType == USR_REQUEST_CLOSE || record.Header.PortType == USR_REQUEST_SENDTO;
+    if (request && (m_ownAccount.IsEmpty() || record.senderAccount != m_ownAccount)) {
+        Log().Warn("Request %u refused: sent by user '%s', not by '%s'", (unsigned)record.Header.PortType,
+                   (LPCTSTR)record.senderAccount, (LPCTSTR)m_ownAccount);
+        return FALSE;
+    }
+    if (record.Header.PortType == USR_REQUEST_CLOSE) {
+        Log().Info("QuorvaneUSR requested to be closed.");
+        if (m_onCloseRequest)
+            m_onCloseRequest();
+        return TRUE;
+    }
+    if (record.Header.PortType == USR_REQUEST_SENDTO) {
+        Log().Info("SendTo file request received (PDFFile:%s).", record.Header.DocName);
+        record.spoolFileName = record.Header.DocName;
+        record.IsSendTo = 1;
+        return TRUE;
+    }
+    CString path;
+    path.Format("%s\\%s-%u.~vtp", (LPCTSTR)CQuorvaneCommon::GetUsrWorkDir(), (LPCTSTR)CQuorvaneCommon::SanitizeName(record.Header.DocName),
+                (unsigned)m_jobNumber++);
+    Log().Debug("Creating file '%s'...", (LPCTSTR)path);
+    if (!record.CreateSpoolFile(path)) {
+        Log().Error("Unable to create file '%s' (%s)", (LPCTSTR)path, (LPCTSTR)record.GetLastErrorText());
+        return FALSE;
+    }
+    Log().Debug("file %s created", (LPCTSTR)path);
+    return TRUE;
+}
+
+void CPPBackProcess::OnClose(SOCKET socket)
+{
+    Log().Debug("FD_CLOSE: Closing socket id:%d", (int)socket);
+    Log().Info("Closing connection (socket id:%d)", (int)socket);
+    CPrintDatasUSR* record = m_jobs.Find(socket);
+    if (!record) {
+        Log().Error("FD_CLOSE: unable to retrieve associated print datas object for socket id:%d", (int)socket);
+        m_jobs.Dump();
+        closesocket(socket);
+        return;
+    }
+    Log().Debug("Checking if no more datas are available for id:%d...", (int)socket);
+    // The close may come before the last data were read: the connection is
+    // read to its end, header bytes included.
+    BYTE buffer[kDataPiece];
+    for (;;) {
+        int wanted = record->HeaderReceived ? kDataPiece : (int)(USR_HEADER_SIZE - record->HeaderBytes());
+        const int received = recv(socket, reinterpret_cast<char*>(buffer), wanted, 0);
+        if (received == 0)
+            break;
+        if (received < 0) {
+            if (WSAGetLastError() != WSAEWOULDBLOCK)
+                Log().Error("FD_CLOSE: socket read error %s", (LPCTSTR)GetLastSockErrorText());
+            break;
+        }
+        if (!record->HeaderReceived) {
+            record->TakeHeaderBytes(buffer, (size_t)received);
+            if (record->HeaderComplete()) {
+                record->HeaderReceived = 1;
+                if (!StartJob(*record)) {
+                    FailJob(m_jobs.Find(socket));
+                    return;
+                }
+            }
+        } else if (!record->WriteData(buffer, (size_t)received)) {
+            FailJob(record);
+            return;
+        }
+    }
+    if (!record->HeaderReceived && record->HeaderBytes() > 0) {
+        Log().Error("FD_CLOSE: header cut off after %d bytes (id:%d)", (int)record->HeaderBytes(), (int)socket);
+        FailJob(record);
+        return;
+    }
+    closesocket(socket);
+    record->socketId = INVALID_SOCKET;
+    record->CloseSpoolFile();
+    Log().Info("Bytes written to '%s' (DocName:%s): %u. Now ready for printing.", (LPCTSTR)record->spoolFileName,
+               record->Header.DocName, (unsigned)record->TotalBytes);
+    Log().Debug("Print datas objects count:%d", m_jobs.GetCount());
+    record->Ready = 1;
+}
+
+void CPPBackProcess::FailJob(CPrintDatasUSR* record)
+{
+    if (!record)
+        return;
+    if (record->socketId != INVALID_SOCKET)
+        closesocket(record->socketId);
+    record->socketId = INVALID_SOCKET;
+    record->DiscardSpoolFile();
+    record->Ready = 1;
+    m_jobs.Remove(record);
+}
