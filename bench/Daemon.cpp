@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "JobFile.h"
+#include "LoopbackPorts.h"
 #include "daemon/DaemonSettings.h"
 #include "foundation/Registry.h"
 #include "testing/ChildProcess.h"
@@ -31,32 +32,8 @@ const size_t kSmallJob = 16 * 1024;
 const int kClients = 8;
 const int kJobsPerClient = 40;
 
-int FreePort()
-{
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(s, (sockaddr*)&address, sizeof address);
-    ::getsockname(s, (sockaddr*)&address, &length);
-    ::close(s);
-    return ntohs(address.sin_port);
-}
-
-int ConnectTo(int port)
-{
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(uint16_t(port));
-    if (::connect(s, (sockaddr*)&address, sizeof address) != 0) {
-        ::close(s);
-        return -1;
-    }
-    return s;
-}
+using qvbench::ConnectTo;
+using qvbench::FreePort;
 
 // The job's bytes straight through the relay, as a client without framing.
 bool RelayJob(int port, const std::string& path)

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "JobFile.h"
+#include "LoopbackPorts.h"
 #include "MonitorBench.h"
 #include "SpoolerBench.h"
 #include "foundation/Registry.h"
@@ -34,29 +35,14 @@ namespace {
 const size_t kJob = 256u * 1024 * 1024;
 const int kRounds = 3;
 
-int FreePort()
-{
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(s, (sockaddr*)&address, sizeof address);
-    ::getsockname(s, (sockaddr*)&address, &length);
-    ::close(s);
-    return ntohs(address.sin_port);
-}
+using qvbench::FreePort;
 
 bool CanConnect(int port)
 {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(uint16_t(port));
-    const bool connected = ::connect(s, (sockaddr*)&address, sizeof address) == 0;
-    ::close(s);
-    return connected;
+    const int s = qvbench::ConnectTo(port);
+    if (s >= 0)
+        ::close(s);
+    return s >= 0;
 }
 
 std::string Loopback(int port) { return "127.0.0.1:" + std::to_string(port); }
