@@ -40,12 +40,10 @@ CPropertySheet::CPropertySheet(LPCTSTR caption, CWnd* parent, UINT selectPage)
     m_psh.nStartPage = selectPage;
 }
 
-CPropertySheet::~CPropertySheet()
-{
-    for (TPageState& state : m_pages)
-        if (state.page->m_hWnd)
-            state.page->DestroyWindow();
-}
+// Pages are most often members of the derived sheet, gone by now: each page
+// destroyed its own window, as every CWnd does, and the sheet's window takes
+// any page window left with it.
+CPropertySheet::~CPropertySheet() = default;
 
 void CPropertySheet::AddPage(CPropertyPage* page)
 {

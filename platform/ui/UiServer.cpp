@@ -39,6 +39,7 @@ struct Server {
     std::mutex lock;
     int listener = -1;
     std::string path;
+    std::weak_ptr<QvThreadQueue> queue;   // of the serving thread
 };
 
 Server& TheServer()
@@ -273,6 +274,7 @@ BOOL QvUiServe(std::string& error)
     static const bool cleaned = std::atexit(RemoveSocket) == 0;
     (void)cleaned;
     std::shared_ptr<QvThreadQueue> queue = QvThreadQueue::Current();
+    server.queue = queue;
     std::weak_ptr<QvThreadQueue> weak = queue;
     queue->Watch(
         fd, POLLIN,
@@ -342,8 +344,19 @@ void QvUiServeOnce()
     {
         Server& server = TheServer();
         std::lock_guard<std::mutex> guard(server.lock);
-        if (server.listener >= 0)
-            return;
+        if (server.listener >= 0) {
+            // The machine folder changes only under tests, one folder per
+            // case: the serving thread moves its socket to the new one, where
+            // the other processes look for it.
+            const std::shared_ptr<QvThreadQueue> serving = server.queue.lock();
+            if (server.path == SocketPath(GetCurrentProcessId()) || serving != QvThreadQueue::Current())
+                return;
+            serving->Unwatch(server.listener);
+            ::close(server.listener);
+            ::unlink(server.path.c_str());
+            server.listener = -1;
+            server.path.clear();
+        }
     }
     std::string error;
     QvUiServe(error);

@@ -159,6 +159,11 @@ LRESULT QvWindowObject::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_NCCREATE:
         return TRUE;
+    case WM_PAINT:
+        // A built-in control draws nothing here, but must take back the
+        // request, else the queue hands out WM_PAINT for it forever.
+        ValidateRect(GetHandle(), NULL);
+        return 0;
     case WM_SETTEXT: {
         const char* text = reinterpret_cast<const char*>(lParam);
         m_text = text ? text : "";

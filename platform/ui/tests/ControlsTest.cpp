@@ -319,6 +319,27 @@ TEST_F(Controls, ClicksChangeAutomaticButtonsAndNotify)
     EXPECT_TRUE(g_heard.empty());
 }
 
+// A control left wanting paint keeps its thread's queue busy for good: every
+// built-in class must take the request back when it handles WM_PAINT.
+TEST_F(Controls, PaintingValidatesEveryBuiltInControl)
+{
+    const char* const classes[] = {"BUTTON", "STATIC", "EDIT", "LISTBOX", "COMBOBOX", WC_TREEVIEWA, WC_TABCONTROLA};
+    int id = 500;
+    for (const char* className : classes) {
+        HWND control = Make(className, 0, ++id);
+        ASSERT_TRUE(MoveWindow(control, 10, 10, 80, 30, TRUE)) << className;
+        ASSERT_TRUE(GetUpdateRect(control, NULL, FALSE)) << className;
+        MSG message{};
+        int paints = 0;
+        while (PeekMessageA(&message, control, WM_PAINT, WM_PAINT, PM_REMOVE) && paints < 5) {
+            DispatchMessageA(&message);
+            ++paints;
+        }
+        EXPECT_EQ(1, paints) << className;
+        EXPECT_FALSE(GetUpdateRect(control, NULL, FALSE)) << className;
+    }
+}
+
 TEST_F(Controls, AutomaticRadioButtonClearsItsGroupOnly)
 {
     HWND a = Make("BUTTON", BS_AUTORADIOBUTTON | WS_GROUP, 201);

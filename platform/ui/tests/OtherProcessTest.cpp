@@ -3,11 +3,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "platform/ui/UiTest.h"
 #include "platform/ui/Window.h"
 #include "platform/win32/Machine.h"
 #include "testing/ChildProcess.h"
+#include "testing/MachineFolder.h"
 
 namespace {
 
@@ -90,6 +92,35 @@ TEST(OtherProcess, TheSecondStartRestoresTheFirstWindowAndClosesIt)
     EXPECT_EQ(0, host.Child().WaitExit());
     EXPECT_FALSE(IsWindow(found));
     EXPECT_EQ(NULL, FindWindowA(NULL, "Quorvane Host"));
+}
+
+// A test program changes its machine folder from case to case, and the other
+// processes look for its window commands in the current one.
+TEST(OtherProcess, ReachesTheWindowsOfAProgramWhoseMachineFolderChanged)
+{
+    static const bool registered = [] {
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.lpszClassName = "QvMovedFolderTest";
+        return RegisterClassA(&windowClass) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    HWND before = CreateWindowExA(0, "QvMovedFolderTest", "Before", 0, 0, 0, 100, 100, NULL, NULL, NULL, NULL);
+    ASSERT_TRUE(before);
+    {
+        MachineFolder next;
+        HWND window = CreateWindowExA(0, "QvMovedFolderTest", "After", 0, 0, 0, 100, 100, NULL, NULL, NULL, NULL);
+        ASSERT_TRUE(window);
+        ChildProcess winctl({QV_WINCTL_PATH, std::to_string(::getpid()), "dump"});
+        // This thread answers between short waits, as a child's end wakes no queue.
+        int exitCode = -1;
+        for (int waited = 0; (exitCode = winctl.WaitExit(0)) == -1 && waited < 20000; waited += 20)
+            QvUiPumpUntil([] { return false; }, 20);
+        EXPECT_EQ(0, exitCode) << winctl.Output();
+        EXPECT_NE(std::string::npos, winctl.Output().find("text=\"After\"")) << winctl.Output();
+        DestroyWindow(window);
+    }
+    DestroyWindow(before);
 }
 
 // winctl's command against what the program saw and what winctl printed.
