@@ -1,4 +1,5 @@
-// Stands in for GetLocaleInfo over the host's LC_TIME locale; see Locale.h.
+// Stands in for GetLocaleInfo and GetUserDefaultLangID over the host's LC_TIME
+// locale; see Locale.h.
 #include "platform/win32/Locale.h"
 
 #include <langinfo.h>
@@ -6,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -158,7 +160,34 @@ bool LocaleText(LCTYPE type, std::string& text)
     return true;
 }
 
+// The name of the user default locale as the host chooses it for LC_TIME.
+std::string UserLocaleName()
+{
+    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"})
+        if (const char* value = std::getenv(variable))
+            if (*value)
+                return value;
+    return "C";
+}
+
 } // namespace
+
+extern "C" LANGID WINAPI GetUserDefaultLangID(void)
+{
+    static const struct {
+        const char* code;
+        WORD primary;
+    } kLanguages[] = {
+        {"en", LANG_ENGLISH}, {"fr", LANG_FRENCH}, {"es", LANG_SPANISH}, {"it", LANG_ITALIAN},
+        {"de", 0x07}, {"pt", 0x16}, {"nl", 0x13},
+    };
+    const std::string name = UserLocaleName();
+    const std::string code = name.substr(0, name.find_first_of("_.@"));
+    for (const auto& language : kLanguages)
+        if (code == language.code)
+            return MAKELANGID(language.primary, SUBLANG_DEFAULT);
+    return MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT);
+}
 
 extern "C" int WINAPI GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int size)
 {

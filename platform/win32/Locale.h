@@ -63,6 +63,11 @@ extern "C" {
 // fit (nothing is written), ERROR_INVALID_FLAGS for an item not listed above,
 // ERROR_INVALID_PARAMETER for another locale.
 QVAPI int WINAPI GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int size);
+// The language of the user default locale's name (LC_ALL, LC_TIME, then
+// LANG), installed or not: "fr_FR.UTF-8" gives MAKELANGID(LANG_FRENCH,
+// SUBLANG_DEFAULT). English, French, Spanish, Italian, German, Portuguese and
+// Dutch are known; the "C" locale and any other language give English.
+QVAPI LANGID WINAPI GetUserDefaultLangID(void);
 }
 
 #define GetLocaleInfo GetLocaleInfoA

@@ -164,3 +164,41 @@ TEST_F(HostLocale, UsLocaleGivesATwelveHourClock)
     EXPECT_EQ("MM/dd/yyyy", LocaleText(LOCALE_SSHORTDATE));
     EXPECT_EQ("hh:mm:ss tt", LocaleText(LOCALE_STIMEFORMAT));
 }
+
+// The locale variables against the language the user default locale names.
+struct LangIdCase {
+    const char* lcAll;
+    const char* lcTime;
+    const char* lang;
+    LANGID expected;
+};
+
+class UserDefaultLangId : public ::testing::TestWithParam<LangIdCase> {};
+
+TEST_P(UserDefaultLangId, IsTheLanguageOfTheFirstLocaleVariableSet)
+{
+    static const char* const kNames[] = {"LC_ALL", "LC_TIME", "LANG"};
+    std::string saved[3];
+    bool had[3] = {};
+    for (int i = 0; i < 3; ++i)
+        if (const char* value = std::getenv(kNames[i])) {
+            saved[i] = value;
+            had[i] = true;
+        }
+    const LangIdCase& c = GetParam();
+    const char* const values[] = {c.lcAll, c.lcTime, c.lang};
+    for (int i = 0; i < 3; ++i)
+        values[i] ? ::setenv(kNames[i], values[i], 1) : ::unsetenv(kNames[i]);
+    const LANGID language = GetUserDefaultLangID();
+    for (int i = 0; i < 3; ++i)
+        had[i] ? ::setenv(kNames[i], saved[i].c_str(), 1) : ::unsetenv(kNames[i]);
+    EXPECT_EQ(c.expected, language);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UserDefaultLangId, ::testing::Values(
+    LangIdCase{nullptr, nullptr, nullptr, 0x0409},
+    LangIdCase{"C", nullptr, "fr_FR.UTF-8", 0x0409},
+    LangIdCase{nullptr, nullptr, "fr_FR.UTF-8", 0x040c},
+    LangIdCase{"", "es_ES@euro", "fr_FR", 0x040a},
+    LangIdCase{"it", nullptr, nullptr, 0x0410},
+    LangIdCase{nullptr, nullptr, "ja_JP.UTF-8", 0x0409}));
