@@ -549,8 +549,6 @@ BOOL QvProcessAccountName(DWORD processId, std::string* account)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    struct stat info {};
-    const std::string path = "/proc/" + std::to_string(processId);
     if (processId == (DWORD)::getpid()) {
         // The process's own account, not the one a thread impersonates.
         const char* user = ::getenv("QUORVANE_USER");
@@ -560,6 +558,17 @@ BOOL QvProcessAccountName(DWORD processId, std::string* account)
     }
     if (!account->empty())
         return TRUE;
+    return QvProcessHostAccountName(processId, account);
+}
+
+BOOL QvProcessHostAccountName(DWORD processId, std::string* account)
+{
+    if (!account) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    struct stat info {};
+    const std::string path = "/proc/" + std::to_string(processId);
     if (::stat(path.c_str(), &info) != 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

@@ -90,6 +90,10 @@ QVAPI BOOL WINAPI ProcessIdToSessionId(DWORD processId, DWORD* sessionId);
 // the environment another process was started with, else the host user that
 // owns it. FALSE with the errors of ProcessIdToSessionId.
 QVAPI BOOL QvProcessAccountName(DWORD processId, std::string* account);
+// The host user that owns the process, whatever account QUORVANE_USER names
+// for it: the account the machine's services run as, since they start
+// without QUORVANE_USER. ERROR_INVALID_PARAMETER when no process has that id.
+QVAPI BOOL QvProcessHostAccountName(DWORD processId, std::string* account);
 // The previous suspend count (1 for a thread created suspended, else 0), or
 // (DWORD)-1 with the last error.
 QVAPI DWORD WINAPI ResumeThread(HANDLE thread);

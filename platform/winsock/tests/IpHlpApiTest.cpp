@@ -84,11 +84,18 @@ TEST(QvProcessAccountName, IsTheStartEnvironmentsUserElseTheHostUser)
     ::setenv("QUORVANE_USER", "alice", 1);
     ASSERT_TRUE(QvProcessAccountName(GetCurrentProcessId(), &account));
     EXPECT_EQ("alice", account);
+    // The host user stays the process's owner whichever account it plays.
+    std::string host;
+    ASSERT_TRUE(QvProcessHostAccountName(GetCurrentProcessId(), &host));
+    EXPECT_NE("alice", host);
     ::unsetenv("QUORVANE_USER");
     ASSERT_TRUE(QvProcessAccountName(GetCurrentProcessId(), &account));
     EXPECT_FALSE(account.empty());
+    EXPECT_EQ(host, account);
     if (before)
         ::setenv("QUORVANE_USER", saved.c_str(), 1);
     EXPECT_FALSE(QvProcessAccountName(0x7ffffff0, &account));
+    EXPECT_EQ((DWORD)ERROR_INVALID_PARAMETER, GetLastError());
+    EXPECT_FALSE(QvProcessHostAccountName(0x7ffffff0, &host));
     EXPECT_EQ((DWORD)ERROR_INVALID_PARAMETER, GetLastError());
 }
