@@ -6,7 +6,9 @@
 // qvworkstation --session <id> --dir <folder> [options]
 //   <folder> is the client's work directory (%QUORVANEWORKDIR%, and
 //   %QOROLDWORKDIR% on the older channel); it holds the journal
-//   ("journal.txt": one line per print, execute, log and printer request),
+//   ("journal.txt": one line per print, execute, log and printer request,
+//   per channel opened and closed, and per text that came without the
+//   protocol's header, as the oldest clients' print requests do),
 //   the client's log ("client.log", the "$$...ClientLogFile$$" path), and
 //   each Windows printer document as "printer-<n>.prn" (inflated) and
 //   "printer-<n>.pieces" (the blocks as they came, each after its 4-byte
@@ -292,6 +294,7 @@ public:
     {
         m_marker = m_name == "QVCHAN" ? 0x0100 : 0x0300;
         m_payloadSize = m_name == "QVCHAN" ? 4096 : 2000;
+        Journal("ChannelOpen " + m_name);
     }
 
     ~CConnection()
@@ -302,6 +305,7 @@ public:
         if (m_net >= 0)
             close(m_net);
         QvChannelClose(m_channel);
+        Journal("ChannelClose " + m_name);
     }
 
     void Serve()
@@ -338,6 +342,8 @@ private:
 
     void Handle(const unsigned char* frame, DWORD count)
     {
+        if (count < HeaderSize || Get16BE(frame) != m_marker)
+            Journal("Raw " + Text(Bytes(frame, frame + count)));
         if (count < HeaderSize)
             return;
         const unsigned marker = Get16BE(frame), wantAck = Get16BE(frame + 2), command = Get16BE(frame + 4);

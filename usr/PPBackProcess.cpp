@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <string>
 
+#include "foundation/ErrorText.h"
 #include "logging/LogFactory.h"
+#include "messages/MessageIds.h"
 #include "network/LoopbackOwner.h"
 #include "network/SockError.h"
+#include "platform/mfc/PropertySheet.h"
+#include "platform/service/WinSvc.h"
+#include "platform/win32/Process.h"
 #include "printconfig/QuorvaneCommonFiles.h"
 #include "printconfig/QuorvaneCommonText.h"
-#include "platform/win32/Process.h"
 #include "settings/QuorvaneSettings.h"
 
 namespace {
@@ -29,14 +33,41 @@ const char* EventName(WORD event)
     default: return "[Unknwon WSA Event]";
     }
 }
-}
 
-CPPBackProcess::CPPBackProcess(HWND window, std::function<void()> onCloseRequest)
-    : m_window(window), m_onCloseRequest(std::move(onCloseRequest))
+// A handle of the service control manager, closed with its owner.
+class CServiceHandle
 {
-    std::string account;
-    if (QvProcessAccountName(GetCurrentProcessId(), &account))
-        m_ownAccount = account.c_str();
+public:
+    explicit CServiceHandle(SC_HANDLE handle) : m_handle(handle) {}
+    ~CServiceHandle()
+    {
+        if (m_handle)
+            CloseServiceHandle(m_handle);
+    }
+    CServiceHandle(const CServiceHandle&) = delete;
+    CServiceHandle& operator=(const CServiceHandle&) = delete;
+    operator SC_HANDLE() const { return m_handle; }
+
+private:
+    SC_HANDLE m_handle;
+};
+
+// The process of the running "Spooler" service; 0 when none runs.
+DWORD SpoolerProcessId()
+{
+    CServiceHandle manager(OpenSCManagerA(NULL, NULL, SC_MANAGER_CONNECT));
+    if (!manager)
+        return 0;
+    CServiceHandle service(OpenServiceA(manager, "Spooler", SERVICE_QUERY_STATUS));
+    SERVICE_STATUS_PROCESS status{};
+    DWORD needed = 0;
+    if (!service
+        || !QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&status), sizeof(status),
+                                 &needed)
+        || status.dwCurrentState != SERVICE_RUNNING)
+        return 0;
+    return status.dwProcessId;
+}
 }
 
 CPPBackProcess::~CPPBackProcess()
@@ -83,7 +114,7 @@ BOOL CPPBackProcess::CreateJobListener()
         return FailListener(error);
     }
     Log().Debug("Server socket option FIONBIO set (ID:%d)", (int)m_listener);
-    if (WSAAsyncSelect(m_listener, m_window, WM_QV_SOCKET_EVENT, FD_READ | FD_WRITE | FD_OOB | FD_ACCEPT | FD_CLOSE)
+    if (WSAAsyncSelect(m_listener, m_hWnd, WM_QV_SOCKET_EVENT, FD_READ | FD_WRITE | FD_OOB | FD_ACCEPT | FD_CLOSE)
         != 0) {
         error.Format("Unable to set asynchrone select option (%s)", (LPCTSTR)GetLastSockErrorText());
         return FailListener(error);
@@ -207,6 +238,24 @@ void CPPBackProcess::OnRead(SOCKET socket)
     Log().Debug("FD_READ: Communication :%d bytes read (id:%d)", received, (int)socket);
 }
 
+CString CPPBackProcess::GetSpoolerAccount()
+{
+    std::string account;
+    if (const DWORD spooler = SpoolerProcessId()) {
+        if (QvProcessAccountName(spooler, &account))
+            return account.c_str();
+        Log().Error("Unable to get the account of the spooler's process %u (%s)", (unsigned)spooler,
+                    ::GetLastErrorText());
+        return CString();
+    }
+    // The spooler linked into a process of its own runs as the machine's
+    // services do: as the host user, whichever user that process plays.
+    if (QvProcessHostAccountName(GetCurrentProcessId(), &account))
+        return account.c_str();
+    Log().Error("Unable to get the account of the machine's services (%s)", ::GetLastErrorText());
+    return CString();
+}
+
 BOOL CPPBackProcess::StartJob(CPrintDatasUSR& record)
 {
     if (!record.DecodeHeader()) {
@@ -220,24 +269,37 @@ BOOL CPPBackProcess::StartJob(CPrintDatasUSR& record)
                    (LPCTSTR)record.senderAccount, (LPCTSTR)m_ownAccount);
         return FALSE;
     }
+    if (!request) {
+        // Only the spooler hands over print jobs: another user's process
+        // would have its data printed as this user's.
+        const CString spooler = GetSpoolerAccount();
+        if (spooler.IsEmpty() || record.senderAccount != spooler) {
+            Log().Warn("Print job '%s' refused: sent by user '%s', not by the spooler's account '%s'",
+                       record.Header.DocName, (LPCTSTR)record.senderAccount, (LPCTSTR)spooler);
+            return FALSE;
+        }
+    }
     if (record.Header.PortType == USR_REQUEST_CLOSE) {
         Log().Info("QuorvaneUSR requested to be closed.");
         if (m_onCloseRequest)
             m_onCloseRequest();
+        else if (CPropertySheet* sheet = GetSheet())
+            sheet->EndDialog(IDOK);
         return TRUE;
     }
     if (record.Header.PortType == USR_REQUEST_SENDTO) {
-        Log().Info("SendTo file request received (PDFFile:%s).", record.Header.DocName);
+        ReportText(ALERT_NONE, REPORT_INFO, "SendTo file request received (PDFFile:%s).", record.Header.DocName);
         record.spoolFileName = record.Header.DocName;
         record.IsSendTo = 1;
         return TRUE;
     }
     CString path;
-    path.Format("%s\\%s-%u.~vtp", (LPCTSTR)CQuorvaneCommon::GetUsrWorkDir(), (LPCTSTR)CQuorvaneCommon::SanitizeName(record.Header.DocName),
-                (unsigned)m_jobNumber++);
-    Log().Debug("Creating file '%s'...", (LPCTSTR)path);
+    path.Format("%s\\%s-%u.~vtp", (LPCTSTR)CQuorvaneCommon::GetUsrWorkDir(),
+                (LPCTSTR)CQuorvaneCommon::SanitizeName(record.Header.DocName), (unsigned)m_jobNumber++);
+    ReportMessage(ALERT_NONE, REPORT_DEBUG, MSG_CREATING_FILE, (LPCTSTR)path);
     if (!record.CreateSpoolFile(path)) {
-        Log().Error("Unable to create file '%s' (%s)", (LPCTSTR)path, (LPCTSTR)record.GetLastErrorText());
+        ReportMessage(ALERT_MISC, REPORT_ERROR, MSG_UNABLE_CREATE_FILE, (LPCTSTR)path,
+                      (LPCTSTR)record.GetLastErrorText());
         return FALSE;
     }
     Log().Debug("file %s created", (LPCTSTR)path);
@@ -307,4 +369,10 @@ void CPPBackProcess::FailJob(CPrintDatasUSR* record)
     record->DiscardSpoolFile();
     record->Ready = 1;
     m_jobs.Remove(record);
+}
+
+LRESULT CPPBackProcess::OnSocketMessage(WPARAM wParam, LPARAM lParam)
+{
+    OnSocketEvent((SOCKET)wParam, lParam);
+    return 0;
 }

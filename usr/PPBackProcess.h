@@ -1,35 +1,130 @@
 #pragma once
-// The agent's engine page: its job listener on the loopback interface, the
-// socket notifications that fill the job list, and the job list itself.
+// The agent's engine page, shown as "Trace": its job listener on the loopback
+// interface and the socket notifications that fill the job list, the 250 ms
+// timer that routes one finished job per tick in arrival order, and the
+// routes to the workstation and to the PDF actions. The listener, routing,
+// the workstation deliveries and the PDF actions each have a source file of
+// their own.
 #include <functional>
 
 #include "PrintDatasUSRArray.h"
+#include "channels/IndWtsCtxApiQuorvane.h"
+#include "foundation/DateTime.h"
+#include "platform/mfc/Array.h"
+#include "platform/mfc/Controls.h"
+#include "platform/mfc/PropertyPage.h"
 #include "platform/mfc/String.h"
 #include "platform/win32/Types.h"
 #include "platform/winsock/WinSock.h"
 
+class CPSQuorvaneUSR;
+
 // The window message of the listener's and the connections' notifications.
 constexpr UINT WM_QV_SOCKET_EVENT = 11025;
+// Posted by the sheet once it is set up: the tasks after the start.
+constexpr UINT WM_QV_POST_INIT = 11026;
+constexpr UINT IDD_PP_BACKPROCESS = 131;
+constexpr UINT_PTR BACKPROCESS_TIMER = 1;
+constexpr UINT BACKPROCESS_TIMER_PERIOD = 250;
 
-class CPPBackProcess
+// Alert types of the reports (see printconfig/Alerts.h); 99001 never alerts.
+constexpr UINT ALERT_MISC = 1;
+constexpr UINT ALERT_PRINTERS_CREATION = 2;
+constexpr UINT ALERT_THIN_CLIENT = 3;
+constexpr UINT ALERT_QUORVANES = 4;
+constexpr UINT ALERT_NONE = 99001;
+
+// Report levels: 1 Info, 2 Warning, 3 Error (also an alert), 4 Debug.
+constexpr int REPORT_INFO = 1;
+constexpr int REPORT_WARNING = 2;
+constexpr int REPORT_ERROR = 3;
+constexpr int REPORT_DEBUG = 4;
+
+class CPPBackProcess : public CPropertyPage
 {
 public:
-    // window: the page's window, which receives WM_QV_SOCKET_EVENT and hands
-    // it to OnSocketEvent; onCloseRequest ends the agent's property sheet.
-    CPPBackProcess(HWND window, std::function<void()> onCloseRequest);
-    ~CPPBackProcess();
+    CPPBackProcess();
+    ~CPPBackProcess() override;
     CPPBackProcess(const CPPBackProcess&) = delete;
     CPPBackProcess& operator=(const CPPBackProcess&) = delete;
 
+    // The sheet whose language, start options and General page the engine
+    // reads; without one (a page alone) the session's language and unchecked
+    // boxes apply.
+    void SetSheet(CPSQuorvaneUSR* sheet) { m_sheet = sheet; }
+    // Ends the agent when a request to close it arrives; the sheet's own end
+    // unless another is given.
+    void SetCloseRequestHandler(std::function<void()> handler) { m_onCloseRequest = std::move(handler); }
+
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* exchange) override;
+
+    // Job listener and job records: print jobs are taken from the spooler's
+    // account only, requests from the agent's own user only.
     BOOL CreateJobListener();
     void OnSocketEvent(SOCKET socket, LPARAM lParam);
-
     CPrintDatasUSRArray& GetJobs() { return m_jobs; }
     WORD GetNextJobNumber() const { return m_jobNumber; }
     void SetNextJobNumber(WORD number) { m_jobNumber = number; }
     const CString& GetLastErrorText() const { return m_lastError; }
 
+    // Routing: the timer's step, which routes the first job of the list
+    // once it is ready, and the decision for one job taken out of it.
+    void RouteNextJob();
+    void ComputePrintingDatas(CPrintDatasUSR& record);
+    // "[NoDefaultPrinter]" when there is none.
+    CString GetDefaultPrinterName();
+    // "<server printer name=remote printer name>" entries, first match wins.
+    CStringArray& GetPrinterMapping() { return m_printerMapping; }
+
+    // Routes. Each reports its own outcome; routing looks at none of them.
+    // converted: the PDF is the conversion's, removed once delivered unless
+    // intermediate files are kept; a send-to file is the user's own and stays.
+    virtual void PrintPDFOnStation(LPCTSTR pdfPath, LPCTSTR printer, int copies, BOOL converted = FALSE);
+    // The wait after each print request: tempoPrint ms per 1000 bytes.
+    static DWORD ComputePrintWait(DWORD tempoPrint, DWORD pdfSize);
+    virtual void PrintRawOnStation(LPCTSTR spoolPath, const CPrintDatasUSR& record, LPCTSTR printer);
+    virtual void PrintThroughClientChannel(LPCTSTR spoolPath, const CPrintDatasUSR& record);
+    // Their peers, the print servers and the archive server, are not served
+    // by this build: both report the job as not delivered.
+    virtual void PrintOnServer(LPCTSTR spoolPath, const CPrintDatasUSR& record);
+    virtual void ConvertAndArchive(LPCTSTR spoolPath, const CPrintDatasUSR& record);
+    // form 0: the PostScript job of the record, converted first; form 1: the
+    // file given, used as it is.
+    virtual void DoPDFAction(LPCTSTR filePath, int form, LPCTSTR spoolPath, const CPrintDatasUSR* record);
+    // The PDF beside the job file and the copies the job asks for; the job
+    // file is deleted unless the General page keeps intermediate files.
+    BOOL ConvertPSToPDF(LPCTSTR spoolPath, const CPrintDatasUSR& record, LPCTSTR pdfPassword, CString& pdfPath,
+                        int& copies);
+
+    // Logs the text at the level and, at REPORT_ERROR, sends it as an alert
+    // of the type; the message comes in the agent's language, without prefix.
+    void ReportMessage(UINT alertType, int level, int messageId, ...);
+    void ReportText(UINT alertType, int level, LPCTSTR format, ...) __attribute__((format(printf, 4, 5)));
+
+    // The session interface and its first-generation channel.
+    CIndWtsCtxApiQuorvane& GetChannel() { return m_channel; }
+    // "QUORVANEWORKDIR", or "QOROLDWORKDIR" with an old client.
+    void SetStationWorkDirVariable(LPCTSTR name) { m_stationWorkDirVariable = name; }
+
+    // What the engine reads of its sheet.
+    DWORD GetLanguage() const;
+    // The General page's check boxes 1015, 1016 and 1017.
+    BOOL IsDisplayOnServer() const;
+    BOOL IsNoStationCommunication() const;
+    BOOL IsKeepIntermediateFile() const;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OnTimer(UINT_PTR id);
+    void OnDestroy();
+    void OnLogFile();
+    void OnLogDirectory();
+    void OnDefaultPrinterChange();
+    LRESULT OnSocketMessage(WPARAM wParam, LPARAM lParam);
+
 private:
+    // Listener.
     BOOL FailListener(const CString& error);
     void OnAccept();
     void OnRead(SOCKET socket);
@@ -39,12 +134,48 @@ private:
     // Closes the connection and the file of a job that cannot go on and
     // takes it out of the list, so that the jobs behind it are routed.
     void FailJob(CPrintDatasUSR* record);
+    // The account the spooler runs as; empty when it cannot be told, which
+    // refuses every print job.
+    CString GetSpoolerAccount();
 
-    CString m_ownAccount;
-    HWND m_window;
+    // Start-up, timer and routing.
+    void CreateServerPdfDirectory();
+    void FillDefaultPrinters();
+    void DumpDiagnostics();
+    void PurgeLogFiles();
+    // The printer the job goes to on the workstation, or empty.
+    CString MapPrinter(const CPrintDatasUSR& record);
+    BOOL SaveOriginalPS(const CString& spoolPath);
+    // One of the first 100 lines holds "%!PS-Adobe-3.0", in any letter case.
+    BOOL IsPostScriptFile(const CString& path);
+    void RoutePostScript(const CString& spoolPath, const CPrintDatasUSR& record, const CString& mappedPrinter);
+    void RouteRaw(const CString& spoolPath, const CPrintDatasUSR& record, const CString& mappedPrinter);
+    // The log file of the "DefaultAppender", or empty after the warning box.
+    CString GetLogFilePath();
+
+    void Report(UINT alertType, int level, const CString& text);
+    // The copies of a PDF at the client's compatibility level, over the
+    // channel opened for them.
+    void DeliverPdf(const CString& pdf, const CString& printer, int copies, int level, DWORD size);
+    void ShowError(const CString& text);
+
+    CPSQuorvaneUSR* m_sheet = nullptr;
     std::function<void()> m_onCloseRequest;
+    CString m_ownAccount;
     SOCKET m_listener = INVALID_SOCKET;
     CPrintDatasUSRArray m_jobs;
     WORD m_jobNumber = 1;
     CString m_lastError;
+
+    CDateTime m_startTime;
+    CString m_startupPath;
+    int m_dumpTicks = 0;     // every 41st tick writes the dumps
+    int m_purgeTicks = 0;    // every 481st tick purges the old log files
+    CStringArray m_printerMapping;
+    CIndWtsCtxApiQuorvane m_channel;
+    CString m_stationWorkDirVariable = "QUORVANEWORKDIR";
+    DWORD m_copyCounter = 0;      // numbers the PDFs of compatibility level 1
+    CString m_lastSaveDirectory;  // where the last PDF was saved as
+    CEdit m_logEdit;
+    CComboBox m_defaultPrinter;
 };

@@ -1,0 +1,21 @@
+#pragma once
+// A modal dialog that shows a read-only text under the caller's caption: the
+// agent's command-line usage and its logging configuration.
+#include "platform/mfc/Dialog.h"
+
+constexpr UINT IDD_DISPLAY = 145;
+constexpr UINT IDC_DISPLAY_TEXT = 1071;
+
+class CDisplayDlg : public CDialog
+{
+public:
+    explicit CDisplayDlg(CWnd* parent = nullptr);
+
+    BOOL OnInitDialog() override;
+
+    CString m_text;
+    CString m_caption;
+
+protected:
+    void DoDataExchange(CDataExchange* exchange) override;
+};

@@ -1,0 +1,5 @@
+#include "PPAbout.h"
+
+CPPAbout::CPPAbout() : CPropertyPage(IDD_PP_ABOUT)
+{
+}

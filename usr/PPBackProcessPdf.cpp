@@ -1,0 +1,215 @@
+// The engine's PDF actions: a PDF opened with the reader of PDF files, mailed
+// through Simple MAPI or saved where the user says, as chosen in the PDF
+// action dialog; or, when the machine asks for no question, saved into the
+// default save directory.
+#include "PPBackProcess.h"
+
+#include "MyFileDialog.h"
+#include "PDFChooseActionDlg.h"
+#include "foundation/EnvironmentUtil.h"
+#include "foundation/ErrorText.h"
+#include "foundation/PathUtil.h"
+#include "foundation/ShellLink.h"
+#include "logging/LogFactory.h"
+#include "messages/MessageText.h"
+#include "network/MapiMail.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/win32/File.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/Shell.h"
+#include "platform/win32/ShellApi.h"
+#include "printconfig/QuorvaneCommonText.h"
+#include "settings/QuorvaneSettings.h"
+
+using namespace CQuorvaneCommon;
+
+namespace {
+
+CLogger& Log()
+{
+    static CLogger& logger = CLogFactory::Get().GetLogger("qorlog.Quorvane.QuorvaneUsr.PPBackProcess");
+    return logger;
+}
+
+constexpr int PDF_ACTION_OPEN = 0;
+constexpr int PDF_ACTION_MAIL = 1;
+constexpr int PDF_ACTION_SAVE_AS = 2;
+
+const char kPdfFilter[] = "PDF files (*.pdf)|*.pdf|All files (*.*)|*.*||";
+
+LPCTSTR GetPDFActionName(int action)
+{
+    static const LPCTSTR names[] = {"PDF open", "PDF mail to", "PDF save as"};
+    return action >= 0 && action < int(sizeof(names) / sizeof(names[0])) ? names[action] : "[UnknwonAction]";
+}
+
+// The folder of QuorvaneUSRPDFDefaultSaveDirectory: the user's documents or
+// desktop for their two names, else the text with its variables expanded.
+CString ExpandDefaultSaveDirectory()
+{
+    const CString setting = SessionValueQuorvaneUSRPDFDefaultSaveDir();
+    CString directory;
+    if (setting.IsEmpty() || setting.CompareNoCase("%MyDocuments%") == 0)
+        directory = GetSpecialFolder(CSIDL_PERSONAL);
+    else if (setting.CompareNoCase("%MyDesktop%") == 0)
+        directory = GetSpecialFolder(CSIDL_DESKTOPDIRECTORY);
+    else
+        directory = ExpandEnvironmentVars(setting);
+    Log().Info("Default directory for saving file: '%s' [%s]", (LPCTSTR)setting, (LPCTSTR)directory);
+    return directory;
+}
+
+void ShowError(CPPBackProcess& page, const CString& text)
+{
+    const CString caption = GetMessageText(page.GetLanguage(), MSG_LEVEL_ERROR, MSG_ERROR);
+    MessageBoxA(page.GetSafeHwnd(), text, caption, MB_OK | MB_ICONERROR);
+}
+
+// Copies the PDF over whatever file the target names; a failure is logged and
+// shown.
+void SavePdf(CPPBackProcess& page, const CString& pdfPath, const CString& target, BOOL chosen)
+{
+    page.ReportText(ALERT_NONE, REPORT_INFO, "Saving file '%s' to '%s'...", (LPCTSTR)pdfPath, (LPCTSTR)target);
+    if (CopyFileA(pdfPath, target, FALSE)) {
+        if (chosen)
+            Log().Info("file '%s' saved successfully.", (LPCTSTR)target);
+        else
+            Log().Info("File '%s' saved successfully.", (LPCTSTR)target);
+        return;
+    }
+    const DWORD error = GetLastError();
+    const CString text = FormatPlainMessageText(page.GetLanguage(), MSG_USR_UNABLE_COPY_FILE, (LPCTSTR)pdfPath,
+                                                (LPCTSTR)target, GetSystemErrorText(error));
+    Log().Error("%s", (LPCTSTR)text);
+    ShowError(page, text);
+}
+
+void OpenPdf(CPPBackProcess& page, const CString& pdfPath)
+{
+    const INT_PTR result = reinterpret_cast<INT_PTR>(
+        ShellExecuteA(page.GetSafeHwnd(), "open", pdfPath, NULL, NULL, SW_SHOWNORMAL));
+    if (result > 32)
+        return;
+    ShowError(page, FormatPlainMessageText(page.GetLanguage(), MSG_USR_UNABLE_VISUALIZE_FILE, (LPCTSTR)pdfPath,
+                                           GetShellExecuteErrorText(result)));
+}
+
+// The user addresses and sends the mail in the mail program's own dialog.
+void MailPdf(const CString& pdfPath)
+{
+    CMapiMail mail;
+    CString error;
+    if (!mail.Init(&error)) {
+        if (error.IsEmpty())
+            error = GetLastErrorText();
+        Log().Error("unable to initialize MAPI interface (%s)", (LPCTSTR)error);
+        return;
+    }
+    if (!mail.AddAttachment(pdfPath)) {
+        Log().Error("unable to attach PDF file (%s)", GetLastErrorText());
+        return;
+    }
+    const CString fileName = GetPathPart(pdfPath, PathPartFileName);
+    CString subject;
+    subject.Format("Sending file: '%s'", (LPCTSTR)fileName);
+    CString text;
+    text.Format("Please find attached file '%s'.", (LPCTSTR)fileName);
+    if (!mail.SendMail(subject, text, &error, TRUE))
+        Log().Error("unable to send MAPI message (%s)", (LPCTSTR)error);
+}
+
+void SavePdfAs(CPPBackProcess& page, const CString& pdfPath, CString& lastSaveDirectory)
+{
+    if (lastSaveDirectory.IsEmpty())
+        lastSaveDirectory = ExpandDefaultSaveDirectory();
+    const CString proposed = MakeFilePath(lastSaveDirectory, GetPathPart(pdfPath, PathPartFileName));
+    Log().Debug("Displaying 'choose file' dialog box with default file to '%s'...", (LPCTSTR)proposed);
+    CMyFileDialog dialog(&page, FALSE, kPdfFilter, "*.pdf", proposed, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
+    if (!dialog.DoModal())
+        return;
+    const CString target = dialog.GetPathName();
+    lastSaveDirectory = GetPathPart(target, PathPartDirectory);
+    SavePdf(page, pdfPath, target, TRUE);
+}
+
+// The stored password, deciphered; empty when it does not decipher.
+CString ReadPdfPassword()
+{
+    const CString stored = RegGetHKCUQuorvaneUSRPDFPassword();
+    CString password;
+    if (!stored.IsEmpty() && !DecryptHexText(stored, password)) {
+        Log().Warn("CPPBackProcess::DoPDFAction the stored PDF password does not decipher; it is not proposed");
+        password.Empty();
+    }
+    return password;
+}
+
+void StoreChoice(const CPDFChooseActionDlg& dialog)
+{
+    if (!RegSetHKCUQuorvaneUSRPdfAction(dialog.m_action) || !RegSetHKCUQuorvaneUSRPDFEncrypt(dialog.m_encrypt))
+        Log().Error("CPPBackProcess::DoPDFAction unable to store the PDF action (%s)", GetLastErrorText());
+    // The password is a secret: stored enciphered or not at all.
+    CString enciphered;
+    if (!EncryptToHexText(dialog.m_password, enciphered))
+        Log().Error("CPPBackProcess::DoPDFAction the PDF password cannot be enciphered; it is not stored");
+    else if (!RegSetHKCUQuorvaneUSRPDFPassword(enciphered))
+        Log().Error("CPPBackProcess::DoPDFAction unable to store the PDF password (%s)", GetLastErrorText());
+}
+
+} // namespace
+
+void CPPBackProcess::DoPDFAction(LPCTSTR filePath, int form, LPCTSTR spoolPath, const CPrintDatasUSR* record)
+{
+    const BOOL convert = form == 0;
+    if (convert && (record == nullptr || spoolPath == nullptr || *spoolPath == 0)) {
+        Log().Error("CPPBackProcess::DoPDFAction no PostScript job to convert");
+        return;
+    }
+    CString pdfPath = filePath ? filePath : "";
+    int copies = 1;
+
+    if (RegGetHKLMQuorvaneUSRUseDefaultSaveDirForPDFPrinters()) {
+        if (convert && !ConvertPSToPDF(spoolPath, *record, "", pdfPath, copies))
+            return;
+        const CString target = MakeFilePath(ExpandDefaultSaveDirectory(), GetPathPart(pdfPath, PathPartFileName));
+        SavePdf(*this, pdfPath, target, FALSE);
+        return;
+    }
+
+    int storedAction = PDF_ACTION_SAVE_AS;
+    CPDFChooseActionDlg dialog(this);
+    dialog.m_language = short(GetLanguage());
+    dialog.m_action = RegReadHKCUQuorvaneUSRPdfAction(storedAction) ? storedAction : PDF_ACTION_SAVE_AS;
+    dialog.m_form = form;
+    dialog.m_encrypt = RegGetHKCUQuorvaneUSRPDFEncrypt();
+    dialog.m_password = ReadPdfPassword();
+    ReportMessage(ALERT_NONE, REPORT_INFO, MSG_USR_CHOOSE_PDF_ACTION_SERVER);
+    const INT_PTR answer = dialog.DoModal();
+    if (answer == -1)
+        Log().Error("CPPBackProcess::DoPDFAction the PDF action dialog cannot be shown (%s)", ::GetLastErrorText());
+    if (answer != IDOK)
+        return;
+
+    StoreChoice(dialog);
+    Log().Info("Action choosen: '%s'", GetPDFActionName(dialog.m_action));
+
+    if (convert) {
+        const CString password = dialog.m_encrypt ? dialog.m_password : CString();
+        if (!ConvertPSToPDF(spoolPath, *record, password, pdfPath, copies))
+            return;
+    }
+
+    switch (dialog.m_action) {
+    case PDF_ACTION_OPEN:
+        OpenPdf(*this, pdfPath);
+        break;
+    case PDF_ACTION_MAIL:
+        MailPdf(pdfPath);
+        break;
+    case PDF_ACTION_SAVE_AS:
+        SavePdfAs(*this, pdfPath, m_lastSaveDirectory);
+        break;
+    default:
+        break;
+    }
+}

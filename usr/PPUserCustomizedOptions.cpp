@@ -1,0 +1,5 @@
+#include "PPUserCustomizedOptions.h"
+
+CPPUserCustomizedOptions::CPPUserCustomizedOptions() : CPropertyPage(IDD_PP_USER_CUSTOMIZED_OPTIONS)
+{
+}

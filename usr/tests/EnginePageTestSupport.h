@@ -1,0 +1,128 @@
+#pragma once
+// The world of the agent's engine page in a test: Winsock, the temporary and
+// work folders, this session's agent port on a free loopback port, and the
+// tick count held still, so that the routing timer ticks only when the test
+// moves the clock on. The page's window is made as the sheet makes it, so its
+// start-up runs.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "platform/ui/UiTest.h"
+#include "platform/win32/Environment.h"
+#include "platform/win32/File.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/Machine.h"
+#include "platform/win32/Process.h"
+#include "platform/win32/TestClock.h"
+#include "platform/winsock/WinSock.h"
+#include "printconfig/QuorvaneCommonFiles.h"
+#include "settings/QuorvaneSettings.h"
+#include "testing/LoopbackSockets.h"
+#include "usr/PPBackProcess.h"
+
+namespace {
+
+inline std::string ReadHostFile(const CString& path)
+{
+    std::ifstream in(QvHostPath(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteHostFile(const CString& path, const std::string& bytes)
+{
+    std::ofstream(QvHostPath(path), std::ios::binary) << bytes;
+}
+
+inline std::string HeaderBytes(const char* docName, DWORD portType)
+{
+    UsrHeaderInfos header = UsrEmptyHeader();
+    header.RecordSize = USR_HEADER_SIZE;
+    UsrSetHeaderText(header.DocName, docName);
+    UsrSetHeaderText(header.UserName, "alice");
+    header.PortType = portType;
+    BYTE bytes[USR_HEADER_SIZE];
+    UsrEncodeHeader(header, bytes);
+    return std::string(reinterpret_cast<char*>(bytes), USR_HEADER_SIZE);
+}
+
+class EnginePageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        WSADATA data;
+        ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
+        ASSERT_TRUE(CreateDirectoryA("C:\\Temp", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+        ASSERT_TRUE(SetEnvironmentVariableA("TEMP", "C:\\Temp"));
+        SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address = qvtest::Loopback(0);
+        ASSERT_EQ(0, bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+        m_port = qvtest::PortOf(probe);
+        closesocket(probe);
+        DWORD session = 0;
+        ASSERT_TRUE(ProcessIdToSessionId(GetCurrentProcessId(), &session));
+        ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvanePortMonUsrBase(m_port - session));
+        QvUiAdvanceClock(0);
+    }
+
+    void TearDown() override
+    {
+        if (m_page && m_page->m_hWnd)
+            m_page->DestroyWindow();
+        m_page.reset();
+        QvUiPumpUntilIdle();
+        QvSetTestTicks(NULL);
+        WSACleanup();
+    }
+
+    // The page's window and its start-up, which creates the work folder and
+    // the listener and starts the routing timer.
+    void StartPage(std::unique_ptr<CPPBackProcess> page)
+    {
+        m_page = std::move(page);
+        ASSERT_TRUE(m_page->Create(IDD_PP_BACKPROCESS));
+        ASSERT_TRUE(m_page->GetLastErrorText().IsEmpty()) << (LPCTSTR)m_page->GetLastErrorText();
+    }
+
+    // One tick of the routing timer.
+    static void Tick()
+    {
+        QvUiAdvanceClock(BACKPROCESS_TIMER_PERIOD);
+        QvUiPumpUntilIdle();
+    }
+
+    // Connects and waits for the page to accept: a sender that closes before
+    // it is accepted is no longer known, and is refused.
+    SOCKET Connect()
+    {
+        const int before = m_page->GetJobs().GetCount();
+        SOCKET client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address = qvtest::Loopback(m_port);
+        EXPECT_EQ(0, connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+        EXPECT_TRUE(QvUiPumpUntil([&] { return m_page->GetJobs().GetCount() > before; }, 10000));
+        return client;
+    }
+
+    static void Send(SOCKET client, const std::string& bytes)
+    {
+        EXPECT_EQ((int)bytes.size(), send(client, bytes.data(), (int)bytes.size(), 0));
+    }
+
+    // Whether the record at the index is ready, waiting for its close.
+    bool WaitReady(int index)
+    {
+        return QvUiPumpUntil([&] {
+            CPrintDatasUSR record;
+            return m_page->GetJobs().GetAt(index, record) && record.Ready;
+        }, 10000);
+    }
+
+    u_short m_port = 0;
+    std::unique_ptr<CPPBackProcess> m_page;
+};
+
+} // namespace
