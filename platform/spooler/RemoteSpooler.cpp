@@ -33,6 +33,10 @@ const auto kStartingHost = std::chrono::seconds(15);
 // How much of WritePrinter's data may be on its way to the host before the
 // client waits for the host to have spooled it.
 const size_t kWriteWindow = 8u << 20;
+// How many of those slices may await their replies: a caller that writes in
+// small pieces would otherwise leave more replies unread than the socket
+// holds, and the host, blocked on sending them, would stop reading.
+const size_t kWriteSlicesInFlight = 256;
 
 class RemoteSpooler : public QvSpoolerEngine
 {
@@ -153,7 +157,8 @@ private:
         // Replies of slices are read once the slices in flight pass the
         // window, and all of them before any other request.
         DWORD earlier = ERROR_SUCCESS;
-        while (!m_pendingSlices.empty() && (reply || m_pendingBytes + tailSize > kWriteWindow)) {
+        while (!m_pendingSlices.empty() && (reply || m_pendingBytes + tailSize > kWriteWindow
+                                            || m_pendingSlices.size() >= kWriteSlicesInFlight)) {
             const DWORD slice = m_pendingSlices.front();
             m_pendingSlices.pop_front();
             m_pendingBytes -= slice;

@@ -359,6 +359,25 @@ TEST_F(SpoolerHost, AWriteRefusedByTheHostFailsALaterWrite)
     EXPECT_TRUE(WaitFor([&] { return Jobs().empty(); }));
 }
 
+// A renderer writes its document in many small pieces: far more replies
+// than the socket holds are then due, and neither side may wait on the other.
+TEST_F(SpoolerHost, AJobWrittenInSmallPiecesArrivesWhole)
+{
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterA("HostPrinter", &printer, nullptr)) << GetLastError();
+    DOC_INFO_1A doc = {const_cast<char*>("pieces.prn"), nullptr, const_cast<char*>("RAW")};
+    ASSERT_NE(0u, StartDocPrinterA(printer, 1, reinterpret_cast<LPBYTE>(&doc))) << GetLastError();
+    const size_t pieces = 40000, piece = 10;
+    const std::string data(piece, 'p');
+    for (size_t i = 0; i < pieces; ++i) {
+        DWORD written = 0;
+        ASSERT_TRUE(WritePrinter(printer, const_cast<char*>(data.data()), (DWORD)piece, &written)) << i;
+    }
+    EXPECT_TRUE(EndDocPrinter(printer)) << GetLastError();
+    ClosePrinter(printer);
+    EXPECT_TRUE(m_sink.WaitForJob(pieces * piece));
+}
+
 TEST_F(SpoolerHost, StopKeepsQueuedJobsAndReprintsTheOneCutShort)
 {
     // The first job fills the sink's buffers and stays printing.
