@@ -24,7 +24,7 @@ if [ -z "$source_job" ]; then
     exit 1
 fi
 
-out="$root/build/demo"
+out="$root/build/demo-daemon"
 rm -rf "$out"
 mkdir -p "$out/jobs" "$out/machine"
 # A fresh stand-in machine: nothing of the user's own machine folder is touched.
