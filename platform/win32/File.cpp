@@ -372,9 +372,15 @@ int OpenHost(const std::string& hostPath, int mode, DWORD disposition, mode_t cr
     // Open first and create only when missing, so the caller knows which
     // happened; another process may create or remove the name in between.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        int fd = ::open(path, mode | O_CLOEXEC);
+        // A FIFO would hold the open until its other end comes; Windows
+        // opens no such thing, so the open never waits and the handle
+        // reads and writes as a blocking one.
+        int fd = ::open(path, mode | O_CLOEXEC | O_NONBLOCK);
         if (fd >= 0) {
             existed = true;
+            const int flags = ::fcntl(fd, F_GETFL);
+            if (flags >= 0)
+                ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
             return fd;
         }
         if (errno != ENOENT || disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING)
@@ -874,6 +880,24 @@ extern "C" BOOL WINAPI GetFileSizeEx(HANDLE file, PLARGE_INTEGER size)
         return Fail(QvErrnoToWin32(errno), FALSE);
     size->QuadPart = st.st_size;
     return TRUE;
+}
+
+extern "C" DWORD WINAPI GetFileType(HANDLE file)
+{
+    auto f = FileOf(file);
+    if (!f)
+        return FILE_TYPE_UNKNOWN;
+    struct stat st;
+    if (::fstat(f->Fd(), &st) != 0)
+        return Fail(QvErrnoToWin32(errno), (DWORD)FILE_TYPE_UNKNOWN);
+    SetLastError(NO_ERROR);
+    if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))
+        return FILE_TYPE_DISK;
+    if (S_ISCHR(st.st_mode))
+        return FILE_TYPE_CHAR;
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+        return FILE_TYPE_PIPE;
+    return FILE_TYPE_UNKNOWN;
 }
 
 extern "C" BOOL WINAPI GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite)

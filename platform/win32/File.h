@@ -31,6 +31,10 @@
 #define FILE_ATTRIBUTE_TEMPORARY 0x00000100
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
 #define INVALID_FILE_SIZE ((DWORD)0xFFFFFFFF)
+#define FILE_TYPE_UNKNOWN 0x0000
+#define FILE_TYPE_DISK 0x0001
+#define FILE_TYPE_CHAR 0x0002
+#define FILE_TYPE_PIPE 0x0003
 #define INVALID_SET_FILE_POINTER ((DWORD)-1)
 
 #define FILE_FLAG_WRITE_THROUGH 0x80000000u
@@ -102,6 +106,9 @@ QVAPI DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh
 QVAPI BOOL WINAPI SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER newPointer, DWORD moveMethod);
 QVAPI DWORD WINAPI GetFileSize(HANDLE file, LPDWORD sizeHigh);
 QVAPI BOOL WINAPI GetFileSizeEx(HANDLE file, PLARGE_INTEGER size);
+// FILE_TYPE_DISK for a file (and a block device), FILE_TYPE_CHAR for a
+// character device, FILE_TYPE_PIPE for a FIFO or a socket.
+QVAPI DWORD WINAPI GetFileType(HANDLE file);
 QVAPI BOOL WINAPI GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite);
 QVAPI BOOL WINAPI SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* lastAccess, const FILETIME* lastWrite);
 QVAPI BOOL WINAPI GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info);

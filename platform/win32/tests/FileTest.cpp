@@ -297,6 +297,25 @@ TEST_F(FileFixture, OpenFailsWithThePathErrorsOfWindows)
     EXPECT_EQ("keep", Slurp(Host("C:\\t\\ro")));
 }
 
+// What a handle stands on: a FIFO opens at once, with or without its other
+// end, and says it is a pipe.
+TEST_F(FileFixture, FileTypeTellsFilesDevicesAndPipesAndAFifoOpensAtOnce)
+{
+    Spit(Host("C:\\t\\plain"), "x");
+    ASSERT_EQ(0, ::mkfifo(Host("C:\\t\\fifo").c_str(), 0600));
+    const struct {
+        const char* path;
+        DWORD type;
+    } cases[] = {{"C:\\t\\plain", FILE_TYPE_DISK}, {"Z:\\dev\\null", FILE_TYPE_CHAR}, {"C:\\t\\fifo", FILE_TYPE_PIPE}};
+    for (const auto& c : cases) {
+        HANDLE file = Open(c.path, R, SR, OPEN_EXISTING);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file) << c.path;
+        EXPECT_EQ(c.type, GetFileType(file)) << c.path;
+        CloseHandle(file);
+    }
+    EXPECT_EQ((DWORD)FILE_TYPE_UNKNOWN, GetFileType(INVALID_HANDLE_VALUE));
+}
+
 // --- reading, writing and positions ----------------------------------------
 
 TEST_F(FileFixture, ReadAndWriteNeedTheAccessTheHandleWasOpenedWith)
