@@ -1,6 +1,7 @@
 #include "PPBackProcess.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "foundation/ErrorText.h"
@@ -10,6 +11,7 @@
 #include "network/SockError.h"
 #include "platform/mfc/PropertySheet.h"
 #include "platform/service/WinSvc.h"
+#include "platform/win32/File.h"
 #include "platform/win32/Process.h"
 #include "printconfig/QuorvaneCommonFiles.h"
 #include "printconfig/QuorvaneCommonText.h"
@@ -67,6 +69,32 @@ DWORD SpoolerProcessId()
         || status.dwCurrentState != SERVICE_RUNNING)
         return 0;
     return status.dwProcessId;
+}
+
+// A send-to request names a file of its user's: it goes on only as a PDF of
+// the file system that the user can read, never as a device or a pipe that
+// its delivery would read without end.
+BOOL IsReadablePdfFile(LPCTSTR path, CString& error)
+{
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error.Format("unable to read it (%s)", (LPCTSTR)GetLastErrorText());
+        return FALSE;
+    }
+    BOOL pdf = FALSE;
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        error = "it is no file";
+    } else {
+        char head[5] = {};
+        DWORD read = 0;
+        pdf = ReadFile(file, head, sizeof(head), &read, nullptr) && read == sizeof(head)
+              && std::memcmp(head, "%PDF-", sizeof(head)) == 0;
+        if (!pdf)
+            error = "it is no PDF file";
+    }
+    CloseHandle(file);
+    return pdf;
 }
 }
 
@@ -288,6 +316,11 @@ BOOL CPPBackProcess::StartJob(CPrintDatasUSR& record)
         return TRUE;
     }
     if (record.Header.PortType == USR_REQUEST_SENDTO) {
+        CString refusal;
+        if (!IsReadablePdfFile(record.Header.DocName, refusal)) {
+            Log().Warn("SendTo file request refused (PDFFile:%s): %s", record.Header.DocName, (LPCTSTR)refusal);
+            return FALSE;
+        }
         ReportText(ALERT_NONE, REPORT_INFO, "SendTo file request received (PDFFile:%s).", record.Header.DocName);
         record.spoolFileName = record.Header.DocName;
         record.IsSendTo = 1;

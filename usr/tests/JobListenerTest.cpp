@@ -3,6 +3,7 @@
 // connection in the work directory, the requests, the connections that fail
 // and the senders that are refused.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -96,6 +97,8 @@ TEST_F(JobListener, StoresEachJobInArrivalOrderWithItsBytes)
 TEST_F(JobListener, RequestsCreateNoFile)
 {
     m_page->SetNextJobNumber(65535);
+    ASSERT_TRUE(CreateDirectoryA("C:\\Users\\alice", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    WriteHostFile("C:\\Users\\alice\\report.pdf", "%PDF-1.4\n");
     SOCKET sendTo = Connect();
     Send(sendTo, HeaderBytes("C:\\Users\\alice\\report.pdf", USR_REQUEST_SENDTO) + "dropped");
     closesocket(sendTo);
@@ -121,6 +124,27 @@ TEST_F(JobListener, RequestsCreateNoFile)
     EXPECT_TRUE(records[2].spoolFileName.IsEmpty());
     EXPECT_EQ(std::string(CQuorvaneCommon::GetUsrWorkDir()) + "\\wrap-65535.~vtp", (LPCTSTR)records[3].spoolFileName);
     EXPECT_EQ(0, m_page->GetNextJobNumber()) << "the job number wraps to 0";
+}
+
+// A send-to request goes on only for a PDF file its user can read.
+TEST_F(JobListener, SendToTakesOnlyAReadablePdfFile)
+{
+    ASSERT_TRUE(CreateDirectoryA("C:\\Docs", nullptr));
+    WriteHostFile("C:\\Docs\\notes.pdf", "plain text, whatever its name");
+    ASSERT_EQ(0, ::mkfifo(QvHostPath("C:\\Docs\\pipe.pdf").c_str(), 0600));
+    for (const char* path : {"C:\\Docs\\missing.pdf", "C:\\Docs", "C:\\Docs\\notes.pdf", "C:\\Docs\\pipe.pdf",
+                             "Z:\\dev\\zero"}) {
+        SOCKET sendTo = Connect();
+        Send(sendTo, HeaderBytes(path, USR_REQUEST_SENDTO));
+        closesocket(sendTo);
+        EXPECT_TRUE(QvUiPumpUntil([&] { return m_page->GetJobs().GetCount() == 0; }, 10000)) << path;
+    }
+    WriteHostFile("C:\\Docs\\real.pdf", "%PDF-1.7\n%...");
+    SOCKET sendTo = Connect();
+    Send(sendTo, HeaderBytes("C:\\Docs\\real.pdf", USR_REQUEST_SENDTO));
+    closesocket(sendTo);
+    ASSERT_TRUE(AllReady(1));
+    EXPECT_EQ(1, TakeAll()[0].IsSendTo);
 }
 
 // A connection that fails leaves neither a record nor a job file, and the job
