@@ -157,6 +157,11 @@ private:
     // The copies of a PDF at the client's compatibility level, over the
     // channel opened for them.
     void DeliverPdf(const CString& pdf, const CString& printer, int copies, int level, DWORD size);
+    void DeliverRaw(const CString& spool, const CPrintDatasUSR& record, const CString& target, int level);
+    void StreamToClientPrinter(const CString& spool, const CPrintDatasUSR& record);
+    // A job file that has left the agent goes, unless the General page keeps
+    // intermediate files.
+    void RemoveJobFile(const CString& spool);
     void ShowError(const CString& text);
 
     CPSQuorvaneUSR* m_sheet = nullptr;

@@ -317,8 +317,17 @@ void CPPBackProcess::PrintRawOnStation(LPCTSTR spoolPath, const CPrintDatasUSR& 
     }
 
     int level = 0;
-    if (EnterStationDelivery(*this, spool, level) != EStationEntry::Deliver)
-        return;
+    const EStationEntry entry = EnterStationDelivery(*this, spool, level);
+    if (entry == EStationEntry::Deliver)
+        DeliverRaw(spool, record, target, level);
+    // Delivered or not, the job has left the agent; the PDF actions may
+    // still be reading a file shown on the server: they own it.
+    if (entry != EStationEntry::ShownOnServer)
+        RemoveJobFile(spool);
+}
+
+void CPPBackProcess::DeliverRaw(const CString& spool, const CPrintDatasUSR& record, const CString& target, int level)
+{
     if (level != LEVEL_PROTOCOL) {
         ReportMessage(ALERT_MISC, REPORT_ERROR, MSG_USR_CLIENT_COMPATIBILITY_NOT_SUPPORTED_VERSION, level);
         return;
@@ -375,6 +384,21 @@ void CPPBackProcess::PrintThroughClientChannel(LPCTSTR spoolPath, const CPrintDa
     ReportText(ALERT_NONE, REPORT_INFO,
                "Sending spool to '%s' (DocName:'%s') through client channel (RemotePrinter:'%s')",
                record.Header.PrinterName, record.Header.DocName, record.Header.RemotePrinter);
+    StreamToClientPrinter(spool, record);
+    RemoveJobFile(spool);
+}
+
+void CPPBackProcess::RemoveJobFile(const CString& spool)
+{
+    if (IsKeepIntermediateFile())
+        return;
+    if (!DeleteFileA(spool) && GetLastError() != ERROR_FILE_NOT_FOUND)
+        ReportText(ALERT_NONE, REPORT_WARNING, "Unable to delete file '%s' (%s)", (LPCTSTR)spool,
+                   ::GetLastErrorText());
+}
+
+void CPPBackProcess::StreamToClientPrinter(const CString& spool, const CPrintDatasUSR& record)
+{
     if (!m_channel.IsStarted()) {
         ReportMessage(ALERT_MISC, REPORT_ERROR, MSG_USR_VC_COMM_API_NOT_LOADED);
         return;

@@ -258,9 +258,9 @@ TEST_P(GeneralPageChoice, OpensNoChannel)
 
     EXPECT_TRUE(watch.Connections().empty());
     EXPECT_EQ(c.actedOnServer, Exists(QvHostPath("C:\\Saved\\doc.pdf")));
-    // What the PDF actions were given stays theirs; a converted PDF that went
-    // nowhere is removed.
-    EXPECT_EQ(c.actedOnServer || c.raw, Exists(QvHostPath(file.c_str())));
+    // What the PDF actions were given stays theirs; a converted PDF or a job
+    // file that went nowhere is removed.
+    EXPECT_EQ(c.actedOnServer, Exists(QvHostPath(file.c_str())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, GeneralPageChoice, ::testing::Values(
@@ -337,6 +337,7 @@ TEST_P(RawDelivery, GoesToTheNetworkPrinterOrIsPrintedThere)
         EXPECT_EQ(std::string::npos, journal.find("NetPrinterOpen")) << journal;
         EXPECT_EQ(data, ReadHostFile(m_client->File("job.spl")));
     }
+    EXPECT_FALSE(Exists(QvHostPath(spool.c_str()))) << "the delivered job file is removed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, RawDelivery, ::testing::Values(
@@ -358,6 +359,25 @@ TEST_F(StationDelivery, ClientChannelStreamsTheJobDeflatedToTheNamedPrinter)
     EXPECT_NE(std::string::npos, journal.find("WinPrinterClose 1 " + std::to_string(data.size()) + "\n")) << journal;
     EXPECT_EQ(data, ReadHostFile(m_client->File("printer-1.prn")));
     EXPECT_LT(ReadHostFile(m_client->File("printer-1.pieces")).size(), data.size() / 2) << "it went deflated";
+    EXPECT_FALSE(Exists(QvHostPath(spool.c_str()))) << "the delivered job file is removed";
+}
+
+// The General page's "Don't delete intermediate file" keeps the job file of
+// a raw delivery too.
+TEST_F(StationDelivery, KeptIntermediateFilesKeepTheRawJobFile)
+{
+    Start(WTS_PROTOCOL_TYPE_RDP);
+    CPSQuorvaneUSR sheet;
+    m_page->SetSheet(&sheet);
+    CPPGeneral& general = sheet.GetGeneralPage();
+    ASSERT_TRUE(general.Create(IDD_PP_GENERAL));
+    ASSERT_TRUE(CheckDlgButton(general.m_hWnd, int(IDC_KEEP_INTERMEDIATE_FILE), BST_CHECKED));
+    const std::string spool = Local("job.spl", SampleData(2000, false));
+    m_page->PrintRawOnStation(spool.c_str(), RawRecord(PortTypeQuorvaneThinDirect, 0, 0), "Office Laser");
+    m_page->SetSheet(nullptr);
+    general.DestroyWindow();
+    EXPECT_NE(std::string::npos, JournalAfterClose().find("FilePrint ")) << "delivered";
+    EXPECT_TRUE(Exists(QvHostPath(spool.c_str())));
 }
 
 struct BandwidthCase {
