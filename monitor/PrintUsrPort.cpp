@@ -7,6 +7,7 @@
 #include "channels/WtsApi.h"
 #include "network/LoopbackOwner.h"
 #include "network/SockAddressList.h"
+#include "network/SockError.h"
 #include "network/SockPort.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Time.h"
@@ -19,6 +20,10 @@ namespace {
 const TCHAR UsrName[] = "QuorvaneUSR";
 // Data go to the agent in pieces of at most this many bytes.
 const DWORD UsrPieceSize = 65536;
+// How long the close waits for the agent to have taken the job. The agent
+// knows who sent a job only while the sender still holds its end of the
+// connection, and an agent busy with a conversion accepts late.
+const DWORD UsrTakeTimeoutMs = 120000;
 
 CLogger& Log()
 {
@@ -208,6 +213,31 @@ DWORD WritePrintUsrPort(CPortData& port, LPBYTE data, DWORD length, DWORD& writt
     return ERROR_SUCCESS;
 }
 
+// Waits until the agent has read the job to its end and closed its own end
+// of the connection (it sends nothing, so whatever comes is dropped).
+void WaitForAgentClose(CPortData& port, unsigned sequence)
+{
+    const DWORD start = GetTickCount();
+    char ignored[256];
+    for (;;) {
+        const DWORD elapsed = GetTickCount() - start;
+        int received = 0;
+        if (elapsed < UsrTakeTimeoutMs
+            && port.m_usrSocket.RecvWait(ignored, sizeof(ignored), received, UsrTakeTimeoutMs - elapsed))
+            continue;
+        const int error = port.m_usrSocket.GetLastErrorCode();
+        if (elapsed < UsrTakeTimeoutMs && error == SockErrorClosed)
+            return;
+        if (elapsed >= UsrTakeTimeoutMs || error == SockErrorTimeout)
+            Log().Warn("[%u] %s did not close the connection within %u s", sequence, UsrName,
+                       (unsigned)(UsrTakeTimeoutMs / 1000));
+        else
+            Log().Error("[%u] %s dropped the connection (%s)", sequence, UsrName,
+                        (LPCTSTR)port.m_usrSocket.GetLastErrorText());
+        return;
+    }
+}
+
 DWORD ClosePrintUsrPort(CPortData& port)
 {
     const unsigned sequence = port.m_jobSequence;
@@ -220,9 +250,10 @@ DWORD ClosePrintUsrPort(CPortData& port)
     } else {
         Log().Info("[%u] Closing PrintUsr port...", sequence);
         Log().Info("[%u] Closing socket '%s'...", sequence, (LPCTSTR)name);
-        // The agent takes the connection's end as the job's end; it gets a
-        // moment to read the last data first.
-        Sleep(500);
+        // The agent takes the end of the data as the job's end; the
+        // connection stays until the agent has taken the job and closed it.
+        port.m_usrSocket.Shutdown(SD_SEND);
+        WaitForAgentClose(port, sequence);
         port.m_usrSocket.Close();
         Log().Info("[%u] socket '%s' closed.", sequence, (LPCTSTR)name);
         port.m_uncompressedSize = port.m_compressedSpoolSize = port.m_spoolSize;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/Registry.h"
+#include "network/LoopbackOwner.h"
 #include "platform/registry/RegImport.h"
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/WinSpool.h"
@@ -16,6 +17,7 @@
 #include "platform/win32/LastError.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Process.h"
+#include "platform/win32/Time.h"
 #include "platform/winsock/WinSock.h"
 #include "printconfig/PortConfig.h"
 #include "settings/QuorvaneSettings.h"
@@ -121,7 +123,6 @@ TEST(QuorvaneMonUsrHandOver, SessionJobReachesTheAgentAsHeaderAndData)
         data[i] = (char)(i * 7 % 251);
     Print("Thin", data, "a.b.c");
     const std::string received = ReceiveAll(listener);
-    closesocket(listener);
 
     ASSERT_EQ(USR_HEADER_SIZE + data.size(), received.size());
     CUsrHeaderReader reader;
@@ -137,6 +138,27 @@ TEST(QuorvaneMonUsrHandOver, SessionJobReachesTheAgentAsHeaderAndData)
     EXPECT_EQ('\0', header.RemotePrinter[0]);
     EXPECT_EQ(0u, header.Flags);
     EXPECT_TRUE(received.compare(USR_HEADER_SIZE, std::string::npos, data) == 0) << "the job's bytes, exactly";
+
+    // An agent busy with another job accepts late: the monitor holds its end
+    // until the agent closes, so the agent still knows who sent the job.
+    Print("Thin", "late", "late");
+    ASSERT_TRUE(qvtest::WaitFor([] { return MainLog().find("[2] Closing socket") != std::string::npos; }))
+        << MainLog();
+    Sleep(1000);
+    SOCKET late = accept(listener, nullptr, nullptr);
+    ASSERT_NE(INVALID_SOCKET, late);
+    CLoopbackOwner owners;
+    TLoopbackOwner sender;
+    EXPECT_TRUE(owners.FindPeer(late, sender)) << (LPCTSTR)owners.GetLastErrorText();
+    EXPECT_EQ(GetCurrentProcessId(), sender.processId);
+    std::string lateReceived;
+    char buffer[4096];
+    for (int n; (n = recv(late, buffer, sizeof(buffer), 0)) > 0;)
+        lateReceived.append(buffer, n);
+    EXPECT_EQ(USR_HEADER_SIZE + 4, lateReceived.size());
+    closesocket(late);
+    EXPECT_TRUE(qvtest::WaitFor([] { return JobCount("Thin") == 0; }));
+    closesocket(listener);
 
     // Another user's process on the agent's port gets nothing: the start
     // fails as if no agent were there, and the job stays in the spooler.
