@@ -6,6 +6,7 @@
 
 #include "MyFileDialog.h"
 #include "PDFChooseActionDlg.h"
+#include "PSConversion.h"
 #include "foundation/EnvironmentUtil.h"
 #include "foundation/ErrorText.h"
 #include "foundation/PathUtil.h"
@@ -67,7 +68,7 @@ void ShowError(CPPBackProcess& page, const CString& text)
 
 // Copies the PDF over whatever file the target names; a failure is logged and
 // shown.
-void SavePdf(CPPBackProcess& page, const CString& pdfPath, const CString& target, BOOL chosen)
+BOOL SavePdf(CPPBackProcess& page, const CString& pdfPath, const CString& target, BOOL chosen)
 {
     page.ReportText(ALERT_NONE, REPORT_INFO, "Saving file '%s' to '%s'...", (LPCTSTR)pdfPath, (LPCTSTR)target);
     if (CopyFileA(pdfPath, target, FALSE)) {
@@ -75,13 +76,14 @@ void SavePdf(CPPBackProcess& page, const CString& pdfPath, const CString& target
             Log().Info("file '%s' saved successfully.", (LPCTSTR)target);
         else
             Log().Info("File '%s' saved successfully.", (LPCTSTR)target);
-        return;
+        return TRUE;
     }
     const DWORD error = GetLastError();
     const CString text = FormatPlainMessageText(page.GetLanguage(), MSG_USR_UNABLE_COPY_FILE, (LPCTSTR)pdfPath,
                                                 (LPCTSTR)target, GetSystemErrorText(error));
     Log().Error("%s", (LPCTSTR)text);
     ShowError(page, text);
+    return FALSE;
 }
 
 void OpenPdf(CPPBackProcess& page, const CString& pdfPath)
@@ -118,7 +120,8 @@ void MailPdf(const CString& pdfPath)
         Log().Error("unable to send MAPI message (%s)", (LPCTSTR)error);
 }
 
-void SavePdfAs(CPPBackProcess& page, const CString& pdfPath, CString& lastSaveDirectory)
+// Whether the PDF was saved.
+BOOL SavePdfAs(CPPBackProcess& page, const CString& pdfPath, CString& lastSaveDirectory)
 {
     if (lastSaveDirectory.IsEmpty())
         lastSaveDirectory = ExpandDefaultSaveDirectory();
@@ -126,10 +129,10 @@ void SavePdfAs(CPPBackProcess& page, const CString& pdfPath, CString& lastSaveDi
     Log().Debug("Displaying 'choose file' dialog box with default file to '%s'...", (LPCTSTR)proposed);
     CMyFileDialog dialog(&page, FALSE, kPdfFilter, "*.pdf", proposed, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
     if (!dialog.DoModal())
-        return;
+        return FALSE;
     const CString target = dialog.GetPathName();
     lastSaveDirectory = GetPathPart(target, PathPartDirectory);
-    SavePdf(page, pdfPath, target, TRUE);
+    return SavePdf(page, pdfPath, target, TRUE);
 }
 
 // The stored password, deciphered; empty when it does not decipher.
@@ -167,12 +170,21 @@ void CPPBackProcess::DoPDFAction(LPCTSTR filePath, int form, LPCTSTR spoolPath, 
     }
     CString pdfPath = filePath ? filePath : "";
     int copies = 1;
+    // Once saved, the conversion's PDF in the work directory is a copy nobody
+    // reads: it goes unless intermediate files are kept. An opened or mailed
+    // one may still be read, and a file given as it is stays its owner's.
+    const auto removeSavedConversion = [&] {
+        CPSConversion conversion(GetLanguage(), GetSafeHwnd(), m_startupPath);
+        conversion.SetKeepIntermediateFiles(IsKeepIntermediateFile());
+        conversion.RemoveConvertedFile(pdfPath);
+    };
 
     if (RegGetHKLMQuorvaneUSRUseDefaultSaveDirForPDFPrinters()) {
         if (convert && !ConvertPSToPDF(spoolPath, *record, "", pdfPath, copies))
             return;
         const CString target = MakeFilePath(ExpandDefaultSaveDirectory(), GetPathPart(pdfPath, PathPartFileName));
-        SavePdf(*this, pdfPath, target, FALSE);
+        if (SavePdf(*this, pdfPath, target, FALSE) && convert)
+            removeSavedConversion();
         return;
     }
 
@@ -207,7 +219,8 @@ void CPPBackProcess::DoPDFAction(LPCTSTR filePath, int form, LPCTSTR spoolPath, 
         MailPdf(pdfPath);
         break;
     case PDF_ACTION_SAVE_AS:
-        SavePdfAs(*this, pdfPath, m_lastSaveDirectory);
+        if (SavePdfAs(*this, pdfPath, m_lastSaveDirectory) && convert)
+            removeSavedConversion();
         break;
     default:
         break;

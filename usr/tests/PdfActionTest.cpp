@@ -621,6 +621,7 @@ TEST_F(PdfConversionActionTest, ConfirmedChoiceIsStoredAndTheJobConvertedWithThe
 
     const std::string saved = Host(m_desktop + "\\job 7.pdf");
     ASSERT_TRUE(fs::exists(saved)) << Capture().Text();
+    EXPECT_FALSE(fs::exists(QvHostPath("C:\\Work\\job 7.pdf"))) << "the conversion's own PDF goes once saved";
     EXPECT_EQ(std::string::npos, PdfInfo(saved).find("Pages:")) << "the PDF opens with its password only";
     const std::string info = PdfInfo(saved, "s3cret");
     EXPECT_EQ(0u, InfoField(info, "Encrypted").find("yes")) << info;
