@@ -9,3 +9,8 @@ for bench in "$root"/build/release/bench/bench_*; do
     echo "== $(basename "$bench")"
     "$bench"
 done
+# The benchmarks of whole roads of programs are scripts.
+for bench in "$root"/bench/*.sh; do
+    echo "== $(basename "$bench" .sh)"
+    bash "$bench"
+done

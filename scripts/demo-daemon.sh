@@ -12,6 +12,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
+# The monitor manager, the waits and the Windows form of host paths are
+# those of the session road.
+source "$root/scripts/session-road.sh"
 
 tree="$root/build/release"
 cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=OFF -DQV_TESTS=OFF >/dev/null
@@ -25,6 +28,7 @@ if [ -z "$source_job" ]; then
 fi
 
 out="$root/build/demo-daemon"
+road_out=$out
 rm -rf "$out"
 mkdir -p "$out/jobs" "$out/machine"
 # A fresh stand-in machine: nothing of the user's own machine folder is touched.
@@ -33,11 +37,6 @@ export QUORVANE_MACHINE_DIR="$out/machine"
 export PROCESSOR_ARCHITECTURE=AMD64
 # The spooler's host loads "QuorvaneMon.dll" as the QuorvaneMon.so built here.
 export QUORVANE_LIB_PATH="$tree/monitor"
-
-# The Windows form of a host path, as the programs on the machine name files.
-winpath() {
-    printf 'Z:%s' "${1//\//\\}"
-}
 
 pids=()
 spooler_started=
@@ -62,21 +61,7 @@ mkfifo "$out/printer.in" "$out/daemon.in"
 pids+=($!)
 exec 7>"$out/printer.in"
 
-# Waits for a line of the file that matches, up to 30 seconds.
-await() {
-    local log=$1 pattern=$2
-    for _ in $(seq 300); do
-        if grep -qE "$pattern" "$log" 2>/dev/null; then
-            return 0
-        fi
-        sleep 0.1
-    done
-    echo "demo: '$pattern' did not come in $log" >&2
-    cat "$log" >&2 2>/dev/null || true
-    return 1
-}
-
-await "$out/printer.log" '^port [0-9]+'
+road_await "$out/printer.log" '^port [0-9]+'
 printer_port=$(sed -nE 's/^port ([0-9]+)$/\1/p' "$out/printer.log" | head -n 1)
 
 # The daemon opens no printer on its own host unless the site lists it: the
@@ -95,7 +80,7 @@ SETTINGS
 "$tree/daemon/QuorvaneD" -port 0 <"$out/daemon.in" >"$out/daemon.log" 2>&1 &
 pids+=($!)
 exec 8>"$out/daemon.in"
-await "$out/daemon.log" "Now listening on '[^']*:[0-9]+'"
+road_await "$out/daemon.log" "Now listening on '[^']*:[0-9]+'"
 daemon_port=$(sed -nE "s/.*Now listening on '[^']*:([0-9]+)'.*/\1/p" "$out/daemon.log" | head -n 1)
 echo "Network printer stand-in on 127.0.0.1:$printer_port, QuorvaneD on 127.0.0.1:$daemon_port"
 
@@ -106,34 +91,18 @@ spooler_started=yes
 "$tree/testbed/qvservice" start Spooler >"$out/spooler.log" 2>&1
 echo "Spooler service started (the spooler's host QvSpooler)"
 
-# Runs one command of the monitor manager, which says how each went only in
-# its output: the demo stops unless the line of success is there.
-manage() {
-    local expected=$1
-    shift
-    local output
-    output=$("$tree/tools/QuorvaneMonMngr/QuorvaneMonMngr" "$@" 2>&1 | tr -d '\r') || true
-    printf '%s\n' "$output" >>"$out/monmngr.log"
-    if ! grep -qF "$expected" <<<"$output"; then
-        echo "demo: QuorvaneMonMngr $* did not say \"$expected\":" >&2
-        printf '%s\n' "$output" >&2
-        exit 1
-    fi
-    echo "  QuorvaneMonMngr $1: $expected"
-}
-
 printer="Quorvane Demo"
 port=QuorvanePortShare
 driver_data="$root/tools/QuorvaneMonMngr/tests/data"
 echo "Setting up the monitor, a QuorvaneD port and the printer '$printer'..."
-manage "monitor 'Quorvane Monitor' successfully installed." -am
-manage "printer driver 'Quorvane Test Driver' successfully added." -ad "Quorvane Test Driver" \
-    "$(winpath "$driver_data/qvtest.dll")" "$(winpath "$driver_data/qvtest.ppd")" \
-    "$(winpath "$driver_data/qvtestui.dll")" "$(winpath "$driver_data/qvtest.hlp")" \
-    "$(winpath "$driver_data/dep1.dat"),$(winpath "$driver_data/dep2.dat")"
+road_manage "monitor 'Quorvane Monitor' successfully installed." -am
+road_manage "printer driver 'Quorvane Test Driver' successfully added." -ad "Quorvane Test Driver" \
+    "$(road_winpath "$driver_data/qvtest.dll")" "$(road_winpath "$driver_data/qvtest.ppd")" \
+    "$(road_winpath "$driver_data/qvtestui.dll")" "$(road_winpath "$driver_data/qvtest.hlp")" \
+    "$(road_winpath "$driver_data/dep1.dat"),$(road_winpath "$driver_data/dep2.dat")"
 # The one command that makes a QuorvaneD port; it knows no remote host, so
 # the port's configuration gets the daemon and the network printer behind it.
-manage "Port '$port' created." -aps 1
+road_manage "Port '$port' created." -aps 1
 cat >"$out/port-settings.reg" <<SETTINGS
 REGEDIT4
 [HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Quorvane Monitor\\Ports\\$port]
@@ -143,12 +112,12 @@ REGEDIT4
 "RemotePrinter"="127.0.0.1:$printer_port"
 SETTINGS
 "$tree/testbed/qvregimport" "$out/port-settings.reg"
-manage "printer '$printer' successfully added." -at "$printer" "$port" "Quorvane Test Driver"
+road_manage "printer '$printer' successfully added." -at "$printer" "$port" "Quorvane Test Driver"
 
 echo "Printing $source_job on '$printer'..."
-"$tree/tools/QuorvaneCopy/QuorvaneCopy" "$(winpath "$source_job")" "$printer"
+"$tree/tools/QuorvaneCopy/QuorvaneCopy" "$(road_winpath "$source_job")" "$printer"
 
-await "$out/printer.log" '^rendered 1 '
+road_await "$out/printer.log" '^rendered 1 '
 job=$(sed -nE 's/^job 1 [0-9]+ (.*)$/\1/p' "$out/printer.log")
 echo
 echo "The job arrived at the printer as $job"
@@ -188,7 +157,7 @@ head -n 1 "$statistics" | sed 's/^/  /'
 grep -F ";$port;QuorvaneD;" "$statistics" | sed 's/^/  /'
 
 printf ' ' >&8
-await "$out/daemon.log" 'Service stopped\.'
+road_await "$out/daemon.log" 'Service stopped\.'
 echo "QuorvaneD stopped; its log: $out/daemon.log"
 "$tree/testbed/qvservice" stop Spooler
 spooler_started=
