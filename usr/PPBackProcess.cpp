@@ -23,6 +23,13 @@ CLogger& Log() { static CLogger& logger = CLogFactory::Get().GetLogger("qorlog.Q
 const char kAddress[] = "127.0.0.1";
 const int kDataPiece = 65536;
 
+// Until the header is whole only its own bytes are read, so that the job's
+// never go into it.
+int ReadSize(const CPrintDatasUSR& record)
+{
+    return record.HeaderReceived ? kDataPiece : (int)(USR_HEADER_SIZE - record.HeaderBytes());
+}
+
 const char* EventName(WORD event)
 {
     switch (event) {
@@ -228,42 +235,39 @@ void CPPBackProcess::OnRead(SOCKET socket)
         return;
     }
     BYTE buffer[kDataPiece];
-    if (!record->HeaderReceived) {
-        // Only the header's own bytes, so that the job's never go into it.
-        const int wanted = (int)(USR_HEADER_SIZE - record->HeaderBytes());
-        const int received = recv(socket, reinterpret_cast<char*>(buffer), wanted, 0);
-        if (received < 0 && WSAGetLastError() == WSAEWOULDBLOCK)
-            return;
-        if (received < 0) {
-            Log().Error("FD_READ: socket read error %s", (LPCTSTR)GetLastSockErrorText());
-            FailJob(record);
-            return;
-        }
-        record->TakeHeaderBytes(buffer, (size_t)received);
-        if (record->HeaderComplete()) {
-            record->HeaderReceived = 1;
-            if (!StartJob(*record)) {
-                FailJob(m_jobs.Find(socket));
-                return;
-            }
-        }
-        Log().Debug("FD_READ: Communication :%d bytes read (id:%d)", received, (int)socket);
-        return;
-    }
-    const int received = recv(socket, reinterpret_cast<char*>(buffer), kDataPiece, 0);
+    const int received = recv(socket, reinterpret_cast<char*>(buffer), ReadSize(*record), 0);
     if (received < 0 && WSAGetLastError() == WSAEWOULDBLOCK)
         return;
     if (received < 0) {
-        Log().Error("FD_READ: '%s' socket read error %s", (LPCTSTR)record->spoolFileName,
-                    (LPCTSTR)GetLastSockErrorText());
+        if (record->HeaderReceived)
+            Log().Error("FD_READ: '%s' socket read error %s", (LPCTSTR)record->spoolFileName,
+                        (LPCTSTR)GetLastSockErrorText());
+        else
+            Log().Error("FD_READ: socket read error %s", (LPCTSTR)GetLastSockErrorText());
         FailJob(record);
         return;
     }
-    if (!record->WriteData(buffer, (size_t)received)) {
-        FailJob(record);
+    if (!TakeBytes(socket, record, buffer, received))
         return;
-    }
     Log().Debug("FD_READ: Communication :%d bytes read (id:%d)", received, (int)socket);
+}
+
+BOOL CPPBackProcess::TakeBytes(SOCKET socket, CPrintDatasUSR* record, const BYTE* bytes, int count)
+{
+    if (record->HeaderReceived) {
+        if (record->WriteData(bytes, (size_t)count))
+            return TRUE;
+        FailJob(record);
+        return FALSE;
+    }
+    record->TakeHeaderBytes(bytes, (size_t)count);
+    if (!record->HeaderComplete())
+        return TRUE;
+    record->HeaderReceived = 1;
+    if (StartJob(*record))
+        return TRUE;
+    FailJob(m_jobs.Find(socket));
+    return FALSE;
 }
 
 CString CPPBackProcess::GetSpoolerAccount()
@@ -355,8 +359,7 @@ void CPPBackProcess::OnClose(SOCKET socket)
     // read to its end, header bytes included.
     BYTE buffer[kDataPiece];
     for (;;) {
-        int wanted = record->HeaderReceived ? kDataPiece : (int)(USR_HEADER_SIZE - record->HeaderBytes());
-        const int received = recv(socket, reinterpret_cast<char*>(buffer), wanted, 0);
+        const int received = recv(socket, reinterpret_cast<char*>(buffer), ReadSize(*record), 0);
         if (received == 0)
             break;
         if (received < 0) {
@@ -364,19 +367,8 @@ void CPPBackProcess::OnClose(SOCKET socket)
                 Log().Error("FD_CLOSE: socket read error %s", (LPCTSTR)GetLastSockErrorText());
             break;
         }
-        if (!record->HeaderReceived) {
-            record->TakeHeaderBytes(buffer, (size_t)received);
-            if (record->HeaderComplete()) {
-                record->HeaderReceived = 1;
-                if (!StartJob(*record)) {
-                    FailJob(m_jobs.Find(socket));
-                    return;
-                }
-            }
-        } else if (!record->WriteData(buffer, (size_t)received)) {
-            FailJob(record);
+        if (!TakeBytes(socket, record, buffer, received))
             return;
-        }
     }
     if (!record->HeaderReceived && record->HeaderBytes() > 0) {
         Log().Error("FD_CLOSE: header cut off after %d bytes (id:%d)", (int)record->HeaderBytes(), (int)socket);

@@ -129,6 +129,9 @@ private:
     void OnAccept();
     void OnRead(SOCKET socket);
     void OnClose(SOCKET socket);
+    // Bytes just read go into the header, which starts the job once it is
+    // whole, or into the job file; FALSE when the job has been failed.
+    BOOL TakeBytes(SOCKET socket, CPrintDatasUSR* record, const BYTE* bytes, int count);
     // The header is whole: what it asks for happens.
     BOOL StartJob(CPrintDatasUSR& record);
     // Closes the connection and the file of a job that cannot go on and

@@ -6,11 +6,10 @@
 // start-up runs.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
+#include "HostFiles.h"
 #include "platform/ui/UiTest.h"
 #include "platform/win32/Environment.h"
 #include "platform/win32/File.h"
@@ -28,13 +27,12 @@ namespace {
 
 inline std::string ReadHostFile(const CString& path)
 {
-    std::ifstream in(QvHostPath(path), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ReadHost(QvHostPath(path));
 }
 
 inline void WriteHostFile(const CString& path, const std::string& bytes)
 {
-    std::ofstream(QvHostPath(path), std::ios::binary) << bytes;
+    WriteHost(QvHostPath(path), bytes);
 }
 
 inline std::string HeaderBytes(const char* docName, DWORD portType)

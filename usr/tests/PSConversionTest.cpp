@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "testing/GhostscriptSample.h"
 #include "testing/LogCapture.h"
 #include "usr/PSConversion.h"
+#include "HostFiles.h"
 
 using namespace CQuorvaneCommon;
 
@@ -38,20 +38,6 @@ qvtest::LogCapture& Capture()
         return appender;
     }();
     return *capture;
-}
-
-std::string ReadHost(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteHost(const std::string& path, const std::string& bytes)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // pdfinfo's output for the PDF, with the user password when given.

@@ -57,20 +57,6 @@ qvtest::LogCapture& Capture()
     return *capture;
 }
 
-std::string ReadHost(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteHost(const std::string& path, const std::string& bytes)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 std::string Host(const CString& windowsPath)
 {
     return QvHostPath(windowsPath);

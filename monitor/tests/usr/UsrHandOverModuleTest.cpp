@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "../ModuleJobSupport.h"
 #include "foundation/Registry.h"
 #include "network/LoopbackOwner.h"
-#include "platform/registry/RegImport.h"
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/File.h"
@@ -28,22 +26,9 @@
 
 namespace {
 
-const char kDriverFixture[] = R"(Windows Registry Editor Version 5.00
-
-[HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print\Environments\Windows x64\Drivers\Version-3\QV Job Driver]
-"Driver"="qvtest.dll"
-)";
-
-void AddJobPrinter(const std::string& name, const std::string& port)
-{
-    PRINTER_INFO_2A info = {};
-    info.pPrinterName = const_cast<char*>(name.c_str());
-    info.pPortName = const_cast<char*>(port.c_str());
-    info.pDriverName = const_cast<char*>("QV Job Driver");
-    HANDLE printer = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-    ASSERT_NE(nullptr, printer) << GetLastError();
-    ClosePrinter(printer);
-}
+using qvtest::AddJobPrinter;
+using qvtest::JobCount;
+using qvtest::MainLog;
 
 void Print(const std::string& printer, const std::string& data, const char* document)
 {
@@ -55,23 +40,6 @@ void Print(const std::string& printer, const std::string& data, const char* docu
     EXPECT_TRUE(WritePrinter(handle, const_cast<char*>(data.data()), (DWORD)data.size(), &written));
     EXPECT_TRUE(EndDocPrinter(handle)) << GetLastError();
     ClosePrinter(handle);
-}
-
-DWORD JobCount(const std::string& printer)
-{
-    HANDLE handle = nullptr;
-    if (!OpenPrinterA(printer.c_str(), &handle, nullptr))
-        return 999;
-    DWORD needed = 0, returned = 0;
-    EnumJobsA(handle, 0, 9999, 3, nullptr, 0, &needed, &returned);
-    ClosePrinter(handle);
-    return needed / sizeof(JOB_INFO_3);
-}
-
-std::string MainLog()
-{
-    std::ifstream in(QvHostPath("C:\\Quorvane\\QuorvaneMonLogDir\\QuorvaneMon.log"), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Everything the connection carries until the monitor closes it.
@@ -92,7 +60,7 @@ std::string ReceiveAll(SOCKET listener)
     return received;
 }
 
-}
+} // namespace
 
 TEST(QuorvaneMonUsrHandOver, SessionJobReachesTheAgentAsHeaderAndData)
 {
@@ -101,10 +69,7 @@ TEST(QuorvaneMonUsrHandOver, SessionJobReachesTheAgentAsHeaderAndData)
     ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvaneMonWorkDir("C:\\Quorvane\\Work"));
     ASSERT_TRUE(CreateDirectoryA("C:\\Quorvane", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
     ASSERT_TRUE(CreateDirectoryA("C:\\Quorvane\\Work", nullptr));
-    std::string error;
-    ASSERT_TRUE(QvRegImport(kDriverFixture, &error)) << error;
-    MONITOR_INFO_2A info = {const_cast<char*>("Quorvane Monitor"), nullptr, const_cast<char*>("QuorvaneMon.dll")};
-    ASSERT_TRUE(AddMonitorA(nullptr, 2, reinterpret_cast<LPBYTE>(&info))) << GetLastError();
+    ASSERT_NO_FATAL_FAILURE(qvtest::AddQuorvaneMonitor());
 
     // The agent of the printing process's session: its port is the base plus
     // the session id.
