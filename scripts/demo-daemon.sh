@@ -39,12 +39,11 @@ export PROCESSOR_ARCHITECTURE=AMD64
 export QUORVANE_LIB_PATH="$tree/monitor"
 
 pids=()
-spooler_started=
 cleanup() {
     exec 7>&- || true
     exec 8>&- || true
     # The spooler's host is the service manager's child, not this script's.
-    if [ -n "$spooler_started" ]; then
+    if [ -n "$road_spooler_started" ]; then
         "$tree/testbed/qvservice" stop Spooler || true
     fi
     for pid in "${pids[@]}"; do
@@ -84,22 +83,12 @@ road_await "$out/daemon.log" "Now listening on '[^']*:[0-9]+'"
 daemon_port=$(sed -nE "s/.*Now listening on '[^']*:([0-9]+)'.*/\1/p" "$out/daemon.log" | head -n 1)
 echo "Network printer stand-in on 127.0.0.1:$printer_port, QuorvaneD on 127.0.0.1:$daemon_port"
 
-# Every program of the machine that prints talks to this host once the
-# service exists; its output goes to its own log, not to this terminal.
-"$tree/testbed/qvservice" create Spooler "$tree/platform/QvSpooler"
-spooler_started=yes
-"$tree/testbed/qvservice" start Spooler >"$out/spooler.log" 2>&1
-echo "Spooler service started (the spooler's host QvSpooler)"
+road_start_spooler
 
 printer="Quorvane Demo"
 port=QuorvanePortShare
-driver_data="$root/tools/QuorvaneMonMngr/tests/data"
 echo "Setting up the monitor, a QuorvaneD port and the printer '$printer'..."
-road_manage "monitor 'Quorvane Monitor' successfully installed." -am
-road_manage "printer driver 'Quorvane Test Driver' successfully added." -ad "Quorvane Test Driver" \
-    "$(road_winpath "$driver_data/qvtest.dll")" "$(road_winpath "$driver_data/qvtest.ppd")" \
-    "$(road_winpath "$driver_data/qvtestui.dll")" "$(road_winpath "$driver_data/qvtest.hlp")" \
-    "$(road_winpath "$driver_data/dep1.dat"),$(road_winpath "$driver_data/dep2.dat")"
+road_install_monitor
 # The one command that makes a QuorvaneD port; it knows no remote host, so
 # the port's configuration gets the daemon and the network printer behind it.
 road_manage "Port '$port' created." -aps 1
@@ -160,5 +149,5 @@ printf ' ' >&8
 road_await "$out/daemon.log" 'Service stopped\.'
 echo "QuorvaneD stopped; its log: $out/daemon.log"
 "$tree/testbed/qvservice" stop Spooler
-spooler_started=
+road_spooler_started=
 echo "Spooler service stopped; the monitor's log: $log_dir/QuorvaneMon.log"

@@ -89,6 +89,25 @@ road_manage() {
     echo "  QuorvaneMonMngr $1: $expected"
 }
 
+# Every program of the machine that prints talks to this host once the
+# service exists; its output goes to its own log, not to the terminal.
+road_start_spooler() {
+    "$road_tree/testbed/qvservice" create Spooler "$road_tree/platform/QvSpooler"
+    road_spooler_started=yes
+    "$road_tree/testbed/qvservice" start Spooler >"$road_out/spooler.log" 2>&1
+    echo "Spooler service started (the spooler's host QvSpooler)"
+}
+
+# The product's monitor and the test driver that the road's printers use.
+road_install_monitor() {
+    local driver_data="$root/tools/QuorvaneMonMngr/tests/data"
+    road_manage "monitor 'Quorvane Monitor' successfully installed." -am
+    road_manage "printer driver 'Quorvane Test Driver' successfully added." -ad "Quorvane Test Driver" \
+        "$(road_winpath "$driver_data/qvtest.dll")" "$(road_winpath "$driver_data/qvtest.ppd")" \
+        "$(road_winpath "$driver_data/qvtestui.dll")" "$(road_winpath "$driver_data/qvtest.hlp")" \
+        "$(road_winpath "$driver_data/dep1.dat"),$(road_winpath "$driver_data/dep2.dat")"
+}
+
 road_start() {
     road_out=$1
     road_workstation="$road_out/workstation"
@@ -130,18 +149,9 @@ SETTINGS
     road_await "$road_out/workstation.log" '^ready'
     echo "Session $road_session of '$road_user' open, its workstation client serving the channels"
 
-    "$road_tree/testbed/qvservice" create Spooler "$road_tree/platform/QvSpooler"
-    road_spooler_started=yes
-    "$road_tree/testbed/qvservice" start Spooler >"$road_out/spooler.log" 2>&1
-    echo "Spooler service started (the spooler's host QvSpooler)"
-
-    local driver_data="$root/tools/QuorvaneMonMngr/tests/data"
+    road_start_spooler
     echo "Setting up the monitor, a session port and the printer '$road_printer'..."
-    road_manage "monitor 'Quorvane Monitor' successfully installed." -am
-    road_manage "printer driver 'Quorvane Test Driver' successfully added." -ad "Quorvane Test Driver" \
-        "$(road_winpath "$driver_data/qvtest.dll")" "$(road_winpath "$driver_data/qvtest.ppd")" \
-        "$(road_winpath "$driver_data/qvtestui.dll")" "$(road_winpath "$driver_data/qvtest.hlp")" \
-        "$(road_winpath "$driver_data/dep1.dat"),$(road_winpath "$driver_data/dep2.dat")"
+    road_install_monitor
     road_manage "Port '$road_port' created." -aps 1
     # The port becomes one of the session type: its jobs go to the agent of
     # the job's session, which delivers them to that session's workstation.
