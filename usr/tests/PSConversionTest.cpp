@@ -7,9 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "foundation/EnvironmentUtil.h"
@@ -22,7 +20,7 @@
 #include "testing/GhostscriptSample.h"
 #include "testing/LogCapture.h"
 #include "usr/PSConversion.h"
-#include "HostFiles.h"
+#include "GhostscriptFolder.h"
 
 using namespace CQuorvaneCommon;
 
@@ -59,32 +57,12 @@ std::string PdfInfo(const std::string& hostPath, const std::string& password = "
 class PSConversionTest : public ::testing::Test
 {
 protected:
-    // A conversion leaves its variables set in the process, as the agent
-    // keeps them; TMPDIR is where the tests' host folders are made.
     void SetUp() override
     {
-        for (const char* name : {"TMPDIR", "PATH", "GS_LIB"}) {
-            const char* value = ::getenv(name);
-            m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
-        const fs::path batch = fs::path(__FILE__).parent_path().parent_path() / "gs" / "lib" / "ps2pdf14.bat";
-        WriteHost(QvHostPath("C:\\GS\\lib\\ps2pdf14.bat"), ReadHost(batch.string()));
-        fs::create_directories(QvHostPath("C:\\GS\\fonts"));
-        fs::create_directories(QvHostPath("C:\\GS\\bin"));
+        ASSERT_NO_FATAL_FAILURE(MakeGhostscriptFolder());
         fs::create_directories(QvHostPath(GetEnvironmentValue("TEMP")));
-        ASSERT_TRUE(RegSetHKCUQuorvaneUSRGSPath("C:\\GS"));
         QvTakeMessageBoxes();
         Capture().Clear();
-    }
-
-    void TearDown() override
-    {
-        for (const auto& [name, value] : m_saved) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
     }
 
     // A job file of the work folder holding the bytes; its Windows path.
@@ -94,7 +72,7 @@ protected:
         return name;
     }
 
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+    SavedVariables m_saved;
     CPSConversion m_conversion{LANG_ENGLISH, NULL, GetEnvironmentValue("PATH")};
 };
 

@@ -37,6 +37,7 @@
 #include "usr/PDFChooseActionDlg.h"
 #include "usr/PPBackProcess.h"
 #include "EnginePageTestSupport.h"
+#include "GhostscriptFolder.h"
 
 using namespace CQuorvaneCommon;
 
@@ -535,17 +536,9 @@ class PdfConversionActionTest : public EnginePageTest
 protected:
     void SetUp() override
     {
-        for (const char* name : {"TMPDIR", "PATH", "GS_LIB"}) {
-            const char* value = ::getenv(name);
-            m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
         EnginePageTest::SetUp();
         ASSERT_TRUE(RegSetHKCUQuorvaneLanguage(LANG_ENGLISH));
-        const fs::path batch = fs::path(__FILE__).parent_path().parent_path() / "gs" / "lib" / "ps2pdf14.bat";
-        WriteHost(QvHostPath("C:\\GS\\lib\\ps2pdf14.bat"), ReadHost(batch.string()));
-        fs::create_directories(QvHostPath("C:\\GS\\fonts"));
-        fs::create_directories(QvHostPath("C:\\GS\\bin"));
-        ASSERT_TRUE(RegSetHKCUQuorvaneUSRGSPath("C:\\GS"));
+        ASSERT_NO_FATAL_FAILURE(MakeGhostscriptFolder());
         m_desktop = GetEnvironmentValue("USERPROFILE") + "\\Desktop";
         fs::create_directories(Host(m_desktop));
         StartPage(std::make_unique<CPPBackProcess>());
@@ -558,15 +551,9 @@ protected:
     {
         m_user.Finish();
         EnginePageTest::TearDown();
-        for (const auto& [name, value] : m_saved) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
     }
 
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+    SavedVariables m_saved;
     CString m_desktop;
     CUserAtDialog m_user;
     TShown m_shown;

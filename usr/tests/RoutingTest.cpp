@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "EnginePageTestSupport.h"
+#include "GhostscriptFolder.h"
 #include "foundation/PathUtil.h"
 #include "platform/registry/RegImport.h"
 #include "platform/spooler/WinSpool.h"
@@ -167,30 +168,10 @@ class RoutingDecision : public Routing, public ::testing::WithParamInterface<Dec
 protected:
     void Prepare() override
     {
-        for (const char* name : {"TMPDIR", "PATH", "GS_LIB"}) {
-            const char* value = ::getenv(name);
-            m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
-        const fs::path batch = fs::path(__FILE__).parent_path().parent_path() / "gs" / "lib" / "ps2pdf14.bat";
-        fs::create_directories(QvHostPath("C:\\GS\\lib"));
-        fs::create_directories(QvHostPath("C:\\GS\\fonts"));
-        fs::create_directories(QvHostPath("C:\\GS\\bin"));
-        fs::copy_file(batch, QvHostPath("C:\\GS\\lib\\ps2pdf14.bat"));
-        ASSERT_TRUE(CQuorvaneCommon::RegSetHKCUQuorvaneUSRGSPath("C:\\GS"));
+        ASSERT_NO_FATAL_FAILURE(MakeGhostscriptFolder());
     }
 
-    void TearDown() override
-    {
-        Routing::TearDown();
-        for (const auto& [name, value] : m_saved) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
-    }
-
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+    SavedVariables m_saved;
 };
 
 TEST_P(RoutingDecision, TakesTheRouteOfItsPortAndContent)

@@ -10,14 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "../../commonlibcpp/channels/tests/ChannelTestSupport.h"
 #include "../../monitor/tests/ModuleJobSupport.h"
 #include "EnginePageTestSupport.h"
+#include "GhostscriptFolder.h"
 #include "printconfig/PortConfig.h"
 #include "printconfig/PortTypes.h"
 #include "printconfig/PrinterConfig.h"
@@ -121,12 +120,6 @@ class SessionWorld : public EnginePageTest
 protected:
     void SetUp() override
     {
-        // The session, the monitor's start-up and the conversion change the
-        // process's environment; the next cases get it back.
-        for (const char* name : {"QUORVANE_SESSION", "QUORVANE_LIB_PATH", "TMPDIR", "PATH", "GS_LIB"}) {
-            const char* value = ::getenv(name);
-            m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
         ASSERT_TRUE(MakeSession(WTS_PROTOCOL_TYPE_RDP));
         ::setenv("QUORVANE_LIB_PATH", QV_MONITOR_MODULE_DIR ":" QV_WTS_LIB_DIR, 1);
         // The agent's port is the base plus the session now made.
@@ -138,12 +131,7 @@ protected:
         ASSERT_TRUE(CreateDirectoryA("C:\\Quorvane\\Work", nullptr));
         ASSERT_NO_FATAL_FAILURE(qvtest::AddQuorvaneMonitor());
 
-        const fs::path batch = fs::path(__FILE__).parent_path().parent_path() / "gs" / "lib" / "ps2pdf14.bat";
-        fs::create_directories(QvHostPath("C:\\GS\\lib"));
-        fs::create_directories(QvHostPath("C:\\GS\\fonts"));
-        fs::create_directories(QvHostPath("C:\\GS\\bin"));
-        fs::copy_file(batch, QvHostPath("C:\\GS\\lib\\ps2pdf14.bat"));
-        ASSERT_TRUE(CQuorvaneCommon::RegSetHKCUQuorvaneUSRGSPath("C:\\GS"));
+        ASSERT_NO_FATAL_FAILURE(MakeGhostscriptFolder());
 
         m_client = std::make_unique<Workstation>();
         ASSERT_TRUE(m_client->Ready());
@@ -153,12 +141,6 @@ protected:
     {
         EnginePageTest::TearDown();
         m_client.reset();
-        for (const auto& [name, value] : m_saved) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
     }
 
     // A printer of the monitor's port of the type, with its local name; retry:
@@ -178,7 +160,9 @@ protected:
         ClosePrinter(printer);
     }
 
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+    // The session, the monitor's start-up and the conversion change the
+    // process's environment; the next cases get it back.
+    SavedVariables m_saved{"QUORVANE_SESSION", "QUORVANE_LIB_PATH", "TMPDIR", "PATH", "GS_LIB"};
     std::unique_ptr<Workstation> m_client;
 };
 
