@@ -12,8 +12,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
-# The monitor manager, the waits and the Windows form of host paths are
-# those of the session road.
+# The spooler service, the monitor and its driver, the monitor manager, the
+# waits and the Windows form of host paths are those of the session road.
 source "$root/scripts/session-road.sh"
 
 tree="$root/build/release"
