@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "platform/spooler/SpoolerEngine.h"
 #include "platform/win32/TestClock.h"
 #include "testing/MachineFolder.h"
 
@@ -33,5 +34,9 @@ int main(int argc, char** argv)
     ::testing::InitGoogleMock(&argc, argv);
     MachineFolder machine;
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshMachinePerCase);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // A job the last case left queued keeps its port's worker calling into
+    // the monitor: the engine stops before the objects it calls go at exit.
+    QvRestartSpooler();
+    return result;
 }
