@@ -5,6 +5,10 @@
 #include "MonitorWideText.h"
 #include "PortData.h"
 
+// The client API's name of the spooler call, which the print-service client's
+// header brings along, not the monitor's entry point.
+#undef AddPortEx
+
 namespace {
 
 const TCHAR NotImplemented[] = "##### NOT IMPLEMENTED ##### ";

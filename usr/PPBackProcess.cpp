@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "WndTip.h"
 #include "foundation/ErrorText.h"
 #include "logging/LogFactory.h"
 #include "messages/MessageIds.h"

@@ -6,8 +6,10 @@
 // the workstation deliveries and the PDF actions each have a source file of
 // their own.
 #include <functional>
+#include <memory>
 
 #include "PrintDatasUSRArray.h"
+#include "QuorvaneSServer.h"
 #include "channels/IndWtsCtxApiQuorvane.h"
 #include "foundation/DateTime.h"
 #include "platform/mfc/Array.h"
@@ -16,8 +18,13 @@
 #include "platform/mfc/String.h"
 #include "platform/win32/Types.h"
 #include "platform/winsock/WinSock.h"
+#include "printconfig/PortTypes.h"
+#include "printconfig/PrintersList.h"
 
+class CJSon;
+class CPrintSvcClient;
 class CPSQuorvaneUSR;
+class CWndTip;
 
 // The window message of the listener's and the connections' notifications.
 constexpr UINT WM_QV_SOCKET_EVENT = 11025;
@@ -85,9 +92,13 @@ public:
     static DWORD ComputePrintWait(DWORD tempoPrint, DWORD pdfSize);
     virtual void PrintRawOnStation(LPCTSTR spoolPath, const CPrintDatasUSR& record, LPCTSTR printer);
     virtual void PrintThroughClientChannel(LPCTSTR spoolPath, const CPrintDatasUSR& record);
-    // Their peers, the print servers and the archive server, are not served
-    // by this build: both report the job as not delivered.
+    // A job for a print server: the port's server and printer, else the
+    // user's choice among the print-server printers found at logon.
     virtual void PrintOnServer(LPCTSTR spoolPath, const CPrintDatasUSR& record);
+    // One connection to the server ("host[:port]") that prints the file raw
+    // (direct) or as a PDF with its copies.
+    void SendToServer(LPCTSTR server, LPCTSTR printer, LPCTSTR documentName, LPCTSTR filePath, BOOL direct,
+                      DWORD copies);
     virtual void ConvertAndArchive(LPCTSTR spoolPath, const CPrintDatasUSR& record);
     // form 0: the PostScript job of the record, converted first; form 1: the
     // file given, used as it is.
@@ -106,6 +117,51 @@ public:
     CIndWtsCtxApiQuorvane& GetChannel() { return m_channel; }
     // "QUORVANEWORKDIR", or "QOROLDWORKDIR" with an old client.
     void SetStationWorkDirVariable(LPCTSTR name) { m_stationWorkDirVariable = name; }
+    const CString& GetStationWorkDirVariable() const { return m_stationWorkDirVariable; }
+
+    // The user's printers: what the print servers and the workstation list
+    // for the user at logon, and the printers the local print service creates
+    // from them and removes again.
+    TPrinterArray& GetUserPrinters() { return m_userPrinters; }
+    // creationStarted: the discovered printers were to be created. The names
+    // of the printers and ports created are appended, comma-separated.
+    BOOL CreateUserPrinters(BOOL& creationStarted, BOOL alertUsers, CString& printersCreated,
+                            CString& portsCreated);
+    BOOL CreatePrinterOnLocalService(LPCTSTR clientName, LPCTSTR server, LPCTSTR printerName, LPCTSTR driverName,
+                                     BOOL directPrinting, LPCTSTR portProvided, PortType portType, BOOL alertUsers,
+                                     CString& portUsed, CString& createdName);
+    // The terminal printers that a Linux workstation's client lists.
+    BOOL CreateLinuxClientPrinters(BOOL alertUsers, CString& printersCreated);
+    BOOL CreateTerminalPrinters(LPCTSTR clientName, DWORD sessionId, const CJSon& printers, BOOL showErrors,
+                                CString& printersCreated);
+    // Removes what the user's settings record as created, at the start and
+    // at the end of the agent.
+    void DestroyUserPrinters();
+
+    // The tasks after the start, once: the workstation's greeting, the
+    // send-to shortcut, the user's printers and the default printer.
+    LRESULT PostInitTasks();
+    void CreateSendToLink();
+    void RemoveSendToLink();
+    CString GetSendToLinkPath();
+    void HideWaitingMessage();
+
+    // The connection number of the next print-service connection of the
+    // process: 1 for the first.
+    static int NextConnectionNumber();
+    // Connects the client with the reply time-out and the next connection
+    // number; on failure the reason is the client's last-error text.
+    static BOOL ConnectService(CPrintSvcClient& client, const CString& host, const CString& port);
+    // The catalogue text with its Error prefix, reported with the alert type
+    // and, when asked, shown to the user in an error box.
+    void ReportServiceError(UINT alertType, BOOL showToUser, int messageId, ...);
+    // The reply time-out of the print-service connections, in seconds.
+    static DWORD GetServiceReplyTimeout();
+    // The user and account identifier that requests to the print service
+    // name: the process token's, which the session's environment cannot
+    // change.
+    static CString GetAccountUserName();
+    static BOOL GetAccountSidText(CString& sidText);
 
     // What the engine reads of its sheet.
     DWORD GetLanguage() const;
@@ -122,6 +178,7 @@ protected:
     void OnLogDirectory();
     void OnDefaultPrinterChange();
     LRESULT OnSocketMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnPostInitMessage(WPARAM wParam, LPARAM lParam);
 
 private:
     // Listener.
@@ -186,4 +243,29 @@ private:
     CString m_lastSaveDirectory;  // where the last PDF was saved as
     CEdit m_logEdit;
     CComboBox m_defaultPrinter;
+
+    TPrinterArray m_userPrinters;
+    CString m_chosenServer;
+    CString m_chosenPrinter;
+    std::unique_ptr<CWndTip> m_waitingTip;
 };
+
+// The archive server files the file under the user's account identifier.
+void ArchiveFile(CPPBackProcess* engine, LPCTSTR filePath, const CPrintDatasUSR& record, DWORD pageCount);
+
+// The printers the servers list for the user, filtered, with the server and
+// label that listed them; always TRUE.
+BOOL GetUserPrintersFromServers(CPPBackProcess* engine, TQuorvaneSServerArray& servers, TPrinterArray& printers,
+                                CString& serversUsed, BOOL alertUsers);
+// TRUE when any filter exists.
+BOOL LoadPrinterFilters(CStringArray& exclusionFilters, CStringArray& inclusionFilters);
+
+// mode 1: the name to remember; mode 0: the present printer a remembered
+// name stands for.
+CString NormalizeDefaultPrinterName(LPCTSTR name, int mode);
+
+// The entries that Windows keeps in the user's registry for printers that no
+// longer exist.
+void DeleteNonUserPrintersInRegistry(CPPBackProcess* engine);
+void DeleteUnusedPrinterEntries(CPPBackProcess* engine, const CStringArray& presentPrinters, LPCTSTR keyPath,
+                                BOOL simulation);

@@ -11,6 +11,7 @@
 #include "PSConversion.h"
 #include "PSQuorvaneUSR.h"
 #include "PrintParameters.h"
+#include "WndTip.h"
 #include "foundation/EnvironmentUtil.h"
 #include "foundation/ErrorText.h"
 #include "foundation/PathUtil.h"
@@ -55,8 +56,6 @@ constexpr size_t kPsTestLineBytes = 2047;
 constexpr size_t kReportChars = 4999;
 
 const char kPostScriptTag[] = "%!PS-Adobe-3.0";
-const char kArchiveUnavailable[] =
-    "Unable to archive file '%s' (DocName:%s): the delivery to the archive is not available in this build";
 
 BOOL IsMappingType(PortType type)
 {
@@ -92,6 +91,7 @@ ON_BN_CLICKED(IDC_BP_LOG_FILE, OnLogFile)
 ON_BN_CLICKED(IDC_BP_LOG_DIRECTORY, OnLogDirectory)
 ON_CBN_SELCHANGE(IDC_BP_DEFAULT_PRINTER, OnDefaultPrinterChange)
 ON_MESSAGE(WM_QV_SOCKET_EVENT, OnSocketMessage)
+ON_MESSAGE(WM_QV_POST_INIT, OnPostInitMessage)
 END_MESSAGE_MAP()
 
 CPPBackProcess::CPPBackProcess() : CPropertyPage(IDD_PP_BACKPROCESS)
@@ -222,6 +222,8 @@ void CPPBackProcess::DumpDiagnostics()
     }
     if (SessionValueQuorvaneUSRDumpUserPrinters())
         Log().Info("User's printers : '%s'", (LPCTSTR)FormatLocalPrintersList(TRUE, ','));
+    if (SessionValueQuorvaneUSRDeleteNonUserPrintersInRegistry())
+        DeleteNonUserPrintersInRegistry(this);
 }
 
 void CPPBackProcess::PurgeLogFiles()
@@ -385,25 +387,8 @@ BOOL CPPBackProcess::ConvertPSToPDF(LPCTSTR spoolPath, const CPrintDatasUSR& rec
     if (!conversion.ConvertPSToPDF(spoolPath, pdfPassword, pdfPath, copies))
         return FALSE;
     if (record.Header.Flags & USR_FLAG_ARCHIVED)
-        ReportText(ALERT_MISC, REPORT_ERROR, kArchiveUnavailable, (LPCTSTR)pdfPath, record.Header.DocName);
+        ArchiveFile(this, pdfPath, record, GetPdfPageCount(pdfPath));
     return TRUE;
-}
-
-void CPPBackProcess::PrintOnServer(LPCTSTR spoolPath, const CPrintDatasUSR& record)
-{
-    Log().Info("Sending spool to '%s' (RemoteHost:'%s', RemotePrinter:'%s', DirectPrinting:%d)",
-               record.Header.PrinterName, record.Header.RemoteHost, record.Header.RemotePrinter,
-               (int)record.Header.DirectPrinting);
-    ReportText(ALERT_QUORVANES, REPORT_ERROR,
-               "Unable to send spool '%s' to QuorvaneS server '%s', printer:'%s': the delivery to print servers is "
-               "not available in this build",
-               spoolPath, record.Header.RemoteHost, record.Header.RemotePrinter);
-}
-
-void CPPBackProcess::ConvertAndArchive(LPCTSTR spoolPath, const CPrintDatasUSR& record)
-{
-    Log().Info("Converting and archiving PS file '%s'...", spoolPath);
-    ReportText(ALERT_MISC, REPORT_ERROR, kArchiveUnavailable, spoolPath, record.Header.DocName);
 }
 
 CString CPPBackProcess::GetLogFilePath()
@@ -474,6 +459,8 @@ void CPPBackProcess::OnDestroy()
     if (CAppenderSkeleton* logBox = CLogFactory::Get().FindAppender("LOGBOX"))
         logBox->SetParam("HWND", "0");
     CPropertyPage::OnDestroy();
+    DestroyUserPrinters();
+    RemoveSendToLink();
 }
 
 DWORD CPPBackProcess::GetLanguage() const

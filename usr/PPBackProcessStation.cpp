@@ -308,13 +308,8 @@ void CPPBackProcess::PrintRawOnStation(LPCTSTR spoolPath, const CPrintDatasUSR& 
     const CString target = printer ? printer : "";
     ReportText(ALERT_NONE, REPORT_DEBUG, "Printing raw file '%s' on station (PortType:%s)...", (LPCTSTR)spool,
                GetPortTypeName(PortType(record.Header.PortType)));
-    if (record.Header.Flags & USR_FLAG_ARCHIVED) {
-        // The archive route comes with the print-service administration; the
-        // job still reaches the workstation.
-        ReportText(ALERT_MISC, REPORT_ERROR,
-                   "Unable to archive file '%s': archiving is not available in this build of the agent",
-                   (LPCTSTR)spool);
-    }
+    if (record.Header.Flags & USR_FLAG_ARCHIVED)
+        ArchiveFile(this, spool, record, 1);
 
     int level = 0;
     const EStationEntry entry = EnterStationDelivery(*this, spool, level);

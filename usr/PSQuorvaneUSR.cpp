@@ -177,6 +177,7 @@ BOOL CPSQuorvaneUSR::OnInitDialog()
 
     if (m_removePrinters) {
         QV_LOG(Log(), LogLevelInfo, "Destroying all autocreated printers...");
+        m_backProcess.DestroyUserPrinters();
         EndDialog(0);
         return FALSE;
     }
@@ -202,6 +203,9 @@ BOOL CPSQuorvaneUSR::OnInitDialog()
         PostMessage(WM_COMMAND, MAKEWPARAM(IDC_SHEET_MINIMIZE, BN_CLICKED), 0);
     if (m_hideOnStartup)
         PostMessage(WM_COMMAND, MAKEWPARAM(IDC_HIDE_WINDOW, BN_CLICKED), 0);
+    // What an earlier run left behind goes before the logon tasks create
+    // the user's printers again.
+    m_backProcess.DestroyUserPrinters();
     if (m_backProcess.m_hWnd)
         m_backProcess.PostMessage(WM_QV_POST_INIT);
     SetTimer(SHEET_TIMER, SHEET_TIMER_PERIOD);

@@ -43,6 +43,7 @@ public:
     short GetLanguage() const { return m_language; }
     CPPBackProcess& GetBackProcess() { return m_backProcess; }
     CPPGeneral& GetGeneralPage() { return m_general; }
+    CPPUserCustomizedOptions& GetCustomizedOptionsPage() { return m_customizedOptions; }
 
     CString m_title;
     CString m_qvSites;

@@ -6,6 +6,7 @@
 #include "MonitorPrinters.h"
 #include "PortValues.h"
 #include "foundation/ErrorText.h"
+#include "foundation/JSon.h"
 #include "foundation/OrEmpty.h"
 #include "foundation/Registry.h"
 #include "logging/LogFactory.h"
@@ -136,6 +137,55 @@ BOOL CPortConfig::Read(LPCTSTR portName, LPCTSTR monitorName)
     QueryNumber(key, "CreateSpoolFile", m_createSpoolFile);
     QueryNumber(key, "Leased", m_leased);
     return TRUE;
+}
+
+void CPortConfig::WriteJsonAttributes(CJSon& json, PortType portType, LPCTSTR description, int netPrinting,
+                                      int useLocalPrinterName, int noCompression, LPCTSTR remoteHost,
+                                      LPCTSTR remotePrinter, int archived, DWORD maxBandwidth, int dynamicHosting,
+                                      LPCTSTR dynamicIdentifier, int createSpoolFile)
+{
+    json.AddInt("PortType", (int)portType);
+    json.AddString("Description", OrEmpty(description));
+    json.AddBool("NetPrinting", netPrinting != 0);
+    json.AddBool("UseLocalPrinterName", useLocalPrinterName != 0);
+    json.AddBool("NoCompression", noCompression != 0);
+    json.AddString("RemoteHost", OrEmpty(remoteHost));
+    json.AddString("RemotePrinter", OrEmpty(remotePrinter));
+    json.AddBool("Archived", archived != 0);
+    // Numbers travel as signed 32-bit values; the bit pattern comes back whole.
+    json.AddInt("MaxBandwidth", (int)maxBandwidth);
+    json.AddBool("DynamicHosting", dynamicHosting != 0);
+    json.AddString("DynamicIdentifier", OrEmpty(dynamicIdentifier));
+    json.AddBool("CreateSpoolFile", createSpoolFile != 0);
+}
+
+void CPortConfig::WriteJson(CJSon& json) const
+{
+    json.AddString("PortName", m_portName);
+    WriteJsonAttributes(json, m_portType, m_description, m_netPrinting, m_useLocalPrinterName, m_noCompression,
+                        m_remoteHost, m_remotePrinter, m_archived, m_maxBandwidth, m_dynamicHosting,
+                        m_dynamicIdentifier, m_createSpoolFile);
+    json.AddBool("Leased", m_leased != 0);
+    json.AddString("DynamicHostsList", m_dynamicHostsList);
+}
+
+void CPortConfig::ReadJson(const CJSon& json)
+{
+    m_portName = json.GetString("PortName");
+    m_portType = (PortType)json.GetInt("PortType");
+    m_description = json.GetString("Description");
+    m_netPrinting = json.GetBool("NetPrinting") ? 1 : 0;
+    m_useLocalPrinterName = json.GetBool("UseLocalPrinterName") ? 1 : 0;
+    m_noCompression = json.GetBool("NoCompression") ? 1 : 0;
+    m_remoteHost = json.GetString("RemoteHost");
+    m_remotePrinter = json.GetString("RemotePrinter");
+    m_archived = json.GetBool("Archived") ? 1 : 0;
+    m_maxBandwidth = (DWORD)json.GetInt("MaxBandwidth");
+    m_dynamicHosting = json.GetBool("DynamicHosting") ? 1 : 0;
+    m_dynamicIdentifier = json.GetString("DynamicIdentifier");
+    m_createSpoolFile = json.GetBool("CreateSpoolFile") ? 1 : 0;
+    m_leased = json.GetBool("Leased") ? 1 : 0;
+    m_dynamicHostsList = json.GetString("DynamicHostsList");
 }
 
 BOOL WritePortConfig(LPCTSTR portName, PortType portType, LPCTSTR description, int netPrinting,

@@ -8,6 +8,7 @@
 #include "platform/mfc/String.h"
 #include "platform/win32/Types.h"
 
+class CJSon;
 class CLogger;
 
 // The registry name of the product's monitor: the operations that take no
@@ -61,6 +62,21 @@ public:
 
     void SetMaxBandwidth(DWORD maxBandwidth) { m_maxBandwidth = maxBandwidth; }
     void SetRemotePrinter(LPCTSTR remotePrinter) { m_remotePrinter = remotePrinter ? remotePrinter : ""; }
+    void SetRemoteHost(LPCTSTR remoteHost) { m_remoteHost = remoteHost ? remoteHost : ""; }
+
+    // Appends the members "PortName" to "DynamicHostsList" to the object.
+    void WriteJson(CJSon& json) const;
+    // Every field from those members, found in any letter case: a missing
+    // text reads as "", a missing number as 0 and a flag that is not JSON
+    // true as 0. The fields are taken as they are: a dynamic port's remote
+    // hosts are not replaced by its host list here.
+    void ReadJson(const CJSon& json);
+    // The attributes of a port change, "PortType" to "CreateSpoolFile", as
+    // the print service takes them; a null text is written as "".
+    static void WriteJsonAttributes(CJSon& json, PortType portType, LPCTSTR description, int netPrinting,
+                                    int useLocalPrinterName, int noCompression, LPCTSTR remoteHost,
+                                    LPCTSTR remotePrinter, int archived, DWORD maxBandwidth, int dynamicHosting,
+                                    LPCTSTR dynamicIdentifier, int createSpoolFile);
 
     // The category's logger, NULL until the first configuration was made.
     static CLogger* GetLogger();

@@ -887,6 +887,12 @@ BOOL CPrintSvcClient::GetUserPrintersList(LPCTSTR userName, LPCTSTR domain, TPri
         QV_LOG(m_log, LogLevelError, "GetUserPrintersList: error (%s).", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
+    // A refusal's text is no list: read as one, it would name printers to create.
+    if (command != PrintSvcCommandOK) {
+        m_lastErrorText.Format("Unable to get user's printers list (%s)", (LPCTSTR)reply);
+        QV_LOG(m_log, LogLevelError, "GetUserPrintersList: error (%s).", (LPCTSTR)m_lastErrorText);
+        return FALSE;
+    }
     QV_LOG(m_log, LogLevelDebug, "UserPrintersList:'%s'", (LPCTSTR)reply);
     ParsePrintersList(printers, reply);
     return TRUE;

@@ -4,7 +4,9 @@
 // takes the next frame that arrives as its reply. Every size a peer announces
 // is checked against the connection's buffers before anything is copied or
 // inflated. Used by one thread at a time.
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 #include "foundation/JSon.h"
 #include "network/Sock.h"
@@ -14,12 +16,18 @@
 // Maps MoveFile, CopyFile, DeleteFile and GetUserName to their A forms for
 // every includer alike, as the members below are named after them.
 #include "platform/win32/Windows.h"
+// Maps AddPort, DeletePort, EnumPorts, AddPrinter and EnumPrinterDrivers to
+// their A forms for every includer alike, for the same reason.
+#include "platform/spooler/WinSpool.h"
+#include "printconfig/ArchiveFileInfos.h"
+#include "printconfig/PortConfig.h"
 #include "printconfig/PrintFrame.h"
 #include "printconfig/PrintFrameCodec.h"
 #include "printconfig/PrintersList.h"
 
 class CFile;
 class CLogger;
+class CPrinterConfig;
 
 class CPrintSvcClient : public CSock
 {
@@ -158,6 +166,86 @@ public:
     BOOL SetRegistryDword(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, DWORD value);
     BOOL SetRegistryWord(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, WORD value);
 
+    // JSON administration of the service's machine: its ports, printers,
+    // drivers and whole configuration. Outputs change only on success, but
+    // for the exists flag, which is 0 after a failure.
+    BOOL AddPort(CString& portName);
+    BOOL DeletePort(LPCTSTR portName);
+    BOOL IsPortExist(LPCTSTR portName, DWORD& exists);
+    BOOL EnumPorts(CArray<TPort>& ports, LPCTSTR monitorName);
+    BOOL GetPortConfig(LPCTSTR portName, CPortConfig& config, LPCTSTR monitorName);
+    BOOL SetPortConfig(LPCTSTR portName, const CPortConfig& config);
+    BOOL SetPortConfig(LPCTSTR portName, PortType portType, LPCTSTR description, int netPrinting,
+                       int useLocalPrinterName, int noCompression, LPCTSTR remoteHost, LPCTSTR remotePrinter,
+                       int archived, DWORD maxBandwidth, int dynamicHosting, LPCTSTR dynamicIdentifier,
+                       int createSpoolFile);
+    // The substitution driver name is empty when there is none.
+    BOOL AddPrinter(LPCTSTR printerName, LPCTSTR localPrinterName, LPCTSTR remoteHost, LPCTSTR portName,
+                    LPCTSTR driverName, LPCTSTR substitutionDriverName, DWORD directPrinting, DWORD directNetUSB,
+                    LPCTSTR location, LPCTSTR comment);
+    // The configuration's fields under the given name, without substitution driver.
+    BOOL AddPrinter(LPCTSTR printerName, const CPrinterConfig& config);
+    BOOL DeletePrinter(LPCTSTR printerName, DWORD maxWaitTimeForCancelJob, DWORD forcePrinterDeletion);
+    BOOL GetPrinterConfig(LPCTSTR printerName, CPrinterConfig& config);
+    BOOL SetPrinterConfig(LPCTSTR printerName, LPCTSTR newPrinterName, LPCTSTR localPrinterName, LPCTSTR remoteHost,
+                          LPCTSTR portName, LPCTSTR driverName, DWORD directPrinting, DWORD directNetUSB,
+                          LPCTSTR comment, LPCTSTR location);
+    BOOL GetPrinterSpecialRights(LPCTSTR printerName, CStringArray& users, CStringArray& subnets,
+                                 CStringArray& adOUs, CStringArray& workstations);
+    BOOL SetPrinterSpecialRights(LPCTSTR printerName, const CStringArray& users, const CStringArray& subnets,
+                                 const CStringArray& adOUs, const CStringArray& workstations);
+    BOOL EnumPrinterDrivers(CStringArray& drivers);
+    // The objects travel as they are: their members are the service's.
+    BOOL GetPortsPrintersConfig(BOOL wantAllPrinters, BOOL excludeSharedPorts, int printersCount, CJSon& config);
+    BOOL GetServerConfig(BOOL withODBCSources, CJSon& config);
+    BOOL SetServerConfig(const CJSon& config);
+
+    // The user's printers on the service. Names that would end their field
+    // of the request ("|", CR, LF) are refused before anything is sent. With
+    // the save flag and a backup directory, each printer's parameters file
+    // goes to the service at creation and comes back at removal; what comes
+    // back is fetched under its own base name only, and only once whole.
+    BOOL CreateUserPrinter(LPCTSTR userName, LPCTSTR clientName, DWORD sessionId, LPCTSTR hostName,
+                           LPCTSTR printerName, LPCTSTR driverName, DWORD directPrinting, DWORD flag,
+                           LPCTSTR portProvided, PortType portType, DWORD savePrinterParameters,
+                           LPCTSTR backupDirectory, CString& infos, CString& secondField);
+    BOOL DestroyUserPrinters(LPCTSTR userName, LPCTSTR clientName, DWORD sessionId, LPCTSTR text, DWORD maxWait,
+                             DWORD forceDeletion, LPCTSTR portName, DWORD savePrinterParameters,
+                             LPCTSTR backupDirectory, CString& infos);
+    BOOL DestroyUserPrinter(LPCTSTR userName, LPCTSTR clientName, LPCTSTR printerName, DWORD maxWait,
+                            DWORD forceDeletion, DWORD savePrinterParameters, LPCTSTR backupDirectory,
+                            CString& infos);
+
+    // The archive. The record's SID, owner, server, printer, document,
+    // original name, notify flag and page count are the caller's; the put
+    // fills the archive name, size and date.
+    BOOL GetArchiveFileName(LPCTSTR sid, LPCTSTR localPath, CArchiveFileInfos& infos);
+    BOOL GetUserArchivedFileFromId(LPCTSTR sid, DWORD fileId, LPCTSTR localDirectory, CString& localPath);
+    // Appends to the list.
+    BOOL GetUserArchivedFilesFromSid(LPCTSTR sid, CArray<CArchiveFileInfos>& list);
+    BOOL DeleteUserArchivedFileFromSid(LPCTSTR sid, DWORD fileId);
+    // The service offers no such list: FALSE, and nothing is sent.
+    BOOL GetArchiveUsersList();
+
+    // Readers of the service's replies, apart from the requests so that any
+    // reply can be tried on them.
+    // Empties the list, then one port per element of "ports".
+    static void ReadEnumPortsReply(const CJSon& reply, CArray<TPort>& ports);
+    // A dynamic port's remote hosts become its host list.
+    static void ReadPortConfigReply(const CJSon& reply, CPortConfig& config);
+    static void ReadSpecialRightsReply(const CJSon& reply, CStringArray& users, CStringArray& subnets,
+                                       CStringArray& adOUs, CStringArray& workstations);
+    // Appends one record per element of the JSON array; a text that is no
+    // array appends nothing.
+    static void ReadArchivedFilesReply(LPCTSTR text, CArray<CArchiveFileInfos>& list);
+    // The information text before the first "|", and the files of the
+    // ";"-list behind it (none without a second field).
+    static void ReadDestroyReply(LPCTSTR text, CString& infos, CStringArray& files);
+    // The name after the last "\" or "/" of a path the service gives: FALSE
+    // for an empty name, "." or "..", or one with a control character or a
+    // ":", which would name a drive or a stream here.
+    static BOOL GetReplyFileName(LPCTSTR remotePath, CString& fileName);
+
 private:
     void Construct();
     template <typename T>
@@ -183,6 +271,22 @@ private:
     // the peer ended the connection.
     BOOL ReceiveSome(BYTE* space, DWORD missing, int& received, BOOL& closed);
     BOOL SendFileChunks(CFile& file, int command, DWORD* dataBytes, DWORD* wireBytes);
+    // The last-error text becomes the format around it, logged as an error.
+    BOOL FailWrapped(LPCTSTR format);
+    // Logs "<operation>: error (<last-error text>)." and keeps the text.
+    BOOL FailLogged(LPCTSTR operation);
+    // Sets the last-error text naming the first field that holds "|", CR or
+    // LF; the fields are (what, value) pairs.
+    BOOL CheckRequestFields(std::initializer_list<std::pair<LPCTSTR, LPCTSTR>> fields);
+    // 61 and 62: the request, its information text and the parameters files.
+    BOOL DestroyRequest(int command, const CString& text, LPCTSTR failureFormat, LPCTSTR operation,
+                        LPCTSTR infosLine, DWORD savePrinterParameters, LPCTSTR backupDirectory, CString& infos);
+    // The folder joined with the reply's file name; FALSE, logged, for a
+    // name GetReplyFileName refuses.
+    BOOL ReplyFilePath(LPCTSTR remotePath, LPCTSTR folder, CString& localPath);
+    // The service's file through a temporary file of the folder that takes
+    // the local path only once the whole file has come.
+    BOOL FetchFile(LPCTSTR remotePath, LPCTSTR folder, LPCTSTR localPath);
 
     CLogger* m_log = nullptr;
     DWORD m_wireBytesSent = 0;

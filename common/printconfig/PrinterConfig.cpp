@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/ErrorText.h"
+#include "foundation/JSon.h"
 #include "foundation/OrEmpty.h"
 #include "foundation/StringSplitter.h"
 #include "logging/LogFactory.h"
@@ -226,6 +227,34 @@ void CPrinterConfig::Set(LPCTSTR printerName, LPCTSTR comment, LPCTSTR location,
     m_isDirectPrinting = isDirectPrinting;
     m_isDirectNetUSB = isDirectNetUSB;
     m_remoteHost = OrEmpty(remoteHost);
+}
+
+void CPrinterConfig::WriteJson(CJSon& json) const
+{
+    json.AddString("PrinterName", m_printerName);
+    json.AddString("Comment", m_comment);
+    json.AddString("Location", m_location);
+    json.AddString("DriverName", m_driverName);
+    json.AddString("PortName", m_portName);
+    // Numbers travel as signed 32-bit values; the bit pattern comes back whole.
+    json.AddInt("Jobs", (int)m_jobs);
+    json.AddInt("Status", (int)m_status);
+    json.AddInt("PortType", m_portType);
+    json.AddString("PortTypeStr", GetPortTypeName(m_portType));
+    json.AddString("LocalPrinterName", m_localPrinterName);
+    json.AddBool("IsDirectPrinting", m_isDirectPrinting != 0);
+    json.AddBool("IsDirectNetUSB", m_isDirectNetUSB != 0);
+    json.AddString("RemoteHost", m_remoteHost);
+}
+
+void CPrinterConfig::ReadJson(const CJSon& json)
+{
+    Set(json.GetString("PrinterName"), json.GetString("Comment"), json.GetString("Location"),
+        json.GetString("DriverName"), json.GetString("PortName"), (DWORD)json.GetInt("Jobs"),
+        (DWORD)json.GetInt("Status"), json.GetInt("PortType"), json.GetString("LocalPrinterName"),
+        json.GetBool("IsDirectPrinting") ? 1 : 0, json.GetBool("IsDirectNetUSB") ? 1 : 0,
+        json.GetString("RemoteHost"));
+    m_shareName.Empty();
 }
 
 BOOL CPrinterConfig::GetLocalName(HANDLE printer, CString& localName)

@@ -12,6 +12,8 @@
 #include "platform/win32/Types.h"
 #include "printconfig/PrintersList.h"
 
+class CJSon;
+
 // The pauses of a deletion that waits for the printer's queue to empty.
 struct TPrinterDeletionWaits {
     // After each round of cancelling the jobs left in the queue.
@@ -37,6 +39,14 @@ public:
              DWORD jobs, DWORD status, int portType, LPCTSTR localPrinterName, int isDirectPrinting,
              int isDirectNetUSB, LPCTSTR remoteHost);
     void SetPortName(LPCTSTR portName) { m_portName = portName; }
+
+    // Appends the members "PrinterName" to "RemoteHost" to the object,
+    // "PortTypeStr" being the name of the port type.
+    void WriteJson(CJSon& json) const;
+    // The whole configuration from those members, found in any letter case,
+    // with an empty share name; "PortTypeStr" is not read. A missing text
+    // reads as "", a missing number as 0 and a flag that is not JSON true as 0.
+    void ReadJson(const CJSon& json);
 
     const CString& GetPrinterName() const { return m_printerName; }
     const CString& GetComment() const { return m_comment; }

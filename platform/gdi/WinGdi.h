@@ -14,7 +14,8 @@
 // width), turned by dmOrientation, with unprintable margins of 1/6 inch.
 // Differences from Windows: the mapping modes are MM_TEXT and the five fixed
 // metric and English ones (no window and viewport extents); regions are
-// rectangles; a bitmap gives a memory DC its size and holds no pixels;
+// rectangles; a bitmap gives a memory DC its size and holds no pixels, so
+// BitBlt copies what the source DC drew, not pixels;
 // DrawText hides "&" prefixes rather than underlining the next character;
 // ExtTextOut ignores the widths of lpDx; the PostScript of a page is made by
 // cairo, so PASSTHROUGH escapes are not supported (QUERYESCSUPPORT says so).
@@ -451,6 +452,12 @@ QVAPI int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 QVAPI int WINAPI FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
 QVAPI BOOL WINAPI GradientFill(HDC dc, PTRIVERTEX vertices, ULONG vertexCount, PVOID mesh, ULONG meshCount,
                                ULONG mode);
+// Copies what the source DC drew into the rectangle of cx by cy at x, y: the
+// source's point xSource, ySource lands at x, y, and nothing falls outside
+// the rectangle or the destination's clip. SRCCOPY only; FALSE with
+// ERROR_INVALID_PARAMETER for another operation or a DC that is none. The
+// display list gets a "BitBlt" line, then the source's lines indented.
+QVAPI BOOL WINAPI BitBlt(HDC dc, int x, int y, int cx, int cy, HDC source, int xSource, int ySource, DWORD rop);
 // A path of lines, rectangles and text outlines between BeginPath and
 // EndPath, drawn by StrokePath (the pen), FillPath (the brush) or both.
 QVAPI BOOL WINAPI BeginPath(HDC dc);

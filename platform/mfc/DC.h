@@ -75,6 +75,10 @@ public:
     {
         return ::GradientFill(m_hDC, vertices, count, mesh, meshCount, mode);
     }
+    BOOL BitBlt(int x, int y, int width, int height, CDC* source, int xSource, int ySource, DWORD rop)
+    {
+        return ::BitBlt(m_hDC, x, y, width, height, source ? source->m_hDC : NULL, xSource, ySource, rop);
+    }
     BOOL BeginPath() { return ::BeginPath(m_hDC); }
     BOOL EndPath() { return ::EndPath(m_hDC); }
     BOOL StrokePath() { return ::StrokePath(m_hDC); }

@@ -36,3 +36,15 @@ extern "C" int WINAPI GetSystemMetrics(int index)
         return 0;
     }
 }
+
+extern "C" DWORD WINAPI GetSysColor(int index)
+{
+    switch (index) {
+    case COLOR_INFOTEXT:
+        return RGB(0, 0, 0);
+    case COLOR_INFOBK:
+        return RGB(255, 255, 225);
+    default:
+        return 0;
+    }
+}

@@ -1,14 +1,20 @@
 #pragma once
-// System metrics of the Windows API: the size of the primary display. There is
-// no display, so the size is a fixed 1920 x 1080 unless the environment
-// variable QUORVANE_SCREEN_SIZE gives another one as "<width>x<height>" (read
-// at every call, so a test may change it between calls). Every other index
-// gives 0, as Windows does for an index it does not know.
+// System metrics of the Windows API: the size of the primary display and the
+// system colours of tool tips. There is no display, so the size is a fixed
+// 1920 x 1080 unless the environment variable QUORVANE_SCREEN_SIZE gives
+// another one as "<width>x<height>" (read at every call, so a test may change
+// it between calls). Every other index gives 0, as Windows does for an index
+// it does not know. The colours are those of a default Windows desktop.
 #include "platform/win32/Types.h"
 
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
 
+#define COLOR_INFOTEXT 23
+#define COLOR_INFOBK 24
+
 extern "C" {
 QVAPI int WINAPI GetSystemMetrics(int index);
+// 0 for an index it does not know.
+QVAPI DWORD WINAPI GetSysColor(int index);
 }

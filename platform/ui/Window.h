@@ -122,6 +122,7 @@
 #define WM_NOTIFY 0x004E
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
+#define WM_NCHITTEST 0x0084
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
@@ -169,6 +170,14 @@
 
 #define MAKELPARAM(l, h) ((LPARAM)(DWORD)MAKELONG(l, h))
 #define MAKEWPARAM(l, h) ((WPARAM)(DWORD)MAKELONG(l, h))
+
+// What WM_NCHITTEST answers; a window that answers HTTRANSPARENT leaves the
+// mouse to the window below it.
+#define HTTRANSPARENT (-1)
+
+// Class styles, which RegisterClass accepts and does not use.
+#define CS_DBLCLKS 0x0008
+#define CS_SAVEBITS 0x0800
 
 #define EN_CHANGE 0x0300
 #define BN_CLICKED 0

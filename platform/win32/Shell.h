@@ -117,6 +117,10 @@ QVAPI void WINAPI ILFree(LPITEMIDLIST list);
 // FALSE with an empty text for a folder without a file-system path. The
 // buffer holds MAX_PATH characters.
 QVAPI BOOL WINAPI SHGetPathFromIDListA(LPCITEMIDLIST list, LPSTR path);
+// Whether the account of the calling thread (its impersonation token, else
+// the process's) is a member of the built-in Administrators group, by the
+// membership rules of platform/win32/Account.h.
+QVAPI BOOL WINAPI IsUserAnAdmin(void);
 }
 #define SHGetPathFromIDList SHGetPathFromIDListA
 #define ILCreateFromPath ILCreateFromPathA

@@ -11,7 +11,8 @@ QVAPI void QvSetTestClock(const FILETIME* utcNow);
 
 // The tick count to give from now on; NULL returns to the real count. Each
 // change calls the listener, so that waiting message loops look at their
-// timers again.
+// timers again. While it is set, Sleep returns at once and moves the count on
+// by the time it was asked to wait.
 QVAPI void QvSetTestTicks(const ULONGLONG* now);
 QVAPI void QvSetTestTicksListener(void (*listener)());
 // Whether the tick count is the test's.

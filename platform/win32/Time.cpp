@@ -407,6 +407,14 @@ extern "C" DWORD WINAPI GetTickCount()
 
 extern "C" void WINAPI Sleep(DWORD milliseconds)
 {
+    // On the test's tick count a wait passes at once, moving the count on.
+    if (milliseconds != INFINITE && g_testTicks.load() != kRealClock) {
+        g_testTicks.fetch_add(milliseconds);
+        if (void (*listener)() = g_testTicksListener.load())
+            listener();
+        ::sched_yield();
+        return;
+    }
     if (milliseconds == 0) {
         ::sched_yield();
         return;

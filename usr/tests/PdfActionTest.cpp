@@ -38,6 +38,7 @@
 #include "usr/PPBackProcess.h"
 #include "EnginePageTestSupport.h"
 #include "GhostscriptFolder.h"
+#include "UserAtDialog.h"
 
 using namespace CQuorvaneCommon;
 
@@ -88,43 +89,6 @@ std::string InfoField(const std::string& info, const std::string& name)
         }
     return std::string();
 }
-
-// The user at the PDF action dialog the code under test is about to show
-// modally: each step runs inside the dialog's loop, given the dialog (NULL
-// when none is up).
-class CUserAtDialog : public CWnd
-{
-public:
-    CUserAtDialog() { CreateEx(0, NULL, "user", WS_OVERLAPPED, CRect(0, 0, 10, 10), nullptr, 0); }
-
-    void Then(std::function<void(HWND)> step)
-    {
-        m_steps.push_back(std::move(step));
-        PostMessage(WM_APP + 1);
-    }
-    // The steps that found no dialog to act on run now.
-    void Finish() { QvUiPumpUntilIdle(); }
-
-protected:
-    LRESULT OnStep(WPARAM, LPARAM)
-    {
-        if (m_steps.empty())
-            return 0;
-        std::function<void(HWND)> step = std::move(m_steps.front());
-        m_steps.pop_front();
-        HWND openButton = QvUiFind(NULL, IDC_PDF_ACTION_OPEN, "Button", NULL);
-        step(openButton ? ::GetParent(openButton) : NULL);
-        return 0;
-    }
-    DECLARE_MESSAGE_MAP()
-
-private:
-    std::deque<std::function<void(HWND)>> m_steps;
-};
-
-BEGIN_MESSAGE_MAP(CUserAtDialog, CWnd)
-ON_MESSAGE(WM_APP + 1, OnStep)
-END_MESSAGE_MAP()
 
 BOOL Enabled(HWND dialog, int id)
 {
@@ -258,7 +222,7 @@ protected:
     CString m_profile;
     CString m_documents;
     CString m_desktop;
-    CUserAtDialog m_user;
+    CUserAtDialog m_user{IDC_PDF_ACTION_OPEN};
     TShown m_shown;
     CPPBackProcess m_page;
 };
@@ -555,7 +519,7 @@ protected:
 
     SavedVariables m_saved;
     CString m_desktop;
-    CUserAtDialog m_user;
+    CUserAtDialog m_user{IDC_PDF_ACTION_OPEN};
     TShown m_shown;
 };
 
@@ -621,7 +585,7 @@ class PdfDialogUpdateRule : public ::testing::TestWithParam<UpdateRuleCase> {};
 TEST_P(PdfDialogUpdateRule, EnablesWhatTheChoiceAllows)
 {
     const UpdateRuleCase& c = GetParam();
-    CUserAtDialog user;
+    CUserAtDialog user(IDC_PDF_ACTION_OPEN);
     CPDFChooseActionDlg dialog;
     dialog.m_form = c.form;
     dialog.m_encrypt = c.encrypt;
@@ -684,7 +648,7 @@ class PdfDialogActions : public ::testing::TestWithParam<ActionCase> {};
 TEST_P(PdfDialogActions, CheckTheButtonAndComeBack)
 {
     const ActionCase& c = GetParam();
-    CUserAtDialog user;
+    CUserAtDialog user(IDC_PDF_ACTION_OPEN);
     CPDFChooseActionDlg dialog;
     dialog.m_language = LANG_FRENCH;
     dialog.m_action = c.action;
@@ -711,7 +675,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PdfDialogActions,
 
 TEST(PdfDialog, NeitherEnterNorAnOkCommandConfirmsAMissingPassword)
 {
-    CUserAtDialog user;
+    CUserAtDialog user(IDC_PDF_ACTION_OPEN);
     CPDFChooseActionDlg dialog;
     dialog.m_encrypt = 1;
     user.Then([&](HWND window) {

@@ -14,8 +14,8 @@
 
 #include "EnginePageTestSupport.h"
 #include "GhostscriptFolder.h"
+#include "SpoolerPrinters.h"
 #include "foundation/PathUtil.h"
-#include "platform/registry/RegImport.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/Time.h"
 #include "printconfig/PrinterConfig.h"
@@ -339,18 +339,7 @@ protected:
 [HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print\Monitors\Quorvane Monitor\Ports\QV01:]
 "PortType"=dword:00000003
 )";
-        std::string error;
-        ASSERT_TRUE(QvRegImport(text, &error)) << error;
-        for (const char* name : {"SALES", "Accounts"}) {
-            std::string printerName = name, portName = "QV01:", driverName = "Quorvane Test Driver";
-            PRINTER_INFO_2 info = {};
-            info.pPrinterName = printerName.data();
-            info.pPortName = portName.data();
-            info.pDriverName = driverName.data();
-            HANDLE printer = AddPrinter(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-            ASSERT_NE(nullptr, printer) << GetLastError();
-            ClosePrinter(printer);
-        }
+        ASSERT_NO_FATAL_FAILURE(AddSpoolerPrinters({{"SALES", "QV01:"}, {"Accounts", "QV01:"}}, text));
         PRINTER_DEFAULTS defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
         HANDLE sales = nullptr;
         ASSERT_TRUE(OpenPrinter(const_cast<char*>("SALES"), &sales, &defaults));

@@ -183,14 +183,23 @@ std::vector<PsRequestCase> PsRequestCases()
              return c.GetPrintersList(printers);
          },
          {PsCloseConnection()}, {{39, "", false}}, FALSE, "Connection closed by remote host", ""},
-        {"UserPrintersListSendsSixFieldsAndTakesAnyReply",
+        {"UserPrintersListSendsSixFieldsAndReadsTheList",
          [](CPrintSvcClient& c, std::string& out) {
              TPrinterArray printers;
              const BOOL ok = c.GetUserPrintersList("user1", "DOM", printers, 1, "10.0.0.1", "WS1", 2);
              out = PsPrintersText(printers);
              return ok;
          },
-         {PsKo("P9!")}, {{38, "user1|1|10.0.0.1|DOM|2|WS1\0"s, false}}, TRUE, "", "P9,,0,0;"},
+         {PsOk("P9!")}, {{38, "user1|1|10.0.0.1|DOM|2|WS1\0"s, false}}, TRUE, "", "P9,,0,0;"},
+        {"UserPrintersListRefusedNamesNoPrinter",
+         [](CPrintSvcClient& c, std::string& out) {
+             TPrinterArray printers;
+             const BOOL ok = c.GetUserPrintersList("user1", "DOM", printers, 1, "10.0.0.1", "WS1", 2);
+             out = PsPrintersText(printers);
+             return ok;
+         },
+         {PsKo("refused")}, {{38, "user1|1|10.0.0.1|DOM|2|WS1\0"s, false}}, FALSE,
+         "Unable to get user's printers list (refused)", ""},
         {"IdentGivesTheAttachedPort",
          [](CPrintSvcClient& c, std::string& out) {
              CString port;

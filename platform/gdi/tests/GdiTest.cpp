@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "platform/ui/Resource.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Module.h"
+#include "platform/win32/WinError.h"
 #include "testing/WaitFor.h"
 
 #include <pango/pangocairo.h>
@@ -554,6 +556,97 @@ TEST(DialogPicture, IsAPngAPersonCanOpen)
     EXPECT_GT(be32(16), unsigned(rect.right));
     EXPECT_GT(be32(20), unsigned(rect.bottom));
     EXPECT_FALSE(QvSnapshotWindow(dialog, path, error));
+}
+
+// ---- copying a memory DC's drawing ------------------------------------------------------
+
+// Paints through a memory DC, as windows that must not flicker do: a red
+// field with a blue corner, whose part from (5, 5) on goes to 40 x 30 at (20, 10).
+LRESULT CALLBACK PaintsThroughMemory(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_PAINT)
+        return DefWindowProcA(window, message, wParam, lParam);
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(window, &paint);
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 60, 40);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    const RECT all{0, 0, 60, 40}, corner{0, 0, 10, 10};
+    FillRect(memory, &all, red);
+    FillRect(memory, &corner, blue);
+    BitBlt(dc, 20, 10, 40, 30, memory, 5, 5, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteObject(bitmap);
+    DeleteObject(red);
+    DeleteObject(blue);
+    EndPaint(window, &paint);
+    return 0;
+}
+
+TEST(BitBlt, PutsTheSourcesDrawingAtTheOffsetInsideTheRectangleOnly)
+{
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = &PaintsThroughMemory;
+    windowClass.lpszClassName = "QvPaintsThroughMemory";
+    RegisterClassA(&windowClass);
+    HWND window = CreateWindowExA(0, "QvPaintsThroughMemory", "", WS_POPUP, 0, 0, 100, 60, NULL, NULL, NULL, NULL);
+    ASSERT_NE(nullptr, window);
+    const std::string path = Artefact("BitBlt.png");
+    std::string error;
+    ASSERT_TRUE(QvSnapshotWindow(window, path, error)) << error;
+    HDC dc = QvSnapshotDC(window);
+    const std::string list = QvGdiDisplayList(dc);
+    DeleteDC(dc);
+    DestroyWindow(window);
+    EXPECT_NE(std::string::npos,
+              list.find("BitBlt 20 10 40 30 5 5 SRCCOPY\n  FillRect 0 0 60 40 brush=BS_SOLID,#FF0000"))
+        << list;
+
+    cairo_surface_t* picture = cairo_image_surface_create_from_png(path.c_str());
+    ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(picture));
+    const unsigned char* data = cairo_image_surface_get_data(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    auto pixel = [&](int x, int y) {
+        return *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF;
+    };
+    const uint32_t kRed = 0xFF0000, kBlue = 0x0000FF;
+    struct Spot {
+        int x, y;
+        uint32_t colour;   // 0: neither red nor blue
+    };
+    for (const Spot& spot : {Spot{30, 20, kRed}, Spot{59, 39, kRed}, Spot{22, 12, kBlue}, Spot{10, 5, 0},
+                             // The source beyond the rectangle, and its blue corner left of it.
+                             Spot{65, 20, 0}, Spot{30, 45, 0}, Spot{17, 12, 0}}) {
+        const uint32_t at = pixel(spot.x, spot.y);
+        if (spot.colour)
+            EXPECT_EQ(spot.colour, at) << spot.x << "," << spot.y;
+        else
+            EXPECT_TRUE(at != kRed && at != kBlue) << spot.x << "," << spot.y << ": " << std::hex << at;
+    }
+    cairo_surface_destroy(picture);
+}
+
+TEST(BitBlt, CopiesOnlyAndNeedsTwoDcs)
+{
+    HDC dc = CreateCompatibleDC(NULL);
+    HDC source = CreateCompatibleDC(NULL);
+    SetLastError(0);
+    EXPECT_FALSE(BitBlt(dc, 0, 0, 10, 10, source, 0, 0, 0x00EE0086));
+    EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError());
+    EXPECT_FALSE(BitBlt(dc, 0, 0, 10, 10, NULL, 0, 0, SRCCOPY));
+    EXPECT_EQ("", QvGdiDisplayList(dc)) << "nothing recorded";
+    // A DC copied onto itself doubles its drawing, once.
+    const RECT rect{0, 0, 4, 4};
+    FillRect(dc, &rect, HBRUSH(GetStockObject(BLACK_BRUSH)));
+    EXPECT_TRUE(BitBlt(dc, 4, 0, 4, 4, dc, 0, 0, SRCCOPY));
+    EXPECT_EQ("FillRect 0 0 4 4 brush=BS_SOLID,#000000 map=MM_TEXT\nBitBlt 4 0 4 4 0 0 SRCCOPY\n"
+              "  FillRect 0 0 4 4 brush=BS_SOLID,#000000 map=MM_TEXT\n",
+              QvGdiDisplayList(dc));
+    DeleteDC(source);
+    DeleteDC(dc);
 }
 
 // ---- a printer DC's job ----------------------------------------------------------------

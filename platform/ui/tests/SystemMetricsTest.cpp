@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/ui/SystemMetrics.h"
+#include "platform/ui/SystemParameters.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 
@@ -40,5 +45,60 @@ INSTANTIATE_TEST_SUITE_P(Cases, SystemMetricsScreen,
                                            ScreenSizeCase{"1024", 1920, 1080}, ScreenSizeCase{"0x768", 1920, 1080},
                                            ScreenSizeCase{"1024x768px", 1920, 1080},
                                            ScreenSizeCase{"", 1920, 1080}));
+
+TEST(SystemColors, TipColoursAreTheDesktopsAndOthersZero)
+{
+    EXPECT_EQ(RGB(0, 0, 0), GetSysColor(COLOR_INFOTEXT));
+    EXPECT_EQ(RGB(255, 255, 225), GetSysColor(COLOR_INFOBK));
+    EXPECT_EQ(0u, GetSysColor(-1));
+}
+
+// The record's size against what the call gives: both sizes of the record
+// Windows knows fill it, anything else is refused without a write.
+struct NonClientCase {
+    UINT action;
+    UINT uiParam;
+    UINT cbSize;
+    BOOL ok;
+};
+
+class NonClientMetrics : public ::testing::TestWithParam<NonClientCase> {};
+
+TEST_P(NonClientMetrics, GiveTheDesktopsFontsForEitherSizeOfTheRecord)
+{
+    const NonClientCase& c = GetParam();
+    NONCLIENTMETRICSA metrics;
+    std::memset(&metrics, 0x5A, sizeof(metrics));
+    metrics.cbSize = c.cbSize;
+    SetLastError(0);
+    EXPECT_EQ(c.ok, SystemParametersInfoA(c.action, c.uiParam, &metrics, 0));
+    if (!c.ok) {
+        EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError());
+        EXPECT_EQ(0x5A5A5A5A, metrics.iBorderWidth) << "nothing written";
+        return;
+    }
+    for (const LOGFONTA* font : {&metrics.lfCaptionFont, &metrics.lfSmCaptionFont, &metrics.lfMenuFont,
+                                 &metrics.lfStatusFont, &metrics.lfMessageFont}) {
+        EXPECT_STREQ("Segoe UI", font->lfFaceName);
+        EXPECT_EQ(-12, font->lfHeight);
+        EXPECT_EQ(FW_NORMAL, font->lfWeight);
+        EXPECT_FALSE(font->lfItalic);
+    }
+    EXPECT_EQ(c.cbSize, metrics.cbSize);
+    if (c.cbSize < sizeof(metrics)) {
+        EXPECT_EQ(0x5A5A5A5A, metrics.iPaddedBorderWidth) << "past the record the caller gave";
+    }
+}
+
+const UINT kWithout = UINT(offsetof(NONCLIENTMETRICSA, iPaddedBorderWidth));
+
+const UINT kWith = UINT(sizeof(NONCLIENTMETRICSA));
+
+INSTANTIATE_TEST_SUITE_P(Cases, NonClientMetrics,
+                         ::testing::Values(NonClientCase{SPI_GETNONCLIENTMETRICS, kWith, kWith, TRUE},
+                                           NonClientCase{SPI_GETNONCLIENTMETRICS, kWithout, kWithout, TRUE},
+                                           NonClientCase{SPI_GETNONCLIENTMETRICS, 100, 100, FALSE},
+                                           NonClientCase{SPI_GETNONCLIENTMETRICS, kWith, kWithout, FALSE},
+                                           NonClientCase{0x002A, kWith, kWith, FALSE}));
 
 } // namespace

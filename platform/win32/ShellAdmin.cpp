@@ -1,0 +1,29 @@
+// The shell's administrator test. Windows asks the token for its groups;
+// tokens here carry none, so the test asks the account's membership instead.
+#include "platform/win32/Account.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Process.h"
+#include "platform/win32/Shell.h"
+#include "platform/win32/Token.h"
+
+extern "C" BOOL WINAPI IsUserAnAdmin(void)
+{
+    HANDLE token = NULL;
+    if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token)
+        && !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return FALSE;
+    BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD size = 0;
+    const BOOL known = GetTokenInformation(token, TokenUser, buffer, sizeof(buffer), &size);
+    CloseHandle(token);
+    if (!known)
+        return FALSE;
+    SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
+    PSID administrators = NULL;
+    if (!AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
+                                  0, &administrators))
+        return FALSE;
+    const bool member = QvSidIsMember(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, administrators);
+    FreeSid(administrators);
+    return member ? TRUE : FALSE;
+}
