@@ -11,6 +11,7 @@
 #include "foundation/ShellLink.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/UiTest.h"
 #include "platform/win32/Locale.h"
 #include "platform/win32/Shell.h"
 #include "platform/win32/SystemVersion.h"
@@ -18,7 +19,9 @@
 #include "printconfig/PrinterConfig.h"
 #include "settings/QuorvaneSettings.h"
 #include "EnginePageTestSupport.h"
+#include "PrintServiceProcess.h"
 #include "SpoolerPrinters.h"
+#include "UserAtDialog.h"
 
 using namespace CQuorvaneCommon;
 
@@ -27,7 +30,10 @@ namespace {
 // Printers of "Quorvane Monitor" and one of another monitor, in this order.
 void AddPrinters()
 {
-    AddSpoolerPrinters({{"QV-Other", "OT01:"}, {"qv-LASER (from PC12)", "QV01:"}, {"QV-Laser 2", "QV01:"}});
+    AddSpoolerPrinters({{"QV-Other", "OT01:"},
+                        {"qv-LASER (from PC12)", "QV01:"},
+                        {"QV-Laser 2", "QV01:"},
+                        {"QV-Color (from PC12)", "QV01:"}});
 }
 
 struct NormalizeCase {
@@ -194,6 +200,93 @@ TEST_F(LogonTasksTest, NamedDefaultPrinterIsSetAsItIs)
     m_page->PostInitTasks();
 
     EXPECT_STREQ("QV-Laser 2", GetCurrentDefaultPrinter());
+}
+
+// A print server that lists one printer for the user, the same stand-in as the
+// local print service that creates it, and the spooler's printers the user
+// chooses the default among.
+class DefaultPrinterQuestion : public LogonTasksTest
+{
+protected:
+    void SetUp() override
+    {
+        LogonTasksTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_NO_FATAL_FAILURE(AddPrinters());
+        ASSERT_TRUE(m_service.Started());
+        CString local;
+        local.Format("0.0.0.0:%d", m_service.Port());
+        ASSERT_TRUE(RegSetHKLMQuorvaneSvcQVDListenAddr(local));
+        ASSERT_TRUE(RegSetHKLMQuorvaneUSRQuorvaneServers(m_service.Server()));
+        ASSERT_TRUE(RegSetHKLMQuorvaneUSRAutoCreatePrinters(1));
+        ASSERT_TRUE(RegSetHKLMQuorvaneUSRDefaultPrinterName("QV-Laser 2"));
+        ASSERT_TRUE(SetDefaultPrinter("QV-Other"));
+    }
+
+    void TearDown() override
+    {
+        m_user.Finish();
+        LogonTasksTest::TearDown();
+    }
+
+    PrintServiceProcess m_service{{"--user-printers", "Laser!!!Drv!0!!0!0!0!!0!"}};
+    // The list's label: the engine page has a combo box 1078 of its own.
+    CUserAtDialog m_user{1092};
+};
+
+TEST_F(DefaultPrinterQuestion, ChosenPrinterIsMadeTheDefaultAndRememberedWithoutItsClient)
+{
+    std::string caption, preselected;
+    m_user.Then([&](HWND dialog) {
+        ASSERT_TRUE(dialog);
+        char text[256] = "";
+        GetWindowTextA(dialog, text, sizeof text);
+        caption = text;
+        GetWindowTextA(GetDlgItem(dialog, 1078), text, sizeof text);
+        preselected = text;
+        EXPECT_TRUE(QvUiSelect(GetDlgItem(dialog, 1078), "QV-Color (from PC12)"));
+        QvUiClick(GetDlgItem(dialog, 1093));
+        QvUiClick(GetDlgItem(dialog, IDOK));
+    });
+
+    m_page->PostInitTasks();
+
+    EXPECT_EQ(1u, m_service.Requests(60).size()) << "the printer was created first";
+    EXPECT_EQ("Quorvane: Choose a default printer", caption);
+    EXPECT_EQ("QV-Other", preselected) << "the current default is offered";
+    EXPECT_STREQ("QV-Color (from PC12)", GetCurrentDefaultPrinter());
+    EXPECT_STREQ("QV-Color", RegGetHKCUQuorvaneUSRDefaultSystemPrinterName());
+    EXPECT_EQ(1, RegGetHKCUQuorvaneUSRDontAskForChooseDefaultPrinterForUser());
+}
+
+TEST_F(DefaultPrinterQuestion, UserWhoAskedNotToBeAskedGetsTheConfiguredDefault)
+{
+    ASSERT_TRUE(RegSetHKCUQuorvaneUSRDontAskForChooseDefaultPrinterForUser(1));
+    bool asked = false;
+    m_user.Then([&](HWND dialog) {
+        asked = dialog != NULL;
+        if (dialog)
+            QvUiClick(GetDlgItem(dialog, IDCANCEL));
+    });
+
+    m_page->PostInitTasks();
+
+    EXPECT_FALSE(asked);
+    EXPECT_STREQ("QV-Laser 2", GetCurrentDefaultPrinter());
+}
+
+TEST_F(DefaultPrinterQuestion, CancelledQuestionChangesNothing)
+{
+    m_user.Then([&](HWND dialog) {
+        ASSERT_TRUE(dialog);
+        QvUiClick(GetDlgItem(dialog, IDCANCEL));
+    });
+
+    m_page->PostInitTasks();
+
+    EXPECT_STREQ("QV-Other", GetCurrentDefaultPrinter());
+    EXPECT_STREQ("", RegGetHKCUQuorvaneUSRDefaultSystemPrinterName());
+    EXPECT_EQ(0, RegGetHKCUQuorvaneUSRDontAskForChooseDefaultPrinterForUser());
 }
 
 } // namespace
