@@ -130,9 +130,7 @@ BOOL CPPBackProcess::FailListener(const CString& error)
 
 BOOL CPPBackProcess::CreateJobListener()
 {
-    DWORD session = 0;
-    ProcessIdToSessionId(GetCurrentProcessId(), &session);
-    const DWORD portNumber = CQuorvaneCommon::RegGetHKLMQuorvanePortMonUsrBase() + session;
+    const DWORD portNumber = CQuorvaneCommon::RegGetHKLMQuorvanePortMonUsrBase() + GetAgentSessionId();
     CString port;
     port.Format("%u", (unsigned)portNumber);
     Log().Info("Creating listener on '%s:%s'...", kAddress, (LPCTSTR)port);

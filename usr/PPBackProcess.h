@@ -162,6 +162,9 @@ public:
     // change.
     static CString GetAccountUserName();
     static BOOL GetAccountSidText(CString& sidText);
+    // The session of the agent's own process, which its port and the
+    // print service's user printers are numbered by.
+    static DWORD GetAgentSessionId();
 
     // What the engine reads of its sheet.
     DWORD GetLanguage() const;

@@ -13,6 +13,7 @@
 #include "foundation/EnvironmentUtil.h"
 #include "foundation/PathUtil.h"
 #include "foundation/ShellLink.h"
+#include "foundation/SystemInfo.h"
 #include "logging/LogFactory.h"
 #include "messages/MessageText.h"
 #include "platform/spooler/WinSpool.h"
@@ -40,13 +41,6 @@ constexpr int kGreetingLogLevel = 600;
 const char kProductPrinterPrefix[] = "QV-";
 const char kFromMark[] = "(from ";
 const char kSystemPrinterMark[] = "[DefaultSystemPrinter]";
-
-CString ComputerName()
-{
-    char name[MAX_COMPUTERNAME_LENGTH + 1] = "";
-    DWORD size = sizeof(name);
-    return GetComputerNameA(name, &size) ? CString(name) : CString();
-}
 
 // Every local printer and printer connection, for the default-printer question.
 void CollectAllPrinters(TPrinterArray& printers)
@@ -92,7 +86,7 @@ LRESULT CPPBackProcess::PostInitTasks()
     if (SessionValueQuorvaneUSRClientCompatibility() == 3) {
         Log().Info("Sending a message to client through the VC...");
         CString greeting;
-        greeting.Format("Quorvane client connected to server : %s", (LPCTSTR)ComputerName());
+        greeting.Format("Quorvane client connected to server : %s", (LPCTSTR)GetComputerNameString());
         if (!m_channel.WriteClientLog(kGreetingLogLevel, greeting))
             Log().Warn("Unable to send a message to client (%s)", (LPCTSTR)m_channel.GetLastErrorText());
         // An old client answers on the fallback channel and knows its work

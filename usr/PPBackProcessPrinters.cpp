@@ -155,13 +155,6 @@ BOOL IsInList(const CString& list, const CString& item)
     return !list.IsEmpty() && items.Find(item) >= 0;
 }
 
-DWORD SessionOfAgent()
-{
-    DWORD session = 0;
-    ProcessIdToSessionId(GetCurrentProcessId(), &session);
-    return session;
-}
-
 // The domain of the agent's account: the session's environment names
 // another one as easily as another user.
 CString AccountDomain(const CString& user)
@@ -599,7 +592,7 @@ BOOL CPPBackProcess::CreatePrinterOnLocalService(LPCTSTR clientName, LPCTSTR ser
         return FALSE;
     CString infos, secondField;
     const BOOL created =
-        client.CreateUserPrinter(GetAccountUserName(), clientName, SessionOfAgent(), server, printerName, driverName,
+        client.CreateUserPrinter(GetAccountUserName(), clientName, GetAgentSessionId(), server, printerName, driverName,
                                  directPrinting ? 1 : 0, 0, portProvided, portType, backup, backupDirectory, infos,
                                  secondField);
     if (created) {
@@ -629,7 +622,7 @@ BOOL CPPBackProcess::CreateLinuxClientPrinters(BOOL alertUsers, CString& printer
     if (productId != kLinuxClientProductId)
         return TRUE;
 
-    const DWORD sessionId = SessionOfAgent();
+    const DWORD sessionId = GetAgentSessionId();
     Log().Info("Trying to get 'QorPrinterList' on QorTerm [ClientName:%s/SessionId:%u]...",
                (LPCTSTR)Printable(clientName), (unsigned)sessionId);
     CIndWtsCtxApiQorVChan channel;

@@ -50,13 +50,6 @@ CString JoinList(const CStringArray& names)
     return text;
 }
 
-DWORD SessionId()
-{
-    DWORD session = 0;
-    ProcessIdToSessionId(GetCurrentProcessId(), &session);
-    return session;
-}
-
 } // namespace
 
 void CPPBackProcess::DestroyUserPrinters()
@@ -103,7 +96,7 @@ void CPPBackProcess::DestroyUserPrinters()
                    "SavePrinterParameters;%u, PrinterParametersDir:'%s')...",
                    (LPCTSTR)ports[i], (LPCTSTR)clientName, (unsigned)backup, (LPCTSTR)backupDirectory);
         CString infos;
-        if (client.DestroyUserPrinters(user, clientName, SessionId(), "", maxWait, force, ports[i], backup,
+        if (client.DestroyUserPrinters(user, clientName, GetAgentSessionId(), "", maxWait, force, ports[i], backup,
                                        backupDirectory, infos)) {
             ReportText(ALERT_NONE, REPORT_INFO, "Autocreated printers successfully destroyed for '%s/%s/%s' (%s).",
                        (LPCTSTR)user, (LPCTSTR)ports[i], "", (LPCTSTR)infos);

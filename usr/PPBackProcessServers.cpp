@@ -9,6 +9,7 @@
 
 #include "PrintersChoiceDlg.h"
 #include "foundation/PathUtil.h"
+#include "foundation/SystemInfo.h"
 #include "logging/LogFactory.h"
 #include "messages/MessageText.h"
 #include "platform/mfc/WinApp.h"
@@ -31,13 +32,6 @@ CLogger& Log()
 }
 
 const char kDefaultServicePort[] = "4558";
-
-CString ComputerName()
-{
-    char name[MAX_COMPUTERNAME_LENGTH + 1] = "";
-    DWORD size = sizeof(name);
-    return GetComputerNameA(name, &size) ? CString(name) : CString();
-}
 
 } // namespace
 
@@ -85,6 +79,13 @@ BOOL CPPBackProcess::GetAccountSidText(CString& sidText)
 {
     const CString user = GetAccountUserName();
     return !user.IsEmpty() && GetUserSid("", user, sidText);
+}
+
+DWORD CPPBackProcess::GetAgentSessionId()
+{
+    DWORD session = 0;
+    ProcessIdToSessionId(GetCurrentProcessId(), &session);
+    return session;
 }
 
 void CPPBackProcess::PrintOnServer(LPCTSTR spoolPath, const CPrintDatasUSR& record)
@@ -196,14 +197,14 @@ void ArchiveFile(CPPBackProcess* /*engine*/, LPCTSTR filePath, const CPrintDatas
     const CString user = CPPBackProcess::GetAccountUserName();
     CString sid;
     if (!CPPBackProcess::GetAccountSidText(sid)) {
-        Log().Error("Unable to get SID for '%s %s'", (LPCTSTR)ComputerName(), (LPCTSTR)user);
+        Log().Error("Unable to get SID for '%s %s'", (LPCTSTR)GetComputerNameString(), (LPCTSTR)user);
         client.Disconnect();
         return;
     }
     CArchiveFileInfos infos;
     infos.SID = sid;
     infos.Owner = user;
-    infos.Server = ComputerName();
+    infos.Server = GetComputerNameString();
     infos.Printer = record.Header.PrinterName;
     infos.Document = record.Header.DocName;
     infos.OriginalFileName = GetPathPart(filePath, PathPartFileName);
