@@ -16,6 +16,7 @@
 #include "platform/mfc/Controls.h"
 #include "platform/mfc/PropertyPage.h"
 #include "platform/mfc/String.h"
+#include "platform/win32/CommDlg.h"
 #include "platform/win32/Types.h"
 #include "platform/winsock/WinSock.h"
 #include "printconfig/PortTypes.h"
@@ -146,6 +147,10 @@ public:
     CString GetSendToLinkPath();
     void HideWaitingMessage();
 
+    // The test-print button: the print dialog, then the test page as a
+    // document of its own on the printer chosen.
+    void PrintTestPage();
+
     // The connection number of the next print-service connection of the
     // process: 1 for the first.
     static int NextConnectionNumber();
@@ -255,6 +260,10 @@ private:
 
 // The archive server files the file under the user's account identifier.
 void ArchiveFile(CPPBackProcess* engine, LPCTSTR filePath, const CPrintDatasUSR& record, DWORD pageCount);
+
+// One page of the agent's printer test (page of pageCount) on the printer
+// the dialog chose, drawn on dc between its own start and end of page.
+void DrawTestPage(CPPBackProcess* engine, int page, int pageCount, const PRINTDLG& dialog, HDC dc);
 
 // The printers the servers list for the user, filtered, with the server and
 // label that listed them; always TRUE.

@@ -36,7 +36,6 @@ CLogger& Log()
     return logger;
 }
 
-constexpr int IDC_DONT_ASK_DEFAULT_PRINTER = 1093;
 constexpr int kGreetingLogLevel = 600;
 const char kProductPrinterPrefix[] = "QV-";
 const char kFromMark[] = "(from ";
@@ -133,7 +132,7 @@ LRESULT CPPBackProcess::PostInitTasks()
                 if (m_sheet) {
                     CPPUserCustomizedOptions& options = m_sheet->GetCustomizedOptionsPage();
                     if (options.m_hWnd)
-                        CheckDlgButton(options.m_hWnd, IDC_DONT_ASK_DEFAULT_PRINTER, BST_CHECKED);
+                        CheckDlgButton(options.m_hWnd, IDC_CUSTOM_DONT_ASK_DEFAULT_PRINTER, BST_CHECKED);
                 }
             }
             const CString chosen = printers[choice.m_chosenIndex].PrinterName;

@@ -89,6 +89,7 @@ ON_WM_TIMER()
 ON_WM_DESTROY()
 ON_BN_CLICKED(IDC_BP_LOG_FILE, OnLogFile)
 ON_BN_CLICKED(IDC_BP_LOG_DIRECTORY, OnLogDirectory)
+ON_BN_CLICKED(IDC_BP_TEST_PAGE, PrintTestPage)
 ON_CBN_SELCHANGE(IDC_BP_DEFAULT_PRINTER, OnDefaultPrinterChange)
 ON_MESSAGE(WM_QV_SOCKET_EVENT, OnSocketMessage)
 ON_MESSAGE(WM_QV_POST_INIT, OnPostInitMessage)
@@ -154,9 +155,6 @@ BOOL CPPBackProcess::OnInitDialog()
     CreateJobListener();
 
     FillDefaultPrinters();
-    // The printer test page does not come with this build.
-    if (CWnd* testPage = GetDlgItem(IDC_BP_TEST_PAGE))
-        testPage->EnableWindow(FALSE);
     SetTimer(BACKPROCESS_TIMER, BACKPROCESS_TIMER_PERIOD);
     return TRUE;
 }

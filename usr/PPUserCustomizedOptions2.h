@@ -1,12 +1,54 @@
 #pragma once
 // The Customized options(2) page of the agent's sheet: the user's own client
-// compatibility, bandwidth, Ghostscript path and debug mode.
+// compatibility, bandwidth, Ghostscript path and debug mode, each with its
+// customize check box. Without a value of the user's the page shows its own
+// defaults, not the machine's values.
+#include "ComboBoxBandwidth.h"
+#include "ComboBoxClientCompatibility.h"
 #include "platform/mfc/PropertyPage.h"
 
 constexpr UINT IDD_PP_USER_CUSTOMIZED_OPTIONS2 = 140;
+constexpr int IDC_CUSTOM_GS_PATH_CHECK = 1048;
+constexpr int IDC_CUSTOM_GS_PATH = 1049;
+constexpr int IDC_CUSTOM_GS_BROWSE = 1050;
+constexpr int IDC_CUSTOM_DEBUG_MODE_CHECK = 1052;
+constexpr int IDC_CUSTOM_DEBUG_MODE = 1053;
+constexpr int IDC_CUSTOM_COMPATIBILITY_CHECK = 1057;
+constexpr int IDC_CUSTOM_BANDWIDTH_CHECK = 1059;
+constexpr int IDC_CUSTOM_CONVERTER = 1062;
+constexpr int IDC_CUSTOM_CONVERTER_LABEL = 1063;
+constexpr int IDC_CUSTOM_COMPATIBILITY = 1067;
+constexpr int IDC_CUSTOM_COMPATIBILITY_LABEL = 1068;
+constexpr int IDC_CUSTOM_BANDWIDTH_LABEL = 1069;
+constexpr int IDC_CUSTOM_BANDWIDTH = 1070;
 
 class CPPUserCustomizedOptions2 : public CPropertyPage
 {
 public:
     CPPUserCustomizedOptions2();
+
+    BOOL OnInitDialog() override;
+    BOOL OnApply() override;
+
+    void LoadSettings();
+    // With marking the sheet learns that the page has changes.
+    void UpdateControls(BOOL mark);
+    void SaveSettings();
+
+    // The compatibility chosen in the page's combo box, which the other
+    // pages' enabling follows: 3 when none is chosen or the page has no
+    // window yet.
+    int GetSelectedClientCompatibility() const;
+
+protected:
+    void DoDataExchange(CDataExchange* exchange) override;
+    DECLARE_MESSAGE_MAP()
+    void OnControlChange();
+    void OnBrowse();
+
+private:
+    CString m_gsPath;
+    CString m_converter;
+    CComboBoxClientCompatibility m_compatibility;
+    CComboBoxBandwidth m_bandwidth;
 };

@@ -1,5 +1,6 @@
 #include "PSQuorvaneUSR.h"
 
+#include "MyPropPageFrameDefault.h"
 #include "channels/WtsApi.h"
 #include "foundation/PathUtil.h"
 #include "foundation/StringSplitter.h"
@@ -142,6 +143,11 @@ CPSQuorvaneUSR::CPSQuorvaneUSR()
 }
 
 CPSQuorvaneUSR::~CPSQuorvaneUSR() = default;
+
+CPropPageFrame* CPSQuorvaneUSR::CreatePageFrame()
+{
+    return new CMyPropPageFrameDefault;
+}
 
 short CPSQuorvaneUSR::ReadLanguage()
 {

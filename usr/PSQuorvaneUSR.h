@@ -43,7 +43,12 @@ public:
     short GetLanguage() const { return m_language; }
     CPPBackProcess& GetBackProcess() { return m_backProcess; }
     CPPGeneral& GetGeneralPage() { return m_general; }
+    CPPUserPrintOptions& GetPrintOptionsPage() { return m_printOptions; }
+    CPPUserClientOptions& GetClientOptionsPage() { return m_clientOptions; }
     CPPUserCustomizedOptions& GetCustomizedOptionsPage() { return m_customizedOptions; }
+    CPPUserCustomizedOptions2& GetCustomizedOptions2Page() { return m_customizedOptions2; }
+    CPPAbout& GetAboutPage() { return m_about; }
+    CIndWtsCtxApi& GetSessionApi() { return m_sessionApi; }
 
     CString m_title;
     CString m_qvSites;
@@ -57,6 +62,7 @@ public:
 
 protected:
     DECLARE_MESSAGE_MAP()
+    CPropPageFrame* CreatePageFrame() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     void OnTimer(UINT_PTR id);

@@ -3,6 +3,7 @@
 // the agent's property sheet, whose modal loop is the agent's whole life.
 #include "PSQuorvaneUSR.h"
 #include "UsrCommandLine.h"
+#include "UsrVersion.h"
 #include "channels/IndWtsCtxApi.h"
 #include "foundation/EnvironmentUtil.h"
 #include "foundation/PathUtil.h"
@@ -25,9 +26,6 @@ namespace {
 
 const TCHAR kProgramName[] = "QuorvaneUsr";
 const TCHAR kModuleName[] = "QuorvaneUSR";
-// The banner's and the session line's version, and the window title's.
-const TCHAR kVersion[] = "4.7.0220";
-const TCHAR kTitleVersion[] = "4.7";
 
 } // namespace
 
@@ -81,7 +79,7 @@ void CQuorvaneUsrApp::LogBanner(CLogger& log, const CPSQuorvaneUSR& sheet)
            FormatMessageText(language, MSG_LEVEL_NONE, MSG_EXECUTING_BUILD_DATE, GetProgramName(),
                              (LPCTSTR)GetModuleFileDateString(NULL, TRUE)));
     QV_LOG(log, LogLevelInfo, "%s",
-           FormatMessageText(language, MSG_LEVEL_NONE, MSG_VERSION, kVersion,
+           FormatMessageText(language, MSG_LEVEL_NONE, MSG_VERSION, USR_VERSION,
                              (LPCTSTR)CQuorvaneCommon::GetCopyrightText()));
     QV_LOG(log, LogLevelDebug, "%s", (LPCTSTR)GetMessageText(language, MSG_LEVEL_NONE, MSG_TRACE_MODE_ACTIVATED));
     QV_LOG(log, LogLevelInfo, "Env. informations:\n%s", (LPCTSTR)GetSystemVersionReport());
@@ -115,7 +113,7 @@ BOOL CQuorvaneUsrApp::InitInstance()
 
     // One agent per session: a second start brings the first one's window
     // back, which is how a hidden agent is shown again.
-    sheet.m_title = FormatMessageText(DWORD(-1), MSG_LEVEL_NONE, MSG_USR_QUORVANEUSR_VERSION, kTitleVersion,
+    sheet.m_title = FormatMessageText(DWORD(-1), MSG_LEVEL_NONE, MSG_USR_QUORVANEUSR_VERSION, USR_TITLE_VERSION,
                                       (LPCTSTR)GetEnvironmentValue("USERNAME"));
     if (HWND first = ::FindWindowA(NULL, sheet.m_title)) {
         ::ShowWindow(first, SW_RESTORE);
@@ -136,7 +134,7 @@ BOOL CQuorvaneUsrApp::InitInstance()
     QV_LOG(log, LogLevelInfo, "%s",
            FormatMessageText(language, MSG_LEVEL_NONE, MSG_USER_SESSION_VERSION,
                              (LPCTSTR)GetEnvironmentValue("USERNAME"), (unsigned)channel.GetCurrentSessionId(),
-                             kVersion));
+                             USR_VERSION));
     QV_LOG(log, LogLevelInfo, "%s", "  ---------------------------------------------------------------");
     QV_LOG(log, LogLevelDebug, "%s", (LPCTSTR)CQuorvaneCommon::DumpThinSettings());
     m_pMainWnd = &sheet;

@@ -100,7 +100,9 @@ public:
         font.lfWeight = FW_NORMAL;
         std::strcpy(font.lfFaceName, "MS Shell Dlg");
         m_font = CreateFontIndirectA(&font);
-        m_oldFont = SelectObject(dc, m_font);
+        // A control given a font of its own shows it.
+        const auto own = HFONT(SendMessageA(window, WM_GETFONT, 0, 0));
+        m_oldFont = SelectObject(dc, own ? HGDIOBJ(own) : HGDIOBJ(m_font));
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, IsWindowEnabled(window) ? kText : kGrayText);
     }
@@ -263,6 +265,9 @@ void PaintStatic(CPainter& p)
     }
     if (style & SS_CENTERIMAGE)
         format = (format & ~DT_WORDBREAK) | DT_VCENTER | DT_SINGLELINE;
+    // The parent (or the control, reflected) may colour the text.
+    if (HWND parent = GetParent(p.Window()))
+        SendMessageA(parent, WM_CTLCOLORSTATIC, WPARAM(p.Dc()), LPARAM(p.Window()));
     p.Text(TextOf(p.Window()), c, format);
 }
 
@@ -506,7 +511,7 @@ void PaintWindow(HWND window)
             PaintTreeView(p);
         } else if (Is(className, WC_TABCONTROLA)) {
             PaintTabControl(p);
-        } else {
+        } else if (!SendMessageA(window, WM_ERASEBKGND, WPARAM(dc), 0)) {
             p.Fill(p.Client(), kFace);
         }
     }

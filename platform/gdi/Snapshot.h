@@ -1,8 +1,10 @@
 #pragma once
 // Pictures of windows: a top-level window and its children painted into one
 // memory DC, the standard controls by a classic painter that reads their
-// state, the other windows by their own WM_PAINT (and owner-drawn controls by
-// their parent's WM_DRAWITEM), whose DCs draw into the picture; then rendered
+// state (in the font a control was given, a static's text in the colour its
+// parent's WM_CTLCOLORSTATIC sets), the other windows by their own WM_PAINT (and owner-drawn controls by
+// their parent's WM_DRAWITEM), whose DCs draw into the picture, over the
+// background that WM_ERASEBKGND left them or the dialog face; then rendered
 // to PNG for a person to look at.
 #include <string>
 

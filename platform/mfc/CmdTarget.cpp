@@ -25,8 +25,11 @@ BOOL CCmdTarget::DispatchMapEntry(UINT message, UINT code, UINT id, WPARAM wPara
                 continue;
             if (routed && (id < entry->firstId || id > entry->lastId))
                 continue;
-            // A menu command and an accelerator (code 1) both reach ON_COMMAND.
-            if (routed && entry->code != code && !(message == WM_COMMAND && entry->code == 0 && code == 1))
+            // A menu command and an accelerator (code 1) both reach ON_COMMAND;
+            // a control's code 1 (CBN_SELCHANGE, STN_DBLCLK...) comes with the
+            // control's window and is a notification of its own.
+            const bool accelerator = message == WM_COMMAND && code == 1 && lParam == 0;
+            if (routed && entry->code != code && !(entry->code == 0 && accelerator))
                 continue;
             return entry->handler(*this, message, wParam, lParam, result);
         }

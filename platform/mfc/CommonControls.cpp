@@ -1,5 +1,6 @@
 #include "platform/mfc/CommonControls.h"
 
+#include "platform/mfc/DC.h"
 #include "platform/mfc/Dialog.h"
 #include "platform/ui/Resource.h"
 
@@ -47,6 +48,11 @@ int CImageList::GetImageCount() const
 int CImageList::Add(HICON icon)
 {
     return ImageList_AddIcon(m_hImageList, icon);
+}
+
+BOOL CImageList::Draw(CDC* dc, int index, POINT point, UINT style)
+{
+    return ImageList_Draw(m_hImageList, index, dc->GetSafeHdc(), point.x, point.y, style);
 }
 
 int CImageList::Add(HBITMAP bitmap, COLORREF mask)

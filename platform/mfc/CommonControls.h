@@ -5,6 +5,8 @@
 #include "platform/mfc/Wnd.h"
 #include "platform/ui/CommCtrl.h"
 
+class CDC;
+
 class QVAPI CImageList : public CObject
 {
 public:
@@ -18,6 +20,7 @@ public:
     int GetImageCount() const;
     int Add(HICON icon);
     int Add(HBITMAP bitmap, COLORREF mask);
+    BOOL Draw(CDC* dc, int index, POINT point, UINT style);
     HIMAGELIST GetSafeHandle() const { return m_hImageList; }
     operator HIMAGELIST() const { return m_hImageList; }
 

@@ -124,6 +124,20 @@ private:
     std::vector<std::unique_ptr<CGdiObject>> m_temporaries;
 };
 
+// The reflected colour message of a control (WM_CTLCOLORSTATIC from its
+// parent): HBRUSH CtlColor(CDC* dc, UINT ctlColor), given the control's DC;
+// a NULL brush leaves the message to the default processing.
+template <auto Member> BOOL QvOnCtlColorReflect(CCmdTarget& target, UINT, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    CDC dc;
+    dc.Attach(reinterpret_cast<HDC>(wParam));
+    const HBRUSH brush = (static_cast<QvClassOf<Member>&>(target).*Member)(&dc, UINT(lParam));
+    dc.Detach();
+    result = reinterpret_cast<LRESULT>(brush);
+    return brush != NULL;
+}
+#define ON_WM_CTLCOLOR_REFLECT() {WM_REFLECT_BASE + WM_CTLCOLOR, 0, 0, 0, &QvOnCtlColorReflect<&ThisClass::CtlColor>},
+
 // The DC of WM_PAINT: BeginPaint at construction, EndPaint at destruction.
 class QVAPI CPaintDC : public CDC
 {

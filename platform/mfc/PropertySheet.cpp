@@ -1,21 +1,22 @@
 #include "platform/mfc/PropertySheet.h"
 
+#include <algorithm>
+
 #include "platform/mfc/WinApp.h"
 #include "platform/ui/CommCtrl.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ModalLoop.h"
+#include "platform/ui/Resource.h"
 
 namespace {
 
 // The sheet's layout in pixels: the tab control with the pages inside it and
-// the row of buttons below, right-aligned.
-const CRect kSheetRect(0, 0, 400, 300);
-const CRect kTabRect(7, 7, 393, 253);
-const CRect kPageRect(11, 31, 389, 249);
+// the row of buttons below, right-aligned. The page area is at least this
+// size and grows to the largest page.
+const CRect kMinimumPageRect(11, 31, 389, 249);
 const int kButtonWidth = 75;
 const int kButtonHeight = 23;
-const int kButtonTop = 263;
 
 struct TSheetButton {
     int id;
@@ -113,7 +114,31 @@ CTabCtrl* CPropertySheet::GetTabControl() const
 
 CRect CPropertySheet::GetPageRect() const
 {
-    return kPageRect;
+    return m_pageRect;
+}
+
+SIZE CPropertySheet::GetPageAreaExtra()
+{
+    return SIZE{0, 0};
+}
+
+void CPropertySheet::LayOut()
+{
+    LONG width = kMinimumPageRect.Width();
+    LONG height = kMinimumPageRect.Height();
+    for (const TPageState& state : m_pages) {
+        SIZE size{};
+        if (QvGetDialogTemplateSize(AfxGetResourceHandle(), MAKEINTRESOURCEA(state.page->m_nIDTemplate), &size)) {
+            width = std::max(width, size.cx);
+            height = std::max(height, size.cy);
+        }
+    }
+    const SIZE extra = GetPageAreaExtra();
+    m_pageRect = CRect(kMinimumPageRect.left, kMinimumPageRect.top, kMinimumPageRect.left + width + extra.cx,
+                       kMinimumPageRect.top + height + extra.cy);
+    m_tabRect = CRect(7, 7, m_pageRect.right + 4, m_pageRect.bottom + 4);
+    m_buttonTop = m_tabRect.bottom + 10;
+    m_sheetRect = CRect(0, 0, m_tabRect.right + 7, m_buttonTop + kButtonHeight + 14);
 }
 
 void CPropertySheet::OnPageActivated(int)
@@ -127,18 +152,19 @@ BOOL CPropertySheet::OnInitDialog()
 
 BOOL CPropertySheet::CreateSheetWindow()
 {
-    if (!CreateEx(0, NULL, m_title, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, kSheetRect, nullptr, 0))
+    LayOut();
+    if (!CreateEx(0, NULL, m_title, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, m_sheetRect, nullptr, 0))
         return FALSE;
-    if (!m_tab.CreateEx(0, WC_TABCONTROLA, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, kTabRect, this,
+    if (!m_tab.CreateEx(0, WC_TABCONTROLA, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, m_tabRect, this,
                         AFX_IDC_TAB_CONTROL))
         return FALSE;
-    int right = kSheetRect.Width() - 7;
+    int right = m_sheetRect.Width() - 7;
     for (const TSheetButton& button : kButtons) {
         const bool shown = button.id != IDHELP || (m_psh.dwFlags & PSH_HASHELP);
         if (button.id == ID_APPLY_NOW && (m_psh.dwFlags & PSH_NOAPPLYNOW))
             continue;
         CreateWindowExA(0, "BUTTON", button.text, WS_CHILD | WS_TABSTOP | (shown ? WS_VISIBLE : 0) | button.style,
-                        right - kButtonWidth, kButtonTop, kButtonWidth, kButtonHeight, m_hWnd,
+                        right - kButtonWidth, m_buttonTop, kButtonWidth, kButtonHeight, m_hWnd,
                         reinterpret_cast<HMENU>(UINT_PTR(button.id)), NULL, NULL);
         if (shown)
             right -= kButtonWidth + 6;

@@ -18,6 +18,7 @@
 
 class QvModalLoop;
 
+#include "platform/gdi/WinGdi.h"
 #include "platform/mfc/CommonControls.h"
 #include "platform/mfc/PropertyPage.h"
 
@@ -55,6 +56,9 @@ protected:
     // Where the pages stand in the sheet's client area; a derived sheet that
     // lays its pages out otherwise moves them here.
     virtual CRect GetPageRect() const;
+    // Room a derived sheet keeps in the page area besides the page itself
+    // (a frame's caption above it, say); none here.
+    virtual SIZE GetPageAreaExtra();
     // Hook for derived sheets: the page became the current one.
     virtual void OnPageActivated(int index);
 
@@ -65,6 +69,9 @@ private:
     };
 
     BOOL CreateSheetWindow();
+    // The page area and the sheet around it: the largest page, at least the
+    // sheet's own minimum.
+    void LayOut();
     BOOL MakePage(int index);
     LRESULT Notify(CPropertyPage* page, UINT code, LPARAM lParam = 0);
     // askCurrent FALSE: the current page has already agreed to go.
@@ -84,4 +91,8 @@ private:
     int m_result = IDCANCEL;
     CTabCtrl m_tab;
     QvModalLoop* m_loop = nullptr;
+    CRect m_sheetRect;
+    CRect m_tabRect;
+    CRect m_pageRect;
+    int m_buttonTop = 0;
 };

@@ -102,6 +102,17 @@ CRect CTreePropSheet::GetFrameRect() const
     return CRect(area.left + m_treeWidth + kGap, area.top, area.right + m_treeWidth + kGap, area.bottom);
 }
 
+SIZE CTreePropSheet::GetPageAreaExtra()
+{
+    if (!m_treeViewMode)
+        return SIZE{0, 0};
+    // The pages keep their whole size below the frame's caption: the frame
+    // the sheet will make says how much room that takes.
+    std::unique_ptr<CPropPageFrame> frame(CreatePageFrame());
+    frame->ShowCaption(m_pageCaption);
+    return SIZE{0, frame->CalcMsgArea(CRect(0, 0, 100, 100)).top};
+}
+
 CRect CTreePropSheet::GetPageRect() const
 {
     if (!m_treeViewMode || !m_frame)

@@ -55,6 +55,7 @@ protected:
 
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     CRect GetPageRect() const override;
+    SIZE GetPageAreaExtra() override;
     void OnPageActivated(int index) override;
 
 private:

@@ -138,6 +138,7 @@ BOOL CWnd::SubclassWindow(HWND window)
 {
     if (!IsWindow(window) || !Attach(window))
         return FALSE;
+    PreSubclassWindow();
     LONG_PTR previous = SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&QvMfcWindowProc));
     if (!previous) {
         Detach();
@@ -174,7 +175,11 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
                                   parent ? parent->m_hWnd : NULL, reinterpret_cast<HMENU>(UINT_PTR(id)), NULL, NULL);
     if (!window)
         return FALSE;
-    if (own ? Attach(window) : SubclassWindow(window))
+    if (own && Attach(window)) {
+        PreSubclassWindow();
+        return TRUE;
+    }
+    if (!own && SubclassWindow(window))
         return TRUE;
     ::DestroyWindow(window);
     return FALSE;
@@ -203,6 +208,17 @@ void CWnd::OnWindowGone()
 
 void CWnd::PostNcDestroy()
 {
+}
+
+void CWnd::PreSubclassWindow()
+{
+}
+
+BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM, LRESULT* result)
+{
+    if (message != WM_CTLCOLORSTATIC)
+        return FALSE;
+    return DispatchMapEntry(WM_REFLECT_BASE + WM_CTLCOLOR, 0, 0, wParam, CTLCOLOR_STATIC, *result);
 }
 
 void CWnd::SetWindowText(LPCTSTR text)
@@ -409,6 +425,12 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
         return TRUE;
     case WM_NOTIFY:
         return OnNotify(wParam, lParam, result);
+    case WM_CTLCOLORSTATIC: {
+        if (DispatchMapEntry(message, 0, 0, wParam, lParam, *result))
+            return TRUE;
+        CWnd* control = FromHandlePermanent(reinterpret_cast<HWND>(lParam));
+        return control && control != this && control->OnChildNotify(message, wParam, lParam, result);
+    }
     default:
         return DispatchMapEntry(message, 0, 0, wParam, lParam, *result);
     }

@@ -23,6 +23,13 @@
 #define ICON_BIG 1
 #endif
 
+// Messages that a parent reflects back to the control that sent them come to
+// the control's map as WM_REFLECT_BASE plus the message (the colour messages
+// as WM_REFLECT_BASE + WM_CTLCOLOR, with the control type in lParam).
+#define WM_REFLECT_BASE 0xBC00
+#define WM_CTLCOLOR 0x0019
+#define CTLCOLOR_STATIC 6
+
 class CDataExchange;
 class CMenu;
 
@@ -71,7 +78,7 @@ public:
     BOOL Attach(HWND window);
     HWND Detach();
     // The window's messages come to this object first; FALSE when it is no
-    // window or already has an object.
+    // window or already has an object. PreSubclassWindow runs first.
     BOOL SubclassWindow(HWND window);
     BOOL SubclassDlgItem(UINT id, CWnd* parent);
     HWND UnsubclassWindow();
@@ -135,6 +142,13 @@ public:
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
     // Called after the window is gone; objects that delete themselves do it here.
     virtual void PostNcDestroy();
+    // Called once the object has its window (made by CreateEx or subclassed),
+    // before the window's messages come to it.
+    virtual void PreSubclassWindow();
+    // A message that the parent reflects to this control, which sent it:
+    // WM_CTLCOLORSTATIC when the parent's own map does not take it. TRUE,
+    // with the answer in result, when the control's map took it.
+    virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
 protected:
     // The default processing of the message being handled.

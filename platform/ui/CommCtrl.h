@@ -197,6 +197,9 @@ typedef struct tagINITCOMMONCONTROLSEX {
     DWORD dwSize;
     DWORD dwICC;
 } INITCOMMONCONTROLSEX, *LPINITCOMMONCONTROLSEX;
+#define ILD_NORMAL 0x00000000
+#define ILD_TRANSPARENT 0x00000001
+
 #define ICC_TREEVIEW_CLASSES 0x00000002
 #define ICC_TAB_CLASSES 0x00000008
 #define ICC_WIN95_CLASSES 0x000000FF
@@ -221,6 +224,10 @@ QVAPI int WINAPI ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon);
 QVAPI BOOL WINAPI ImageList_Remove(HIMAGELIST list, int index);
 QVAPI int WINAPI ImageList_GetImageCount(HIMAGELIST list);
 QVAPI BOOL WINAPI ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy);
+// The images carry no pixels here: an image is drawn as its box, an outline
+// of its size in the device context, so a picture shows where it stands.
+// FALSE for a list or index that is none.
+QVAPI BOOL WINAPI ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style);
 }
 #define ImageList_AddIcon(list, icon) ImageList_ReplaceIcon(list, -1, icon)
 

@@ -548,6 +548,19 @@ extern "C" BOOL WINAPI MapDialogRect(HWND dialog, LPRECT rect)
     return TRUE;
 }
 
+BOOL QvGetDialogTemplateSize(HINSTANCE module, LPCSTR templateName, SIZE* size)
+{
+    std::shared_ptr<const QvResources> resources = QvModuleResources(module);
+    if (!resources || !size)
+        return FALSE;
+    const auto found = resources->dialogs.find(QvResourceKey(templateName));
+    if (found == resources->dialogs.end())
+        return FALSE;
+    const RECT frame = ToPixels(found->second.rect, found->second.fontSize);
+    *size = SIZE{frame.right - frame.left, frame.bottom - frame.top};
+    return TRUE;
+}
+
 extern "C" LONG WINAPI GetDialogBaseUnits(void)
 {
     return MAKELONG(8, 16);

@@ -12,6 +12,7 @@
 // proportion for other sizes) as no font is measured; mnemonics are not
 // matched; a modal dialog whose loop ends without EndDialog (its owner or
 // itself destroyed, or WM_QUIT, which the loop posts again) gives -1.
+#include "platform/gdi/WinGdi.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MessageBox.h"
 
@@ -82,6 +83,9 @@ QVAPI LRESULT WINAPI SendDlgItemMessageA(HWND dialog, int id, UINT message, WPAR
 QVAPI HWND WINAPI GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
 QVAPI HWND WINAPI GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
 QVAPI BOOL WINAPI MapDialogRect(HWND dialog, LPRECT rect);
+// The size in pixels of a dialog made from the module's template, as its
+// window would take it; FALSE when the module has no such template.
+QVAPI BOOL QvGetDialogTemplateSize(HINSTANCE module, LPCSTR templateName, SIZE* size);
 QVAPI LONG WINAPI GetDialogBaseUnits(void);
 
 // The calling thread's focus window; SetFocus sends WM_KILLFOCUS to the old one

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/gdi/WinGdi.h"
 #include "platform/ui/CommCtrl.h"
 #include "platform/ui/Resource.h"
 
@@ -142,6 +143,26 @@ extern "C" BOOL WINAPI ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy)
         *cy = images.cy;
         return TRUE;
     });
+}
+
+extern "C" BOOL WINAPI ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT)
+{
+    int cx = 0;
+    int cy = 0;
+    const BOOL known = WithList(list, FALSE, [&](QvImageList& images) {
+        if (index < 0 || size_t(index) >= images.images.size())
+            return FALSE;
+        cx = images.cx;
+        cy = images.cy;
+        return TRUE;
+    });
+    if (!known)
+        return FALSE;
+    HBRUSH outline = CreateSolidBrush(RGB(128, 128, 128));
+    const RECT box{x, y, x + cx, y + cy};
+    FrameRect(dc, &box, outline);
+    DeleteObject(outline);
+    return TRUE;
 }
 
 BOOL QvGetImageListEntry(HIMAGELIST list, int index, QvImageListEntry* entry)

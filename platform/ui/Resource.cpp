@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -673,4 +674,29 @@ extern "C" BOOL WINAPI DestroyIcon(HICON icon)
 extern "C" BOOL WINAPI DestroyCursor(HCURSOR cursor)
 {
     return cursor ? TRUE : FALSE;
+}
+
+extern "C" HICON WINAPI CopyIcon(HICON icon)
+{
+    return icon;
+}
+
+namespace {
+
+std::atomic<HCURSOR>& Cursor()
+{
+    static std::atomic<HCURSOR> cursor{LoadCursorA(NULL, IDC_ARROW)};
+    return cursor;
+}
+
+} // namespace
+
+extern "C" HCURSOR WINAPI SetCursor(HCURSOR cursor)
+{
+    return Cursor().exchange(cursor);
+}
+
+extern "C" HCURSOR WINAPI GetCursor(void)
+{
+    return Cursor().load();
 }

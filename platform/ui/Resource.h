@@ -77,7 +77,16 @@ QVAPI HANDLE WINAPI LoadImageA(HINSTANCE module, LPCSTR name, UINT type, int cx,
 // Handles of resources are shared: nothing is freed.
 QVAPI BOOL WINAPI DestroyIcon(HICON icon);
 QVAPI BOOL WINAPI DestroyCursor(HCURSOR cursor);
+// A copy that outlives the module the icon or cursor came from; as handles are
+// shared, the copy is the same handle. NULL for NULL.
+QVAPI HICON WINAPI CopyIcon(HICON icon);
+// No mouse pointer is drawn: the cursor is a value of the process that
+// SetCursor sets (giving the one before) and GetCursor reads, the arrow at
+// the start.
+QVAPI HCURSOR WINAPI SetCursor(HCURSOR cursor);
+QVAPI HCURSOR WINAPI GetCursor(void);
 }
+#define CopyCursor(cursor) ((HCURSOR)CopyIcon((HICON)(cursor)))
 #define LoadString LoadStringA
 #define LoadIcon LoadIconA
 #define LoadCursor LoadCursorA

@@ -40,6 +40,14 @@ extern "C" int WINAPI GetSystemMetrics(int index)
 extern "C" DWORD WINAPI GetSysColor(int index)
 {
     switch (index) {
+    case COLOR_ACTIVECAPTION:
+        return RGB(10, 36, 106);
+    case COLOR_CAPTIONTEXT:
+        return RGB(255, 255, 255);
+    case COLOR_BTNFACE:
+        return RGB(212, 208, 200);
+    case COLOR_GRAYTEXT:
+        return RGB(128, 128, 128);
     case COLOR_INFOTEXT:
         return RGB(0, 0, 0);
     case COLOR_INFOBK:

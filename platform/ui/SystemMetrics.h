@@ -4,12 +4,17 @@
 // 1920 x 1080 unless the environment variable QUORVANE_SCREEN_SIZE gives
 // another one as "<width>x<height>" (read at every call, so a test may change
 // it between calls). Every other index gives 0, as Windows does for an index
-// it does not know. The colours are those of a default Windows desktop.
+// it does not know. The colours are those of the classic Windows desktop,
+// the palette the window pictures are painted in.
 #include "platform/win32/Types.h"
 
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
 
+#define COLOR_ACTIVECAPTION 2
+#define COLOR_CAPTIONTEXT 9
+#define COLOR_BTNFACE 15
+#define COLOR_GRAYTEXT 17
 #define COLOR_INFOTEXT 23
 #define COLOR_INFOBK 24
 

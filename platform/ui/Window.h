@@ -116,7 +116,11 @@
 #define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
+// Sent by a window's picture before it paints the window: a window that
+// answers non-zero has erased its background (or keeps it) itself.
+#define WM_ERASEBKGND 0x0014
 #define WM_SHOWWINDOW 0x0018
+#define WM_SETCURSOR 0x0020
 #define WM_SETFONT 0x0030
 #define WM_GETFONT 0x0031
 #define WM_NOTIFY 0x004E
@@ -174,6 +178,7 @@
 // What WM_NCHITTEST answers; a window that answers HTTRANSPARENT leaves the
 // mouse to the window below it.
 #define HTTRANSPARENT (-1)
+#define HTCLIENT 1
 
 // Class styles, which RegisterClass accepts and does not use.
 #define CS_DBLCLKS 0x0008

@@ -15,6 +15,7 @@ extern "C" const CLSID CLSID_ShellLink = {0x00021401, 0x0000, 0x0000, {0xC0, 0x0
 extern "C" const IID IID_IShellLinkA = {0x000214EE, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 extern "C" const IID IID_IPersistFile = {0x0000010B, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 extern "C" const IID IID_IMalloc = {0x00000002, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+extern "C" const IID IID_IShellFolder = {0x000214E6, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 namespace {
 
@@ -122,6 +123,45 @@ struct ShellMalloc final : IMalloc {
     ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
     void STDMETHODCALLTYPE Free(void* block) override { std::free(block); }
+};
+
+struct DesktopFolder final : IShellFolder {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
+    {
+        if (object == NULL)
+            return E_POINTER;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IShellFolder)) {
+            *object = static_cast<IShellFolder*>(this);
+            return S_OK;
+        }
+        *object = NULL;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE ParseDisplayName(HWND, IBindCtx*, LPOLESTR displayName, ULONG* eaten,
+                                               LPITEMIDLIST* list, ULONG* attributes) override
+    {
+        if (list == NULL)
+            return E_INVALIDARG;
+        *list = NULL;
+        if (attributes)
+            *attributes = 0;
+        if (displayName == NULL)
+            return E_INVALIDARG;
+        const std::u16string wide(displayName);
+        const std::string path = ToUtf8(wide.data(), wide.size());
+        if (path.empty() || path.size() >= MAX_PATH)
+            return E_INVALIDARG;
+        if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+            return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+        *list = MakeItemList(kItemPath, path);
+        if (*list == NULL)
+            return E_OUTOFMEMORY;
+        if (eaten)
+            *eaten = ULONG(wide.size());
+        return S_OK;
+    }
 };
 
 // ---- the shell link file ------------------------------------------------
@@ -628,6 +668,15 @@ extern "C" HRESULT WINAPI SHGetMalloc(LPMALLOC* malloc)
     if (malloc == NULL)
         return E_INVALIDARG;
     *malloc = &s_malloc;
+    return S_OK;
+}
+
+extern "C" HRESULT WINAPI SHGetDesktopFolder(IShellFolder** folder)
+{
+    static DesktopFolder s_desktop;
+    if (folder == NULL)
+        return E_INVALIDARG;
+    *folder = &s_desktop;
     return S_OK;
 }
 

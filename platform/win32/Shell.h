@@ -6,7 +6,8 @@
 // profile folders of the Windows environment (USERPROFILE, APPDATA,
 // LOCALAPPDATA, ProgramData, PUBLIC, SystemRoot, ProgramFiles), read at each
 // call; nothing is created on asking. An item identifier list of this shell
-// holds one item: a folder's path, or a mark for a folder without one.
+// holds one item: a folder's path, or a mark for a folder without one. The
+// desktop folder parses display names that are paths of this machine only.
 #include "platform/win32/Com.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Types.h"
@@ -68,6 +69,23 @@ protected:
 };
 typedef IMalloc* LPMALLOC;
 
+struct IBindCtx;
+
+// The desktop folder of SHGetDesktopFolder, for parsing display names.
+struct IShellFolder : IUnknown {
+    // The list of an existing file or folder's path, freed with the shell's
+    // allocator, and the count of characters taken. E_INVALIDARG without a
+    // name or list, or for a name of MAX_PATH characters or more;
+    // HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) for a path that names nothing.
+    // No attributes are given: *attributes is set to 0.
+    virtual HRESULT STDMETHODCALLTYPE ParseDisplayName(HWND owner, IBindCtx* context, LPOLESTR displayName,
+                                                       ULONG* eaten, LPITEMIDLIST* list, ULONG* attributes) = 0;
+
+protected:
+    ~IShellFolder() = default;
+};
+typedef IShellFolder* LPSHELLFOLDER;
+
 struct IShellLinkA : IUnknown {
     // S_FALSE with an empty text when the link has no target; texts longer
     // than the buffer are cut.
@@ -105,8 +123,11 @@ QVAPI extern const CLSID CLSID_ShellLink;
 QVAPI extern const IID IID_IShellLinkA;
 QVAPI extern const IID IID_IPersistFile;
 QVAPI extern const IID IID_IMalloc;
+QVAPI extern const IID IID_IShellFolder;
 
 QVAPI HRESULT WINAPI SHGetMalloc(LPMALLOC* malloc);
+// One desktop folder for the process; Release does not destroy it.
+QVAPI HRESULT WINAPI SHGetDesktopFolder(IShellFolder** folder);
 // E_INVALIDARG for a folder number this shell does not know; E_FAIL when the
 // environment variable the folder lies under is not set.
 QVAPI HRESULT WINAPI SHGetSpecialFolderLocation(HWND owner, int folder, LPITEMIDLIST* list);

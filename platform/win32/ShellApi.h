@@ -117,6 +117,22 @@ QVAPI BOOL WINAPI ExitWindowsEx(UINT flags, DWORD reason);
 
 // Queues the answer of a coming folder browser: a Windows path, or empty for Cancel.
 QVAPI void QvScriptFolderBrowser(const std::string& folder);
+
+// What a folder browser showed, as the user would have seen it at the end.
+struct QvFolderBrowserRecord {
+    HWND owner;
+    std::string title;      // the text above the tree
+    UINT flags;
+    std::string root;       // the path of the browse root, empty for the whole namespace
+    std::string caption;    // the window's caption
+    std::string selection;  // the folder selected when the user answered
+    std::string status;     // the status text the callback set
+    bool okEnabled;
+    bool chosen;            // a folder was given back
+};
+// The folder browsers shown since the last call, oldest first; clears the
+// record.
+QVAPI std::vector<QvFolderBrowserRecord> QvTakeFolderBrowsers();
 // The lines of the shell journal, oldest first: "ShellExecute\t<verb>\t<command>"
 // and "ExitWindowsEx\t<flags in hex>".
 QVAPI std::vector<std::string> QvReadShellJournal();

@@ -224,6 +224,7 @@ Outcome Execute(LPCSTR verbText, LPCSTR fileText, LPCSTR parametersText, LPCSTR 
 struct BrowserScript {
     std::mutex lock;
     std::deque<std::string> answers;
+    std::vector<QvFolderBrowserRecord> shown;
 };
 
 BrowserScript& Browser()
@@ -325,6 +326,18 @@ extern "C" LPITEMIDLIST WINAPI SHBrowseForFolderA(LPBROWSEINFOA info)
             chosen = NULL;
         }
     }
+    QvFolderBrowserRecord record{info->hwndOwner, info->lpszTitle ? info->lpszTitle : "", info->ulFlags, "", "",
+                                 state.selection, state.status, state.okEnabled, chosen != NULL};
+    char text[MAX_PATH] = "";
+    if (info->pidlRoot && SHGetPathFromIDListA(info->pidlRoot, text))
+        record.root = text;
+    GetWindowTextA(window, text, sizeof text);
+    record.caption = text;
+    {
+        BrowserScript& script = Browser();
+        std::lock_guard<std::mutex> guard(script.lock);
+        script.shown.push_back(std::move(record));
+    }
     if (chosen && info->pszDisplayName) {
         std::string name = state.selection;
         while (name.size() > 3 && (name.back() == '\\' || name.back() == '/'))
@@ -354,6 +367,15 @@ void QvScriptFolderBrowser(const std::string& folder)
     BrowserScript& script = Browser();
     std::lock_guard<std::mutex> guard(script.lock);
     script.answers.push_back(folder);
+}
+
+std::vector<QvFolderBrowserRecord> QvTakeFolderBrowsers()
+{
+    BrowserScript& script = Browser();
+    std::lock_guard<std::mutex> guard(script.lock);
+    std::vector<QvFolderBrowserRecord> shown;
+    shown.swap(script.shown);
+    return shown;
 }
 
 std::vector<std::string> QvReadShellJournal()

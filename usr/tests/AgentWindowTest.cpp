@@ -17,6 +17,7 @@
 #include "foundation/EnvironmentUtil.h"
 #include "logging/LogFactory.h"
 #include "messages/MessageText.h"
+#include "platform/gdi/Snapshot.h"
 #include "platform/mfc/Menu.h"
 #include "platform/ui/UiTest.h"
 #include "platform/ui/Window.h"
@@ -33,79 +34,9 @@
 #include "testing/HostTempDir.h"
 #include "testing/LoopbackSockets.h"
 #include "usr/PSQuorvaneUSR.h"
+#include "AgentSheetTestSupport.h"
 
 namespace {
-
-const UINT kRunScript = WM_APP + 21;
-const UINT kEndScript = WM_APP + 22;
-// What DoModal gives for a sheet the script left running.
-const int kStillRunning = 4242;
-
-// The agent's sheet with a script that runs once the sheet has handled what
-// its start posted; the sheet is ended after the script unless the script
-// ended it.
-class CScriptedAgentSheet : public CPSQuorvaneUSR
-{
-public:
-    explicit CScriptedAgentSheet(std::function<void(CScriptedAgentSheet&)> script) : m_script(std::move(script)) {}
-
-    BOOL OnInitDialog() override
-    {
-        m_initResult = CPSQuorvaneUSR::OnInitDialog();
-        m_visibleAfterInit = IsWindowVisible();
-        PostMessage(kRunScript);
-        return m_initResult;
-    }
-
-    BOOL m_initResult = TRUE;
-    BOOL m_visibleAfterInit = FALSE;
-    BOOL m_scriptRan = FALSE;
-
-protected:
-    LRESULT OnRunScript(WPARAM, LPARAM)
-    {
-        m_scriptRan = TRUE;
-        m_script(*this);
-        PostMessage(kEndScript);
-        return 0;
-    }
-    LRESULT OnEndScript(WPARAM, LPARAM)
-    {
-        EndDialog(kStillRunning);
-        return 0;
-    }
-    DECLARE_MESSAGE_MAP()
-
-private:
-    std::function<void(CScriptedAgentSheet&)> m_script;
-};
-
-BEGIN_MESSAGE_MAP(CScriptedAgentSheet, CPSQuorvaneUSR)
-ON_MESSAGE(kRunScript, OnRunScript)
-ON_MESSAGE(kEndScript, OnEndScript)
-END_MESSAGE_MAP()
-
-// An environment variable set for one test, restored after it.
-class CScopedVariable
-{
-public:
-    CScopedVariable(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            m_had = true;
-            m_old = old;
-        }
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~CScopedVariable() { m_had ? ::setenv(m_name, m_old.c_str(), 1) : ::unsetenv(m_name); }
-    CScopedVariable(const CScopedVariable&) = delete;
-    CScopedVariable& operator=(const CScopedVariable&) = delete;
-
-private:
-    const char* m_name;
-    bool m_had = false;
-    std::string m_old;
-};
 
 // Runs the thread's messages until done, in short waits, as nothing wakes the
 // queue when a child process ends.
@@ -119,30 +50,6 @@ bool PumpUntil(const std::function<bool()>& done, int milliseconds)
     return true;
 }
 
-void Tick()
-{
-    QvUiAdvanceClock(SHEET_TIMER_PERIOD);
-    QvUiPumpUntilIdle();
-}
-
-CString Text(DWORD language, int message)
-{
-    return GetMessageText(language, MSG_LEVEL_NONE, message);
-}
-
-CString ControlText(HWND window, int id)
-{
-    char text[300] = "";
-    GetDlgItemTextA(window, id, text, sizeof text);
-    return text;
-}
-
-// A session id of this test program's own: no other program runs in it.
-DWORD OwnSessionId()
-{
-    return 1000 + DWORD(::getpid() % 1000);
-}
-
 bool LoggedOff()
 {
     for (const std::string& line : QvReadShellJournal())
@@ -151,45 +58,7 @@ bool LoggedOff()
     return false;
 }
 
-// A session of its own for the agent, an RDP session of this account that
-// no other test program shares, so that its processes are the test's alone;
-// this session's agent port on a free loopback port; English texts; and the
-// tick count held still, so that timers fall due only when the test says.
-class AgentWindow : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        WSADATA data;
-        ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
-        ASSERT_TRUE(CreateDirectoryA("C:\\Temp", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
-        ASSERT_TRUE(SetEnvironmentVariableA("TEMP", "C:\\Temp"));
-
-        TQvSession session;
-        session.id = OwnSessionId();
-        session.user = QvAccountName();
-        session.protocolType = WTS_PROTOCOL_TYPE_RDP;
-        ASSERT_TRUE(QvCreateSession(session));
-
-        SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address = qvtest::Loopback(0);
-        ASSERT_EQ(0, bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
-        const u_short port = qvtest::PortOf(probe);
-        closesocket(probe);
-        ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvanePortMonUsrBase(port - OwnSessionId()));
-        QvUiAdvanceClock(0);
-    }
-    void TearDown() override
-    {
-        QvUiPumpUntilIdle();
-        QvSetTestTicks(NULL);
-        WSACleanup();
-    }
-
-    CScopedVariable m_session{"QUORVANE_SESSION", std::to_string(OwnSessionId())};
-    CScopedVariable m_libraries{"QUORVANE_LIB_PATH", QV_WTS_LIB_DIR};
-    CScopedVariable m_locale{"LC_ALL", "C"};
-};
+class AgentWindow : public AgentSheetTest {};
 
 // The start options against how the window stands once started.
 struct StartCase {
@@ -254,6 +123,7 @@ struct QuitCase {
     int answer;      // the scripted answer, 0 for none
     int result;      // what DoModal gives
     bool asked;
+    bool applied;    // whether the pages wrote their settings
 };
 
 class AgentWindowQuit : public AgentWindow, public ::testing::WithParamInterface<QuitCase> {};
@@ -282,15 +152,21 @@ TEST_P(AgentWindowQuit, AsksBeforeChangesAreLost)
         EXPECT_EQ("Save changes ?", asked[0].text);
         EXPECT_EQ(UINT(MB_YESNOCANCEL | MB_ICONQUESTION), asked[0].type);
     }
+    // Each page writes its values when it applies; Print options writes all
+    // of its own, changed or not.
+    int value = 0;
+    EXPECT_EQ(c.applied, CQuorvaneCommon::RegReadHKCUQuorvaneUSRPrintMode(value) != FALSE);
+    EXPECT_EQ(c.applied, CQuorvaneCommon::RegReadHKCUQuorvaneUSRClientOptions(value) != FALSE);
+    EXPECT_EQ(c.applied, CQuorvaneCommon::RegReadHKCUQuorvaneUSRDontAskForChooseDefaultPrinterForUser(value) != FALSE);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AgentWindowQuit, ::testing::Values(
-    QuitCase{0, 0, IDOK, false},
-    QuitCase{2, 0, IDOK, false},
-    QuitCase{1, IDYES, IDOK, true},
+    QuitCase{0, 0, IDOK, false, true},
+    QuitCase{2, 0, IDOK, false, true},
+    QuitCase{1, IDYES, IDOK, true, true},
     // Ended as by Cancel, so that no page applies anything.
-    QuitCase{1, IDNO, 0, true},
-    QuitCase{1, IDCANCEL, kStillRunning, true}));
+    QuitCase{1, IDNO, 0, true, false},
+    QuitCase{1, IDCANCEL, kStillRunning, true, false}));
 
 TEST_F(AgentWindow, EscapeAndTheCloseBoxOnlyMinimise)
 {
@@ -363,6 +239,127 @@ void ExpectTexts(CScriptedAgentSheet& s, DWORD language)
     EXPECT_EQ(&s.GetGeneralPage(), s.GetActivePage());
     EXPECT_EQ(Text(language, MSG_USR_GENERAL), s.GetFrameControl()->GetCaption());
 }
+
+// The sheet's captions: a page by its template, a control (0 for the page's
+// own caption, -1 for a button of the sheet), its message and English text.
+struct CaptionRow {
+    UINT page;
+    int control;
+    int message;
+    const char* english;
+};
+const CaptionRow kCaptions[] = {
+    {0, IDOK, MSG_QUIT, "&Quit..."},
+    {0, ID_APPLY_NOW, MSG_APPLY, "Appl&y"},
+    {132, 0, MSG_USR_GENERAL, "General"},
+    {132, 1040, MSG_USR_INFORMATIONS, "Informations"},
+    {132, 1029, MSG_USR_USERNAME_LABEL, "Username:"},
+    {132, 1031, MSG_USR_SESSION_ID_LABEL, "Session id:"},
+    {132, 1035, MSG_USR_PROTOCOL_LABEL, "Protocol:"},
+    {132, 1038, MSG_USR_OPTIONS, "Options"},
+    {132, 1015, MSG_USR_DISPLAY_DOCUMENT_SERVER, "Display document on server"},
+    {132, 1016, MSG_USR_NO_STATION_COMMUNICATION, "No station communication"},
+    {132, 1017, MSG_USR_DONT_DELETE_INTERMEDIATE_FILE_PS_FILE, "Don't delete intermediate file (PS file)"},
+    {132, 1022, MSG_USR_HIDE_WINDOW, "&Hide window"},
+    {132, 1013, MSG_USR_PRINT_TEST, "Prin&t test..."},
+    {132, 1011, MSG_USR_SERVERS_WORKING_DIR, "S&erver's working dir."},
+    {132, 1024, MSG_USR_OPTIONS, "Options"},
+    {137, 0, MSG_USR_PRINT_OPTIONS, "Print options"},
+    {137, 1008, MSG_USR_DEFAULT_PARAMETERS_483, "Default parameters"},
+    {137, 1017, MSG_USR_USE_CLIENT_PARAMETERS, "Use the client parameters"},
+    {137, 1019, MSG_USR_USE_USERS_PARAMETERS, "Use the user's parameters"},
+    {137, 1021, MSG_USR_USE_USERS_PROFILE_PARAMETERS, "Use user's profile parameters"},
+    {137, 1023, MSG_USR_USE_MODULE_INI_PARAMETERS, "Use Module.ini parameters"},
+    {137, 1025, MSG_USR_DO_NOT_PRINT, "Do not print"},
+    {137, 1028, MSG_USR_USE_DEFAULT_PRINTER, "Use default printer"},
+    {137, 1030, MSG_USR_CHOOSE_PRINTER, "Choose printer"},
+    {137, 1076, MSG_USR_PRINT, "Print to..."},
+    {137, 1032, MSG_USR_SAVE_FILE, "Save file as"},
+    {137, 1039, MSG_USR_SEND_EMAIL, "Send by email"},
+    {137, 1034, MSG_USR_PREVIEW, "Preview"},
+    {133, 0, MSG_USR_CLIENT_OPTIONS, "Client options"},
+    {133, 1010, MSG_USR_DEFAULT_PARAMETERS_495, "Default parameters"},
+    {133, 1012, MSG_USR_USE_FOLLOWING_PARAMETERS, "Use the following parameters"},
+    {133, 1036, MSG_USR_DESTINATION_FOLDER, "Destination folder"},
+    {133, 1047, MSG_USR_LOCAL_CLIENT_FOLDER_LABEL, "Local client folder:"},
+    {133, 1042, MSG_USR_MAPPED_DRIVE_UNC_PATH_LABEL, "Mapped drive or UNC path:"},
+    {133, 1044, MSG_USR_CREATE_IF_DOESNT_EXIST, "Create if doesn't exist"},
+    {133, 1045, MSG_USR_READER_LABEL, "Reader:"},
+    {135, 0, MSG_USR_CUSTOMIZED_OPTIONS_1, "Customized options(1)"},
+    {135, 1054, MSG_USR_CUSTOMIZED_DEFAULT_PRINTER, "Customized default printer"},
+    {135, 1055, MSG_USR_DEFAULT_PRINTER, "Default printer"},
+    {135, 1056, MSG_USR_CUSTOMIZED_PRINTER, "Customized printer"},
+    {135, 1093, MSG_DONT_ASK_CHOOSING_DEFAULT_PRINTER, "Don't ask for choosing default printer"},
+    {135, 1058, MSG_USR_CUSTOMIZED_PREVIEW_TIMEOUT, "Customized preview timeout"},
+    {135, 1073, MSG_USR_PREVIEW_TIMEOUT_MS_LABEL, "Preview timeout (ms):"},
+    {135, 1061, MSG_USR_CUSTOMIZED_PRINT_TIMEOUT, "Customized print timeout"},
+    {135, 1074, MSG_USR_PRINTING_TIMEOUT_MS_KB_LABEL, "Printing timeout (ms/KB):"},
+    {135, 1086, MSG_USR_CUSTOMIZED_SEARCH_AR_WINDOW_TIMEOUT, "Customized search for AR window timeout"},
+    {135, 1087, MSG_USR_SEARCH_AR_WINDOW_TIMEOUT_MS_LABEL, "Search for AR window timeout (ms):"},
+    {135, 1085, MSG_USR_CUSTOMIZED_DDE_PRINTING, "Customized DDE printing"},
+    {135, 1084, MSG_USR_USE_DDE_PRINTING_ACROBAT, "Use DDE printing with Acrobat"},
+    {140, 0, MSG_USR_CUSTOMIZED_OPTIONS_2, "Customized options(2)"},
+    {140, 1057, MSG_USR_CUSTOMIZED_CLIENT_COMPATIBILITY, "Customized client compatibility"},
+    {140, 1068, MSG_USR_CLIENT_COMPATIBILITY_LABEL, "Client compatibility:"},
+    {140, 1059, MSG_USR_CUSTOMIZED_BANDWIDTH, "Customized bandwidth"},
+    {140, 1069, MSG_USR_BANDWIDTH_KBITS_S_LABEL, "Bandwidth (Kbits/s):"},
+    {140, 1048, MSG_USR_CUSTOMIZED_GHOSTSCRIPT_PATH, "Customized GhostScript path"},
+    {140, 1063, MSG_USR_PS2PDF_CONVERTER_LABEL, "PS2PDF converter:"},
+    {140, 1052, MSG_USR_CUSTOMIZED_DEBUG_MODE, "Customized debug mode"},
+    {140, 1053, MSG_USR_DEBUG_MODE_ACTIVATED, "Debug mode activated"},
+    {131, 0, MSG_USR_TRACE, "Trace"},
+    {131, 1005, MSG_USR_LOG_FILE_471, "Log file..."},
+    {131, 1007, MSG_USR_LOG_DIRECTORY, "Log directory..."},
+    {131, 1013, MSG_USR_PRINT_TEST, "Prin&t test..."},
+    {131, 1089, MSG_USR_DEFAULT_PRINTER_LABEL, "Default printer:"},
+    {100, 0, MSG_ABOUT, "About"},
+};
+
+int PageOf(CScriptedAgentSheet& s, UINT templateId)
+{
+    for (int i = 0; i < s.GetPageCount(); ++i)
+        if (s.GetPage(i)->m_nIDTemplate == templateId)
+            return i;
+    return -1;
+}
+
+// The language setting against the texts the sheet shows from its start.
+class AgentWindowCaptions : public AgentWindow, public ::testing::WithParamInterface<WORD>
+{
+};
+
+TEST_P(AgentWindowCaptions, EveryCaptionIsTheCataloguesTextInTheSheetsLanguage)
+{
+    const WORD language = GetParam();
+    ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvaneLanguage(language));
+    CScriptedAgentSheet sheet([&](CScriptedAgentSheet& s) {
+        for (const CaptionRow& row : kCaptions) {
+            const CString expected = Text(language, row.message);
+            EXPECT_FALSE(expected.IsEmpty()) << row.english;
+            if (language == LANG_ENGLISH) {
+                EXPECT_EQ(CString(row.english), expected);
+            }
+            if (row.page == 0) {
+                EXPECT_EQ(expected, s.GetDlgItem(row.control)->GetWindowText()) << row.english;
+                continue;
+            }
+            const int index = PageOf(s, row.page);
+            ASSERT_GE(index, 0) << row.page;
+            const CString shown = row.control == 0 ? s.GetTabControl()->GetItemText(index)
+                                                   : ControlText(s.GetPage(index)->m_hWnd, row.control);
+            EXPECT_EQ(expected, shown) << row.english;
+        }
+        // The browse button keeps the template's text.
+        EXPECT_EQ(CString("..."), ControlText(s.GetPage(PageOf(s, 140))->m_hWnd, 1050));
+        EXPECT_EQ(Text(language, MSG_USR_GENERAL), s.GetFrameControl()->GetCaption());
+    });
+    sheet.m_title = "Agent of the test";
+    EXPECT_EQ(kStillRunning, sheet.DoModal());
+    EXPECT_TRUE(sheet.m_scriptRan);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, AgentWindowCaptions, ::testing::Values(WORD(LANG_ENGLISH), WORD(LANG_FRENCH),
+                                                                            WORD(LANG_SPANISH)));
 
 TEST_F(AgentWindow, FollowsTheLanguageSettingWithinOneTick)
 {
@@ -498,6 +495,49 @@ TEST_F(AgentWindow, ASecondAgentOfTheSessionBringsTheFirstBackAndEnds)
     });
     sheet.m_title = title;
     sheet.m_hideOnStartup = 1;
+    EXPECT_EQ(kStillRunning, sheet.DoModal());
+    EXPECT_TRUE(sheet.m_scriptRan);
+}
+
+// The frame's picture: what its caption bar draws, in its own coordinates.
+std::string FramePicture(CScriptedAgentSheet& s)
+{
+    HDC dc = QvSnapshotDC(s.GetFrameControl()->GetWnd()->m_hWnd);
+    const std::string list = QvGdiDisplayList(dc);
+    DeleteDC(dc);
+    return list;
+}
+
+TEST_F(AgentWindow, DrawsThePageCaptionInItsOwnBar)
+{
+    CScriptedAgentSheet sheet([&](CScriptedAgentSheet& s) {
+        CRect frame;
+        s.GetFrameControl()->GetWnd()->GetClientRect(&frame);
+        const std::string right = std::to_string(frame.right - 4);
+        std::string list = FramePicture(s);
+        // Narrowed by 4 at both ends, light edges at the left and top, dark
+        // ones at the right and bottom.
+        EXPECT_NE(std::string::npos, list.find("GradientFill 4 0 " + right + " 20 #FFFFFF #0A246A")) << list;
+        EXPECT_NE(std::string::npos, list.find("LineTo 4 19 4 0 pen=PS_SOLID,1,#FFFFFF")) << list;
+        EXPECT_NE(std::string::npos, list.find("LineTo 4 0 " + right + " 0 pen=PS_SOLID,1,#FFFFFF")) << list;
+        EXPECT_NE(std::string::npos,
+                  list.find("LineTo " + std::to_string(frame.right - 5) + " 0 " + std::to_string(frame.right - 5) +
+                            " 20 pen=PS_SOLID,1,#153C73"))
+            << list;
+        EXPECT_NE(std::string::npos, list.find("LineTo 4 19 " + right + " 19 pen=PS_SOLID,1,#153C73")) << list;
+        // General has an icon: at x 8, centred, and the text after it.
+        EXPECT_NE(std::string::npos, list.find("FrameRect 8 2 24 18 ")) << list;
+        EXPECT_NE(std::string::npos, list.find("DrawText 28 2 " + right +
+                                               " 20 DT_VCENTER|DT_SINGLELINE|DT_END_ELLIPSIS \"General\" "
+                                               "font=\"System\"")) << list;
+        EXPECT_NE(std::string::npos, list.find("color=#000000 bk=TRANSPARENT")) << list;
+        // Client options has none.
+        EXPECT_TRUE(s.SetActivePage(&s.GetClientOptionsPage()));
+        list = FramePicture(s);
+        EXPECT_EQ(std::string::npos, list.find("FrameRect")) << list;
+        EXPECT_NE(std::string::npos, list.find("DrawText 9 2 " + right + " 20 ")) << list;
+    });
+    sheet.m_title = "Agent of the test";
     EXPECT_EQ(kStillRunning, sheet.DoModal());
     EXPECT_TRUE(sheet.m_scriptRan);
 }

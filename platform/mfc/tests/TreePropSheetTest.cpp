@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/gdi/Snapshot.h"
 #include "platform/mfc/PropPageFrameDefault.h"
 #include "platform/mfc/TreePropSheet.h"
 #include "platform/ui/CommCtrl.h"
@@ -145,6 +146,34 @@ TEST_F(TreePropSheet, ItemWithoutPageShowsTheEmptyPageText)
         EXPECT_TRUE(QvUserChooseTreeItem(tree->m_hWnd, sheet.Item({"General"})));
         EXPECT_TRUE(general.IsWindowVisible());
         EXPECT_TRUE(sheet.GetFrameControl()->GetMsgText().IsEmpty());
+        sheet.EndDialog(IDOK);
+    });
+}
+
+// The frame's part of the sheet's picture.
+std::string FramePicture(CScriptedTreeSheet& sheet)
+{
+    HDC dc = QvSnapshotDC(sheet.GetFrameControl()->GetWnd()->m_hWnd);
+    const std::string list = QvGdiDisplayList(dc);
+    DeleteDC(dc);
+    return list;
+}
+
+TEST_F(TreePropSheet, FramePaintsTheCaptionBarAndTheEmptyPageTextButNotThePage)
+{
+    Run([&](CScriptedTreeSheet& sheet) {
+        std::string list = FramePicture(sheet);
+        // The page under the frame keeps its own painting.
+        EXPECT_EQ(std::string::npos, list.find("FillRect 0 0 ")) << list;
+        EXPECT_NE(std::string::npos, list.find("GradientFill 0 0 ")) << list;
+        EXPECT_NE(std::string::npos, list.find("#0A246A #D4D0C8 GRADIENT_FILL_RECT_H")) << list;
+        // The page's icon, then its caption beside it.
+        EXPECT_NE(std::string::npos, list.find("FrameRect 4 2 20 18 ")) << list;
+        EXPECT_NE(std::string::npos, list.find("\"General\"")) << list;
+        EXPECT_TRUE(QvUserChooseTreeItem(sheet.GetPageTreeControl()->m_hWnd, sheet.Item({"Options"})));
+        list = FramePicture(sheet);
+        EXPECT_NE(std::string::npos, list.find("\"Please select a child item of 'Options'.\"")) << list;
+        EXPECT_EQ(std::string::npos, list.find("FrameRect")) << list;
         sheet.EndDialog(IDOK);
     });
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/mfc/DC.h"
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/ui/CommCtrl.h"
@@ -107,6 +108,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, MessageMapRoute, ::testing::Values(
     RouteCase{"notify other code", WM_NOTIFY, 0, TVN_SELCHANGING, 400, 0, {}},
     RouteCase{"notify range", WM_NOTIFY, 0, TCN_SELCHANGE, 505, 43, {"notify range 505"}},
     RouteCase{"message", WM_APP, 3, 0, 0, 7, {"base app 3"}}));
+
+TEST(MessageMap, ACodeOneFromAControlIsNoAccelerator)
+{
+    CDerivedTestWnd window;
+    ASSERT_TRUE(window.CreateEx(0, NULL, "route", WS_OVERLAPPED, CRect(0, 0, 10, 10), nullptr, 0));
+    HWND control = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 5, 5, window.m_hWnd, NULL, NULL, NULL);
+    g_ran.clear();
+    EXPECT_EQ(0, window.SendMessage(WM_COMMAND, MAKEWPARAM(100, STN_DBLCLK), reinterpret_cast<LPARAM>(control)));
+    EXPECT_TRUE(g_ran.empty()) << g_ran.front();
+    DestroyWindow(control);
+}
 
 TEST(MessageMap, HandlerMayRunTheDefaultAndUnmappedMessagesReachTheWindowProcedure)
 {
@@ -220,5 +232,115 @@ TEST(Wnd, ObjectDestroysTheWindowItOwns)
     EXPECT_TRUE(IsWindow(edit));
     DestroyWindow(edit);
 }
+
+
+// A control that records when it got its window and answers its colour
+// message from its parent, as a link or a coloured label does.
+class CColourLabel : public CWnd
+{
+public:
+    std::vector<HWND> presubclassed;
+    HBRUSH brush = NULL;
+    int asked = 0;
+
+protected:
+    void PreSubclassWindow() override { presubclassed.push_back(m_hWnd); }
+    HBRUSH CtlColor(CDC* dc, UINT ctlColor)
+    {
+        ++asked;
+        EXPECT_EQ(UINT(CTLCOLOR_STATIC), ctlColor);
+        dc->SetTextColor(RGB(0, 0, 255));
+        return brush;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CColourLabel, CWnd)
+ON_WM_CTLCOLOR_REFLECT()
+END_MESSAGE_MAP()
+
+// A parent that answers the colour message of its children itself.
+class CColouringParent : public CWnd
+{
+protected:
+    LRESULT OnCtlColorStatic(WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH)); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CColouringParent, CWnd)
+ON_MESSAGE(WM_CTLCOLORSTATIC, OnCtlColorStatic)
+END_MESSAGE_MAP()
+
+TEST(Wnd, PreSubclassWindowRunsOnceTheObjectHasItsWindow)
+{
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, NULL, "parent", WS_OVERLAPPED, CRect(0, 0, 100, 100), nullptr, 0));
+    HWND control = CreateWindowExA(0, "STATIC", "label", WS_CHILD, 0, 0, 50, 10, parent.m_hWnd,
+                                   reinterpret_cast<HMENU>(UINT_PTR(7)), NULL, NULL);
+    CColourLabel subclassed;
+    ASSERT_TRUE(subclassed.SubclassDlgItem(7, &parent));
+    EXPECT_EQ(std::vector<HWND>{control}, subclassed.presubclassed);
+
+    CColourLabel created;
+    ASSERT_TRUE(created.CreateEx(0, "STATIC", "made", WS_CHILD, CRect(0, 20, 50, 30), &parent, 8));
+    CColourLabel own;
+    ASSERT_TRUE(own.CreateEx(0, NULL, "own class", WS_OVERLAPPED, CRect(0, 0, 10, 10), nullptr, 0));
+    for (const CColourLabel* label : {&created, &own})
+        EXPECT_EQ(std::vector<HWND>{label->m_hWnd}, label->presubclassed);
+    CColourLabel refused;
+    EXPECT_FALSE(refused.SubclassWindow(control)) << "the window has its object";
+    EXPECT_TRUE(refused.presubclassed.empty());
+}
+
+struct ReflectCase {
+    const char* name;
+    bool parentAnswers;     // the parent's own map takes the message
+    bool controlObject;     // the control has an object that answers
+    bool controlBrush;      // ...with a brush, not NULL
+    bool hollowAnswer;      // the answer is the control's hollow brush
+    bool whiteAnswer;       // the answer is the parent's white brush
+    int controlAsked;
+};
+
+class ColourReflection : public ::testing::TestWithParam<ReflectCase> {};
+
+TEST_P(ColourReflection, GoesToTheControlWhenTheParentLeavesIt)
+{
+    const ReflectCase& c = GetParam();
+    CColouringParent colouring;
+    CWnd plain;
+    CWnd& parent = c.parentAnswers ? static_cast<CWnd&>(colouring) : plain;
+    ASSERT_TRUE(parent.CreateEx(0, NULL, "parent", WS_OVERLAPPED, CRect(0, 0, 100, 100), nullptr, 0));
+    CColourLabel label;
+    label.brush = c.controlBrush ? HBRUSH(GetStockObject(HOLLOW_BRUSH)) : NULL;
+    HWND control = CreateWindowExA(0, "STATIC", "label", WS_CHILD, 0, 0, 50, 10, parent.m_hWnd,
+                                   reinterpret_cast<HMENU>(UINT_PTR(7)), NULL, NULL);
+    if (c.controlObject) {
+        ASSERT_TRUE(label.SubclassWindow(control));
+    }
+    HDC dc = CreateCompatibleDC(NULL);
+    SetTextColor(dc, RGB(0, 0, 0));
+
+    const LRESULT answer = parent.SendMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                              reinterpret_cast<LPARAM>(control));
+
+    EXPECT_EQ(c.hollowAnswer, answer == reinterpret_cast<LRESULT>(GetStockObject(HOLLOW_BRUSH)));
+    EXPECT_EQ(c.whiteAnswer, answer == reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH)));
+    EXPECT_EQ(!c.hollowAnswer && !c.whiteAnswer, answer == 0);
+    EXPECT_EQ(c.controlAsked, label.asked);
+    EXPECT_EQ(c.controlAsked ? RGB(0, 0, 255) : RGB(0, 0, 0), GetTextColor(dc)) << "the control's DC";
+    DeleteDC(dc);
+    if (!c.controlObject)
+        DestroyWindow(control);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ColourReflection,
+    ::testing::Values(ReflectCase{"ControlAnswers", false, true, true, true, false, 1},
+                      ReflectCase{"ParentFirst", true, true, true, false, true, 0},
+                      // No brush: the default processing answers.
+                      ReflectCase{"ControlLeavesIt", false, true, false, false, false, 1},
+                      ReflectCase{"ControlWithoutObject", false, false, false, false, false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -365,4 +365,22 @@ TEST(Resources, LoadStringCutsToTheBufferAndFailsForMissingIds)
     EXPECT_EQ(nullptr, LoadIconA(GetModuleHandleA(NULL), MAKEINTRESOURCE(129)));
 }
 
+
+TEST(Resources, TheCursorIsTheLastOneSetAndACopyIsValid)
+{
+    const HCURSOR arrow = LoadCursorA(NULL, IDC_ARROW);
+    const HCURSOR link = LoadCursorA(GetModuleHandleA(NULL), MAKEINTRESOURCE(106));
+    ASSERT_NE(nullptr, link);
+    const HCURSOR copy = CopyCursor(link);
+    EXPECT_NE(nullptr, copy);
+    EXPECT_EQ(nullptr, CopyCursor(NULL));
+    EXPECT_EQ(arrow, GetCursor()) << "the arrow at the start";
+    EXPECT_EQ(arrow, SetCursor(copy));
+    EXPECT_EQ(copy, GetCursor());
+    EXPECT_EQ(copy, SetCursor(NULL));
+    EXPECT_EQ(nullptr, GetCursor()) << "no cursor";
+    SetCursor(arrow);
+    EXPECT_TRUE(DestroyCursor(copy));
+}
+
 } // namespace

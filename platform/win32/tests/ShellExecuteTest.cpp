@@ -161,4 +161,60 @@ TEST(FolderBrowser, AnswersWithTheScriptOrTheInitialFolder)
     EXPECT_EQ(nullptr, SHBrowseForFolderA(&info)) << "an empty answer is Cancel";
 }
 
+
+// What the callback tells the browser, as the record shows it.
+int CALLBACK TellTheBrowser(HWND window, UINT message, LPARAM lParam, LPARAM)
+{
+    char path[MAX_PATH] = "";
+    if (message == BFFM_INITIALIZED) {
+        SetWindowTextA(window, "Ghostscript folder");
+        SendMessageA(window, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>("C:\\GS"));
+    } else if (message == BFFM_SELCHANGED && SHGetPathFromIDListA(reinterpret_cast<LPCITEMIDLIST>(lParam), path)) {
+        const bool gs = std::strcmp(path, "C:\\GS") == 0;
+        SendMessageA(window, BFFM_SETSTATUSTEXTA, 0, reinterpret_cast<LPARAM>(gs ? "found" : "no Ghostscript here"));
+        SendMessageA(window, BFFM_ENABLEOK, 0, gs);
+    }
+    return 0;
+}
+
+TEST(FolderBrowser, RecordsWhatTheUserSaw)
+{
+    CreateDirectoryA("C:\\GS", NULL);
+    CreateDirectoryA("C:\\Other", NULL);
+    char name[MAX_PATH];
+    BROWSEINFOA info{};
+    info.pszDisplayName = name;
+    info.lpszTitle = "Choose the folder";
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT;
+    info.lpfn = TellTheBrowser;
+    LPITEMIDLIST root = ILCreateFromPathA("C:\\");
+    info.pidlRoot = root;
+    QvTakeFolderBrowsers();
+
+    LPITEMIDLIST chosen = SHBrowseForFolderA(&info);
+    EXPECT_NE(nullptr, chosen);
+    ILFree(chosen);
+    QvScriptFolderBrowser("C:\\Other");
+    EXPECT_EQ(nullptr, SHBrowseForFolderA(&info)) << "OK is disabled there";
+
+    const std::vector<QvFolderBrowserRecord> shown = QvTakeFolderBrowsers();
+    ASSERT_EQ(2u, shown.size());
+    for (const QvFolderBrowserRecord& record : shown) {
+        EXPECT_EQ("Choose the folder", record.title);
+        EXPECT_EQ(UINT(BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT), record.flags);
+        EXPECT_EQ("C:\\", record.root);
+        EXPECT_EQ("Ghostscript folder", record.caption);
+    }
+    EXPECT_EQ("C:\\GS", shown[0].selection);
+    EXPECT_EQ("found", shown[0].status);
+    EXPECT_TRUE(shown[0].okEnabled);
+    EXPECT_TRUE(shown[0].chosen);
+    EXPECT_EQ("C:\\Other", shown[1].selection);
+    EXPECT_EQ("no Ghostscript here", shown[1].status);
+    EXPECT_FALSE(shown[1].okEnabled);
+    EXPECT_FALSE(shown[1].chosen);
+    EXPECT_TRUE(QvTakeFolderBrowsers().empty());
+    ILFree(root);
+}
+
 } // namespace

@@ -208,4 +208,51 @@ TEST(ShellCodePage, RoundTripsUtf8ThroughUtf16)
     EXPECT_STREQ("\xEF\xBF\xBD" "b", back);
 }
 
+
+// The desktop folder parses the paths of this machine into item lists.
+struct ParseCase {
+    const char16_t* name;
+    HRESULT result;
+    const char* path;    // of the list given back
+};
+
+TEST(ShellDesktopFolder, ParsesExistingPathsOnly)
+{
+    ASSERT_TRUE(CreateDirectoryA("C:\\Ghostscript", NULL));
+    const std::u16string tooLong = u"C:\\" + std::u16string(MAX_PATH, u'x');
+    const ParseCase cases[] = {
+        {u"C:\\Ghostscript", S_OK, "C:\\Ghostscript"},
+        {u"C:\\", S_OK, "C:\\"},
+        {u"C:\\NotThere", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), ""},
+        {u"", E_INVALIDARG, ""},
+        {tooLong.c_str(), E_INVALIDARG, ""},
+    };
+    IShellFolder* desktop = NULL;
+    ASSERT_EQ(S_OK, SHGetDesktopFolder(&desktop));
+    ASSERT_NE(nullptr, desktop);
+    void* asked = NULL;
+    EXPECT_EQ(S_OK, desktop->QueryInterface(IID_IShellFolder, &asked));
+    EXPECT_EQ(static_cast<void*>(desktop), asked);
+    IMalloc* allocator = NULL;
+    ASSERT_EQ(S_OK, SHGetMalloc(&allocator));
+    for (const ParseCase& c : cases) {
+        std::u16string name(c.name);
+        LPITEMIDLIST list = reinterpret_cast<LPITEMIDLIST>(1);
+        ULONG eaten = 0, attributes = 0xFFFFFFFF;
+        EXPECT_EQ(c.result, desktop->ParseDisplayName(NULL, NULL, name.data(), &eaten, &list, &attributes))
+            << c.path;
+        char path[MAX_PATH] = "";
+        if (c.result == S_OK) {
+            EXPECT_TRUE(SHGetPathFromIDListA(list, path));
+            EXPECT_EQ(ULONG(name.size()), eaten);
+            allocator->Free(list);
+        } else {
+            EXPECT_EQ(nullptr, list);
+        }
+        EXPECT_STREQ(c.path, path);
+        EXPECT_EQ(0u, attributes);
+    }
+    desktop->Release();
+}
+
 }
