@@ -90,8 +90,8 @@ void CHyperlink::PreSubclassWindow()
 {
     CStatic::PreSubclassWindow();
     m_plainFont = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
-    // A control without a font of its own draws in the system font.
-    const HGDIOBJ plain = m_plainFont ? HGDIOBJ(m_plainFont) : GetStockObject(SYSTEM_FONT);
+    // A control without a font of its own draws in the dialogs' font.
+    const HGDIOBJ plain = m_plainFont ? HGDIOBJ(m_plainFont) : GetStockObject(DEFAULT_GUI_FONT);
     LOGFONT description{};
     if (::GetObjectA(plain, sizeof(description), &description) == int(sizeof(description))) {
         description.lfUnderline = TRUE;
