@@ -24,7 +24,7 @@
 //   --port-exists <name>         a port that exists from the start (repeatable)
 // Requests served: the Windows printer's 30-34 (documents kept in
 // <folder>/job-<c>.prn), the files 10-14 and 17-19 on <folder>/work (only
-// paths under "%QUORVANESVCWORKDIR%\"), 9, 38, 39, the user printers 60-62,
+// paths under "%QUORVANESVCWORKDIR%\" or "%TEMP%\"), 9, 38, 39, the user printers 60-62,
 // the archive 50-54 (files in <folder>/work/archive), the PDF print 90, and
 // the JSON requests 501, each saved as <folder>/json/<NNNN>.json in arrival
 // order. Other codes are answered "Command KO" "Unknown command".

@@ -1,6 +1,7 @@
 // The file requests of the print service stand-in, on its work directory
-// <dir>/work. Only paths under the unexpanded "%QUORVANESVCWORKDIR%\" are
-// served, so that no request reaches a file outside that folder.
+// <dir>/work. Only paths under the unexpanded "%QUORVANESVCWORKDIR%\" or
+// "%TEMP%\" (the stand-in's temporary folder is its work folder) are served,
+// so that no request reaches a file outside that folder.
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -15,6 +16,7 @@ const char kOutsideWorkDir[] = "Path outside the work directory";
 namespace {
 
 const char kWorkVariable[] = "%QUORVANESVCWORKDIR%\\";
+const char kTempVariable[] = "%TEMP%\\";
 
 std::string SystemText()
 {
@@ -49,8 +51,13 @@ std::string WorkReference(const std::string& name)
 
 bool MapWorkPath(const std::string& servicePath, std::string& hostPath)
 {
-    const size_t prefix = sizeof kWorkVariable - 1;
-    if (servicePath.size() <= prefix || strncasecmp(servicePath.c_str(), kWorkVariable, prefix) != 0)
+    size_t prefix = 0;
+    for (const char* variable : {kWorkVariable, kTempVariable}) {
+        const size_t length = std::strlen(variable);
+        if (servicePath.size() > length && strncasecmp(servicePath.c_str(), variable, length) == 0)
+            prefix = length;
+    }
+    if (prefix == 0)
         return false;
     std::string rest = servicePath.substr(prefix);
     // Windows takes "/" for a separator as well; either may hide a "..".

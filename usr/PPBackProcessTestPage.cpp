@@ -92,7 +92,7 @@ void DrawTestPage(CPPBackProcess* engine, int page, int pageCount, const PRINTDL
         {12, TestPageBlack, ""},
         {13, TestPageBlack,
          FormatTestPageText("Si vous pouvez lire ces informations, votre imprimante '%s' est installée correctement.",
-                   (LPCTSTR)device)},
+                            (LPCTSTR)device)},
         {14, TestPageBlack, ""},
         {15, TestPageBlack, FormatTestPageText(TestPageSubmitTime, (LPCTSTR)GetTimeStampString(TRUE, FALSE))},
         {16, TestPageBlack, FormatTestPageText(TestPageComputerName, (LPCTSTR)GetComputerNameString())},

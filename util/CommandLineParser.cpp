@@ -20,9 +20,17 @@ CCommandLineParser::CCommandLineParser()
     Log();
 }
 
-void CCommandLineParser::AddParameter(LPCTSTR name, LPCTSTR description)
+void CCommandLineParser::AddParameter(LPCTSTR name, LPCTSTR description, BOOL secret)
 {
-    m_parameters.Add(CProgramParameter(name, description));
+    m_parameters.Add(CProgramParameter(name, description, secret));
+}
+
+BOOL CCommandLineParser::NextParameterIsSecret() const
+{
+    for (INT_PTR i = 0; i < m_parameters.GetSize(); ++i)
+        if (m_parameters[i].m_value.IsEmpty())
+            return m_parameters[i].m_secret;
+    return FALSE;
 }
 
 int CCommandLineParser::AddOption(LPCTSTR name, LPCTSTR description, BOOL takesValue, BOOL caseSensitive,
@@ -49,8 +57,10 @@ BOOL CCommandLineParser::Parse(int count, const LPCTSTR* arguments)
     BOOL optionsEnded = FALSE;
     for (int i = 0; i < count; ++i) {
         const CString argument(arguments[i]);
-        QV_LOG(Log(), LogLevelDebug, " CLP:arg:%s", (LPCTSTR)argument);
-        if (pending != NoOption && m_options[pending].m_takesValue) {
+        const BOOL optionValue = pending != NoOption && m_options[pending].m_takesValue;
+        const BOOL secret = !optionValue && (optionsEnded || !IsOptionMark(argument[0])) && NextParameterIsSecret();
+        QV_LOG(Log(), LogLevelDebug, " CLP:arg:%s", secret ? "****" : (LPCTSTR)argument);
+        if (optionValue) {
             // Taken as the value even when it looks like an option.
             m_options[pending].m_values.Add(argument);
             if (!FlushOption(pending))
@@ -112,9 +122,9 @@ BOOL CCommandLineParser::FlushOption(int& pending)
 
 BOOL CCommandLineParser::StoreParameterValue(LPCTSTR argument)
 {
-    QV_LOG(Log(), LogLevelTrace, "Flushing parameter '%s'...", argument);
     for (INT_PTR i = 0; i < m_parameters.GetSize(); ++i) {
         if (m_parameters[i].m_value.IsEmpty()) {
+            QV_LOG(Log(), LogLevelTrace, "Flushing parameter '%s'...", m_parameters[i].m_secret ? "****" : argument);
             m_parameters[i].m_value = argument;
             return TRUE;
         }

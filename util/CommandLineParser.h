@@ -16,7 +16,8 @@ public:
     CCommandLineParser& operator=(const CCommandLineParser&) = delete;
 
     // Declaration order is the order of the positional arguments.
-    void AddParameter(LPCTSTR name, LPCTSTR description);
+    // A secret parameter (a password) is traced as "****".
+    void AddParameter(LPCTSTR name, LPCTSTR description, BOOL secret = FALSE);
     // Aliases left NULL are none. The index of the new option.
     int AddOption(LPCTSTR name, LPCTSTR description, BOOL takesValue, BOOL caseSensitive, LPCTSTR alias1 = NULL,
                   LPCTSTR alias2 = NULL);
@@ -29,6 +30,7 @@ public:
 
     // The first declared option the name matches, -1 when none does.
     int FindOption(LPCTSTR name) const;
+    int GetParameterCount() const { return (int)m_parameters.GetSize(); }
     int GetOptionCount() const { return (int)m_options.GetSize(); }
     CProgramOption& GetOption(int index) { return m_options[index]; }
     const CProgramOption& GetOption(int index) const { return m_options[index]; }
@@ -48,6 +50,8 @@ public:
 private:
     BOOL FlushOption(int& pending);
     BOOL StoreParameterValue(LPCTSTR argument);
+    // Whether the next positional argument goes to a secret parameter.
+    BOOL NextParameterIsSecret() const;
 
     CArray<CProgramParameter> m_parameters;
     CArray<CProgramOption> m_options;

@@ -10,6 +10,7 @@
 
 #include "foundation/ErrorText.h"
 #include "foundation/OrEmpty.h"
+#include "foundation/PathUtil.h"
 #include "foundation/StringSplitter.h"
 #include "logging/LogFactory.h"
 #include "logging/LogIf.h"
@@ -17,6 +18,7 @@
 #include "logging/Logger.h"
 #include "network/SockZ.h"
 #include "platform/mfc/File.h"
+#include "platform/win32/File.h"
 #include "platform/registry/WinReg.h"
 #include "platform/win32/Time.h"
 #include "printconfig/QuorvaneCommonText.h"
@@ -649,8 +651,36 @@ BOOL CPrintSvcClient::GetFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* data
         *dataBytes = 0;
     if (wireBytes)
         *wireBytes = 0;
+    // Until it has come whole, the file stays under a name nobody reads: a
+    // get that fails leaves what was there before.
+    CString folder = GetPathPart(localPath, PathPartDirectory);
+    if (folder.IsEmpty())
+        folder = ".";
+    TCHAR temporary[MAX_PATH] = {};
+    if (!GetTempFileNameA(folder, "qvg", 0, temporary)) {
+        m_lastErrorText.Format("unable to create local file '%s' (%s)", localPath, GetSystemErrorText(GetLastError()));
+        QV_LOG(m_log, LogLevelError, "GetFile:create local file error (%s)", (LPCTSTR)m_lastErrorText);
+        return FALSE;
+    }
+    if (!ReceiveFile(temporary, localPath, remotePath, dataBytes, wireBytes)) {
+        ::DeleteFileA(temporary);
+        return FALSE;
+    }
+    if (!::MoveFileExA(temporary, localPath, MOVEFILE_REPLACE_EXISTING)) {
+        m_lastErrorText.Format("unable to rename '%s' to '%s' (%s)", temporary, localPath,
+                               GetSystemErrorText(GetLastError()));
+        QV_LOG(m_log, LogLevelError, "GetFile:%s", (LPCTSTR)m_lastErrorText);
+        ::DeleteFileA(temporary);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CPrintSvcClient::ReceiveFile(LPCTSTR temporaryPath, LPCTSTR localPath, LPCTSTR remotePath, DWORD* dataBytes,
+                                  DWORD* wireBytes)
+{
     CFile file;
-    if (!OpenLocalFile(file, localPath, CFile::modeCreate | CFile::modeWrite, "create", m_lastErrorText)) {
+    if (!OpenLocalFile(file, temporaryPath, CFile::modeCreate | CFile::modeWrite, "create", m_lastErrorText)) {
         QV_LOG(m_log, LogLevelError, "GetFile:create local file error (%s)", (LPCTSTR)m_lastErrorText);
         return FALSE;
     }
@@ -695,6 +725,7 @@ BOOL CPrintSvcClient::GetFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* data
     }
     QV_LOG(m_log, LogLevelInfo, "GetFile:remote file '%s' closed (%u bytes/%u compressed).",
            OrEmpty(remotePath), data, wire);
+    file.Close();
     return result;
 }
 

@@ -126,6 +126,8 @@ public:
 
     // Composite operations.
     BOOL PutFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* dataBytes = NULL, DWORD* wireBytes = NULL);
+    // The local file takes the remote one's contents only once all of it has
+    // come: a get that fails leaves what the local file held.
     BOOL GetFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* dataBytes = NULL, DWORD* wireBytes = NULL);
     BOOL MoveFile(LPCTSTR source, LPCTSTR destination);
     BOOL CopyFile(LPCTSTR source, LPCTSTR destination);
@@ -271,6 +273,9 @@ private:
     // the peer ended the connection.
     BOOL ReceiveSome(BYTE* space, DWORD missing, int& received, BOOL& closed);
     BOOL SendFileChunks(CFile& file, int command, DWORD* dataBytes, DWORD* wireBytes);
+    // The remote file's pieces into the temporary file of a get of localPath.
+    BOOL ReceiveFile(LPCTSTR temporaryPath, LPCTSTR localPath, LPCTSTR remotePath, DWORD* dataBytes,
+                     DWORD* wireBytes);
     // The last-error text becomes the format around it, logged as an error.
     BOOL FailWrapped(LPCTSTR format);
     // Logs "<operation>: error (<last-error text>)." and keeps the text.
@@ -284,9 +289,6 @@ private:
     // The folder joined with the reply's file name; FALSE, logged, for a
     // name GetReplyFileName refuses.
     BOOL ReplyFilePath(LPCTSTR remotePath, LPCTSTR folder, CString& localPath);
-    // The service's file through a temporary file of the folder that takes
-    // the local path only once the whole file has come.
-    BOOL FetchFile(LPCTSTR remotePath, LPCTSTR folder, LPCTSTR localPath);
 
     CLogger* m_log = nullptr;
     DWORD m_wireBytesSent = 0;

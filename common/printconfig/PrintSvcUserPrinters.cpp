@@ -163,30 +163,6 @@ BOOL CPrintSvcClient::ReplyFilePath(LPCTSTR remotePath, LPCTSTR folder, CString&
     return TRUE;
 }
 
-BOOL CPrintSvcClient::FetchFile(LPCTSTR remotePath, LPCTSTR folder, LPCTSTR localPath)
-{
-    TCHAR temporary[MAX_PATH] = {};
-    if (!GetTempFileNameA(OrEmpty(folder), "qvg", 0, temporary)) {
-        m_lastErrorText.Format("unable to create a temporary file in '%s' (%s)", OrEmpty(folder),
-                               GetSystemErrorText(GetLastError()));
-        m_log->LogError(m_lastErrorText);
-        return FALSE;
-    }
-    // Until it has come whole, the file stays under a name nobody reads.
-    if (!GetFile(temporary, remotePath)) {
-        ::DeleteFileA(temporary);
-        return FALSE;
-    }
-    if (!::MoveFileExA(temporary, localPath, MOVEFILE_REPLACE_EXISTING)) {
-        m_lastErrorText.Format("unable to rename '%s' to '%s' (%s)", temporary, localPath,
-                               GetSystemErrorText(GetLastError()));
-        m_log->LogError(m_lastErrorText);
-        ::DeleteFileA(temporary);
-        return FALSE;
-    }
-    return TRUE;
-}
-
 BOOL CPrintSvcClient::CreateUserPrinter(LPCTSTR userName, LPCTSTR clientName, DWORD sessionId, LPCTSTR hostName,
                                         LPCTSTR printerName, LPCTSTR driverName, DWORD directPrinting, DWORD flag,
                                         LPCTSTR portProvided, PortType portType, DWORD savePrinterParameters,
@@ -280,7 +256,7 @@ BOOL CPrintSvcClient::DestroyRequest(int command, const CString& text, LPCTSTR f
             continue;
         QV_LOG(m_log, LogLevelInfo, "Getting printer parameters file remote:'%s', local:'%s'...", (LPCTSTR)remote,
                (LPCTSTR)local);
-        if (FetchFile(remote, folder, local))
+        if (GetFile(local, remote))
             QV_LOG(m_log, LogLevelInfo, "Printer parameters file remote:'%s', local:'%s' successfully got.",
                    (LPCTSTR)remote, (LPCTSTR)local);
     }
@@ -376,7 +352,7 @@ BOOL CPrintSvcClient::GetUserArchivedFileFromId(LPCTSTR sid, DWORD fileId, LPCTS
     }
     QV_LOG(m_log, LogLevelInfo, "Remote file name:%s", (LPCTSTR)remote);
     CString fetched;
-    if (!ReplyFilePath(remote, localDirectory, fetched) || !FetchFile(remote, localDirectory, fetched))
+    if (!ReplyFilePath(remote, localDirectory, fetched) || !GetFile(fetched, remote))
         return FailWrapped("GetFile: error (%s).");
     localPath = fetched;
     return TRUE;

@@ -101,7 +101,7 @@ BOOL CQuorvaneCommon::PrintCommonTestPage(HDC dc, LPCTSTR documentName, LPCTSTR 
         {11, TestPageBlack, ""},
         {12, TestPageBlack,
          FormatTestPageText("Si vous pouvez lire ces informations, votre imprimante %s est installée correctement.",
-                   printerName)},
+                            printerName)},
         {13, TestPageBlack, ""},
         {14, TestPageBlack, FormatTestPageText(TestPageSubmitTime, (LPCTSTR)GetTimeStampString(TRUE, FALSE))},
         {15, TestPageBlack, FormatTestPageText(TestPageComputerName, (LPCTSTR)GetComputerNameString())},

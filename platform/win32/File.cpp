@@ -19,7 +19,10 @@
 //   others read or write bits; a NULL DACL opens the file to everyone.
 //   GetTempFileName creates its file readable by its owner only, as the
 //   user's own temporary folder keeps it on Windows. Existing files keep
-//   their rights, as there.
+//   their rights, as there. CreateDirectory follows the same rule, a read
+//   right letting others list and enter the folder too.
+// - GetFileAttributes reports a symbolic link as FILE_ATTRIBUTE_REPARSE_POINT
+//   besides the attributes of what it points to.
 // - OVERLAPPED is not used with files: they are always synchronous.
 // - Names under "\\.\pipe\" open the client end of a named pipe (Pipe.h).
 #include "platform/win32/File.h"
@@ -1025,7 +1028,9 @@ extern "C" DWORD WINAPI GetFileAttributesA(LPCSTR fileName)
     HostInfo info;
     if (!PathInfo(hostPath, info))
         return Fail(PathError(errno, hostPath), INVALID_FILE_ATTRIBUTES);
-    return Attributes(info);
+    struct stat link;
+    const bool isLink = ::lstat(hostPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    return Attributes(info) | (isLink ? FILE_ATTRIBUTE_REPARSE_POINT : 0);
 }
 
 extern "C" BOOL WINAPI SetFileAttributesA(LPCSTR fileName, DWORD attributes)
@@ -1162,7 +1167,9 @@ extern "C" BOOL WINAPI CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES s
     if (!pathName || !*pathName)
         return Fail(ERROR_PATH_NOT_FOUND, FALSE);
     std::string hostPath = QvHostPath(pathName);
-    if (::mkdir(hostPath.c_str(), 0777) == 0)
+    const mode_t fileMode = NewFileMode(security, 0);
+    const mode_t mode = fileMode | ((fileMode & 0444) >> 2) | 0100;
+    if (::mkdir(hostPath.c_str(), mode) == 0)
         return TRUE;
     if (errno == EEXIST)
         return Fail(ERROR_ALREADY_EXISTS, FALSE);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/LogCapture.h"
 #include "util/CommandLineParser.h"
 
 namespace {
@@ -164,3 +165,24 @@ TEST(CommandLineParser, UsageListsParametersAndDescribedOptions)
 }
 
 } // namespace
+
+TEST(CommandLineParser, TracesASecretParameterMasked)
+{
+    static qvtest::LogCapture* capture = [] {
+        auto* appender = new qvtest::LogCapture("ParserCapture");
+        appender->Attach("qorlog.common.CommandLineParser");
+        return appender;
+    }();
+    capture->Clear();
+    CCommandLineParser parser;
+    parser.AddParameter("dbuser", "user");
+    parser.AddParameter("dbpassword", "password", TRUE);
+    parser.AddOption("verbose", "verbose", FALSE, FALSE, "v");
+    const LPCTSTR arguments[] = {"alice", "-v", "s3cret", "--"};
+    ASSERT_TRUE(parser.Parse(4, arguments));
+    EXPECT_EQ(CString("s3cret"), parser.GetParameterValue("dbpassword"));
+    const std::string trace = capture->Text();
+    EXPECT_NE(std::string::npos, trace.find(" CLP:arg:alice")) << trace;
+    EXPECT_NE(std::string::npos, trace.find(" CLP:arg:****")) << trace;
+    EXPECT_EQ(std::string::npos, trace.find("s3cret")) << trace;
+}

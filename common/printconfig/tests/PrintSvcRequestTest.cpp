@@ -381,6 +381,19 @@ std::vector<PsRequestCase> PsRequestCases()
          {PsOk(), PsData(PsBytesOf("first,")), PsData(PsBytesOf("second")), PsEmpty(), PsOk()},
          {{11, "*", false}, {14, "", false}, {14, "", false}, {14, "", false}, {12, "", false}}, TRUE, "",
          "12/first,second", "stale"s},
+        {"GetFileCutOffKeepsTheOldFile",
+         [](CPrintSvcClient& c, std::string& out) {
+             const BOOL ok = c.GetFile(kLocalFile, "remote.txt");
+             CFile file;
+             file.Open(kLocalFile, CFile::modeRead);
+             std::string text(size_t(file.GetLength()), '\0');
+             file.Read(text.data(), UINT(text.size()));
+             out = text;
+             return ok;
+         },
+         {PsOk(), PsData(PsBytesOf("first,")), PsCloseConnection()},
+         {{11, "*", false}, {14, "", false}, {14, "", false}}, FALSE, "Connection closed by remote host", "stale",
+         "stale"s},
         {"RawPrintFileRunsTheWholeDocument",
          [](CPrintSvcClient& c, std::string& out) {
              DWORD data = 0;

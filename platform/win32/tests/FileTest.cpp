@@ -574,6 +574,24 @@ TEST_F(FileFixture, MoveChangesOnlyTheCaseOfAName)
     EXPECT_EQ((std::vector<std::string>{".", "..", "NAME.TXT"}), names);
 }
 
+// A link shows as a reparse point over what it points to, so a caller can
+// refuse to work through one.
+TEST_F(FileFixture, LinksAreReparsePoints)
+{
+    ASSERT_TRUE(CreateDirectoryA("C:\\t\\d", nullptr));
+    Spit(Host("C:\\t\\f"), "x");
+    ASSERT_EQ(0, ::symlink(Host("C:\\t\\d").c_str(), Host("C:\\t\\dl").c_str()));
+    ASSERT_EQ(0, ::symlink(Host("C:\\t\\f").c_str(), Host("C:\\t\\fl").c_str()));
+    ASSERT_EQ(0, ::symlink(Host("C:\\t\\gone").c_str(), Host("C:\\t\\gl").c_str()));
+    struct Case { const char* name; DWORD attributes; };
+    for (const Case& c : {Case{"C:\\t\\d", FILE_ATTRIBUTE_DIRECTORY},
+                          Case{"C:\\t\\f", FILE_ATTRIBUTE_ARCHIVE},
+                          Case{"C:\\t\\dl", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT},
+                          Case{"C:\\t\\fl", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT},
+                          Case{"C:\\t\\gl", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT}})
+        EXPECT_EQ(c.attributes, GetFileAttributesA(c.name)) << c.name;
+}
+
 TEST_F(FileFixture, MoveAcrossDevicesCopiesOnlyWhenAllowed)
 {
     struct stat machineStat, shmStat;
@@ -703,14 +721,9 @@ enum class Dacl { None, Null, Empty, Creator, CreatorAndEveryoneRead, EveryoneWr
 
 struct NewFileRightsCase { Dacl dacl; DWORD attributes; mode_t others; };
 
-class NewFileRights : public ::testing::TestWithParam<NewFileRightsCase> {};
-
-TEST_P(NewFileRights, FollowTheDaclOfTheCaller)
+// A descriptor whose DACL is the case's; the ACL lives in the caller's buffer.
+void BuildDescriptor(Dacl dacl, BYTE (&acl)[512], SECURITY_DESCRIPTOR& descriptor)
 {
-    const auto& c = GetParam();
-    MachineFolder machine;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
     BYTE creator[SECURITY_MAX_SID_SIZE], everyone[SECURITY_MAX_SID_SIZE];
     DWORD creatorLength = sizeof(creator), everyoneLength = sizeof(everyone);
     char domain[256], user[256];
@@ -720,21 +733,32 @@ TEST_P(NewFileRights, FollowTheDaclOfTheCaller)
     ASSERT_TRUE(LookupAccountNameA(nullptr, user, creator, &creatorLength, domain, &domainLength, &use));
     domainLength = sizeof(domain);
     ASSERT_TRUE(LookupAccountNameA(nullptr, "Everyone", everyone, &everyoneLength, domain, &domainLength, &use));
-    alignas(DWORD) BYTE acl[512];
     ASSERT_TRUE(InitializeAcl((PACL)acl, sizeof(acl), ACL_REVISION));
-    if (c.dacl == Dacl::Creator || c.dacl == Dacl::CreatorAndEveryoneRead) {
+    if (dacl == Dacl::Creator || dacl == Dacl::CreatorAndEveryoneRead) {
         ASSERT_TRUE(AddAccessAllowedAce((PACL)acl, ACL_REVISION, GENERIC_ALL, creator));
     }
-    if (c.dacl == Dacl::CreatorAndEveryoneRead) {
+    if (dacl == Dacl::CreatorAndEveryoneRead) {
         ASSERT_TRUE(AddAccessAllowedAce((PACL)acl, ACL_REVISION, GENERIC_READ, everyone));
     }
-    if (c.dacl == Dacl::EveryoneWrite) {
+    if (dacl == Dacl::EveryoneWrite) {
         ASSERT_TRUE(AddAccessAllowedAce((PACL)acl, ACL_REVISION, GENERIC_WRITE, everyone));
     }
-    SECURITY_DESCRIPTOR descriptor;
     ASSERT_TRUE(InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
-    ASSERT_TRUE(SetSecurityDescriptorDacl(&descriptor, c.dacl != Dacl::None, c.dacl == Dacl::Null ? nullptr : (PACL)acl,
+    ASSERT_TRUE(SetSecurityDescriptorDacl(&descriptor, dacl != Dacl::None, dacl == Dacl::Null ? nullptr : (PACL)acl,
                                           FALSE));
+}
+
+class NewFileRights : public ::testing::TestWithParam<NewFileRightsCase> {};
+
+TEST_P(NewFileRights, FollowTheDaclOfTheCaller)
+{
+    const auto& c = GetParam();
+    MachineFolder machine;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    alignas(DWORD) BYTE acl[512];
+    SECURITY_DESCRIPTOR descriptor;
+    ASSERT_NO_FATAL_FAILURE(BuildDescriptor(c.dacl, acl, descriptor));
     SECURITY_ATTRIBUTES security = {sizeof(security), &descriptor, FALSE};
     HANDLE file = CreateFileA("C:\\new.dat", GENERIC_WRITE, 0, &security, CREATE_NEW, c.attributes, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, file);
@@ -751,6 +775,25 @@ TEST_P(NewFileRights, FollowTheDaclOfTheCaller)
     struct stat again;
     ASSERT_EQ(0, ::stat(machine.Host("C:\\new.dat").c_str(), &again));
     EXPECT_EQ(info.st_mode, again.st_mode);
+}
+
+// A new folder: the same rule, a right to read letting others list and
+// enter it; a private folder is the creator's alone.
+TEST_P(NewFileRights, FollowTheDaclOfTheCallerForFolders)
+{
+    const auto& c = GetParam();
+    MachineFolder machine;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    alignas(DWORD) BYTE acl[512];
+    SECURITY_DESCRIPTOR descriptor;
+    ASSERT_NO_FATAL_FAILURE(BuildDescriptor(c.dacl, acl, descriptor));
+    SECURITY_ATTRIBUTES security = {sizeof(security), &descriptor, FALSE};
+    ASSERT_TRUE(CreateDirectoryA("C:\\new", &security));
+    struct stat info;
+    ASSERT_EQ(0, ::stat(machine.Host("C:\\new").c_str(), &info));
+    const mode_t others = c.others | ((c.others & 0044) >> 2);
+    EXPECT_EQ((0700 | others) & ~mask, info.st_mode & 0777);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NewFileRights, ::testing::Values(

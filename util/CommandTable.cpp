@@ -1,0 +1,127 @@
+#include "CommandTable.h"
+
+#include "UtilCommands.h"
+#include "foundation/PathUtil.h"
+#include "logging/LogIf.h"
+
+namespace {
+
+const TCHAR kUtilVersion[] = "0.8";
+const TCHAR kProductVersion[] = "4.7.0220";
+const TCHAR kLoggingLibraryVersion[] = "0.4 Aug 11 2020-13:46:41";
+// A group title is underlined with as many dashes, up to this many.
+const int kUnderlineLimit = 48;
+
+// In the order of the command list; a group header has only its title.
+const CCommand kCommands[] = {
+    {"DisplayLogConf", "[Options] <ModuleName> [Options]", "Display module's logging configuration", DisplayLogConf},
+
+    {NULL, NULL, "USR commands", NULL},
+    {"USRPutFile", "[Options] <SessionID> <LocalFileName> [Options]", "Put a spool file to USR process", USRPutFile},
+
+    {NULL, NULL, "Server commands", NULL},
+    {"SvcGetVersion", "[Options] <Host:[Port]> [Options]", "Get QuorvaneSvc service version", SvcGetVersion},
+    {"SvcRemoteExit", "[Options] <Host:[Port]> <ExitCode> [Options]", "Exiting QuorvaneSvc service remotely",
+     SvcRemoteExit},
+    {"SvcNetPrintFile", "[Options] <Host:[Port]> <LocalFileName> <NetPrinterHost[:port]> [Options]",
+     "Print a file to <NetPrinterHost>", SvcNetPrintFile},
+    {"SvcPrintPDFFile", "[Options] <Host:[Port]> <PDFFileName> <RemotePrinterName> [Options]",
+     "Print <PDFFileName> PDF file on <RemotePrinterName> at <Host:[Port]>", SvcPrintPDFFile},
+    {"SvcPutFile", "[Options] <Host:[Port]> <LocalFileName> <RemoteFileName> [Options]",
+     "Put a file to QuorvaneSvc service (use ^% to send remote env. var. eg: ^%temp^%)", SvcPutFile},
+
+    {NULL, NULL, "Local commands", NULL},
+    {"RegisterQuorvaneArchiveDBParameters", "[Options] <ODBCDBUser> <ODBCDBPassword> <ODBCDBAlias>",
+     "Register DB connection parameters in HKLM entry in registry", RegisterQuorvaneArchiveDBParameters},
+    {"DisplayQuorvaneArchiveDBParameters", "[Options]", "Display DB connection parameters in HKLM entry in registry",
+     DisplayQuorvaneArchiveDBParameters},
+    {"RegisterQuorvaneMobileServerRun", "[Options]",
+     "Register QuorvaneMobileServer.cmd in HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run registry",
+     RegisterQuorvaneMobileServerRun},
+    {"SvcGetUserName", "", "#Get user name", SvcGetUserName},
+    {"SvcSetUsername", "", "#Set user name", SvcSetUsername},
+    {"SvcZOdozeVIdent", "", "#ZOdozeVIdent process", SvcZOdozeVIdent},
+    {"SvcTest", "", "#Test QuorvaneD services", SvcTest},
+    {"Test", "", "#Test command", Test},
+};
+
+void LogUsage(BOOL withHidden)
+{
+    CString line;
+    line.Format("%s <Command> [Options] <arguments> [Options]\n   %s <Command> for help on a command", GetProgramName(),
+                GetProgramName());
+    UtilLog().Info("Usage: %s\n%s", (LPCTSTR)line, (LPCTSTR)BuildCommandList(withHidden));
+}
+
+} // namespace
+
+const CArray<CCommand>& GetCommandTable()
+{
+    static CArray<CCommand> table;
+    if (table.GetSize() == 0) {
+        for (const CCommand& command : kCommands)
+            table.Add(command);
+    }
+    return table;
+}
+
+CString BuildCommandList(const CArray<CCommand>& table, BOOL withHidden)
+{
+    CString list = "Where Commands are:\n";
+    for (INT_PTR i = 0; i < table.GetSize(); ++i) {
+        const CCommand& entry = table[i];
+        const CString help = entry.help ? entry.help : "";
+        if (entry.name == NULL) {
+            const int dashes = help.GetLength() < kUnderlineLimit ? help.GetLength() : kUnderlineLimit;
+            list += "     " + help + "\n     " + CString('-', dashes) + "\n";
+            continue;
+        }
+        const BOOL hidden = help.IsEmpty() || help[0] == '#';
+        if (hidden && !withHidden)
+            continue;
+        CString line;
+        line.Format("           %-20s : %s%s\n", entry.name, hidden ? (LPCTSTR)help.Mid(1) : (LPCTSTR)help,
+                    hidden ? " [#]" : "");
+        list += line;
+    }
+    return list;
+}
+
+CString BuildCommandList(BOOL withHidden)
+{
+    return BuildCommandList(GetCommandTable(), withHidden);
+}
+
+int ExecuteCommand(int count, LPCTSTR* arguments)
+{
+    const CArray<CCommand>& table = GetCommandTable();
+    UtilLog().Info("%s version %s [core %s]%s\n", GetProgramName(), kUtilVersion, kProductVersion, "");
+    QV_LOG(UtilLog(), LogLevelDebug, "QorLogLib version: %s", kLoggingLibraryVersion);
+    if (count < 2) {
+        LogUsage(FALSE);
+        return 1;
+    }
+    const CString name = arguments[1];
+    if (name.CompareNoCase("-?") == 0 || name.CompareNoCase("-h") == 0) {
+        LogUsage(FALSE);
+        return 1;
+    }
+    if (name.CompareNoCase("-??") == 0 || name.CompareNoCase("-hh") == 0) {
+        LogUsage(TRUE);
+        return 1;
+    }
+    for (INT_PTR i = 0; i < table.GetSize(); ++i) {
+        const CCommand& command = table[i];
+        if (command.name == NULL || name.CompareNoCase(command.name) != 0)
+            continue;
+        QV_LOG(UtilLog(), LogLevelDebug, "Executing '%s'...", command.name);
+        const int result = command.handler(count - 2, arguments + 2, command);
+        if (result != 0)
+            UtilLog().Error("Error while executing command '%s'.", command.name);
+        else
+            UtilLog().Info("Command '%s' successfully executed.", command.name);
+        return result;
+    }
+    UtilLog().Error("Unknown command '%s'", (LPCTSTR)name);
+    return 1;
+}
