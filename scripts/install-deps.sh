@@ -26,6 +26,7 @@ packages=(
     libssl-dev
     netbase
     ninja-build
+    openprinting-ppds
     openssl
     passwd
     pkg-config

@@ -1,6 +1,7 @@
 #include "SvcConnection.h"
 
 #include "UtilCommon.h"
+#include "foundation/EnvironmentUtil.h"
 #include "network/SockAddressList.h"
 #include "network/SockPort.h"
 #include "platform/win32/Time.h"
@@ -21,6 +22,9 @@ BOOL ConnectSvcClient(CPrintSvcClient& client, LPCTSTR argument, CString& host, 
 }
 
 namespace {
+
+// What the user printers request asks for besides the user.
+const DWORD kUserPrintersEnumFlags = 2;
 
 LPCTSTR OrUnknown(const CString& text)
 {
@@ -59,4 +63,47 @@ void LogTransferReport(const CPrintSvcClient& client, LPCTSTR format, LPCTSTR fi
     const TTransferFigures figures = GetTransferFigures(startTick, GetTickCount(), bytesRead, wireBytes);
     UtilLog().Info(format, file, target, (unsigned)bytesRead, (unsigned)wireBytes, (unsigned)figures.Milliseconds,
                    figures.Compression, client.GetCompressionLevel(), figures.Speed);
+}
+
+TUserPrintersOptions AddUserPrintersOptions(CCommandLineParser& parser)
+{
+    TUserPrintersOptions options;
+    options.UserName = parser.AddOption("UserName", "Override current user name", TRUE, FALSE, "u");
+    options.UserDomain = parser.AddOption("UserDomain", "Override current user domain", TRUE, FALSE, "d");
+    options.ClientAddress =
+        parser.AddOption("ClientIPAddress", "Set a client IP address (default: None)", TRUE, FALSE, "ip");
+    options.ClientName =
+        parser.AddOption("ClientName", "Set a client name (default: %COMPUTERNAME%)", TRUE, FALSE, "cn");
+    options.AllPrinters =
+        parser.AddOption("AllPrinters", "Get all printers (Default is QuorvaneS printers only)", FALSE, FALSE, "ap");
+    return options;
+}
+
+TUserPrintersQuery ReadUserPrintersQuery(const CCommandLineParser& parser, const TUserPrintersOptions& options)
+{
+    auto valueOr = [&](int option, LPCTSTR variable) {
+        const CProgramOption& given = parser.GetOption(option);
+        return given.m_set ? given.m_values[0] : GetEnvironmentValue(variable);
+    };
+    TUserPrintersQuery query;
+    query.UserName = valueOr(options.UserName, "USERNAME");
+    query.Domain = valueOr(options.UserDomain, "USERDOMAIN");
+    const CProgramOption& address = parser.GetOption(options.ClientAddress);
+    query.ClientAddress = address.m_set ? address.m_values[0] : CString();
+    query.ClientName = valueOr(options.ClientName, "COMPUTERNAME");
+    query.AllPrinters = parser.GetOption(options.AllPrinters).m_set;
+    return query;
+}
+
+void LogUserPrintersQuery(LPCTSTR argument, const TUserPrintersQuery& query)
+{
+    UtilLog().Info("Getting printers (%s) on '%s' for '%s\\%s'...",
+                   query.AllPrinters ? "all printers" : "QuorvaneS only", argument, (LPCTSTR)query.Domain,
+                   (LPCTSTR)query.UserName);
+}
+
+BOOL GetUserPrinters(CPrintSvcClient& client, const TUserPrintersQuery& query, TPrinterArray& printers)
+{
+    return client.GetUserPrintersList(query.UserName, query.Domain, printers, query.AllPrinters ? 0 : 1,
+                                      query.ClientAddress, query.ClientName, kUserPrintersEnumFlags);
 }

@@ -2,8 +2,10 @@
 // What the commands that reach a print service or a print daemon share: the
 // connection to the server named by a "Host[:port]" argument and the figures
 // of a transfer report.
+#include "CommandLineParser.h"
 #include "platform/mfc/String.h"
 #include "platform/win32/Types.h"
+#include "printconfig/PrintersList.h"
 
 class CPrintSvcClient;
 
@@ -36,3 +38,32 @@ TTransferFigures GetTransferFigures(DWORD startTick, DWORD endTick, DWORD bytesR
 // the milliseconds, the compression, the client's level and the speed.
 void LogTransferReport(const CPrintSvcClient& client, LPCTSTR format, LPCTSTR file, LPCTSTR target, DWORD startTick,
                        DWORD bytesRead, DWORD wireBytes);
+
+// The options of the commands that ask for a user's printers as the agent
+// would see them: UserName, UserDomain, ClientIPAddress, ClientName and
+// AllPrinters, declared in that order.
+struct TUserPrintersOptions {
+    int UserName;
+    int UserDomain;
+    int ClientAddress;
+    int ClientName;
+    int AllPrinters;
+};
+TUserPrintersOptions AddUserPrintersOptions(CCommandLineParser& parser);
+
+// Who asks: the options given, else the environment's "USERNAME",
+// "USERDOMAIN" and "COMPUTERNAME" (no client address).
+struct TUserPrintersQuery {
+    CString UserName;
+    CString Domain;
+    CString ClientAddress;
+    CString ClientName;
+    BOOL AllPrinters;
+};
+TUserPrintersQuery ReadUserPrintersQuery(const CCommandLineParser& parser, const TUserPrintersOptions& options);
+
+// Logs "Getting printers (<which>) on '<argument>' for '<domain>\<user>'...".
+void LogUserPrintersQuery(LPCTSTR argument, const TUserPrintersQuery& query);
+// The request on the connected client; the reason of a failure is the
+// client's last-error text.
+BOOL GetUserPrinters(CPrintSvcClient& client, const TUserPrintersQuery& query, TPrinterArray& printers);

@@ -20,8 +20,6 @@ namespace {
 LPCTSTR kHostParameter = "Host[:port]";
 const DWORD kDefaultTestFileKBytes = 10000;
 const DWORD kBlockSize = 1024;
-// What the server's user printers request asks for besides the user.
-const DWORD kUserPrintersEnumFlags = 2;
 
 // A test file is created only where no name is, in the run's own folder, so
 // that nothing else (a link, another's file) is written through it.
@@ -119,14 +117,7 @@ int SvcTest(int count, LPCTSTR* arguments, const CCommand& command)
 {
     CCommandLineParser parser;
     parser.AddParameter(kHostParameter, "Host name and optional port");
-    const int userOption = parser.AddOption("UserName", "Override current user name", TRUE, FALSE, "u");
-    const int domainOption = parser.AddOption("UserDomain", "Override current user domain", TRUE, FALSE, "d");
-    const int addressOption =
-        parser.AddOption("ClientIPAddress", "Set a client IP address (default: None)", TRUE, FALSE, "ip");
-    const int nameOption =
-        parser.AddOption("ClientName", "Set a client name (default: %COMPUTERNAME%)", TRUE, FALSE, "cn");
-    const int allOption =
-        parser.AddOption("AllPrinters", "Get all printers (Default is QuorvaneS printers only)", FALSE, FALSE, "ap");
+    const TUserPrintersOptions userOptions = AddUserPrintersOptions(parser);
     CString sizeDescription;
     sizeDescription.Format("Set test file size (Default is %u KBytes)", (unsigned)kDefaultTestFileKBytes);
     const int sizeOption = parser.AddOption("TestFileSize", sizeDescription, TRUE, FALSE, "tfs");
@@ -136,16 +127,7 @@ int SvcTest(int count, LPCTSTR* arguments, const CCommand& command)
         return result;
 
     const CString argument = parser.GetParameterValue(kHostParameter);
-    auto valueOr = [&](int option, LPCTSTR variable) {
-        const CProgramOption& given = parser.GetOption(option);
-        return given.m_set ? given.m_values[0] : GetEnvironmentValue(variable);
-    };
-    const CString userName = valueOr(userOption, "USERNAME");
-    const CString domain = valueOr(domainOption, "USERDOMAIN");
-    const CString clientAddress = parser.GetOption(addressOption).m_set ? parser.GetOption(addressOption).m_values[0]
-                                                                         : CString();
-    const CString clientName = valueOr(nameOption, "COMPUTERNAME");
-    const BOOL allPrinters = parser.GetOption(allOption).m_set;
+    const TUserPrintersQuery query = ReadUserPrintersQuery(parser, userOptions);
     DWORD kBytes = kDefaultTestFileKBytes;
     if (parser.GetOption(sizeOption).m_set && !ParseKBytes(parser.GetOption(sizeOption).m_values[0], kBytes)) {
         UtilLog().Error("Invalid test file size '%s'", (LPCTSTR)parser.GetOption(sizeOption).m_values[0]);
@@ -172,11 +154,9 @@ int SvcTest(int count, LPCTSTR* arguments, const CCommand& command)
         return 1;
     UtilLog().Info("Remote Service - %s", (LPCTSTR)version);
 
-    UtilLog().Info("Getting printers (%s) on '%s' for '%s\\%s'...", allPrinters ? "all printers" : "QuorvaneS only",
-                   (LPCTSTR)argument, (LPCTSTR)domain, (LPCTSTR)userName);
+    LogUserPrintersQuery(argument, query);
     TPrinterArray printers;
-    if (!client.GetUserPrintersList(userName, domain, printers, allPrinters ? 0 : 1, clientAddress, clientName,
-                                    kUserPrintersEnumFlags)) {
+    if (!GetUserPrinters(client, query, printers)) {
         UtilLog().Error("error while getting printers on %s (%s)", (LPCTSTR)argument,
                         (LPCTSTR)client.GetLastErrorText());
         return 1;

@@ -22,6 +22,25 @@ int SvcNetPrintFile(int count, LPCTSTR* arguments, const CCommand& command);
 int SvcPrintPDFFile(int count, LPCTSTR* arguments, const CCommand& command);
 int SvcPutFile(int count, LPCTSTR* arguments, const CCommand& command);
 
+// Printers of print servers, and their creation on this server.
+int CmdSvcGetPrinters(int count, LPCTSTR* arguments, const CCommand& command);
+int CmdSvcGetUserPrinters(int count, LPCTSTR* arguments, const CCommand& command);
+int CmdSvcGeneratePrintersMapFile(int count, LPCTSTR* arguments, const CCommand& command);
+int CmdSvcCreatePrinters(int count, LPCTSTR* arguments, const CCommand& command);
+// One printer through the local print service: 0 when created, skipped by
+// the user or only shown (dry run), 1 when a step failed, 2 when the user
+// stops the whole run.
+int CreateLocalPrinter(LPCTSTR localServiceHost, LPCTSTR remoteArgument, LPCTSTR localPrinter, LPCTSTR localDriver,
+                       LPCTSTR remotePrinter, DWORD bandwidth, BOOL force, BOOL dryRun);
+
+// The print service's archive.
+int CmdSvcGetUserArchivedFiles(int count, LPCTSTR* arguments, const CCommand& command);
+int CmdSvcPutUserArchivedFile(int count, LPCTSTR* arguments, const CCommand& command);
+
+// The server configuration's export and import.
+int CmdExportConfigServer(int count, LPCTSTR* arguments, const CCommand& command);
+int CmdImportConfigServer(int count, LPCTSTR* arguments, const CCommand& command);
+
 // The print daemon's test.
 int SvcTest(int count, LPCTSTR* arguments, const CCommand& command);
 
@@ -29,3 +48,6 @@ int SvcTest(int count, LPCTSTR* arguments, const CCommand& command);
 int RegisterQuorvaneArchiveDBParameters(int count, LPCTSTR* arguments, const CCommand& command);
 int DisplayQuorvaneArchiveDBParameters(int count, LPCTSTR* arguments, const CCommand& command);
 int RegisterQuorvaneMobileServerRun(int count, LPCTSTR* arguments, const CCommand& command);
+
+// The printer creation load test.
+int TestPrinterCreation(int count, LPCTSTR* arguments, const CCommand& command);

@@ -312,12 +312,12 @@ BOOL CPrintSvcClient::GetServerConfig(BOOL withODBCSources, CJSon& config)
 
 BOOL CPrintSvcClient::SetServerConfig(const CJSon& config)
 {
-    QV_LOG(m_log, LogLevelInfo, "Setting server config...");
+    QV_LOG(m_log, LogLevelInfo, "Setting server's configuration...");
     CJSon request = Command("setServerConfig");
     request.AddObject("ConfigServer", config);
     CJSon reply;
     if (!JsonRequest(request, reply))
         return FailLogged("SetServerConfig");
-    QV_LOG(m_log, LogLevelInfo, " Set server config OK");
+    QV_LOG(m_log, LogLevelInfo, " Set server's config OK");
     return TRUE;
 }

@@ -634,6 +634,77 @@ BOOL WINAPI ChangeServiceConfigA(SC_HANDLE handle, DWORD serviceType, DWORD star
     return TRUE;
 }
 
+BOOL WINAPI EnumServicesStatusA(SC_HANDLE manager, DWORD serviceType, DWORD serviceState,
+                                LPENUM_SERVICE_STATUSA services, DWORD bufferSize, LPDWORD bytesNeeded,
+                                LPDWORD servicesReturned, LPDWORD resumeHandle)
+{
+    std::shared_ptr<ManagerHandle> scm = QvHandleAs<ManagerHandle>(manager);
+    if (!scm)
+        return FALSE;
+    if (!(scm->granted & SC_MANAGER_ENUMERATE_SERVICE))
+        return Fail(ERROR_ACCESS_DENIED);
+    if (!serviceType || (serviceType & ~(SERVICE_WIN32 | SERVICE_DRIVER)) || !serviceState
+        || (serviceState & ~SERVICE_STATE_ALL) || !bytesNeeded || !servicesReturned)
+        return Fail(ERROR_INVALID_PARAMETER);
+    struct Entry {
+        std::string name, displayName;
+        SERVICE_STATUS status;
+    };
+    std::vector<Entry> entries;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kServicesKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        std::vector<std::string> names;
+        char sub[512];
+        for (DWORD i = 0;; ++i) {
+            DWORD size = sizeof sub;
+            if (RegEnumKeyExA(key, i, sub, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+                break;
+            names.push_back(sub);
+        }
+        RegCloseKey(key);
+        for (const std::string& name : names) {
+            std::string exact;
+            if (!FindLiveService(name, &exact))
+                continue;
+            const SERVICE_STATUS_PROCESS now = Status(exact);
+            const DWORD state = now.dwCurrentState == SERVICE_STOPPED ? SERVICE_INACTIVE : SERVICE_ACTIVE;
+            if (!(now.dwServiceType & serviceType) || !(state & serviceState))
+                continue;
+            Entry entry{exact, ReadText(exact, "DisplayName"), {}};
+            std::memcpy(&entry.status, &now, sizeof entry.status);
+            entries.push_back(entry);
+        }
+    }
+    const size_t first = resumeHandle ? *resumeHandle : 0;
+    auto bytesOf = [](const Entry& entry) {
+        return sizeof(ENUM_SERVICE_STATUSA) + entry.name.size() + entry.displayName.size() + 2;
+    };
+    // Records from the front of the buffer, their names from its back.
+    size_t used = 0, next = first;
+    char* names = reinterpret_cast<char*>(services) + bufferSize;
+    for (; next < entries.size() && services && used + bytesOf(entries[next]) <= bufferSize; ++next) {
+        const Entry& entry = entries[next];
+        ENUM_SERVICE_STATUSA& record = services[next - first];
+        auto place = [&names](const std::string& text) {
+            names -= text.size() + 1;
+            std::memcpy(names, text.c_str(), text.size() + 1);
+            return names;
+        };
+        record.lpServiceName = place(entry.name);
+        record.lpDisplayName = place(entry.displayName);
+        record.ServiceStatus = entry.status;
+        used += bytesOf(entry);
+    }
+    *servicesReturned = (DWORD)(next - first);
+    size_t missing = 0;
+    for (size_t i = next; i < entries.size(); ++i)
+        missing += bytesOf(entries[i]);
+    *bytesNeeded = (DWORD)missing;
+    if (resumeHandle)
+        *resumeHandle = next < entries.size() ? (DWORD)next : 0;
+    return next < entries.size() ? Fail(ERROR_MORE_DATA) : TRUE;
+}
+
 BOOL WINAPI CloseServiceHandle(SC_HANDLE object)
 {
     if (!QvHandleAs<ManagerHandle>(object) && !QvHandleAs<ServiceHandle>(object))

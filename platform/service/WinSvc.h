@@ -43,6 +43,12 @@ typedef SC_HANDLE* LPSC_HANDLE;
 #define SERVICE_WIN32_OWN_PROCESS 0x00000010
 #define SERVICE_WIN32_SHARE_PROCESS 0x00000020
 #define SERVICE_INTERACTIVE_PROCESS 0x00000100
+#define SERVICE_DRIVER 0x0000000B
+#define SERVICE_WIN32 0x00000030
+
+#define SERVICE_ACTIVE 0x00000001
+#define SERVICE_INACTIVE 0x00000002
+#define SERVICE_STATE_ALL 0x00000003
 
 #define SERVICE_BOOT_START 0x00000000
 #define SERVICE_SYSTEM_START 0x00000001
@@ -78,6 +84,12 @@ typedef struct _SERVICE_STATUS {
     DWORD dwCheckPoint;
     DWORD dwWaitHint;
 } SERVICE_STATUS, *LPSERVICE_STATUS;
+
+typedef struct _ENUM_SERVICE_STATUSA {
+    LPSTR lpServiceName;
+    LPSTR lpDisplayName;
+    SERVICE_STATUS ServiceStatus;
+} ENUM_SERVICE_STATUSA, *LPENUM_SERVICE_STATUSA;
 
 typedef enum _SC_STATUS_TYPE { SC_STATUS_PROCESS_INFO = 0 } SC_STATUS_TYPE;
 
@@ -119,6 +131,12 @@ QVAPI BOOL WINAPI ChangeServiceConfigA(SC_HANDLE service, DWORD serviceType, DWO
                                        LPCSTR binaryPathName, LPCSTR loadOrderGroup, LPDWORD tagId,
                                        LPCSTR dependencies, LPCSTR serviceStartName, LPCSTR password,
                                        LPCSTR displayName);
+// The records come first in the buffer, their names after them. A buffer
+// too small takes the records that fit and fails with ERROR_MORE_DATA, the
+// bytes the others need and, with a resume handle, where to go on.
+QVAPI BOOL WINAPI EnumServicesStatusA(SC_HANDLE manager, DWORD serviceType, DWORD serviceState,
+                                      LPENUM_SERVICE_STATUSA services, DWORD bufferSize, LPDWORD bytesNeeded,
+                                      LPDWORD servicesReturned, LPDWORD resumeHandle);
 QVAPI BOOL WINAPI CloseServiceHandle(SC_HANDLE object);
 }
 
@@ -127,4 +145,7 @@ QVAPI BOOL WINAPI CloseServiceHandle(SC_HANDLE object);
 #define CreateService CreateServiceA
 #define StartService StartServiceA
 #define ChangeServiceConfig ChangeServiceConfigA
+#define EnumServicesStatus EnumServicesStatusA
+#define ENUM_SERVICE_STATUS ENUM_SERVICE_STATUSA
+#define LPENUM_SERVICE_STATUS LPENUM_SERVICE_STATUSA
 #define SERVICES_ACTIVE_DATABASE SERVICES_ACTIVE_DATABASEA

@@ -23,6 +23,10 @@
 //   right letting others list and enter the folder too.
 // - GetFileAttributes reports a symbolic link as FILE_ATTRIBUTE_REPARSE_POINT
 //   besides the attributes of what it points to.
+// - FILE_FLAG_OPEN_REPARSE_POINT on a name that is a symbolic link fails with
+//   ERROR_ACCESS_DENIED (ERROR_FILE_EXISTS for CREATE_NEW) where Windows would
+//   open the link itself: the host cannot read or write a link, and a caller
+//   that asks for the flag means not to reach what it points to.
 // - OVERLAPPED is not used with files: they are always synchronous.
 // - Names under "\\.\pipe\" open the client end of a named pipe (Pipe.h).
 #include "platform/win32/File.h"
@@ -708,11 +712,15 @@ HANDLE CreateHostFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, DWO
 
     std::string hostPath = QvHostPath(fileName);
     int mode = (kinds & kWrite) ? ((kinds & kRead) ? O_RDWR : O_WRONLY) : O_RDONLY;
+    if (flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT)
+        mode |= O_NOFOLLOW;
     bool existed = false;
     int fd = OpenHost(hostPath, mode, creationDisposition, createMode, existed);
     if (fd < 0) {
         if (errno == EEXIST && creationDisposition == CREATE_NEW)
             return Fail(ERROR_FILE_EXISTS, INVALID_HANDLE_VALUE);
+        if (errno == ELOOP && (mode & O_NOFOLLOW))
+            return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
         return Fail(PathError(errno, hostPath), INVALID_HANDLE_VALUE);
     }
     HostInfo info;

@@ -21,6 +21,7 @@
 #include "platform/win32/Machine.h"
 #include "platform/win32/Memory.h"
 #include "platform/win32/ShellApi.h"
+#include "testing/HostFiles.h"
 #include "testing/WaitFor.h"
 #include "usr/ComboBoxBandwidth.h"
 #include "usr/ComboBoxClientCompatibility.h"
@@ -29,7 +30,6 @@
 #include "usr/ComboBoxReader.h"
 #include "usr/DirDialog.h"
 #include "usr/Hyperlink.h"
-#include "HostFiles.h"
 #include "SpoolerPrinters.h"
 
 namespace {

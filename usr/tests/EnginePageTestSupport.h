@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "HostFiles.h"
 #include "platform/ui/UiTest.h"
 #include "platform/win32/Environment.h"
 #include "platform/win32/File.h"
@@ -20,6 +19,7 @@
 #include "platform/winsock/WinSock.h"
 #include "printconfig/QuorvaneCommonFiles.h"
 #include "settings/QuorvaneSettings.h"
+#include "testing/HostFiles.h"
 #include "testing/LoopbackSockets.h"
 #include "usr/PPBackProcess.h"
 

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "HostFiles.h"
 #include "platform/win32/Machine.h"
 #include "settings/QuorvaneSettings.h"
+#include "testing/HostFiles.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "HostFiles.h"
 #include "foundation/JSon.h"
 #include "platform/mfc/String.h"
 #include "testing/ChildProcess.h"
+#include "testing/HostFiles.h"
 #include "testing/HostTempDir.h"
 
 namespace {

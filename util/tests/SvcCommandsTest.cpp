@@ -26,6 +26,7 @@
 #include "platform/win32/Machine.h"
 #include "settings/QuorvaneSettings.h"
 #include "testing/ChildProcess.h"
+#include "testing/HostFiles.h"
 #include "testing/LogCapture.h"
 #include "testing/MachineFolder.h"
 
@@ -33,19 +34,6 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 namespace {
-
-std::string ReadHost(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void WriteHost(const std::string& path, const std::string& content)
-{
-    std::ofstream(path, std::ios::binary) << content;
-}
 
 // Stretches that deflate well between stretches that do not.
 std::string MixedBytes(size_t size)

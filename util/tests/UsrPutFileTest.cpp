@@ -16,6 +16,7 @@
 #include "platform/wts/Session.h"
 #include "settings/QuorvaneSettings.h"
 #include "testing/ChildProcess.h"
+#include "testing/HostFiles.h"
 #include "testing/LoopbackSockets.h"
 #include "testing/WaitFor.h"
 #include "usr/UsrHeaderInfos.h"
@@ -31,12 +32,6 @@ const DWORD kOwnSession = 1;
 const DWORD kOtherUsersSession = 3;
 const DWORD kAgentSession = 2;
 const char kUser[] = "operator";
-
-std::string ReadHost(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void WriteWindowsFile(const char* path, const std::string& bytes)
 {

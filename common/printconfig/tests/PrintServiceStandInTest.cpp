@@ -18,6 +18,7 @@
 #include "platform/registry/WinReg.h"
 #include "printconfig/PrintSvcClient.h"
 #include "testing/ChildProcess.h"
+#include "testing/HostFiles.h"
 #include "testing/HostTempDir.h"
 
 namespace {
@@ -27,19 +28,6 @@ namespace fs = std::filesystem;
 const char kWork[] = "%QUORVANESVCWORKDIR%\\";
 const REGSAM kReadAccess = 131097;
 const REGSAM kWriteAccess = 983103;
-
-std::string ReadHost(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void WriteHost(const std::string& path, const std::string& content)
-{
-    std::ofstream(path, std::ios::binary) << content;
-}
 
 // Text that deflates well, with stretches that do not.
 std::string MixedBytes(size_t size)

@@ -6,6 +6,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "platform/registry/WinReg.h"
@@ -115,6 +118,71 @@ TEST_F(Services, ChangeServiceConfigKeepsWhatItIsNotGiven)
     ASSERT_TRUE(ChangeServiceConfigA(service, SERVICE_NO_CHANGE, SERVICE_DEMAND_START, SERVICE_NO_CHANGE, nullptr,
                                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
     EXPECT_TRUE(StartServiceA(service, 0, nullptr)) << GetLastError();
+}
+
+// The services of the table as one enumeration gives them: name, display
+// name and state for each, filtered by state.
+std::map<std::string, std::pair<std::string, DWORD>> Enumerate(SC_HANDLE manager, DWORD state)
+{
+    DWORD needed = 0, count = 0;
+    EXPECT_FALSE(EnumServicesStatusA(manager, SERVICE_WIN32, state, nullptr, 0, &needed, &count, nullptr));
+    EXPECT_EQ((DWORD)ERROR_MORE_DATA, GetLastError());
+    std::vector<ENUM_SERVICE_STATUSA> buffer(needed / sizeof(ENUM_SERVICE_STATUSA) + 1);
+    EXPECT_TRUE(EnumServicesStatusA(manager, SERVICE_WIN32, state, buffer.data(), needed, &needed, &count, nullptr))
+        << GetLastError();
+    std::map<std::string, std::pair<std::string, DWORD>> services;
+    for (DWORD i = 0; i < count; ++i)
+        services[buffer[i].lpServiceName] = {buffer[i].lpDisplayName, buffer[i].ServiceStatus.dwCurrentState};
+    return services;
+}
+
+TEST_F(Services, EnumerationListsTheTableByState)
+{
+    SC_HANDLE running = Create("QvRunning");
+    ASSERT_NE(nullptr, Create("QvIdle"));
+    ASSERT_TRUE(StartServiceA(running, 0, nullptr));
+
+    auto all = Enumerate(m_manager, SERVICE_STATE_ALL);
+    ASSERT_EQ(1u, all.count("QvRunning"));
+    ASSERT_EQ(1u, all.count("QvIdle"));
+    EXPECT_EQ("QvRunning", all["QvRunning"].first);
+    EXPECT_EQ((DWORD)SERVICE_RUNNING, all["QvRunning"].second);
+    EXPECT_EQ((DWORD)SERVICE_STOPPED, all["QvIdle"].second);
+    auto active = Enumerate(m_manager, SERVICE_ACTIVE);
+    EXPECT_EQ(1u, active.count("QvRunning"));
+    EXPECT_EQ(0u, active.count("QvIdle"));
+    auto inactive = Enumerate(m_manager, SERVICE_INACTIVE);
+    EXPECT_EQ(0u, inactive.count("QvRunning"));
+    EXPECT_EQ(1u, inactive.count("QvIdle"));
+
+    // A buffer for one record at a time walks the list with the resume handle.
+    std::vector<std::string> walked;
+    DWORD resume = 0;
+    for (int round = 0; round < 100; ++round) {
+        alignas(ENUM_SERVICE_STATUSA) BYTE buffer[sizeof(ENUM_SERVICE_STATUSA) + 32];
+        DWORD needed = 0, count = 0;
+        const BOOL done = EnumServicesStatusA(m_manager, SERVICE_WIN32, SERVICE_STATE_ALL,
+                                              (LPENUM_SERVICE_STATUSA)buffer, sizeof buffer, &needed, &count, &resume);
+        ASSERT_TRUE(done || GetLastError() == ERROR_MORE_DATA);
+        ASSERT_EQ(1u, count);
+        walked.push_back(((LPENUM_SERVICE_STATUSA)buffer)->lpServiceName);
+        if (done) {
+            EXPECT_EQ(0u, resume);
+            break;
+        }
+        EXPECT_NE(0u, needed);
+    }
+    EXPECT_EQ(all.size(), walked.size());
+
+    // Enumerating takes the manager's right to; a bad filter is refused.
+    SC_HANDLE connectOnly = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+    DWORD needed = 0, count = 0;
+    EXPECT_FALSE(EnumServicesStatusA(connectOnly, SERVICE_WIN32, SERVICE_STATE_ALL, nullptr, 0, &needed, &count,
+                                     nullptr));
+    EXPECT_EQ((DWORD)ERROR_ACCESS_DENIED, GetLastError());
+    CloseServiceHandle(connectOnly);
+    EXPECT_FALSE(EnumServicesStatusA(m_manager, SERVICE_WIN32, 0, nullptr, 0, &needed, &count, nullptr));
+    EXPECT_EQ((DWORD)ERROR_INVALID_PARAMETER, GetLastError());
 }
 
 // Each refusal with the code Windows gives for it.

@@ -592,6 +592,33 @@ TEST_F(FileFixture, LinksAreReparsePoints)
         EXPECT_EQ(c.attributes, GetFileAttributesA(c.name)) << c.name;
 }
 
+// Asked not to follow a link, the open refuses every link, dangling or not,
+// and leaves what it points to alone; a plain file opens as without the flag.
+TEST_F(FileFixture, OpenReparsePointRefusesLinksOnly)
+{
+    Spit(Host("C:\\t\\target"), "keep");
+    ASSERT_EQ(0, ::symlink(Host("C:\\t\\target").c_str(), Host("C:\\t\\link").c_str()));
+    ASSERT_EQ(0, ::symlink(Host("C:\\t\\gone").c_str(), Host("C:\\t\\dangling").c_str()));
+    Spit(Host("C:\\t\\plain"), "old");
+    struct Case { const char* name; DWORD disposition; bool ok; DWORD lastError; };
+    for (const Case& c : {Case{"C:\\t\\link", CREATE_ALWAYS, false, ERROR_ACCESS_DENIED},
+                          Case{"C:\\t\\link", OPEN_ALWAYS, false, ERROR_ACCESS_DENIED},
+                          Case{"C:\\t\\link", OPEN_EXISTING, false, ERROR_ACCESS_DENIED},
+                          Case{"C:\\t\\link", CREATE_NEW, false, ERROR_FILE_EXISTS},
+                          Case{"C:\\t\\dangling", CREATE_ALWAYS, false, ERROR_ACCESS_DENIED},
+                          Case{"C:\\t\\plain", CREATE_ALWAYS, true, ERROR_ALREADY_EXISTS},
+                          Case{"C:\\t\\new", CREATE_ALWAYS, true, 0}}) {
+        HANDLE file = Open(c.name, W, 0, c.disposition, FILE_FLAG_OPEN_REPARSE_POINT);
+        EXPECT_EQ(c.ok, file != INVALID_HANDLE_VALUE) << c.name << " " << c.disposition;
+        EXPECT_EQ(c.lastError, GetLastError()) << c.name << " " << c.disposition;
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+    }
+    EXPECT_EQ("keep", Slurp(Host("C:\\t\\target")));
+    EXPECT_FALSE(Slurp(Host("C:\\t\\gone")));
+    EXPECT_EQ("", Slurp(Host("C:\\t\\plain")));
+}
+
 TEST_F(FileFixture, MoveAcrossDevicesCopiesOnlyWhenAllowed)
 {
     struct stat machineStat, shmStat;

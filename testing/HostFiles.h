@@ -1,5 +1,6 @@
 #pragma once
-// Whole files of the host, by host path, for the agent's tests.
+// Whole files of the host, by host path: what a program left on disk, or what
+// it is to read.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
