@@ -7,7 +7,7 @@ CString CQuorvaneCommon::GetCopyrightText()
 {
     // The last year is the build's, the year part of __DATE__ ("Mmm dd yyyy").
     CString text;
-    text.Format("(c) 2003-%s Maltro - 64-bit edition", __DATE__ + 7);
+    text.Format("(c) 2003-%s Maltro - 64-bit edition", &__DATE__[7]);
     return text;
 }
 

@@ -190,7 +190,7 @@ std::string QvWindowsPath(const std::string& hostPath)
         result = "Z:";
     }
     if (path.empty())
-        path = "/";
+        path.push_back('/');
     for (char& c : path)
         if (c == '/')
             c = '\\';
