@@ -10,6 +10,16 @@ int Test(int count, LPCTSTR* arguments, const CCommand& command);
 // The user agent's job hand-over.
 int USRPutFile(int count, LPCTSTR* arguments, const CCommand& command);
 
+// The workstation of a session: information, files, folders and programs.
+int CmdClientGetInfo(int count, LPCTSTR* arguments, const CCommand& command);
+int CmdClientGetVersion(int count, LPCTSTR* arguments, const CCommand& command);
+int CmdClientPutFile(int count, LPCTSTR* arguments, const CCommand& command);
+int CmdClientGetFile(int count, LPCTSTR* arguments, const CCommand& command);
+int CmdClientDelFile(int count, LPCTSTR* arguments, const CCommand& command);
+int CmdClientMkDir(int count, LPCTSTR* arguments, const CCommand& command);
+int CmdClientRmDir(int count, LPCTSTR* arguments, const CCommand& command);
+int CmdClientExecCommand(int count, LPCTSTR* arguments, const CCommand& command);
+
 // Print-service queries.
 int SvcGetVersion(int count, LPCTSTR* arguments, const CCommand& command);
 int SvcGetUserName(int count, LPCTSTR* arguments, const CCommand& command);
@@ -40,6 +50,13 @@ int CmdSvcPutUserArchivedFile(int count, LPCTSTR* arguments, const CCommand& com
 // The server configuration's export and import.
 int CmdExportConfigServer(int count, LPCTSTR* arguments, const CCommand& command);
 int CmdImportConfigServer(int count, LPCTSTR* arguments, const CCommand& command);
+
+// Maintenance of this machine's spooler and registry.
+int CmdRemoveUnusedPrinterPorts(int count, LPCTSTR* arguments, const CCommand& command);
+int CmdSetQuorvaneMonLogChecker(int count, LPCTSTR* arguments, const CCommand& command);
+int CmdSystemInfo(int count, LPCTSTR* arguments, const CCommand& command);
+int CmdCleanRegister(int count, LPCTSTR* arguments, const CCommand& command);
+int CmdGetPrinterRights(int count, LPCTSTR* arguments, const CCommand& command);
 
 // The print daemon's test.
 int SvcTest(int count, LPCTSTR* arguments, const CCommand& command);

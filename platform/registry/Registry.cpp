@@ -2,21 +2,33 @@
 // roots and the buffer rules of the Windows functions. HKEY_CURRENT_USER is
 // HKEY_USERS\<SID of the current account>, looked up whenever it is used, and
 // HKEY_CLASSES_ROOT is HKEY_LOCAL_MACHINE\Software\Classes (Windows merges in
-// the user's classes as well).
+// the user's classes as well). The machine keys' security is one rule: every
+// account reads them, only administrators change them (a write, a deletion or
+// a new key is refused with ERROR_ACCESS_DENIED). Windows checks each key's
+// own descriptor against the thread's token when the key is opened; here the
+// check is made at the change, against the account the process started as:
+// neither a thread's impersonation (the spooler around a monitor's calls) nor
+// a later change of QUORVANE_USER (tests that play several users in one
+// process) changes it, as neither changes a Windows process's own token.
 #include "platform/registry/WinReg.h"
 
 #include <pthread.h>
 #include <strings.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/registry/internal/RegistryStore.h"
+#include "platform/win32/Account.h"
 #include "platform/win32/File.h"
+#include "platform/win32/LastError.h"
 #include "platform/win32/Machine.h"
+#include "platform/win32/Process.h"
 
 namespace {
 
@@ -24,6 +36,7 @@ struct OpenKey {
     int64_t id = 0;
     REGSAM access = 0;
     uint64_t generation = 0;
+    bool machine = false;
 };
 
 // A key as one call sees it: a handle's key or a predefined root's.
@@ -31,6 +44,8 @@ struct Target {
     int64_t id = 0;
     REGSAM access = 0;
     bool predefined = false;
+    // Below HKEY_LOCAL_MACHINE, where only administrators may change keys.
+    bool machine = false;
 };
 
 // All registry state of the process. Never destroyed: modules may still close
@@ -148,6 +163,7 @@ LONG Resolve(Registry& registry, HKEY key, Target* target)
     if (IsPredefined(key)) {
         target->access = KEY_ALL_ACCESS;
         target->predefined = true;
+        target->machine = key == HKEY_LOCAL_MACHINE || key == HKEY_CLASSES_ROOT;
         if (key == HKEY_LOCAL_MACHINE) {
             target->id = store.MachineRoot();
             return ERROR_SUCCESS;
@@ -170,18 +186,71 @@ LONG Resolve(Registry& registry, HKEY key, Target* target)
     target->id = found->second.id;
     target->access = found->second.access;
     target->predefined = false;
+    target->machine = found->second.machine;
     return ERROR_SUCCESS;
 }
 
-HKEY NewHandle(Registry& registry, int64_t id, REGSAM access)
+HKEY NewHandle(Registry& registry, int64_t id, REGSAM access, bool machine)
 {
     uintptr_t value = registry.nextHandle;
     registry.nextHandle += 4;
     // Keep clear of the predefined roots' values.
     if (registry.nextHandle >= 0x80000000u && registry.nextHandle < 0x80001000u)
         registry.nextHandle = 0x80001000u;
-    registry.keys[value] = OpenKey{id, MapGenericAccess(access), registry.store.Generation()};
+    registry.keys[value] = OpenKey{id, MapGenericAccess(access), registry.store.Generation(), machine};
     return (HKEY)value;
+}
+
+// QUORVANE_USER of the environment the process started with, else the host
+// user that owns it.
+std::string StartupAccount()
+{
+    std::ifstream in("/proc/self/environ", std::ios::binary);
+    const std::string environment((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string name = "QUORVANE_USER=";
+    for (size_t start = 0; start < environment.size();) {
+        size_t end = environment.find('\0', start);
+        if (end == std::string::npos)
+            end = environment.size();
+        if (environment.compare(start, name.size(), name) == 0 && end > start + name.size())
+            return environment.substr(start + name.size(), end - start - name.size());
+        start = end + 1;
+    }
+    std::string account;
+    QvProcessHostAccountName(GetCurrentProcessId(), &account);
+    return account;
+}
+
+bool IsAdministratorAccount(const std::string& account)
+{
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD sidLength = sizeof sid;
+    char domain[256];
+    DWORD domainLength = sizeof domain;
+    SID_NAME_USE use;
+    if (!LookupAccountNameA(nullptr, account.c_str(), sid, &sidLength, domain, &domainLength, &use))
+        return false;
+    SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
+    PSID administrators = nullptr;
+    if (!AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
+                                  0, &administrators))
+        return false;
+    const bool member = QvSidIsMember(sid, administrators);
+    FreeSid(administrators);
+    return member;
+}
+
+// ERROR_ACCESS_DENIED for a change of a machine key by a process that did
+// not start as an administrator. The callers' last error is theirs: the
+// account lookup leaves its own.
+LONG RefuseMachineChange(const Target& target)
+{
+    if (!target.machine)
+        return ERROR_SUCCESS;
+    const DWORD lastError = GetLastError();
+    static const bool admin = IsAdministratorAccount(StartupAccount());
+    SetLastError(lastError);
+    return admin ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 // Runs one call on a key: resolves the handle, checks the access the call
@@ -277,7 +346,7 @@ extern "C" LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR subKey, DWORD options, RE
         for (const std::string& name : names)
             if (LONG found = registry.store.FindChild(id, name, &id))
                 return found;
-        *result = NewHandle(registry, id, samDesired);
+        *result = NewHandle(registry, id, samDesired, target.machine);
         return (LONG)ERROR_SUCCESS;
     });
 }
@@ -299,13 +368,15 @@ extern "C" LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR subKey, DWORD reserved,
         for (const std::string& name : names) {
             LONG found = registry.store.FindChild(id, name, &id);
             if (found == ERROR_FILE_NOT_FOUND) {
+                if (LONG refused = RefuseMachineChange(target))
+                    return refused;
                 found = registry.store.CreateChild(id, name, &id);
                 createdNew = true;
             }
             if (found != ERROR_SUCCESS)
                 return found;
         }
-        created = NewHandle(registry, id, samDesired);
+        created = NewHandle(registry, id, samDesired, target.machine);
         return (LONG)ERROR_SUCCESS;
     });
     if (status != ERROR_SUCCESS) {
@@ -350,6 +421,8 @@ extern "C" LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR valueName, DWORD reserve
     if (!data && cbData)
         return ERROR_NOACCESS;
     return WithKey(hKey, KEY_SET_VALUE, true, [&](Registry& registry, const Target& target) {
+        if (LONG refused = RefuseMachineChange(target))
+            return refused;
         return registry.store.SetValue(target.id, ValueName(valueName), type, data, cbData);
     });
 }
@@ -405,6 +478,8 @@ extern "C" LONG WINAPI RegEnumValueA(HKEY hKey, DWORD index, LPSTR valueName, LP
 extern "C" LONG WINAPI RegDeleteValueA(HKEY hKey, LPCSTR valueName)
 {
     return WithKey(hKey, KEY_SET_VALUE, true, [&](Registry& registry, const Target& target) {
+        if (LONG refused = RefuseMachineChange(target))
+            return refused;
         return registry.store.DeleteValue(target.id, ValueName(valueName));
     });
 }
@@ -434,6 +509,8 @@ extern "C" LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR subKey)
             return result;
         if (hasChildren)
             return (LONG)ERROR_ACCESS_DENIED;
+        if (LONG refused = RefuseMachineChange(target))
+            return refused;
         if (LONG result = registry.store.DeleteKey(id))
             return result;
         return parent ? registry.store.Touch(parent) : (LONG)ERROR_SUCCESS;
@@ -497,6 +574,6 @@ extern "C" LONG WINAPI RegConnectRegistryA(LPCSTR machineName, HKEY hKey, PHKEY 
     if (LONG status = registry.store.Open())
         return status;
     int64_t root = hKey == HKEY_LOCAL_MACHINE ? registry.store.MachineRoot() : registry.store.UsersRoot();
-    *result = NewHandle(registry, root, KEY_ALL_ACCESS);
+    *result = NewHandle(registry, root, KEY_ALL_ACCESS, hKey == HKEY_LOCAL_MACHINE);
     return ERROR_SUCCESS;
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -127,6 +128,56 @@ TEST(RegistryProcesses, EachSeesTheOthersWritesAtOnce)
     RegCloseKey(made);
     RegCloseKey(key);
 }
+
+// Every process reads the machine keys; only one started as an
+// administrator changes them. The account is the one the process started
+// as: naming another one later changes nothing.
+struct MachineChangeCase { const char* account; bool admin; };
+
+class RegistryMachineChange : public ::testing::TestWithParam<MachineChangeCase> {};
+
+TEST_P(RegistryMachineChange, TakesAProcessStartedAsAnAdministrator)
+{
+    MachineFolder machine;
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Shared\\Child", 0, nullptr, 0,
+                                             KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, WriteText(key, "Kept", "machine"));
+    RegCloseKey(key);
+
+    const MachineChangeCase& c = GetParam();
+    if (*c.account)
+        ::setenv("QUORVANE_USER", c.account, 1);
+    Peer peer;
+    // This process started as an administrator and stays one.
+    const LONG ownWrite = WriteText(HKEY_LOCAL_MACHINE, "ParentAfterSwitch", "yes");
+    ::unsetenv("QUORVANE_USER");
+    ASSERT_TRUE(peer.Running());
+    EXPECT_EQ(ERROR_SUCCESS, ownWrite);
+
+    const std::string change = c.admin ? "ok" : "error 5";
+    EXPECT_EQ("value machine", peer.Ask("get Software\\Shared\\Child Kept"));
+    EXPECT_EQ(change, peer.Ask("set Software\\Shared\\Child Added yes"));
+    EXPECT_EQ(change, peer.Ask("set Software\\Shared\\New Made yes"));
+    EXPECT_EQ(change, peer.Ask("delete Software\\Shared\\Child Kept"));
+    EXPECT_EQ(change, peer.Ask("deletekey Software\\Shared\\Child"));
+    // What was refused left the keys as they were.
+    HKEY child = nullptr;
+    EXPECT_EQ(c.admin ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS,
+              RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Shared\\Child", 0, KEY_READ, &child));
+    if (child) {
+        LONG result = 0;
+        EXPECT_EQ("machine", ReadText(child, "Kept", &result));
+        ReadText(child, "Added", &result);
+        EXPECT_EQ(ERROR_FILE_NOT_FOUND, result);
+        RegCloseKey(child);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Accounts, RegistryMachineChange, ::testing::Values(
+    MachineChangeCase{"", true},
+    MachineChangeCase{"Administrator", true},
+    MachineChangeCase{"alice", false}));
 
 TEST(RegistryThreads, EightWritersLoseNothing)
 {

@@ -2,6 +2,8 @@
 // command a line from stdin and answers each on stdout at once:
 //   set <key below HKLM> <name> <text>   -> "ok" or "error <code>"
 //   get <key below HKLM> <name>          -> "value <text>" or "error <code>"
+//   delete <key below HKLM> <name>       -> "ok" or "error <code>"
+//   deletekey <key below HKLM>           -> "ok" or "error <code>"
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -36,6 +38,22 @@ std::string Get(const std::string& path, const std::string& name)
     return result == ERROR_SUCCESS ? std::string("value ") + buffer.data() : "error " + std::to_string(result);
 }
 
+std::string Answer(LONG result)
+{
+    return result == ERROR_SUCCESS ? "ok" : "error " + std::to_string(result);
+}
+
+std::string Delete(const std::string& path, const std::string& name)
+{
+    HKEY key = nullptr;
+    LONG result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE, &key);
+    if (result == ERROR_SUCCESS) {
+        result = RegDeleteValueA(key, name.c_str());
+        RegCloseKey(key);
+    }
+    return Answer(result);
+}
+
 } // namespace
 
 int main()
@@ -49,6 +67,10 @@ int main()
             std::cout << Set(path, name, text) << std::endl;
         else if (command == "get")
             std::cout << Get(path, name) << std::endl;
+        else if (command == "delete")
+            std::cout << Delete(path, name) << std::endl;
+        else if (command == "deletekey")
+            std::cout << Answer(RegDeleteKeyA(HKEY_LOCAL_MACHINE, path.c_str())) << std::endl;
         else
             std::cout << "error unknown command" << std::endl;
     }
