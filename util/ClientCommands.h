@@ -15,6 +15,11 @@ DWORD ClientSessionId(const CString& sessionText);
 BOOL ClientApiStarted();
 BOOL OpenClientChannel(const CString& sessionText, BOOL withReason);
 
+// The network printer's address as the workstation is to reach it: a
+// leading "\" dropped, then port 9100 added to a host without a port; a
+// text that begins with "/" goes as it is.
+CString NormaliseNetPrinterAddress(const CString& text);
+
 // A transfer from start to end (local times): the elapsed time as
 // "days+hh:mm:ss" and the speed in Kb/s at ten bits a byte.
 struct TClientTransferFigures {

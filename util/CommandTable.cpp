@@ -31,6 +31,11 @@ const CCommand kCommands[] = {
     {"ClientRmDir", "[Options] <SessionID> <DirName> [Options]", "Remove directory from client", CmdClientRmDir},
     {"ClientExecCommand", "[Options] <SessionID> <Command> <StartDir> [Options]",
      "Execute command on client from start directory", CmdClientExecCommand},
+    {"ClientGetPrinters", "[Options] <SessionID> [Options]", "Get client printers list", CmdClientGetPrinters},
+    {"ClientPrintFile", "[Options] <SessionID> <LocalFileName> <PrinterName> [Options]",
+     "Print file to client's printer", CmdClientPrintFile},
+    {"ClientNetPrintFile", "[Options] <SessionID> <LocalFileName> <Host[:Port]> [Options]",
+     "Print file to client's network printer", CmdClientNetPrintFile},
 
     {NULL, NULL, "Server commands", NULL},
     {"SvcGetVersion", "[Options] <Host:[Port]> [Options]", "Get QuorvaneSvc service version", SvcGetVersion},

@@ -19,6 +19,10 @@ int CmdClientDelFile(int count, LPCTSTR* arguments, const CCommand& command);
 int CmdClientMkDir(int count, LPCTSTR* arguments, const CCommand& command);
 int CmdClientRmDir(int count, LPCTSTR* arguments, const CCommand& command);
 int CmdClientExecCommand(int count, LPCTSTR* arguments, const CCommand& command);
+// Printing through the workstation.
+int CmdClientGetPrinters(int count, LPCTSTR* arguments, const CCommand& command);
+int CmdClientPrintFile(int count, LPCTSTR* arguments, const CCommand& command);
+int CmdClientNetPrintFile(int count, LPCTSTR* arguments, const CCommand& command);
 
 // Print-service queries.
 int SvcGetVersion(int count, LPCTSTR* arguments, const CCommand& command);

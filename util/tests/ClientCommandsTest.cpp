@@ -16,6 +16,7 @@
 
 #include "util/ClientCommands.h"
 #include "util/CommandTable.h"
+#include "foundation/Registry.h"
 #include "platform/win32/Machine.h"
 #include "platform/wts/Session.h"
 #include "testing/ChildProcess.h"
@@ -279,7 +280,21 @@ INSTANTIATE_TEST_SUITE_P(Reasons, ClientCommandFails, ::testing::Values(
     FailureCase{"PutOfMissingFile", {}, {"ClientPutFile", "0", "<missing local>", "%QUORVANEWORKDIR%\\a"},
                 "Unable to put file to client (Unable to open source file '"},
     FailureCase{"PutRefusedCreate", {"--nack", "10=Disk full"}, {"ClientPutFile", "0", "<local>", "D:\\a"},
-                "Unable to put file to client (Unable to create remote file 'D:\\a' (Station sent a NACK (Disk full)))"}),
+                "Unable to put file to client (Unable to create remote file 'D:\\a' (Station sent a NACK (Disk full)))"},
+    FailureCase{"PrintersRefused", {"--nack", "120=No spooler"}, {"ClientGetPrinters", "0"},
+                "Unable to execute remote command (Station sent a NACK (No spooler))"},
+    FailureCase{"PrintOfMissingFile", {}, {"ClientPrintFile", "0", "<missing local>", "P1"},
+                "Unable to print file to client (Unable to open source file '"},
+    FailureCase{"PrinterRefused", {"--nack", "130=Access denied"}, {"ClientPrintFile", "0", "<local>", "P1"},
+                "Unable to print file to client (Unable to open remote printer 'P1' (Station sent a NACK (Access "
+                "denied)))"},
+    FailureCase{"NetPrintOfMissingFile", {}, {"ClientNetPrintFile", "0", "<missing local>", "printer01"},
+                "Unable to net print file to client (Unable to open source file '"},
+    // The host alone gets the raw printing port; nothing listens there.
+    FailureCase{"NetPrinterUnreachable", {}, {"ClientNetPrintFile", "0", "<local>", "\\localhost", "-MaxBandwidth", "9"},
+                "Unable to net print file to client (Unable to open remote net 'localhost:9100' (Station sent a NACK "
+                "(Unable to connect to 'localhost:9100'"},
+    FailureCase{"PrintWithoutClient", {}, {"ClientPrintFile", "3", "<local>", "P1"}, "Unable to open virtual channel\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The local file after a get that fails on the way: absent when there was
@@ -372,6 +387,9 @@ TEST(ClientCommandTable, GroupFollowsTheAgentsCommandsInItsOrder)
                              "           ClientMkDir          : Create directory to client\n",
                              "           ClientRmDir          : Remove directory from client\n",
                              "           ClientExecCommand    : Execute command on client from start directory\n",
+                             "           ClientGetPrinters    : Get client printers list\n",
+                             "           ClientPrintFile      : Print file to client's printer\n",
+                             "           ClientNetPrintFile   : Print file to client's network printer\n",
                              "     Server commands\n"}) {
         ASSERT_NE(std::string::npos, at) << list;
         at = list.find(text, at);
@@ -404,6 +422,199 @@ TEST(TransferFigures, ElapsedTextAndSpeed)
         EXPECT_STREQ(c.elapsed, (LPCTSTR)figures.elapsed) << (LPCTSTR)c.end.ToString();
         EXPECT_DOUBLE_EQ(c.speed, figures.speed) << (LPCTSTR)c.end.ToString();
     }
+}
+
+// One printer of the workstation's printers list: name, driver and the
+// default flag; the other fields empty or 0.
+std::string PrinterEntry(const std::string& name, const std::string& driver, int isDefault)
+{
+    return name + "!!Floor 2!" + driver + "!0!!" + std::to_string(isDefault) + "!0!3!USB001!0!";
+}
+
+TEST_F(ClientCommands, PrintersOfTheWorkstationAreListedInOrder)
+{
+    Workstation workstation({"--printers", PrinterEntry("Laser A", "PCL6", 0) + "*" + PrinterEntry("Inkjet", "Ink", 1)});
+    ASSERT_TRUE(workstation.Ready());
+    TRun run = Util({"ClientGetPrinters", "0"});
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_OUTPUT_HAS(run, "Getting client printers...");
+    EXPECT_OUTPUT_HAS(run, " Printer name[01] : Laser A\n");
+    EXPECT_OUTPUT_HAS(run, " Printer name[02] : Inkjet (*)\n");
+    EXPECT_OUTPUT_HAS(run, "2 printers\nCommand successfully executed.");
+    EXPECT_EQ(std::string::npos, run.output.find("    Driver       :")) << run.output;
+
+    run = Util({"ClientGetPrinters", "0", "-api"});
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_OUTPUT_HAS(run, "    Location     : Floor 2\n");
+    EXPECT_OUTPUT_HAS(run, "    Driver       : Ink\n");
+    EXPECT_OUTPUT_HAS(run, "    Port name    : USB001\n");
+}
+
+TEST_F(ClientCommands, AWorkstationWithoutPrintersListsNone)
+{
+    Workstation workstation({"--printers", ""});
+    ASSERT_TRUE(workstation.Ready());
+    const TRun run = Util({"ClientGetPrinters", "0"});
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_OUTPUT_HAS(run, "0 printers\nCommand successfully executed.");
+}
+
+// Text that deflates well, so that compression shows in the figures.
+std::string Compressible(size_t size)
+{
+    std::string bytes;
+    while (bytes.size() < size)
+        bytes += "%!PS-Adobe-3.0 line " + std::to_string(bytes.size() % 97) + "\n";
+    bytes.resize(size);
+    return bytes;
+}
+
+struct PrintJobCase {
+    const char* name;
+    std::vector<std::string> options;
+    size_t size;
+    bool compressed;
+    std::string figures;
+};
+
+void PrintTo(const PrintJobCase& c, std::ostream* os) { *os << c.name; }
+
+class ClientPrintJob : public ClientCommands, public ::testing::WithParamInterface<PrintJobCase> {};
+
+// The job arrives whole at the workstation's printer, compressed on the
+// channel unless told otherwise, with the figures of what went.
+TEST_P(ClientPrintJob, ArrivesWholeWithItsFigures)
+{
+    const PrintJobCase& c = GetParam();
+    Workstation workstation({});
+    ASSERT_TRUE(workstation.Ready());
+    const std::string local = m_local.File("job.ps");
+    const std::string bytes = Compressible(c.size);
+    WriteHost(local, bytes);
+    std::vector<std::string> arguments = {"ClientPrintFile", "0", WindowsPath(local), "Laser A", "-MaxBandwidth",
+                                          "100000"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const TRun run = Util(arguments);
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    ASSERT_TRUE(fs::exists(workstation.File("printer-1.prn"))) << workstation.Journal();
+    EXPECT_TRUE(bytes == ReadHost(workstation.File("printer-1.prn")));
+    EXPECT_NE(std::string::npos,
+              workstation.Journal().find("WinPrinterOpen 1 Laser A|QuorvaneUtil document|" +
+                                         std::string(c.compressed ? "1" : "0")))
+        << workstation.Journal();
+    EXPECT_OUTPUT_HAS(run, "Printing file '" + WindowsPath(local) + "' to 'client://Laser A'...");
+    EXPECT_OUTPUT_HAS(run, "Printing file to client (NoCompression:" + std::string(c.compressed ? "0" : "1") +
+                               ", SpeedLimit:100000 Kb/s)...");
+    EXPECT_OUTPUT_HAS(run, "File '" + WindowsPath(local) + "' successfully printed on 'client://Laser A' File size:" +
+                               std::to_string(c.size) + " bytes (inflate:");
+    EXPECT_OUTPUT_HAS(run, c.figures);
+    EXPECT_OUTPUT_HAS(run, "(max. speed:100000 Kb/s)");
+    // A limit on the command line is taken as it is.
+    EXPECT_EQ(std::string::npos, run.output.find("Checking if client IP address")) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, ClientPrintJob, ::testing::Values(
+    PrintJobCase{"Compressed", {}, 30000, true, "CompressionRatio:9"},
+    PrintJobCase{"NotCompressed", {"-nc"}, 30000, false, "(inflate:30000 bytes), Time spent:0+00:00:0"},
+    PrintJobCase{"NotCompressedRatio", {"-NoCompression"}, 4000, false, "CompressionRatio:0.00% Speed:"},
+    PrintJobCase{"Empty", {}, 0, true, "File size:0 bytes (inflate:0 bytes), Time spent:0+00:00:00s, "
+                                       "CompressionRatio:100.00% Speed:0.000 Kb/s"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ClientCommands, NetPrintReachesTheNetworkPrinterUncompressed)
+{
+    Workstation workstation({});
+    ASSERT_TRUE(workstation.Ready());
+    HostTempDir jobs;
+    ChildProcess printer({QV_NETPRINTER_PATH, "--dir", jobs.Path(), "--port", "0"});
+    const std::vector<std::string> port = printer.WaitFor(R"(port (\d+))");
+    ASSERT_EQ(2u, port.size()) << printer.Output();
+    const std::string local = m_local.File("job.prn");
+    const std::string bytes = Pattern(7000);
+    WriteHost(local, bytes);
+    const std::string target = "127.0.0.1:" + port[1];
+    const TRun run = Util({"ClientNetPrintFile", "0", WindowsPath(local), target, "-MaxBandwidth", "50000"});
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const std::vector<std::string> job = printer.WaitFor(R"(job 1 (\d+) (\S+))");
+    ASSERT_EQ(3u, job.size()) << printer.Output();
+    EXPECT_TRUE(bytes == ReadHost(job[2])) << "the printer got " << job[1] << " bytes";
+    EXPECT_NE(std::string::npos, workstation.Journal().find("NetPrinterOpen " + target)) << workstation.Journal();
+    EXPECT_OUTPUT_HAS(run, "Net printing file to client (SpeedLimit:50000 Kb/s)...");
+    EXPECT_OUTPUT_HAS(run, "File '" + WindowsPath(local) + "' successfully net printed on 'client://" + target +
+                               "' File size:7000 bytes (inflate:7000 bytes), Time spent:");
+    EXPECT_OUTPUT_HAS(run, "CompressionRatio:0.00% Speed:");
+}
+
+TEST(NetPrinterAddress, HostAloneGetsTheRawPrintingPort)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"printer01", "printer01:9100"}, {"printer01:515", "printer01:515"}, {"\\printer01", "printer01:9100"},
+        {"\\printer01:631", "printer01:631"}, {"/dev/usb/lp0", "/dev/usb/lp0"}, {"\\/x", "/x"},
+        {"10.0.0.5", "10.0.0.5:9100"}};
+    for (const auto& [given, sent] : cases)
+        EXPECT_STREQ(sent, (LPCTSTR)NormaliseNetPrinterAddress(given)) << given;
+}
+
+// The limit the ports bandwidth table gives this session's client
+// (192.168.10.77) when the command line sets none.
+struct BandwidthTableCase {
+    const char* name;
+    std::string table;
+    std::vector<std::string> options;
+    std::string limit;
+    std::string match;
+};
+
+void PrintTo(const BandwidthTableCase& c, std::ostream* os) { *os << c.name; }
+
+class ClientPrintBandwidth : public ClientCommands, public ::testing::WithParamInterface<BandwidthTableCase> {};
+
+TEST_P(ClientPrintBandwidth, ComesFromTheTableEntryThatMatchesFirst)
+{
+    const BandwidthTableCase& c = GetParam();
+    {
+        CRegistry key(HKEY_LOCAL_MACHINE, "Software\\Maltro\\Quorvane");
+        ASSERT_TRUE(key.Open(TRUE));
+        ASSERT_TRUE(key.SetValue("QuorvanePortsBandwidthTable", c.table.c_str()));
+    }
+    Workstation workstation({});
+    ASSERT_TRUE(workstation.Ready());
+    const std::string local = m_local.File("job.ps");
+    WriteHost(local, Compressible(3000));
+    std::vector<std::string> arguments = {"ClientPrintFile", "0", WindowsPath(local), "P1"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const TRun run = Util(arguments);
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_OUTPUT_HAS(run, "Checking if client IP address '192.168.10.77' matches with Ports bandwidth table...");
+    EXPECT_OUTPUT_HAS(run, "SpeedLimit:" + c.limit + " Kb/s)...");
+    if (c.match.empty()) {
+        EXPECT_EQ(std::string::npos, run.output.find("matches with '")) << run.output;
+    } else {
+        EXPECT_OUTPUT_HAS(run, "Client IP address '192.168.10.77' matches with '" + c.match +
+                                   "'. Max. bandwidth will be set to " + c.limit + " Kb/s.");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, ClientPrintBandwidth, ::testing::Values(
+    BandwidthTableCase{"Network", "Paris=10.1.0.0/16/512;;Lab=192.168.10.0/24/300", {}, "300", "Lab"},
+    BandwidthTableCase{"FirstOfTwoWins", "Site=192.168.0.0/255.255.0.0/128;Desk=192.168.10.77//64", {}, "128", "Site"},
+    BandwidthTableCase{"NoMatch", "Paris=10.1.0.0/16/512;Other=192.168.10.78", {}, "0", ""},
+    BandwidthTableCase{"MaskZeroMatchesAll", "bad;a=b=c;All=1.2.3.4/0/700", {}, "700", "All"},
+    BandwidthTableCase{"SingleHostNoLimit", "Me=192.168.10.77", {"-MaxBandwidth", "0"}, "0", "Me"},
+    BandwidthTableCase{"NoNumberIsAbsent", "Lab=192.168.10.0/24/300", {"-MaxBandwidth", "fast"}, "300", "Lab"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ClientCommands, OutsideASessionTheTableIsAskedForNoAddress)
+{
+    ChildProcess child({"/usr/bin/env", "-u", "QUORVANE_SESSION", std::string("QUORVANE_LIB_PATH=") + QV_WTS_LIB_DIR,
+                        QV_QUORVANEUTIL_PATH, "ClientNetPrintFile", "5", "Z:\\none.prn", "printer01"});
+    ASSERT_TRUE(child.Started());
+    child.CloseInput();
+    EXPECT_EQ(1, child.WaitExit(60));
+    EXPECT_NE(std::string::npos,
+              child.Output().find("Checking if client IP address '0.0.0.0' matches with Ports bandwidth table..."))
+        << child.Output();
+    EXPECT_NE(std::string::npos, child.Output().find("'client://printer01:9100'")) << child.Output();
 }
 
 } // namespace

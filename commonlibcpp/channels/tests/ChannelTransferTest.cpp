@@ -22,6 +22,7 @@
 #include "foundation/MD5Context.h"
 #include "foundation/PathUtil.h"
 #include "platform/win32/Machine.h"
+#include "platform/win32/TestClock.h"
 
 namespace {
 
@@ -109,6 +110,37 @@ TEST(ChannelTransfers, ASpeedLimitStillMovesEveryByte)
     ASSERT_TRUE(api.GetClientVersion(error));
     EXPECT_NE(std::string::npos, client.Journal().find("WinPrinterOpen 2 Paced|QuorvaneUtil document|1"));
     EXPECT_EQ(Md5(data), Md5(ReadHostFile(client.File("printer-2.prn"))));
+    api.CloseChannel();
+}
+
+// On the test's tick count, which only the pacing's waits move on, the rate
+// over the whole job is the one the limit asks for, within a tenth, with
+// compression and without.
+TEST(ChannelTransfers, PacedJobsKeepTheirRateWithinATenthOfTheLimit)
+{
+    ASSERT_TRUE(MakeSession(WTS_PROTOCOL_TYPE_RDP));
+    Workstation client;
+    ASSERT_TRUE(client.Ready());
+    HostTempDir local;
+    const std::string source = local.Write("paced.bin", SampleData(120000, false));
+    CIndWtsCtxApiQuorvane api;
+    ASSERT_TRUE(api.OpenChannel(CurrentSessionId));
+    for (const DWORD limit : {DWORD(400), DWORD(3000)}) {
+        for (const BOOL compressed : {FALSE, TRUE}) {
+            const ULONGLONG start = 1000000;
+            QvSetTestTicks(&start);
+            DWORD bytesRead = 0, bytesSent = 0;
+            CString error;
+            const BOOL printed =
+                api.PrintFile(WindowsPath(source).c_str(), "Paced", compressed, limit, bytesRead, bytesSent, error);
+            const double elapsed = double(GetTickCount64() - start);
+            QvSetTestTicks(NULL);
+            ASSERT_TRUE(printed) << (LPCTSTR)error;
+            ASSERT_GT(elapsed, 0);
+            const double rate = double(bytesSent) * 10 / elapsed;
+            EXPECT_NEAR(double(limit), rate, limit / 10.0) << "limit " << limit << " compressed " << compressed;
+        }
+    }
     api.CloseChannel();
 }
 
