@@ -230,14 +230,7 @@ bool IsAdministratorAccount(const std::string& account)
     SID_NAME_USE use;
     if (!LookupAccountNameA(nullptr, account.c_str(), sid, &sidLength, domain, &domainLength, &use))
         return false;
-    SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
-    PSID administrators = nullptr;
-    if (!AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
-                                  0, &administrators))
-        return false;
-    const bool member = QvSidIsMember(sid, administrators);
-    FreeSid(administrators);
-    return member;
+    return QvSidIsAdministrator(sid);
 }
 
 // ERROR_ACCESS_DENIED for a change of a machine key by a process that did

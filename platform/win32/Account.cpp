@@ -245,6 +245,12 @@ BOOL WINAPI LookupAccountSidA(LPCSTR systemName, PSID sid, LPSTR name, LPDWORD n
     return CopyOut(foundDomain, domainName, domainLength);
 }
 
+bool QvSidIsAdministrator(PSID member)
+{
+    std::vector<BYTE> administrators = SidBytes("S-1-5-32-544");
+    return QvSidIsMember(member, administrators.data());
+}
+
 bool QvSidIsMember(PSID member, PSID group)
 {
     if (!IsValidSid(member) || !IsValidSid(group))

@@ -40,3 +40,5 @@ QVAPI BOOL WINAPI LookupAccountSidA(LPCSTR systemName, PSID sid, LPSTR name, LPD
 // Whether the account or group of the first SID is a member of the group of
 // the second, by the rules above.
 QVAPI bool QvSidIsMember(PSID member, PSID group);
+// Whether the SID's account is a member of BUILTIN\Administrators.
+QVAPI bool QvSidIsAdministrator(PSID member);

@@ -18,12 +18,5 @@ extern "C" BOOL WINAPI IsUserAnAdmin(void)
     CloseHandle(token);
     if (!known)
         return FALSE;
-    SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
-    PSID administrators = NULL;
-    if (!AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
-                                  0, &administrators))
-        return FALSE;
-    const bool member = QvSidIsMember(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, administrators);
-    FreeSid(administrators);
-    return member ? TRUE : FALSE;
+    return QvSidIsAdministrator(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid) ? TRUE : FALSE;
 }
