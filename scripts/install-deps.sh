@@ -16,6 +16,7 @@ packages=(
     libcairo2-dev
     libcjson-dev
     libclang-rt-14-dev
+    libcurl4-openssl-dev
     libexpat1-dev
     libfontconfig-dev
     libfreetype-dev
@@ -23,9 +24,13 @@ packages=(
     libgtest-dev
     libpango1.0-dev
     libsqlite3-dev
+    libsqliteodbc
     libssl-dev
+    mariadb-client
+    mariadb-server
     netbase
     ninja-build
+    odbc-mariadb
     openprinting-ppds
     openssl
     passwd
@@ -36,8 +41,10 @@ packages=(
     python3-ntlm-auth
     python3-samba
     socat
+    sqlite3
     tinyproxy
     tzdata
+    unixodbc-dev
     zlib1g-dev
 )
 

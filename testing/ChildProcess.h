@@ -3,6 +3,7 @@
 // keys into, its standard output is collected for the test to await lines.
 // The destructor ends it (SIGKILL) when it is still running.
 #include <fcntl.h>
+#include <sys/epoll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -44,7 +45,9 @@ public:
         close(input[0]);
         close(output[1]);
         m_input = input[1];
-        m_reader = std::thread([this, fd = output[0]] { Read(fd); });
+        m_outputFd = output[0];
+        fcntl(m_outputFd, F_SETFL, O_NONBLOCK);
+        m_reader = std::thread([this] { Read(); });
     }
 
     ~ChildProcess()
@@ -124,30 +127,71 @@ public:
         return m_exitCode;
     }
 
+    // Everything the program wrote so far, also what the reader has not
+    // taken yet: a line written before the program answered a test's request
+    // is there once the answer came.
     std::string Output()
     {
         std::lock_guard<std::mutex> guard(m_lock);
+        Drain();
         return m_output;
     }
 
 private:
-    void Read(int fd)
+    // Reads only under the lock, so the pieces keep their order whoever
+    // reads them; the pipe is closed here alone, once it has ended. (epoll
+    // rather than poll: the Winsock stand-in's header gives POLLIN Windows'
+    // value.)
+    void Read()
     {
+        const int waiter = epoll_create1(EPOLL_CLOEXEC);
+        epoll_event interest = {};
+        interest.events = EPOLLIN;
+        const bool watched = waiter >= 0 && epoll_ctl(waiter, EPOLL_CTL_ADD, m_outputFd, &interest) == 0;
+        for (bool open = true; open;) {
+            epoll_event ready = {};
+            // Without the waiter the pipe is looked at every 10 ms.
+            if (!watched)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            else if (epoll_wait(waiter, &ready, 1, -1) < 0 && errno != EINTR)
+                break;
+            std::lock_guard<std::mutex> guard(m_lock);
+            open = Drain();
+        }
+        if (waiter >= 0)
+            close(waiter);
+        std::lock_guard<std::mutex> guard(m_lock);
+        close(m_outputFd);
+        m_outputFd = -1;
+        EndOutput();
+    }
+
+    // Appends what the pipe holds; FALSE once it has ended.
+    bool Drain()
+    {
+        if (m_ended)
+            return false;
         char buffer[4096];
         for (;;) {
-            ssize_t n = read(fd, buffer, sizeof buffer);
+            const ssize_t n = read(m_outputFd, buffer, sizeof buffer);
+            if (n > 0) {
+                m_output.append(buffer, size_t(n));
+                m_changed.notify_all();
+                continue;
+            }
             if (n < 0 && errno == EINTR)
                 continue;
-            std::lock_guard<std::mutex> guard(m_lock);
-            if (n <= 0) {
-                m_ended = true;
-                m_changed.notify_all();
-                break;
-            }
-            m_output.append(buffer, size_t(n));
-            m_changed.notify_all();
+            if (n < 0 && errno == EAGAIN)
+                return true;
+            EndOutput();
+            return false;
         }
-        close(fd);
+    }
+
+    void EndOutput()
+    {
+        m_ended = true;
+        m_changed.notify_all();
     }
 
     void Reap()
@@ -160,6 +204,7 @@ private:
 
     pid_t m_pid = -1;
     int m_input = -1;
+    int m_outputFd = -1;
     bool m_exited = false;
     int m_exitCode = -1;
     std::thread m_reader;

@@ -18,24 +18,6 @@ const TCHAR kPrinter[] = "RemotePrinterName";
 const TCHAR kHostPort[] = "HostnamePort";
 const TCHAR kMaxBandwidth[] = "MaxBandwidth";
 
-BOOL IsSet(const CCommandLineParser& parser, LPCTSTR name)
-{
-    return parser.GetOption(parser.FindOption(name)).m_set;
-}
-
-// The option's leading decimal digits; 0 for text that is no number, and the
-// largest limit for one past it.
-DWORD ReadBandwidth(const CString& text)
-{
-    unsigned long long number = 0;
-    for (int i = 0; i < text.GetLength() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        number = number * 10 + (unsigned)(text[i] - '0');
-        if (number > 0xFFFFFFFFull)
-            return 0xFFFFFFFFu;
-    }
-    return (DWORD)number;
-}
-
 // The limit the table gives the client of the session the utility runs in
 // (not the one named on the command line); 0 for none.
 DWORD TableBandwidth()
@@ -58,7 +40,7 @@ DWORD TableBandwidth()
 
 DWORD ChooseBandwidth(const CCommandLineParser& parser)
 {
-    const DWORD given = ReadBandwidth(parser.GetOptionValue(kMaxBandwidth));
+    const DWORD given = GetNumberOption(parser, kMaxBandwidth, 0);
     return given ? given : TableBandwidth();
 }
 
@@ -88,7 +70,7 @@ int RunPrintCommand(int count, LPCTSTR* arguments, const CCommand& command, cons
     const CString localFile = parser.GetParameterValue(kLocalFile);
     const CString target = shape.net ? NormaliseNetPrinterAddress(parser.GetParameterValue(shape.targetParameter))
                                      : parser.GetParameterValue(shape.targetParameter);
-    const BOOL compressed = !shape.net && !IsSet(parser, "NoCompression");
+    const BOOL compressed = !shape.net && !IsOptionSet(parser, "NoCompression");
     const DWORD limit = ChooseBandwidth(parser);
     UtilLog().Info(shape.startFormat, (LPCTSTR)localFile, (LPCTSTR)target);
     if (!ClientApiStarted() || !OpenClientChannel(parser.GetParameterValue(kSession), FALSE))
@@ -147,7 +129,7 @@ int CmdClientGetPrinters(int count, LPCTSTR* arguments, const CCommand& command)
     }
     TPrinterArray printers;
     ParsePrintersList(printers, list);
-    const BOOL details = IsSet(parser, "AllPrinterInfo");
+    const BOOL details = IsOptionSet(parser, "AllPrinterInfo");
     for (INT_PTR i = 0; i < printers.GetSize(); ++i)
         DisplayPrinterInfos((DWORD)i + 1, printers[i], details);
     UtilLog().Info("%u printers", (unsigned)printers.GetSize());

@@ -4,10 +4,11 @@
 #include "foundation/PathUtil.h"
 #include "logging/LogIf.h"
 
+const TCHAR UtilCoreVersion[] = "4.7.0220";
+
 namespace {
 
 const TCHAR kUtilVersion[] = "0.8";
-const TCHAR kProductVersion[] = "4.7.0220";
 const TCHAR kLoggingLibraryVersion[] = "0.4 Aug 11 2020-13:46:41";
 // A group title is underlined with as many dashes, up to this many.
 const int kUnderlineLimit = 48;
@@ -15,6 +16,10 @@ const int kUnderlineLimit = 48;
 // In the order of the command list; a group header has only its title.
 const CCommand kCommands[] = {
     {"DisplayLogConf", "[Options] <ModuleName> [Options]", "Display module's logging configuration", DisplayLogConf},
+
+    {NULL, NULL, "QuorvaneArc DB commands", NULL},
+    {"CheckDBConsistency", "[Options]", "Check for DB consistency", CmdCheckDBConsistency},
+    {"DropDB", "[Options]", "Drop all QuorvaneArc DB tables", CmdDropDB},
 
     {NULL, NULL, "USR commands", NULL},
     {"USRPutFile", "[Options] <SessionID> <LocalFileName> [Options]", "Put a spool file to USR process", USRPutFile},
@@ -61,6 +66,18 @@ const CCommand kCommands[] = {
     {"SvcPutUserArchivedFile", "[Options] <HostArchiveServer[:port]> <LocalFileName> [Options]",
      "Archive file on Quorvane Archive server on <HostArchiveServer>", CmdSvcPutUserArchivedFile},
 
+    {NULL, NULL, "Mobile commands", NULL},
+    {"TestMobileNotification", "[Options] <Deviceid> [Options]", "Send a test mobile notification message",
+     CmdTestMobileNotification},
+    {"TestUserNotification", "[Options] <UserName> [Options]", "Send a test notification message to all user's devices",
+     CmdTestUserNotification},
+    {"ShowMobileUserDevices", "[Options] <UserName> [Options]", "Show all registered devices for the user",
+     CmdShowMobileUserDevices},
+    {"UnregisterMobileUserDevice", "[Options] <UserName> <DeviceIndex> [Options]",
+     "Remove registered device for the user", CmdUnregisterMobileUserDevice},
+    {"CheckMobileUserDevicesConsistency", "[Options]", "Check consistency of all registered mobile devices",
+     CmdCheckMobileUserDevicesConsistency},
+
     {NULL, NULL, "Local commands", NULL},
     {"ExportConfigServer", "[Options] <ExportConfigFile> [Options]",
      "Export Quorvane Server configuration in <ExportConfigFile>", CmdExportConfigServer},
@@ -78,9 +95,15 @@ const CCommand kCommands[] = {
      RegisterQuorvaneMobileServerRun},
     {"SystemInfo", "[Options]", "Display system information", CmdSystemInfo},
     {"CleanRegister", "[Options]", "Clean Quorvane Server's HKLM entries in registry", CmdCleanRegister},
+    {"EnumMyPrinters", "[Options]", "Enumerate all my printers", CmdEnumMyPrinters},
+    {"RemoveMyPrinters", "[Options]", "Remove all my printers", CmdRemoveMyPrinters},
     {"TestPrinterCreation",
      "[Options] <UsersCount> <PrintersPerUserCount> <PrinterDriverName> <DelayBetweenEachCreation(sec)> [Options]",
      "Start a test for printer creation", TestPrinterCreation},
+    {"PrintTest", "[Options] <PrinterName|@PrinterFileName> [Options]", "Print test documents", CmdPrintTest},
+    {"ExecScript", "[Options] <ScriptName|ScriptMask|@ScriptFileName> [Options]", "Execute a script", CmdExecScript},
+    {"PDFDdePrintTest", "[Options] <PDFReaderPath> <PDFFilePathToPrint> <PrinterName> [Options]",
+     "Test PDF printing through DDE", CmdPDFDdePrintTest},
     {"GetPrinterRights", "", "#Get printer's rights", CmdGetPrinterRights},
     {"SvcGetUserName", "", "#Get user name", SvcGetUserName},
     {"SvcSetUsername", "", "#Set user name", SvcSetUsername},
@@ -139,7 +162,7 @@ CString BuildCommandList(BOOL withHidden)
 int ExecuteCommand(int count, LPCTSTR* arguments)
 {
     const CArray<CCommand>& table = GetCommandTable();
-    UtilLog().Info("%s version %s [core %s]%s\n", GetProgramName(), kUtilVersion, kProductVersion, "");
+    UtilLog().Info("%s version %s [core %s]%s\n", GetProgramName(), kUtilVersion, UtilCoreVersion, "");
     QV_LOG(UtilLog(), LogLevelDebug, "QorLogLib version: %s", kLoggingLibraryVersion);
     if (count < 2) {
         LogUsage(FALSE);

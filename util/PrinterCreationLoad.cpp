@@ -2,8 +2,6 @@
 // for a number of users at a steady pace, their server names kept in a file,
 // a wait for the operator or for that file to go, then every printer of the
 // run destroyed.
-#include <cstdio>
-
 #include "UtilCommands.h"
 #include "channels/IndWtsCtxApi.h"
 #include "foundation/EnvironmentUtil.h"
@@ -16,7 +14,6 @@
 #include "network/SockPort.h"
 #include "platform/mfc/Array.h"
 #include "platform/spooler/WinSpool.h"
-#include "platform/win32/Conio.h"
 #include "platform/win32/File.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Time.h"
@@ -74,12 +71,6 @@ BOOL ReadCount(const CString& text, LPCTSTR name, DWORD limit, DWORD& value)
     UtilLog().Error("Invalid value '%s' for '%s' (a count from 0 to %u is expected)", (LPCTSTR)text, name,
                     (unsigned)limit);
     return FALSE;
-}
-
-// The key pressed, or 0 when none is waiting.
-int ReadKey()
-{
-    return _kbhit() ? _getch() : 0;
 }
 
 // Where every connection of the run goes: the service's listening address on
@@ -162,13 +153,6 @@ BOOL GetMachinePrinterNames(CStringArray& names)
         return TRUE;
     UtilLog().Error("Unable to enumerate printers (%s)", GetSystemErrorText(GetLastError()));
     return FALSE;
-}
-
-// The console appender's lines reach a piped output only when flushed: the
-// operator sees what the run waits for before it waits.
-void ShowWaitingLines()
-{
-    std::fflush(stdout);
 }
 
 BOOL PrintersFileGone(LPCTSTR path)
@@ -376,21 +360,6 @@ BOOL DestroyPrinters(const TLoadOptions& options, const TServiceAddress& service
     return TRUE;
 }
 
-void OpenLogFile(const CString& name, BOOL append)
-{
-    CAppenderSkeleton* appender = FindFileAppender();
-    if (!appender)
-        return;
-    const CString path = ExpandEnvironmentVars(name);
-    appender->SetParam("File", path);
-    if (append)
-        appender->SetParam("Append", "true");
-    UtilLog().Info("Messages will also be logged in '%s'", (LPCTSTR)path);
-    CString errorText;
-    if (!appender->Start(errorText))
-        UtilLog().Error("Unable to open log file (%s)", (LPCTSTR)errorText);
-}
-
 } // namespace
 
 int TestPrinterCreation(int count, LPCTSTR* arguments, const CCommand& command)
@@ -409,14 +378,11 @@ int TestPrinterCreation(int count, LPCTSTR* arguments, const CCommand& command)
     parser.AddOption("autodestroymaxwaittime", "Auto destroy printers max. wait. time", TRUE, FALSE);
     parser.AddOption("displayprinters", "Display user's printers after creation", FALSE, FALSE);
     parser.AddOption("dontforceprinterdeletion", "Don't force printer deletion if busied", FALSE, FALSE);
-    parser.AddOption("logfile", "Log file name", TRUE, FALSE);
-    parser.AddOption("logappend", "Append to log file", FALSE, FALSE);
-    parser.AddOption("pauseonerror", "Pause at the end of the command if an error occured", FALSE, FALSE);
-    AddVerboseOption(parser);
+    AddRunOptions(parser);
     int result = 0;
     if (!BeginCommand(parser, count, arguments, command, result))
         return result;
-    auto isSet = [&](LPCTSTR name) { return parser.GetOption(parser.FindOption(name)).m_set; };
+    const auto isSet = [&](LPCTSTR name) { return IsOptionSet(parser, name); };
 
     // Seconds beyond these limits would wrap once turned into milliseconds.
     TLoadOptions options;
@@ -436,10 +402,7 @@ int TestPrinterCreation(int count, LPCTSTR* arguments, const CCommand& command)
         options.MaxWaitSeconds = maxWaitSeconds;
     }
 
-    if (isSet("logfile"))
-        OpenLogFile(parser.GetOptionValue("logfile"), isSet("logappend"));
-    if (isSet("pauseonerror"))
-        PauseOnErrorFlag = 1;
+    ApplyRunOptions(parser);
     const TServiceAddress service = GetServiceAddress();
 
     options.DisplayPrinters = isSet("displayprinters");

@@ -61,6 +61,19 @@ int CmdSetQuorvaneMonLogChecker(int count, LPCTSTR* arguments, const CCommand& c
 int CmdSystemInfo(int count, LPCTSTR* arguments, const CCommand& command);
 int CmdCleanRegister(int count, LPCTSTR* arguments, const CCommand& command);
 int CmdGetPrinterRights(int count, LPCTSTR* arguments, const CCommand& command);
+// PDF printing through the PDF reader over DDE.
+int CmdPDFDdePrintTest(int count, LPCTSTR* arguments, const CCommand& command);
+
+// The archive database's schema.
+int CmdCheckDBConsistency(int count, LPCTSTR* arguments, const CCommand& command);
+int CmdDropDB(int count, LPCTSTR* arguments, const CCommand& command);
+
+// Mobile devices: test notifications, and the owners' registered devices.
+int CmdTestMobileNotification(int count, LPCTSTR* arguments, const CCommand& command);
+int CmdTestUserNotification(int count, LPCTSTR* arguments, const CCommand& command);
+int CmdShowMobileUserDevices(int count, LPCTSTR* arguments, const CCommand& command);
+int CmdUnregisterMobileUserDevice(int count, LPCTSTR* arguments, const CCommand& command);
+int CmdCheckMobileUserDevicesConsistency(int count, LPCTSTR* arguments, const CCommand& command);
 
 // The print daemon's test.
 int SvcTest(int count, LPCTSTR* arguments, const CCommand& command);
@@ -72,3 +85,9 @@ int RegisterQuorvaneMobileServerRun(int count, LPCTSTR* arguments, const CComman
 
 // The printer creation load test.
 int TestPrinterCreation(int count, LPCTSTR* arguments, const CCommand& command);
+
+// This machine's printers and scripts, for the user who runs the utility.
+int CmdEnumMyPrinters(int count, LPCTSTR* arguments, const CCommand& command);
+int CmdRemoveMyPrinters(int count, LPCTSTR* arguments, const CCommand& command);
+int CmdPrintTest(int count, LPCTSTR* arguments, const CCommand& command);
+int CmdExecScript(int count, LPCTSTR* arguments, const CCommand& command);

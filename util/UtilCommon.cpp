@@ -2,12 +2,15 @@
 
 #include <cstdio>
 
+#include "foundation/DateTime.h"
+#include "foundation/EnvironmentUtil.h"
 #include "foundation/PathUtil.h"
 #include "foundation/StringSplitter.h"
 #include "foundation/ValueEncryption.h"
 #include "logging/LogFactory.h"
 #include "logging/LogIf.h"
 #include "platform/win32/Conio.h"
+#include "platform/win32/Time.h"
 
 CIndWtsCtxApiQuorvane* UtilSessionApi = NULL;
 DWORD PauseOnErrorFlag = 0;
@@ -103,6 +106,90 @@ BOOL PauseOnFailure(int result)
     UtilLog().Info("An error occured, waiting for hitting a key...");
     _getch();
     return TRUE;
+}
+
+int ReadKey()
+{
+    return _kbhit() ? _getch() : 0;
+}
+
+void ShowWaitingLines()
+{
+    std::fflush(stdout);
+}
+
+BOOL IsOptionSet(const CCommandLineParser& parser, LPCTSTR name)
+{
+    return parser.GetOption(parser.FindOption(name)).m_set;
+}
+
+DWORD GetNumberOption(const CCommandLineParser& parser, LPCTSTR name, DWORD defaultValue)
+{
+    if (!IsOptionSet(parser, name))
+        return defaultValue;
+    const CString text = parser.GetOptionValue(name);
+    unsigned long long value = 0;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return 0;
+        value = value * 10 + (unsigned)(text[i] - '0');
+        if (value > 0xFFFFFFFFull)
+            return 0;
+    }
+    return (DWORD)value;
+}
+
+CString FormatEndTime(DWORD seconds)
+{
+    const CDateTime now(-1);
+    CDateTime end(now);
+    end.SetFromSeconds(now.GetTotalSeconds() + seconds);
+    return end.Format(0);
+}
+
+void WaitSecondsForEscape(LPCTSTR what, DWORD seconds)
+{
+    if (seconds == 0)
+        return;
+    UtilLog().Info("Waiting for %u seconds before %s (till %s), hit ESC key for exiting loop...", (unsigned)seconds,
+                   what, (LPCTSTR)FormatEndTime(seconds));
+    ShowWaitingLines();
+    for (DWORD step = 0; step < seconds; ++step) {
+        if (ReadKey() == kEscapeKey)
+            return;
+        Sleep(1000);
+    }
+}
+
+void AddRunOptions(CCommandLineParser& parser)
+{
+    parser.AddOption("logfile", "Log file name", TRUE, FALSE);
+    parser.AddOption("logappend", "Append to log file", FALSE, FALSE);
+    parser.AddOption("pauseonerror", "Pause at the end of the command if an error occured", FALSE, FALSE);
+    AddVerboseOption(parser);
+}
+
+void ApplyRunOptions(const CCommandLineParser& parser)
+{
+    if (IsOptionSet(parser, "logfile"))
+        OpenLogFile(parser.GetOptionValue("logfile"), IsOptionSet(parser, "logappend"));
+    if (IsOptionSet(parser, "pauseonerror"))
+        PauseOnErrorFlag = 1;
+}
+
+void OpenLogFile(const CString& name, BOOL append)
+{
+    CAppenderSkeleton* appender = FindFileAppender();
+    if (!appender)
+        return;
+    const CString path = ExpandEnvironmentVars(name);
+    appender->SetParam("File", path);
+    if (append)
+        appender->SetParam("Append", "true");
+    UtilLog().Info("Messages will also be logged in '%s'", (LPCTSTR)path);
+    CString errorText;
+    if (!appender->Start(errorText))
+        UtilLog().Error("Unable to open log file (%s)", (LPCTSTR)errorText);
 }
 
 BOOL ReadSecretText(LPCTSTR prompt, CString& text)

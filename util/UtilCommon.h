@@ -43,6 +43,8 @@ CLogger& UtilLog();
 // The session and channel interface of the run (the channel "QORPRT"); set
 // while a command runs.
 extern CIndWtsCtxApiQuorvane* UtilSessionApi;
+// The version of the product the utility belongs to, as its banner shows it.
+extern const TCHAR UtilCoreVersion[];
 // Set by a command's option pauseonerror: a failure then waits for a key.
 extern DWORD PauseOnErrorFlag;
 // The push gateway's client certificate file, from its setting.
@@ -67,6 +69,33 @@ CAppenderSkeleton* FindFileAppender();
 // The end of a failed run with PauseOnErrorFlag set waits for a key; TRUE
 // when it waited.
 BOOL PauseOnFailure(int result);
+// The Escape key as ReadKey and _getch give it.
+const int kEscapeKey = 27;
+// The key pressed, or 0 when none is waiting.
+int ReadKey();
+// The console appender's lines reach a piped output only when flushed: the
+// operator sees what the run waits for before it waits.
+void ShowWaitingLines();
+// Whether the declared option was given.
+BOOL IsOptionSet(const CCommandLineParser& parser, LPCTSTR name);
+// A number option's value: decimal digits only, anything else (a sign above
+// all, which would wrap to a huge count) counts as 0; the default when the
+// option is not given.
+DWORD GetNumberOption(const CCommandLineParser& parser, LPCTSTR name, DWORD defaultValue);
+// The local time that many seconds from now, as "YYYY/MM/DD hh:mm:ss".
+CString FormatEndTime(DWORD seconds);
+// "Waiting for %u seconds before <what> (till <end time>), hit ESC key for
+// exiting loop...", then the seconds in steps of one, ended at once by Escape
+// (other keys are consumed); nothing for 0 seconds.
+void WaitSecondsForEscape(LPCTSTR what, DWORD seconds);
+// A command's option logfile: the file appender (FindFileAppender) reopened
+// on the file named, its %NAME% references expanded, appending to it with
+// append; nothing without such an appender.
+void OpenLogFile(const CString& name, BOOL append);
+// The options of the commands that run long, declared last: logfile,
+// logappend, pauseonerror and verbose; and what the first three ask for.
+void AddRunOptions(CCommandLineParser& parser);
+void ApplyRunOptions(const CCommandLineParser& parser);
 // A secret the command line gives as "-": read from the console without
 // echo, or from standard input, up to the end of the line, after the prompt
 // on standard output. FALSE when the input ended or was cancelled (Ctrl+C)

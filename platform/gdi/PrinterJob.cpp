@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
@@ -26,23 +27,42 @@ struct TPrintJob {
     bool aborted = false;
     bool failed = false;
     DWORD error = 0;
+    // What cairo wrote since the last hand-over: it writes in pieces of a few
+    // bytes, and each WritePrinter is a round trip to the spooler.
+    std::string pending;
 };
 
 namespace {
+
+const size_t kHandOverSize = 64 * 1024;
+
+// Hands what is pending to the spooler; false once a write failed.
+bool FlushToPrinter(TPrintJob& job)
+{
+    if (job.aborted || job.failed || job.pending.empty()) {
+        job.pending.clear();
+        return !job.failed;
+    }
+    DWORD written = 0;
+    const DWORD length = DWORD(job.pending.size());
+    if (!WritePrinter(job.printer, job.pending.data(), length, &written) || written != length) {
+        job.error = GetLastError();
+        job.failed = true;
+    }
+    job.pending.clear();
+    return !job.failed;
+}
 
 cairo_status_t WriteToPrinter(void* closure, const unsigned char* data, unsigned int length)
 {
     auto* job = static_cast<TPrintJob*>(closure);
     if (job->aborted)
         return CAIRO_STATUS_SUCCESS;
-    DWORD written = 0;
-    if (job->failed || !WritePrinter(job->printer, const_cast<unsigned char*>(data), length, &written) ||
-        written != length) {
-        if (!job->failed)
-            job->error = GetLastError();
-        job->failed = true;
+    if (job->failed)
         return CAIRO_STATUS_WRITE_ERROR;
-    }
+    job->pending.append(reinterpret_cast<const char*>(data), length);
+    if (job->pending.size() >= kHandOverSize && !FlushToPrinter(*job))
+        return CAIRO_STATUS_WRITE_ERROR;
     return CAIRO_STATUS_SUCCESS;
 }
 
@@ -76,6 +96,7 @@ bool EndJob(QvDC& dc, bool print)
     dc.job = nullptr;
     job->aborted = !print;
     cairo_surface_finish(job->surface);
+    FlushToPrinter(*job);
     const bool rendered = cairo_surface_status(job->surface) == CAIRO_STATUS_SUCCESS && !job->failed;
     cairo_surface_destroy(job->surface);
     if (print && rendered) {
@@ -181,6 +202,8 @@ extern "C" int WINAPI EndPage(HDC dc)
     cairo_show_page(cr);
     const bool rendered = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
+    // The page reaches the spooler as it ends, as a page of GDI's does.
+    FlushToPrinter(*job);
     Mark(*locked, TGdiRecord::PageEnd, "EndPage");
     if (!rendered || job->failed) {
         const DWORD error = job->failed ? job->error : ERROR_WRITE_FAULT;

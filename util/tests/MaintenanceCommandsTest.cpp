@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "SpoolerService.h"
 #include "UtilRun.h"
 #include "foundation/Registry.h"
 #include "platform/registry/RegImport.h"
@@ -48,15 +49,7 @@ protected:
     void SetUp() override
     {
         ::setenv("QUORVANE_LIB_PATH", QV_MONITOR_MODULE_DIR, 1);
-        m_manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-        ASSERT_NE(nullptr, m_manager) << GetLastError();
-        m_service = CreateServiceA(m_manager, "Spooler", "Print Spooler", SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
-                                   SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
-                                   QvWindowsPath(QV_SPOOLER_HOST).c_str(), nullptr, nullptr, nullptr, nullptr,
-                                   nullptr);
-        ASSERT_NE(nullptr, m_service) << GetLastError();
-        ASSERT_TRUE(StartServiceA(m_service, 0, nullptr)) << GetLastError();
-        m_started = true;
+        ASSERT_NO_FATAL_FAILURE(m_spooler.Start());
 
         std::string error;
         ASSERT_TRUE(QvRegImport("REGEDIT4\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Environments"
@@ -69,17 +62,7 @@ protected:
 
     void TearDown() override
     {
-        if (m_started) {
-            SERVICE_STATUS status = {};
-            ControlService(m_service, SERVICE_CONTROL_STOP, &status);
-            EXPECT_TRUE(qvtest::WaitFor([&] {
-                return QueryServiceStatus(m_service, &status) && status.dwCurrentState == SERVICE_STOPPED;
-            }));
-        }
-        if (m_service)
-            CloseServiceHandle(m_service);
-        if (m_manager)
-            CloseServiceHandle(m_manager);
+        m_spooler.Stop();
         ::unsetenv("QUORVANE_LIB_PATH");
     }
 
@@ -107,9 +90,7 @@ protected:
     }
 
 private:
-    SC_HANDLE m_manager = nullptr;
-    SC_HANDLE m_service = nullptr;
-    bool m_started = false;
+    SpoolerService m_spooler;
 };
 
 // The monitor's ports QV01: to QV03:, a printer on QV01: and one whose port
