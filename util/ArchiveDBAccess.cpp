@@ -1,5 +1,7 @@
 #include "ArchiveDBAccess.h"
 
+#include "foundation/ErrorText.h"
+#include "foundation/Registry.h"
 #include "settings/QuorvaneSettings.h"
 
 namespace {
@@ -15,16 +17,33 @@ CString TakeSecretValue(const CCommandLineParser& parser, LPCTSTR option, CStrin
 void AddArchiveDBOptions(CCommandLineParser& parser)
 {
     parser.AddOption("dbuser", "ODBC DB user", TRUE, FALSE);
-    parser.AddOption("dbpassword", "ODBC DB password", TRUE, FALSE);
+    CProgramOption password("dbpassword", "ODBC DB password", TRUE, FALSE);
+    password.m_secret = TRUE;
+    parser.AddOption(password);
     parser.AddOption("dbalias", "ODBC DB alias", TRUE, FALSE);
 }
 
-void TakeArchiveDBAccess(const CCommandLineParser& parser, TArchiveDBAccess& access)
+BOOL ArchiveSettingsReadable()
 {
+    CRegistry key(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY_Archive, NULL, KEY_READ);
+    if (key.Open() || key.GetLastError() != ERROR_ACCESS_DENIED)
+        return TRUE;
+    UtilLog().Error("Unable to read registry key '%s' (%s).", QV_SETTINGS_KEY_Archive,
+                    GetSystemErrorText(key.GetLastError()));
+    return FALSE;
+}
+
+BOOL TakeArchiveDBAccess(const CCommandLineParser& parser, TArchiveDBAccess& access)
+{
+    const BOOL allGiven = IsOptionSet(parser, "dbuser") && IsOptionSet(parser, "dbpassword") &&
+                          IsOptionSet(parser, "dbalias");
+    if (!allGiven && !ArchiveSettingsReadable())
+        return FALSE;
     access.user = TakeSecretValue(parser, "dbuser", CQuorvaneCommon::RegGetHKLMQuorvaneArcDBUserCrypted);
     access.password = TakeSecretValue(parser, "dbpassword", CQuorvaneCommon::RegGetHKLMQuorvaneArcDBPwdCrypted);
     access.dataSource = IsOptionSet(parser, "dbalias") ? parser.GetOptionValue("dbalias")
                                                        : CQuorvaneCommon::RegGetHKLMQuorvaneArcDBName();
+    return TRUE;
 }
 
 BOOL ConnectArchiveDB(CArchiveDBCon& db, const TArchiveDBAccess& access)

@@ -45,7 +45,8 @@ int CmdCheckDBConsistency(int count, LPCTSTR* arguments, const CCommand& command
     if (!BeginCommand(parser, count, arguments, command, result))
         return result;
     TArchiveDBAccess access;
-    TakeArchiveDBAccess(parser, access);
+    if (!TakeArchiveDBAccess(parser, access))
+        return 1;
 
     UtilLog().Info("Checking for DB consistency...");
     CArchiveDBCon db;
@@ -90,7 +91,8 @@ int CmdDropDB(int count, LPCTSTR* arguments, const CCommand& command)
     if (!BeginCommand(parser, count, arguments, command, result))
         return result;
     TArchiveDBAccess access;
-    TakeArchiveDBAccess(parser, access);
+    if (!TakeArchiveDBAccess(parser, access))
+        return 1;
 
     UtilLog().Info("Droping DB...");
     CArchiveDBCon db;

@@ -58,7 +58,8 @@ BOOL CCommandLineParser::Parse(int count, const LPCTSTR* arguments)
     for (int i = 0; i < count; ++i) {
         const CString argument(arguments[i]);
         const BOOL optionValue = pending != NoOption && m_options[pending].m_takesValue;
-        const BOOL secret = !optionValue && (optionsEnded || !IsOptionMark(argument[0])) && NextParameterIsSecret();
+        const BOOL secret = optionValue ? m_options[pending].m_secret
+                                        : (optionsEnded || !IsOptionMark(argument[0])) && NextParameterIsSecret();
         QV_LOG(Log(), LogLevelDebug, " CLP:arg:%s", secret ? "****" : (LPCTSTR)argument);
         if (optionValue) {
             // Taken as the value even when it looks like an option.

@@ -82,8 +82,7 @@ public:
     BOOL Connect(int& result)
     {
         TArchiveDBAccess access;
-        TakeArchiveDBAccess(parser, access);
-        if (ConnectArchiveDB(db, access))
+        if (TakeArchiveDBAccess(parser, access) && ConnectArchiveDB(db, access))
             return TRUE;
         result = 1;
         return FALSE;
@@ -113,7 +112,10 @@ int CmdTestMobileNotification(int count, LPCTSTR* arguments, const CCommand& com
     CCommandLineParser parser;
     parser.AddParameter("DeviceId", "DeviceId");
     parser.AddOption("DeviceType", "Device type Android|iOS (default is Android)", TRUE, FALSE, "dt");
-    parser.AddOption("GoogleAppAuthId", "Override default Google app auth. id", TRUE, FALSE, "gaai");
+    CProgramOption authorizationId("GoogleAppAuthId", "Override default Google app auth. id", TRUE, FALSE);
+    authorizationId.m_aliases.Add("gaai");
+    authorizationId.m_secret = TRUE;
+    parser.AddOption(authorizationId);
     DeclareMessageOption(parser);
     int result = 0;
     if (!BeginCommand(parser, count, arguments, command, result))

@@ -20,6 +20,7 @@ CProgramOption& CProgramOption::operator=(const CProgramOption& other)
     m_takesValue = other.m_takesValue;
     m_caseSensitive = other.m_caseSensitive;
     m_repeatable = other.m_repeatable;
+    m_secret = other.m_secret;
     m_count = other.m_count;
     return *this;
 }

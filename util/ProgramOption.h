@@ -24,5 +24,6 @@ public:
     BOOL m_takesValue = FALSE;      // followed by exactly one value argument
     BOOL m_caseSensitive = FALSE;
     BOOL m_repeatable = FALSE;      // set by the command on the declared record
+    BOOL m_secret = FALSE;          // a password: its value is never traced
     int m_count = 0;                // times given
 };

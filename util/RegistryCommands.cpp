@@ -1,10 +1,15 @@
 // The commands that store and show the archive database's connection
 // parameters and register the mobile server's script at the user's logon.
+// The parameters' key is readable by administrators and the system alone:
+// the enciphered account is only as safe as the key that holds it, since
+// the cipher's key is built into every copy of the product.
+#include "ArchiveDBAccess.h"
 #include "UtilCommands.h"
 
 #include "foundation/ErrorText.h"
 #include "foundation/PathUtil.h"
 #include "foundation/Registry.h"
+#include "foundation/SecurityDescriptor.h"
 #include "foundation/ValueEncryption.h"
 #include "settings/QuorvaneRegistry.h"
 #include "settings/QuorvaneSettings.h"
@@ -16,6 +21,35 @@ const TCHAR kMobileServerValue[] = "QuorvaneMobileServer";
 // A password argument of this text is read from the console instead, so that
 // it stays out of the command line that other users can list.
 const TCHAR kReadPasswordArgument[] = "-";
+
+const TCHAR kSystemSid[] = "S-1-5-18";
+
+// Full control for BUILTIN\Administrators and NT AUTHORITY\SYSTEM, nothing
+// inherited, set before any parameter is written into the key.
+BOOL ProtectArchiveKey()
+{
+    CRegistry key(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY_Archive, NULL, KEY_ALL_ACCESS);
+    if (!key.Open(TRUE)) {
+        UtilLog().Error("Unable to open registry key '%s' (%s).", QV_SETTINGS_KEY_Archive,
+                        GetSystemErrorText(key.GetLastError()));
+        return FALSE;
+    }
+    CSecurityDescriptor descriptor;
+    if (!descriptor.AddAccessAllowedAceForAdministrators(KEY_ALL_ACCESS) ||
+        !descriptor.AddAccessAllowedAceForTextualSid(kSystemSid, KEY_ALL_ACCESS)) {
+        UtilLog().Error("Unable to build the security of registry key '%s' (%s).", QV_SETTINGS_KEY_Archive,
+                        GetSystemErrorText(GetLastError()));
+        return FALSE;
+    }
+    const LONG result = RegSetKeySecurity(key.GetKey(), DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                          descriptor.GetDescriptor());
+    if (result != ERROR_SUCCESS) {
+        UtilLog().Error("Unable to protect registry key '%s' (%s).", QV_SETTINGS_KEY_Archive,
+                        GetSystemErrorText(result));
+        return FALSE;
+    }
+    return TRUE;
+}
 
 BOOL StoreEnciphered(LPCTSTR text, BOOL (*store)(const CString&))
 {
@@ -48,6 +82,8 @@ int RegisterQuorvaneArchiveDBParameters(int count, LPCTSTR* arguments, const CCo
         UtilLog().Error("Unable to register QuorvaneArchive module");
         return 1;
     }
+    if (!ProtectArchiveKey())
+        return 1;
     if (!StoreEnciphered(user, CQuorvaneCommon::RegSetHKLMQuorvaneArcDBUserCrypted)) {
         UtilLog().Error("Unable to set DB user in registry");
         return 1;
@@ -80,6 +116,8 @@ int DisplayQuorvaneArchiveDBParameters(int count, LPCTSTR* arguments, const CCom
         return result;
 
     UtilLog().Info("Displaying DB connection parameters...");
+    if (!ArchiveSettingsReadable())
+        return 1;
     const CString user = GetDecryptedValue(CQuorvaneCommon::RegGetHKLMQuorvaneArcDBUserCrypted());
     const CString alias = CQuorvaneCommon::RegGetHKLMQuorvaneArcDBName();
     UtilLog().Info("DBUser     : %s", (LPCTSTR)user);

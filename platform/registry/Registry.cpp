@@ -2,14 +2,15 @@
 // roots and the buffer rules of the Windows functions. HKEY_CURRENT_USER is
 // HKEY_USERS\<SID of the current account>, looked up whenever it is used, and
 // HKEY_CLASSES_ROOT is HKEY_LOCAL_MACHINE\Software\Classes (Windows merges in
-// the user's classes as well). The machine keys' security is one rule: every
-// account reads them, only administrators change them (a write, a deletion or
-// a new key is refused with ERROR_ACCESS_DENIED). Windows checks each key's
-// own descriptor against the thread's token when the key is opened; here the
-// check is made at the change, against the account the process started as:
-// neither a thread's impersonation (the spooler around a monitor's calls) nor
-// a later change of QUORVANE_USER (tests that play several users in one
-// process) changes it, as neither changes a Windows process's own token.
+// the user's classes as well). Two rules guard the keys. The machine keys'
+// rule: every account reads them, only administrators change them (a write,
+// a deletion, a new key or new security is refused with ERROR_ACCESS_DENIED),
+// checked at the change. A key's own descriptor, where it has one, is checked
+// when the key is opened, as Windows does. Both are made against the account
+// the process started as: neither a thread's impersonation (the spooler
+// around a monitor's calls) nor a later change of QUORVANE_USER (tests that
+// play several users in one process) changes it, as neither changes a
+// Windows process's own token.
 #include "platform/registry/WinReg.h"
 
 #include <pthread.h>
@@ -23,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/registry/internal/KeySecurity.h"
 #include "platform/registry/internal/RegistryStore.h"
 #include "platform/win32/Account.h"
 #include "platform/win32/File.h"
@@ -85,19 +87,6 @@ void Registry::UnlockAfterFork()
 bool IsPredefined(HKEY key)
 {
     return key == HKEY_CLASSES_ROOT || key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE || key == HKEY_USERS;
-}
-
-REGSAM MapGenericAccess(REGSAM access)
-{
-    if (access & GENERIC_ALL)
-        access |= KEY_ALL_ACCESS;
-    if (access & GENERIC_READ)
-        access |= KEY_READ;
-    if (access & GENERIC_WRITE)
-        access |= KEY_WRITE;
-    if (access & GENERIC_EXECUTE)
-        access |= KEY_EXECUTE;
-    return access & ~(REGSAM)(GENERIC_ALL | GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE);
 }
 
 // Splits "a\b\c" into its names; one leading and one trailing "\" are
@@ -197,7 +186,7 @@ HKEY NewHandle(Registry& registry, int64_t id, REGSAM access, bool machine)
     // Keep clear of the predefined roots' values.
     if (registry.nextHandle >= 0x80000000u && registry.nextHandle < 0x80001000u)
         registry.nextHandle = 0x80001000u;
-    registry.keys[value] = OpenKey{id, MapGenericAccess(access), registry.store.Generation(), machine};
+    registry.keys[value] = OpenKey{id, QvMapKeyAccess(access), registry.store.Generation(), machine};
     return (HKEY)value;
 }
 
@@ -221,29 +210,116 @@ std::string StartupAccount()
     return account;
 }
 
-bool IsAdministratorAccount(const std::string& account)
+// The account the process started as, as the keys' checks see it: its SID
+// (empty when the name is unknown, which no DACL grants anything) and whether
+// it is an administrator. The callers' last error is theirs: the account
+// lookup leaves its own.
+struct StartupIdentity {
+    QvKeySecurityBytes sid;
+    bool admin = false;
+};
+
+const StartupIdentity& Startup()
 {
-    BYTE sid[SECURITY_MAX_SID_SIZE];
-    DWORD sidLength = sizeof sid;
-    char domain[256];
-    DWORD domainLength = sizeof domain;
-    SID_NAME_USE use;
-    if (!LookupAccountNameA(nullptr, account.c_str(), sid, &sidLength, domain, &domainLength, &use))
-        return false;
-    return QvSidIsAdministrator(sid);
+    static const StartupIdentity identity = [] {
+        const DWORD lastError = GetLastError();
+        StartupIdentity found;
+        BYTE sid[SECURITY_MAX_SID_SIZE];
+        DWORD sidLength = sizeof sid;
+        char domain[256];
+        DWORD domainLength = sizeof domain;
+        SID_NAME_USE use;
+        if (LookupAccountNameA(nullptr, StartupAccount().c_str(), sid, &sidLength, domain, &domainLength, &use)) {
+            found.sid.assign(sid, sid + GetLengthSid(sid));
+            found.admin = QvSidIsAdministrator(sid);
+        }
+        SetLastError(lastError);
+        return found;
+    }();
+    return identity;
 }
 
 // ERROR_ACCESS_DENIED for a change of a machine key by a process that did
-// not start as an administrator. The callers' last error is theirs: the
-// account lookup leaves its own.
+// not start as an administrator.
 LONG RefuseMachineChange(const Target& target)
 {
     if (!target.machine)
         return ERROR_SUCCESS;
-    const DWORD lastError = GetLastError();
-    static const bool admin = IsAdministratorAccount(StartupAccount());
-    SetLastError(lastError);
-    return admin ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    return Startup().admin ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+// ERROR_ACCESS_DENIED when the key has a descriptor whose DACL does not give
+// the starting account every right asked; a key without one is open to all.
+LONG CheckKeyAccess(CRegistryStore& store, int64_t id, REGSAM wanted)
+{
+    QvKeySecurityBytes security;
+    if (LONG result = store.GetSecurity(id, &security))
+        return result;
+    if (security.empty())
+        return ERROR_SUCCESS;
+    return QvKeySecurityGrants(security, Startup().sid, QvMapKeyAccess(wanted)) ? ERROR_SUCCESS
+                                                                                 : ERROR_ACCESS_DENIED;
+}
+
+// A SID of the NT authority: SYSTEM (one RID) or a BUILTIN group (two).
+QvKeySecurityBytes NtSid(std::initializer_list<DWORD> rids)
+{
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    QvKeySecurityBytes sid(GetSidLengthRequired((UCHAR)rids.size()));
+    InitializeSid(sid.data(), &nt, (BYTE)rids.size());
+    DWORD index = 0;
+    for (DWORD rid : rids)
+        *GetSidSubAuthority(sid.data(), index++) = rid;
+    return sid;
+}
+
+QvKeySecurityBytes AdministratorsSid()
+{
+    return NtSid({SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS});
+}
+
+// The owner Windows gives a new object: the Administrators group for an
+// administrator, the account itself otherwise.
+QvKeySecurityBytes CreatorOwner()
+{
+    if (Startup().admin)
+        return AdministratorsSid();
+    return Startup().sid;
+}
+
+// What a key without a descriptor of its own is, described as one: machine
+// keys are read by every account and changed by administrators, other keys
+// are open to all (a null DACL).
+LONG ImpliedSecurity(bool machine, QvKeySecurityBytes* security)
+{
+    BYTE buffer[256];
+    PACL acl = reinterpret_cast<PACL>(buffer);
+    SECURITY_DESCRIPTOR absolute;
+    InitializeSecurityDescriptor(&absolute, SECURITY_DESCRIPTOR_REVISION);
+    QvKeySecurityBytes administrators = AdministratorsSid();
+    QvKeySecurityBytes system = NtSid({SECURITY_LOCAL_SYSTEM_RID});
+    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+    QvKeySecurityBytes everyone(GetSidLengthRequired(1));
+    InitializeSid(everyone.data(), &world, 1);
+    *GetSidSubAuthority(everyone.data(), 0) = 0;
+    SetSecurityDescriptorOwner(&absolute, administrators.data(), FALSE);
+    if (machine) {
+        InitializeAcl(acl, sizeof buffer, ACL_REVISION);
+        AddAccessAllowedAce(acl, ACL_REVISION, KEY_ALL_ACCESS, administrators.data());
+        AddAccessAllowedAce(acl, ACL_REVISION, KEY_ALL_ACCESS, system.data());
+        AddAccessAllowedAce(acl, ACL_REVISION, KEY_READ, everyone.data());
+    }
+    SetSecurityDescriptorDacl(&absolute, TRUE, machine ? acl : nullptr, FALSE);
+    return QvKeySecurityCopy(&absolute, security);
+}
+
+// The key's descriptor as RegGetKeySecurity gives it: the stored one, else
+// the implied one.
+LONG EffectiveSecurity(CRegistryStore& store, const Target& target, QvKeySecurityBytes* security)
+{
+    if (LONG result = store.GetSecurity(target.id, security))
+        return result;
+    return security->empty() ? ImpliedSecurity(target.machine, security) : (LONG)ERROR_SUCCESS;
 }
 
 // Runs one call on a key: resolves the handle, checks the access the call
@@ -339,6 +415,8 @@ extern "C" LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR subKey, DWORD options, RE
         for (const std::string& name : names)
             if (LONG found = registry.store.FindChild(id, name, &id))
                 return found;
+        if (LONG refused = CheckKeyAccess(registry.store, id, samDesired))
+            return refused;
         *result = NewHandle(registry, id, samDesired, target.machine);
         return (LONG)ERROR_SUCCESS;
     });
@@ -354,21 +432,43 @@ extern "C" LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR subKey, DWORD reserved,
     std::vector<std::string> names;
     if (!SplitPath(subKey, &names))
         return ERROR_BAD_PATHNAME;
+    QvKeySecurityBytes given;
+    if (security && security->lpSecurityDescriptor)
+        if (LONG invalid = QvKeySecurityCopy(security->lpSecurityDescriptor, &given))
+            return invalid;
     HKEY created = nullptr;
     bool createdNew = false;
     LONG status = WithKey(hKey, KEY_CREATE_SUB_KEY, true, [&](Registry& registry, const Target& target) {
         int64_t id = target.id;
-        for (const std::string& name : names) {
-            LONG found = registry.store.FindChild(id, name, &id);
+        for (size_t i = 0; i < names.size(); ++i) {
+            const int64_t parent = id;
+            LONG found = registry.store.FindChild(parent, names[i], &id);
             if (found == ERROR_FILE_NOT_FOUND) {
                 if (LONG refused = RefuseMachineChange(target))
                     return refused;
-                found = registry.store.CreateChild(id, name, &id);
+                // The handle's own key was checked when it was opened.
+                if (i > 0)
+                    if (LONG refused = CheckKeyAccess(registry.store, parent, KEY_CREATE_SUB_KEY))
+                        return refused;
+                QvKeySecurityBytes above, mine;
+                if (LONG result = registry.store.GetSecurity(parent, &above))
+                    return result;
+                // The caller's descriptor is the last key's; the keys made on
+                // the way there only inherit.
+                const bool last = i + 1 == names.size();
+                if (LONG result = QvKeySecurityForChild(above, last ? given : QvKeySecurityBytes(), CreatorOwner(),
+                                                        &mine))
+                    return result;
+                found = registry.store.CreateChild(parent, names[i], &id);
+                if (found == ERROR_SUCCESS && !mine.empty())
+                    found = registry.store.SetSecurity(id, mine);
                 createdNew = true;
             }
             if (found != ERROR_SUCCESS)
                 return found;
         }
+        if (LONG refused = CheckKeyAccess(registry.store, id, samDesired))
+            return refused;
         created = NewHandle(registry, id, samDesired, target.machine);
         return (LONG)ERROR_SUCCESS;
     });
@@ -504,9 +604,62 @@ extern "C" LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR subKey)
             return (LONG)ERROR_ACCESS_DENIED;
         if (LONG refused = RefuseMachineChange(target))
             return refused;
+        if (LONG refused = CheckKeyAccess(registry.store, id, DELETE))
+            return refused;
         if (LONG result = registry.store.DeleteKey(id))
             return result;
         return parent ? registry.store.Touch(parent) : (LONG)ERROR_SUCCESS;
+    });
+}
+
+extern "C" LONG WINAPI RegSetKeySecurity(HKEY hKey, SECURITY_INFORMATION information,
+                                         PSECURITY_DESCRIPTOR securityDescriptor)
+{
+    if (!securityDescriptor)
+        return ERROR_INVALID_PARAMETER;
+    // No account here holds the privilege a SACL takes.
+    if (information & SACL_SECURITY_INFORMATION)
+        return ERROR_PRIVILEGE_NOT_HELD;
+    QvKeySecurityBytes given;
+    if (LONG invalid = QvKeySecurityCopy(securityDescriptor, &given))
+        return invalid;
+    REGSAM needed = 0;
+    if (information & DACL_SECURITY_INFORMATION)
+        needed |= WRITE_DAC;
+    if (information & (OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION))
+        needed |= WRITE_OWNER;
+    return WithKey(hKey, needed, true, [&](Registry& registry, const Target& target) {
+        if (LONG refused = RefuseMachineChange(target))
+            return refused;
+        QvKeySecurityBytes current, merged;
+        if (LONG result = EffectiveSecurity(registry.store, target, &current))
+            return result;
+        if (LONG result = QvKeySecurityMerge(current, information, given, &merged))
+            return result;
+        return registry.store.SetSecurity(target.id, merged);
+    });
+}
+
+extern "C" LONG WINAPI RegGetKeySecurity(HKEY hKey, SECURITY_INFORMATION information,
+                                         PSECURITY_DESCRIPTOR securityDescriptor, LPDWORD cbSecurityDescriptor)
+{
+    if (!cbSecurityDescriptor)
+        return ERROR_INVALID_PARAMETER;
+    if (information & SACL_SECURITY_INFORMATION)
+        return ERROR_PRIVILEGE_NOT_HELD;
+    return WithKey(hKey, READ_CONTROL, false, [&](Registry& registry, const Target& target) {
+        QvKeySecurityBytes stored, selected;
+        if (LONG result = EffectiveSecurity(registry.store, target, &stored))
+            return result;
+        if (LONG result = QvKeySecuritySelect(stored, information, &selected))
+            return result;
+        if (!securityDescriptor || *cbSecurityDescriptor < selected.size()) {
+            *cbSecurityDescriptor = (DWORD)selected.size();
+            return (LONG)ERROR_INSUFFICIENT_BUFFER;
+        }
+        std::memcpy(securityDescriptor, selected.data(), selected.size());
+        *cbSecurityDescriptor = (DWORD)selected.size();
+        return (LONG)ERROR_SUCCESS;
     });
 }
 
@@ -528,12 +681,16 @@ extern "C" LONG WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR keyClass, LPDWORD cchCl
         CRegistryStore::KeyInfo info;
         if (LONG result = registry.store.GetKeyInfo(target.id, &info))
             return result;
+        QvKeySecurityBytes security;
+        if (cbSecurityDescriptor)
+            if (LONG result = EffectiveSecurity(registry.store, target, &security))
+                return result;
         EmptyClass(keyClass, cchClass);
         for (auto [out, number] : {std::pair{subKeys, info.subKeys}, std::pair{maxSubKeyLen, info.maxSubKeyLen},
                                    std::pair{maxClassLen, (DWORD)0}, std::pair{values, info.values},
                                    std::pair{maxValueNameLen, info.maxValueNameLen},
                                    std::pair{maxValueLen, info.maxValueLen},
-                                   std::pair{cbSecurityDescriptor, (DWORD)0}})
+                                   std::pair{cbSecurityDescriptor, (DWORD)security.size()}})
             if (out)
                 *out = number;
         ToFileTime(info.written, lastWriteTime);

@@ -20,7 +20,8 @@ constexpr int kBusyMilliseconds = 10000;
 
 // Key ids are never reused (AUTOINCREMENT): a handle to a deleted key must not
 // reach a new key created later at the same place. Value rowids only need to
-// grow, which plain rowids do, to give the order of creation.
+// grow, which plain rowids do, to give the order of creation. A key's
+// security is its self-relative descriptor, NULL for none.
 const char* const kSchema =
     "CREATE TABLE IF NOT EXISTS keys("
     " id INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -28,6 +29,7 @@ const char* const kSchema =
     " name TEXT NOT NULL,"
     " fold TEXT NOT NULL,"
     " written INTEGER NOT NULL,"
+    " security BLOB,"
     " UNIQUE(parent, fold));"
     "CREATE TABLE IF NOT EXISTS vals("
     " id INTEGER PRIMARY KEY,"
@@ -38,6 +40,13 @@ const char* const kSchema =
     " data BLOB NOT NULL,"
     " UNIQUE(key, fold));"
     "CREATE INDEX IF NOT EXISTS vals_by_order ON vals(key, id);";
+
+// Version 1 added the keys' security; a file of version 0 has keys without it.
+constexpr int64_t kSchemaVersion = 1;
+const char* const kSchemaVersionQuery = "PRAGMA user_version";
+const char* const kSecurityColumn = "SELECT 1 FROM pragma_table_info('keys') WHERE name = 'security'";
+const char* const kAddSecurityColumn = "ALTER TABLE keys ADD COLUMN security BLOB";
+const char* const kSetSchemaVersion = "PRAGMA user_version = 1";
 
 const char* const kBeginRead = "BEGIN";
 const char* const kBeginWrite = "BEGIN IMMEDIATE";
@@ -64,6 +73,8 @@ const char* const kValueStats =
     " FROM vals WHERE key = ?1";
 const char* const kWritten = "SELECT written FROM keys WHERE id = ?1";
 const char* const kTouch = "UPDATE keys SET written = ?2 WHERE id = ?1";
+const char* const kGetSecurity = "SELECT security FROM keys WHERE id = ?1";
+const char* const kSetSecurity = "UPDATE keys SET security = ?2 WHERE id = ?1";
 
 const char* const kMachineRootName = "HKEY_LOCAL_MACHINE";
 const char* const kUsersRootName = "HKEY_USERS";
@@ -254,6 +265,8 @@ LONG CRegistryStore::InitSchema()
         return result;
     if (int rc = sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr); rc != SQLITE_OK)
         return FromSqlite(rc);
+    if (LONG result = Migrate())
+        return result;
     for (auto [name, root] : {std::pair{kMachineRootName, &m_machineRoot}, std::pair{kUsersRootName, &m_usersRoot}}) {
         LONG result = FindChild(0, name, root);
         if (result == ERROR_FILE_NOT_FOUND)
@@ -262,6 +275,34 @@ LONG CRegistryStore::InitSchema()
             return result;
     }
     return transaction.Commit();
+}
+
+// Inside the opening's write transaction, so two processes opening an old
+// file at once migrate it once.
+LONG CRegistryStore::Migrate()
+{
+    int64_t version = 0;
+    {
+        Query query(*this, kSchemaVersionQuery);
+        if (query.Step())
+            version = query.Int(0);
+        if (query.Result())
+            return query.Result();
+    }
+    if (version >= kSchemaVersion)
+        return ERROR_SUCCESS;
+    bool hasSecurity = false;
+    {
+        Query query(*this, kSecurityColumn);
+        hasSecurity = query.Step();
+        if (query.Result())
+            return query.Result();
+    }
+    // A new file got the column from the schema; an old one lacks it.
+    if (!hasSecurity)
+        if (LONG result = Exec(kAddSecurityColumn))
+            return result;
+    return Exec(kSetSchemaVersion);
 }
 
 LONG CRegistryStore::Prepare(const char* sql, sqlite3_stmt** statement)
@@ -437,6 +478,28 @@ LONG CRegistryStore::Touch(int64_t key)
 {
     Query query(*this, kTouch);
     query.Bind(1, key).Bind(2, (int64_t)FileTimeNow());
+    query.Step();
+    return query.Result();
+}
+
+LONG CRegistryStore::GetSecurity(int64_t key, std::vector<BYTE>* security)
+{
+    Query query(*this, kGetSecurity);
+    query.Bind(1, key);
+    if (query.Step()) {
+        *security = query.Blob(0);
+        return ERROR_SUCCESS;
+    }
+    return query.Result() ? query.Result() : ERROR_KEY_DELETED;
+}
+
+LONG CRegistryStore::SetSecurity(int64_t key, const std::vector<BYTE>& security)
+{
+    // As on Windows, a change of security is no write of the key.
+    Query query(*this, kSetSecurity);
+    query.Bind(1, key);
+    if (!security.empty())
+        query.BindBlob(2, security.data(), (DWORD)security.size());
     query.Step();
     return query.Result();
 }

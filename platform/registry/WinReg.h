@@ -1,15 +1,42 @@
 #pragma once
 // The registry of the Windows API over one SQLite database, registry.db in the
 // machine folder, shared by every process of the machine; each call is one
-// transaction, so a write is seen at once by all of them. Where it differs
-// from Windows: keys have no class and no security of their own (only the
-// handle's access mask is checked), REG_OPTION_VOLATILE keys persist, there is
+// transaction, so a write is seen at once by all of them.
+//
+// Key security: a key may carry a self-relative security descriptor, stored
+// with it and so seen by every process (RegSetKeySecurity, or the
+// lpSecurityAttributes of RegCreateKeyEx for a key it creates). Opening a key
+// that has one, by RegOpenKeyEx or RegCreateKeyEx, checks the access asked
+// (generic rights mapped to the key's) against its DACL for the account the
+// process started as (QUORVANE_USER of its start-up environment, else its
+// host user) and the groups that account is in; the owner always has
+// READ_CONTROL and WRITE_DAC. A refusal is ERROR_ACCESS_DENIED. Only the key
+// opened is checked, not the keys on the way to it; a parent's enumeration
+// still lists a protected key's name. A new key inherits its parent's ACEs
+// that carry CONTAINER_INHERIT_ACE, after its own ones, unless its own DACL
+// is protected; with no descriptor given and nothing to inherit it has none.
+// A key without a descriptor is checked only by its handle's access mask, and
+// below HKEY_LOCAL_MACHINE by the machine rule: every account reads, only a
+// process started as an administrator changes (values, new keys, deletions,
+// security); that rule holds whatever a DACL grants.
+//
+// Where it differs from Windows: keys have no class; a thread's
+// impersonation and a later change of QUORVANE_USER change no check;
+// RegGetKeySecurity of a key without a descriptor describes the rules above
+// (machine keys: Administrators and SYSTEM full control, Everyone KEY_READ;
+// other keys a NULL DACL); deleting a key with a descriptor takes DELETE in
+// its DACL; the descriptor given to RegCreateKeyEx is the last key's of the
+// path (the keys made on the way only inherit); inherited ACEs are copied
+// when a key is created, not recomputed when the parent's DACL changes
+// later; no SACL is kept (asking for one is ERROR_PRIVILEGE_NOT_HELD);
+// REG_OPTION_VOLATILE keys persist, there is
 // one view for 32- and 64-bit callers (KEY_WOW64_* are ignored), names fold
 // the case of ASCII letters only, RegConnectRegistry reaches the local machine
 // alone, and a name buffer that is too small for RegEnumKeyEx or RegEnumValue
 // gets the size it needs (NUL included) in its count, where Windows leaves the
 // count undefined. The functions return Windows error codes and leave the
 // thread's last error alone, as on Windows.
+#include "platform/win32/Security.h"
 #include "platform/win32/Time.h"
 #include "platform/win32/Types.h"
 #include "platform/win32/WinError.h"
@@ -79,6 +106,14 @@ QVAPI LONG WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR keyClass, LPDWORD cchClass, 
 // committed onto the disk as well, against a crash of the host.
 QVAPI LONG WINAPI RegFlushKey(HKEY hKey);
 QVAPI LONG WINAPI RegConnectRegistryA(LPCSTR machineName, HKEY hKey, PHKEY result);
+// Takes WRITE_DAC on the handle for the DACL, WRITE_OWNER for the owner or
+// the group; the descriptor may be absolute or self-relative.
+QVAPI LONG WINAPI RegSetKeySecurity(HKEY hKey, SECURITY_INFORMATION securityInformation,
+                                    PSECURITY_DESCRIPTOR securityDescriptor);
+// Takes READ_CONTROL on the handle; gives a self-relative descriptor, or
+// ERROR_INSUFFICIENT_BUFFER and the size it needs.
+QVAPI LONG WINAPI RegGetKeySecurity(HKEY hKey, SECURITY_INFORMATION securityInformation,
+                                    PSECURITY_DESCRIPTOR securityDescriptor, LPDWORD cbSecurityDescriptor);
 }
 
 #define RegOpenKeyEx RegOpenKeyExA

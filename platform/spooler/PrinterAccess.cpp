@@ -5,6 +5,7 @@
 
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/Account.h"
+#include "platform/win32/internal/SecurityParts.h"
 
 namespace {
 
@@ -14,14 +15,7 @@ const char kCreatorOwner[] = "S-1-3-0";
 const char kEveryone[] = "S-1-1-0";
 
 // The parts of a self-relative descriptor, each checked to lie inside it.
-struct SecurityParts {
-    WORD control = 0;
-    QvBytes owner;
-    QvBytes group;
-    bool daclPresent = false;
-    bool nullDacl = false;
-    QvBytes dacl;
-};
+typedef QvSecurityParts SecurityParts;
 
 bool SidAt(const QvBytes& sd, DWORD offset, QvBytes* sid)
 {
@@ -66,23 +60,7 @@ bool ParseSecurity(const QvBytes& sd, SecurityParts* parts)
 
 QvBytes BuildSecurity(const SecurityParts& parts)
 {
-    SECURITY_DESCRIPTOR absolute;
-    InitializeSecurityDescriptor(&absolute, SECURITY_DESCRIPTOR_REVISION);
-    QvBytes owner = parts.owner, group = parts.group, dacl = parts.dacl;
-    if (!owner.empty())
-        SetSecurityDescriptorOwner(&absolute, owner.data(), FALSE);
-    if (!group.empty())
-        SetSecurityDescriptorGroup(&absolute, group.data(), FALSE);
-    if (parts.daclPresent)
-        SetSecurityDescriptorDacl(&absolute, TRUE, parts.nullDacl ? nullptr : reinterpret_cast<PACL>(dacl.data()),
-                                  FALSE);
-    absolute.Control |= parts.control & (SE_DACL_PROTECTED | SE_DACL_AUTO_INHERITED);
-    DWORD length = 0;
-    MakeSelfRelativeSD(&absolute, nullptr, &length);
-    QvBytes result(length);
-    if (length == 0 || !MakeSelfRelativeSD(&absolute, result.data(), &length))
-        return {};
-    return result;
+    return QvBuildSelfRelativeSecurity(parts);
 }
 
 struct AceSpec {

@@ -212,7 +212,14 @@ BOOL CConnection::GetTablesDescription(CTablesDesc& tables, LPCTSTR pattern)
     CStatement statement(m_connection);
     QV_LOG(ConnectionLog(), LogLevelTrace, "calling SQLTables...");
     TSqlText name = ToSqlText(pattern);
-    if (!Succeeded(SQLTablesW(statement.GetHandle(), NULL, 0, NULL, 0, name.data(), SQL_NTS, NULL, 0))) {
+    // A MySQL server's catalogs are its databases: without the current one
+    // the list would hold, and a drop would remove, the archive tables of
+    // every database the account sees.
+    const CString database = m_dbmsKind == DBMSMySQL ? GetInfoString(SQL_DATABASE_NAME) : CString();
+    TSqlText catalog = ToSqlText(database);
+    SQLWCHAR* const catalogName = database.IsEmpty() ? NULL : catalog.data();
+    if (!Succeeded(SQLTablesW(statement.GetHandle(), catalogName, catalogName ? SQL_NTS : 0, NULL, 0, name.data(),
+                              SQL_NTS, NULL, 0))) {
         m_lastError.Format("SQLTables %s", (LPCTSTR)statement.GetDiagnostic());
         return FALSE;
     }

@@ -166,7 +166,7 @@ TEST(CommandLineParser, UsageListsParametersAndDescribedOptions)
 
 } // namespace
 
-TEST(CommandLineParser, TracesASecretParameterMasked)
+TEST(CommandLineParser, TracesSecretParametersAndOptionValuesMasked)
 {
     static qvtest::LogCapture* capture = [] {
         auto* appender = new qvtest::LogCapture("ParserCapture");
@@ -178,11 +178,18 @@ TEST(CommandLineParser, TracesASecretParameterMasked)
     parser.AddParameter("dbuser", "user");
     parser.AddParameter("dbpassword", "password", TRUE);
     parser.AddOption("verbose", "verbose", FALSE, FALSE, "v");
-    const LPCTSTR arguments[] = {"alice", "-v", "s3cret", "--"};
-    ASSERT_TRUE(parser.Parse(4, arguments));
+    CProgramOption key("key", "key", TRUE, FALSE);
+    key.m_secret = TRUE;
+    parser.AddOption(key);
+    parser.AddOption("label", "label", TRUE, FALSE);
+    const LPCTSTR arguments[] = {"alice", "-v", "s3cret", "-key", "k3y", "-label", "plain", "--"};
+    ASSERT_TRUE(parser.Parse(8, arguments));
     EXPECT_EQ(CString("s3cret"), parser.GetParameterValue("dbpassword"));
+    EXPECT_EQ(CString("k3y"), parser.GetOptionValue("key"));
     const std::string trace = capture->Text();
     EXPECT_NE(std::string::npos, trace.find(" CLP:arg:alice")) << trace;
     EXPECT_NE(std::string::npos, trace.find(" CLP:arg:****")) << trace;
+    EXPECT_NE(std::string::npos, trace.find(" CLP:arg:plain")) << trace;
     EXPECT_EQ(std::string::npos, trace.find("s3cret")) << trace;
+    EXPECT_EQ(std::string::npos, trace.find("k3y")) << trace;
 }

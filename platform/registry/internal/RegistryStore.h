@@ -74,6 +74,10 @@ public:
     LONG DeleteValue(int64_t key, const std::string& name);
     LONG ValueAt(int64_t key, DWORD index, Value* value);
     LONG GetKeyInfo(int64_t key, KeyInfo* info);
+    // The key's self-relative descriptor, empty for none; an empty one set
+    // removes it.
+    LONG GetSecurity(int64_t key, std::vector<BYTE>* security);
+    LONG SetSecurity(int64_t key, const std::vector<BYTE>& security);
     // Marks the key as written now.
     LONG Touch(int64_t key);
     LONG Flush();
@@ -84,6 +88,7 @@ private:
     LONG Prepare(const char* sql, sqlite3_stmt** statement);
     LONG Exec(const char* sql);
     LONG InitSchema();
+    LONG Migrate();
     void Close();
 
     sqlite3* m_db = nullptr;

@@ -316,6 +316,32 @@ TEST_P(ArchiveDB, DisconnectsOnceAndKnowsItsSystem)
 INSTANTIATE_TEST_SUITE_P(Backends, ArchiveDB, ::testing::Values(ArchiveBackend::SQLite, ArchiveBackend::MariaDB),
                          [](const auto& info) { return std::string(qvtest::BackendName(info.param)); });
 
+// Two archives on one server, each in a database of its own, as two sites
+// may keep them: each sees, creates and drops its own tables only.
+TEST(ArchiveDBNeighbours, ADatabaseLeavesTheArchiveOfAnotherAlone)
+{
+    const std::string first = NewDataSourceName(), second = NewDataSourceName();
+    qvtest::AddArchiveDataSource(ArchiveBackend::MariaDB, first);
+    qvtest::AddArchiveDataSource(ArchiveBackend::MariaDB, second);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    CArchiveDBCon a, b;
+    ASSERT_TRUE(a.Connect(first.c_str(), qvtest::MariaDbUser(), qvtest::MariaDbPassword())) << a.GetLastErrorText();
+    ASSERT_TRUE(b.Connect(second.c_str(), qvtest::MariaDbUser(), qvtest::MariaDbPassword())) << b.GetLastErrorText();
+    ASSERT_TRUE(a.CheckSchema()) << a.GetLastErrorText();
+    const auto count = [](CArchiveDBCon& db) {
+        ODBC::CTablesDesc tables;
+        EXPECT_TRUE(db.GetTablesDescription(tables, CArchiveDBCon::kTablesPattern)) << db.GetLastErrorText();
+        return tables.GetSize();
+    };
+    EXPECT_EQ(0, count(b));
+    ASSERT_TRUE(b.CheckSchema()) << b.GetLastErrorText();
+    EXPECT_EQ(5, count(b));
+    ASSERT_TRUE(b.DropSchema()) << b.GetLastErrorText();
+    EXPECT_EQ(0, count(b));
+    EXPECT_EQ(5, count(a));
+}
+
 TEST(ArchiveDBConnect, AnUnknownDataSourceFailsWithTheDriverManagersText)
 {
     CArchiveDBCon db;

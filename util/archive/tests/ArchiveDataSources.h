@@ -67,10 +67,8 @@ public:
     // the account lists the tables of every database it may see.
     std::string CreateDatabase()
     {
-        const std::string previous = "qvarchive" + std::to_string(m_databases);
         const std::string name = "qvarchive" + std::to_string(++m_databases);
-        Sql("DROP DATABASE IF EXISTS " + previous + "; CREATE DATABASE " + name + "; GRANT ALL ON " + name +
-            ".* TO 'qvarchive'@'127.0.0.1';");
+        Sql("CREATE DATABASE " + name + "; GRANT ALL ON " + name + ".* TO 'qvarchive'@'127.0.0.1';");
         return name;
     }
 

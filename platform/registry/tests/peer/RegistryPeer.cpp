@@ -4,6 +4,8 @@
 //   get <key below HKLM> <name>          -> "value <text>" or "error <code>"
 //   delete <key below HKLM> <name>       -> "ok" or "error <code>"
 //   deletekey <key below HKLM>           -> "ok" or "error <code>"
+//   open <key below HKLM> <access, hex>  -> "ok" or "error <code>"
+//   names <key below HKLM>               -> "names" and " <subkey>" for each, or "error <code>"
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -54,6 +56,33 @@ std::string Delete(const std::string& path, const std::string& name)
     return Answer(result);
 }
 
+std::string Open(const std::string& path, const std::string& access)
+{
+    HKEY key = nullptr;
+    LONG result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, (REGSAM)std::stoul(access, nullptr, 16), &key);
+    if (result == ERROR_SUCCESS)
+        RegCloseKey(key);
+    return Answer(result);
+}
+
+std::string Names(const std::string& path)
+{
+    HKEY key = nullptr;
+    LONG result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ENUMERATE_SUB_KEYS, &key);
+    if (result != ERROR_SUCCESS)
+        return Answer(result);
+    std::string names = "names";
+    char name[256];
+    for (DWORD index = 0;; ++index) {
+        DWORD size = sizeof name;
+        if (RegEnumKeyExA(key, index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        names += std::string(" ") + name;
+    }
+    RegCloseKey(key);
+    return names;
+}
+
 } // namespace
 
 int main()
@@ -69,6 +98,10 @@ int main()
             std::cout << Get(path, name) << std::endl;
         else if (command == "delete")
             std::cout << Delete(path, name) << std::endl;
+        else if (command == "open")
+            std::cout << Open(path, name) << std::endl;
+        else if (command == "names")
+            std::cout << Names(path) << std::endl;
         else if (command == "deletekey")
             std::cout << Answer(RegDeleteKeyA(HKEY_LOCAL_MACHINE, path.c_str())) << std::endl;
         else
