@@ -8,16 +8,26 @@
 
 namespace {
 
-void AddOptions(CCommandLineParser& parser)
+// The command's options parsed, its start logged and the database
+// connected; FALSE with the command's result set when it ends there.
+BOOL OpenDatabase(int count, LPCTSTR* arguments, const CCommand& command, LPCTSTR startText,
+                  TArchiveDBAccess& access, CArchiveDBCon& db, int& result)
 {
+    CCommandLineParser parser;
     AddArchiveDBOptions(parser);
     AddVerboseOption(parser);
-}
-
-BOOL Connect(CArchiveDBCon& db, const TArchiveDBAccess& access)
-{
+    result = 0;
+    if (!BeginCommand(parser, count, arguments, command, result))
+        return FALSE;
+    result = 1;
+    if (!TakeArchiveDBAccess(parser, access))
+        return FALSE;
+    UtilLog().Info("%s", startText);
     UtilLog().Info("Connecting to DB %s@%s...", (LPCTSTR)access.user, (LPCTSTR)access.dataSource);
-    return ConnectArchiveDB(db, access);
+    if (!ConnectArchiveDB(db, access))
+        return FALSE;
+    result = 0;
+    return TRUE;
 }
 
 // Waits for one key; TRUE for Y in either case.
@@ -39,19 +49,11 @@ BOOL UpdateSchema(CArchiveDBCon& db)
 
 int CmdCheckDBConsistency(int count, LPCTSTR* arguments, const CCommand& command)
 {
-    CCommandLineParser parser;
-    AddOptions(parser);
-    int result = 0;
-    if (!BeginCommand(parser, count, arguments, command, result))
-        return result;
     TArchiveDBAccess access;
-    if (!TakeArchiveDBAccess(parser, access))
-        return 1;
-
-    UtilLog().Info("Checking for DB consistency...");
     CArchiveDBCon db;
-    if (!Connect(db, access))
-        return 1;
+    int result = 0;
+    if (!OpenDatabase(count, arguments, command, "Checking for DB consistency...", access, db, result))
+        return result;
     ODBC::CTablesDesc tables;
     if (db.GetTablesDescription(tables, CArchiveDBCon::kTablesPattern) && tables.GetSize() > 0) {
         DWORD version = 0;
@@ -85,19 +87,11 @@ int CmdCheckDBConsistency(int count, LPCTSTR* arguments, const CCommand& command
 
 int CmdDropDB(int count, LPCTSTR* arguments, const CCommand& command)
 {
-    CCommandLineParser parser;
-    AddOptions(parser);
-    int result = 0;
-    if (!BeginCommand(parser, count, arguments, command, result))
-        return result;
     TArchiveDBAccess access;
-    if (!TakeArchiveDBAccess(parser, access))
-        return 1;
-
-    UtilLog().Info("Droping DB...");
     CArchiveDBCon db;
-    if (!Connect(db, access))
-        return 1;
+    int result = 0;
+    if (!OpenDatabase(count, arguments, command, "Droping DB...", access, db, result))
+        return result;
     UtilLog().LogWarn("WARNING : All QuorvaneArchive DB tables will be dropped. Are you sure (y/N) ?");
     if (!AnsweredYes())
         return 0;

@@ -45,21 +45,6 @@ CString ShownDeviceId(const CString& deviceId, BOOL full)
     return deviceId.Left(kShownEndLength) + "...." + deviceId.Right(kShownEndLength);
 }
 
-// Decimal digits only, within 32 bits; the slot's range is the database's check.
-BOOL ReadDeviceIndex(const CString& text, DWORD& index)
-{
-    unsigned long long value = 0;
-    for (int i = 0; i < text.GetLength(); ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return FALSE;
-        value = value * 10 + (unsigned)(text[i] - '0');
-        if (value > 0xFFFFFFFFull)
-            return FALSE;
-    }
-    index = (DWORD)value;
-    return !text.IsEmpty();
-}
-
 void LogOwner(const CArchiveOwner& owner)
 {
     UtilLog().Info("UserName '%s': SID '%s' [created:%s, lastlogin:%s]", (LPCTSTR)owner.OwnerName,
@@ -224,7 +209,7 @@ int CmdUnregisterMobileUserDevice(int count, LPCTSTR* arguments, const CCommand&
     // Text that is no number would free the first slot.
     const CString indexText = run.parser.GetParameterValue("DeviceIndex");
     DWORD index = 0;
-    if (!ReadDeviceIndex(indexText, index)) {
+    if (!ParseCount(indexText, 0xFFFFFFFF, index)) {
         UtilLog().Error("Invalid device index '%s' (a number from 0 to 9)", (LPCTSTR)indexText);
         return 1;
     }

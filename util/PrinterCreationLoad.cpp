@@ -46,24 +46,6 @@ struct CPrinterInfos {
     DWORD ParametersFlag = 1;
 };
 
-// A count of decimal digits no larger than the limit; FALSE for anything
-// else, a negative text above all, which would wrap to a huge count.
-BOOL ParseCount(const CString& text, DWORD limit, DWORD& value)
-{
-    if (text.IsEmpty())
-        return FALSE;
-    unsigned long long number = 0;
-    for (int i = 0; i < text.GetLength(); ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return FALSE;
-        number = number * 10 + (unsigned)(text[i] - '0');
-        if (number > limit)
-            return FALSE;
-    }
-    value = (DWORD)number;
-    return TRUE;
-}
-
 BOOL ReadCount(const CString& text, LPCTSTR name, DWORD limit, DWORD& value)
 {
     if (ParseCount(text, limit, value))

@@ -28,24 +28,6 @@ TFileHandle CreateTestFile(LPCTSTR path)
     return OpenFile(path, GENERIC_WRITE, 0, CREATE_NEW);
 }
 
-// A count of decimal digits that fits 32 bits; FALSE for any other text,
-// which would stand for a count of writes no one asked for.
-BOOL ParseKBytes(const CString& text, DWORD& kBytes)
-{
-    if (text.IsEmpty())
-        return FALSE;
-    unsigned long long value = 0;
-    for (int i = 0; i < text.GetLength(); ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return FALSE;
-        value = value * 10 + (unsigned)(text[i] - '0');
-        if (value > 0xFFFFFFFFull)
-            return FALSE;
-    }
-    kBytes = (DWORD)value;
-    return TRUE;
-}
-
 // The test file: one block of pseudo-random bytes written kBytes times.
 BOOL GenerateTestFile(LPCTSTR path, DWORD kBytes)
 {
@@ -129,7 +111,7 @@ int SvcTest(int count, LPCTSTR* arguments, const CCommand& command)
     const CString argument = parser.GetParameterValue(kHostParameter);
     const TUserPrintersQuery query = ReadUserPrintersQuery(parser, userOptions);
     DWORD kBytes = kDefaultTestFileKBytes;
-    if (parser.GetOption(sizeOption).m_set && !ParseKBytes(parser.GetOption(sizeOption).m_values[0], kBytes)) {
+    if (parser.GetOption(sizeOption).m_set && !ParseCount(parser.GetOption(sizeOption).m_values[0], 0xFFFFFFFF, kBytes)) {
         UtilLog().Error("Invalid test file size '%s'", (LPCTSTR)parser.GetOption(sizeOption).m_values[0]);
         return 1;
     }

@@ -123,20 +123,28 @@ BOOL IsOptionSet(const CCommandLineParser& parser, LPCTSTR name)
     return parser.GetOption(parser.FindOption(name)).m_set;
 }
 
+BOOL ParseCount(const CString& text, DWORD limit, DWORD& value)
+{
+    if (text.IsEmpty())
+        return FALSE;
+    unsigned long long number = 0;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return FALSE;
+        number = number * 10 + (unsigned)(text[i] - '0');
+        if (number > limit)
+            return FALSE;
+    }
+    value = (DWORD)number;
+    return TRUE;
+}
+
 DWORD GetNumberOption(const CCommandLineParser& parser, LPCTSTR name, DWORD defaultValue)
 {
     if (!IsOptionSet(parser, name))
         return defaultValue;
-    const CString text = parser.GetOptionValue(name);
-    unsigned long long value = 0;
-    for (int i = 0; i < text.GetLength(); ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return 0;
-        value = value * 10 + (unsigned)(text[i] - '0');
-        if (value > 0xFFFFFFFFull)
-            return 0;
-    }
-    return (DWORD)value;
+    DWORD value = 0;
+    return ParseCount(parser.GetOptionValue(name), 0xFFFFFFFF, value) ? value : 0;
 }
 
 CString FormatEndTime(DWORD seconds)

@@ -78,6 +78,9 @@ int ReadKey();
 void ShowWaitingLines();
 // Whether the declared option was given.
 BOOL IsOptionSet(const CCommandLineParser& parser, LPCTSTR name);
+// A count of decimal digits no larger than the limit; FALSE for anything
+// else, a negative text above all, which would wrap to a huge count.
+BOOL ParseCount(const CString& text, DWORD limit, DWORD& value);
 // A number option's value: decimal digits only, anything else (a sign above
 // all, which would wrap to a huge count) counts as 0; the default when the
 // option is not given.
