@@ -11,6 +11,7 @@
 #include "platform/win32/WinError.h"
 #include "printconfig/MonitorUtilities.h"
 #include "printconfig/PrinterConfig.h"
+#include "printconfig/SpoolerInfo.h"
 #include "settings/QuorvaneSettings.h"
 
 namespace {
@@ -174,15 +175,15 @@ BOOL CPortData::SetJobInfos(LPCTSTR printerName, LPCTSTR docName, DWORD jobId)
         return FALSE;
     }
     Log().Debug("Port type is %s", m_portConfig.GetPortTypeName());
-    DWORD needed = 0;
-    if (!GetJob(printer, jobId, 2, NULL, 0, &needed) && GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+    std::vector<BYTE> buffer;
+    const SpoolerReadStep step = ReadJobInfo2(printer, jobId, buffer);
+    if (step == SpoolerReadStep::Size) {
         Log().Error("SetJobInfos/GetJob PrinterName:'%s', JobId:%d (%s)", (LPCTSTR)m_printerName, (int)jobId,
                     (LPCTSTR)GetErrorCodeText(GetLastError()));
         ClosePrinter(printer);
         return FALSE;
     }
-    std::vector<BYTE> buffer(needed, 0);
-    if (needed > 0 && GetJob(printer, jobId, 2, buffer.data(), needed, &needed)) {
+    if (step == SpoolerReadStep::None) {
         const JOB_INFO_2* job = (const JOB_INFO_2*)buffer.data();
         m_driverName = CutText(job->pDriverName ? job->pDriverName : "", MaxNameLength);
         m_machineName = CutText(job->pMachineName ? job->pMachineName : "", MaxHostLength);

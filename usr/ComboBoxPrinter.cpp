@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "platform/spooler/WinSpool.h"
+#include "printconfig/SpoolerInfo.h"
 
 namespace {
 
@@ -19,20 +21,16 @@ void CComboBoxPrinter::Fill(LPCTSTR selected, const CStringArray& extraNames, BO
 {
     ResetContent();
     const DWORD flags = PRINTER_ENUM_LOCAL | (withConnections ? PRINTER_ENUM_CONNECTIONS : 0);
-    DWORD needed = 0, returned = 0;
+    DWORD returned = 0;
     std::vector<BYTE> buffer;
     // A failed enumeration only leaves the printers out of the list.
-    if (!EnumPrinters(flags, NULL, 2, NULL, 0, &needed, &returned)) {
+    const SpoolerReadStep step = ReadPrinterEnumeration(flags, buffer, returned);
+    if (step != SpoolerReadStep::None) {
+        QV_LOG(Log(), LogLevelDebug,
+               step == SpoolerReadStep::Size ? "CComboBoxPrinter::Fill EnumPrinters(2) size error %lu"
+                                             : "CComboBoxPrinter::Fill EnumPrinters(2) error %lu",
+               (unsigned long)GetLastError());
         returned = 0;
-        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
-            Log().Debug("CComboBoxPrinter::Fill EnumPrinters(2) size error %lu", (unsigned long)GetLastError());
-        } else {
-            buffer.resize(needed);
-            if (!EnumPrinters(flags, NULL, 2, buffer.data(), needed, &needed, &returned)) {
-                Log().Debug("CComboBoxPrinter::Fill EnumPrinters(2) error %lu", (unsigned long)GetLastError());
-                returned = 0;
-            }
-        }
     }
 
     const CString wanted = selected ? selected : "";

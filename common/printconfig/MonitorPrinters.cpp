@@ -44,9 +44,7 @@ BOOL EnumMonitorPortNames(CStringArray& portNames, LPCTSTR monitorName)
     QV_LOG(PortLog(), LogLevelDebug, "EnumPorts for monitor name:%s", OrEmpty(monitorName));
     std::vector<BYTE> buffer;
     DWORD count = 0;
-    if (ReadSpoolerEnumeration(buffer, count, [](LPBYTE data, DWORD size, LPDWORD needed, LPDWORD returned) {
-            return ::EnumPorts(nullptr, 2, data, size, needed, returned);
-        }) != SpoolerReadStep::None)
+    if (ReadPortEnumeration(buffer, count) != SpoolerReadStep::None)
         return FALSE;
     const auto* ports = reinterpret_cast<const PORT_INFO_2*>(buffer.data());
     for (DWORD i = 0; i < count; ++i) {

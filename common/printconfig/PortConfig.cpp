@@ -13,6 +13,7 @@
 #include "logging/LogIf.h"
 #include "platform/win32/LastError.h"
 #include "platform/spooler/WinSpool.h"
+#include "printconfig/SpoolerInfo.h"
 
 namespace {
 
@@ -34,22 +35,6 @@ void QueryNumber(CRegistry& key, LPCTSTR name, T& field)
     T value = 0;
     if (key.QueryValue(name, value))
         field = value;
-}
-
-// The spooler's ports at level 2: a size query, then the read. The records
-// point into the buffer.
-bool EnumPortsLevel2(std::vector<BYTE>& buffer, DWORD& count)
-{
-    DWORD needed = 0;
-    count = 0;
-    if (!::EnumPorts(nullptr, 2, nullptr, 0, &needed, &count)) {
-        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-            return false;
-    } else if (needed == 0) {
-        return true;
-    }
-    buffer.assign(needed, 0);
-    return ::EnumPorts(nullptr, 2, buffer.data(), needed, &needed, &count) != FALSE;
 }
 
 } // namespace
@@ -293,7 +278,7 @@ BOOL GetPortMonitorName(LPCTSTR portName, CString& monitorName)
 {
     std::vector<BYTE> buffer;
     DWORD count = 0;
-    if (!EnumPortsLevel2(buffer, count))
+    if (ReadPortEnumeration(buffer, count) != SpoolerReadStep::None)
         return TRUE;
     const auto* ports = reinterpret_cast<const PORT_INFO_2*>(buffer.data());
     for (DWORD i = 0; i < count; ++i)

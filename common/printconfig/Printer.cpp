@@ -10,6 +10,7 @@
 #include "logging/Logger.h"
 #include "printconfig/MonitorPrinters.h"
 #include "printconfig/MonitorUtilities.h"
+#include "printconfig/SpoolerInfo.h"
 
 namespace {
 
@@ -161,17 +162,14 @@ BOOL CPrinter::GetSecurityDescriptor(PSECURITY_DESCRIPTOR* securityDescriptor)
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    DWORD needed = 0;
-    if (!::GetPrinter(m_printer, 3, nullptr, 0, &needed) && GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+    std::vector<BYTE> buffer;
+    const SpoolerReadStep step = ReadPrinterInfo3(m_printer, buffer);
+    if (step != SpoolerReadStep::None) {
         const DWORD error = GetLastError();
-        Log().Error("CPrinter::GetSecurityDescriptor: GetPrinter %s", GetSystemErrorText(error));
-        SetLastError(error);
-        return FALSE;
-    }
-    std::vector<BYTE> buffer(needed > sizeof(PRINTER_INFO_3) ? needed : sizeof(PRINTER_INFO_3));
-    if (!::GetPrinter(m_printer, 3, buffer.data(), (DWORD)buffer.size(), &needed)) {
-        const DWORD error = GetLastError();
-        Log().Error("CPrinter::GetSecurityDescriptor GetPrinter: %s", GetSystemErrorText(error));
+        QV_LOG(Log(), LogLevelError,
+               step == SpoolerReadStep::Size ? "CPrinter::GetSecurityDescriptor: GetPrinter %s"
+                                             : "CPrinter::GetSecurityDescriptor GetPrinter: %s",
+               GetSystemErrorText(error));
         SetLastError(error);
         return FALSE;
     }

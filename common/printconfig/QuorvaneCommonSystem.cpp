@@ -6,6 +6,7 @@
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/Handle.h"
 #include "platform/win32/Process.h"
+#include "printconfig/SpoolerInfo.h"
 
 namespace {
 
@@ -54,10 +55,11 @@ BOOL CQuorvaneCommon::MatchPrinterFilters(const CStringArray& filters, LPCTSTR p
 
 BOOL CQuorvaneCommon::IsProductMonitorInstalled()
 {
-    DWORD needed = 0, count = 0;
-    EnumMonitors(NULL, 1, NULL, 0, &needed, &count);
-    std::vector<BYTE> buffer(needed);
-    if (needed == 0 || !EnumMonitors(NULL, 1, buffer.data(), needed, &needed, &count))
+    std::vector<BYTE> buffer;
+    DWORD count = 0;
+    if (ReadSpoolerEnumeration(buffer, count, [](LPBYTE data, DWORD size, LPDWORD needed, LPDWORD returned) {
+            return ::EnumMonitors(nullptr, 1, data, size, needed, returned);
+        }) != SpoolerReadStep::None)
         return FALSE;
     const MONITOR_INFO_1* monitors = reinterpret_cast<const MONITOR_INFO_1*>(buffer.data());
     for (DWORD i = 0; i < count; ++i)

@@ -525,34 +525,35 @@ BOOL CMonitorManager::ChangeDefaultPrinter(const TMonMngrArgs& args)
 BOOL CMonitorManager::ShowPrinterDriverDirectory(const TMonMngrArgs&)
 {
     QV_LOG(m_log, LogLevelInfo, "getting printer driver directory...");
-    DWORD needed = 0;
-    if (!::GetPrinterDriverDirectory(NULL, NULL, 1, NULL, 0, &needed) && GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
-        QV_LOG(m_log, LogLevelError, "unable to get printer driver directory (%s)", (LPCTSTR)LastErrorText());
+    CString directory;
+    const SpoolerReadStep step = ReadSpoolerText(directory, [](LPBYTE data, DWORD size, LPDWORD needed) {
+        return ::GetPrinterDriverDirectory(NULL, NULL, 1, data, size, needed);
+    });
+    if (step != SpoolerReadStep::None) {
+        QV_LOG(m_log, LogLevelError,
+               step == SpoolerReadStep::Size ? "unable to get printer driver directory (%s)"
+                                             : "unable to to get printer driver directory (%s)",
+               (LPCTSTR)LastErrorText());
         return FALSE;
     }
-    std::vector<BYTE> directory(needed + 1, 0);
-    if (!::GetPrinterDriverDirectory(NULL, NULL, 1, directory.data(), needed, &needed)) {
-        QV_LOG(m_log, LogLevelError, "unable to to get printer driver directory (%s)", (LPCTSTR)LastErrorText());
-        return FALSE;
-    }
-    QV_LOG(m_log, LogLevelInfo, "Printer driver directory: %s", (LPCTSTR)directory.data());
+    QV_LOG(m_log, LogLevelInfo, "Printer driver directory: %s", (LPCTSTR)directory);
     return TRUE;
 }
 
 BOOL CMonitorManager::ShowPrintProcessorDirectory(const TMonMngrArgs&)
 {
     QV_LOG(m_log, LogLevelInfo, "getting print processor directory...");
-    DWORD needed = 0;
-    if (!::GetPrintProcessorDirectory(NULL, NULL, 1, NULL, 0, &needed)
-        && GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
-        QV_LOG(m_log, LogLevelError, "unable to get print processor directory (%s)", (LPCTSTR)LastErrorText());
+    CString directory;
+    const SpoolerReadStep step = ReadSpoolerText(directory, [](LPBYTE data, DWORD size, LPDWORD needed) {
+        return ::GetPrintProcessorDirectory(NULL, NULL, 1, data, size, needed);
+    });
+    if (step != SpoolerReadStep::None) {
+        QV_LOG(m_log, LogLevelError,
+               step == SpoolerReadStep::Size ? "unable to get print processor directory (%s)"
+                                             : "unable to to get print processor directory (%s)",
+               (LPCTSTR)LastErrorText());
         return FALSE;
     }
-    std::vector<BYTE> directory(needed + 1, 0);
-    if (!::GetPrintProcessorDirectory(NULL, NULL, 1, directory.data(), needed, &needed)) {
-        QV_LOG(m_log, LogLevelError, "unable to to get print processor directory (%s)", (LPCTSTR)LastErrorText());
-        return FALSE;
-    }
-    QV_LOG(m_log, LogLevelInfo, "Print processor directory: %s", (LPCTSTR)directory.data());
+    QV_LOG(m_log, LogLevelInfo, "Print processor directory: %s", (LPCTSTR)directory);
     return TRUE;
 }

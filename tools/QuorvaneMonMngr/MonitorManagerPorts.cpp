@@ -27,15 +27,6 @@ CString LastErrorText()
     return text;
 }
 
-// The spooler's ports at level 2, in its order.
-BOOL ReadPorts(std::vector<BYTE>& buffer, DWORD& count)
-{
-    return ReadSpoolerEnumeration(buffer, count, [](LPBYTE data, DWORD size, LPDWORD needed, LPDWORD returned) {
-               return ::EnumPorts(NULL, 2, data, size, needed, returned);
-           })
-        == SpoolerReadStep::None;
-}
-
 // The names of the set type bits, in the order the listing gives them.
 CString PortTypeText(DWORD type)
 {
@@ -200,7 +191,7 @@ BOOL CMonitorManager::RemoveAllPortsForced(const TMonMngrArgs& args)
     QV_LOG(m_log, LogLevelInfo, "Removing all ports%s%s...", " with monitor name:", (LPCTSTR)monitor);
     std::vector<BYTE> buffer;
     DWORD count = 0;
-    if (!ReadPorts(buffer, count)) {
+    if (ReadPortEnumeration(buffer, count) != SpoolerReadStep::None) {
         QV_LOG(m_log, LogLevelError, "unable to enumerate ports (%s)", (LPCTSTR)LastErrorText());
         return FALSE;
     }
@@ -222,7 +213,7 @@ BOOL CMonitorManager::ListPorts(const TMonMngrArgs& args)
            (LPCTSTR)filter);
     std::vector<BYTE> buffer;
     DWORD count = 0;
-    if (!ReadPorts(buffer, count)) {
+    if (ReadPortEnumeration(buffer, count) != SpoolerReadStep::None) {
         QV_LOG(m_log, LogLevelError, "unable to enumerate ports (%s)", (LPCTSTR)LastErrorText());
         return FALSE;
     }
