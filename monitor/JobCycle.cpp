@@ -62,8 +62,9 @@ CString DocumentNameOf(DWORD level, LPBYTE docInfo, DWORD sequence)
         return NoDocumentName;
     const DOC_INFO_1W* info = (const DOC_INFO_1W*)docInfo;
     if (level == 1)
-        Log().Debug("[%u] Level=%d DocumentName='%s' OutputFile='%s' DataType='%s'", (unsigned)sequence, (int)level,
-                    (LPCTSTR)WideOr(info->pDocName, NotInitialized), (LPCTSTR)WideOr(info->pOutputFile, NotInitialized),
+        QV_LOG_CONN(Log(), LogLevelDebug, sequence, "Level=%d DocumentName='%s' OutputFile='%s' DataType='%s'",
+                    (int)level, (LPCTSTR)WideOr(info->pDocName, NotInitialized),
+                    (LPCTSTR)WideOr(info->pOutputFile, NotInitialized),
                     (LPCTSTR)WideOr(info->pDatatype, NotInitialized));
     return info->pDocName ? MonitorText::FromWide(info->pDocName) : CString(NoDocumentName);
 }
@@ -82,66 +83,67 @@ void ApplyBandwidth(CPortData& port, DWORD hostAddress)
     const unsigned sequence = port.m_jobSequence;
     if (port.m_portConfig.GetMaxBandwidth() == 0 && hostAddress != 0) {
         const DWORD hostOrder = ntohl(hostAddress);
-        Log().Debug("[%u] Printer name:'%s', checking if a specific bandwidth has to be applied for '%s' (%08lX)...",
-                    sequence, (LPCTSTR)port.m_printerName, (LPCTSTR)AddressText(hostAddress),
-                    (unsigned long)hostOrder);
+        QV_LOG_CONN(Log(), LogLevelDebug, sequence,
+                    "Printer name:'%s', checking if a specific bandwidth has to be applied for '%s' (%08lX)...",
+                    (LPCTSTR)port.m_printerName, (LPCTSTR)AddressText(hostAddress), (unsigned long)hostOrder);
         DWORD maxBandwidth = 0;
         CString entryName;
         if (CQuorvaneCommon::FindPortBandwidth(hostOrder, maxBandwidth, &entryName)) {
-            Log().Info("[%u] Printer name:'%s', '%s' matches in ports bandwidth table (Max. bandwidth:%u Kb/s).",
-                       sequence, (LPCTSTR)port.m_printerName, (LPCTSTR)entryName, (unsigned)maxBandwidth);
+            QV_LOG_CONN(Log(), LogLevelInfo, sequence,
+                        "Printer name:'%s', '%s' matches in ports bandwidth table (Max. bandwidth:%u Kb/s).",
+                        (LPCTSTR)port.m_printerName, (LPCTSTR)entryName, (unsigned)maxBandwidth);
             port.m_portConfig.SetMaxBandwidth(maxBandwidth);
         }
     }
     if (port.m_portConfig.GetMaxBandwidth() != 0)
-        Log().Info("[%u] Printer name:'%s', Max. bandwidth has been set to %u Kb/s.", sequence,
-                   (LPCTSTR)port.m_printerName, (unsigned)port.m_portConfig.GetMaxBandwidth());
+        QV_LOG_CONN(Log(), LogLevelInfo, sequence, "Printer name:'%s', Max. bandwidth has been set to %u Kb/s.",
+                    (LPCTSTR)port.m_printerName, (unsigned)port.m_portConfig.GetMaxBandwidth());
 }
 
 void OpenSpoolCopy(CPortData& port)
 {
     const unsigned sequence = port.m_jobSequence;
     const BOOL created = port.CreateSpoolCopy(CQuorvaneCommon::RegGetHKLMQuorvaneMonWorkDir());
-    Log().Info("[%u] Creating spool file '%s'...", sequence, (LPCTSTR)port.m_spoolFilePath);
+    QV_LOG_CONN(Log(), LogLevelInfo, sequence, "Creating spool file '%s'...", (LPCTSTR)port.m_spoolFilePath);
     if (created)
-        Log().Info("[%u] Spool file '%s' created.", sequence, (LPCTSTR)port.m_spoolFilePath);
+        QV_LOG_CONN(Log(), LogLevelInfo, sequence, "Spool file '%s' created.", (LPCTSTR)port.m_spoolFilePath);
     else
-        Log().Error("[%u] Unable to create spool file '%s' (%s)", sequence, (LPCTSTR)port.m_spoolFilePath,
-                    (LPCTSTR)GetErrorCodeText(GetLastError()));
+        QV_LOG_CONN(Log(), LogLevelError, sequence, "Unable to create spool file '%s' (%s)",
+                    (LPCTSTR)port.m_spoolFilePath, (LPCTSTR)GetErrorCodeText(GetLastError()));
 }
 
 void CloseSpoolCopy(CPortData& port)
 {
     const unsigned sequence = port.m_jobSequence;
-    Log().Info("[%u] Closing spool file '%s'...", sequence, (LPCTSTR)port.m_spoolFilePath);
+    QV_LOG_CONN(Log(), LogLevelInfo, sequence, "Closing spool file '%s'...", (LPCTSTR)port.m_spoolFilePath);
     DWORD sizeHigh = 0, size = 0;
     port.GetFileSize(sizeHigh, size);
     port.Abort();
-    Log().Info("[%u] Spool file '%s' closed. Size: %u bytes", sequence, (LPCTSTR)port.m_spoolFilePath,
-               (unsigned)size);
+    QV_LOG_CONN(Log(), LogLevelInfo, sequence, "Spool file '%s' closed. Size: %u bytes", (LPCTSTR)port.m_spoolFilePath,
+                (unsigned)size);
 }
 
 // Cancels the job's printing and marks it sent, so the spooler lets it go.
 void ReleaseJob(CPortData& port)
 {
     const unsigned sequence = port.m_jobSequence;
-    Log().Info("[%u] Trying to open printer '%s'...", sequence, (LPCTSTR)port.m_printerName);
+    QV_LOG_CONN(Log(), LogLevelInfo, sequence, "Trying to open printer '%s'...", (LPCTSTR)port.m_printerName);
     HANDLE printer = NULL;
     if (!OpenPrinterEx(port.m_printerName, &printer, NULL)) {
-        Log().Error("[%u] Unable to open printer '%s' (%s)", sequence, (LPCTSTR)port.m_printerName,
+        QV_LOG_CONN(Log(), LogLevelError, sequence, "Unable to open printer '%s' (%s)", (LPCTSTR)port.m_printerName,
                     (LPCTSTR)GetErrorCodeText(GetLastError()));
         return;
     }
-    Log().Info("[%u] Flagging job to release it...", sequence);
+    QV_LOG_CONN(Log(), LogLevelInfo, sequence, "Flagging job to release it...");
     if (SetJob(printer, port.m_jobId, 0, NULL, JOB_CONTROL_CANCEL))
         SetJob(printer, port.m_jobId, 0, NULL, JOB_CONTROL_SENT_TO_PRINTER);
     else
-        Log().Error("[%u] Unable to flag job id '%u' (%s)", sequence, (unsigned)port.m_jobId,
+        QV_LOG_CONN(Log(), LogLevelError, sequence, "Unable to flag job id '%u' (%s)", (unsigned)port.m_jobId,
                     (LPCTSTR)GetErrorCodeText(GetLastError()));
     if (!ClosePrinter(printer))
-        Log().Error("[%u] Unable to close printer '%s' (%s)", sequence, (LPCTSTR)port.m_printerName,
+        QV_LOG_CONN(Log(), LogLevelError, sequence, "Unable to close printer '%s' (%s)", (LPCTSTR)port.m_printerName,
                     (LPCTSTR)GetErrorCodeText(GetLastError()));
-    Log().Info("[%u] Printer '%s' has been closed.", sequence, (LPCTSTR)port.m_printerName);
+    QV_LOG_CONN(Log(), LogLevelInfo, sequence, "Printer '%s' has been closed.", (LPCTSTR)port.m_printerName);
 }
 
 void LogResourcesUsage()
@@ -149,12 +151,13 @@ void LogResourcesUsage()
     const CQuorvaneCommon::TResourceUsage usage = CQuorvaneCommon::GetResourceUsage();
     const CDateTime now(-1);
     const unsigned upTime = (unsigned)now.DiffSeconds(GetMonitorLoadTime());
-    Log().Info("Resources usage: HandleCount:%u, GDIObjCount:%u, GDIObjPeak:%u, UserObjCount:%u, UserObjPeak:%u, "
-               "UpTime:%u [R:%u,%u,%u,%u,%u,%u]",
-               (unsigned)usage.HandleCount, (unsigned)usage.GdiObjectCount, (unsigned)usage.GdiObjectPeak,
-               (unsigned)usage.UserObjectCount, (unsigned)usage.UserObjectPeak, upTime, (unsigned)usage.HandleCount,
-               (unsigned)usage.GdiObjectCount, (unsigned)usage.GdiObjectPeak, (unsigned)usage.UserObjectCount,
-               (unsigned)usage.UserObjectPeak, upTime);
+    QV_LOG(Log(), LogLevelInfo,
+           "Resources usage: HandleCount:%u, GDIObjCount:%u, GDIObjPeak:%u, UserObjCount:%u, UserObjPeak:%u, "
+           "UpTime:%u [R:%u,%u,%u,%u,%u,%u]",
+           (unsigned)usage.HandleCount, (unsigned)usage.GdiObjectCount, (unsigned)usage.GdiObjectPeak,
+           (unsigned)usage.UserObjectCount, (unsigned)usage.UserObjectPeak, upTime, (unsigned)usage.HandleCount,
+           (unsigned)usage.GdiObjectCount, (unsigned)usage.GdiObjectPeak, (unsigned)usage.UserObjectCount,
+           (unsigned)usage.UserObjectPeak, upTime);
 }
 
 } // namespace
@@ -182,7 +185,7 @@ BOOL WINAPI CMonitorCommon::monStartDocPort(HANDLE hPort, LPWSTR pPrinterName, D
 
     DWORD result = ERROR_SUCCESS;
     if (!port->m_portConfig.Read(port->m_portName, QuorvaneMonitorName)) {
-        Log().Error("[%u] unable to read port config for '%s', default config will be used", sequence,
+        QV_LOG_CONN(Log(), LogLevelError, sequence, "unable to read port config for '%s', default config will be used",
                     (LPCTSTR)port->m_portName);
         result = ERROR_INTERNAL_ERROR;
     } else {
@@ -190,11 +193,12 @@ BOOL WINAPI CMonitorCommon::monStartDocPort(HANDLE hPort, LPWSTR pPrinterName, D
         port->SetJobInfos(printerName, docName, JobId);
         port->CheckRemoteHostsUp(CDateTime(-1));
         const DWORD jobsInQueue = port->GetJobsInQueueAndDirectPrintingFlag(port->m_printerName);
-        Log().Info("[%u] User name:%s, Session ID:%u, Printer name:'%s' (%u job(s) in queue), Document name:'%s', "
-                   "Port name:'%s', Driver name:'%s'.",
-                   sequence, (LPCTSTR)port->m_userName, (unsigned)port->m_sessionId, (LPCTSTR)port->m_printerName,
-                   (unsigned)jobsInQueue, (LPCTSTR)port->m_docName, (LPCTSTR)port->m_portName,
-                   (LPCTSTR)port->m_driverName);
+        QV_LOG_CONN(Log(), LogLevelInfo, sequence,
+                    "User name:%s, Session ID:%u, Printer name:'%s' (%u job(s) in queue), Document name:'%s', "
+                    "Port name:'%s', Driver name:'%s'.",
+                    (LPCTSTR)port->m_userName, (unsigned)port->m_sessionId, (LPCTSTR)port->m_printerName,
+                    (unsigned)jobsInQueue, (LPCTSTR)port->m_docName, (LPCTSTR)port->m_portName,
+                    (LPCTSTR)port->m_driverName);
         DWORD hostAddress = 0;
         BOOL cancel = FALSE;
         CString message;
@@ -207,10 +211,11 @@ BOOL WINAPI CMonitorCommon::monStartDocPort(HANDLE hPort, LPWSTR pPrinterName, D
             ApplyBandwidth(*port, hostAddress);
         }
     }
-    Log().Info("[%u] >mc.StartDocPort PortName:'%s' PrinterName:'%s' (Ver:%s) (TimeSpent:%ums msg:%s returns %s)",
-               sequence, (LPCTSTR)port->m_portName, (LPCTSTR)printerName, GetMonitorVersionText(),
-               (unsigned)(GetTickCount() - started), (LPCTSTR)GetErrorCodeText(result),
-               GetResultText(result == ERROR_SUCCESS));
+    QV_LOG_CONN(Log(), LogLevelInfo, sequence,
+                ">mc.StartDocPort PortName:'%s' PrinterName:'%s' (Ver:%s) (TimeSpent:%ums msg:%s returns %s)",
+                (LPCTSTR)port->m_portName, (LPCTSTR)printerName, GetMonitorVersionText(),
+                (unsigned)(GetTickCount() - started), (LPCTSTR)GetErrorCodeText(result),
+                GetResultText(result == ERROR_SUCCESS));
     LeaveTrace(entryName);
     return Finish(result);
 }
@@ -232,46 +237,51 @@ BOOL WINAPI CMonitorCommon::monWritePort(HANDLE hPort, LPBYTE pBuffer, DWORD cbB
     if (maxBandwidth != 0) {
         DWORD seconds = 0, speed = 0;
         if (port->IsOverBandwidth(CDateTime(-1), seconds, speed)) {
-            Log().Trace("[%u] mc.WritePort PortName:'%s' PrinterName:'%s', max. bandwidth set and have to wait for "
+            QV_LOG_CONN(Log(), LogLevelTrace, sequence,
+                        "mc.WritePort PortName:'%s' PrinterName:'%s', max. bandwidth set and have to wait for "
                         "(CurSpoolSize:%u bytes, TimeSpent:%u sec., CurSpeed:%u Kb/s, BandWidth:%u Kb/s)...",
-                        sequence, (LPCTSTR)port->m_portName, (LPCTSTR)port->m_printerName,
-                        (unsigned)port->m_spoolSize, (unsigned)seconds, (unsigned)speed, (unsigned)maxBandwidth);
+                        (LPCTSTR)port->m_portName, (LPCTSTR)port->m_printerName, (unsigned)port->m_spoolSize,
+                        (unsigned)seconds, (unsigned)speed, (unsigned)maxBandwidth);
             // Nothing taken: the spooler offers the same data again.
             *pcbWritten = 0;
             Sleep(1);
             LeaveTrace(entryName);
             return TRUE;
         }
-        Log().Info("[%u] -mc.WritePort PortName:'%s' PrinterName:'%s', max. bandwidth set (%u Kb/s) and can "
-                   "continue...",
-                   sequence, (LPCTSTR)port->m_portName, (LPCTSTR)port->m_printerName, (unsigned)maxBandwidth);
+        QV_LOG_CONN(Log(), LogLevelInfo, sequence,
+                    "-mc.WritePort PortName:'%s' PrinterName:'%s', max. bandwidth set (%u Kb/s) and can "
+                    "continue...",
+                    (LPCTSTR)port->m_portName, (LPCTSTR)port->m_printerName, (unsigned)maxBandwidth);
     }
-    Log().Info("[%u] <mc.WritePort PortName:'%s' PrinterName:'%s' DataLength:%u(%d)", sequence,
-               (LPCTSTR)port->m_portName, (LPCTSTR)port->m_printerName, (unsigned)cbBuf, (int)cbBuf);
+    QV_LOG_CONN(Log(), LogLevelInfo, sequence, "<mc.WritePort PortName:'%s' PrinterName:'%s' DataLength:%u(%d)",
+                (LPCTSTR)port->m_portName, (LPCTSTR)port->m_printerName, (unsigned)cbBuf, (int)cbBuf);
     if (port->m_printerName.IsEmpty()) {
-        Log().Warn("WritePort PortName:'%s' : no printer name: %d bytes lost (maybe an initialization frame)",
-                   (LPCTSTR)port->m_portName, (int)cbBuf);
-        Log().Dump(LogLevelDebug, "Write Port Buffer", pBuffer, cbBuf < LostDataDumpSize ? cbBuf : LostDataDumpSize);
+        QV_LOG(Log(), LogLevelWarn,
+               "WritePort PortName:'%s' : no printer name: %d bytes lost (maybe an initialization frame)",
+               (LPCTSTR)port->m_portName, (int)cbBuf);
+        if (QvLogPasses(Log(), LogLevelDebug))
+            Log().Dump(LogLevelDebug, "Write Port Buffer", pBuffer, cbBuf < LostDataDumpSize ? cbBuf : LostDataDumpSize);
         // The data are dropped, and said to be taken so they are not offered again.
         *pcbWritten = cbBuf;
         LeaveTrace(entryName);
         return Finish(ERROR_SUCCESS);
     }
     if (port->m_portConfig.GetCreateSpoolFile() && port->IsOpen()) {
-        Log().Info("[%u] Writing %u bytes in spool file...", sequence, (unsigned)cbBuf);
+        QV_LOG_CONN(Log(), LogLevelInfo, sequence, "Writing %u bytes in spool file...", (unsigned)cbBuf);
         if (!port->WriteSpoolCopy(pBuffer, cbBuf))
-            Log().Error("[%u] Unable to write in spool file '%s' (%s)", sequence, (LPCTSTR)port->m_spoolFilePath,
-                        (LPCTSTR)GetErrorCodeText(GetLastError()));
+            QV_LOG_CONN(Log(), LogLevelError, sequence, "Unable to write in spool file '%s' (%s)",
+                        (LPCTSTR)port->m_spoolFilePath, (LPCTSTR)GetErrorCodeText(GetLastError()));
     }
     DWORD taken = 0;
     const DWORD result = WritePortTransport(*port, pBuffer, cbBuf, taken);
     *pcbWritten = cbBuf;
     if (result == ERROR_SUCCESS)
         port->m_spoolSize += cbBuf;
-    Log().Info("[%u] >mc.WritePort PortName:'%s' PrinterName:'%s' Written:%u/%u (TimeSpent:%ums msg:%s returns %s)",
-               sequence, (LPCTSTR)port->m_portName, (LPCTSTR)port->m_printerName, (unsigned)*pcbWritten,
-               (unsigned)cbBuf, (unsigned)(GetTickCount() - started), (LPCTSTR)GetErrorCodeText(result),
-               GetResultText(result == ERROR_SUCCESS));
+    QV_LOG_CONN(Log(), LogLevelInfo, sequence,
+                ">mc.WritePort PortName:'%s' PrinterName:'%s' Written:%u/%u (TimeSpent:%ums msg:%s returns %s)",
+                (LPCTSTR)port->m_portName, (LPCTSTR)port->m_printerName, (unsigned)*pcbWritten, (unsigned)cbBuf,
+                (unsigned)(GetTickCount() - started), (LPCTSTR)GetErrorCodeText(result),
+                GetResultText(result == ERROR_SUCCESS));
     LeaveTrace(entryName);
     return Finish(result);
 }
@@ -297,8 +307,8 @@ BOOL WINAPI CMonitorCommon::monEndDocPort(HANDLE hPort)
         return Finish(ERROR_INVALID_PARAMETER);
     }
     const unsigned sequence = port->m_jobSequence;
-    Log().Info("[%u] <mc.EndDocPort PortName:'%s' PrinterName:'%s' (Ver:%s)", sequence, (LPCTSTR)port->m_portName,
-               (LPCTSTR)port->m_printerName, GetMonitorVersionText());
+    QV_LOG_CONN(Log(), LogLevelInfo, sequence, "<mc.EndDocPort PortName:'%s' PrinterName:'%s' (Ver:%s)",
+                (LPCTSTR)port->m_portName, (LPCTSTR)port->m_printerName, GetMonitorVersionText());
     const DWORD result = ClosePortTransport(*port);
     ReleaseJob(*port);
     if (port->m_portConfig.GetCreateSpoolFile() && port->IsOpen())
@@ -308,16 +318,18 @@ BOOL WINAPI CMonitorCommon::monEndDocPort(HANDLE hPort)
     CDateTime spent(now);
     spent.SetToDifference(port->m_startTime);
     const DWORD seconds = port->GetSecondsSinceStart(now);
-    Log().Info("[%u] SpoolSize:%u, spent time:%s(%us), speed:%0.3lf Kb/s (Max. bandwidth:%u Kb/s).", sequence,
-               (unsigned)port->m_spoolSize, (LPCTSTR)spent.Format(1, "+"), (unsigned)spent.GetTotalSeconds(),
-               (double)port->m_spoolSize / (double)seconds / 100.0, (unsigned)port->m_portConfig.GetMaxBandwidth());
-    Log().Debug("[%u] Frames count:%u", sequence, (unsigned)port->m_framesCount);
+    QV_LOG_CONN(Log(), LogLevelInfo, sequence,
+                "SpoolSize:%u, spent time:%s(%us), speed:%0.3lf Kb/s (Max. bandwidth:%u Kb/s).",
+                (unsigned)port->m_spoolSize, (LPCTSTR)spent.Format(1, "+"), (unsigned)spent.GetTotalSeconds(),
+                (double)port->m_spoolSize / (double)seconds / 100.0, (unsigned)port->m_portConfig.GetMaxBandwidth());
+    QV_LOG_CONN(Log(), LogLevelDebug, sequence, "Frames count:%u", (unsigned)port->m_framesCount);
     port->WriteStatistics(FALSE);
     Sleep(EndDocPause);
-    Log().Info("[%u] >mc.EndDocPort PortName:'%s' PrinterName:'%s' (Ver:%s) (TimeSpent:%ums msg:%s returns %s)",
-               sequence, (LPCTSTR)port->m_portName, (LPCTSTR)port->m_printerName, GetMonitorVersionText(),
-               (unsigned)(GetTickCount() - started), (LPCTSTR)GetErrorCodeText(result),
-               GetResultText(result == ERROR_SUCCESS));
+    QV_LOG_CONN(Log(), LogLevelInfo, sequence,
+                ">mc.EndDocPort PortName:'%s' PrinterName:'%s' (Ver:%s) (TimeSpent:%ums msg:%s returns %s)",
+                (LPCTSTR)port->m_portName, (LPCTSTR)port->m_printerName, GetMonitorVersionText(),
+                (unsigned)(GetTickCount() - started), (LPCTSTR)GetErrorCodeText(result),
+                GetResultText(result == ERROR_SUCCESS));
     if (CQuorvaneCommon::RegGetHKLMQuorvaneMonDumpResourcesUsage())
         LogResourcesUsage();
     LeaveTrace(entryName);
@@ -329,8 +341,8 @@ BOOL WINAPI CMonitorCommon::monSetPortTimeOuts(HANDLE hPort, LPCOMMTIMEOUTS, DWO
     const TCHAR entryName[] = "CMonitorCommon::monSetPortTimeOuts";
     EnterTrace(entryName);
     const CPortData* port = (const CPortData*)hPort;
-    Log().Info("<mc.SetPortTimeOuts PortName:'%s' %s", port ? (LPCTSTR)port->m_portName : "",
-               "##### NOT IMPLEMENTED ##### ");
+    QV_LOG(Log(), LogLevelInfo, "<mc.SetPortTimeOuts PortName:'%s' %s", port ? (LPCTSTR)port->m_portName : "",
+           "##### NOT IMPLEMENTED ##### ");
     LeaveTrace(entryName);
     return Finish(reserved == 0 ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER);
 }

@@ -29,10 +29,10 @@ BOOL Result(DWORD status)
 DWORD NotImplementedStatus(LPCTSTR shortName)
 {
     const DWORD status = ERROR_INTERNAL_ERROR;
-    Log().Debug("<m2.%s ('%s')", shortName, NotImplemented);
-    Log().Error("m2.%s error %s", shortName, (LPCTSTR)GetErrorCodeText(status));
-    Log().Debug(">m2.%s (msg:%s returns:%s) ended.", shortName, (LPCTSTR)GetErrorCodeText(status),
-                GetResultText(FALSE));
+    QV_LOG(Log(), LogLevelDebug, "<m2.%s ('%s')", shortName, NotImplemented);
+    QV_LOG(Log(), LogLevelError, "m2.%s error %s", shortName, (LPCTSTR)GetErrorCodeText(status));
+    QV_LOG(Log(), LogLevelDebug, ">m2.%s (msg:%s returns:%s) ended.", shortName, (LPCTSTR)GetErrorCodeText(status),
+           GetResultText(FALSE));
     return status;
 }
 
@@ -43,14 +43,15 @@ BOOL WINAPI CMonitor2::EnumPortsW(HANDLE hMonitor, LPWSTR pName, DWORD Level, LP
 {
     EnterTrace("CMonitor2::EnumPortsW");
     const CString server = MonitorText::OrNotGiven(pName);
-    Log().Debug("<m2.EnumPorts(ServerName:%s, level:%d, bufsize:%u)", (LPCTSTR)server, (int)Level, (unsigned)cbBuf);
+    QV_LOG(Log(), LogLevelDebug, "<m2.EnumPorts(ServerName:%s, level:%d, bufsize:%u)", (LPCTSTR)server, (int)Level,
+           (unsigned)cbBuf);
     const DWORD status = monitorEnumPorts(hMonitor, Level, pPorts, cbBuf, pcbNeeded, pcReturned);
     if (status != ERROR_SUCCESS && status != ERROR_INSUFFICIENT_BUFFER)
-        Log().Error("m2.EnumPorts error %s", (LPCTSTR)GetErrorCodeText(status));
-    Log().Debug(">m2.EnumPorts(ServerName:%s, level:%d) needed:%u PortsCount:%u (msg:%s returns:%s) ended.",
-                (LPCTSTR)server, (int)Level, pcbNeeded ? (unsigned)*pcbNeeded : 0u,
-                pcReturned ? (unsigned)*pcReturned : 0u, (LPCTSTR)GetErrorCodeText(status),
-                GetResultText(status == ERROR_SUCCESS));
+        QV_LOG(Log(), LogLevelError, "m2.EnumPorts error %s", (LPCTSTR)GetErrorCodeText(status));
+    QV_LOG(Log(), LogLevelDebug,
+           ">m2.EnumPorts(ServerName:%s, level:%d) needed:%u PortsCount:%u (msg:%s returns:%s) ended.", (LPCTSTR)server,
+           (int)Level, pcbNeeded ? (unsigned)*pcbNeeded : 0u, pcReturned ? (unsigned)*pcReturned : 0u,
+           (LPCTSTR)GetErrorCodeText(status), GetResultText(status == ERROR_SUCCESS));
     LeaveTrace("CMonitor2::EnumPortsW");
     return Result(status);
 }
@@ -59,14 +60,14 @@ BOOL WINAPI CMonitor2::OpenPort(HANDLE, LPWSTR pName, PHANDLE pHandle)
 {
     EnterTrace("CMonitor2::OpenPort");
     const CString port = MonitorText::OrNotGiven(pName);
-    Log().Debug("<m2.OpenPort PortName:'%s'", (LPCTSTR)port);
+    QV_LOG(Log(), LogLevelDebug, "<m2.OpenPort PortName:'%s'", (LPCTSTR)port);
     const DWORD status = monitorOpenPort(pName, pHandle);
     if (status == ERROR_SUCCESS)
-        Log().Info("Port '%s' opened (OpenPort).", (LPCTSTR)port);
+        QV_LOG(Log(), LogLevelInfo, "Port '%s' opened (OpenPort).", (LPCTSTR)port);
     else
-        Log().Error("m2.OpenPort error %s", (LPCTSTR)GetErrorCodeText(status));
-    Log().Debug(">m2.OpenPort PortName:'%s' (msg:%s returns:%s)", (LPCTSTR)port, (LPCTSTR)GetErrorCodeText(status),
-                GetResultText(status == ERROR_SUCCESS));
+        QV_LOG(Log(), LogLevelError, "m2.OpenPort error %s", (LPCTSTR)GetErrorCodeText(status));
+    QV_LOG(Log(), LogLevelDebug, ">m2.OpenPort PortName:'%s' (msg:%s returns:%s)", (LPCTSTR)port,
+           (LPCTSTR)GetErrorCodeText(status), GetResultText(status == ERROR_SUCCESS));
     LeaveTrace("CMonitor2::OpenPort");
     return Result(status);
 }
@@ -86,13 +87,13 @@ BOOL WINAPI CMonitor2::ClosePort(HANDLE hPort)
     EnterTrace("CMonitor2::ClosePort");
     // The name is taken before the object goes.
     const CString port = hPort ? ((CPortData*)hPort)->GetPortName() : CString("[N/A]");
-    Log().Debug("<m2.ClosePort PortName:'%s'", (LPCTSTR)port);
-    Log().Info("Port '%s' closed (ClosePort).", (LPCTSTR)port);
+    QV_LOG(Log(), LogLevelDebug, "<m2.ClosePort PortName:'%s'", (LPCTSTR)port);
+    QV_LOG(Log(), LogLevelInfo, "Port '%s' closed (ClosePort).", (LPCTSTR)port);
     const DWORD status = monitorClosePort(hPort);
     if (status != ERROR_SUCCESS)
-        Log().Error("m2.ClosePort error %s", (LPCTSTR)GetErrorCodeText(status));
-    Log().Debug(">m2.ClosePort PortName:'%s' (msg:%s returns:%s)", (LPCTSTR)port, (LPCTSTR)GetErrorCodeText(status),
-                GetResultText(status == ERROR_SUCCESS));
+        QV_LOG(Log(), LogLevelError, "m2.ClosePort error %s", (LPCTSTR)GetErrorCodeText(status));
+    QV_LOG(Log(), LogLevelDebug, ">m2.ClosePort PortName:'%s' (msg:%s returns:%s)", (LPCTSTR)port,
+           (LPCTSTR)GetErrorCodeText(status), GetResultText(status == ERROR_SUCCESS));
     LeaveTrace("CMonitor2::ClosePort");
     return Result(status);
 }
@@ -101,14 +102,15 @@ BOOL WINAPI CMonitor2::AddPortW(HANDLE hMonitor, LPWSTR pName, HWND hWnd, LPWSTR
 {
     EnterTrace("CMonitor2::AddPortW");
     const CString server = MonitorText::OrNotGiven(pName), monitor = MonitorText::OrNotGiven(pMonitorName);
-    Log().Debug("<m2.AddPort (PortName=%s Monitor name=%s)", (LPCTSTR)server, (LPCTSTR)monitor);
+    QV_LOG(Log(), LogLevelDebug, "<m2.AddPort (PortName=%s Monitor name=%s)", (LPCTSTR)server, (LPCTSTR)monitor);
     const DWORD status = AddPortUniqueName(hMonitor, pName, hWnd, pMonitorName);
     if (status == ERROR_SUCCESS)
-        Log().Info("Port '%s' added (AddPort).", (LPCTSTR)server);
+        QV_LOG(Log(), LogLevelInfo, "Port '%s' added (AddPort).", (LPCTSTR)server);
     else
-        Log().Error("m2.AddPort error %s", (LPCTSTR)GetErrorCodeText(status));
-    Log().Debug(">m2.AddPort (PortName=%s Monitor name=%s) (msg:%s returns:%s) ended.", (LPCTSTR)server,
-                (LPCTSTR)monitor, (LPCTSTR)GetErrorCodeText(status), GetResultText(status == ERROR_SUCCESS));
+        QV_LOG(Log(), LogLevelError, "m2.AddPort error %s", (LPCTSTR)GetErrorCodeText(status));
+    QV_LOG(Log(), LogLevelDebug, ">m2.AddPort (PortName=%s Monitor name=%s) (msg:%s returns:%s) ended.",
+           (LPCTSTR)server, (LPCTSTR)monitor, (LPCTSTR)GetErrorCodeText(status),
+           GetResultText(status == ERROR_SUCCESS));
     LeaveTrace("CMonitor2::AddPortW");
     return Result(status);
 }

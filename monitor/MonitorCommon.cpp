@@ -66,7 +66,7 @@ DWORD monitorOpenPort(LPCWSTR portName, PHANDLE handle)
 {
     if (handle)
         *handle = NULL;
-    Log().Debug("monitorOpenPort(Port Name:%s)", (LPCTSTR)MonitorText::OrNotGiven(portName));
+    QV_LOG(Log(), LogLevelDebug, "monitorOpenPort(Port Name:%s)", (LPCTSTR)MonitorText::OrNotGiven(portName));
     if (!portName || !*portName || !handle)
         return ERROR_INVALID_PARAMETER;
     CPortData* port = new (std::nothrow) CPortData(portName);
@@ -75,14 +75,14 @@ DWORD monitorOpenPort(LPCWSTR portName, PHANDLE handle)
         return ERROR_NOT_ENOUGH_MEMORY;
     }
     *handle = (HANDLE)port;
-    Log().Debug("monitorOpenPort(Port Name:%s) (hPort=%08Xh) ended.", (LPCTSTR)port->GetPortName(),
-                (unsigned)(UINT_PTR)port);
+    QV_LOG(Log(), LogLevelDebug, "monitorOpenPort(Port Name:%s) (hPort=%08Xh) ended.", (LPCTSTR)port->GetPortName(),
+           (unsigned)(UINT_PTR)port);
     return ERROR_SUCCESS;
 }
 
 DWORD monitorClosePort(HANDLE handle)
 {
-    Log().Debug("monitorClosePort hPort=%08Xh", (unsigned)(UINT_PTR)handle);
+    QV_LOG(Log(), LogLevelDebug, "monitorClosePort hPort=%08Xh", (unsigned)(UINT_PTR)handle);
     delete (CPortData*)handle;
     return ERROR_SUCCESS;
 }
@@ -95,7 +95,7 @@ DWORD monitorEnumPorts(HANDLE hMonitor, DWORD level, LPBYTE buffer, DWORD size, 
     if (count)
         *count = 0;
     if (level != 1 && level != 2) {
-        Log().Error("EnumPorts level %d not supported", (int)level);
+        QV_LOG(Log(), LogLevelError, "EnumPorts level %d not supported", (int)level);
         return ERROR_INVALID_LEVEL;
     }
     if (!needed || !count)
@@ -111,18 +111,18 @@ DWORD monitorEnumPorts(HANDLE hMonitor, DWORD level, LPBYTE buffer, DWORD size, 
 
     const std::vector<CString> firstPass = ReadPortNames(hMonitor, key, 0xFFFFFFFF);
     for (const CString& name : firstPass) {
-        Log().Trace("EnumPorts (pass 1) portname:%s desc:%s", (LPCTSTR)name, QuorvanePortDescription);
+        QV_LOG(Log(), LogLevelTrace, "EnumPorts (pass 1) portname:%s desc:%s", (LPCTSTR)name, QuorvanePortDescription);
         neededSize += recordSize + WideBytes(MonitorText::ToWide(name));
         if (level == 2)
             neededSize += WideBytes(monitorName) + WideBytes(description);
     }
     *needed = neededSize;
-    Log().Debug("EnumPorts ports count:%u", (unsigned)firstPass.size());
+    QV_LOG(Log(), LogLevelDebug, "EnumPorts ports count:%u", (unsigned)firstPass.size());
 
     DWORD status = ERROR_SUCCESS;
     // No ports need no buffer: a size query then succeeds, as when there is no Ports key.
     if ((!buffer && neededSize > 0) || neededSize > size) {
-        Log().Debug("EnumPorts ERROR_INSUFFICIENT_BUFFER %d<%d", (int)size, (int)neededSize);
+        QV_LOG(Log(), LogLevelDebug, "EnumPorts ERROR_INSUFFICIENT_BUFFER %d<%d", (int)size, (int)neededSize);
         status = ERROR_INSUFFICIENT_BUFFER;
     } else {
         // Records grow from the start and texts from the end; together they
@@ -155,19 +155,20 @@ DWORD monitorEnumPorts(HANDLE hMonitor, DWORD level, LPBYTE buffer, DWORD size, 
                 info.fPortType = PORT_TYPE_WRITE;
                 std::memcpy(record, &info, sizeof(info));
             }
-            Log().Trace("EnumPorts (pass 2) portname:%s desc:%s", (LPCTSTR)name, QuorvanePortDescription);
+            QV_LOG(Log(), LogLevelTrace, "EnumPorts (pass 2) portname:%s desc:%s", (LPCTSTR)name,
+                   QuorvanePortDescription);
             ++written;
         }
         *count = written;
         if (written != secondPass.size() || written != firstPass.size()) {
-            Log().Error("Ports count for pass 1 & 2 are not identical (%u != %u)", (unsigned)firstPass.size(),
-                        (unsigned)written);
+            QV_LOG(Log(), LogLevelError, "Ports count for pass 1 & 2 are not identical (%u != %u)",
+                   (unsigned)firstPass.size(), (unsigned)written);
             status = ERROR_INTERNAL_ERROR;
         }
     }
     monregClose(hMonitor, key);
-    Log().Debug("EnumPorts - level:%d, needed:%u, available:%u, PortsCount:%u (msg:%s).", (int)level,
-                (unsigned)neededSize, (unsigned)size, (unsigned)written, (LPCTSTR)GetErrorCodeText(status));
+    QV_LOG(Log(), LogLevelDebug, "EnumPorts - level:%d, needed:%u, available:%u, PortsCount:%u (msg:%s).", (int)level,
+           (unsigned)neededSize, (unsigned)size, (unsigned)written, (LPCTSTR)GetErrorCodeText(status));
     return status;
 }
 

@@ -35,13 +35,13 @@ BOOL WINAPI CMonitorEx::monexEnumPorts(LPWSTR pName, DWORD Level, LPBYTE pPorts,
 {
     EnterTrace("CMonitorEx::monexEnumPorts");
     const CString server = MonitorText::OrNotGiven(pName);
-    Log().Info(">MonitorEx::EnumPorts(ServerName:%s, level:%d, bufsize:%u)", (LPCTSTR)server, (int)Level,
-               (unsigned)cbBuf);
+    QV_LOG(Log(), LogLevelInfo, ">MonitorEx::EnumPorts(ServerName:%s, level:%d, bufsize:%u)", (LPCTSTR)server,
+           (int)Level, (unsigned)cbBuf);
     const DWORD status = monitorEnumPorts(NULL, Level, pPorts, cbBuf, pcbNeeded, pcReturned);
-    Log().Info("<MonitorEx::EnumPorts(ServerName:%s, level:%d) needed:%u PortsCount:%u (msg:%s returns:%s).",
-               (LPCTSTR)server, (int)Level, pcbNeeded ? (unsigned)*pcbNeeded : 0u,
-               pcReturned ? (unsigned)*pcReturned : 0u, (LPCTSTR)GetErrorCodeText(status),
-               GetResultText(status == ERROR_SUCCESS));
+    QV_LOG(Log(), LogLevelInfo,
+           "<MonitorEx::EnumPorts(ServerName:%s, level:%d) needed:%u PortsCount:%u (msg:%s returns:%s).",
+           (LPCTSTR)server, (int)Level, pcbNeeded ? (unsigned)*pcbNeeded : 0u, pcReturned ? (unsigned)*pcReturned : 0u,
+           (LPCTSTR)GetErrorCodeText(status), GetResultText(status == ERROR_SUCCESS));
     LeaveTrace("CMonitorEx::monexEnumPorts");
     return Result(status);
 }
@@ -66,10 +66,11 @@ BOOL WINAPI CMonitorEx::monexAddPort(LPWSTR pName, HWND hWnd, LPWSTR pMonitorNam
 {
     EnterTrace("CMonitorEx::monexAddPort");
     const CString server = MonitorText::OrNotGiven(pName), monitor = MonitorText::OrNotGiven(pMonitorName);
-    Log().Debug(">MonitorEx::AddPort (PortName=%s Server name=%s)", (LPCTSTR)server, (LPCTSTR)monitor);
+    QV_LOG(Log(), LogLevelDebug, ">MonitorEx::AddPort (PortName=%s Server name=%s)", (LPCTSTR)server, (LPCTSTR)monitor);
     const DWORD status = AddPortUniqueName(NULL, pName, hWnd, pMonitorName);
-    Log().Debug("<MonitorEx::AddPort (PortName=%s Server name=%s) (msg:%s returns:%s)", (LPCTSTR)server,
-                (LPCTSTR)monitor, (LPCTSTR)GetErrorCodeText(status), GetResultText(status == ERROR_SUCCESS));
+    QV_LOG(Log(), LogLevelDebug, "<MonitorEx::AddPort (PortName=%s Server name=%s) (msg:%s returns:%s)",
+           (LPCTSTR)server, (LPCTSTR)monitor, (LPCTSTR)GetErrorCodeText(status),
+           GetResultText(status == ERROR_SUCCESS));
     LeaveTrace("CMonitorEx::monexAddPort");
     return Result(status);
 }
@@ -79,7 +80,8 @@ BOOL WINAPI CMonitorEx::monexAddPortEx(LPWSTR pName, DWORD Level, LPBYTE lpBuffe
     EnterTrace("CMonitorEx::monexAddPortEx");
     LPCWSTR portName = RecordPortName(Level, lpBuffer);
     const CString port = MonitorText::OrNotGiven(portName), monitor = MonitorText::OrNotGiven(lpMonitorName);
-    Log().Debug(">MonitorEx::AddPortEx (PortName=%s Monitor name=%s)", (LPCTSTR)port, (LPCTSTR)monitor);
+    QV_LOG(Log(), LogLevelDebug, ">MonitorEx::AddPortEx (PortName=%s Monitor name=%s)", (LPCTSTR)port,
+           (LPCTSTR)monitor);
     DWORD status = ERROR_SUCCESS;
     if (pName && *pName)
         status = ERROR_ACCESS_DENIED;   // as every addition: on the local computer only
@@ -89,8 +91,8 @@ BOOL WINAPI CMonitorEx::monexAddPortEx(LPWSTR pName, DWORD Level, LPBYTE lpBuffe
         status = ERROR_INVALID_PARAMETER;
     else
         status = AddPortByName(NULL, port);
-    Log().Debug("<MonitorEx::AddPortEx (PortName=%s Monitor name=%s) (msg:%s returns:%s)", (LPCTSTR)port,
-                (LPCTSTR)monitor, (LPCTSTR)GetErrorCodeText(status), GetResultText(status == ERROR_SUCCESS));
+    QV_LOG(Log(), LogLevelDebug, "<MonitorEx::AddPortEx (PortName=%s Monitor name=%s) (msg:%s returns:%s)",
+           (LPCTSTR)port, (LPCTSTR)monitor, (LPCTSTR)GetErrorCodeText(status), GetResultText(status == ERROR_SUCCESS));
     LeaveTrace("CMonitorEx::monexAddPortEx");
     return Result(status);
 }
@@ -99,10 +101,10 @@ BOOL WINAPI CMonitorEx::monexConfigurePort(LPWSTR, HWND hWnd, LPWSTR pPortName)
 {
     EnterTrace("CMonitorEx::monexConfigurePort");
     const CString port = MonitorText::OrNotGiven(pPortName);
-    Log().Info(">ConfigurePort (PortName:%s)", (LPCTSTR)port);
+    QV_LOG(Log(), LogLevelInfo, ">ConfigurePort (PortName:%s)", (LPCTSTR)port);
     MessageBoxA(hWnd, "Nothing to configure", QuorvaneMonitorName, MB_OK | MB_ICONWARNING);
-    Log().Info("<ConfigurePort (PortName:%s) (msg:%s returns:%s).", (LPCTSTR)port,
-               (LPCTSTR)GetErrorCodeText(ERROR_SUCCESS), GetResultText(TRUE));
+    QV_LOG(Log(), LogLevelInfo, "<ConfigurePort (PortName:%s) (msg:%s returns:%s).", (LPCTSTR)port,
+           (LPCTSTR)GetErrorCodeText(ERROR_SUCCESS), GetResultText(TRUE));
     LeaveTrace("CMonitorEx::monexConfigurePort");
     return Result(ERROR_SUCCESS);
 }
@@ -111,11 +113,11 @@ BOOL WINAPI CMonitorEx::monexDeletePort(LPWSTR pName, HWND, LPWSTR pPortName)
 {
     EnterTrace("CMonitorEx::monexDeletePort");
     const CString server = MonitorText::OrNotGiven(pName), port = MonitorText::OrNotGiven(pPortName);
-    Log().Debug(">MonitorEx::DeletePort (PortName=%s Server name=%s)", (LPCTSTR)port, (LPCTSTR)server);
-    Log().Debug("DeletePort (Port Name:%s) hMonitor=%08X", (LPCTSTR)port, 0u);
+    QV_LOG(Log(), LogLevelDebug, ">MonitorEx::DeletePort (PortName=%s Server name=%s)", (LPCTSTR)port, (LPCTSTR)server);
+    QV_LOG(Log(), LogLevelDebug, "DeletePort (Port Name:%s) hMonitor=%08X", (LPCTSTR)port, 0u);
     const DWORD status = pPortName && *pPortName ? DeletePortByName(NULL, port) : (DWORD)ERROR_INVALID_PARAMETER;
-    Log().Debug("<MonitorEx::DeletePort (PortName=%s Server name=%s) (msg:%s returns:%s)", (LPCTSTR)port,
-                (LPCTSTR)server, (LPCTSTR)GetErrorCodeText(status), GetResultText(status == ERROR_SUCCESS));
+    QV_LOG(Log(), LogLevelDebug, "<MonitorEx::DeletePort (PortName=%s Server name=%s) (msg:%s returns:%s)",
+           (LPCTSTR)port, (LPCTSTR)server, (LPCTSTR)GetErrorCodeText(status), GetResultText(status == ERROR_SUCCESS));
     LeaveTrace("CMonitorEx::monexDeletePort");
     return Result(status);
 }
@@ -123,7 +125,7 @@ BOOL WINAPI CMonitorEx::monexDeletePort(LPWSTR pName, HWND, LPWSTR pPortName)
 BOOL WINAPI CMonitorEx::monexGetPrinterDataFromPort(HANDLE hPort, DWORD, LPWSTR, LPWSTR, DWORD, LPWSTR, DWORD,
                                                     LPDWORD lpcbReturned)
 {
-    Log().Debug("GetPrinterDataFromPort(hPort=%08X)", (unsigned)(UINT_PTR)hPort);
+    QV_LOG(Log(), LogLevelDebug, "GetPrinterDataFromPort(hPort=%08X)", (unsigned)(UINT_PTR)hPort);
     if (lpcbReturned)
         *lpcbReturned = 0;
     return TRUE;

@@ -31,7 +31,7 @@ void EnterTrace(LPCTSTR entryName)
     if (log.GetPriority() < LogLevelTrace)
         return;
     const int depth = ++s_traceDepth;
-    log.Trace("<cs for %s (%02u).", entryName, (unsigned)depth);
+    QV_LOG(log, LogLevelTrace, "<cs for %s (%02u).", entryName, (unsigned)depth);
 }
 
 void LeaveTrace(LPCTSTR entryName)
@@ -40,7 +40,7 @@ void LeaveTrace(LPCTSTR entryName)
     if (log.GetPriority() < LogLevelTrace)
         return;
     const int depth = --s_traceDepth;
-    log.Trace(">cs for %s (%02u).", entryName, (unsigned)depth);
+    QV_LOG(log, LogLevelTrace, ">cs for %s (%02u).", entryName, (unsigned)depth);
 }
 
 int GetTraceDepth()

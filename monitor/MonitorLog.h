@@ -2,6 +2,7 @@
 // The monitor's loggers, the trace lines that bracket its entry points and its
 // text of an error code. The spooler calls the entry points on several threads
 // at once: nothing here takes a lock.
+#include "logging/LogIf.h"
 #include "logging/Logger.h"
 #include "platform/mfc/String.h"
 #include "platform/win32/Types.h"

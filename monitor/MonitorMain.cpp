@@ -258,23 +258,24 @@ BOOL LoadMonitor()
     CQuorvaneCommon::SetCommonModuleName(ModuleName);
 
     const CString notice = CQuorvaneCommon::GetCopyrightText();
-    log.Info("%s", "");
-    log.Info("%s", (LPCTSTR)CString('=', 58));
-    log.Info("[%s] Loading QuorvaneMon Version %s %s...", (LPCTSTR)ModuleHandleText(module), GetMonitorVersionText(),
-             (LPCTSTR)notice);
-    log.Info("Release Build date:%s", (LPCTSTR)GetMonitorBuildStamp());
-    log.Info("%s called from %s", (LPCTSTR)GetModuleFilePath(module), (LPCTSTR)GetModuleFilePath(NULL));
-    log.Info("Main log file name:%s", (LPCTSTR)mainLogFile);
-    log.Info("Stat file name    :%s", (LPCTSTR)GetStatisticsFileName());
-    log.Info("Misc. informations:\n%s", (LPCTSTR)GetSystemVersionReport());
-    log.Info("ComputerName:%s, UserName:%s", (LPCTSTR)EnvironmentText("COMPUTERNAME"),
-             (LPCTSTR)EnvironmentText("USERNAME"));
+    QV_LOG(log, LogLevelInfo, "%s", "");
+    QV_LOG(log, LogLevelInfo, "%s", (LPCTSTR)CString('=', 58));
+    QV_LOG(log, LogLevelInfo, "[%s] Loading QuorvaneMon Version %s %s...", (LPCTSTR)ModuleHandleText(module),
+           GetMonitorVersionText(), (LPCTSTR)notice);
+    QV_LOG(log, LogLevelInfo, "Release Build date:%s", (LPCTSTR)GetMonitorBuildStamp());
+    QV_LOG(log, LogLevelInfo, "%s called from %s", (LPCTSTR)GetModuleFilePath(module),
+           (LPCTSTR)GetModuleFilePath(NULL));
+    QV_LOG(log, LogLevelInfo, "Main log file name:%s", (LPCTSTR)mainLogFile);
+    QV_LOG(log, LogLevelInfo, "Stat file name    :%s", (LPCTSTR)GetStatisticsFileName());
+    QV_LOG(log, LogLevelInfo, "Misc. informations:\n%s", (LPCTSTR)GetSystemVersionReport());
+    QV_LOG(log, LogLevelInfo, "ComputerName:%s, UserName:%s", (LPCTSTR)EnvironmentText("COMPUTERNAME"),
+           (LPCTSTR)EnvironmentText("USERNAME"));
     if (debugMode)
         log.Info("Debug Trace mode activated.");
     if (!loadError.IsEmpty())
-        log.Error("Error while loading logging factory:\n%s", (LPCTSTR)loadError);
+        QV_LOG(log, LogLevelError, "Error while loading logging factory:\n%s", (LPCTSTR)loadError);
     if (!startError.IsEmpty())
-        log.Error("Error while starting logging factory:\n%s", (LPCTSTR)startError);
+        QV_LOG(log, LogLevelError, "Error while starting logging factory:\n%s", (LPCTSTR)startError);
     if (CQuorvaneCommon::IsXenDesktopOrSimulated())
         log.Info("QuorvaneMon is running under a XenDesktop environment");
 
@@ -288,9 +289,10 @@ BOOL UnloadMonitor()
 {
     FreeNewSystemCalls();
     if (CLogger* log = CLogFactory::Get().FindLogger("qorlog.Quorvane.QuorvaneMon.Monitor")) {
-        log->Info("[%s] Unloading QuorvaneMon - Version %s %s...", (LPCTSTR)ModuleHandleText(GetMonitorModule()),
-                  GetMonitorVersionText(), (LPCTSTR)CQuorvaneCommon::GetCopyrightText());
-        log->Info("%s", (LPCTSTR)CString('-', 58));
+        QV_LOG(log, LogLevelInfo, "[%s] Unloading QuorvaneMon - Version %s %s...",
+               (LPCTSTR)ModuleHandleText(GetMonitorModule()), GetMonitorVersionText(),
+               (LPCTSTR)CQuorvaneCommon::GetCopyrightText());
+        QV_LOG(log, LogLevelInfo, "%s", (LPCTSTR)CString('-', 58));
     }
     return TRUE;
 }

@@ -81,18 +81,18 @@ LPMONITOR2 InitializeMonitor2Table(PMONITORINIT monitorInit, PHANDLE monitor)
         *monitor = (HANDLE)monitorInit;
     CLogger& log = MonitorLog::Monitor2();
     const BOOL windows2000 = IsWindows2000();
-    log.Info("Initialize Print Monitor 2 - ServerName:%s ([h:%08lXh] OSW2K:%d)",
-             (LPCTSTR)MonitorText::OrNotGiven(monitorInit ? monitorInit->pszServerName : NULL),
-             (unsigned long)(DWORD)(UINT_PTR)monitorInit, windows2000 ? 1 : 0);
+    QV_LOG(log, LogLevelInfo, "Initialize Print Monitor 2 - ServerName:%s ([h:%08lXh] OSW2K:%d)",
+           (LPCTSTR)MonitorText::OrNotGiven(monitorInit ? monitorInit->pszServerName : NULL),
+           (unsigned long)(DWORD)(UINT_PTR)monitorInit, windows2000 ? 1 : 0);
     s_monitor2.cbSize = windows2000 ? MONITOR2_SIZE_WIN2K : sizeof(MONITOR2);
-    log.Debug("MONITOR2 structure size:%d", (int)s_monitor2.cbSize);
+    QV_LOG(log, LogLevelDebug, "MONITOR2 structure size:%d", (int)s_monitor2.cbSize);
     return &s_monitor2;
 }
 
 LPMONITOREX InitializeMonitorExTable(LPWSTR registryRoot)
 {
     const CString root = MonitorText::FromWide(registryRoot);
-    MonitorLog::MonitorEx().Debug("InitializePrintMonitor root=%s", (LPCTSTR)root);
+    QV_LOG(MonitorLog::MonitorEx(), LogLevelDebug, "InitializePrintMonitor root=%s", (LPCTSTR)root);
     SetLegacyRegistryRoot(root);
     return &s_monitorEx;
 }

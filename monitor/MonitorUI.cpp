@@ -79,7 +79,7 @@ BOOL WINAPI CMonitorUI::muiAddPortUI(PCWSTR pszServer, HWND, PCWSTR pszMonitorNa
 {
     EnterTrace("CMonitorUI::muiAddPortUI");
     const CString server = MonitorText::OrNotGiven(pszServer), monitor = MonitorText::OrNotGiven(pszMonitorNameIn);
-    Log().Info("AddPortUI Server:%s PortName:%s", (LPCTSTR)server, (LPCTSTR)monitor);
+    QV_LOG(Log(), LogLevelInfo, "AddPortUI Server:%s PortName:%s", (LPCTSTR)server, (LPCTSTR)monitor);
     if (ppszPortNameOut)
         *ppszPortNameOut = NULL;
     CString xcvName;
@@ -89,12 +89,13 @@ BOOL WINAPI CMonitorUI::muiAddPortUI(PCWSTR pszServer, HWND, PCWSTR pszMonitorNa
         LeaveTrace("CMonitorUI::muiAddPortUI");
         return FALSE;
     }
-    Log().Debug("XcvName made-result:%s", (LPCTSTR)xcvName);
-    Log().Debug("Calling openPrinter with '%s'", (LPCTSTR)xcvName);
+    QV_LOG(Log(), LogLevelDebug, "XcvName made-result:%s", (LPCTSTR)xcvName);
+    QV_LOG(Log(), LogLevelDebug, "Calling openPrinter with '%s'", (LPCTSTR)xcvName);
     HANDLE xcv = NULL;
     if (!OpenXcv(xcvName, xcv)) {
         const DWORD error = GetLastError();
-        Log().Error("AddPortUI/OpenPrinter '%s' (%s)", (LPCTSTR)xcvName, (LPCTSTR)GetErrorCodeText(error));
+        QV_LOG(Log(), LogLevelError, "AddPortUI/OpenPrinter '%s' (%s)", (LPCTSTR)xcvName,
+               (LPCTSTR)GetErrorCodeText(error));
         LeaveTrace("CMonitorUI::muiAddPortUI");
         SetLastError(error);
         return FALSE;
@@ -106,13 +107,13 @@ BOOL WINAPI CMonitorUI::muiAddPortUI(PCWSTR pszServer, HWND, PCWSTR pszMonitorNa
     bool nameFree = false;
     for (; index <= MaxTriedPorts; ++index) {
         portName.Format("%s%02u:", QuorvanePortPrefix, (unsigned)index);
-        Log().Debug("Calling XvcData(PortExists) with '%s'", (LPCTSTR)portName);
+        QV_LOG(Log(), LogLevelDebug, "Calling XvcData(PortExists) with '%s'", (LPCTSTR)portName);
         DWORD exists = ERROR_SUCCESS;
         const BOOL reached = CallXcv(xcv, "PortExists", portName, exists);
         if (!reached)
-            Log().Error("AddPortUI/XcvData/PortExists '%s' (%s)", (LPCTSTR)portName,
-                        (LPCTSTR)GetErrorCodeText(exists));
-        Log().Debug(" PortExists returns %s", (LPCTSTR)SystemErrorText(exists));
+            QV_LOG(Log(), LogLevelError, "AddPortUI/XcvData/PortExists '%s' (%s)", (LPCTSTR)portName,
+                   (LPCTSTR)GetErrorCodeText(exists));
+        QV_LOG(Log(), LogLevelDebug, " PortExists returns %s", (LPCTSTR)SystemErrorText(exists));
         // A channel that fails once fails for every name: trying on would
         // only hide its error behind "no free name".
         if (!reached) {
@@ -125,12 +126,13 @@ BOOL WINAPI CMonitorUI::muiAddPortUI(PCWSTR pszServer, HWND, PCWSTR pszMonitorNa
         }
     }
     if (nameFree) {
-        Log().Debug("XcvData returns ERROR_SUCCESS for index %d", (int)index);
-        Log().Info("Adding port [XvcData(AddPort)] with '%s'...", (LPCTSTR)portName);
+        QV_LOG(Log(), LogLevelDebug, "XcvData returns ERROR_SUCCESS for index %d", (int)index);
+        QV_LOG(Log(), LogLevelInfo, "Adding port [XvcData(AddPort)] with '%s'...", (LPCTSTR)portName);
         if (!CallXcv(xcv, "AddPort", portName, status))
-            Log().Error("rcAddPortUI/XcvData/AddPort '%s' (%s)", (LPCTSTR)portName, (LPCTSTR)GetErrorCodeText(status));
+            QV_LOG(Log(), LogLevelError, "rcAddPortUI/XcvData/AddPort '%s' (%s)", (LPCTSTR)portName,
+                   (LPCTSTR)GetErrorCodeText(status));
         else if (status == ERROR_SUCCESS) {
-            Log().Info("AddPortUI port '%s' successfully added.", (LPCTSTR)portName);
+            QV_LOG(Log(), LogLevelInfo, "AddPortUI port '%s' successfully added.", (LPCTSTR)portName);
             if (ppszPortNameOut)
                 *ppszPortNameOut = GlobalName(portName);
         }
@@ -139,8 +141,8 @@ BOOL WINAPI CMonitorUI::muiAddPortUI(PCWSTR pszServer, HWND, PCWSTR pszMonitorNa
     }
     ClosePrinter(xcv);
     LeaveTrace("CMonitorUI::muiAddPortUI");
-    Log().Info("AddPortUI Server:%s PortName:%s returns %s", (LPCTSTR)server, (LPCTSTR)monitor,
-               (LPCTSTR)SystemErrorText(status));
+    QV_LOG(Log(), LogLevelInfo, "AddPortUI Server:%s PortName:%s returns %s", (LPCTSTR)server, (LPCTSTR)monitor,
+           (LPCTSTR)SystemErrorText(status));
     SetLastError(status);
     return status == ERROR_SUCCESS;
 }
@@ -148,7 +150,7 @@ BOOL WINAPI CMonitorUI::muiAddPortUI(PCWSTR pszServer, HWND, PCWSTR pszMonitorNa
 BOOL WINAPI CMonitorUI::muiDeletePortUI(PCWSTR pszServer, HWND, PCWSTR pszPortName)
 {
     const CString server = MonitorText::OrNotGiven(pszServer), port = MonitorText::OrNotGiven(pszPortName);
-    Log().Info("DeletePortUI Server=%s PortName=%s", (LPCTSTR)server, (LPCTSTR)port);
+    QV_LOG(Log(), LogLevelInfo, "DeletePortUI Server=%s PortName=%s", (LPCTSTR)server, (LPCTSTR)port);
     CString xcvName;
     if (!MakeXcvName(MonitorText::FromWide(pszServer), "XcvPort", MonitorText::FromWide(pszPortName), xcvName)) {
         Log().Error("DeletePortUI/MakeXcvName");
@@ -157,19 +159,21 @@ BOOL WINAPI CMonitorUI::muiDeletePortUI(PCWSTR pszServer, HWND, PCWSTR pszPortNa
     HANDLE xcv = NULL;
     if (!OpenXcv(xcvName, xcv)) {
         const DWORD error = GetLastError();
-        Log().Error("DeletePortUI/OpenPrint '%s' (%s)", (LPCTSTR)xcvName, (LPCTSTR)GetErrorCodeText(error));
+        QV_LOG(Log(), LogLevelError, "DeletePortUI/OpenPrint '%s' (%s)", (LPCTSTR)xcvName,
+               (LPCTSTR)GetErrorCodeText(error));
         SetLastError(error);
         return FALSE;
     }
     const CString portName = MonitorText::FromWide(pszPortName);
     DWORD status = ERROR_SUCCESS;
     if (!CallXcv(xcv, "DeletePort", portName, status))
-        Log().Error("DeletePortUI/XcvData/DeletePort '%s' (%s)", (LPCTSTR)portName, (LPCTSTR)GetErrorCodeText(status));
+        QV_LOG(Log(), LogLevelError, "DeletePortUI/XcvData/DeletePort '%s' (%s)", (LPCTSTR)portName,
+               (LPCTSTR)GetErrorCodeText(status));
     else if (status == ERROR_SUCCESS)
-        Log().Info("DeletePortUI port '%s' successfully deleted.", (LPCTSTR)portName);
+        QV_LOG(Log(), LogLevelInfo, "DeletePortUI port '%s' successfully deleted.", (LPCTSTR)portName);
     ClosePrinter(xcv);
-    Log().Info("DeletePortUI Server=%s PortName=%s returns %s", (LPCTSTR)server, (LPCTSTR)port,
-               (LPCTSTR)SystemErrorText(status));
+    QV_LOG(Log(), LogLevelInfo, "DeletePortUI Server=%s PortName=%s returns %s", (LPCTSTR)server, (LPCTSTR)port,
+           (LPCTSTR)SystemErrorText(status));
     SetLastError(status);
     return status == ERROR_SUCCESS;
 }
@@ -178,8 +182,8 @@ BOOL WINAPI CMonitorUI::muiConfigurePortUI(PCWSTR pName, HWND, PCWSTR pPortName)
 {
     const CString server = pName ? MonitorText::FromWide(pName) : CString("[None]");
     const CString port = pPortName ? MonitorText::FromWide(pPortName) : CString("[None]");
-    Log().Warn("ConfigurePortUI Server=%s PortName=%s %s", (LPCTSTR)server, (LPCTSTR)port,
-               "##### NOT IMPLEMENTED ##### ");
+    QV_LOG(Log(), LogLevelWarn, "ConfigurePortUI Server=%s PortName=%s %s", (LPCTSTR)server, (LPCTSTR)port,
+           "##### NOT IMPLEMENTED ##### ");
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }

@@ -85,7 +85,7 @@ CString DescribeValues(const TXcvPortValues& values)
 void LogPortConfig(LPCTSTR portName, const TXcvPortValues& values)
 {
     if (QvLogPasses(Log(), LogLevelInfo))
-        Log().Info("Port config '%s' - %s", portName, (LPCTSTR)DescribeValues(values));
+        QV_LOG(Log(), LogLevelInfo, "Port config '%s' - %s", portName, (LPCTSTR)DescribeValues(values));
 }
 
 // One call of the dispatcher, as the commands see it.
@@ -283,7 +283,7 @@ DWORD SetPortConfigRecord(HANDLE hMonitor, LPCTSTR portName, const TXcvPortValue
 void WritePortValues(HKEY hKey, const TXcvPortValues& record)
 {
     if (QvLogPasses(Log(), LogLevelInfo))
-        Log().Info("Setting port config - %s", (LPCTSTR)DescribeValues(record));
+        QV_LOG(Log(), LogLevelInfo, "Setting port config - %s", (LPCTSTR)DescribeValues(record));
     myRegSetDword(hKey, "PortType", record.PortType);
     myRegSetString(hKey, "Description", record.Description);
     myRegSetDword(hKey, "NetPrinting", record.NetPrinting);

@@ -73,12 +73,12 @@ CPortData::CPortData(LPCWSTR portName)
 {
     m_printClient.SetReplyTimeout(60);
     m_maxConnectRetries = CQuorvaneCommon::RegGetHKLMQuorvaneMonUsrClientMaxRetry();
-    Log().Debug("CPortData::CPortData PortName:%s", (LPCTSTR)m_portName);
+    QV_LOG(Log(), LogLevelDebug, "CPortData::CPortData PortName:%s", (LPCTSTR)m_portName);
 }
 
 CPortData::~CPortData()
 {
-    Log().Debug("CPortData::~CPortData PortName:%s", (LPCTSTR)m_portName);
+    QV_LOG(Log(), LogLevelDebug, "CPortData::~CPortData PortName:%s", (LPCTSTR)m_portName);
 }
 
 CString CPortData::GetCurrentRemoteHost() const
@@ -93,10 +93,11 @@ CString CPortData::GetCurrentRemoteHost() const
 CString CPortData::GetRemotePrinter() const
 {
     const int useLocal = m_portConfig.GetUseLocalPrinterName();
-    Log().Debug("PortData:GetRemotePrinter(IsUseLocalPrinterName:%u) PrinterName:'%s', PrinterLocalName:'%s', "
-                "PortConfigRemotePrinter:'%s'",
-                (unsigned)useLocal, (LPCTSTR)m_printerName, (LPCTSTR)m_printerLocalName,
-                (LPCTSTR)m_portConfig.GetRemotePrinter());
+    QV_LOG(Log(), LogLevelDebug,
+           "PortData:GetRemotePrinter(IsUseLocalPrinterName:%u) PrinterName:'%s', PrinterLocalName:'%s', "
+           "PortConfigRemotePrinter:'%s'",
+           (unsigned)useLocal, (LPCTSTR)m_printerName, (LPCTSTR)m_printerLocalName,
+           (LPCTSTR)m_portConfig.GetRemotePrinter());
     if (useLocal)
         return m_printerLocalName.IsEmpty() ? m_printerName : m_printerLocalName;
     const CString remotePrinter = m_portConfig.GetRemotePrinter();
@@ -108,11 +109,11 @@ void CPortData::SetRemoteHostDown()
     if (m_remoteHosts.GetSize() == 0)
         return;
     CRemoteHost& host = m_remoteHosts[(INT_PTR)m_currentHostIndex];
-    Log().Warn("Setting remote host '%s' down.", (LPCTSTR)host.m_name);
+    QV_LOG(Log(), LogLevelWarn, "Setting remote host '%s' down.", (LPCTSTR)host.m_name);
     host.m_down = 1;
     host.m_downSince.SetToNow();
     m_currentHostIndex = (m_currentHostIndex + 1) % (DWORD)m_remoteHosts.GetSize();
-    Log().Info("Remote host is now '%s'.", (LPCTSTR)m_remoteHosts[(INT_PTR)m_currentHostIndex].m_name);
+    QV_LOG(Log(), LogLevelInfo, "Remote host is now '%s'.", (LPCTSTR)m_remoteHosts[(INT_PTR)m_currentHostIndex].m_name);
 }
 
 BOOL CPortData::ReloadRemoteHosts(LPCTSTR remoteHostList)
@@ -133,8 +134,8 @@ BOOL CPortData::ReloadRemoteHosts(LPCTSTR remoteHostList)
     }
     if (unchanged)
         return FALSE;
-    Log().Info("Reloading remote hosts from stored configuration (RemoteHost:%s)...",
-               remoteHostList ? remoteHostList : "");
+    QV_LOG(Log(), LogLevelInfo, "Reloading remote hosts from stored configuration (RemoteHost:%s)...",
+           remoteHostList ? remoteHostList : "");
     m_currentHostIndex = 0;
     m_remoteHosts.RemoveAll();
     for (const CString& entry : entries)
@@ -147,7 +148,7 @@ void CPortData::CheckRemoteHostsUp(const CDateTime& now)
     for (INT_PTR i = 0; i < m_remoteHosts.GetSize(); ++i) {
         CRemoteHost& host = m_remoteHosts[i];
         if (host.m_down && now.DiffSeconds(host.m_downSince) > (LONG)m_maxTimeRemoteHostDown) {
-            Log().Info("Setting remote host '%s' up.", (LPCTSTR)host.m_name);
+            QV_LOG(Log(), LogLevelInfo, "Setting remote host '%s' up.", (LPCTSTR)host.m_name);
             host.m_down = 0;
             host.m_downSince.SetToEpoch();
             m_currentHostIndex = (DWORD)i;
@@ -158,7 +159,7 @@ void CPortData::CheckRemoteHostsUp(const CDateTime& now)
 
 BOOL CPortData::SetJobInfos(LPCTSTR printerName, LPCTSTR docName, DWORD jobId)
 {
-    Log().Debug("SetJobInfos job id:%d, PrinterName:%s, DocName:%s", (int)jobId, printerName, docName);
+    QV_LOG(Log(), LogLevelDebug, "SetJobInfos job id:%d, PrinterName:%s, DocName:%s", (int)jobId, printerName, docName);
     m_printerName = CutText(printerName, MaxNameLength);
     m_docName = CutText(docName, MaxNameLength);
     const int point = m_docName.ReverseFind('.');
@@ -166,20 +167,20 @@ BOOL CPortData::SetJobInfos(LPCTSTR printerName, LPCTSTR docName, DWORD jobId)
         m_docName = m_docName.Left(point);
     m_jobId = jobId;
     m_sessionId = QuerySessionId();
-    Log().Debug("Session ID queried: %u", (unsigned)m_sessionId);
+    QV_LOG(Log(), LogLevelDebug, "Session ID queried: %u", (unsigned)m_sessionId);
 
     HANDLE printer = NULL;
     if (!OpenPrinterEx(m_printerName, &printer, NULL)) {
-        Log().Error("SetJobInfos/OpenPrinter:'%s' (%s)", (LPCTSTR)m_printerName,
-                    (LPCTSTR)GetErrorCodeText(GetLastError()));
+        QV_LOG(Log(), LogLevelError, "SetJobInfos/OpenPrinter:'%s' (%s)", (LPCTSTR)m_printerName,
+               (LPCTSTR)GetErrorCodeText(GetLastError()));
         return FALSE;
     }
-    Log().Debug("Port type is %s", m_portConfig.GetPortTypeName());
+    QV_LOG(Log(), LogLevelDebug, "Port type is %s", m_portConfig.GetPortTypeName());
     std::vector<BYTE> buffer;
     const SpoolerReadStep step = ReadJobInfo2(printer, jobId, buffer);
     if (step == SpoolerReadStep::Size) {
-        Log().Error("SetJobInfos/GetJob PrinterName:'%s', JobId:%d (%s)", (LPCTSTR)m_printerName, (int)jobId,
-                    (LPCTSTR)GetErrorCodeText(GetLastError()));
+        QV_LOG(Log(), LogLevelError, "SetJobInfos/GetJob PrinterName:'%s', JobId:%d (%s)", (LPCTSTR)m_printerName,
+               (int)jobId, (LPCTSTR)GetErrorCodeText(GetLastError()));
         ClosePrinter(printer);
         return FALSE;
     }
@@ -190,8 +191,8 @@ BOOL CPortData::SetJobInfos(LPCTSTR printerName, LPCTSTR docName, DWORD jobId)
         m_userName = CutText(job->pUserName ? job->pUserName : "", MaxNameLength);
         m_submitTime = job->Submitted;
         m_submitTime.ToLocalTime();
-        Log().Debug("JobInfos  UserName:%s, MachineName:%s, Submit:%s", (LPCTSTR)m_userName,
-                    (LPCTSTR)m_machineName, (LPCTSTR)m_submitTime.Format(0));
+        QV_LOG(Log(), LogLevelDebug, "JobInfos  UserName:%s, MachineName:%s, Submit:%s", (LPCTSTR)m_userName,
+               (LPCTSTR)m_machineName, (LPCTSTR)m_submitTime.Format(0));
     }
 
     const PortType portType = m_portConfig.GetPortType();
@@ -199,16 +200,16 @@ BOOL CPortData::SetJobInfos(LPCTSTR printerName, LPCTSTR docName, DWORD jobId)
     if (portType == PortTypeQuorvaneS || portType == PortTypeQuorvaneChannel) {
         if (CPrinterConfig::GetLocalName(printer, value)) {
             m_portConfig.SetRemotePrinter(value);
-            Log().Debug("For PortQuorvaneS: printer name is '%s'", (LPCTSTR)value);
+            QV_LOG(Log(), LogLevelDebug, "For PortQuorvaneS: printer name is '%s'", (LPCTSTR)value);
         }
     } else if (portType == PortTypeQuorvaneD) {
         if (CPrinterConfig::GetLocalName(printer, value)) {
             m_printerLocalName = CutText(value, MaxNameLength);
-            Log().Debug("For PortQuorvaneD: remote printer name is '%s'", (LPCTSTR)m_printerLocalName);
+            QV_LOG(Log(), LogLevelDebug, "For PortQuorvaneD: remote printer name is '%s'", (LPCTSTR)m_printerLocalName);
         }
         if (CPrinterConfig::GetRemoteHost(printer, value)) {
             m_printerRemoteHost = CutText(value, MaxHostLength);
-            Log().Debug("For PortQuorvaneD: remote host is '%s'", (LPCTSTR)m_printerRemoteHost);
+            QV_LOG(Log(), LogLevelDebug, "For PortQuorvaneD: remote host is '%s'", (LPCTSTR)m_printerRemoteHost);
         }
     }
     ClosePrinter(printer);
@@ -219,19 +220,21 @@ DWORD CPortData::QuerySessionId()
 {
     HANDLE threadToken = NULL;
     if (!OpenThreadToken(GetCurrentThread(), TOKEN_IMPERSONATE | TOKEN_DUPLICATE, TRUE, &threadToken)) {
-        Log().Error("QuerySessionId: OpenThreadToken: error:'%s'", (LPCTSTR)GetErrorCodeText(GetLastError()));
+        QV_LOG(Log(), LogLevelError, "QuerySessionId: OpenThreadToken: error:'%s'",
+               (LPCTSTR)GetErrorCodeText(GetLastError()));
         return 0;
     }
     HANDLE primaryToken = NULL;
     DWORD sessionId = 0;
     if (!DuplicateTokenEx(threadToken, TOKEN_ALL_ACCESS, NULL, SecurityImpersonation, TokenPrimary,
                           &primaryToken)) {
-        Log().Error("QuerySessionId: DuplicateTokenEx: error:'%s'", (LPCTSTR)GetErrorCodeText(GetLastError()));
+        QV_LOG(Log(), LogLevelError, "QuerySessionId: DuplicateTokenEx: error:'%s'",
+               (LPCTSTR)GetErrorCodeText(GetLastError()));
     } else {
         DWORD size = 0;
         if (!GetTokenInformation(primaryToken, TokenSessionId, &sessionId, sizeof(sessionId), &size)) {
-            Log().Error("QuerySessionId: GetTokenInformation: error:'%s'",
-                        (LPCTSTR)GetErrorCodeText(GetLastError()));
+            QV_LOG(Log(), LogLevelError, "QuerySessionId: GetTokenInformation: error:'%s'",
+                   (LPCTSTR)GetErrorCodeText(GetLastError()));
             sessionId = 0;
         }
         CloseHandle(primaryToken);
@@ -244,8 +247,9 @@ DWORD CPortData::GetJobsInQueueAndDirectPrintingFlag(LPCTSTR printerName)
 {
     HANDLE printer = NULL;
     if (!OpenPrinterEx(printerName, &printer, NULL)) {
-        Log().Error("Unable to open printer '%s' [GetJobsInQueueAndDirectPrintingFlag] to enum jobs (%s)",
-                    printerName, (LPCTSTR)GetErrorCodeText(GetLastError()));
+        QV_LOG(Log(), LogLevelError,
+               "Unable to open printer '%s' [GetJobsInQueueAndDirectPrintingFlag] to enum jobs (%s)", printerName,
+               (LPCTSTR)GetErrorCodeText(GetLastError()));
         return 0;
     }
     DWORD count = 0, needed = 0, returned = 0;
@@ -253,36 +257,38 @@ DWORD CPortData::GetJobsInQueueAndDirectPrintingFlag(LPCTSTR printerName)
         if (GetLastError() == ERROR_INSUFFICIENT_BUFFER)
             count = needed / sizeof(JOB_INFO_3);
         else
-            Log().Error("Unable to enum jobs for '%s' (%s)", printerName, (LPCTSTR)GetErrorCodeText(GetLastError()));
+            QV_LOG(Log(), LogLevelError, "Unable to enum jobs for '%s' (%s)", printerName,
+                   (LPCTSTR)GetErrorCodeText(GetLastError()));
     }
     m_directPrinting = (DWORD)CPrinterConfig::IsDirectPrinting(printer);
     m_isDirectNetUSB = (DWORD)CPrinterConfig::IsDirectNetUSB(printer);
     if (!ClosePrinter(printer))
-        Log().Error("Unable to close printer '%s' [GetJobsInQueueAndDirectPrintingFlag] (%s)", printerName,
-                    (LPCTSTR)GetErrorCodeText(GetLastError()));
+        QV_LOG(Log(), LogLevelError, "Unable to close printer '%s' [GetJobsInQueueAndDirectPrintingFlag] (%s)",
+               printerName, (LPCTSTR)GetErrorCodeText(GetLastError()));
     return count;
 }
 
 void CPortData::CancelJob(LPCTSTR message)
 {
-    Log().Warn("[%u] cancelling job id '%u' for printer name '%s' due to previous errors : %s.",
-               (unsigned)m_jobSequence, (unsigned)m_jobId, (LPCTSTR)m_printerName, message);
-    Log().Info("[%u] Opening printer '%s' [CancelJob]...", (unsigned)m_jobSequence, (LPCTSTR)m_printerName);
+    QV_LOG_CONN(Log(), LogLevelWarn, m_jobSequence,
+                "cancelling job id '%u' for printer name '%s' due to previous errors : %s.", (unsigned)m_jobId,
+                (LPCTSTR)m_printerName, message);
+    QV_LOG_CONN(Log(), LogLevelInfo, m_jobSequence, "Opening printer '%s' [CancelJob]...", (LPCTSTR)m_printerName);
     HANDLE printer = NULL;
     if (OpenPrinterEx(m_printerName, &printer, NULL)) {
-        Log().Info("[%u] Flagging job to cancel+delete it...", (unsigned)m_jobSequence);
+        QV_LOG_CONN(Log(), LogLevelInfo, m_jobSequence, "Flagging job to cancel+delete it...");
         if (SetJob(printer, m_jobId, 0, NULL, JOB_CONTROL_CANCEL)) {
             SetJob(printer, m_jobId, 0, NULL, JOB_CONTROL_DELETE);
             SetJob(printer, m_jobId, 0, NULL, JOB_CONTROL_SENT_TO_PRINTER);
         } else {
-            Log().Error("[%u] unable to cancel job id '%u' (%s)", (unsigned)m_jobSequence, (unsigned)m_jobId,
+            QV_LOG_CONN(Log(), LogLevelError, m_jobSequence, "unable to cancel job id '%u' (%s)", (unsigned)m_jobId,
                         (LPCTSTR)GetErrorCodeText(GetLastError()));
         }
         if (!ClosePrinter(printer))
-            Log().Error("[%u] Unable to close printer '%s' (%s)", (unsigned)m_jobSequence, (LPCTSTR)m_printerName,
-                        (LPCTSTR)GetErrorCodeText(GetLastError()));
+            QV_LOG_CONN(Log(), LogLevelError, m_jobSequence, "Unable to close printer '%s' (%s)",
+                        (LPCTSTR)m_printerName, (LPCTSTR)GetErrorCodeText(GetLastError()));
     } else {
-        Log().Error("[%u] Unable to open printer '%s' (%s)", (unsigned)m_jobSequence, (LPCTSTR)m_printerName,
+        QV_LOG_CONN(Log(), LogLevelError, m_jobSequence, "Unable to open printer '%s' (%s)", (LPCTSTR)m_printerName,
                     (LPCTSTR)GetErrorCodeText(GetLastError()));
     }
     WriteStatistics(TRUE, message);
@@ -320,9 +326,9 @@ CString CPortData::FormatStatistics(BOOL failed, LPCTSTR message, const CDateTim
 BOOL CPortData::WriteStatistics(BOOL failed, LPCTSTR message)
 {
     const CString line = FormatStatistics(failed, message, CDateTime(-1));
-    Log().Info("[%u] writing statistics '%s'...", (unsigned)m_jobSequence, (LPCTSTR)line);
+    QV_LOG_CONN(Log(), LogLevelInfo, m_jobSequence, "writing statistics '%s'...", (LPCTSTR)line);
     if (CLogger* statistics = MonitorLog::Statistics())
-        statistics->Info("%s", (LPCTSTR)line);
+        QV_LOG(statistics, LogLevelInfo, "%s", (LPCTSTR)line);
     return TRUE;
 }
 

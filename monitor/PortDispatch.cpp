@@ -43,7 +43,7 @@ ETransport TransportOf(PortType type)
 
 DWORD NotSupported(const CPortData& port)
 {
-    Log().Error("[%u] port type not supported (%d)", (unsigned)port.m_jobSequence,
+    QV_LOG_CONN(Log(), LogLevelError, port.m_jobSequence, "port type not supported (%d)",
                 (int)port.m_portConfig.GetPortType());
     return ERROR_INTERNAL_ERROR;
 }
@@ -57,8 +57,8 @@ DWORD OpenPortTransport(CPortData& port, DWORD& hostAddress, BOOL& cancel, CStri
     message.Empty();
     switch (TransportOf(port.m_portConfig.GetPortType())) {
     case NoTransport:
-        Log().Info("[%u] OpenPort: Port type is '%s', NOTHING TO DO.", (unsigned)port.m_jobSequence,
-                   port.m_portConfig.GetPortTypeName());
+        QV_LOG_CONN(Log(), LogLevelInfo, port.m_jobSequence, "OpenPort: Port type is '%s', NOTHING TO DO.",
+                    port.m_portConfig.GetPortTypeName());
         return ERROR_SUCCESS;
     case UserAgent:
         return OpenPrintUsrPort(port, cancel, message);
@@ -80,8 +80,8 @@ DWORD WritePortTransport(CPortData& port, LPBYTE data, DWORD length, DWORD& writ
     written = 0;
     switch (TransportOf(port.m_portConfig.GetPortType())) {
     case NoTransport:
-        Log().Info("[%u] WritePort: Port type is '%s', NOTHING TO DO.", (unsigned)port.m_jobSequence,
-                   port.m_portConfig.GetPortTypeName());
+        QV_LOG_CONN(Log(), LogLevelInfo, port.m_jobSequence, "WritePort: Port type is '%s', NOTHING TO DO.",
+                    port.m_portConfig.GetPortTypeName());
         written = length;
         return ERROR_SUCCESS;
     case UserAgent:
@@ -93,8 +93,8 @@ DWORD WritePortTransport(CPortData& port, LPBYTE data, DWORD length, DWORD& writ
     case PlainStream:
         return WriteLPDPort(port, data, length, written);
     case TemporaryFile:
-        Log().Info("[%u] WritePort: Port type is '%s', writing file...", (unsigned)port.m_jobSequence,
-                   port.m_portConfig.GetPortTypeName());
+        QV_LOG_CONN(Log(), LogLevelInfo, port.m_jobSequence, "WritePort: Port type is '%s', writing file...",
+                    port.m_portConfig.GetPortTypeName());
         written = length;
         return ERROR_SUCCESS;
     default:
@@ -106,8 +106,8 @@ DWORD ClosePortTransport(CPortData& port)
 {
     switch (TransportOf(port.m_portConfig.GetPortType())) {
     case NoTransport:
-        Log().Info("[%u] ClosePort: Port type is '%s', NOTHING TO DO.", (unsigned)port.m_jobSequence,
-                   port.m_portConfig.GetPortTypeName());
+        QV_LOG_CONN(Log(), LogLevelInfo, port.m_jobSequence, "ClosePort: Port type is '%s', NOTHING TO DO.",
+                    port.m_portConfig.GetPortTypeName());
         return ERROR_SUCCESS;
     case UserAgent:
         return ClosePrintUsrPort(port);
@@ -118,8 +118,8 @@ DWORD ClosePortTransport(CPortData& port)
     case PlainStream:
         return CloseLPDPort(port);
     case TemporaryFile:
-        Log().Info("[%u] ClosePort: Port type is '%s', closing file...", (unsigned)port.m_jobSequence,
-                   port.m_portConfig.GetPortTypeName());
+        QV_LOG_CONN(Log(), LogLevelInfo, port.m_jobSequence, "ClosePort: Port type is '%s', closing file...",
+                    port.m_portConfig.GetPortTypeName());
         return ERROR_SUCCESS;
     default:
         return NotSupported(port);

@@ -34,8 +34,8 @@ CLogger& Log()
 BOOL VerifyUserNameFromSessionId(DWORD sequence, DWORD sessionId, const CString& userName)
 {
     CLogger& log = MonitorLog::Monitor();
-    log.Info("[%u] Verifying if user name:'%s' with session id:%u matches...", (unsigned)sequence,
-             (LPCTSTR)userName, (unsigned)sessionId);
+    QV_LOG_CONN(log, LogLevelInfo, sequence, "Verifying if user name:'%s' with session id:%u matches...",
+                (LPCTSTR)userName, (unsigned)sessionId);
     if (sessionId == 0) {
         log.Error("Session id is 0. Unable to retrieve a remote associated user name.");
         return FALSE;
@@ -45,28 +45,29 @@ BOOL VerifyUserNameFromSessionId(DWORD sequence, DWORD sessionId, const CString&
     DWORD state = 0;
     CString sessionUser;
     if (!sessions.GetConnectState(state, sessionId)) {
-        log.Error("[%u] Unable to get connection state for session id:'%u' (%s)", (unsigned)sequence,
-                  (unsigned)sessionId, (LPCTSTR)GetErrorCodeText(GetLastError()));
+        QV_LOG_CONN(log, LogLevelError, sequence, "Unable to get connection state for session id:'%u' (%s)",
+                    (unsigned)sessionId, (LPCTSTR)GetErrorCodeText(GetLastError()));
     } else {
-        log.Debug("[%u] connection state: %u", (unsigned)sequence, (unsigned)state);
+        QV_LOG_CONN(log, LogLevelDebug, sequence, "connection state: %u", (unsigned)state);
         if (!sessions.GetUserName(sessionUser, sessionId)) {
-            log.Error("[%u] Unable to get username for session id:'%u' (%s)", (unsigned)sequence,
-                      (unsigned)sessionId, (LPCTSTR)GetErrorCodeText(GetLastError()));
+            QV_LOG_CONN(log, LogLevelError, sequence, "Unable to get username for session id:'%u' (%s)",
+                        (unsigned)sessionId, (LPCTSTR)GetErrorCodeText(GetLastError()));
         } else {
-            log.Debug("%d returned, UserName:'%s'", TRUE, (LPCTSTR)sessionUser);
-            log.Debug("[%u] current user name:'%s' for session id:%u", (unsigned)sequence, (LPCTSTR)sessionUser,
-                      (unsigned)sessionId);
+            QV_LOG(log, LogLevelDebug, "%d returned, UserName:'%s'", TRUE, (LPCTSTR)sessionUser);
+            QV_LOG_CONN(log, LogLevelDebug, sequence, "current user name:'%s' for session id:%u", (LPCTSTR)sessionUser,
+                        (unsigned)sessionId);
             matches = sessionUser == userName;
             if (matches)
-                log.Debug("[%u] infos username:'%s' and sessionid:'%u' matches.", (unsigned)sequence,
-                          (LPCTSTR)userName, (unsigned)sessionId);
+                QV_LOG_CONN(log, LogLevelDebug, sequence, "infos username:'%s' and sessionid:'%u' matches.",
+                            (LPCTSTR)userName, (unsigned)sessionId);
             else
-                log.Warn("[%u] user name:'%s' and session id:'%u' doesn't match. for this session id, current "
-                         "user name is '%s'.",
-                         (unsigned)sequence, (LPCTSTR)userName, (unsigned)sessionId, (LPCTSTR)sessionUser);
+                QV_LOG_CONN(log, LogLevelWarn, sequence,
+                            "user name:'%s' and session id:'%u' doesn't match. for this session id, current "
+                            "user name is '%s'.",
+                            (LPCTSTR)userName, (unsigned)sessionId, (LPCTSTR)sessionUser);
         }
     }
-    log.Debug("[%u] End of VerifyUserNameFromSessionId.", (unsigned)sequence);
+    QV_LOG_CONN(log, LogLevelDebug, sequence, "End of VerifyUserNameFromSessionId.");
     return matches;
 }
 
@@ -102,26 +103,26 @@ DWORD SendHeader(CPortData& port, BOOL& cancel, CString& message)
 {
     const unsigned sequence = port.m_jobSequence;
     const UsrHeaderInfos header = BuildHeader(port);
-    Log().Info("[%u] Sending header infos (%zd bytes) to USR...", sequence, (ssize_t)USR_HEADER_SIZE);
-    Log().Info("[%u] header infos-DocName:%s, UserName:%s, PrinterName:%s, PortType:%s, RemoteHost:%s, "
-               "RemotePrinter:%s, DirectPrinting:%d, Archived:%d, NotifyUser:%d",
-               sequence, header.DocName, header.UserName, header.PrinterName,
-               port.m_portConfig.GetPortTypeName(), (LPCTSTR)port.GetCurrentRemoteHost(),
-               (LPCTSTR)port.GetRemotePrinter(), (int)header.DirectPrinting,
-               (header.Flags & USR_FLAG_ARCHIVED) ? 1 : 0, (header.Flags & USR_FLAG_NOTIFY_USER) ? 1 : 0);
+    QV_LOG_CONN(Log(), LogLevelInfo, sequence, "Sending header infos (%zd bytes) to USR...", (ssize_t)USR_HEADER_SIZE);
+    QV_LOG_CONN(Log(), LogLevelInfo, sequence,
+                "header infos-DocName:%s, UserName:%s, PrinterName:%s, PortType:%s, RemoteHost:%s, "
+                "RemotePrinter:%s, DirectPrinting:%d, Archived:%d, NotifyUser:%d",
+                header.DocName, header.UserName, header.PrinterName, port.m_portConfig.GetPortTypeName(),
+                (LPCTSTR)port.GetCurrentRemoteHost(), (LPCTSTR)port.GetRemotePrinter(), (int)header.DirectPrinting,
+                (header.Flags & USR_FLAG_ARCHIVED) ? 1 : 0, (header.Flags & USR_FLAG_NOTIFY_USER) ? 1 : 0);
     BYTE bytes[USR_HEADER_SIZE];
     UsrEncodeHeader(header, bytes);
     if (port.m_usrSocket.SendData(bytes, (int)USR_HEADER_SIZE)) {
         port.m_spoolSize += USR_HEADER_SIZE;
-        Log().Info("[%u] Header infos sent.", sequence);
+        QV_LOG_CONN(Log(), LogLevelInfo, sequence, "Header infos sent.");
         return ERROR_SUCCESS;
     }
     const DWORD result = GetLastError();
     cancel = TRUE;
     message.Format("Unable to write to socket (%s)", (LPCTSTR)port.m_usrSocket.GetLastErrorText());
-    Log().Error("[%u] %s", sequence, (LPCTSTR)message);
+    QV_LOG_CONN(Log(), LogLevelError, sequence, "%s", (LPCTSTR)message);
     port.m_usrSocket.Close();
-    Log().Info("[%u] socket closed.", sequence);
+    QV_LOG_CONN(Log(), LogLevelInfo, sequence, "socket closed.");
     return result;
 }
 
@@ -148,21 +149,23 @@ BOOL ListenerIsUsersAgent(const CPortData& port, DWORD portNumber, CString& erro
 DWORD OpenPrintUsrPort(CPortData& port, BOOL& cancel, CString& message)
 {
     const unsigned sequence = port.m_jobSequence;
-    Log().Debug("[%u] <Entering OpenPrintUsrPort...", sequence);
-    Log().Info("[%u] Opening %s port (type:%s)...", sequence, UsrName, port.m_portConfig.GetPortTypeName());
+    QV_LOG_CONN(Log(), LogLevelDebug, sequence, "<Entering OpenPrintUsrPort...");
+    QV_LOG_CONN(Log(), LogLevelInfo, sequence, "Opening %s port (type:%s)...", UsrName,
+                port.m_portConfig.GetPortTypeName());
     DWORD result = ERROR_INTERNAL_ERROR;
     if (!VerifyUserNameFromSessionId(sequence, port.m_sessionId, port.m_userName)) {
-        Log().Warn("[%u] User name '%s' and session id '%u' doesn't match. Canceling job...", sequence,
-                   (LPCTSTR)port.m_userName, (unsigned)port.m_sessionId);
+        QV_LOG_CONN(Log(), LogLevelWarn, sequence, "User name '%s' and session id '%u' doesn't match. Canceling job...",
+                    (LPCTSTR)port.m_userName, (unsigned)port.m_sessionId);
         cancel = TRUE;
         message = "UserName and SessionID doesn't match";
     } else {
         const DWORD portNumber = CQuorvaneCommon::RegGetHKLMQuorvanePortMonUsrBase() + port.m_sessionId;
         CString portText;
         portText.Format("%u", (unsigned)portNumber);
-        Log().Debug("[%u] Sock port:%s (session id:%u)", sequence, (LPCTSTR)portText, (unsigned)port.m_sessionId);
-        Log().Info("[%u] Opening socket on '%s:%s' (session id:%u)...", sequence, "localhost", (LPCTSTR)portText,
-                   (unsigned)port.m_sessionId);
+        QV_LOG_CONN(Log(), LogLevelDebug, sequence, "Sock port:%s (session id:%u)", (LPCTSTR)portText,
+                    (unsigned)port.m_sessionId);
+        QV_LOG_CONN(Log(), LogLevelInfo, sequence, "Opening socket on '%s:%s' (session id:%u)...", "localhost",
+                    (LPCTSTR)portText, (unsigned)port.m_sessionId);
         const CSockAddressList addresses("localhost");
         CString error;
         BOOL connected = ListenerIsUsersAgent(port, portNumber, error);
@@ -172,23 +175,25 @@ DWORD OpenPrintUsrPort(CPortData& port, BOOL& cancel, CString& message)
         }
         if (!connected) {
             ++port.m_connectRetries;
-            Log().Error("[%u] Unable to open connection to '%s:%s' (retry:%d/%d) (%s)", sequence, "localhost",
-                        (LPCTSTR)portText, (int)port.m_connectRetries, (int)port.m_maxConnectRetries,
+            QV_LOG_CONN(Log(), LogLevelError, sequence, "Unable to open connection to '%s:%s' (retry:%d/%d) (%s)",
+                        "localhost", (LPCTSTR)portText, (int)port.m_connectRetries, (int)port.m_maxConnectRetries,
                         (LPCTSTR)error);
             if (port.m_connectRetries >= port.m_maxConnectRetries) {
                 cancel = TRUE;
                 message = "Max connections retry reached";
                 port.m_connectRetries = 0;
             } else {
-                Log().Error("[%u] Check if %s is started in the user's session !!!!", sequence, UsrName);
+                QV_LOG_CONN(Log(), LogLevelError, sequence, "Check if %s is started in the user's session !!!!",
+                            UsrName);
             }
         } else {
             port.m_connectRetries = 0;
-            Log().Info("[%u] socket connected on '%s:%s' opened.", sequence, "localhost", (LPCTSTR)portText);
+            QV_LOG_CONN(Log(), LogLevelInfo, sequence, "socket connected on '%s:%s' opened.", "localhost",
+                        (LPCTSTR)portText);
             result = SendHeader(port, cancel, message);
         }
     }
-    Log().Debug("[%u] >Exiting OpenPrintUsrPort.", sequence);
+    QV_LOG_CONN(Log(), LogLevelDebug, sequence, ">Exiting OpenPrintUsrPort.");
     return result;
 }
 
@@ -197,14 +202,14 @@ DWORD WritePrintUsrPort(CPortData& port, LPBYTE data, DWORD length, DWORD& writt
     const unsigned sequence = port.m_jobSequence;
     written = length;
     if (!port.m_usrSocket.HasSocket()) {
-        Log().Error("[%u] socket '%s' not connected.", sequence, (LPCTSTR)port.m_usrSocket.GetName());
+        QV_LOG_CONN(Log(), LogLevelError, sequence, "socket '%s' not connected.", (LPCTSTR)port.m_usrSocket.GetName());
         return ERROR_INTERNAL_ERROR;
     }
     for (DWORD offset = 0; offset < length;) {
         const DWORD piece = length - offset < UsrPieceSize ? length - offset : UsrPieceSize;
-        Log().Debug("[%u] writting %d bytes to PrintUsr port...", sequence, (int)piece);
+        QV_LOG_CONN(Log(), LogLevelDebug, sequence, "writting %d bytes to PrintUsr port...", (int)piece);
         if (!port.m_usrSocket.SendData(data + offset, (int)piece)) {
-            Log().Error("[%u] Unable to write to PrintUsr port (%s)", sequence,
+            QV_LOG_CONN(Log(), LogLevelError, sequence, "Unable to write to PrintUsr port (%s)",
                         (LPCTSTR)port.m_usrSocket.GetLastErrorText());
             return ERROR_INTERNAL_ERROR;
         }
@@ -229,10 +234,10 @@ void WaitForAgentClose(CPortData& port, unsigned sequence)
         if (elapsed < UsrTakeTimeoutMs && error == SockErrorClosed)
             return;
         if (elapsed >= UsrTakeTimeoutMs || error == SockErrorTimeout)
-            Log().Warn("[%u] %s did not close the connection within %u s", sequence, UsrName,
-                       (unsigned)(UsrTakeTimeoutMs / 1000));
+            QV_LOG_CONN(Log(), LogLevelWarn, sequence, "%s did not close the connection within %u s", UsrName,
+                        (unsigned)(UsrTakeTimeoutMs / 1000));
         else
-            Log().Error("[%u] %s dropped the connection (%s)", sequence, UsrName,
+            QV_LOG_CONN(Log(), LogLevelError, sequence, "%s dropped the connection (%s)", UsrName,
                         (LPCTSTR)port.m_usrSocket.GetLastErrorText());
         return;
     }
@@ -241,23 +246,23 @@ void WaitForAgentClose(CPortData& port, unsigned sequence)
 DWORD ClosePrintUsrPort(CPortData& port)
 {
     const unsigned sequence = port.m_jobSequence;
-    Log().Debug("[%u] <Entering ClosePrintUsrPort...", sequence);
+    QV_LOG_CONN(Log(), LogLevelDebug, sequence, "<Entering ClosePrintUsrPort...");
     DWORD result = ERROR_SUCCESS;
     const CString name = port.m_usrSocket.GetName();
     if (!port.m_usrSocket.HasSocket()) {
-        Log().Error("[%u] socket '%s' not connected.", sequence, (LPCTSTR)name);
+        QV_LOG_CONN(Log(), LogLevelError, sequence, "socket '%s' not connected.", (LPCTSTR)name);
         result = ERROR_INTERNAL_ERROR;
     } else {
-        Log().Info("[%u] Closing PrintUsr port...", sequence);
-        Log().Info("[%u] Closing socket '%s'...", sequence, (LPCTSTR)name);
+        QV_LOG_CONN(Log(), LogLevelInfo, sequence, "Closing PrintUsr port...");
+        QV_LOG_CONN(Log(), LogLevelInfo, sequence, "Closing socket '%s'...", (LPCTSTR)name);
         // The agent takes the end of the data as the job's end; the
         // connection stays until the agent has taken the job and closed it.
         port.m_usrSocket.Shutdown(SD_SEND);
         WaitForAgentClose(port, sequence);
         port.m_usrSocket.Close();
-        Log().Info("[%u] socket '%s' closed.", sequence, (LPCTSTR)name);
+        QV_LOG_CONN(Log(), LogLevelInfo, sequence, "socket '%s' closed.", (LPCTSTR)name);
         port.m_uncompressedSize = port.m_compressedSpoolSize = port.m_spoolSize;
     }
-    Log().Debug("[%u] >Exiting ClosePrintUsrPort.", sequence);
+    QV_LOG_CONN(Log(), LogLevelDebug, sequence, ">Exiting ClosePrintUsrPort.");
     return result;
 }

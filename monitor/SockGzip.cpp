@@ -94,7 +94,7 @@ BOOL CSockGzip::Open()
     for (const auto& piece : pieces) {
         DWORD sent = 0;
         if (!SendAll(piece.bytes, piece.length, sent)) {
-            Log().Error("GzOpen-%u/%u bytes sent.", (unsigned)sent, (unsigned)piece.length);
+            QV_LOG(Log(), LogLevelError, "GzOpen-%u/%u bytes sent.", (unsigned)sent, (unsigned)piece.length);
             EndDeflate();
             return FALSE;
         }
@@ -107,7 +107,7 @@ BOOL CSockGzip::SendOutput(LPCTSTR step)
     const DWORD length = DWORD(m_stream.next_out - m_output.data());
     DWORD sent = 0;
     if (!SendAll(m_output.data(), length, sent)) {
-        Log().Error("%s-%u/%u bytes sent.", step, (unsigned)sent, (unsigned)length);
+        QV_LOG(Log(), LogLevelError, "%s-%u/%u bytes sent.", step, (unsigned)sent, (unsigned)length);
         return FALSE;
     }
     m_stream.next_out = m_output.data();
@@ -123,7 +123,7 @@ BOOL CSockGzip::Write(const void* data, DWORD length, DWORD& written)
     if (m_noCompression) {
         QV_LOG(Log(), LogLevelDebug, "GzWrite-Sending %d bytes...", (int)length);
         if (!SendAll(data, length, written)) {
-            Log().Error("GzWrite-%u/%u bytes sent.", (unsigned)written, (unsigned)length);
+            QV_LOG(Log(), LogLevelError, "GzWrite-%u/%u bytes sent.", (unsigned)written, (unsigned)length);
             return FALSE;
         }
         return TRUE;
@@ -142,7 +142,7 @@ BOOL CSockGzip::Write(const void* data, DWORD length, DWORD& written)
         // broken stream.
         if (status != Z_OK) {
             m_errorText.Format("Deflate error: %s", (LPCTSTR)CSockZ::GetZlibErrorText(status));
-            Log().Error("GzWrite-%s", (LPCTSTR)m_errorText);
+            QV_LOG(Log(), LogLevelError, "GzWrite-%s", (LPCTSTR)m_errorText);
             return FALSE;
         }
         QV_LOG(Log(), LogLevelDebug, "GzWrite-Stream:avail_out:%u", (unsigned)m_stream.avail_out);
@@ -160,7 +160,7 @@ BOOL CSockGzip::Finish()
     for (;;) {
         const DWORD pending = DWORD(m_stream.next_out - m_output.data());
         if (pending > 0) {
-            Log().Debug("GzFlush-Sending %d bytes...", (int)pending);
+            QV_LOG(Log(), LogLevelDebug, "GzFlush-Sending %d bytes...", (int)pending);
             if (!SendOutput("GzFlush"))
                 return FALSE;
         }
@@ -197,18 +197,19 @@ BOOL CSockGzip::Close()
         return FALSE;
     BYTE trailer[4];
     DWORD sent = 0;
-    Log().Debug("GzClose-Sending CRC %08lX...", (unsigned long)m_crc);
+    QV_LOG(Log(), LogLevelDebug, "GzClose-Sending CRC %08lX...", (unsigned long)m_crc);
     PutLittleEndian(trailer, DWORD(m_crc));
     if (!SendAll(trailer, 4, sent)) {
-        Log().Error("GzClose-%u/%u bytes sent.", (unsigned)sent, 4u);
+        QV_LOG(Log(), LogLevelError, "GzClose-%u/%u bytes sent.", (unsigned)sent, 4u);
         return FALSE;
     }
-    Log().Debug("GzClose-Sending total bytes %u bytes...", (unsigned)total);
+    QV_LOG(Log(), LogLevelDebug, "GzClose-Sending total bytes %u bytes...", (unsigned)total);
     PutLittleEndian(trailer, total);
     if (!SendAll(trailer, 4, sent)) {
-        Log().Error("GzClose-%u/%u bytes sent.", (unsigned)sent, 4u);
+        QV_LOG(Log(), LogLevelError, "GzClose-%u/%u bytes sent.", (unsigned)sent, 4u);
         return FALSE;
     }
-    Log().Debug("GzClose-deflate:%u/inflate:%u.", (unsigned)m_bytesSent, (unsigned)m_uncompressedBytes);
+    QV_LOG(Log(), LogLevelDebug, "GzClose-deflate:%u/inflate:%u.", (unsigned)m_bytesSent,
+           (unsigned)m_uncompressedBytes);
     return TRUE;
 }

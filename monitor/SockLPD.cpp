@@ -2,6 +2,7 @@
 
 #include "StreamSend.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 
 namespace {
 CLogger& Log() { static CLogger& logger = CLogFactory::Get().GetLogger("qorlog.Quorvane.QuorvaneMon.SockLPD"); return logger; }
@@ -20,7 +21,7 @@ BOOL CSockLPD::Open()
 BOOL CSockLPD::Close()
 {
     Log().Debug("LPDClosing...");
-    Log().Debug("LPDClose-bytes:%u.", (unsigned)m_bytesSent);
+    QV_LOG(Log(), LogLevelDebug, "LPDClose-bytes:%u.", (unsigned)m_bytesSent);
     return TRUE;
 }
 
@@ -31,7 +32,8 @@ BOOL CSockLPD::Write(const void* data, DWORD length, DWORD& written)
     m_bytesSent += written;
     if (!ok) {
         m_errorText = m_sock.GetLastErrorText();
-        Log().Error("LPDWrite-%u/%u bytes sent (%s).", (unsigned)written, (unsigned)length, (LPCTSTR)m_errorText);
+        QV_LOG(Log(), LogLevelError, "LPDWrite-%u/%u bytes sent (%s).", (unsigned)written, (unsigned)length,
+               (LPCTSTR)m_errorText);
     }
     return ok;
 }

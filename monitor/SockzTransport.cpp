@@ -28,9 +28,9 @@ BOOL IsNetPrinting(const CPortData& port)
 DWORD FailOpenedPrinter(CPortData& port, BOOL& cancel, CString& message)
 {
     cancel = TRUE;
-    Log().Error("[%u] %s", (unsigned)port.m_jobSequence, (LPCTSTR)message);
+    QV_LOG_CONN(Log(), LogLevelError, port.m_jobSequence, "%s", (LPCTSTR)message);
     port.m_printClient.Close();
-    Log().Info("[%u] Disconnected from remote host.", (unsigned)port.m_jobSequence);
+    QV_LOG_CONN(Log(), LogLevelInfo, port.m_jobSequence, "Disconnected from remote host.");
     return ERROR_INTERNAL_ERROR;
 }
 
@@ -38,7 +38,7 @@ DWORD OpenNetPrinter(CPortData& port, const CString& remotePrinter, BOOL& cancel
 {
     const DWORD job = port.m_jobSequence;
     CPrintSvcClient& client = port.m_printClient;
-    Log().Info("[%u] Opening remote net printer '%s'...", (unsigned)job, (LPCTSTR)remotePrinter);
+    QV_LOG_CONN(Log(), LogLevelInfo, job, "Opening remote net printer '%s'...", (LPCTSTR)remotePrinter);
     CString host, service;
     SplitHostPort(remotePrinter, "9100", host, service);
     if (!client.OpenNetPrinter(host, service)) {
@@ -46,7 +46,7 @@ DWORD OpenNetPrinter(CPortData& port, const CString& remotePrinter, BOOL& cancel
                        (LPCTSTR)client.GetLastErrorText());
         return FailOpenedPrinter(port, cancel, message);
     }
-    Log().Info("[%u] Remote net printer '%s:%s' opened.", (unsigned)job, (LPCTSTR)host, (LPCTSTR)service);
+    QV_LOG_CONN(Log(), LogLevelInfo, job, "Remote net printer '%s:%s' opened.", (LPCTSTR)host, (LPCTSTR)service);
     return 0;
 }
 
@@ -55,22 +55,22 @@ DWORD OpenWinPrinter(CPortData& port, const CString& remotePrinter, const CStrin
 {
     const DWORD job = port.m_jobSequence;
     CPrintSvcClient& client = port.m_printClient;
-    Log().Info("[%u] Opening remote win printer '%s' on '%s:%u'...", (unsigned)job, (LPCTSTR)remotePrinter,
-               (LPCTSTR)host, (unsigned)tcpPort);
+    QV_LOG_CONN(Log(), LogLevelInfo, job, "Opening remote win printer '%s' on '%s:%u'...", (LPCTSTR)remotePrinter,
+                (LPCTSTR)host, (unsigned)tcpPort);
     if (!client.OpenWinPrinter(kWinPrinterUser, remotePrinter)) {
         message.Format("Unable to open remote win printer '%s' (%s).", (LPCTSTR)remotePrinter,
                        (LPCTSTR)client.GetLastErrorText());
         return FailOpenedPrinter(port, cancel, message);
     }
-    Log().Info("[%u] Remote win printer '%s' opened.", (unsigned)job, (LPCTSTR)remotePrinter);
-    Log().Info("[%u] Starting doc '%s' on remote win printer '%s'...", (unsigned)job, (LPCTSTR)port.m_docName,
-               (LPCTSTR)remotePrinter);
+    QV_LOG_CONN(Log(), LogLevelInfo, job, "Remote win printer '%s' opened.", (LPCTSTR)remotePrinter);
+    QV_LOG_CONN(Log(), LogLevelInfo, job, "Starting doc '%s' on remote win printer '%s'...", (LPCTSTR)port.m_docName,
+                (LPCTSTR)remotePrinter);
     if (!client.StartDocWinPrinter(port.m_docName)) {
         message.Format("Unable to start doc on remote win printer '%s' (%s).", (LPCTSTR)remotePrinter,
                        (LPCTSTR)client.GetLastErrorText());
         return FailOpenedPrinter(port, cancel, message);
     }
-    Log().Info("[%u] Doc on remote win printer '%s' started.", (unsigned)job, (LPCTSTR)remotePrinter);
+    QV_LOG_CONN(Log(), LogLevelInfo, job, "Doc on remote win printer '%s' started.", (LPCTSTR)remotePrinter);
     return 0;
 }
 
@@ -83,8 +83,8 @@ DWORD OpenSockzPort(CPortData& port, DWORD& hostAddress, BOOL& cancel, CString& 
     const CString remoteHost = port.GetCurrentRemoteHost();
     const CString remotePrinter = port.GetRemotePrinter();
     hostAddress = 0;
-    Log().Info("[%u] Opening SockZ port with Port remote host:'%s', remote printer: '%s'...", (unsigned)job,
-               (LPCTSTR)remoteHost, (LPCTSTR)remotePrinter);
+    QV_LOG_CONN(Log(), LogLevelInfo, job, "Opening SockZ port with Port remote host:'%s', remote printer: '%s'...",
+                (LPCTSTR)remoteHost, (LPCTSTR)remotePrinter);
     client.SetNoCompression(DWORD(port.m_portConfig.GetNoCompression()));
     client.SetConnectionNumber(job);
     CString host, service;
@@ -97,8 +97,8 @@ DWORD OpenSockzPort(CPortData& port, DWORD& hostAddress, BOOL& cancel, CString& 
     CSockAddressList addresses;
     const BOOL resolved = addresses.Resolve(host);
     const CSockPort tcpPort(service);
-    Log().Info("[%u] Connecting to remote host '%s:%s' [ClientID:%u]...", (unsigned)job, (LPCTSTR)host,
-               (LPCTSTR)service, (unsigned)job);
+    QV_LOG_CONN(Log(), LogLevelInfo, job, "Connecting to remote host '%s:%s' [ClientID:%u]...", (LPCTSTR)host,
+                (LPCTSTR)service, (unsigned)job);
     if (!resolved)
         client.SetLastErrorCode(WSAHOST_NOT_FOUND);
     if (!resolved || !client.ConnectAddress(addresses, tcpPort))
@@ -109,8 +109,8 @@ DWORD OpenSockzPort(CPortData& port, DWORD& hostAddress, BOOL& cancel, CString& 
     hostAddress = addresses.GetIPv4Address();
     port.m_connectRetries = 0;
     client.ResetCounters();
-    Log().Info("[%u] Connected to remote host '%s:%u' [ClientID:%u].", (unsigned)job, (LPCTSTR)host,
-               (unsigned)tcpPort.GetPort(), (unsigned)job);
+    QV_LOG_CONN(Log(), LogLevelInfo, job, "Connected to remote host '%s:%u' [ClientID:%u].", (LPCTSTR)host,
+                (unsigned)tcpPort.GetPort(), (unsigned)job);
     if (IsNetPrinting(port))
         return OpenNetPrinter(port, remotePrinter, cancel, message);
     return OpenWinPrinter(port, remotePrinter, host, tcpPort.GetPort(), cancel, message);
@@ -122,30 +122,32 @@ DWORD WriteSockzPort(CPortData& port, LPBYTE data, DWORD length, DWORD& written)
     CPrintSvcClient& client = port.m_printClient;
     written = length;
     if (!client.IsConnected()) {
-        Log().Error("[%u] Not connected to remote host '%s'", (unsigned)job, (LPCTSTR)port.GetCurrentRemoteHost());
+        QV_LOG_CONN(Log(), LogLevelError, job, "Not connected to remote host '%s'",
+                    (LPCTSTR)port.GetCurrentRemoteHost());
         return ERROR_INTERNAL_ERROR;
     }
     const BOOL netPrinting = IsNetPrinting(port);
     for (DWORD done = 0; done < length;) {
         const DWORD piece = std::min(CPrintSvcClient::GetMaxFrameSize(), length - done);
-        QV_LOG(Log(), LogLevelDebug, "[%u] checking for a closed remote connection...", (unsigned)job);
+        QV_LOG_CONN(Log(), LogLevelDebug, job, "checking for a closed remote connection...");
         if (client.IsPeerClosed()) {
-            Log().Error("[%u] Unable to write to remote printer (remote connection has been closed)", (unsigned)job);
+            QV_LOG_CONN(Log(), LogLevelError, job,
+                        "Unable to write to remote printer (remote connection has been closed)");
             return ERROR_INTERNAL_ERROR;
         }
-        QV_LOG(Log(), LogLevelDebug, "[%u] writting %d bytes to remote printer...", (unsigned)job, (int)piece);
+        QV_LOG_CONN(Log(), LogLevelDebug, job, "writting %d bytes to remote printer...", (int)piece);
         // The pieces are not acknowledged: nothing is awaited between them.
         const BOOL sent = netPrinting ? client.WriteNetPrinter(data + done, piece)
                                       : client.WriteWinPrinter(data + done, piece);
         if (!sent) {
-            Log().Error(netPrinting ? "[%u] Unable to write to remote net printer '%s' (%s)"
-                                    : "[%u] Unable to write to remote win printer '%s' (%s)",
-                        (unsigned)job, (LPCTSTR)port.GetRemotePrinter(), (LPCTSTR)client.GetLastErrorText());
+            QV_LOG_CONN(Log(), LogLevelError, job, "Unable to write to remote %s printer '%s' (%s)",
+                        netPrinting ? "net" : "win", (LPCTSTR)port.GetRemotePrinter(),
+                        (LPCTSTR)client.GetLastErrorText());
             return ERROR_INTERNAL_ERROR;
         }
         done += piece;
     }
-    Log().Debug("[%u] >Exiting WriteSockzPort.", (unsigned)job);
+    QV_LOG_CONN(Log(), LogLevelDebug, job, ">Exiting WriteSockzPort.");
     return 0;
 }
 
@@ -155,46 +157,46 @@ DWORD CloseSockzPort(CPortData& port)
     CPrintSvcClient& client = port.m_printClient;
     const CString remoteHost = port.GetCurrentRemoteHost();
     const CString remotePrinter = port.GetRemotePrinter();
-    Log().Info("[%u] Closing SockZ port with Port remote host:'%s', Port remote printer: '%s'...", (unsigned)job,
-               (LPCTSTR)remoteHost, (LPCTSTR)remotePrinter);
+    QV_LOG_CONN(Log(), LogLevelInfo, job, "Closing SockZ port with Port remote host:'%s', Port remote printer: '%s'...",
+                (LPCTSTR)remoteHost, (LPCTSTR)remotePrinter);
     if (!client.IsConnected()) {
-        Log().Error("[%u] Not connected to remote host '%s'", (unsigned)job, (LPCTSTR)remoteHost);
+        QV_LOG_CONN(Log(), LogLevelError, job, "Not connected to remote host '%s'", (LPCTSTR)remoteHost);
         return ERROR_INTERNAL_ERROR;
     }
     DWORD result = 0;
     if (IsNetPrinting(port)) {
-        Log().Info("[%u] Closing remote net printer '%s'...", (unsigned)job, (LPCTSTR)remotePrinter);
+        QV_LOG_CONN(Log(), LogLevelInfo, job, "Closing remote net printer '%s'...", (LPCTSTR)remotePrinter);
         if (client.CloseNetPrinter()) {
-            Log().Info("[%u] Remote net printer '%s' closed.", (unsigned)job, (LPCTSTR)remotePrinter);
+            QV_LOG_CONN(Log(), LogLevelInfo, job, "Remote net printer '%s' closed.", (LPCTSTR)remotePrinter);
         } else {
-            Log().Error("[%u] Unable to close remote net printer '%s' (%s).", (unsigned)job, (LPCTSTR)remotePrinter,
-                        (LPCTSTR)client.GetLastErrorText());
-            result = ERROR_INTERNAL_ERROR;
-        }
-    } else {
-        Log().Info("[%u] Ending doc on remote win printer '%s'...", (unsigned)job, (LPCTSTR)remotePrinter);
-        if (client.EndDocWinPrinter()) {
-            Log().Info("[%u] Doc on remote win printer '%s' ended.", (unsigned)job, (LPCTSTR)remotePrinter);
-        } else {
-            Log().Error("[%u] Unable to end doc on remote win printer '%s' (%s).", (unsigned)job,
+            QV_LOG_CONN(Log(), LogLevelError, job, "Unable to close remote net printer '%s' (%s).",
                         (LPCTSTR)remotePrinter, (LPCTSTR)client.GetLastErrorText());
             result = ERROR_INTERNAL_ERROR;
         }
-        Log().Info("[%u] Closing remote win printer '%s'...", (unsigned)job, (LPCTSTR)remotePrinter);
-        if (client.CloseWinPrinter()) {
-            Log().Info("[%u] Remote win printer '%s' closed.", (unsigned)job, (LPCTSTR)remotePrinter);
+    } else {
+        QV_LOG_CONN(Log(), LogLevelInfo, job, "Ending doc on remote win printer '%s'...", (LPCTSTR)remotePrinter);
+        if (client.EndDocWinPrinter()) {
+            QV_LOG_CONN(Log(), LogLevelInfo, job, "Doc on remote win printer '%s' ended.", (LPCTSTR)remotePrinter);
         } else {
-            Log().Error("[%u] Unable to close remote win printer '%s' (%s).", (unsigned)job, (LPCTSTR)remotePrinter,
-                        (LPCTSTR)client.GetLastErrorText());
+            QV_LOG_CONN(Log(), LogLevelError, job, "Unable to end doc on remote win printer '%s' (%s).",
+                        (LPCTSTR)remotePrinter, (LPCTSTR)client.GetLastErrorText());
+            result = ERROR_INTERNAL_ERROR;
+        }
+        QV_LOG_CONN(Log(), LogLevelInfo, job, "Closing remote win printer '%s'...", (LPCTSTR)remotePrinter);
+        if (client.CloseWinPrinter()) {
+            QV_LOG_CONN(Log(), LogLevelInfo, job, "Remote win printer '%s' closed.", (LPCTSTR)remotePrinter);
+        } else {
+            QV_LOG_CONN(Log(), LogLevelError, job, "Unable to close remote win printer '%s' (%s).",
+                        (LPCTSTR)remotePrinter, (LPCTSTR)client.GetLastErrorText());
             result = ERROR_INTERNAL_ERROR;
         }
     }
-    Log().Info("[%u] Disconnecting from remote host '%s'...", (unsigned)job, (LPCTSTR)remoteHost);
+    QV_LOG_CONN(Log(), LogLevelInfo, job, "Disconnecting from remote host '%s'...", (LPCTSTR)remoteHost);
     client.Close();
-    Log().Info("[%u] Disconnected from remote host '%s'.", (unsigned)job, (LPCTSTR)remoteHost);
+    QV_LOG_CONN(Log(), LogLevelInfo, job, "Disconnected from remote host '%s'.", (LPCTSTR)remoteHost);
     port.m_uncompressedSize = client.GetDataBytesSent();
     port.m_compressedSpoolSize = client.GetWireBytesSent();
     port.m_framesCount = client.GetSendCallCount();
-    Log().Info("[%u] SockZ port closed.", (unsigned)job);
+    QV_LOG_CONN(Log(), LogLevelInfo, job, "SockZ port closed.");
     return result;
 }

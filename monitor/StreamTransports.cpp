@@ -52,13 +52,13 @@ DWORD OpenStream(CPortData& port, Stream& stream, const StreamKind& kind, DWORD&
     const DWORD job = port.m_jobSequence;
     const CString remoteHost = port.GetCurrentRemoteHost();
     hostAddress = 0;
-    Log().Info("[%u] Opening %s port with remote host:'%s'...", (unsigned)job, kind.name, (LPCTSTR)remoteHost);
+    QV_LOG_CONN(Log(), LogLevelInfo, job, "Opening %s port with remote host:'%s'...", kind.name, (LPCTSTR)remoteHost);
     stream.ResetCounters();
     CString host, service;
     SplitHostPort(remoteHost, "9100", host, service);
     if (host == "[NoRemoteHost]")
         return RefuseMissingRemoteHost(port, cancel, message);
-    Log().Info("[%u] Connecting to remote host '%s:%s'...", (unsigned)job, (LPCTSTR)host, (LPCTSTR)service);
+    QV_LOG_CONN(Log(), LogLevelInfo, job, "Connecting to remote host '%s:%s'...", (LPCTSTR)host, (LPCTSTR)service);
     CSock& sock = stream.GetSock();
     // A job that ended without its close leaves its connection behind.
     sock.Close();
@@ -74,17 +74,17 @@ DWORD OpenStream(CPortData& port, Stream& stream, const StreamKind& kind, DWORD&
                                   message);
     hostAddress = addresses.GetIPv4Address();
     port.m_connectRetries = 0;
-    Log().Info("[%u] Connected to remote host '%s:%u'.", (unsigned)job, (LPCTSTR)host,
-               (unsigned)CSockPort(service).GetPort());
-    Log().Info("[%u] Opening remote printer...", (unsigned)job);
+    QV_LOG_CONN(Log(), LogLevelInfo, job, "Connected to remote host '%s:%u'.", (LPCTSTR)host,
+                (unsigned)CSockPort(service).GetPort());
+    QV_LOG_CONN(Log(), LogLevelInfo, job, "Opening remote printer...");
     if (!stream.Open()) {
         cancel = TRUE;
         message.Format("Unable to open remote printer error (%s).", (LPCTSTR)stream.GetErrorText());
-        Log().Error("[%u] %s", (unsigned)job, (LPCTSTR)message);
+        QV_LOG_CONN(Log(), LogLevelError, job, "%s", (LPCTSTR)message);
         sock.Close();
         return ERROR_INTERNAL_ERROR;
     }
-    Log().Info("[%u] Remote printer opened.", (unsigned)job);
+    QV_LOG_CONN(Log(), LogLevelInfo, job, "Remote printer opened.");
     return 0;
 }
 
@@ -96,30 +96,32 @@ DWORD WriteStream(CPortData& port, Stream& stream, const StreamKind& kind, LPBYT
     CSock& sock = stream.GetSock();
     written = 0;
     if (!sock.IsConnected()) {
-        Log().Error("[%u] Not connected to remote host '%s'", (unsigned)job, (LPCTSTR)port.GetCurrentRemoteHost());
+        QV_LOG_CONN(Log(), LogLevelError, job, "Not connected to remote host '%s'",
+                    (LPCTSTR)port.GetCurrentRemoteHost());
         return ERROR_INTERNAL_ERROR;
     }
     for (DWORD done = 0; done < length;) {
         const DWORD piece = std::min(kStreamPiece, length - done);
-        QV_LOG(Log(), LogLevelDebug, "[%u] checking if remote connection is closed...", (unsigned)job);
+        QV_LOG_CONN(Log(), LogLevelDebug, job, "checking if remote connection is closed...");
         if (sock.IsPeerClosed()) {
-            Log().Error("[%u] Unable to write to remote printer (remote connection has been closed)", (unsigned)job);
+            QV_LOG_CONN(Log(), LogLevelError, job,
+                        "Unable to write to remote printer (remote connection has been closed)");
             return ERROR_INTERNAL_ERROR;
         }
-        QV_LOG(Log(), LogLevelDebug, "[%u] Writting %d bytes to %s port...", (unsigned)job, (int)piece, kind.name);
+        QV_LOG_CONN(Log(), LogLevelDebug, job, "Writting %d bytes to %s port...", (int)piece, kind.name);
         DWORD taken = 0;
         const BOOL ok = stream.Write(data + done, piece, taken);
         written += taken;
         if (!ok) {
-            Log().Error("[%u] Unable to write to %s port (%s)", (unsigned)job, kind.name,
+            QV_LOG_CONN(Log(), LogLevelError, job, "Unable to write to %s port (%s)", kind.name,
                         (LPCTSTR)sock.GetLastErrorText());
             return ERROR_INTERNAL_ERROR;
         }
-        QV_LOG(Log(), LogLevelDebug, "[%u] %d bytes written to %s port.", (unsigned)job, (int)taken, kind.name);
+        QV_LOG_CONN(Log(), LogLevelDebug, job, "%d bytes written to %s port.", (int)taken, kind.name);
         done += piece;
     }
-    Log().Info("[%u] %u/%u bytes written in '%s/%s' port.", (unsigned)job, (unsigned)written, (unsigned)length,
-               (LPCTSTR)port.GetPortName(), port.m_portConfig.GetPortTypeName());
+    QV_LOG_CONN(Log(), LogLevelInfo, job, "%u/%u bytes written in '%s/%s' port.", (unsigned)written, (unsigned)length,
+                (LPCTSTR)port.GetPortName(), port.m_portConfig.GetPortTypeName());
     return 0;
 }
 
@@ -128,23 +130,23 @@ DWORD CloseStream(CPortData& port, Stream& stream, const StreamKind& kind)
 {
     const DWORD job = port.m_jobSequence;
     CSock& sock = stream.GetSock();
-    Log().Info("[%u] Closing %s port...", (unsigned)job, kind.name);
+    QV_LOG_CONN(Log(), LogLevelInfo, job, "Closing %s port...", kind.name);
     const CString remoteHost = port.GetCurrentRemoteHost();
     if (!sock.IsConnected()) {
-        Log().Error("[%u] Not connected to remote host '%s'", (unsigned)job, (LPCTSTR)remoteHost);
+        QV_LOG_CONN(Log(), LogLevelError, job, "Not connected to remote host '%s'", (LPCTSTR)remoteHost);
         return ERROR_INTERNAL_ERROR;
     }
     DWORD result = 0;
-    Log().Info("[%u] Closing remote printer...", (unsigned)job);
+    QV_LOG_CONN(Log(), LogLevelInfo, job, "Closing remote printer...");
     if (stream.Close()) {
-        Log().Info("[%u] Remote printer closed.", (unsigned)job);
+        QV_LOG_CONN(Log(), LogLevelInfo, job, "Remote printer closed.");
     } else {
-        Log().Error("[%u] Unable to close remote printer (%s).", (unsigned)job, (LPCTSTR)stream.GetErrorText());
+        QV_LOG_CONN(Log(), LogLevelError, job, "Unable to close remote printer (%s).", (LPCTSTR)stream.GetErrorText());
         result = ERROR_INTERNAL_ERROR;
     }
-    Log().Info("[%u] Disconnecting from remote host '%s'...", (unsigned)job, (LPCTSTR)remoteHost);
+    QV_LOG_CONN(Log(), LogLevelInfo, job, "Disconnecting from remote host '%s'...", (LPCTSTR)remoteHost);
     sock.Close();
-    Log().Info("[%u] Disconnected from remote host '%s' .", (unsigned)job, (LPCTSTR)remoteHost);
+    QV_LOG_CONN(Log(), LogLevelInfo, job, "Disconnected from remote host '%s' .", (LPCTSTR)remoteHost);
     return result;
 }
 
@@ -196,12 +198,12 @@ DWORD OpenQorFile(CPortData& port, DWORD& hostAddress, BOOL&, CString&)
 {
     const DWORD job = port.m_jobSequence;
     hostAddress = 0;
-    Log().Debug("[%u] <Entering OpenQorFile...", (unsigned)job);
+    QV_LOG_CONN(Log(), LogLevelDebug, job, "<Entering OpenQorFile...");
     CString name;
     name.Format("%s\\%s-%u-%u.~qv", (LPCTSTR)GetEnvironmentValue("TEMP"), (LPCTSTR)SanitizeName(port.m_docName),
                 (unsigned)port.m_sessionId, (unsigned)port.m_jobId);
     // The name only: the data of this port type are taken and dropped.
-    Log().Info("[%u] Creating '%s' file...", (unsigned)job, (LPCTSTR)name);
-    Log().Debug("[%u] >Exiting OpenQorFile.", (unsigned)job);
+    QV_LOG_CONN(Log(), LogLevelInfo, job, "Creating '%s' file...", (LPCTSTR)name);
+    QV_LOG_CONN(Log(), LogLevelDebug, job, ">Exiting OpenQorFile.");
     return 0;
 }

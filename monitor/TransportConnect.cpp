@@ -11,7 +11,7 @@ CLogger& Log() { static CLogger& logger = MonitorLog::MonitorQuorvane(); return 
 
 DWORD RefuseMissingRemoteHost(CPortData& port, BOOL& cancel, CString& message)
 {
-    Log().Error("No remote host defined for port '%s'.", (LPCTSTR)port.GetPortName());
+    QV_LOG(Log(), LogLevelError, "No remote host defined for port '%s'.", (LPCTSTR)port.GetPortName());
     cancel = TRUE;
     message = "No remote host defined";
     port.m_connectRetries = 0;
@@ -24,14 +24,14 @@ DWORD FailConnectAttempt(CPortData& port, const CString& host, const CString& se
     const DWORD job = port.m_jobSequence;
     port.SetRemoteHostDown();
     ++port.m_connectRetries;
-    Log().Error("[%u] Unable to open connection to '%s:%s' (retry:%d/%d) (%s)", (unsigned)job, (LPCTSTR)host,
+    QV_LOG_CONN(Log(), LogLevelError, job, "Unable to open connection to '%s:%s' (retry:%d/%d) (%s)", (LPCTSTR)host,
                 (LPCTSTR)service, (int)port.m_connectRetries, (int)port.m_maxConnectRetries, (LPCTSTR)errorText);
     if (port.m_connectRetries >= port.m_maxConnectRetries) {
         cancel = TRUE;
         message = "Max connections retry reached";
         port.m_connectRetries = 0;
     } else {
-        Log().Error("[%u] %s", (unsigned)job, (LPCTSTR)hint);
+        QV_LOG_CONN(Log(), LogLevelError, job, "%s", (LPCTSTR)hint);
     }
     return ERROR_INTERNAL_ERROR;
 }
