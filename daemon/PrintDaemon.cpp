@@ -414,10 +414,10 @@ void CPrintDaemon::AnnounceToServers(const IdentThreadParams& params, DWORD& con
         CString part = servers.GetAt(i);
         if (part.IsEmpty())
             continue;
-        QV_LOG(DaemonLog(), LogLevelInfo,
-               "[%u] Sending QuorvaneIdent to '%s'(host:%d) with identifier '%s'[%s] (Local listening: %s:%s)...", n,
-               (LPCTSTR)part, (int)(i + 1), (LPCTSTR)params.identifier, (LPCTSTR)params.identifier,
-               (LPCTSTR)params.listenAddress, (LPCTSTR)params.listenPort);
+        QV_LOG_CONN(DaemonLog(), LogLevelInfo, n,
+                    "Sending QuorvaneIdent to '%s'(host:%d) with identifier '%s'[%s] (Local listening: %s:%s)...",
+                    (LPCTSTR)part, (int)(i + 1), (LPCTSTR)params.identifier, (LPCTSTR)params.identifier,
+                    (LPCTSTR)params.listenAddress, (LPCTSTR)params.listenPort);
         CStringSplitter hostPort(part, ':');
         CString host = hostPort.GetAt(0);
         CString port = hostPort.GetSize() > 1 ? hostPort.GetAt(1) : CString("4558");

@@ -99,10 +99,10 @@ BOOL CSockQuorvaneLight::SendFrame(int command, const void* data, DWORD size, DW
         }
         done += (DWORD)sent;
     }
-    QV_LOG(Log(), LogLevelDebug,
-           "[%u] Total bytes sent:%u (%u+%u) header infos: seq:%u inflate:%d deflate:%d, RecvStatus:%s",
-           m_connectionNumber, total, HeaderSize, header.FrameSizeDeflate, header.seq,
-           (int)header.FrameSizeInflate, (int)header.FrameSizeDeflate, (LPCTSTR)FrameStatusName(GetRecvStatus()));
+    QV_LOG_CONN(Log(), LogLevelDebug, m_connectionNumber,
+                "Total bytes sent:%u (%u+%u) header infos: seq:%u inflate:%d deflate:%d, RecvStatus:%s", total,
+                HeaderSize, header.FrameSizeDeflate, header.seq, (int)header.FrameSizeInflate,
+                (int)header.FrameSizeDeflate, (LPCTSTR)FrameStatusName(GetRecvStatus()));
     return TRUE;
 }
 

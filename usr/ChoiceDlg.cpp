@@ -1,6 +1,7 @@
 #include "ChoiceDlg.h"
 
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "messages/MessageText.h"
 #include "platform/mfc/DataExchange.h"
 
@@ -48,8 +49,8 @@ BOOL CChoiceDlg::OnInitDialog()
         ::ShowWindow(::GetDlgItem(m_hWnd, IDC_CHOICE_DONT_ASK_AGAIN), SW_HIDE);
     UpdateData(FALSE);
     UpdateOk();
-    Log().Debug("CChoiceDlg::OnInitDialog template:%u entries:%d selected:%d", m_ids.templateId, list.GetCount(),
-                list.GetCurSel());
+    QV_LOG(Log(), LogLevelDebug, "CChoiceDlg::OnInitDialog template:%u entries:%d selected:%d", m_ids.templateId,
+           list.GetCount(), list.GetCurSel());
     return TRUE;
 }
 
@@ -71,8 +72,8 @@ void CChoiceDlg::OnOK()
     if (entry < 0 || !UpdateData(TRUE))
         return;
     m_chosenIndex = int(List().GetItemData(entry));
-    Log().Debug("CChoiceDlg::OnOK template:%u chosen:%d dontAskAgain:%d", m_ids.templateId, m_chosenIndex,
-                m_dontAskAgain);
+    QV_LOG(Log(), LogLevelDebug, "CChoiceDlg::OnOK template:%u chosen:%d dontAskAgain:%d", m_ids.templateId,
+           m_chosenIndex, m_dontAskAgain);
     EmptyList();
     EndDialog(IDOK);
 }

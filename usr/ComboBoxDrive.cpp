@@ -1,6 +1,7 @@
 #include "ComboBoxDrive.h"
 
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "platform/win32/WNet.h"
 
 namespace {
@@ -22,7 +23,7 @@ void CComboBoxDrive::Fill(LPCTSTR selectedDrive)
     HANDLE enumeration = NULL;
     DWORD result = WNetOpenEnum(RESOURCE_CONNECTED, RESOURCETYPE_DISK, 0, NULL, &enumeration);
     if (result != NO_ERROR) {
-        Log().Debug("CComboBoxDrive::Fill WNetOpenEnum error %lu", (unsigned long)result);
+        QV_LOG(Log(), LogLevelDebug, "CComboBoxDrive::Fill WNetOpenEnum error %lu", (unsigned long)result);
         return;
     }
     // Records with pointers: the buffer is aligned for them.
@@ -32,7 +33,7 @@ void CComboBoxDrive::Fill(LPCTSTR selectedDrive)
     WNetCloseEnum(enumeration);
     if (result != NO_ERROR) {
         if (result != ERROR_NO_MORE_ITEMS)
-            Log().Debug("CComboBoxDrive::Fill WNetEnumResource error %lu", (unsigned long)result);
+            QV_LOG(Log(), LogLevelDebug, "CComboBoxDrive::Fill WNetEnumResource error %lu", (unsigned long)result);
         return;
     }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Shell.h"
 #include "platform/win32/ShellApi.h"
@@ -51,7 +52,8 @@ bool ParseRoot(const CString& root, LPITEMIDLIST& list)
     }
     desktop->Release();
     if (FAILED(result)) {
-        Log().Error("CDirDialog::Browse cannot parse the root %s (0x%08lX)", (LPCTSTR)root, (unsigned long)result);
+        QV_LOG(Log(), LogLevelError, "CDirDialog::Browse cannot parse the root %s (0x%08lX)", (LPCTSTR)root,
+               (unsigned long)result);
         list = NULL;
         return false;
     }
@@ -101,7 +103,7 @@ BOOL CDirDialog::Browse(CWnd* owner)
     m_imageIndex = info.iImage;
     char path[MAX_PATH] = "";
     if (!SHGetPathFromIDList(lists.m_chosen, path)) {
-        Log().Error("CDirDialog::Browse the chosen folder %s has no file-system path", displayName);
+        QV_LOG(Log(), LogLevelError, "CDirDialog::Browse the chosen folder %s has no file-system path", displayName);
         return FALSE;
     }
     m_selectedFolder = path;

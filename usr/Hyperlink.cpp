@@ -4,6 +4,7 @@
 
 #include "foundation/ErrorText.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "platform/mfc/DC.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Resource.h"
@@ -112,7 +113,7 @@ void CHyperlink::LoadLinkCursor()
     const CString file = CString(root) + "\\winhlp32.exe";
     HMODULE module = LoadLibraryEx(file, NULL, LOAD_LIBRARY_AS_DATAFILE);
     if (!module) {
-        Log().Debug("CHyperlink::PreSubclassWindow no link cursor in %s", (LPCTSTR)file);
+        QV_LOG(Log(), LogLevelDebug, "CHyperlink::PreSubclassWindow no link cursor in %s", (LPCTSTR)file);
         return;
     }
     // The copy outlives the module it came from.
@@ -159,14 +160,15 @@ BOOL CHyperlink::Start(const CString& file, const CString& parameters, int show)
         code = reinterpret_cast<INT_PTR>(ShellExecute(m_hWnd, "open", file,
                                                       parameters.IsEmpty() ? NULL : (LPCTSTR)parameters, NULL, show));
     } else {
-        Log().Error("CHyperlink::Open refused %s %s: a quote inside an argument", (LPCTSTR)file, (LPCTSTR)parameters);
+        QV_LOG(Log(), LogLevelError, "CHyperlink::Open refused %s %s: a quote inside an argument", (LPCTSTR)file,
+               (LPCTSTR)parameters);
     }
     if (code > 32)
         return TRUE;
     const CString reason = GetShellExecuteErrorText(code);
     CString text;
     text.Format("Unable to start '%s' (%s)", (LPCTSTR)m_target, (LPCTSTR)reason);
-    Log().Error("CHyperlink::Open %s", (LPCTSTR)text);
+    QV_LOG(Log(), LogLevelError, "CHyperlink::Open %s", (LPCTSTR)text);
     Inform(text);
     return FALSE;
 }
@@ -174,7 +176,7 @@ BOOL CHyperlink::Start(const CString& file, const CString& parameters, int show)
 BOOL CHyperlink::CopyToClipboard(const CString& text)
 {
     if (!OpenClipboard(m_hWnd)) {
-        Log().Error("CHyperlink::Open OpenClipboard error %lu", (unsigned long)GetLastError());
+        QV_LOG(Log(), LogLevelError, "CHyperlink::Open OpenClipboard error %lu", (unsigned long)GetLastError());
         return FALSE;
     }
     EmptyClipboard();
@@ -190,7 +192,7 @@ BOOL CHyperlink::CopyToClipboard(const CString& text)
     }
     CloseClipboard();
     if (!copied)
-        Log().Error("CHyperlink::Open SetClipboardData error %lu", (unsigned long)GetLastError());
+        QV_LOG(Log(), LogLevelError, "CHyperlink::Open SetClipboardData error %lu", (unsigned long)GetLastError());
     return copied;
 }
 

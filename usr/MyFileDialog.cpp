@@ -4,6 +4,7 @@
 
 #include "foundation/ErrorText.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "platform/mfc/WinApp.h"
 
 namespace {
@@ -48,7 +49,7 @@ INT_PTR CMyFileDialog::DoModal()
     if (!chosen) {
         const DWORD error = CommDlgExtendedError();
         if (error != 0)
-            Log().Error("CMyFileDialog::DoModal %s", GetCommonDialogErrorText(error));
+            QV_LOG(Log(), LogLevelError, "CMyFileDialog::DoModal %s", GetCommonDialogErrorText(error));
     }
     return chosen;
 }

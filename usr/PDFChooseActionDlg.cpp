@@ -1,6 +1,7 @@
 #include "PDFChooseActionDlg.h"
 
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "messages/MessageText.h"
 #include "platform/mfc/DataExchange.h"
 
@@ -71,7 +72,8 @@ BOOL CPDFChooseActionDlg::OnInitDialog()
     }
     UpdateData(FALSE);
     UpdateControls();
-    Log().Debug("CPDFChooseActionDlg::OnInitDialog action:%d form:%d encrypt:%d", m_action, m_form, m_encrypt);
+    QV_LOG(Log(), LogLevelDebug, "CPDFChooseActionDlg::OnInitDialog action:%d form:%d encrypt:%d", m_action, m_form,
+           m_encrypt);
     return TRUE;
 }
 

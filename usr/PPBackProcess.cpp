@@ -7,6 +7,7 @@
 #include "WndTip.h"
 #include "foundation/ErrorText.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "messages/MessageIds.h"
 #include "network/LoopbackOwner.h"
 #include "network/SockError.h"
@@ -121,7 +122,7 @@ CPPBackProcess::~CPPBackProcess()
 BOOL CPPBackProcess::FailListener(const CString& error)
 {
     m_lastError = error;
-    Log().Error("%s", (LPCTSTR)error);
+    QV_LOG(Log(), LogLevelError, "%s", (LPCTSTR)error);
     if (m_listener != INVALID_SOCKET)
         closesocket(m_listener);
     m_listener = INVALID_SOCKET;
@@ -133,7 +134,7 @@ BOOL CPPBackProcess::CreateJobListener()
     const DWORD portNumber = CQuorvaneCommon::RegGetHKLMQuorvanePortMonUsrBase() + GetAgentSessionId();
     CString port;
     port.Format("%u", (unsigned)portNumber);
-    Log().Info("Creating listener on '%s:%s'...", kAddress, (LPCTSTR)port);
+    QV_LOG(Log(), LogLevelInfo, "Creating listener on '%s:%s'...", kAddress, (LPCTSTR)port);
     Log().Debug("Creating listening socket...");
     CString error;
     m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -141,19 +142,19 @@ BOOL CPPBackProcess::CreateJobListener()
         error.Format("Unable to create listening socket (%s)", (LPCTSTR)GetLastSockErrorText());
         return FailListener(error);
     }
-    Log().Debug("Server socket created (ID:%d)", (int)m_listener);
+    QV_LOG(Log(), LogLevelDebug, "Server socket created (ID:%d)", (int)m_listener);
     u_long nonBlocking = 1;
     if (ioctlsocket(m_listener, FIONBIO, &nonBlocking) != 0) {
         error.Format("Unable to set socket option FIONBIO (%s)", (LPCTSTR)GetLastSockErrorText());
         return FailListener(error);
     }
-    Log().Debug("Server socket option FIONBIO set (ID:%d)", (int)m_listener);
+    QV_LOG(Log(), LogLevelDebug, "Server socket option FIONBIO set (ID:%d)", (int)m_listener);
     if (WSAAsyncSelect(m_listener, m_hWnd, WM_QV_SOCKET_EVENT, FD_READ | FD_WRITE | FD_OOB | FD_ACCEPT | FD_CLOSE)
         != 0) {
         error.Format("Unable to set asynchrone select option (%s)", (LPCTSTR)GetLastSockErrorText());
         return FailListener(error);
     }
-    Log().Debug("Server socket option asynchrone select set (ID:%d)", (int)m_listener);
+    QV_LOG(Log(), LogLevelDebug, "Server socket option asynchrone select set (ID:%d)", (int)m_listener);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons((u_short)portNumber);
@@ -163,13 +164,13 @@ BOOL CPPBackProcess::CreateJobListener()
                      (LPCTSTR)GetLastSockErrorText());
         return FailListener(error);
     }
-    Log().Debug("Server socket bind to %s:%s", kAddress, (LPCTSTR)port);
+    QV_LOG(Log(), LogLevelDebug, "Server socket bind to %s:%s", kAddress, (LPCTSTR)port);
     if (listen(m_listener, 5) != 0) {
         error.Format("Unable to listen on %s:%s (%s)", kAddress, (LPCTSTR)port, (LPCTSTR)GetLastSockErrorText());
         return FailListener(error);
     }
-    Log().Debug("Socket '%d' in now listening.", (int)m_listener);
-    Log().Info("Now listening on '%s:%s'", kAddress, (LPCTSTR)port);
+    QV_LOG(Log(), LogLevelDebug, "Socket '%d' in now listening.", (int)m_listener);
+    QV_LOG(Log(), LogLevelInfo, "Now listening on '%s:%s'", kAddress, (LPCTSTR)port);
     return TRUE;
 }
 
@@ -178,7 +179,7 @@ void CPPBackProcess::OnSocketEvent(SOCKET socket, LPARAM lParam)
     const WORD event = WSAGETSELECTEVENT(lParam);
     const WORD error = WSAGETSELECTERROR(lParam);
     if (error != 0) {
-        Log().Error("Comm event error in id:%d (%s)", (int)socket, (LPCTSTR)GetSockErrorText(error));
+        QV_LOG(Log(), LogLevelError, "Comm event error in id:%d (%s)", (int)socket, (LPCTSTR)GetSockErrorText(error));
         CPrintDatasUSR* record = m_jobs.Find(socket);
         if (record)
             FailJob(record);
@@ -186,12 +187,14 @@ void CPPBackProcess::OnSocketEvent(SOCKET socket, LPARAM lParam)
             closesocket(socket);
         return;
     }
-    Log().Debug("Event %s (id:%08x)", EventName(event), (unsigned)event);
+    QV_LOG(Log(), LogLevelDebug, "Event %s (id:%08x)", EventName(event), (unsigned)event);
     switch (event) {
     case FD_ACCEPT: OnAccept(); break;
     case FD_READ: OnRead(socket); break;
     case FD_CLOSE: OnClose(socket); break;
-    case FD_WRITE: Log().Debug("FD_WRITE: ready to write socket id:%d", (int)socket); break;
+    case FD_WRITE:
+        QV_LOG(Log(), LogLevelDebug, "FD_WRITE: ready to write socket id:%d", (int)socket);
+        break;
     default: break;
     }
 }
@@ -202,17 +205,17 @@ void CPPBackProcess::OnAccept()
     Log().Info("Accepting a new connection on socket...");
     SOCKET accepted = accept(m_listener, nullptr, nullptr);
     if (accepted == INVALID_SOCKET) {
-        Log().Error("Error on accept (%s)", (LPCTSTR)GetLastSockErrorText());
+        QV_LOG(Log(), LogLevelError, "Error on accept (%s)", (LPCTSTR)GetLastSockErrorText());
         return;
     }
-    Log().Debug("Accept socket id:%d", (int)accepted);
+    QV_LOG(Log(), LogLevelDebug, "Accept socket id:%d", (int)accepted);
     // Any local process may connect to the port: what a job may ask for
     // depends on who sent it.
     CLoopbackOwner owners;
     TLoopbackOwner sender;
     if (!owners.FindPeer(accepted, sender)) {
-        Log().Error("Connection refused (socket id:%d): its sender is unknown (%s)", (int)accepted,
-                    (LPCTSTR)owners.GetLastErrorText());
+        QV_LOG(Log(), LogLevelError, "Connection refused (socket id:%d): its sender is unknown (%s)", (int)accepted,
+               (LPCTSTR)owners.GetLastErrorText());
         closesocket(accepted);
         return;
     }
@@ -227,8 +230,9 @@ void CPPBackProcess::OnRead(SOCKET socket)
 {
     CPrintDatasUSR* record = m_jobs.Find(socket);
     if (!record) {
-        Log().Warn("FD_READ: unable to retrieve associated print datas object for socket id:%d (maybe already ended)",
-                   (int)socket);
+        QV_LOG(Log(), LogLevelWarn,
+               "FD_READ: unable to retrieve associated print datas object for socket id:%d (maybe already ended)",
+               (int)socket);
         m_jobs.Dump();
         closesocket(socket);
         return;
@@ -239,16 +243,16 @@ void CPPBackProcess::OnRead(SOCKET socket)
         return;
     if (received < 0) {
         if (record->HeaderReceived)
-            Log().Error("FD_READ: '%s' socket read error %s", (LPCTSTR)record->spoolFileName,
-                        (LPCTSTR)GetLastSockErrorText());
+            QV_LOG(Log(), LogLevelError, "FD_READ: '%s' socket read error %s", (LPCTSTR)record->spoolFileName,
+                   (LPCTSTR)GetLastSockErrorText());
         else
-            Log().Error("FD_READ: socket read error %s", (LPCTSTR)GetLastSockErrorText());
+            QV_LOG(Log(), LogLevelError, "FD_READ: socket read error %s", (LPCTSTR)GetLastSockErrorText());
         FailJob(record);
         return;
     }
     if (!TakeBytes(socket, record, buffer, received))
         return;
-    Log().Debug("FD_READ: Communication :%d bytes read (id:%d)", received, (int)socket);
+    QV_LOG(Log(), LogLevelDebug, "FD_READ: Communication :%d bytes read (id:%d)", received, (int)socket);
 }
 
 BOOL CPPBackProcess::TakeBytes(SOCKET socket, CPrintDatasUSR* record, const BYTE* bytes, int count)
@@ -275,29 +279,29 @@ CString CPPBackProcess::GetSpoolerAccount()
     if (const DWORD spooler = SpoolerProcessId()) {
         if (QvProcessAccountName(spooler, &account))
             return account.c_str();
-        Log().Error("Unable to get the account of the spooler's process %u (%s)", (unsigned)spooler,
-                    ::GetLastErrorText());
+        QV_LOG(Log(), LogLevelError, "Unable to get the account of the spooler's process %u (%s)", (unsigned)spooler,
+               ::GetLastErrorText());
         return CString();
     }
     // The spooler linked into a process of its own runs as the machine's
     // services do: as the host user, whichever user that process plays.
     if (QvProcessHostAccountName(GetCurrentProcessId(), &account))
         return account.c_str();
-    Log().Error("Unable to get the account of the machine's services (%s)", ::GetLastErrorText());
+    QV_LOG(Log(), LogLevelError, "Unable to get the account of the machine's services (%s)", ::GetLastErrorText());
     return CString();
 }
 
 BOOL CPPBackProcess::StartJob(CPrintDatasUSR& record)
 {
     if (!record.DecodeHeader()) {
-        Log().Error("FD_READ: invalid header on socket id:%d (%s)", (int)record.socketId,
-                    (LPCTSTR)record.GetLastErrorText());
+        QV_LOG(Log(), LogLevelError, "FD_READ: invalid header on socket id:%d (%s)", (int)record.socketId,
+               (LPCTSTR)record.GetLastErrorText());
         return FALSE;
     }
     const BOOL request = record.Header.PortType == USR_REQUEST_CLOSE || record.Header.PortType == USR_REQUEST_SENDTO;
     if (request && (m_ownAccount.IsEmpty() || record.senderAccount != m_ownAccount)) {
-        Log().Warn("Request %u refused: sent by user '%s', not by '%s'", (unsigned)record.Header.PortType,
-                   (LPCTSTR)record.senderAccount, (LPCTSTR)m_ownAccount);
+        QV_LOG(Log(), LogLevelWarn, "Request %u refused: sent by user '%s', not by '%s'",
+               (unsigned)record.Header.PortType, (LPCTSTR)record.senderAccount, (LPCTSTR)m_ownAccount);
         return FALSE;
     }
     if (!request) {
@@ -305,8 +309,8 @@ BOOL CPPBackProcess::StartJob(CPrintDatasUSR& record)
         // would have its data printed as this user's.
         const CString spooler = GetSpoolerAccount();
         if (spooler.IsEmpty() || record.senderAccount != spooler) {
-            Log().Warn("Print job '%s' refused: sent by user '%s', not by the spooler's account '%s'",
-                       record.Header.DocName, (LPCTSTR)record.senderAccount, (LPCTSTR)spooler);
+            QV_LOG(Log(), LogLevelWarn, "Print job '%s' refused: sent by user '%s', not by the spooler's account '%s'",
+                   record.Header.DocName, (LPCTSTR)record.senderAccount, (LPCTSTR)spooler);
             return FALSE;
         }
     }
@@ -321,7 +325,8 @@ BOOL CPPBackProcess::StartJob(CPrintDatasUSR& record)
     if (record.Header.PortType == USR_REQUEST_SENDTO) {
         CString refusal;
         if (!IsReadablePdfFile(record.Header.DocName, refusal)) {
-            Log().Warn("SendTo file request refused (PDFFile:%s): %s", record.Header.DocName, (LPCTSTR)refusal);
+            QV_LOG(Log(), LogLevelWarn, "SendTo file request refused (PDFFile:%s): %s", record.Header.DocName,
+                   (LPCTSTR)refusal);
             return FALSE;
         }
         ReportText(ALERT_NONE, REPORT_INFO, "SendTo file request received (PDFFile:%s).", record.Header.DocName);
@@ -338,22 +343,23 @@ BOOL CPPBackProcess::StartJob(CPrintDatasUSR& record)
                       (LPCTSTR)record.GetLastErrorText());
         return FALSE;
     }
-    Log().Debug("file %s created", (LPCTSTR)path);
+    QV_LOG(Log(), LogLevelDebug, "file %s created", (LPCTSTR)path);
     return TRUE;
 }
 
 void CPPBackProcess::OnClose(SOCKET socket)
 {
-    Log().Debug("FD_CLOSE: Closing socket id:%d", (int)socket);
-    Log().Info("Closing connection (socket id:%d)", (int)socket);
+    QV_LOG(Log(), LogLevelDebug, "FD_CLOSE: Closing socket id:%d", (int)socket);
+    QV_LOG(Log(), LogLevelInfo, "Closing connection (socket id:%d)", (int)socket);
     CPrintDatasUSR* record = m_jobs.Find(socket);
     if (!record) {
-        Log().Error("FD_CLOSE: unable to retrieve associated print datas object for socket id:%d", (int)socket);
+        QV_LOG(Log(), LogLevelError, "FD_CLOSE: unable to retrieve associated print datas object for socket id:%d",
+               (int)socket);
         m_jobs.Dump();
         closesocket(socket);
         return;
     }
-    Log().Debug("Checking if no more datas are available for id:%d...", (int)socket);
+    QV_LOG(Log(), LogLevelDebug, "Checking if no more datas are available for id:%d...", (int)socket);
     // The close may come before the last data were read: the connection is
     // read to its end, header bytes included.
     BYTE buffer[kDataPiece];
@@ -363,23 +369,24 @@ void CPPBackProcess::OnClose(SOCKET socket)
             break;
         if (received < 0) {
             if (WSAGetLastError() != WSAEWOULDBLOCK)
-                Log().Error("FD_CLOSE: socket read error %s", (LPCTSTR)GetLastSockErrorText());
+                QV_LOG(Log(), LogLevelError, "FD_CLOSE: socket read error %s", (LPCTSTR)GetLastSockErrorText());
             break;
         }
         if (!TakeBytes(socket, record, buffer, received))
             return;
     }
     if (!record->HeaderReceived && record->HeaderBytes() > 0) {
-        Log().Error("FD_CLOSE: header cut off after %d bytes (id:%d)", (int)record->HeaderBytes(), (int)socket);
+        QV_LOG(Log(), LogLevelError, "FD_CLOSE: header cut off after %d bytes (id:%d)", (int)record->HeaderBytes(),
+               (int)socket);
         FailJob(record);
         return;
     }
     closesocket(socket);
     record->socketId = INVALID_SOCKET;
     record->CloseSpoolFile();
-    Log().Info("Bytes written to '%s' (DocName:%s): %u. Now ready for printing.", (LPCTSTR)record->spoolFileName,
-               record->Header.DocName, (unsigned)record->TotalBytes);
-    Log().Debug("Print datas objects count:%d", m_jobs.GetCount());
+    QV_LOG(Log(), LogLevelInfo, "Bytes written to '%s' (DocName:%s): %u. Now ready for printing.",
+           (LPCTSTR)record->spoolFileName, record->Header.DocName, (unsigned)record->TotalBytes);
+    QV_LOG(Log(), LogLevelDebug, "Print datas objects count:%d", m_jobs.GetCount());
     record->Ready = 1;
 }
 

@@ -15,6 +15,7 @@
 #include "foundation/ShellLink.h"
 #include "foundation/SystemInfo.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "messages/MessageText.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/ui/Dialog.h"
@@ -87,7 +88,8 @@ LRESULT CPPBackProcess::PostInitTasks()
         CString greeting;
         greeting.Format("Quorvane client connected to server : %s", (LPCTSTR)GetComputerNameString());
         if (!m_channel.WriteClientLog(kGreetingLogLevel, greeting))
-            Log().Warn("Unable to send a message to client (%s)", (LPCTSTR)m_channel.GetLastErrorText());
+            QV_LOG(Log(), LogLevelWarn, "Unable to send a message to client (%s)",
+                   (LPCTSTR)m_channel.GetLastErrorText());
         // An old client answers on the fallback channel and knows its work
         // directory by the old name.
         if (m_channel.GetChannelName() != "QORPRT")
@@ -112,8 +114,8 @@ LRESULT CPPBackProcess::PostInitTasks()
     BOOL creationStarted = FALSE;
     CreateLinuxClientPrinters(alertUsers, printersCreated);
     CreateUserPrinters(creationStarted, alertUsers, printersCreated, portsCreated);
-    Log().Info("Printers created: '%s'", (LPCTSTR)printersCreated);
-    Log().Info("Ports created: '%s'", (LPCTSTR)portsCreated);
+    QV_LOG(Log(), LogLevelInfo, "Printers created: '%s'", (LPCTSTR)printersCreated);
+    QV_LOG(Log(), LogLevelInfo, "Ports created: '%s'", (LPCTSTR)portsCreated);
 
     HideWaitingMessage();
 
@@ -136,37 +138,38 @@ LRESULT CPPBackProcess::PostInitTasks()
                 }
             }
             const CString chosen = printers[choice.m_chosenIndex].PrinterName;
-            Log().Info("Default printer choosen: '%s'", (LPCTSTR)chosen);
+            QV_LOG(Log(), LogLevelInfo, "Default printer choosen: '%s'", (LPCTSTR)chosen);
             const CString remembered = NormalizeDefaultPrinterName(chosen, 1);
-            Log().Info("USR Default system printer name to register: '%s'", (LPCTSTR)remembered);
+            QV_LOG(Log(), LogLevelInfo, "USR Default system printer name to register: '%s'", (LPCTSTR)remembered);
             RegSetHKCUQuorvaneUSRDefaultSystemPrinterName(remembered);
-            Log().Info("Current default printer: '%s'", (LPCTSTR)GetDefaultPrinterName());
-            Log().Info("Setting default printer: '%s'...", (LPCTSTR)chosen);
+            QV_LOG(Log(), LogLevelInfo, "Current default printer: '%s'", (LPCTSTR)GetDefaultPrinterName());
+            QV_LOG(Log(), LogLevelInfo, "Setting default printer: '%s'...", (LPCTSTR)chosen);
             if (!SetDefaultPrinterA(chosen))
-                Log().Error("Unable to set default printer '%s' (%s)", (LPCTSTR)chosen, ::GetLastErrorText());
+                QV_LOG(Log(), LogLevelError, "Unable to set default printer '%s' (%s)", (LPCTSTR)chosen,
+                       ::GetLastErrorText());
             ReportText(ALERT_NONE, REPORT_INFO, "New default printer: '%s'", (LPCTSTR)GetDefaultPrinterName());
         }
     } else if (SessionValueQuorvaneUSRDefaultPrinter()) {
         Log().Info("'Default printer' option is checked in 'ADM' options.");
-        Log().Info("Current default printer: '%s'", (LPCTSTR)GetDefaultPrinterName());
+        QV_LOG(Log(), LogLevelInfo, "Current default printer: '%s'", (LPCTSTR)GetDefaultPrinterName());
         CString name = SessionValueQuorvaneUSRDefaultPrinterName();
         if (name == kSystemPrinterMark) {
             name = NormalizeDefaultPrinterName(RegGetHKCUQuorvaneUSRDefaultSystemPrinterName(), 0);
-            Log().Debug("Default printer restored from USR/HKCU : '%s'", (LPCTSTR)name);
+            QV_LOG(Log(), LogLevelDebug, "Default printer restored from USR/HKCU : '%s'", (LPCTSTR)name);
         }
         if (!name.IsEmpty()) {
             ReportMessage(ALERT_NONE, REPORT_INFO, MSG_USR_SETTING_DEFAULT_PRINTER, (LPCTSTR)name);
             SetDefaultPrinterA(name);
             const CString current = GetDefaultPrinterName();
             if (current != name)
-                Log().Warn("Default printer '%s' not properly set", (LPCTSTR)name);
+                QV_LOG(Log(), LogLevelWarn, "Default printer '%s' not properly set", (LPCTSTR)name);
             ReportText(ALERT_NONE, REPORT_INFO, "New default printer: '%s'", (LPCTSTR)current);
         }
     }
 
     FillDefaultPrinters();
-    Log().Info("All printers are '%s'", (LPCTSTR)FormatLocalPrintersList(TRUE, ','));
-    Log().Info("Finally, my default printer is '%s'", (LPCTSTR)GetDefaultPrinterName());
+    QV_LOG(Log(), LogLevelInfo, "All printers are '%s'", (LPCTSTR)FormatLocalPrintersList(TRUE, ','));
+    QV_LOG(Log(), LogLevelInfo, "Finally, my default printer is '%s'", (LPCTSTR)GetDefaultPrinterName());
     return 0;
 }
 
@@ -196,13 +199,14 @@ void CPPBackProcess::CreateSendToLink()
     const CString linkPath = GetSendToLinkPath();
     CString program;
     program.Format("%s\\%s", (LPCTSTR)GetModuleDirectory(), "QuorvaneSendTo.exe");
-    Log().Debug("LinkPath:'%s', ProgramToLaunch:'%s'", (LPCTSTR)linkPath, (LPCTSTR)program);
+    QV_LOG(Log(), LogLevelDebug, "LinkPath:'%s', ProgramToLaunch:'%s'", (LPCTSTR)linkPath, (LPCTSTR)program);
     CShellLink link;
     if (link.Create(linkPath) && link.SetProperties(program, "", "-printpdf", "", "", 0, SW_SHOWNORMAL) &&
         link.Save())
-        Log().Info("'Send to' link '%s' successfully created.", (LPCTSTR)linkPath);
+        QV_LOG(Log(), LogLevelInfo, "'Send to' link '%s' successfully created.", (LPCTSTR)linkPath);
     else
-        Log().Error("Unable to create 'Send to' link '%s' (%s)", (LPCTSTR)linkPath, ::GetLastErrorText());
+        QV_LOG(Log(), LogLevelError, "Unable to create 'Send to' link '%s' (%s)", (LPCTSTR)linkPath,
+               ::GetLastErrorText());
 }
 
 void CPPBackProcess::RemoveSendToLink()

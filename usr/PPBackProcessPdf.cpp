@@ -12,6 +12,7 @@
 #include "foundation/PathUtil.h"
 #include "foundation/ShellLink.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "messages/MessageText.h"
 #include "network/MapiMail.h"
 #include "platform/ui/MessageBox.h"
@@ -56,7 +57,7 @@ CString ExpandDefaultSaveDirectory()
         directory = GetSpecialFolder(CSIDL_DESKTOPDIRECTORY);
     else
         directory = ExpandEnvironmentVars(setting);
-    Log().Info("Default directory for saving file: '%s' [%s]", (LPCTSTR)setting, (LPCTSTR)directory);
+    QV_LOG(Log(), LogLevelInfo, "Default directory for saving file: '%s' [%s]", (LPCTSTR)setting, (LPCTSTR)directory);
     return directory;
 }
 
@@ -73,15 +74,15 @@ BOOL SavePdf(CPPBackProcess& page, const CString& pdfPath, const CString& target
     page.ReportText(ALERT_NONE, REPORT_INFO, "Saving file '%s' to '%s'...", (LPCTSTR)pdfPath, (LPCTSTR)target);
     if (CopyFileA(pdfPath, target, FALSE)) {
         if (chosen)
-            Log().Info("file '%s' saved successfully.", (LPCTSTR)target);
+            QV_LOG(Log(), LogLevelInfo, "file '%s' saved successfully.", (LPCTSTR)target);
         else
-            Log().Info("File '%s' saved successfully.", (LPCTSTR)target);
+            QV_LOG(Log(), LogLevelInfo, "File '%s' saved successfully.", (LPCTSTR)target);
         return TRUE;
     }
     const DWORD error = GetLastError();
     const CString text = FormatPlainMessageText(page.GetLanguage(), MSG_USR_UNABLE_COPY_FILE, (LPCTSTR)pdfPath,
                                                 (LPCTSTR)target, GetSystemErrorText(error));
-    Log().Error("%s", (LPCTSTR)text);
+    QV_LOG(Log(), LogLevelError, "%s", (LPCTSTR)text);
     ShowError(page, text);
     return FALSE;
 }
@@ -104,11 +105,11 @@ void MailPdf(const CString& pdfPath)
     if (!mail.Init(&error)) {
         if (error.IsEmpty())
             error = GetLastErrorText();
-        Log().Error("unable to initialize MAPI interface (%s)", (LPCTSTR)error);
+        QV_LOG(Log(), LogLevelError, "unable to initialize MAPI interface (%s)", (LPCTSTR)error);
         return;
     }
     if (!mail.AddAttachment(pdfPath)) {
-        Log().Error("unable to attach PDF file (%s)", GetLastErrorText());
+        QV_LOG(Log(), LogLevelError, "unable to attach PDF file (%s)", GetLastErrorText());
         return;
     }
     const CString fileName = GetPathPart(pdfPath, PathPartFileName);
@@ -117,7 +118,7 @@ void MailPdf(const CString& pdfPath)
     CString text;
     text.Format("Please find attached file '%s'.", (LPCTSTR)fileName);
     if (!mail.SendMail(subject, text, &error, TRUE))
-        Log().Error("unable to send MAPI message (%s)", (LPCTSTR)error);
+        QV_LOG(Log(), LogLevelError, "unable to send MAPI message (%s)", (LPCTSTR)error);
 }
 
 // Whether the PDF was saved.
@@ -126,7 +127,7 @@ BOOL SavePdfAs(CPPBackProcess& page, const CString& pdfPath, CString& lastSaveDi
     if (lastSaveDirectory.IsEmpty())
         lastSaveDirectory = ExpandDefaultSaveDirectory();
     const CString proposed = MakeFilePath(lastSaveDirectory, GetPathPart(pdfPath, PathPartFileName));
-    Log().Debug("Displaying 'choose file' dialog box with default file to '%s'...", (LPCTSTR)proposed);
+    QV_LOG(Log(), LogLevelDebug, "Displaying 'choose file' dialog box with default file to '%s'...", (LPCTSTR)proposed);
     CMyFileDialog dialog(&page, FALSE, kPdfFilter, "*.pdf", proposed, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
     if (!dialog.DoModal())
         return FALSE;
@@ -150,13 +151,15 @@ CString ReadPdfPassword()
 void StoreChoice(const CPDFChooseActionDlg& dialog)
 {
     if (!RegSetHKCUQuorvaneUSRPdfAction(dialog.m_action) || !RegSetHKCUQuorvaneUSRPDFEncrypt(dialog.m_encrypt))
-        Log().Error("CPPBackProcess::DoPDFAction unable to store the PDF action (%s)", GetLastErrorText());
+        QV_LOG(Log(), LogLevelError, "CPPBackProcess::DoPDFAction unable to store the PDF action (%s)",
+               GetLastErrorText());
     // The password is a secret: stored enciphered or not at all.
     CString enciphered;
     if (!EncryptToHexText(dialog.m_password, enciphered))
         Log().Error("CPPBackProcess::DoPDFAction the PDF password cannot be enciphered; it is not stored");
     else if (!RegSetHKCUQuorvaneUSRPDFPassword(enciphered))
-        Log().Error("CPPBackProcess::DoPDFAction unable to store the PDF password (%s)", GetLastErrorText());
+        QV_LOG(Log(), LogLevelError, "CPPBackProcess::DoPDFAction unable to store the PDF password (%s)",
+               GetLastErrorText());
 }
 
 } // namespace
@@ -198,12 +201,13 @@ void CPPBackProcess::DoPDFAction(LPCTSTR filePath, int form, LPCTSTR spoolPath, 
     ReportMessage(ALERT_NONE, REPORT_INFO, MSG_USR_CHOOSE_PDF_ACTION_SERVER);
     const INT_PTR answer = dialog.DoModal();
     if (answer == -1)
-        Log().Error("CPPBackProcess::DoPDFAction the PDF action dialog cannot be shown (%s)", ::GetLastErrorText());
+        QV_LOG(Log(), LogLevelError, "CPPBackProcess::DoPDFAction the PDF action dialog cannot be shown (%s)",
+               ::GetLastErrorText());
     if (answer != IDOK)
         return;
 
     StoreChoice(dialog);
-    Log().Info("Action choosen: '%s'", GetPDFActionName(dialog.m_action));
+    QV_LOG(Log(), LogLevelInfo, "Action choosen: '%s'", GetPDFActionName(dialog.m_action));
 
     if (convert) {
         const CString password = dialog.m_encrypt ? dialog.m_password : CString();

@@ -18,6 +18,7 @@
 #include "foundation/JSon.h"
 #include "foundation/StringSplitter.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "messages/MessageText.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/ui/MessageBox.h"
@@ -124,7 +125,7 @@ public:
         m_default = RegGetHKLMQuorvaneMonDefaultPrinterDriverName();
         CString error;
         if (!ReadDriverMapping(m_mapping, error))
-            Log().Error("Unable to read the driver mapping (%s)", (LPCTSTR)error);
+            QV_LOG(Log(), LogLevelError, "Unable to read the driver mapping (%s)", (LPCTSTR)error);
     }
 
     CString Map(const CString& printer, const CString& driver) const
@@ -132,8 +133,8 @@ public:
         for (INT_PTR i = 0; i < m_mapping.GetSize(); ++i)
             if (!driver.IsEmpty() && m_mapping[i].Name.CompareNoCase(driver) == 0)
                 return m_mapping[i].Value;
-        Log().Warn("Driver '%s' of printer '%s' is not in the driver mapping: '%s' used instead",
-                   (LPCTSTR)Printable(driver), (LPCTSTR)Printable(printer), (LPCTSTR)m_default);
+        QV_LOG(Log(), LogLevelWarn, "Driver '%s' of printer '%s' is not in the driver mapping: '%s' used instead",
+               (LPCTSTR)Printable(driver), (LPCTSTR)Printable(printer), (LPCTSTR)m_default);
         return m_default;
     }
 
@@ -165,7 +166,7 @@ CString AccountDomain(const CString& user)
     DWORD domainLength = sizeof(domain);
     SID_NAME_USE use;
     if (!LookupAccountNameA(NULL, user, sid, &sidLength, domain, &domainLength, &use)) {
-        Log().Error("Unable to get the domain of '%s' (%s)", (LPCTSTR)user, ::GetLastErrorText());
+        QV_LOG(Log(), LogLevelError, "Unable to get the domain of '%s' (%s)", (LPCTSTR)user, ::GetLastErrorText());
         return CString();
     }
     return domain;
@@ -185,7 +186,8 @@ BOOL ConnectLocalService(CPPBackProcess& engine, CPrintSvcClient& client, BOOL s
 {
     CString host, port;
     GetLocalSvcListenAddress(&Log(), host, port);
-    Log().Debug("Socket 'Wait receive TimeOut' value: %d", RegGetHKLMQuorvaneUSRSocketWaitRecvTimeOut());
+    QV_LOG(Log(), LogLevelDebug, "Socket 'Wait receive TimeOut' value: %d",
+           RegGetHKLMQuorvaneUSRSocketWaitRecvTimeOut());
     engine.ReportMessage(ALERT_NONE, REPORT_DEBUG, MSG_USR_CONNECTING_LOCAL_QUORVANESVC_SERVER, (LPCTSTR)host,
                          (LPCTSTR)port);
     if (CPPBackProcess::ConnectService(client, host, port))
@@ -326,7 +328,7 @@ BOOL LoadPrinterFilters(CStringArray& exclusionFilters, CStringArray& inclusionF
     const CString setting = SessionValueQuorvaneUSRExcludedPrinterFilters();
     if (setting.IsEmpty())
         return FALSE;
-    Log().Info("PrinterFilters : '%s'", (LPCTSTR)setting);
+    QV_LOG(Log(), LogLevelInfo, "PrinterFilters : '%s'", (LPCTSTR)setting);
     const CStringSplitter filters(setting, ',');
     for (INT_PTR i = 0; i < filters.GetSize(); ++i) {
         const CString filter = filters.GetAt(i);
@@ -334,10 +336,10 @@ BOOL LoadPrinterFilters(CStringArray& exclusionFilters, CStringArray& inclusionF
             continue;
         if (filter[0] == '+') {
             inclusionFilters.Add(filter.Mid(1));
-            Log().Info(" Inclusion filter : '%s'", (LPCTSTR)filter.Mid(1));
+            QV_LOG(Log(), LogLevelInfo, " Inclusion filter : '%s'", (LPCTSTR)filter.Mid(1));
         } else {
             exclusionFilters.Add(filter);
-            Log().Info(" Exclusion filter : '%s'", (LPCTSTR)filter);
+            QV_LOG(Log(), LogLevelInfo, " Exclusion filter : '%s'", (LPCTSTR)filter);
         }
     }
     return exclusionFilters.GetSize() > 0 || inclusionFilters.GetSize() > 0;
@@ -357,7 +359,7 @@ BOOL GetUserPrintersFromServers(CPPBackProcess* engine, TQuorvaneSServerArray& s
     for (INT_PTR entry = 0; entry < servers.GetSize(); ++entry) {
         const TQuorvaneSServer& server = servers[entry];
         if (server.Servers.Left(1) == "-") {
-            Log().Warn("Skipping '%s' as it has been deactivated.", (LPCTSTR)server.Servers);
+            QV_LOG(Log(), LogLevelWarn, "Skipping '%s' as it has been deactivated.", (LPCTSTR)server.Servers);
             continue;
         }
         CStringArray addresses;
@@ -385,8 +387,9 @@ BOOL GetUserPrintersFromServers(CPPBackProcess* engine, TQuorvaneSServerArray& s
                 if (clientHost) {
                     if (!engine->GetChannel().GetClientAddress(host, CurrentSessionId))
                         host.Empty();
-                    Log().Info("Client host has been specified as print server. IP address for client host is : %s.",
-                               (LPCTSTR)host);
+                    QV_LOG(Log(), LogLevelInfo,
+                           "Client host has been specified as print server. IP address for client host is : %s.",
+                           (LPCTSTR)host);
                 }
                 serverName = host;
                 if (port != kDefaultServicePort)
@@ -403,29 +406,33 @@ BOOL GetUserPrintersFromServers(CPPBackProcess* engine, TQuorvaneSServerArray& s
                     continue;
                 if (discovery.Inclusion.GetSize() > 0) {
                     if (!MatchPrinterFilters(discovery.Inclusion, printer.PrinterName, TRUE)) {
-                        Log().Info("  - printer '%s' has not been included for creation (filter doesn't match), "
-                                   "skipping...",
-                                   (LPCTSTR)printer.PrinterName);
+                        QV_LOG(Log(), LogLevelInfo,
+                               "  - printer '%s' has not been included for creation (filter doesn't match), "
+                               "skipping...",
+                               (LPCTSTR)printer.PrinterName);
                         continue;
                     }
                 } else if (discovery.Exclusion.GetSize() > 0
                            && MatchPrinterFilters(discovery.Exclusion, printer.PrinterName, TRUE)) {
-                    Log().Info("  - printer '%s' has been excluded for creation (filter matches), skipping...",
-                               (LPCTSTR)printer.PrinterName);
+                    QV_LOG(Log(), LogLevelInfo,
+                           "  - printer '%s' has been excluded for creation (filter matches), skipping...",
+                           (LPCTSTR)printer.PrinterName);
                     continue;
                 }
                 printer.ServerHost = serverName;
                 printer.ServerLabel = server.Label;
                 if ((!channel && !clientHost) || !discovery.DefaultClientPrinterOnly || printer.IsDefault) {
                     printers.Add(printer);
-                    Log().Info("  + printer '%s'@'%s' should be created (Driver:'%s', DefaultPrinter:%u, "
-                               "DirectPrinting:%u)...",
-                               (LPCTSTR)printer.PrinterName, (LPCTSTR)serverName, (LPCTSTR)printer.DriverName,
-                               (unsigned)printer.IsDefault, (unsigned)printer.DirectPrinting);
+                    QV_LOG(Log(), LogLevelInfo,
+                           "  + printer '%s'@'%s' should be created (Driver:'%s', DefaultPrinter:%u, "
+                           "DirectPrinting:%u)...",
+                           (LPCTSTR)printer.PrinterName, (LPCTSTR)serverName, (LPCTSTR)printer.DriverName,
+                           (unsigned)printer.IsDefault, (unsigned)printer.DirectPrinting);
                 } else {
-                    Log().Info("  - printer '%s' has been excluded for creation (Default client's printer only), "
-                               "skipping...",
-                               (LPCTSTR)printer.PrinterName);
+                    QV_LOG(Log(), LogLevelInfo,
+                           "  - printer '%s' has been excluded for creation (Default client's printer only), "
+                           "skipping...",
+                           (LPCTSTR)printer.PrinterName);
                 }
             }
             if (received.GetSize() > 0)
@@ -447,7 +454,7 @@ BOOL CPPBackProcess::CreateUserPrinters(BOOL& creationStarted, BOOL alertUsers, 
     }
     const DWORD clientAddress = ntohl(address);
     const CString clientAddressText = DottedAddress(clientAddress);
-    Log().Info("Client's IP address: %s", (LPCTSTR)clientAddressText);
+    QV_LOG(Log(), LogLevelInfo, "Client's IP address: %s", (LPCTSTR)clientAddressText);
 
     const CString serverList = SessionValueQuorvaneUSRQuorvaneServers();
     if (serverList.IsEmpty()) {
@@ -463,19 +470,19 @@ BOOL CPPBackProcess::CreateUserPrinters(BOOL& creationStarted, BOOL alertUsers, 
         const CString text = entries.GetAt(i);
         if (text.IsEmpty())
             continue;
-        Log().Debug("QuorvaneS Server: %s", (LPCTSTR)text);
+        QV_LOG(Log(), LogLevelDebug, "QuorvaneS Server: %s", (LPCTSTR)text);
         const CStringSplitter parts(text, '!');
         TQuorvaneSServer server;
         server.Servers = parts.GetAt(0);
         server.Label = parts.GetSize() > 1 ? parts.GetAt(1) : server.Servers;
         if (server.Servers.Left(1) == "-") {
-            Log().Warn("Skipping '%s' as it has been deactivated.", (LPCTSTR)server.Servers);
+            QV_LOG(Log(), LogLevelWarn, "Skipping '%s' as it has been deactivated.", (LPCTSTR)server.Servers);
             continue;
         }
         const CQuorvaneSEntries::TQuorvaneSEntry* site = sites.Find(server.Label);
         if (site && !IsSameSubnet(clientAddress, site->Address, site->Mask)) {
-            Log().Info("Client address '%s' doesn't belong to '%s' subnet, skipping...", (LPCTSTR)clientAddressText,
-                       (LPCTSTR)server.Label);
+            QV_LOG(Log(), LogLevelInfo, "Client address '%s' doesn't belong to '%s' subnet, skipping...",
+                   (LPCTSTR)clientAddressText, (LPCTSTR)server.Label);
             continue;
         }
         servers.Add(server);
@@ -487,7 +494,7 @@ BOOL CPPBackProcess::CreateUserPrinters(BOOL& creationStarted, BOOL alertUsers, 
         CQuorvaneSServersChoiceDlg choice(&servers, (short)GetLanguage(), this);
         if (choice.DoModal() == IDOK && choice.m_chosenIndex >= 0 && choice.m_chosenIndex < servers.GetSize()) {
             const CString chosen = servers[choice.m_chosenIndex].Servers;
-            Log().Info("QuorvaneS server choosen: %s", (LPCTSTR)chosen);
+            QV_LOG(Log(), LogLevelInfo, "QuorvaneS server choosen: %s", (LPCTSTR)chosen);
             for (INT_PTR i = servers.GetUpperBound(); i >= 0; --i)
                 if (servers[i].Servers != chosen)
                     servers.RemoveAt(i);
@@ -496,7 +503,7 @@ BOOL CPPBackProcess::CreateUserPrinters(BOOL& creationStarted, BOOL alertUsers, 
 
     CString serversUsed;
     GetUserPrintersFromServers(this, servers, m_userPrinters, serversUsed, alertUsers);
-    Log().Debug("Total QuorvaneS printers:%d", (int)m_userPrinters.GetSize());
+    QV_LOG(Log(), LogLevelDebug, "Total QuorvaneS printers:%d", (int)m_userPrinters.GetSize());
 
     if (IsUserAnAdmin() && SessionValueQuorvaneUSRNoAutoCreationForLocalAdmins()) {
         Log().Info("Printers won't be autocreated as I'm an admin and flag is set.");
@@ -524,14 +531,15 @@ BOOL CPPBackProcess::CreateUserPrinters(BOOL& creationStarted, BOOL alertUsers, 
             serverPort.Empty();
         previousServer = printer.ServerHost;
         const BOOL direct = printer.DirectPrinting || forceDirect;
-        Log().Debug("Trying to create Quorvane printer '%s' (ServerName:'%s', Orig. driver:'%s', DirectPrinting:%u, "
-                    "DefaultPrinter:%u)...",
-                    (LPCTSTR)printer.PrinterName, (LPCTSTR)printer.ServerHost, (LPCTSTR)printer.DriverName,
-                    (unsigned)direct, (unsigned)printer.IsDefault);
+        QV_LOG(Log(), LogLevelDebug,
+               "Trying to create Quorvane printer '%s' (ServerName:'%s', Orig. driver:'%s', DirectPrinting:%u, "
+               "DefaultPrinter:%u)...",
+               (LPCTSTR)printer.PrinterName, (LPCTSTR)printer.ServerHost, (LPCTSTR)printer.DriverName, (unsigned)direct,
+               (unsigned)printer.IsDefault);
         CString driver = printer.DriverName;
         if (!direct) {
             driver = RegGetHKLMQuorvaneMonDefaultPrinterDriverName();
-            Log().Debug("DirectPrinting not set, using default Driver '%s'.", (LPCTSTR)driver);
+            QV_LOG(Log(), LogLevelDebug, "DirectPrinting not set, using default Driver '%s'.", (LPCTSTR)driver);
         }
         const PortType type =
             printer.ServerHost == kClientChannelServer ? PortTypeQuorvaneChannel : PortTypeQuorvaneD;
@@ -539,7 +547,8 @@ BOOL CPPBackProcess::CreateUserPrinters(BOOL& creationStarted, BOOL alertUsers, 
         if (!CreatePrinterOnLocalService(clientName, printer.ServerHost, printer.PrinterName, driver, direct,
                                          serverPort, type, alertUsers, portUsed, createdName))
             continue;
-        Log().Info("  Printer '%s' successfully created (Port name:%s).", (LPCTSTR)createdName, (LPCTSTR)portUsed);
+        QV_LOG(Log(), LogLevelInfo, "  Printer '%s' successfully created (Port name:%s).", (LPCTSTR)createdName,
+               (LPCTSTR)portUsed);
         serverPort = portUsed;
         if (!IsInList(portsList, portUsed))
             AppendToList(portsList, portUsed);
@@ -547,14 +556,15 @@ BOOL CPPBackProcess::CreateUserPrinters(BOOL& creationStarted, BOOL alertUsers, 
             AppendToList(portsCreated, portUsed);
         AppendToList(printersCreated, createdName);
         if (clientDefaultAsDefault && printer.IsDefault) {
-            Log().Info("Trying to set '%s' as default printer...", (LPCTSTR)createdName);
+            QV_LOG(Log(), LogLevelInfo, "Trying to set '%s' as default printer...", (LPCTSTR)createdName);
             SetDefaultPrinterA(createdName);
             if (GetCurrentDefaultPrinter() != createdName)
-                Log().Error("'%s' printer was not properly set as default printer", (LPCTSTR)createdName);
+                QV_LOG(Log(), LogLevelError, "'%s' printer was not properly set as default printer",
+                       (LPCTSTR)createdName);
         }
     }
 
-    Log().Info("QuorvaneS Servers used: '%s'", (LPCTSTR)serversUsed);
+    QV_LOG(Log(), LogLevelInfo, "QuorvaneS Servers used: '%s'", (LPCTSTR)serversUsed);
     RegSetHKCUQuorvaneUSRQuorvaneSServersList(serversUsed);
     RegSetHKCUQuorvaneUSRClientName(clientName);
     RegSetHKCUQuorvaneUSRCreatedPortsList(portsList);
@@ -616,17 +626,17 @@ BOOL CPPBackProcess::CreateLinuxClientPrinters(BOOL alertUsers, CString& printer
     DWORD build = 0;
     WORD productId = 0, hardwareId = 0;
     if (!m_channel.GetClientInfos(clientName, directory, build, productId, hardwareId, CurrentSessionId)) {
-        Log().Error("Unable to get client's info (%s)", ::GetLastErrorText());
+        QV_LOG(Log(), LogLevelError, "Unable to get client's info (%s)", ::GetLastErrorText());
         return FALSE;
     }
     if (productId != kLinuxClientProductId)
         return TRUE;
 
     const DWORD sessionId = GetAgentSessionId();
-    Log().Info("Trying to get 'QorPrinterList' on QorTerm [ClientName:%s/SessionId:%u]...",
-               (LPCTSTR)Printable(clientName), (unsigned)sessionId);
+    QV_LOG(Log(), LogLevelInfo, "Trying to get 'QorPrinterList' on QorTerm [ClientName:%s/SessionId:%u]...",
+           (LPCTSTR)Printable(clientName), (unsigned)sessionId);
     CIndWtsCtxApiQorVChan channel;
-    Log().Debug("Client protocol: %s", channel.GetClientProtocolName());
+    QV_LOG(Log(), LogLevelDebug, "Client protocol: %s", channel.GetClientProtocolName());
     if (!channel.OpenChannel(sessionId)) {
         ReportMessage(ALERT_THIN_CLIENT, REPORT_ERROR, MSG_USR_UNABLE_OPEN_VIRTUAL_CHANNEL,
                       (LPCTSTR)channel.GetLastErrorText());
@@ -637,18 +647,20 @@ BOOL CPPBackProcess::CreateLinuxClientPrinters(BOOL alertUsers, CString& printer
 
     CString version;
     if (channel.GetClientVersion(version))
-        Log().Info("QorVChan client's version:%s", (LPCTSTR)version);
+        QV_LOG(Log(), LogLevelInfo, "QorVChan client's version:%s", (LPCTSTR)version);
     else
-        Log().Error("Unable to get QorVChan client's version (%s)", (LPCTSTR)channel.GetLastErrorText());
+        QV_LOG(Log(), LogLevelError, "Unable to get QorVChan client's version (%s)",
+               (LPCTSTR)channel.GetLastErrorText());
 
     BOOL result = TRUE;
     CString list;
     if (!channel.GetClientIniParameter(kPrinterListParameter, list)) {
-        Log().Error("Unable to get 'QuorvaneList' ini parameter (%s)", (LPCTSTR)channel.GetLastErrorText());
+        QV_LOG(Log(), LogLevelError, "Unable to get 'QuorvaneList' ini parameter (%s)",
+               (LPCTSTR)channel.GetLastErrorText());
     } else if (list.IsEmpty()) {
         Log().Info("No any printers defined on QorTerm end.");
     } else {
-        Log().Info("QorPrinterList: '%s'", (LPCTSTR)Printable(list));
+        QV_LOG(Log(), LogLevelInfo, "QorPrinterList: '%s'", (LPCTSTR)Printable(list));
         const CJSon printers(list);
         result = CreateTerminalPrinters(clientName, sessionId, printers, alertUsers, printersCreated);
     }
@@ -693,7 +705,8 @@ BOOL CPPBackProcess::CreateTerminalPrinters(LPCTSTR clientName, DWORD sessionId,
         element.AttachArrayItem(printers, i);
         const CString name = element.GetString("name");
         const CString ownDriver = element.GetString("driver");
-        Log().Info("QorTerm-Printer[%d]: %s/%s", i + 1, (LPCTSTR)Printable(name), (LPCTSTR)Printable(ownDriver));
+        QV_LOG(Log(), LogLevelInfo, "QorTerm-Printer[%d]: %s/%s", i + 1, (LPCTSTR)Printable(name),
+               (LPCTSTR)Printable(ownDriver));
         if (!clientAccepted || !CheckWorkstationPrinterName(name, reason)) {
             ReportText(ALERT_THIN_CLIENT, REPORT_ERROR, "QorTerm-Printer[%d] refused (%s), skipping...", i + 1,
                        (LPCTSTR)reason);
@@ -704,19 +717,19 @@ BOOL CPPBackProcess::CreateTerminalPrinters(LPCTSTR clientName, DWORD sessionId,
         upperName.MakeUpper();
         CString port;
         port.Format("CLIENT:%u:%s", (unsigned)sessionId, (LPCTSTR)upperName);
-        Log().Debug("Checking if port '%s' exists...", (LPCTSTR)port);
+        QV_LOG(Log(), LogLevelDebug, "Checking if port '%s' exists...", (LPCTSTR)port);
         DWORD exists = 0;
         if (!client.IsPortExist(port, exists) || !exists) {
-            Log().Debug("port '%s' doesn't exist", (LPCTSTR)port);
+            QV_LOG(Log(), LogLevelDebug, "port '%s' doesn't exist", (LPCTSTR)port);
             const CString firstPort = port;
             CString upperClient = clientText;
             upperClient.MakeUpper();
             port.Format("CLIENT\\%s#\\%s", (LPCTSTR)upperClient, (LPCTSTR)upperName);
-            Log().Debug("Checking if port '%s' exists...", (LPCTSTR)port);
+            QV_LOG(Log(), LogLevelDebug, "Checking if port '%s' exists...", (LPCTSTR)port);
             exists = 0;
             if (!client.IsPortExist(port, exists) || !exists) {
-                Log().Error("Neither '%s' nor '%s' ports exist. Unable to create associated printer",
-                            (LPCTSTR)firstPort, (LPCTSTR)port);
+                QV_LOG(Log(), LogLevelError, "Neither '%s' nor '%s' ports exist. Unable to create associated printer",
+                       (LPCTSTR)firstPort, (LPCTSTR)port);
                 continue;
             }
         }
@@ -725,16 +738,16 @@ BOOL CPPBackProcess::CreateTerminalPrinters(LPCTSTR clientName, DWORD sessionId,
         const CString driver = drivers.Map(name, ownDriver);
         CString comment;
         comment.Format("QorTerm auto created printer - %s/%u", (LPCTSTR)user, (unsigned)sessionId);
-        Log().Info("Trying to create QorTerm-Printer '%s/%s/%s'...", (LPCTSTR)printerName, (LPCTSTR)driver,
-                   (LPCTSTR)port);
+        QV_LOG(Log(), LogLevelInfo, "Trying to create QorTerm-Printer '%s/%s/%s'...", (LPCTSTR)printerName,
+               (LPCTSTR)driver, (LPCTSTR)port);
         if (client.AddPrinter(printerName, "", "", port, driver, "", 0, 0, "", comment)) {
             AppendToList(printersCreated, printerName);
             AppendToList(terminalPrinters, printerName);
-            Log().Info("QorTerm-Printer '%s/%s/%s' successfully created.", (LPCTSTR)printerName, (LPCTSTR)driver,
-                       (LPCTSTR)port);
+            QV_LOG(Log(), LogLevelInfo, "QorTerm-Printer '%s/%s/%s' successfully created.", (LPCTSTR)printerName,
+                   (LPCTSTR)driver, (LPCTSTR)port);
         } else {
-            Log().Error("Unable to add printer '%s/%s/%s' (%s)", (LPCTSTR)printerName, (LPCTSTR)driver,
-                        (LPCTSTR)port, (LPCTSTR)client.GetLastErrorText());
+            QV_LOG(Log(), LogLevelError, "Unable to add printer '%s/%s/%s' (%s)", (LPCTSTR)printerName, (LPCTSTR)driver,
+                   (LPCTSTR)port, (LPCTSTR)client.GetLastErrorText());
         }
     }
     client.Close();

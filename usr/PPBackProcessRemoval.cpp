@@ -3,6 +3,7 @@
 // clean-up of the user's registry entries of printers that no longer exist.
 #include "PPBackProcess.h"
 
+#include "logging/LogIf.h"
 #include "platform/win32/Process.h"
 #include "foundation/EnvironmentUtil.h"
 #include "foundation/Registry.h"
@@ -66,7 +67,7 @@ void CPPBackProcess::DestroyUserPrinters()
 
     Log().Info("Destroying all autocreated user's printers...");
     const CString defaultPrinter = GetDefaultPrinterName();
-    Log().Debug("Saving current default printer '%s'...", (LPCTSTR)defaultPrinter);
+    QV_LOG(Log(), LogLevelDebug, "Saving current default printer '%s'...", (LPCTSTR)defaultPrinter);
     RegSetHKCUQuorvaneUSRDefaultSystemPrinterName(defaultPrinter);
 
     CString host, port;
@@ -136,16 +137,18 @@ void CPPBackProcess::DestroyUserPrinters()
 void DeleteNonUserPrintersInRegistry(CPPBackProcess* engine)
 {
     const BOOL simulation = RegGetHKLMQuorvaneUSRDeleteNonUserPrintersSimulation() ? TRUE : FALSE;
-    Log().Trace("Deleting non user's printers in registry [SimulationMode:%s]...", simulation ? "Yes" : "No");
+    QV_LOG(Log(), LogLevelTrace, "Deleting non user's printers in registry [SimulationMode:%s]...",
+           simulation ? "Yes" : "No");
     CStringArray present;
     CString error;
     if (!EnumPrinterNames(present, TRUE, &error, PRINTER_ENUM_LOCAL | PRINTER_ENUM_NETWORK)) {
         // Without the present printers every entry would look unused.
-        Log().Error("Unable to enumerate printers (%s): registry entries left as they are", (LPCTSTR)error);
+        QV_LOG(Log(), LogLevelError, "Unable to enumerate printers (%s): registry entries left as they are",
+               (LPCTSTR)error);
         return;
     }
-    Log().Trace("Current printers are (method-0): %s", (LPCTSTR)JoinList(present));
-    Log().Trace("Current printers are (method-1): %s", (LPCTSTR)FormatLocalPrintersList(TRUE, ','));
+    QV_LOG(Log(), LogLevelTrace, "Current printers are (method-0): %s", (LPCTSTR)JoinList(present));
+    QV_LOG(Log(), LogLevelTrace, "Current printers are (method-1): %s", (LPCTSTR)FormatLocalPrintersList(TRUE, ','));
     // The default printer's entry stays even when the enumeration missed it.
     const CString defaultPrinter = GetCurrentDefaultPrinter();
     if (!defaultPrinter.IsEmpty())
@@ -170,13 +173,13 @@ void DeleteUnusedPrinterEntries(CPPBackProcess* /*engine*/, const CStringArray& 
         if (used)
             continue;
         if (simulation) {
-            Log().Trace("Registry entry '%s' in '%s' should be deleted.", name, keyPath);
+            QV_LOG(Log(), LogLevelTrace, "Registry entry '%s' in '%s' should be deleted.", name, keyPath);
             continue;
         }
-        Log().Info("Deleting unused registry entry '%s' in '%s'...", name, keyPath);
+        QV_LOG(Log(), LogLevelInfo, "Deleting unused registry entry '%s' in '%s'...", name, keyPath);
         if (!key.DeleteValue(name))
-            Log().Error("Unable to delete registry entry '%s' in '%s' (%s)", name, keyPath,
-                        (LPCTSTR)key.GetLastErrorText());
+            QV_LOG(Log(), LogLevelError, "Unable to delete registry entry '%s' in '%s' (%s)", name, keyPath,
+                   (LPCTSTR)key.GetLastErrorText());
     }
     key.Close();
 }

@@ -16,6 +16,7 @@
 #include "foundation/ErrorText.h"
 #include "foundation/PathUtil.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "messages/MessageText.h"
 #include "platform/mfc/DataExchange.h"
 #include "platform/mfc/WinApp.h"
@@ -128,28 +129,30 @@ BOOL CPPBackProcess::OnInitDialog()
 
     const CString temp = GetEnvironmentValue("TEMP");
     if (!SetCurrentDirectoryA(temp))
-        Log().Error("Unable to make '%s' the current directory (%s)", (LPCTSTR)temp, ::GetLastErrorText());
+        QV_LOG(Log(), LogLevelError, "Unable to make '%s' the current directory (%s)", (LPCTSTR)temp,
+               ::GetLastErrorText());
     m_startupPath = GetEnvironmentValue("PATH");
-    Log().Info("Original PATH:'%s'", (LPCTSTR)m_startupPath);
+    QV_LOG(Log(), LogLevelInfo, "Original PATH:'%s'", (LPCTSTR)m_startupPath);
 
     const CString workDir = GetUsrWorkDir();
     if (!CreateDirectoryPath(workDir))
-        Log().Error("Unable to create the work directory '%s' (%s)", (LPCTSTR)workDir, ::GetLastErrorText());
+        QV_LOG(Log(), LogLevelError, "Unable to create the work directory '%s' (%s)", (LPCTSTR)workDir,
+               ::GetLastErrorText());
 
     if (m_channel.IsXenDesktop())
         ReportText(ALERT_NONE, REPORT_INFO, "This is a XenDesktop virtual machine.");
-    Log().Info("ComputerName:%s", (LPCTSTR)GetEnvironmentValue("COMPUTERNAME"));
-    Log().Info("Start minimized:%s", m_sheet && m_sheet->m_startMinimized ? "Yes" : "No");
-    Log().Info("Hide on startup:%s", m_sheet && m_sheet->m_hideOnStartup ? "Yes" : "No");
+    QV_LOG(Log(), LogLevelInfo, "ComputerName:%s", (LPCTSTR)GetEnvironmentValue("COMPUTERNAME"));
+    QV_LOG(Log(), LogLevelInfo, "Start minimized:%s", m_sheet && m_sheet->m_startMinimized ? "Yes" : "No");
+    QV_LOG(Log(), LogLevelInfo, "Hide on startup:%s", m_sheet && m_sheet->m_hideOnStartup ? "Yes" : "No");
 
     CreateServerPdfDirectory();
 
     const DWORD readTimeOut = SessionValueQuorvaneUSRVCReadTimeOut();
-    Log().Info("VC Read time out:%u ms", (unsigned)readTimeOut);
+    QV_LOG(Log(), LogLevelInfo, "VC Read time out:%u ms", (unsigned)readTimeOut);
     m_channel.SetReadTimeOut(readTimeOut);
-    Log().Info("%s", FormatPlainMessageText(GetLanguage(), MSG_USR_CLIENT_PROTOCOL_CLIENT_BUILD,
-                                            m_channel.GetClientProtocolName(),
-                                            (unsigned)m_channel.GetClientBuildNumber()));
+    QV_LOG(Log(), LogLevelInfo, "%s",
+           FormatPlainMessageText(GetLanguage(), MSG_USR_CLIENT_PROTOCOL_CLIENT_BUILD,
+                                  m_channel.GetClientProtocolName(), (unsigned)m_channel.GetClientBuildNumber()));
 
     // Without a listener no job arrives; the page still shows the log.
     CreateJobListener();
@@ -211,15 +214,16 @@ void CPPBackProcess::DumpDiagnostics()
         CDateTime now;
         now.SetToNow();
         const unsigned upTime = (unsigned)now.DiffSeconds(m_startTime);
-        Log().Info("Resources usage: HandleCount:%u, GDIObjCount:%u, GDIObjPeak:%u, UserObjCount:%u, UserObjPeak:%u, "
-                   "UpTime:%u [R:%u,%u,%u,%u,%u,%u]",
-                   (unsigned)usage.HandleCount, (unsigned)usage.GdiObjectCount, (unsigned)usage.GdiObjectPeak,
-                   (unsigned)usage.UserObjectCount, (unsigned)usage.UserObjectPeak, upTime,
-                   (unsigned)usage.HandleCount, (unsigned)usage.GdiObjectCount, (unsigned)usage.GdiObjectPeak,
-                   (unsigned)usage.UserObjectCount, (unsigned)usage.UserObjectPeak, upTime);
+        QV_LOG(Log(), LogLevelInfo,
+               "Resources usage: HandleCount:%u, GDIObjCount:%u, GDIObjPeak:%u, UserObjCount:%u, UserObjPeak:%u, "
+               "UpTime:%u [R:%u,%u,%u,%u,%u,%u]",
+               (unsigned)usage.HandleCount, (unsigned)usage.GdiObjectCount, (unsigned)usage.GdiObjectPeak,
+               (unsigned)usage.UserObjectCount, (unsigned)usage.UserObjectPeak, upTime, (unsigned)usage.HandleCount,
+               (unsigned)usage.GdiObjectCount, (unsigned)usage.GdiObjectPeak, (unsigned)usage.UserObjectCount,
+               (unsigned)usage.UserObjectPeak, upTime);
     }
     if (SessionValueQuorvaneUSRDumpUserPrinters())
-        Log().Info("User's printers : '%s'", (LPCTSTR)FormatLocalPrintersList(TRUE, ','));
+        QV_LOG(Log(), LogLevelInfo, "User's printers : '%s'", (LPCTSTR)FormatLocalPrintersList(TRUE, ','));
     if (SessionValueQuorvaneUSRDeleteNonUserPrintersInRegistry())
         DeleteNonUserPrintersInRegistry(this);
 }
@@ -229,7 +233,8 @@ void CPPBackProcess::PurgeLogFiles()
     CString mask;
     mask.Format("%s\\QuorvaneUsr-*.log", (LPCTSTR)RegGetHKLMQuorvaneUSRLogDirectory());
     const DWORD retention = RegGetHKLMQuorvaneUSRLogPurgeRetentionDays();
-    Log().Trace("Purging old log files (retention:%u days) '%s'...", (unsigned)retention, (LPCTSTR)mask);
+    QV_LOG(Log(), LogLevelTrace, "Purging old log files (retention:%u days) '%s'...", (unsigned)retention,
+           (LPCTSTR)mask);
     CStringArray purged;
     PurgeFiles(mask, retention, purged, FALSE, &Log());
 }
@@ -256,20 +261,21 @@ void CPPBackProcess::ComputePrintingDatas(CPrintDatasUSR& record)
         return;
     }
     if (record.IsSendTo) {
-        Log().Info("PDF file '%s' to print directly on workstation...", (LPCTSTR)spoolPath);
+        QV_LOG(Log(), LogLevelInfo, "PDF file '%s' to print directly on workstation...", (LPCTSTR)spoolPath);
         PrintPDFOnStation(spoolPath, "", 1);
         return;
     }
     const UsrHeaderInfos& header = record.Header;
     const PortType type = (PortType)header.PortType;
-    Log().Info("Printing parameters: DocName:'%s', PortType:'%s', PrinterName:'%s', SpoolFileName:'%s', "
-               "IsArchived:%d, IsMapPrinting:%d, IsDirectPrinting:%d, IsDirectNetUSB:%d, RemoteHost:'%s', "
-               "RemotePrinter:'%s'",
-               header.DocName, GetPortTypeName(type), header.PrinterName, (LPCTSTR)spoolPath,
-               (header.Flags & USR_FLAG_ARCHIVED) ? 1 : 0, IsMappingType(type) ? 1 : 0, (int)header.DirectPrinting,
-               (int)header.IsDirectNetUSB, header.RemoteHost, header.RemotePrinter);
+    QV_LOG(Log(), LogLevelInfo,
+           "Printing parameters: DocName:'%s', PortType:'%s', PrinterName:'%s', SpoolFileName:'%s', "
+           "IsArchived:%d, IsMapPrinting:%d, IsDirectPrinting:%d, IsDirectNetUSB:%d, RemoteHost:'%s', "
+           "RemotePrinter:'%s'",
+           header.DocName, GetPortTypeName(type), header.PrinterName, (LPCTSTR)spoolPath,
+           (header.Flags & USR_FLAG_ARCHIVED) ? 1 : 0, IsMappingType(type) ? 1 : 0, (int)header.DirectPrinting,
+           (int)header.IsDirectNetUSB, header.RemoteHost, header.RemotePrinter);
     const CString mappedPrinter = MapPrinter(record);
-    Log().Trace("ComputePrintingDatas %s,%s", (LPCTSTR)spoolPath, (LPCTSTR)mappedPrinter);
+    QV_LOG(Log(), LogLevelTrace, "ComputePrintingDatas %s,%s", (LPCTSTR)spoolPath, (LPCTSTR)mappedPrinter);
     if (RegGetHKLMQuorvaneUSRSaveOrigPS() && !SaveOriginalPS(spoolPath))
         return;
 
@@ -299,7 +305,7 @@ CString CPPBackProcess::MapPrinter(const CPrintDatasUSR& record)
     if (!IsMappingType((PortType)record.Header.PortType) && !record.Header.IsDirectNetUSB)
         return CString();
     const CString localName = ReadLocalName(printerName);
-    Log().Debug("Mapped printer for %s --> %s", (LPCTSTR)printerName, (LPCTSTR)localName);
+    QV_LOG(Log(), LogLevelDebug, "Mapped printer for %s --> %s", (LPCTSTR)printerName, (LPCTSTR)localName);
     return localName;
 }
 
@@ -308,16 +314,17 @@ BOOL CPPBackProcess::SaveOriginalPS(const CString& spoolPath)
     const CString copy = spoolPath + ".orig";
     DWORD size = 0;
     FindFileSize(spoolPath, size);
-    Log().Info("Saving orignal PS file to '%s' (%u bytes)...", (LPCTSTR)copy, (unsigned)size);
+    QV_LOG(Log(), LogLevelInfo, "Saving orignal PS file to '%s' (%u bytes)...", (LPCTSTR)copy, (unsigned)size);
     if (CopyFileA(spoolPath, copy, FALSE))
         return TRUE;
-    Log().Error("Unable to copy '%s' to '%s' (%s)", (LPCTSTR)spoolPath, (LPCTSTR)copy, ::GetLastErrorText());
+    QV_LOG(Log(), LogLevelError, "Unable to copy '%s' to '%s' (%s)", (LPCTSTR)spoolPath, (LPCTSTR)copy,
+           ::GetLastErrorText());
     return FALSE;
 }
 
 BOOL CPPBackProcess::IsPostScriptFile(const CString& path)
 {
-    Log().Debug("Checking if file '%s' is PS file...", (LPCTSTR)path);
+    QV_LOG(Log(), LogLevelDebug, "Checking if file '%s' is PS file...", (LPCTSTR)path);
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE) {
         const CString error = ::GetLastErrorText();
@@ -363,18 +370,20 @@ void CPPBackProcess::RoutePostScript(const CString& spoolPath, const CPrintDatas
     } else if (type == PortTypeQuorvaneS) {
         PrintOnServer(spoolPath, record);
     } else {
-        Log().Warn("Unable to compute this printing combination: PortType:%s, PS file", GetPortTypeName(type));
+        QV_LOG(Log(), LogLevelWarn, "Unable to compute this printing combination: PortType:%s, PS file",
+               GetPortTypeName(type));
     }
 }
 
 void CPPBackProcess::RouteRaw(const CString& spoolPath, const CPrintDatasUSR& record, const CString& mappedPrinter)
 {
     const PortType type = (PortType)record.Header.PortType;
-    Log().Info("File '%s' is not a PS file, RAW printing...", (LPCTSTR)spoolPath);
+    QV_LOG(Log(), LogLevelInfo, "File '%s' is not a PS file, RAW printing...", (LPCTSTR)spoolPath);
     if (IsWorkstationType(type))
         PrintRawOnStation(spoolPath, record, mappedPrinter);
     else
-        Log().Warn("Unable to compute this printing combination: PortType:%s, non PS file", GetPortTypeName(type));
+        QV_LOG(Log(), LogLevelWarn, "Unable to compute this printing combination: PortType:%s, non PS file",
+               GetPortTypeName(type));
 }
 
 BOOL CPPBackProcess::ConvertPSToPDF(LPCTSTR spoolPath, const CPrintDatasUSR& record, LPCTSTR pdfPassword,
@@ -428,7 +437,8 @@ void CPPBackProcess::OnLogDirectory()
     const CString directory = GetPathPart(path, PathPartDirectory);
     const INT_PTR result = (INT_PTR)ShellExecuteA(m_hWnd, "open", directory, NULL, NULL, SW_SHOWNORMAL);
     if (result <= 32)
-        Log().Error("Unable to open log directory '%s' (%s)", (LPCTSTR)directory, GetShellExecuteErrorText(result));
+        QV_LOG(Log(), LogLevelError, "Unable to open log directory '%s' (%s)", (LPCTSTR)directory,
+               GetShellExecuteErrorText(result));
 }
 
 void CPPBackProcess::OnDefaultPrinterChange()
@@ -438,9 +448,9 @@ void CPPBackProcess::OnDefaultPrinterChange()
         return;
     CString printer;
     m_defaultPrinter.GetLBText(selected, printer);
-    Log().Debug("Changing default printer to '%s'", (LPCTSTR)printer);
+    QV_LOG(Log(), LogLevelDebug, "Changing default printer to '%s'", (LPCTSTR)printer);
     if (!SetDefaultPrinterA(printer))
-        Log().Error("Unable to set default printer '%s' (%s)", (LPCTSTR)printer, ::GetLastErrorText());
+        QV_LOG(Log(), LogLevelError, "Unable to set default printer '%s' (%s)", (LPCTSTR)printer, ::GetLastErrorText());
 }
 
 CString CPPBackProcess::GetDefaultPrinterName()
@@ -487,13 +497,19 @@ BOOL CPPBackProcess::IsKeepIntermediateFile() const
 void CPPBackProcess::Report(UINT alertType, int level, const CString& text)
 {
     switch (level) {
-    case REPORT_WARNING: Log().Warn("%s", (LPCTSTR)text); break;
+    case REPORT_WARNING:
+        QV_LOG(Log(), LogLevelWarn, "%s", (LPCTSTR)text);
+        break;
     case REPORT_ERROR:
-        Log().Error("%s", (LPCTSTR)text);
+        QV_LOG(Log(), LogLevelError, "%s", (LPCTSTR)text);
         SendAlert(GetLanguage(), text, alertType);
         break;
-    case REPORT_DEBUG: Log().Debug("%s", (LPCTSTR)text); break;
-    default: Log().Info("%s", (LPCTSTR)text); break;
+    case REPORT_DEBUG:
+        QV_LOG(Log(), LogLevelDebug, "%s", (LPCTSTR)text);
+        break;
+    default:
+        QV_LOG(Log(), LogLevelInfo, "%s", (LPCTSTR)text);
+        break;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/PathUtil.h"
 #include "foundation/SystemInfo.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "messages/MessageText.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/SystemVersion.h"
@@ -93,8 +94,8 @@ void CPPBackProcess::PrintOnServer(LPCTSTR spoolPath, const CPrintDatasUSR& reco
     CString server = record.Header.RemoteHost;
     CString printer = record.Header.RemotePrinter;
     BOOL direct = record.Header.DirectPrinting ? TRUE : FALSE;
-    Log().Info("Sending spool to '%s' (RemoteHost:'%s', RemotePrinter:'%s', DirectPrinting:%d)",
-               record.Header.PrinterName, (LPCTSTR)server, (LPCTSTR)printer, (int)direct);
+    QV_LOG(Log(), LogLevelInfo, "Sending spool to '%s' (RemoteHost:'%s', RemotePrinter:'%s', DirectPrinting:%d)",
+           record.Header.PrinterName, (LPCTSTR)server, (LPCTSTR)printer, (int)direct);
 
     if (server.IsEmpty() || printer.IsEmpty()) {
         if (m_userPrinters.GetSize() == 0) {
@@ -113,8 +114,8 @@ void CPPBackProcess::PrintOnServer(LPCTSTR spoolPath, const CPrintDatasUSR& reco
         m_chosenServer = chosen.ServerHost;
         m_chosenPrinter = chosen.PrinterName;
         direct = chosen.DirectPrinting ? TRUE : FALSE;
-        Log().Info("Server/Printer choosen: %s@%s(%s), DirectPrinting:%u", (LPCTSTR)chosen.PrinterName,
-                   (LPCTSTR)chosen.ServerHost, (LPCTSTR)chosen.ServerLabel, (unsigned)direct);
+        QV_LOG(Log(), LogLevelInfo, "Server/Printer choosen: %s@%s(%s), DirectPrinting:%u", (LPCTSTR)chosen.PrinterName,
+               (LPCTSTR)chosen.ServerHost, (LPCTSTR)chosen.ServerLabel, (unsigned)direct);
         RegSetHKCUQuorvaneUSRDefaultQVPrinterName(chosen.PrinterName);
         server = m_chosenServer;
         printer = m_chosenPrinter;
@@ -123,7 +124,8 @@ void CPPBackProcess::PrintOnServer(LPCTSTR spoolPath, const CPrintDatasUSR& reco
     CString file = spoolPath;
     DWORD copies = 0;
     if (direct) {
-        Log().Info("Direct printing set for '%s' (remote:%s).", record.Header.PrinterName, (LPCTSTR)printer);
+        QV_LOG(Log(), LogLevelInfo, "Direct printing set for '%s' (remote:%s).", record.Header.PrinterName,
+               (LPCTSTR)printer);
     } else {
         int found = 1;
         if (!ConvertPSToPDF(spoolPath, record, "", file, found))
@@ -138,8 +140,8 @@ void CPPBackProcess::PrintOnServer(LPCTSTR spoolPath, const CPrintDatasUSR& reco
 void CPPBackProcess::SendToServer(LPCTSTR server, LPCTSTR printer, LPCTSTR documentName, LPCTSTR filePath,
                                   BOOL direct, DWORD copies)
 {
-    Log().Debug("Sending '%s' [%s] to '%s/%s' for printing (DirectPrinting:%u, Copy(ies):%u)...", filePath,
-                documentName, server, printer, (unsigned)direct, (unsigned)copies);
+    QV_LOG(Log(), LogLevelDebug, "Sending '%s' [%s] to '%s/%s' for printing (DirectPrinting:%u, Copy(ies):%u)...",
+           filePath, documentName, server, printer, (unsigned)direct, (unsigned)copies);
     CString host, port;
     SplitHostPort(server, kDefaultServicePort, host, port);
     ReportMessage(ALERT_NONE, REPORT_INFO, MSG_USR_CONNECTING_QUORVANE_SERVER, (LPCTSTR)host, (LPCTSTR)port);
@@ -171,7 +173,7 @@ void CPPBackProcess::SendToServer(LPCTSTR server, LPCTSTR printer, LPCTSTR docum
 
 void CPPBackProcess::ConvertAndArchive(LPCTSTR spoolPath, const CPrintDatasUSR& record)
 {
-    Log().Info("Converting and archiving PS file '%s'...", spoolPath);
+    QV_LOG(Log(), LogLevelInfo, "Converting and archiving PS file '%s'...", spoolPath);
     // The conversion files an archived job's PDF itself; the archive port's
     // job goes in once all the same.
     CPrintDatasUSR archived = record;
@@ -186,18 +188,20 @@ void CPPBackProcess::ConvertAndArchive(LPCTSTR spoolPath, const CPrintDatasUSR& 
 void ArchiveFile(CPPBackProcess* /*engine*/, LPCTSTR filePath, const CPrintDatasUSR& record, DWORD pageCount)
 {
     const CString server = RegGetHKLMQuorvaneArcServerHostname();
-    Log().Info("Archiving file:%s to %s (%u pages)...", filePath, (LPCTSTR)server, (unsigned)pageCount);
+    QV_LOG(Log(), LogLevelInfo, "Archiving file:%s to %s (%u pages)...", filePath, (LPCTSTR)server,
+           (unsigned)pageCount);
     CString host, port;
     SplitHostPort(server, kDefaultServicePort, host, port);
     CPrintSvcClient client;
     if (!CPPBackProcess::ConnectService(client, host, port)) {
-        Log().Error("unable to connect to %s (%s)", (LPCTSTR)server, (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(Log(), LogLevelError, "unable to connect to %s (%s)", (LPCTSTR)server,
+               (LPCTSTR)client.GetLastErrorText());
         return;
     }
     const CString user = CPPBackProcess::GetAccountUserName();
     CString sid;
     if (!CPPBackProcess::GetAccountSidText(sid)) {
-        Log().Error("Unable to get SID for '%s %s'", (LPCTSTR)GetComputerNameString(), (LPCTSTR)user);
+        QV_LOG(Log(), LogLevelError, "Unable to get SID for '%s %s'", (LPCTSTR)GetComputerNameString(), (LPCTSTR)user);
         client.Disconnect();
         return;
     }
@@ -211,8 +215,8 @@ void ArchiveFile(CPPBackProcess* /*engine*/, LPCTSTR filePath, const CPrintDatas
     infos.NotifyUser = (record.Header.Flags & USR_FLAG_NOTIFY_USER) ? 1 : 0;
     infos.PageCount = pageCount;
     if (client.GetArchiveFileName(sid, filePath, infos))
-        Log().Info("File %s archived successfully", filePath);
+        QV_LOG(Log(), LogLevelInfo, "File %s archived successfully", filePath);
     else
-        Log().Error("error while archiving %s (%s)", filePath, (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(Log(), LogLevelError, "error while archiving %s (%s)", filePath, (LPCTSTR)client.GetLastErrorText());
     client.Disconnect();
 }

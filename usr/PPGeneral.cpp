@@ -5,6 +5,7 @@
 #include "foundation/EnvironmentUtil.h"
 #include "foundation/ErrorText.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "messages/MessageText.h"
 #include "platform/mfc/DataExchange.h"
 #include "platform/ui/MessageBox.h"
@@ -70,7 +71,7 @@ void CPPGeneral::OnWorkDir()
     const DWORD language = DWORD(int(m_sheet ? m_sheet->GetLanguage() : -1));
     const CString text = FormatMessageText(language, MSG_LEVEL_ERROR, MSG_USR_UNABLE_OPEN_FOLDER_IMPOSSIBLE,
                                            (LPCTSTR)directory, (LPCTSTR)errorText);
-    Log().Error("CPPGeneral::OnWorkDir %s", (LPCTSTR)text);
+    QV_LOG(Log(), LogLevelError, "CPPGeneral::OnWorkDir %s", (LPCTSTR)text);
     ::MessageBoxA(m_hWnd, text, GetMessageText(language, MSG_LEVEL_NONE, MSG_ERROR), MB_OK | MB_ICONERROR);
 }
 

@@ -318,12 +318,12 @@ BOOL CPSConversion::RunPS2PDFConverter(LPCTSTR gsDirectory, LPCTSTR psPath, LPCT
     value.Format("%s\\lib;%s\\fonts", gsDirectory, gsDirectory);
     if (!SetVariable("GS_LIB", value, MSG_USR_UNABLE_INITIALIZE_ENV_VAR_563))
         return FALSE;
-    Log().Debug("%s", FormatPlainMessageText(m_language, MSG_USR_ENV_VAR_GS_LIB, (LPCTSTR)value));
+    QV_LOG(Log(), LogLevelDebug, "%s", FormatPlainMessageText(m_language, MSG_USR_ENV_VAR_GS_LIB, (LPCTSTR)value));
     // Set from scratch at each conversion, so that it never grows.
     value.Format("%s\\bin;%s\\lib;%s", gsDirectory, gsDirectory, (LPCTSTR)m_startupPath);
     if (!SetVariable("PATH", value, MSG_USR_UNABLE_INITIALIZE_ENV_VAR_565))
         return FALSE;
-    Log().Debug("%s", FormatPlainMessageText(m_language, MSG_USR_ENV_VAR_PATH, (LPCTSTR)value));
+    QV_LOG(Log(), LogLevelDebug, "%s", FormatPlainMessageText(m_language, MSG_USR_ENV_VAR_PATH, (LPCTSTR)value));
 
     CString batch;
     batch.Format("%s\\lib\\%s", gsDirectory, (LPCTSTR)SessionValueQuorvaneUSRPS2PDFConverter());
@@ -360,7 +360,8 @@ BOOL CPSConversion::RunPS2PDFConverter(LPCTSTR gsDirectory, LPCTSTR psPath, LPCT
     DeleteFileA(pdfPath);
     CString commandLine;
     commandLine.Format("\"%s\" %s \"%s\" \"%s\"", (LPCTSTR)batch, (LPCTSTR)extra, psPath, pdfPath);
-    Log().Debug("%s", FormatPlainMessageText(m_language, MSG_USR_EXECUTING_CONVERSION_BATCH, (LPCTSTR)commandLine));
+    QV_LOG(Log(), LogLevelDebug, "%s",
+           FormatPlainMessageText(m_language, MSG_USR_EXECUTING_CONVERSION_BATCH, (LPCTSTR)commandLine));
 
     const BOOL started = RunProcess(commandLine, temp, TRUE, SW_HIDE);
     const CString startError = started ? CString() : CString(::GetLastErrorText());
@@ -375,7 +376,8 @@ BOOL CPSConversion::RunPS2PDFConverter(LPCTSTR gsDirectory, LPCTSTR psPath, LPCT
     CDateTime end;
     end.SetToNow();
     end.SetToDifference(start);
-    Log().Debug("%s", FormatPlainMessageText(m_language, MSG_USR_CONVERSION_DURATION, (LPCTSTR)end.ToString()));
+    QV_LOG(Log(), LogLevelDebug, "%s",
+           FormatPlainMessageText(m_language, MSG_USR_CONVERSION_DURATION, (LPCTSTR)end.ToString()));
 
     if (!FileExists(pdfPath))
         return Fail(ALERT_TYPE_MISCELLANEOUS,
@@ -391,24 +393,24 @@ BOOL CPSConversion::ConvertPSToPDF(LPCTSTR psPath, LPCTSTR pdfPassword, CString&
         return FALSE;
 
     const CString gsDirectory = SessionValueQuorvaneUSRGSPath();
-    Log().Debug("%s", FormatPlainMessageText(m_language, MSG_USR_GS_PATH, (LPCTSTR)gsDirectory));
+    QV_LOG(Log(), LogLevelDebug, "%s", FormatPlainMessageText(m_language, MSG_USR_GS_PATH, (LPCTSTR)gsDirectory));
     pdfPath = MakeFilePath(GetPathPart(psPath, PathPartDirectory), GetPathPart(psPath, PathPartBaseName), "pdf");
-    Log().Debug("%s", FormatPlainMessageText(m_language, MSG_USR_SERVERS_PDF_FILE, (LPCTSTR)pdfPath));
+    QV_LOG(Log(), LogLevelDebug, "%s", FormatPlainMessageText(m_language, MSG_USR_SERVERS_PDF_FILE, (LPCTSTR)pdfPath));
 
     if (!RunPS2PDFConverter(gsDirectory, psPath, pdfPassword ? pdfPassword : "", pdfPath)) {
         const CString text = FormatPlainMessageText(m_language, MSG_USR_UNABLE_CONVERT_FILE, psPath,
                                                     (LPCTSTR)pdfPath);
         m_lastError = text;
-        Log().Error("%s", (LPCTSTR)text);
+        QV_LOG(Log(), LogLevelError, "%s", (LPCTSTR)text);
         const CString caption = FormatPlainMessageText(m_language, MSG_ERROR);
         MessageBoxA(m_owner, text, caption, MB_OK | MB_ICONERROR);
         return FALSE;
     }
 
     copies = GetPSNumCopies(psPath);
-    Log().Debug("%s", FormatPlainMessageText(m_language, MSG_USR_NUMBER_COPIES_PS_FILE, copies));
+    QV_LOG(Log(), LogLevelDebug, "%s", FormatPlainMessageText(m_language, MSG_USR_NUMBER_COPIES_PS_FILE, copies));
     if (!m_keepFiles) {
-        Log().Debug("%s", FormatPlainMessageText(m_language, MSG_USR_DELETING_FILE, psPath));
+        QV_LOG(Log(), LogLevelDebug, "%s", FormatPlainMessageText(m_language, MSG_USR_DELETING_FILE, psPath));
         if (!DeleteFileA(psPath))
             Report(LogLevelError, ALERT_TYPE_MISCELLANEOUS,
                    FormatPlainMessageText(m_language, MSG_USR_UNABLE_DELETE_FILE, psPath, ::GetLastErrorText()));

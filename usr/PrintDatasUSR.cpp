@@ -1,6 +1,7 @@
 #include "PrintDatasUSR.h"
 
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "logging/LoggerUtility.h"
 #include "platform/win32/File.h"
 #include "platform/win32/LastError.h"
@@ -44,7 +45,8 @@ BOOL CPrintDatasUSR::WriteData(const BYTE* data, size_t size)
     } catch (CFileException* e) {
         m_lastError = CLoggerUtility::GetErrorCodeText(GetLastError());
         e->Delete();
-        Log().Error("CPrintDatasUSR::WriteData '%s': %s", (LPCTSTR)spoolFileName, (LPCTSTR)m_lastError);
+        QV_LOG(Log(), LogLevelError, "CPrintDatasUSR::WriteData '%s': %s", (LPCTSTR)spoolFileName,
+               (LPCTSTR)m_lastError);
         return FALSE;
     }
     TotalBytes += (int)size;
@@ -63,6 +65,6 @@ void CPrintDatasUSR::DiscardSpoolFile()
         return;
     SpoolFile->Abort();
     if (!DeleteFileA(spoolFileName))
-        Log().Warn("Unable to remove the job file '%s' (%s)", (LPCTSTR)spoolFileName,
-                   (LPCTSTR)CLoggerUtility::GetErrorCodeText(GetLastError()));
+        QV_LOG(Log(), LogLevelWarn, "Unable to remove the job file '%s' (%s)", (LPCTSTR)spoolFileName,
+               (LPCTSTR)CLoggerUtility::GetErrorCodeText(GetLastError()));
 }

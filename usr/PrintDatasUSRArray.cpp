@@ -1,6 +1,7 @@
 #include "PrintDatasUSRArray.h"
 
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "platform/win32/Event.h"
 #include "platform/win32/Sync.h"
 
@@ -92,8 +93,8 @@ void CPrintDatasUSRArray::Dump()
 {
     for (size_t i = 0; i < (size_t)GetCount(); ++i) {
         const CPrintDatasUSR& r = m_records[i];
-        Log().Debug("socketId:%d, Ready:%d, spoolFileName:%s, DocName:%s, PrinterName:%s, UserName:%s",
-                    (int)r.socketId, (int)r.Ready, (LPCTSTR)r.spoolFileName, r.Header.DocName, r.Header.PrinterName,
-                    r.Header.UserName);
+        QV_LOG(Log(), LogLevelDebug, "socketId:%d, Ready:%d, spoolFileName:%s, DocName:%s, PrinterName:%s, UserName:%s",
+               (int)r.socketId, (int)r.Ready, (LPCTSTR)r.spoolFileName, r.Header.DocName, r.Header.PrinterName,
+               r.Header.UserName);
     }
 }

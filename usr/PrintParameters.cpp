@@ -103,36 +103,41 @@ int CPrintParameters::ReadPrintOptions(CString& options, CString& printConfig, i
 
     switch (printOptions) {
     case MODE_MACHINE:
-        Log().Debug("%s", FormatPlainMessageText(m_language, MSG_USR_READING_PRINTOPTIONS_HKLM_DEFAULT_PARAMETERS));
+        QV_LOG(Log(), LogLevelDebug, "%s",
+               FormatPlainMessageText(m_language, MSG_USR_READING_PRINTOPTIONS_HKLM_DEFAULT_PARAMETERS));
         printConfig.Format("%d>%d", RegGetHKLMQuorvaneUSRPrintMode(), RegGetHKLMQuorvaneUSRPreview());
         break;
     case MODE_STATION:
-        Log().Debug("%s", FormatPlainMessageText(m_language, MSG_USR_PRINTOPTIONS_WILL_BE_READ_STATION));
+        QV_LOG(Log(), LogLevelDebug, "%s",
+               FormatPlainMessageText(m_language, MSG_USR_PRINTOPTIONS_WILL_BE_READ_STATION));
         printConfig.Format("%d", SessionValueQuorvaneUSRPrintConfig());
         break;
     case MODE_USER:
-        Log().Debug("%s",
-                    FormatPlainMessageText(m_language, MSG_USR_READING_PRINTOPTIONS_HKCU_SPECIFIC_USERS_PROFILE));
+        QV_LOG(Log(), LogLevelDebug, "%s",
+               FormatPlainMessageText(m_language, MSG_USR_READING_PRINTOPTIONS_HKCU_SPECIFIC_USERS_PROFILE));
         printConfig.Format("%d>%d", UserValueOr(2, [](int& v) { return RegReadHKCUQuorvaneUSRPrintMode(v); }),
                            UserValueOr(1, [](int& v) { return RegReadHKCUQuorvaneUSRPreview(v); }));
         break;
     default:
-        Log().Warn("%s", FormatPlainMessageText(m_language, MSG_USR_PRINTOPTIONS_NOT_SUPPORTED, printOptions));
+        QV_LOG(Log(), LogLevelWarn, "%s",
+               FormatPlainMessageText(m_language, MSG_USR_PRINTOPTIONS_NOT_SUPPORTED, printOptions));
         break;
     }
 
     switch (clientOptions) {
     case MODE_MACHINE:
-        Log().Debug("%s", FormatPlainMessageText(m_language, MSG_USR_READING_CLIENTOPTIONS_HKLM_DEFAULT_PARAMETERS));
+        QV_LOG(Log(), LogLevelDebug, "%s",
+               FormatPlainMessageText(m_language, MSG_USR_READING_CLIENTOPTIONS_HKLM_DEFAULT_PARAMETERS));
         readerCode = RegGetHKLMQuorvaneUSRReader();
         break;
     case MODE_USER:
-        Log().Debug("%s",
-                    FormatPlainMessageText(m_language, MSG_USR_READING_CLIENTOPTIONS_HKCU_SPECIFIC_USERS_PROFILE));
+        QV_LOG(Log(), LogLevelDebug, "%s",
+               FormatPlainMessageText(m_language, MSG_USR_READING_CLIENTOPTIONS_HKCU_SPECIFIC_USERS_PROFILE));
         readerCode = UserValueOr(READER_PDF_AUTO, [](int& v) { return RegReadHKCUQuorvaneUSRReader(v); });
         break;
     default:
-        Log().Warn("%s", FormatPlainMessageText(m_language, MSG_USR_CLIENTOPTIONS_NOT_SUPPORTED, clientOptions));
+        QV_LOG(Log(), LogLevelWarn, "%s",
+               FormatPlainMessageText(m_language, MSG_USR_CLIENTOPTIONS_NOT_SUPPORTED, clientOptions));
         break;
     }
     return clientOptions;

@@ -2,6 +2,7 @@
 
 #include "foundation/StringSplitter.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "printconfig/QuorvaneCommonNetwork.h"
 
 namespace {
@@ -22,14 +23,15 @@ BOOL CQuorvaneSEntries::Load(LPCTSTR text)
             continue;
         const CStringSplitter parts(row, '=');
         if (parts.GetSize() != 2) {
-            Log().Warn("Sites table row '%s' ignored: not of the form label=address[/mask]", (LPCTSTR)row);
+            QV_LOG(Log(), LogLevelWarn, "Sites table row '%s' ignored: not of the form label=address[/mask]",
+                   (LPCTSTR)row);
             continue;
         }
         TQuorvaneSEntry entry;
         entry.Label = parts.GetAt(0);
         CQuorvaneCommon::ParseAddressMask(parts.GetAt(1), entry.Address, entry.Mask);
-        Log().Debug("Site '%s': address %08X, mask %08X", (LPCTSTR)entry.Label, (unsigned)entry.Address,
-                    (unsigned)entry.Mask);
+        QV_LOG(Log(), LogLevelDebug, "Site '%s': address %08X, mask %08X", (LPCTSTR)entry.Label,
+               (unsigned)entry.Address, (unsigned)entry.Mask);
         m_entries.Add(entry);
     }
     return TRUE;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 
 namespace {
 CLogger& Log() { static CLogger& logger = CLogFactory::Get().GetLogger("qorlog.Quorvane.QuorvaneUsr.PrintDatas"); return logger; }
@@ -72,13 +73,13 @@ BOOL CUsrHeaderReader::Decode(UsrHeaderInfos* header)
 {
     if (!IsComplete()) {
         m_lastError.Format("header cut off after %zu of %zu bytes", m_size, USR_HEADER_SIZE);
-        Log().Error("CUsrHeaderReader::Decode %s", (LPCTSTR)m_lastError);
+        QV_LOG(Log(), LogLevelError, "CUsrHeaderReader::Decode %s", (LPCTSTR)m_lastError);
         return FALSE;
     }
     for (const TTextField& f : kTextFields) {
         if (std::memchr(m_bytes + f.offset, 0, f.size) == nullptr) {
             m_lastError.Format("field %s has no terminating zero", f.name);
-            Log().Error("CUsrHeaderReader::Decode %s", (LPCTSTR)m_lastError);
+            QV_LOG(Log(), LogLevelError, "CUsrHeaderReader::Decode %s", (LPCTSTR)m_lastError);
             return FALSE;
         }
     }

@@ -5,6 +5,7 @@
 #include "foundation/ErrorText.h"
 #include "foundation/StringSplitter.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "platform/mfc/DC.h"
 #include "platform/ui/Resource.h"
 #include "platform/ui/SystemMetrics.h"
@@ -57,7 +58,7 @@ BOOL CWndTip::Create(CWnd* anchor)
     const DWORD exStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
     if (!RegisterTipClass() || !CreateEx(exStyle, kClassName, "WndTip Window", style, CRect(0, 0, 0, 0), nullptr, 0)) {
         m_lastError.Format("cannot create the tip window (%s)", ::GetLastErrorText());
-        Log().Error("CWndTip::Create %s", (LPCTSTR)m_lastError);
+        QV_LOG(Log(), LogLevelError, "CWndTip::Create %s", (LPCTSTR)m_lastError);
         return FALSE;
     }
     m_anchor = anchor;

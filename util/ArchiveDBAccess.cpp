@@ -2,6 +2,7 @@
 
 #include "foundation/ErrorText.h"
 #include "foundation/Registry.h"
+#include "logging/LogIf.h"
 #include "settings/QuorvaneSettings.h"
 
 namespace {
@@ -28,8 +29,8 @@ BOOL ArchiveSettingsReadable()
     CRegistry key(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY_Archive, NULL, KEY_READ);
     if (key.Open() || key.GetLastError() != ERROR_ACCESS_DENIED)
         return TRUE;
-    UtilLog().Error("Unable to read registry key '%s' (%s).", QV_SETTINGS_KEY_Archive,
-                    GetSystemErrorText(key.GetLastError()));
+    QV_LOG(UtilLog(), LogLevelError, "Unable to read registry key '%s' (%s).", QV_SETTINGS_KEY_Archive,
+           GetSystemErrorText(key.GetLastError()));
     return FALSE;
 }
 
@@ -49,12 +50,12 @@ BOOL TakeArchiveDBAccess(const CCommandLineParser& parser, TArchiveDBAccess& acc
 BOOL ConnectArchiveDB(CArchiveDBCon& db, const TArchiveDBAccess& access)
 {
     if (!db.Connect(access.dataSource, access.user, access.password)) {
-        UtilLog().Error("Unable to connect to odbc resource '%s@%s' (%s)", (LPCTSTR)access.user,
-                        (LPCTSTR)access.dataSource, (LPCTSTR)db.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "Unable to connect to odbc resource '%s@%s' (%s)", (LPCTSTR)access.user,
+               (LPCTSTR)access.dataSource, (LPCTSTR)db.GetLastErrorText());
         return FALSE;
     }
-    UtilLog().Info("Connected at %s@%s.", (LPCTSTR)access.user, (LPCTSTR)access.dataSource);
-    UtilLog().Info("Driver infos: %s", (LPCTSTR)db.GetDriverInfos());
-    UtilLog().Info("Current database: %s", (LPCTSTR)db.GetInfoString(SQL_DATABASE_NAME));
+    QV_LOG(UtilLog(), LogLevelInfo, "Connected at %s@%s.", (LPCTSTR)access.user, (LPCTSTR)access.dataSource);
+    QV_LOG(UtilLog(), LogLevelInfo, "Driver infos: %s", (LPCTSTR)db.GetDriverInfos());
+    QV_LOG(UtilLog(), LogLevelInfo, "Current database: %s", (LPCTSTR)db.GetInfoString(SQL_DATABASE_NAME));
     return TRUE;
 }

@@ -4,6 +4,7 @@
 
 #include "ArchiveDBAccess.h"
 #include "UtilCommands.h"
+#include "logging/LogIf.h"
 #include "platform/win32/Conio.h"
 
 namespace {
@@ -22,8 +23,8 @@ BOOL OpenDatabase(int count, LPCTSTR* arguments, const CCommand& command, LPCTST
     result = 1;
     if (!TakeArchiveDBAccess(parser, access))
         return FALSE;
-    UtilLog().Info("%s", startText);
-    UtilLog().Info("Connecting to DB %s@%s...", (LPCTSTR)access.user, (LPCTSTR)access.dataSource);
+    QV_LOG(UtilLog(), LogLevelInfo, "%s", startText);
+    QV_LOG(UtilLog(), LogLevelInfo, "Connecting to DB %s@%s...", (LPCTSTR)access.user, (LPCTSTR)access.dataSource);
     if (!ConnectArchiveDB(db, access))
         return FALSE;
     result = 0;
@@ -41,7 +42,7 @@ BOOL UpdateSchema(CArchiveDBCon& db)
 {
     if (db.CheckSchema())
         return TRUE;
-    UtilLog().Error("Error while updating DB schema (%s)", (LPCTSTR)db.GetLastErrorText());
+    QV_LOG(UtilLog(), LogLevelError, "Error while updating DB schema (%s)", (LPCTSTR)db.GetLastErrorText());
     return FALSE;
 }
 
@@ -59,20 +60,22 @@ int CmdCheckDBConsistency(int count, LPCTSTR* arguments, const CCommand& command
         DWORD version = 0;
         if (!db.GetSchemaVersion(version))
             return 1;
-        UtilLog().Info("Schema version: %u", (unsigned)version);
+        QV_LOG(UtilLog(), LogLevelInfo, "Schema version: %u", (unsigned)version);
         if (version > CArchiveDBCon::kSchemaVersion) {
-            UtilLog().Error("DB version error %u > %u", (unsigned)version, (unsigned)CArchiveDBCon::kSchemaVersion);
+            QV_LOG(UtilLog(), LogLevelError, "DB version error %u > %u", (unsigned)version,
+                   (unsigned)CArchiveDBCon::kSchemaVersion);
             return 1;
         }
         if (version < CArchiveDBCon::kSchemaVersion) {
-            UtilLog().Warn("WARNING : QuorvaneArchive DB schema will be updated from V%u to V%u. Are you sure (y/N) ?",
-                           (unsigned)version, (unsigned)CArchiveDBCon::kSchemaVersion);
+            QV_LOG(UtilLog(), LogLevelWarn,
+                   "WARNING : QuorvaneArchive DB schema will be updated from V%u to V%u. Are you sure (y/N) ?",
+                   (unsigned)version, (unsigned)CArchiveDBCon::kSchemaVersion);
             if (!AnsweredYes())
                 return 0;
             if (!UpdateSchema(db))
                 return 1;
         }
-        UtilLog().Info("Schema version is up to date: %d", (int)CArchiveDBCon::kSchemaVersion);
+        QV_LOG(UtilLog(), LogLevelInfo, "Schema version is up to date: %d", (int)CArchiveDBCon::kSchemaVersion);
         db.Disconnect();
         return 0;
     }
@@ -96,8 +99,8 @@ int CmdDropDB(int count, LPCTSTR* arguments, const CCommand& command)
     if (!AnsweredYes())
         return 0;
     if (!db.DropSchema()) {
-        UtilLog().Error("Unable to drop schema '%s@%s' (%s)", (LPCTSTR)access.user, (LPCTSTR)access.dataSource,
-                        (LPCTSTR)db.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "Unable to drop schema '%s@%s' (%s)", (LPCTSTR)access.user,
+               (LPCTSTR)access.dataSource, (LPCTSTR)db.GetLastErrorText());
         return 1;
     }
     UtilLog().Info("All QuorvaneArchive DB tables have been dropped succesfully.");

@@ -7,6 +7,7 @@
 
 #include "UtilCommands.h"
 #include "foundation/ErrorText.h"
+#include "logging/LogIf.h"
 #include "platform/win32/File.h"
 #include "platform/win32/LastError.h"
 
@@ -81,7 +82,7 @@ BOOL GetClientFile(const CString& remoteFile, const CString& localFile, CString&
 void LogTransfer(LPCTSTR format, LPCTSTR name, const CDateTime& start, DWORD size)
 {
     const TClientTransferFigures figures = GetClientTransferFigures(start, CDateTime(-1), size);
-    UtilLog().Info(format, name, (unsigned)size, (LPCTSTR)figures.elapsed, figures.speed);
+    QV_LOG(UtilLog(), LogLevelInfo, format, name, (unsigned)size, (LPCTSTR)figures.elapsed, figures.speed);
 }
 
 // A command whose step is one request on the opened channel, with the
@@ -107,15 +108,15 @@ int RunRequestCommand(int count, LPCTSTR* arguments, const CCommand& command, co
         return result;
     const CString first = shape.first ? parser.GetParameterValue(shape.first->name) : CString();
     const CString second = shape.second ? parser.GetParameterValue(shape.second->name) : CString();
-    UtilLog().Info(shape.startFormat, (LPCTSTR)first, (LPCTSTR)second);
+    QV_LOG(UtilLog(), LogLevelInfo, shape.startFormat, (LPCTSTR)first, (LPCTSTR)second);
     if (!ClientApiStarted() ||
         !OpenClientChannel(parser.GetParameterValue(kSession.name), shape.openFailureWithReason))
         return 1;
     if (!shape.request(parser)) {
-        UtilLog().Error(shape.failureFormat, (LPCTSTR)UtilSessionApi->GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, shape.failureFormat, (LPCTSTR)UtilSessionApi->GetLastErrorText());
         return 1;
     }
-    UtilLog().Info("%s", shape.successText);
+    QV_LOG(UtilLog(), LogLevelInfo, "%s", shape.successText);
     return 0;
 }
 
@@ -124,7 +125,7 @@ BOOL RequestVersion(const CCommandLineParser&)
     CString version;
     if (!UtilSessionApi->GetClientVersion(version))
         return FALSE;
-    UtilLog().Info("Quorvane Client version: %s", (LPCTSTR)version);
+    QV_LOG(UtilLog(), LogLevelInfo, "Quorvane Client version: %s", (LPCTSTR)version);
     return TRUE;
 }
 
@@ -181,7 +182,8 @@ BOOL OpenClientChannel(const CString& sessionText, BOOL withReason)
     UtilLog().Debug("Opening virtual channel...");
     if (!UtilSessionApi->OpenChannel(ClientSessionId(sessionText))) {
         if (withReason)
-            UtilLog().Error("Unable to open virtual channel (%s)", (LPCTSTR)UtilSessionApi->GetLastErrorText());
+            QV_LOG(UtilLog(), LogLevelError, "Unable to open virtual channel (%s)",
+                   (LPCTSTR)UtilSessionApi->GetLastErrorText());
         else
             UtilLog().Error("Unable to open virtual channel");
         return FALSE;
@@ -219,22 +221,22 @@ int CmdClientGetInfo(int count, LPCTSTR* arguments, const CCommand& command)
     if (!ClientApiStarted())
         return 1;
     const DWORD sessionId = ClientSessionId(parser.GetParameterValue(kSession.name));
-    UtilLog().Info("%-20s : %s", "Client protocol used", UtilSessionApi->GetClientProtocolName());
+    QV_LOG(UtilLog(), LogLevelInfo, "%-20s : %s", "Client protocol used", UtilSessionApi->GetClientProtocolName());
     CString name, directory;
     DWORD buildNumber = 0;
     WORD productId = 0, hardwareId = 0;
     if (UtilSessionApi->GetClientInfos(name, directory, buildNumber, productId, hardwareId, sessionId)) {
-        UtilLog().Info("%-20s : %s", "Client name", (LPCTSTR)name);
-        UtilLog().Info("%-20s : %s", "Install directory", (LPCTSTR)directory);
-        UtilLog().Info("%-20s : %u", "Build number", (unsigned)buildNumber);
-        UtilLog().Info("%-20s : %u", "Product ID", (unsigned)productId);
-        UtilLog().Info("%-20s : %u", "Hardware ID", (unsigned)hardwareId);
+        QV_LOG(UtilLog(), LogLevelInfo, "%-20s : %s", "Client name", (LPCTSTR)name);
+        QV_LOG(UtilLog(), LogLevelInfo, "%-20s : %s", "Install directory", (LPCTSTR)directory);
+        QV_LOG(UtilLog(), LogLevelInfo, "%-20s : %u", "Build number", (unsigned)buildNumber);
+        QV_LOG(UtilLog(), LogLevelInfo, "%-20s : %u", "Product ID", (unsigned)productId);
+        QV_LOG(UtilLog(), LogLevelInfo, "%-20s : %u", "Hardware ID", (unsigned)hardwareId);
     } else {
         UtilLog().Error("Unable to get client information");
     }
     CString address;
     if (UtilSessionApi->GetClientAddress(address, sessionId))
-        UtilLog().Info("%-20s : %s", "Client address", (LPCTSTR)address);
+        QV_LOG(UtilLog(), LogLevelInfo, "%-20s : %s", "Client address", (LPCTSTR)address);
     else
         UtilLog().Error("Unable to get client address");
     UtilLog().Info("Command successfully executed.");
@@ -258,7 +260,7 @@ int CmdClientPutFile(int count, LPCTSTR* arguments, const CCommand& command)
         return result;
     const CString localFile = parser.GetParameterValue(kLocalFile.name);
     const CString remoteFile = parser.GetParameterValue(kRemoteFile.name);
-    UtilLog().Info("Putting file '%s' to 'client://%s'...", (LPCTSTR)localFile, (LPCTSTR)remoteFile);
+    QV_LOG(UtilLog(), LogLevelInfo, "Putting file '%s' to 'client://%s'...", (LPCTSTR)localFile, (LPCTSTR)remoteFile);
     if (!ClientApiStarted() || !OpenClientChannel(parser.GetParameterValue(kSession.name), FALSE))
         return 1;
     UtilLog().Info("Putting file to client...");
@@ -266,7 +268,7 @@ int CmdClientPutFile(int count, LPCTSTR* arguments, const CCommand& command)
     const CDateTime start(-1);
     CString errorText;
     if (!UtilSessionApi->PutFile(localFile, remoteFile, 0, errorText)) {
-        UtilLog().Error("Unable to put file to client (%s)", (LPCTSTR)errorText);
+        QV_LOG(UtilLog(), LogLevelError, "Unable to put file to client (%s)", (LPCTSTR)errorText);
         return 1;
     }
     LogTransfer("File '%s' successfully put on client Size:%u bytes, Time spent:%ss, Speed:%0.3lf Kb/s", localFile,
@@ -283,14 +285,14 @@ int CmdClientGetFile(int count, LPCTSTR* arguments, const CCommand& command)
         return result;
     const CString remoteFile = parser.GetParameterValue(kRemoteFile.name);
     const CString localFile = parser.GetParameterValue(kLocalFile.name);
-    UtilLog().Info("Getting file 'client://%s' from '%s'...", (LPCTSTR)remoteFile, (LPCTSTR)localFile);
+    QV_LOG(UtilLog(), LogLevelInfo, "Getting file 'client://%s' from '%s'...", (LPCTSTR)remoteFile, (LPCTSTR)localFile);
     if (!ClientApiStarted() || !OpenClientChannel(parser.GetParameterValue(kSession.name), FALSE))
         return 1;
     UtilLog().Info("Getting file from client...");
     const CDateTime start(-1);
     CString errorText;
     if (!GetClientFile(remoteFile, localFile, errorText)) {
-        UtilLog().Error("Unable to get file from client (%s)", (LPCTSTR)errorText);
+        QV_LOG(UtilLog(), LogLevelError, "Unable to get file from client (%s)", (LPCTSTR)errorText);
         return 1;
     }
     LogTransfer("File '%s' successfully get from client Size:%u bytes, Time spent:%ss, Speed:%0.3lf Kb/s", remoteFile,

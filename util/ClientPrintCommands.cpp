@@ -6,6 +6,7 @@
 
 #include "UtilCommands.h"
 #include "PrinterInfos.h"
+#include "logging/LogIf.h"
 #include "platform/winsock/WinSock.h"
 #include "printconfig/PortsBandwidth.h"
 #include "printconfig/PrintersList.h"
@@ -28,13 +29,14 @@ DWORD TableBandwidth()
     in_addr client;
     client.s_addr = address;
     const CString dotted = inet_ntoa(client);
-    UtilLog().Info("Checking if client IP address '%s' matches with Ports bandwidth table...", (LPCTSTR)dotted);
+    QV_LOG(UtilLog(), LogLevelInfo, "Checking if client IP address '%s' matches with Ports bandwidth table...",
+           (LPCTSTR)dotted);
     DWORD limit = 0;
     CString entry;
     if (!CQuorvaneCommon::FindPortBandwidth(ntohl(address), limit, &entry))
         return 0;
-    UtilLog().Info("Client IP address '%s' matches with '%s'. Max. bandwidth will be set to %u Kb/s.",
-                   (LPCTSTR)dotted, (LPCTSTR)entry, (unsigned)limit);
+    QV_LOG(UtilLog(), LogLevelInfo, "Client IP address '%s' matches with '%s'. Max. bandwidth will be set to %u Kb/s.",
+           (LPCTSTR)dotted, (LPCTSTR)entry, (unsigned)limit);
     return limit;
 }
 
@@ -72,14 +74,14 @@ int RunPrintCommand(int count, LPCTSTR* arguments, const CCommand& command, cons
                                      : parser.GetParameterValue(shape.targetParameter);
     const BOOL compressed = !shape.net && !IsOptionSet(parser, "NoCompression");
     const DWORD limit = ChooseBandwidth(parser);
-    UtilLog().Info(shape.startFormat, (LPCTSTR)localFile, (LPCTSTR)target);
+    QV_LOG(UtilLog(), LogLevelInfo, shape.startFormat, (LPCTSTR)localFile, (LPCTSTR)target);
     if (!ClientApiStarted() || !OpenClientChannel(parser.GetParameterValue(kSession), FALSE))
         return 1;
     if (shape.net)
-        UtilLog().Info("Net printing file to client (SpeedLimit:%u Kb/s)...", (unsigned)limit);
+        QV_LOG(UtilLog(), LogLevelInfo, "Net printing file to client (SpeedLimit:%u Kb/s)...", (unsigned)limit);
     else
-        UtilLog().Info("Printing file to client (NoCompression:%u, SpeedLimit:%u Kb/s)...", compressed ? 0u : 1u,
-                       (unsigned)limit);
+        QV_LOG(UtilLog(), LogLevelInfo, "Printing file to client (NoCompression:%u, SpeedLimit:%u Kb/s)...",
+               compressed ? 0u : 1u, (unsigned)limit);
     const CDateTime start(-1);
     DWORD bytesRead = 0, bytesSent = 0;
     CString errorText;
@@ -88,13 +90,13 @@ int RunPrintCommand(int count, LPCTSTR* arguments, const CCommand& command, cons
                           : UtilSessionApi->PrintFile(localFile, target, compressed, limit, bytesRead, bytesSent,
                                                       errorText);
     if (!sent) {
-        UtilLog().Error(shape.failureFormat, (LPCTSTR)errorText);
+        QV_LOG(UtilLog(), LogLevelError, shape.failureFormat, (LPCTSTR)errorText);
         return 1;
     }
     const TClientTransferFigures figures = GetClientTransferFigures(start, CDateTime(-1), bytesSent);
     const double ratio = bytesRead ? 100.0 - (double)bytesSent * 100.0 / (double)bytesRead : 100.0;
-    UtilLog().Info(shape.successFormat, (LPCTSTR)localFile, (LPCTSTR)target, (unsigned)bytesRead,
-                   (unsigned)bytesSent, (LPCTSTR)figures.elapsed, ratio, figures.speed, (unsigned)limit);
+    QV_LOG(UtilLog(), LogLevelInfo, shape.successFormat, (LPCTSTR)localFile, (LPCTSTR)target, (unsigned)bytesRead,
+           (unsigned)bytesSent, (LPCTSTR)figures.elapsed, ratio, figures.speed, (unsigned)limit);
     return 0;
 }
 
@@ -124,7 +126,8 @@ int CmdClientGetPrinters(int count, LPCTSTR* arguments, const CCommand& command)
         return 1;
     CString list;
     if (!UtilSessionApi->GetPrintersList(list)) {
-        UtilLog().Error("Unable to execute remote command (%s)", (LPCTSTR)UtilSessionApi->GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "Unable to execute remote command (%s)",
+               (LPCTSTR)UtilSessionApi->GetLastErrorText());
         return 1;
     }
     TPrinterArray printers;
@@ -132,7 +135,7 @@ int CmdClientGetPrinters(int count, LPCTSTR* arguments, const CCommand& command)
     const BOOL details = IsOptionSet(parser, "AllPrinterInfo");
     for (INT_PTR i = 0; i < printers.GetSize(); ++i)
         DisplayPrinterInfos((DWORD)i + 1, printers[i], details);
-    UtilLog().Info("%u printers", (unsigned)printers.GetSize());
+    QV_LOG(UtilLog(), LogLevelInfo, "%u printers", (unsigned)printers.GetSize());
     UtilLog().Info("Command successfully executed.");
     return 0;
 }

@@ -86,7 +86,7 @@ BOOL CCommandLineParser::Parse(int count, const LPCTSTR* arguments)
         pending = FindOption(name);
         if (pending == NoOption) {
             m_lastError.Format("unknown option '%s'", (LPCTSTR)name);
-            Log().Error("%s", (LPCTSTR)m_lastError);
+            QV_LOG(Log(), LogLevelError, "%s", (LPCTSTR)m_lastError);
             return FALSE;
         }
     }

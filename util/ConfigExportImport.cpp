@@ -13,6 +13,7 @@
 #include "foundation/PathUtil.h"
 #include "foundation/ErrorText.h"
 #include "foundation/SystemInfo.h"
+#include "logging/LogIf.h"
 #include "messages/MessageText.h"
 #include "platform/service/WinSvc.h"
 #include "platform/win32/File.h"
@@ -94,29 +95,31 @@ BOOL ImportPrinter(CPrintSvcClient& client, const CJSon& printer, const CString&
 {
     CPortConfig portConfig;
     portConfig.ReadJson(port);
-    UtilLog().Info("Requesting port creation (type:%s) for printer '%s'...", portConfig.GetPortTypeName(),
-                   (LPCTSTR)name);
+    QV_LOG(UtilLog(), LogLevelInfo, "Requesting port creation (type:%s) for printer '%s'...",
+           portConfig.GetPortTypeName(), (LPCTSTR)name);
     CString newPort;
     if (!client.AddPort(newPort)) {
         error = client.GetLastErrorText();
-        UtilLog().Error("Unable to create port for '%s' (%s)", (LPCTSTR)name, (LPCTSTR)error);
+        QV_LOG(UtilLog(), LogLevelError, "Unable to create port for '%s' (%s)", (LPCTSTR)name, (LPCTSTR)error);
         return FALSE;
     }
-    UtilLog().Info("Port '%s' created for printer '%s', setting configuration...", (LPCTSTR)newPort, (LPCTSTR)name);
+    QV_LOG(UtilLog(), LogLevelInfo, "Port '%s' created for printer '%s', setting configuration...", (LPCTSTR)newPort,
+           (LPCTSTR)name);
     BOOL made = client.SetPortConfig(newPort, portConfig);
     if (!made) {
-        UtilLog().Error("Unable to update port configuration for '%s' (%s)", (LPCTSTR)newPort,
-                        (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "Unable to update port configuration for '%s' (%s)", (LPCTSTR)newPort,
+               (LPCTSTR)client.GetLastErrorText());
     } else {
-        UtilLog().Info("Creating printer '%s' on port '%s'...", (LPCTSTR)name, (LPCTSTR)newPort);
+        QV_LOG(UtilLog(), LogLevelInfo, "Creating printer '%s' on port '%s'...", (LPCTSTR)name, (LPCTSTR)newPort);
         CPrinterConfig printerConfig;
         printerConfig.ReadJson(printer);
         printerConfig.SetPortName(newPort);
         made = client.AddPrinter(name, printerConfig);
         if (made)
-            UtilLog().Info("Printer '%s' created with port '%s'.", (LPCTSTR)name, (LPCTSTR)newPort);
+            QV_LOG(UtilLog(), LogLevelInfo, "Printer '%s' created with port '%s'.", (LPCTSTR)name, (LPCTSTR)newPort);
         else
-            UtilLog().Error("Unable to add printer '%s' (%s)", (LPCTSTR)name, (LPCTSTR)client.GetLastErrorText());
+            QV_LOG(UtilLog(), LogLevelError, "Unable to add printer '%s' (%s)", (LPCTSTR)name,
+                   (LPCTSTR)client.GetLastErrorText());
     }
     if (made)
         return TRUE;
@@ -169,7 +172,7 @@ BOOL ParsePrintersCount(LPCTSTR text, int& count, CString& errorText)
 
 BOOL ExportServerConfig(LPCTSTR host, LPCTSTR exportFile, BOOL noPrinters, int printersCount, CString& message)
 {
-    UtilLog().Info("Exporting server's configuration for '%s' to '%s'...", host, exportFile);
+    QV_LOG(UtilLog(), LogLevelInfo, "Exporting server's configuration for '%s' to '%s'...", host, exportFile);
     CPrintSvcClient client;
     client.SetReplyTimeout(kConfigReplyTimeout);
     if (!client.Connect(host)) {
@@ -216,7 +219,7 @@ BOOL ExportServerConfig(LPCTSTR host, LPCTSTR exportFile, BOOL noPrinters, int p
 
 BOOL ImportServerConfig(LPCTSTR host, LPCTSTR importFile, BOOL noPrinters, CString& message)
 {
-    UtilLog().Info("Importing server's configuration to '%s' from '%s'...", host, importFile);
+    QV_LOG(UtilLog(), LogLevelInfo, "Importing server's configuration to '%s' from '%s'...", host, importFile);
     CJSon root;
     if (!root.LoadFile(importFile)) {
         message = Message(MSG_ADM_UNABLE_PARSE_IMPORT_FILE, importFile,
@@ -237,12 +240,12 @@ BOOL ImportServerConfig(LPCTSTR host, LPCTSTR importFile, BOOL noPrinters, CStri
                           (LPCTSTR)from, (unsigned)format);
         return FALSE;
     }
-    UtilLog().Info("File exported at %s from %s[%s] (format:%u)", (LPCTSTR)date, (LPCTSTR)from, (LPCTSTR)version,
-                   (unsigned)format);
+    QV_LOG(UtilLog(), LogLevelInfo, "File exported at %s from %s[%s] (format:%u)", (LPCTSTR)date, (LPCTSTR)from,
+           (LPCTSTR)version, (unsigned)format);
 
     CPrintSvcClient client;
     client.SetReplyTimeout(kConfigReplyTimeout);
-    UtilLog().Info("Trying to connect to '%s'...", host);
+    QV_LOG(UtilLog(), LogLevelInfo, "Trying to connect to '%s'...", host);
     if (!client.Connect(host)) {
         message = Message(MSG_ADM_UNABLE_CONNECT, host, (LPCTSTR)client.GetLastErrorText());
         return FALSE;
@@ -257,13 +260,14 @@ BOOL ImportServerConfig(LPCTSTR host, LPCTSTR importFile, BOOL noPrinters, CStri
         portsPrinters.AttachMember(serverConfig, "portsPrinters");
         printers.AttachMember(portsPrinters, "printers");
         ports.AttachMember(portsPrinters, "ports");
-        UtilLog().Info("%u printer(s) to be imported...", (unsigned)(printers.IsArray() ? printers.GetCount() : 0));
+        QV_LOG(UtilLog(), LogLevelInfo, "%u printer(s) to be imported...",
+               (unsigned)(printers.IsArray() ? printers.GetCount() : 0));
         for (cJSON* node = printers.IsArray() ? printers.GetNode()->child : NULL; node; node = node->next) {
             CJSon printer;
             printer.Attach(node);
             const CString name = printer.GetString("name");
             const CString portName = printer.GetString("portName");
-            UtilLog().Info("Processing printer '%s'...", (LPCTSTR)name);
+            QV_LOG(UtilLog(), LogLevelInfo, "Processing printer '%s'...", (LPCTSTR)name);
             CJSon port;
             port.Attach(FindExportedPort(ports, portName));
             if (!port.GetNode()) {
@@ -315,9 +319,9 @@ void RestartPrintService(LPCTSTR host)
         machine = machine.Left(colon);
     if (machine == "localhost")
         machine = GetComputerNameString();
-    UtilLog().Info("Now restarting Quorvane service on '%s'...", (LPCTSTR)machine);
+    QV_LOG(UtilLog(), LogLevelInfo, "Now restarting Quorvane service on '%s'...", (LPCTSTR)machine);
     if (!IsPrintServiceInstalled(machine)) {
-        UtilLog().Warn("Service '%s' doesn't exist", kServiceName);
+        QV_LOG(UtilLog(), LogLevelWarn, "Service '%s' doesn't exist", kServiceName);
         return;
     }
     LPCTSTR machineName = machine.IsEmpty() ? NULL : (LPCTSTR)machine;
@@ -325,10 +329,10 @@ void RestartPrintService(LPCTSTR host)
     TServiceHandle service(manager ? OpenService(manager.get(), kServiceName, SERVICE_ALL_ACCESS) : NULL);
     if (!service) {
         const CString error = GetSystemErrorText(GetLastError());
-        UtilLog().Error("Unable to access to service '%s' on '%s' (%s)", kServiceName, (LPCTSTR)machine,
-                        (LPCTSTR)error);
-        UtilLog().Info("Starting service '%s'...", kServiceName);
-        UtilLog().Error("Unable to start service '%s' (%s)", kServiceName, (LPCTSTR)error);
+        QV_LOG(UtilLog(), LogLevelError, "Unable to access to service '%s' on '%s' (%s)", kServiceName,
+               (LPCTSTR)machine, (LPCTSTR)error);
+        QV_LOG(UtilLog(), LogLevelInfo, "Starting service '%s'...", kServiceName);
+        QV_LOG(UtilLog(), LogLevelError, "Unable to start service '%s' (%s)", kServiceName, (LPCTSTR)error);
         return;
     }
     SERVICE_STATUS status = {};
@@ -336,19 +340,21 @@ void RestartPrintService(LPCTSTR host)
         // A service takes its time to stop, and refuses a start until it has.
         BOOL stopped = TRUE;
         if (status.dwCurrentState == SERVICE_RUNNING) {
-            UtilLog().Info("Stopping service '%s'...", kServiceName);
+            QV_LOG(UtilLog(), LogLevelInfo, "Stopping service '%s'...", kServiceName);
             stopped = ControlService(service.get(), SERVICE_CONTROL_STOP, &status);
         }
         if (stopped && WaitForServiceStop(service.get()))
-            UtilLog().Info("Service '%s' stopped.", kServiceName);
+            QV_LOG(UtilLog(), LogLevelInfo, "Service '%s' stopped.", kServiceName);
         else
-            UtilLog().Error("Unable to stop service '%s' (%s)", kServiceName, GetSystemErrorText(GetLastError()));
+            QV_LOG(UtilLog(), LogLevelError, "Unable to stop service '%s' (%s)", kServiceName,
+                   GetSystemErrorText(GetLastError()));
     }
-    UtilLog().Info("Starting service '%s'...", kServiceName);
+    QV_LOG(UtilLog(), LogLevelInfo, "Starting service '%s'...", kServiceName);
     if (StartService(service.get(), 0, NULL))
-        UtilLog().Info("Service '%s' started.", kServiceName);
+        QV_LOG(UtilLog(), LogLevelInfo, "Service '%s' started.", kServiceName);
     else
-        UtilLog().Error("Unable to start service '%s' (%s)", kServiceName, GetSystemErrorText(GetLastError()));
+        QV_LOG(UtilLog(), LogLevelError, "Unable to start service '%s' (%s)", kServiceName,
+               GetSystemErrorText(GetLastError()));
 }
 
 namespace {
@@ -375,10 +381,10 @@ BOOL GetNoPrintersOption(const CCommandLineParser& parser)
 int LogOutcome(BOOL done, const CString& message)
 {
     if (done) {
-        UtilLog().Info("%s", (LPCTSTR)message);
+        QV_LOG(UtilLog(), LogLevelInfo, "%s", (LPCTSTR)message);
         return 0;
     }
-    UtilLog().Error("%s", (LPCTSTR)message);
+    QV_LOG(UtilLog(), LogLevelError, "%s", (LPCTSTR)message);
     return 1;
 }
 
@@ -398,8 +404,8 @@ int CmdExportConfigServer(int count, LPCTSTR* arguments, const CCommand& command
     if (parser.GetOption(printersCountOption).m_set
         && !ParsePrintersCount(parser.GetOptionValue("PrintersCount"), printersCount, errorText)) {
         // Refused as the parser refuses an argument.
-        UtilLog().Info("Error: %s\n", (LPCTSTR)errorText);
-        UtilLog().Info("%s %s %s", GetProgramName(), command.name, command.syntax);
+        QV_LOG(UtilLog(), LogLevelInfo, "Error: %s\n", (LPCTSTR)errorText);
+        QV_LOG(UtilLog(), LogLevelInfo, "%s %s %s", GetProgramName(), command.name, command.syntax);
         return 1;
     }
     CString message;

@@ -97,8 +97,8 @@ const TModuleLogConf kModules[] = {
 void DisplayModuleLogConf(LPCTSTR module, const CString& xml, BOOL showXml, BOOL addFile)
 {
     CLogger& log = UtilLog();
-    log.Info("%s", (LPCTSTR)CString('-', 60));
-    log.Info("Displaying logging config for '%s'...", module);
+    QV_LOG(log, LogLevelInfo, "%s", (LPCTSTR)CString('-', 60));
+    QV_LOG(log, LogLevelInfo, "Displaying logging config for '%s'...", module);
     if (showXml)
         log.Log(LogLevelInfo, xml);
     CString fileText;
@@ -118,7 +118,7 @@ void DisplayModuleLogConf(LPCTSTR module, const CString& xml, BOOL showXml, BOOL
     if (factory.LoadConfigurationXml(module, xml, errorText, fileText))
         log.Log(LogLevelInfo, factory.GetConfigurationText());
     else
-        log.Error("Unable to load '%s' configuration (%s)", module, (LPCTSTR)errorText);
+        QV_LOG(log, LogLevelError, "Unable to load '%s' configuration (%s)", module, (LPCTSTR)errorText);
 }
 
 } // namespace
@@ -150,7 +150,7 @@ int DisplayLogConf(int count, LPCTSTR* arguments, const CCommand& command)
             return 0;
         }
     }
-    UtilLog().Error("Unable to display logging configuration for module '%s'", (LPCTSTR)module);
+    QV_LOG(UtilLog(), LogLevelError, "Unable to display logging configuration for module '%s'", (LPCTSTR)module);
     return 0;
 }
 
@@ -167,8 +167,8 @@ int Test(int count, LPCTSTR* arguments, const CCommand& command)
         return 0;
     const CString subCommand = parser.GetOptionValue("SubCommand");
     if (subCommand.CompareNoCase("IsUserAnAdmin") == 0)
-        UtilLog().Info("User is admin : %s", IsUserAnAdmin() ? "Yes" : "No");
+        QV_LOG(UtilLog(), LogLevelInfo, "User is admin : %s", IsUserAnAdmin() ? "Yes" : "No");
     else
-        UtilLog().Error("Unknown sub command '%s'.", (LPCTSTR)subCommand);
+        QV_LOG(UtilLog(), LogLevelError, "Unknown sub command '%s'.", (LPCTSTR)subCommand);
     return 0;
 }

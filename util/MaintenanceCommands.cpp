@@ -89,18 +89,18 @@ const TCheckerSetting kAlternateFileSetting = {"log alternate file path",
 // the default shows afterwards.
 BOOL ResetSetting(const TCheckerSetting& setting)
 {
-    UtilLog().Info("Resetting QuorvaneMonChecker %s to its default value...", setting.what);
+    QV_LOG(UtilLog(), LogLevelInfo, "Resetting QuorvaneMonChecker %s to its default value...", setting.what);
     setting.remove();
     if (!setting.isStored())
         return TRUE;
-    UtilLog().Error("Unable to reset QuorvaneMonChecker %s in registry", setting.what);
+    QV_LOG(UtilLog(), LogLevelError, "Unable to reset QuorvaneMonChecker %s in registry", setting.what);
     return FALSE;
 }
 
 BOOL ReportWrite(BOOL written, const TCheckerSetting& setting)
 {
     if (!written)
-        UtilLog().Error("Unable to set QuorvaneMonChecker %s in registry", setting.what);
+        QV_LOG(UtilLog(), LogLevelError, "Unable to set QuorvaneMonChecker %s in registry", setting.what);
     return written;
 }
 
@@ -112,16 +112,16 @@ DWORD DecimalValue(const CString& text)
 void ShowLogCheckerSettings()
 {
     UtilLog().Info("QuorvaneMonChecker parameters:");
-    UtilLog().Info("  Script path              : %s",
-                   (LPCTSTR)CQuorvaneCommon::RegGetHKLMQuorvaneSvcQuorvaneMonLogCheckerScript());
-    UtilLog().Info("  Check interval           : %u",
-                   (unsigned)CQuorvaneCommon::RegGetHKLMQuorvaneSvcQuorvaneMonLogCheckerInterval());
-    UtilLog().Info("  Retrigger time           : %u",
-                   (unsigned)CQuorvaneCommon::RegGetHKLMQuorvaneSvcQuorvaneMonLogRetriggerTime());
+    QV_LOG(UtilLog(), LogLevelInfo, "  Script path              : %s",
+           (LPCTSTR)CQuorvaneCommon::RegGetHKLMQuorvaneSvcQuorvaneMonLogCheckerScript());
+    QV_LOG(UtilLog(), LogLevelInfo, "  Check interval           : %u",
+           (unsigned)CQuorvaneCommon::RegGetHKLMQuorvaneSvcQuorvaneMonLogCheckerInterval());
+    QV_LOG(UtilLog(), LogLevelInfo, "  Retrigger time           : %u",
+           (unsigned)CQuorvaneCommon::RegGetHKLMQuorvaneSvcQuorvaneMonLogRetriggerTime());
     CString logFile = CQuorvaneCommon::RegGetHKLMQuorvaneSvcQuorvaneMonLogAlternateFilePath();
     if (logFile.IsEmpty())
         logFile.Format("%s\\%s.log", (LPCTSTR)CQuorvaneCommon::RegGetHKLMQuorvaneMonLogDir(), "QuorvaneMon");
-    UtilLog().Info("  QuorvaneMon log file path: %s", (LPCTSTR)logFile);
+    QV_LOG(UtilLog(), LogLevelInfo, "  QuorvaneMon log file path: %s", (LPCTSTR)logFile);
 }
 
 } // namespace
@@ -139,17 +139,18 @@ int CmdRemoveUnusedPrinterPorts(int count, LPCTSTR* arguments, const CCommand& c
     UtilLog().Info("Getting all current Quorvane ports...");
     CStringArray ports;
     if (!EnumMonitorPortNames(ports, QuorvaneMonitorName)) {
-        UtilLog().Error("Unable to get Quorvane ports list (%s)", GetSystemErrorText(GetLastError()));
+        QV_LOG(UtilLog(), LogLevelError, "Unable to get Quorvane ports list (%s)", GetSystemErrorText(GetLastError()));
         return 1;
     }
-    UtilLog().Info("%u Quorvane port(s) currently allocated", (unsigned)ports.GetSize());
+    QV_LOG(UtilLog(), LogLevelInfo, "%u Quorvane port(s) currently allocated", (unsigned)ports.GetSize());
     UtilLog().Info("Getting all Quorvane printers...");
     TPrinterArray printers;
     if (!CPrinterConfig::EnumPrinters(printers, FALSE)) {
-        UtilLog().Error("Unable to get Quorvane printers list (%s)", GetSystemErrorText(GetLastError()));
+        QV_LOG(UtilLog(), LogLevelError, "Unable to get Quorvane printers list (%s)",
+               GetSystemErrorText(GetLastError()));
         return 1;
     }
-    UtilLog().Info("%u Quorvane printer(s) currently created", (unsigned)printers.GetSize());
+    QV_LOG(UtilLog(), LogLevelInfo, "%u Quorvane printer(s) currently created", (unsigned)printers.GetSize());
 
     BOOL anyUnused = FALSE;
     for (INT_PTR i = 0; i < ports.GetSize(); ++i) {
@@ -167,14 +168,16 @@ int CmdRemoveUnusedPrinterPorts(int count, LPCTSTR* arguments, const CCommand& c
         }
         anyUnused = TRUE;
         if (simulation) {
-            UtilLog().Info("Simulation mode. Port '%s' should be removed as it is not used", (LPCTSTR)port);
+            QV_LOG(UtilLog(), LogLevelInfo, "Simulation mode. Port '%s' should be removed as it is not used",
+                   (LPCTSTR)port);
             continue;
         }
-        UtilLog().Info("Removing port '%s' as it is not used...", (LPCTSTR)port);
+        QV_LOG(UtilLog(), LogLevelInfo, "Removing port '%s' as it is not used...", (LPCTSTR)port);
         if (DeleteMonitorPort(port))
-            UtilLog().Info("Port '%s' successfully removed", (LPCTSTR)port);
+            QV_LOG(UtilLog(), LogLevelInfo, "Port '%s' successfully removed", (LPCTSTR)port);
         else
-            UtilLog().Error("Unable to remove port '%s' (%s)", (LPCTSTR)port, GetSystemErrorText(GetLastError()));
+            QV_LOG(UtilLog(), LogLevelError, "Unable to remove port '%s' (%s)", (LPCTSTR)port,
+                   GetSystemErrorText(GetLastError()));
     }
     if (!anyUnused)
         UtilLog().Info("No any unused Quorvane ports to remove.");
@@ -197,14 +200,15 @@ int CmdSetQuorvaneMonLogChecker(int count, LPCTSTR* arguments, const CCommand& c
 
     const CString script = parser.GetParameterValue("ScriptPath");
     if (script != kShowOnlyValue && script != kResetValue && !IsAbsoluteWindowsPath(script)) {
-        UtilLog().Error("QuorvaneMonChecker script path '%s' must be an absolute path", (LPCTSTR)script);
+        QV_LOG(UtilLog(), LogLevelError, "QuorvaneMonChecker script path '%s' must be an absolute path",
+               (LPCTSTR)script);
         return 1;
     }
     BOOL changed = TRUE;
     if (script == kResetValue) {
         changed = ResetSetting(kScriptSetting) && changed;
     } else if (script != kShowOnlyValue) {
-        UtilLog().Info("Setting QuorvaneMonChecker script path to '%s'...", (LPCTSTR)script);
+        QV_LOG(UtilLog(), LogLevelInfo, "Setting QuorvaneMonChecker script path to '%s'...", (LPCTSTR)script);
         changed = ReportWrite(CQuorvaneCommon::RegSetHKLMQuorvaneSvcQuorvaneMonLogCheckerScript(script),
                               kScriptSetting) && changed;
     }
@@ -214,7 +218,7 @@ int CmdSetQuorvaneMonLogChecker(int count, LPCTSTR* arguments, const CCommand& c
             changed = ResetSetting(kIntervalSetting) && changed;
         } else {
             const DWORD seconds = DecimalValue(value);
-            UtilLog().Info("Setting QuorvaneMonChecker interval to %u seconds...", (unsigned)seconds);
+            QV_LOG(UtilLog(), LogLevelInfo, "Setting QuorvaneMonChecker interval to %u seconds...", (unsigned)seconds);
             changed = ReportWrite(CQuorvaneCommon::RegSetHKLMQuorvaneSvcQuorvaneMonLogCheckerInterval(seconds),
                                   kIntervalSetting) && changed;
         }
@@ -225,7 +229,8 @@ int CmdSetQuorvaneMonLogChecker(int count, LPCTSTR* arguments, const CCommand& c
             changed = ResetSetting(kRetriggerSetting) && changed;
         } else {
             const DWORD milliseconds = DecimalValue(value);
-            UtilLog().Info("Setting QuorvaneMonChecker retrigger time to %u ms...", (unsigned)milliseconds);
+            QV_LOG(UtilLog(), LogLevelInfo, "Setting QuorvaneMonChecker retrigger time to %u ms...",
+                   (unsigned)milliseconds);
             changed = ReportWrite(CQuorvaneCommon::RegSetHKLMQuorvaneSvcQuorvaneMonLogRetriggerTime(milliseconds),
                                   kRetriggerSetting) && changed;
         }
@@ -235,7 +240,8 @@ int CmdSetQuorvaneMonLogChecker(int count, LPCTSTR* arguments, const CCommand& c
         if (value == kResetValue) {
             changed = ResetSetting(kAlternateFileSetting) && changed;
         } else {
-            UtilLog().Info("Setting QuorvaneMonChecker log alternate file path to '%s'...", (LPCTSTR)value);
+            QV_LOG(UtilLog(), LogLevelInfo, "Setting QuorvaneMonChecker log alternate file path to '%s'...",
+                   (LPCTSTR)value);
             changed = ReportWrite(CQuorvaneCommon::RegSetHKLMQuorvaneSvcQuorvaneMonLogAlternateFilePath(value),
                                   kAlternateFileSetting) && changed;
         }
@@ -264,7 +270,8 @@ int CmdCleanRegister(int count, LPCTSTR* arguments, const CCommand& command)
     UtilLog().Info("Cleaning Quorvane Server's HKLM registry entries...");
     CRegistry key(HKEY_LOCAL_MACHINE, kProductKey, NULL, KEY_ALL_ACCESS);
     if (!key.Open(TRUE)) {
-        UtilLog().Error("Unable to open registry key 'HKLM\\%s' (%s)", kProductKey, (LPCTSTR)key.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "Unable to open registry key 'HKLM\\%s' (%s)", kProductKey,
+               (LPCTSTR)key.GetLastErrorText());
         return 1;
     }
     key.DeleteAllValues();
@@ -272,8 +279,9 @@ int CmdCleanRegister(int count, LPCTSTR* arguments, const CCommand& command)
     // The deletions go on past each refusal: what is left tells whether the
     // key really is empty.
     if (key.GetValueCount() != 0 || key.GetSubKeyCount() != 0) {
-        UtilLog().Error("Unable to clean registry key 'HKLM\\%s' (%lu value(s) and %lu subkey(s) left)", kProductKey,
-                        (unsigned long)key.GetValueCount(), (unsigned long)key.GetSubKeyCount());
+        QV_LOG(UtilLog(), LogLevelError,
+               "Unable to clean registry key 'HKLM\\%s' (%lu value(s) and %lu subkey(s) left)", kProductKey,
+               (unsigned long)key.GetValueCount(), (unsigned long)key.GetSubKeyCount());
         return 1;
     }
     return 0;
@@ -294,7 +302,8 @@ int CmdGetPrinterRights(int count, LPCTSTR* arguments, const CCommand& command)
     // The descriptor takes READ_CONTROL, which the default access lacks; an
     // account refused it still opens the printer and is shown no rights.
     if (!printer.OpenPrinter(PRINTER_READ) && (GetLastError() != ERROR_ACCESS_DENIED || !printer.OpenPrinter())) {
-        UtilLog().Error("Unable to open printer '%s' (%s)", (LPCTSTR)name, GetSystemErrorText(GetLastError()));
+        QV_LOG(UtilLog(), LogLevelError, "Unable to open printer '%s' (%s)", (LPCTSTR)name,
+               GetSystemErrorText(GetLastError()));
         return 1;
     }
     CStringArray rights;
@@ -305,8 +314,8 @@ int CmdGetPrinterRights(int count, LPCTSTR* arguments, const CCommand& command)
     }
     for (INT_PTR i = 0; i < rights.GetSize(); ++i) {
         const CStringSplitter fields(rights[i], '!');
-        UtilLog().Info("    Printer right : %s - %s - %s - %s", (LPCTSTR)fields.GetAt(0), (LPCTSTR)fields.GetAt(1),
-                       (LPCTSTR)fields.GetAt(2), (LPCTSTR)fields.GetAt(3));
+        QV_LOG(UtilLog(), LogLevelInfo, "    Printer right : %s - %s - %s - %s", (LPCTSTR)fields.GetAt(0),
+               (LPCTSTR)fields.GetAt(1), (LPCTSTR)fields.GetAt(2), (LPCTSTR)fields.GetAt(3));
     }
     printer.Close();
     return 0;

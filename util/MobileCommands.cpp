@@ -6,6 +6,7 @@
 #include "UtilCommands.h"
 #include "foundation/DateTime.h"
 #include "foundation/EnvironmentUtil.h"
+#include "logging/LogIf.h"
 #include "logging/LogLevel.h"
 #include "logging/Logger.h"
 #include "web/AppleApis.h"
@@ -47,8 +48,8 @@ CString ShownDeviceId(const CString& deviceId, BOOL full)
 
 void LogOwner(const CArchiveOwner& owner)
 {
-    UtilLog().Info("UserName '%s': SID '%s' [created:%s, lastlogin:%s]", (LPCTSTR)owner.OwnerName,
-                   (LPCTSTR)owner.SID, (LPCTSTR)owner.CreationDate, (LPCTSTR)owner.LastLogin);
+    QV_LOG(UtilLog(), LogLevelInfo, "UserName '%s': SID '%s' [created:%s, lastlogin:%s]", (LPCTSTR)owner.OwnerName,
+           (LPCTSTR)owner.SID, (LPCTSTR)owner.CreationDate, (LPCTSTR)owner.LastLogin);
 }
 
 // The parsed command connected to the archive database; FALSE (result set)
@@ -78,14 +79,15 @@ public:
     BOOL FindOwner(CArchiveOwner& owner, BOOL withReason)
     {
         const CString name = parser.GetParameterValue("UserName");
-        UtilLog().Info("Querying for Username '%s'...", (LPCTSTR)name);
+        QV_LOG(UtilLog(), LogLevelInfo, "Querying for Username '%s'...", (LPCTSTR)name);
         CString errorText;
         if (db.FindOwner(owner, NULL, name, errorText))
             return TRUE;
         if (withReason)
-            UtilLog().Error("Unable to find an owner with username '%s' (%s)", (LPCTSTR)name, (LPCTSTR)errorText);
+            QV_LOG(UtilLog(), LogLevelError, "Unable to find an owner with username '%s' (%s)", (LPCTSTR)name,
+                   (LPCTSTR)errorText);
         else
-            UtilLog().Error("Unable to find an owner with username '%s'", (LPCTSTR)name);
+            QV_LOG(UtilLog(), LogLevelError, "Unable to find an owner with username '%s'", (LPCTSTR)name);
         return FALSE;
     }
 };
@@ -111,7 +113,7 @@ int CmdTestMobileNotification(int count, LPCTSTR* arguments, const CCommand& com
                                                                      : CString("Android");
     const BOOL google = type.CompareNoCase("Android") == 0;
     if (!google && type.CompareNoCase("iOS") != 0) {
-        UtilLog().Error("Unknown device type '%s'", (LPCTSTR)type);
+        QV_LOG(UtilLog(), LogLevelError, "Unknown device type '%s'", (LPCTSTR)type);
         return 1;
     }
     const CString message = MessageOf(parser);
@@ -121,23 +123,25 @@ int CmdTestMobileNotification(int count, LPCTSTR* arguments, const CCommand& com
         const CString authorizationId = IsOptionSet(parser, "GoogleAppAuthId")
                                             ? parser.GetOptionValue("GoogleAppAuthId")
                                             : RegGetHKLMQuorvaneMobileServerGoogleAppAuthorizationId();
-        UtilLog().Info("Sending notification message '%s' to Android device '%s' with app. auth. id: '%s'...",
-                       (LPCTSTR)message, (LPCTSTR)deviceId, "********");
+        QV_LOG(UtilLog(), LogLevelInfo,
+               "Sending notification message '%s' to Android device '%s' with app. auth. id: '%s'...", (LPCTSTR)message,
+               (LPCTSTR)deviceId, "********");
         CGoogleApis sender;
         sent = sender.SendNotification(authorizationId, deviceId, message, errorText);
     } else {
-        UtilLog().Info("Sending notification message '%s' to iOS device '%s'...", (LPCTSTR)message,
-                       (LPCTSTR)deviceId);
+        QV_LOG(UtilLog(), LogLevelInfo, "Sending notification message '%s' to iOS device '%s'...", (LPCTSTR)message,
+               (LPCTSTR)deviceId);
         CAppleApis sender;
         sent = sender.SendNotification(RegGetHKLMQuorvaneMobileServerAPNSClientCertificatePath(),
                                        RegGetHKLMQuorvaneMobileServerAPNSClientCertificatePassword(), deviceId,
                                        message, errorText);
     }
     if (!sent) {
-        UtilLog().Error("Unable to send notification to {%s} (%s)", (LPCTSTR)deviceId, (LPCTSTR)errorText);
+        QV_LOG(UtilLog(), LogLevelError, "Unable to send notification to {%s} (%s)", (LPCTSTR)deviceId,
+               (LPCTSTR)errorText);
         return 1;
     }
-    UtilLog().Info("Notification has been sent to {%s} successfully", (LPCTSTR)deviceId);
+    QV_LOG(UtilLog(), LogLevelInfo, "Notification has been sent to {%s} successfully", (LPCTSTR)deviceId);
     return 0;
 }
 
@@ -155,8 +159,8 @@ int CmdTestUserNotification(int count, LPCTSTR* arguments, const CCommand& comma
     if (!run.FindOwner(owner, TRUE))
         return 1;
     if (!run.db.GetOwnerDevices(owner.SID, owner.Devices, owner.LangId)) {
-        UtilLog().Error("Unable to get all registered devices for username '%s' (%s)",
-                        (LPCTSTR)run.parser.GetParameterValue("UserName"), (LPCTSTR)run.db.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "Unable to get all registered devices for username '%s' (%s)",
+               (LPCTSTR)run.parser.GetParameterValue("UserName"), (LPCTSTR)run.db.GetLastErrorText());
         return 1;
     }
     if (IsOptionSet(run.parser, "verbose"))
@@ -189,11 +193,11 @@ int CmdShowMobileUserDevices(int count, LPCTSTR* arguments, const CCommand& comm
         const CArchiveOwner::CDevice& device = owner.Devices[i];
         if (device.DeviceOS.IsEmpty())
             continue;
-        UtilLog().Info("   [index:%2u] OS:%-7s lastcon:%-19s DeviceID:'%s'", (unsigned)i, (LPCTSTR)device.DeviceOS,
-                       (LPCTSTR)device.LastConnection, (LPCTSTR)ShownDeviceId(device.DeviceId, full));
+        QV_LOG(UtilLog(), LogLevelInfo, "   [index:%2u] OS:%-7s lastcon:%-19s DeviceID:'%s'", (unsigned)i,
+               (LPCTSTR)device.DeviceOS, (LPCTSTR)device.LastConnection, (LPCTSTR)ShownDeviceId(device.DeviceId, full));
         ++shown;
     }
-    UtilLog().Info("  %u device(s) registered", shown);
+    QV_LOG(UtilLog(), LogLevelInfo, "  %u device(s) registered", shown);
     return 0;
 }
 
@@ -210,7 +214,7 @@ int CmdUnregisterMobileUserDevice(int count, LPCTSTR* arguments, const CCommand&
     const CString indexText = run.parser.GetParameterValue("DeviceIndex");
     DWORD index = 0;
     if (!ParseCount(indexText, 0xFFFFFFFF, index)) {
-        UtilLog().Error("Invalid device index '%s' (a number from 0 to 9)", (LPCTSTR)indexText);
+        QV_LOG(UtilLog(), LogLevelError, "Invalid device index '%s' (a number from 0 to 9)", (LPCTSTR)indexText);
         return 1;
     }
     if (!run.Connect(result))
@@ -219,14 +223,15 @@ int CmdUnregisterMobileUserDevice(int count, LPCTSTR* arguments, const CCommand&
     if (!run.FindOwner(owner, FALSE))
         return 1;
     LogOwner(owner);
-    UtilLog().Info("Removing device with index %u...", (unsigned)index);
+    QV_LOG(UtilLog(), LogLevelInfo, "Removing device with index %u...", (unsigned)index);
     CString errorText;
     if (!run.db.ClearOwnerDevice(owner.OwnerId, (DWORD)index, errorText)) {
-        UtilLog().Error("Error occured while unregistering deviceIndex %u for {%s} (%s)", (unsigned)index,
-                        (LPCTSTR)owner.OwnerName, (LPCTSTR)errorText);
+        QV_LOG(UtilLog(), LogLevelError, "Error occured while unregistering deviceIndex %u for {%s} (%s)",
+               (unsigned)index, (LPCTSTR)owner.OwnerName, (LPCTSTR)errorText);
         return 1;
     }
-    UtilLog().Info("Unregistering deviceIndex %u for {%s} successful", (unsigned)index, (LPCTSTR)owner.OwnerName);
+    QV_LOG(UtilLog(), LogLevelInfo, "Unregistering deviceIndex %u for {%s} successful", (unsigned)index,
+           (LPCTSTR)owner.OwnerName);
     return 0;
 }
 
@@ -245,10 +250,10 @@ int CmdCheckMobileUserDevicesConsistency(int count, LPCTSTR* arguments, const CC
     CArchiveOwners owners;
     CString errorText;
     if (!run.db.QueryOwners(owners, NULL, NULL, errorText)) {
-        UtilLog().Error("Unable to enumerate all owners in DB (%s)", (LPCTSTR)errorText);
+        QV_LOG(UtilLog(), LogLevelError, "Unable to enumerate all owners in DB (%s)", (LPCTSTR)errorText);
         return 1;
     }
-    UtilLog().Info("%u owners in DB", (unsigned)owners.GetSize());
+    QV_LOG(UtilLog(), LogLevelInfo, "%u owners in DB", (unsigned)owners.GetSize());
     for (INT_PTR o = 0; o < owners.GetSize(); ++o) {
         const CArchiveOwner& owner = owners[o];
         if (!invalidOnly) {
@@ -264,16 +269,17 @@ int CmdCheckMobileUserDevicesConsistency(int count, LPCTSTR* arguments, const CC
             const BOOL valid = IsValidDeviceId(device.DeviceId);
             const CString shown = ShownDeviceId(device.DeviceId, full);
             if (!invalidOnly)
-                UtilLog().Info("   [index:%2u] OS:%-7s lastcon:%-19s DeviceID:'%s' [Valid:%s]", (unsigned)i,
-                               (LPCTSTR)device.DeviceOS, (LPCTSTR)device.LastConnection, (LPCTSTR)shown,
-                               valid ? "Yes" : "No");
+                QV_LOG(UtilLog(), LogLevelInfo, "   [index:%2u] OS:%-7s lastcon:%-19s DeviceID:'%s' [Valid:%s]",
+                       (unsigned)i, (LPCTSTR)device.DeviceOS, (LPCTSTR)device.LastConnection, (LPCTSTR)shown,
+                       valid ? "Yes" : "No");
             else if (!valid)
-                UtilLog().Info("   [index:%2u] {%3u}%-20s OS:%-7s lastcon:%-19s DeviceID:'%s' [Valid:%s]",
-                               (unsigned)i, (unsigned)owner.OwnerId, (LPCTSTR)owner.OwnerName,
-                               (LPCTSTR)device.DeviceOS, (LPCTSTR)device.LastConnection, (LPCTSTR)shown, "No");
+                QV_LOG(UtilLog(), LogLevelInfo,
+                       "   [index:%2u] {%3u}%-20s OS:%-7s lastcon:%-19s DeviceID:'%s' [Valid:%s]", (unsigned)i,
+                       (unsigned)owner.OwnerId, (LPCTSTR)owner.OwnerName, (LPCTSTR)device.DeviceOS,
+                       (LPCTSTR)device.LastConnection, (LPCTSTR)shown, "No");
         }
         if (!invalidOnly)
-            UtilLog().Info("  %u device(s) registered", registered);
+            QV_LOG(UtilLog(), LogLevelInfo, "  %u device(s) registered", registered);
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "UtilCommands.h"
 #include "foundation/ErrorText.h"
 #include "foundation/FileText.h"
+#include "logging/LogIf.h"
 #include "platform/win32/Conio.h"
 #include "platform/win32/LastError.h"
 #include "printconfig/PrinterConfig.h"
@@ -47,9 +48,10 @@ int CmdEnumMyPrinters(int count, LPCTSTR* arguments, const CCommand& command)
     const CString path = parser.GetOptionValue("FileName");
     CFileText file;
     if (!path.IsEmpty()) {
-        UtilLog().Info("Printer names will be stored in '%s'", (LPCTSTR)path);
+        QV_LOG(UtilLog(), LogLevelInfo, "Printer names will be stored in '%s'", (LPCTSTR)path);
         if (!file.OpenOrCreate(path, CFile::modeCreate | CFile::modeWrite))
-            UtilLog().Error("Unable to create file '%s' (%s)", (LPCTSTR)path, GetSystemErrorText(GetLastError()));
+            QV_LOG(UtilLog(), LogLevelError, "Unable to create file '%s' (%s)", (LPCTSTR)path,
+                   GetSystemErrorText(GetLastError()));
     }
     const CStringArray& filters = parser.GetOptionValues("FilterNames");
     const BOOL details = IsOptionSet(parser, "AllPrinterInfo");
@@ -60,7 +62,7 @@ int CmdEnumMyPrinters(int count, LPCTSTR* arguments, const CCommand& command)
         if (!file.IsOpen())
             continue;
         if (!PassesFilters(filters, name)) {
-            UtilLog().Info("'%s' will be excluded in file '%s'", (LPCTSTR)name, (LPCTSTR)path);
+            QV_LOG(UtilLog(), LogLevelInfo, "'%s' will be excluded in file '%s'", (LPCTSTR)name, (LPCTSTR)path);
             continue;
         }
         try {
@@ -69,11 +71,11 @@ int CmdEnumMyPrinters(int count, LPCTSTR* arguments, const CCommand& command)
             TCHAR reason[512] = "";
             error->GetErrorMessage(reason, sizeof reason);
             error->Delete();
-            UtilLog().Error("Unable to write file '%s' (%s)", (LPCTSTR)path, reason);
+            QV_LOG(UtilLog(), LogLevelError, "Unable to write file '%s' (%s)", (LPCTSTR)path, reason);
             file.Abort();
         }
     }
-    UtilLog().Info("%u printers", (unsigned)printers.GetSize());
+    QV_LOG(UtilLog(), LogLevelInfo, "%u printers", (unsigned)printers.GetSize());
     file.Abort();
     return 0;
 }
@@ -99,10 +101,10 @@ int CmdRemoveMyPrinters(int count, LPCTSTR* arguments, const CCommand& command)
     for (INT_PTR i = 0; i < printers.GetSize(); ++i) {
         const CString& name = printers[i].PrinterName;
         if (!PassesFilters(filters, name)) {
-            UtilLog().Info(" '%s' won't be removed as it doesn't match filter(s)", (LPCTSTR)name);
+            QV_LOG(UtilLog(), LogLevelInfo, " '%s' won't be removed as it doesn't match filter(s)", (LPCTSTR)name);
             continue;
         }
-        UtilLog().Info(" Removing printer '%s'...", (LPCTSTR)name);
+        QV_LOG(UtilLog(), LogLevelInfo, " Removing printer '%s'...", (LPCTSTR)name);
         if (prompt) {
             // The question is the user's own, not a line of the log.
             std::printf(" Are you sure you want to remove printer '%s' [y/N/<esc>(to cancel)] ? ", (LPCTSTR)name);
@@ -118,19 +120,20 @@ int CmdRemoveMyPrinters(int count, LPCTSTR* arguments, const CCommand& command)
                 continue;
         }
         if (simulate) {
-            UtilLog().Info("  Printer '%s' should be removed.", (LPCTSTR)name);
+            QV_LOG(UtilLog(), LogLevelInfo, "  Printer '%s' should be removed.", (LPCTSTR)name);
             continue;
         }
         CPrinterConfig config;
         if (!config.ReadPrinterConfig(name)) {
-            UtilLog().Error("  Unable to read printer config for '%s' (%s)", (LPCTSTR)name,
-                            GetSystemErrorText(GetLastError()));
+            QV_LOG(UtilLog(), LogLevelError, "  Unable to read printer config for '%s' (%s)", (LPCTSTR)name,
+                   GetSystemErrorText(GetLastError()));
             continue;
         }
         // With no check of the queue made, the deletion reports the printer
         // busy once the spooler took it: only another error is a refusal.
         if (!CPrinterConfig::DeletePrinter(name, 0, TRUE) && GetLastError() != ERROR_BUSY)
-            UtilLog().Error("  Unable to remove printer '%s' (%s)", (LPCTSTR)name, GetSystemErrorText(GetLastError()));
+            QV_LOG(UtilLog(), LogLevelError, "  Unable to remove printer '%s' (%s)", (LPCTSTR)name,
+                   GetSystemErrorText(GetLastError()));
     }
     return 0;
 }

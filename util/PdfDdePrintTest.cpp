@@ -2,6 +2,7 @@
 // the PDF reader over DDE.
 #include "DdeClient.h"
 #include "UtilCommands.h"
+#include "logging/LogIf.h"
 #include "settings/QuorvaneLookups.h"
 
 namespace {
@@ -37,22 +38,22 @@ int CmdPDFDdePrintTest(int count, LPCTSTR* arguments, const CCommand& command)
         UtilLog().Info("Trying to extract PDF reader path from associated extension '.pdf'...");
         CString lookupError;
         reader = CQuorvaneCommon::GetReaderPathFromHKeyClassesRoot(lookupError);
-        UtilLog().Info("PDF reader path found : '%s'.", (LPCTSTR)reader);
+        QV_LOG(UtilLog(), LogLevelInfo, "PDF reader path found : '%s'.", (LPCTSTR)reader);
     }
-    UtilLog().Info("Trying to print '%s' with '%s' through DDE...", (LPCTSTR)pdfFile, (LPCTSTR)reader);
+    QV_LOG(UtilLog(), LogLevelInfo, "Trying to print '%s' with '%s' through DDE...", (LPCTSTR)pdfFile, (LPCTSTR)reader);
     if (HoldsQuote(pdfFile) || HoldsQuote(printer)) {
-        UtilLog().Error("Unable to print file '%s' on '%s' (%s).", (LPCTSTR)pdfFile, (LPCTSTR)printer,
-                        "a PDF file path or printer name holding a double quote cannot be passed to the PDF reader");
+        QV_LOG(UtilLog(), LogLevelError, "Unable to print file '%s' on '%s' (%s).", (LPCTSTR)pdfFile, (LPCTSTR)printer,
+               "a PDF file path or printer name holding a double quote cannot be passed to the PDF reader");
         return 1;
     }
 
     CDdeClient client(kTransactionTimeout);
     if (!client.DdeClientInitialize()) {
-        UtilLog().Error("Unable to initialize DDE (%s).", (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "Unable to initialize DDE (%s).", (LPCTSTR)client.GetLastErrorText());
         return 1;
     }
     if (!client.DdeClientConnect(reader)) {
-        UtilLog().Error("Unable to connect to DDE server (%s).", (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "Unable to connect to DDE server (%s).", (LPCTSTR)client.GetLastErrorText());
         return 1;
     }
     CString openCommand, printCommand, closeCommand;
@@ -69,11 +70,11 @@ int CmdPDFDdePrintTest(int count, LPCTSTR* arguments, const CCommand& command)
     client.DdeClientUninitialize();
 
     if (printed) {
-        UtilLog().Info("PDF file '%s' successfully printed with '%s' through DDE.", (LPCTSTR)pdfFile,
-                       (LPCTSTR)reader);
+        QV_LOG(UtilLog(), LogLevelInfo, "PDF file '%s' successfully printed with '%s' through DDE.", (LPCTSTR)pdfFile,
+               (LPCTSTR)reader);
         return 0;
     }
-    UtilLog().Error("Unable to print file '%s' on '%s' (%s).", (LPCTSTR)pdfFile, (LPCTSTR)printer,
-                    (LPCTSTR)failure);
+    QV_LOG(UtilLog(), LogLevelError, "Unable to print file '%s' on '%s' (%s).", (LPCTSTR)pdfFile, (LPCTSTR)printer,
+           (LPCTSTR)failure);
     return 1;
 }

@@ -52,10 +52,10 @@ CString DefaultDescription(LPCTSTR format, DWORD defaultValue)
 // Kind is what the entries are, for the log lines.
 BOOL ReadNameListFile(LPCTSTR path, LPCTSTR kind, CStringArray& list)
 {
-    UtilLog().Info("Trying to open file '%s'...", path);
+    QV_LOG(UtilLog(), LogLevelInfo, "Trying to open file '%s'...", path);
     CFileText file;
     if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) {
-        UtilLog().Error("Unable to open file '%s' (%s)", path, GetSystemErrorText(GetLastError()));
+        QV_LOG(UtilLog(), LogLevelError, "Unable to open file '%s' (%s)", path, GetSystemErrorText(GetLastError()));
         return FALSE;
     }
     std::vector<TCHAR> line(kListLineCharacters + 1);
@@ -64,7 +64,7 @@ BOOL ReadNameListFile(LPCTSTR path, LPCTSTR kind, CStringArray& list)
         while (file.Gets(line.data(), (UINT)line.size())) {
             if (line[0] == '\0' || line[0] == '#')
                 continue;
-            UtilLog().Info(" Adding %s '%s' to list...", kind, line.data());
+            QV_LOG(UtilLog(), LogLevelInfo, " Adding %s '%s' to list...", kind, line.data());
             list.Add(line.data());
             ++added;
         }
@@ -73,10 +73,10 @@ BOOL ReadNameListFile(LPCTSTR path, LPCTSTR kind, CStringArray& list)
         error->GetErrorMessage(reason, sizeof reason);
         error->Delete();
         // Half a list would run what nobody chose to run.
-        UtilLog().Error("Unable to read file '%s' (%s)", path, reason);
+        QV_LOG(UtilLog(), LogLevelError, "Unable to read file '%s' (%s)", path, reason);
         return FALSE;
     }
-    UtilLog().Info("%u %s(s) added to list.", (unsigned)added, kind);
+    QV_LOG(UtilLog(), LogLevelInfo, "%u %s(s) added to list.", (unsigned)added, kind);
     return TRUE;
 }
 
@@ -102,7 +102,7 @@ void ListFilesMatching(LPCTSTR mask, CStringArray& list)
     if (search != INVALID_HANDLE_VALUE)
         FindClose(search);
     if (matches == 0)
-        UtilLog().Warn("No files match '%s'", mask);
+        QV_LOG(UtilLog(), LogLevelWarn, "No files match '%s'", mask);
 }
 
 // The printer's level 2 texts that the test page shows.
@@ -215,16 +215,17 @@ struct TDcDeleter {
 
 BOOL PrintTestDocument(LPCTSTR printerName, LPCTSTR documentName, DWORD pages)
 {
-    UtilLog().Info("Sending print test page '%s'  to '%s'...", documentName, printerName);
+    QV_LOG(UtilLog(), LogLevelInfo, "Sending print test page '%s'  to '%s'...", documentName, printerName);
     const TTestPagePrinter printer = ReadTestPagePrinter(printerName);
     std::unique_ptr<std::remove_pointer_t<HDC>, TDcDeleter> dc(CreateDC(NULL, printerName, "LPT1:", NULL));
     if (!dc) {
-        UtilLog().Error("Unable to create DC for printer '%s' (%s)", printerName, GetSystemErrorText(GetLastError()));
+        QV_LOG(UtilLog(), LogLevelError, "Unable to create DC for printer '%s' (%s)", printerName,
+               GetSystemErrorText(GetLastError()));
         return FALSE;
     }
     const DOCINFO document = {sizeof(DOCINFO), documentName, NULL, NULL, 0};
     if (StartDoc(dc.get(), &document) <= 0) {
-        UtilLog().Error("Unable to start document (%s)", GetSystemErrorText(GetLastError()));
+        QV_LOG(UtilLog(), LogLevelError, "Unable to start document (%s)", GetSystemErrorText(GetLastError()));
         return FALSE;
     }
     SetBkMode(dc.get(), TRANSPARENT);
@@ -235,10 +236,10 @@ BOOL PrintTestDocument(LPCTSTR printerName, LPCTSTR documentName, DWORD pages)
         EndPage(dc.get());
     }
     if (EndDoc(dc.get()) <= 0) {
-        UtilLog().Error("Unable to end document (%s)", GetSystemErrorText(GetLastError()));
+        QV_LOG(UtilLog(), LogLevelError, "Unable to end document (%s)", GetSystemErrorText(GetLastError()));
         return FALSE;
     }
-    UtilLog().Info("Print test terminated on '%s'", printerName);
+    QV_LOG(UtilLog(), LogLevelInfo, "Print test terminated on '%s'", printerName);
     return TRUE;
 }
 
@@ -247,13 +248,14 @@ BOOL ReadJobsCount(const CString& name, DWORD& jobs)
 {
     CPrinter printer(name);
     if (!printer.OpenPrinter()) {
-        UtilLog().Error(" Unable to open printer '%s' (%s)", (LPCTSTR)name, GetSystemErrorText(GetLastError()));
+        QV_LOG(UtilLog(), LogLevelError, " Unable to open printer '%s' (%s)", (LPCTSTR)name,
+               GetSystemErrorText(GetLastError()));
         return FALSE;
     }
     DWORD status = 0;
     if (!GetPrinterStatusAndJobs(printer.GetHandle(), status, jobs)) {
-        UtilLog().Error(" Unable to get printer's status and jobs count for '%s' (%s)", (LPCTSTR)name,
-                        GetSystemErrorText(GetLastError()));
+        QV_LOG(UtilLog(), LogLevelError, " Unable to get printer's status and jobs count for '%s' (%s)", (LPCTSTR)name,
+               GetSystemErrorText(GetLastError()));
         return FALSE;
     }
     return TRUE;
@@ -267,7 +269,8 @@ void WaitForJobsEnded(const CStringArray& printers)
         for (INT_PTR i = 0; i < printers.GetSize(); ++i) {
             DWORD jobs = 0;
             if (ReadJobsCount(printers[i], jobs) && jobs > 0) {
-                UtilLog().Info(" Printer's jobs count : %u,  for '%s'", (unsigned)jobs, (LPCTSTR)printers[i]);
+                QV_LOG(UtilLog(), LogLevelInfo, " Printer's jobs count : %u,  for '%s'", (unsigned)jobs,
+                       (LPCTSTR)printers[i]);
                 pending = TRUE;
             }
         }
@@ -282,9 +285,10 @@ void WaitForJobsEnded(const CStringArray& printers)
 // The wait before the next script: FALSE when Escape cancels the rest.
 BOOL WaitBeforeNextScript(DWORD seconds)
 {
-    UtilLog().Info("Waiting for %u seconds before starting next script (%s), hit <SPACE> key to exit this loop (ESC "
-                   "for cancelling other executions)...",
-                   (unsigned)seconds, (LPCTSTR)FormatEndTime(seconds));
+    QV_LOG(UtilLog(), LogLevelInfo,
+           "Waiting for %u seconds before starting next script (%s), hit <SPACE> key to exit this loop (ESC "
+           "for cancelling other executions)...",
+           (unsigned)seconds, (LPCTSTR)FormatEndTime(seconds));
     ShowWaitingLines();
     const unsigned long long steps = (unsigned long long)seconds * (1000 / kScriptWaitStepMs);
     for (unsigned long long step = 0; step < steps; ++step) {
@@ -332,25 +336,26 @@ int CmdPrintTest(int count, LPCTSTR* arguments, const CCommand& command)
     if (!fromFile) {
         printers.Add(argument);
     } else if (!ReadNameListFile(listPath, "printer", printers)) {
-        UtilLog().Error("Unable to parse printer file '%s'", (LPCTSTR)listPath);
+        QV_LOG(UtilLog(), LogLevelError, "Unable to parse printer file '%s'", (LPCTSTR)listPath);
         return 1;
     }
 
     for (INT_PTR i = 0; i < printers.GetSize(); ++i) {
         const CString& printer = printers[i];
-        UtilLog().Info("Printing %u document(s) with %u page(s) on '%s'...", (unsigned)documents, (unsigned)pages,
-                       (LPCTSTR)printer);
+        QV_LOG(UtilLog(), LogLevelInfo, "Printing %u document(s) with %u page(s) on '%s'...", (unsigned)documents,
+               (unsigned)pages, (LPCTSTR)printer);
         for (DWORD number = 1; number <= documents; ++number) {
             CString name;
             name.Format("%s test document %u/%u", kProgramName, (unsigned)number, (unsigned)documents);
-            UtilLog().Info("Printing document '%s' (%u/%u)...", (LPCTSTR)name, (unsigned)number,
-                           (unsigned)documents);
+            QV_LOG(UtilLog(), LogLevelInfo, "Printing document '%s' (%u/%u)...", (LPCTSTR)name, (unsigned)number,
+                   (unsigned)documents);
             const DWORD start = GetTickCount();
             if (!PrintTestDocument(printer, name, pages))
                 result = 1;
-            UtilLog().Info("Document sent to spooler in %u ms.", (unsigned)(GetTickCount() - start));
+            QV_LOG(UtilLog(), LogLevelInfo, "Document sent to spooler in %u ms.", (unsigned)(GetTickCount() - start));
             if (printingDelay && number < documents) {
-                UtilLog().Info("Waiting for %u ms before printing next document...", (unsigned)printingDelay);
+                QV_LOG(UtilLog(), LogLevelInfo, "Waiting for %u ms before printing next document...",
+                       (unsigned)printingDelay);
                 Sleep(printingDelay);
             }
         }
@@ -358,7 +363,7 @@ int CmdPrintTest(int count, LPCTSTR* arguments, const CCommand& command)
 
     WaitSecondsForEscape("quitting", GetNumberOption(parser, "delayquit", 0));
     if (fromFile && IsOptionSet(parser, "removefile")) {
-        UtilLog().Info("Removing printers file '%s'...", (LPCTSTR)listPath);
+        QV_LOG(UtilLog(), LogLevelInfo, "Removing printers file '%s'...", (LPCTSTR)listPath);
         DeleteFile(listPath);
     }
     if (IsOptionSet(parser, "waitforjobsended"))
@@ -368,7 +373,8 @@ int CmdPrintTest(int count, LPCTSTR* arguments, const CCommand& command)
         for (INT_PTR i = 0; i < printers.GetSize(); ++i) {
             DWORD jobs = 0;
             if (ReadJobsCount(printers[i], jobs))
-                UtilLog().Info(" Printer's jobs count : %u,  for '%s'", (unsigned)jobs, (LPCTSTR)printers[i]);
+                QV_LOG(UtilLog(), LogLevelInfo, " Printer's jobs count : %u,  for '%s'", (unsigned)jobs,
+                       (LPCTSTR)printers[i]);
         }
     }
     return result;
@@ -399,7 +405,7 @@ int CmdExecScript(int count, LPCTSTR* arguments, const CCommand& command)
     CStringArray scripts;
     if (argument.Left(1) == "@") {
         if (!ReadNameListFile(argument.Mid(1), "script", scripts)) {
-            UtilLog().Error("Unable to parse script file '%s'", (LPCTSTR)argument.Mid(1));
+            QV_LOG(UtilLog(), LogLevelError, "Unable to parse script file '%s'", (LPCTSTR)argument.Mid(1));
             return 1;
         }
     } else if (argument.FindOneOf("?*") >= 0) {
@@ -409,8 +415,9 @@ int CmdExecScript(int count, LPCTSTR* arguments, const CCommand& command)
     }
     const DWORD found = (DWORD)scripts.GetSize();
     const DWORD toRun = found < maxScripts ? found : maxScripts;
-    UtilLog().Info("%u script(s) found, %u will be to executed effectively [Delay:%u sec., Max. Scripts was: %u]",
-                   (unsigned)found, (unsigned)toRun, (unsigned)delay, (unsigned)maxScripts);
+    QV_LOG(UtilLog(), LogLevelInfo,
+           "%u script(s) found, %u will be to executed effectively [Delay:%u sec., Max. Scripts was: %u]",
+           (unsigned)found, (unsigned)toRun, (unsigned)delay, (unsigned)maxScripts);
 
     DWORD successes = 0, errors = 0;
     for (DWORD i = 0; i < toRun; ++i) {
@@ -418,21 +425,23 @@ int CmdExecScript(int count, LPCTSTR* arguments, const CCommand& command)
         if (i > 0 && !WaitBeforeNextScript(delay))
             break;
         if (simulate) {
-            UtilLog().Info("Simulation mode, '%s' should be executed.", (LPCTSTR)script);
+            QV_LOG(UtilLog(), LogLevelInfo, "Simulation mode, '%s' should be executed.", (LPCTSTR)script);
             continue;
         }
-        UtilLog().Info("Executing '%s' (%u/%u)...", (LPCTSTR)script, (unsigned)i + 1, (unsigned)toRun);
+        QV_LOG(UtilLog(), LogLevelInfo, "Executing '%s' (%u/%u)...", (LPCTSTR)script, (unsigned)i + 1, (unsigned)toRun);
         // The script runs on its own; the utility does not wait for its end.
         const INT_PTR answer = (INT_PTR)ShellExecute(NULL, "open", script, NULL, NULL, SW_SHOWNORMAL);
         if (answer > 32) {
             ++successes;
-            UtilLog().Info(" '%s' successfully executed.", (LPCTSTR)script);
+            QV_LOG(UtilLog(), LogLevelInfo, " '%s' successfully executed.", (LPCTSTR)script);
         } else {
             ++errors;
-            UtilLog().Error(" Unable to execute '%s' (%s)", (LPCTSTR)script, GetSystemErrorText(GetLastError()));
+            QV_LOG(UtilLog(), LogLevelError, " Unable to execute '%s' (%s)", (LPCTSTR)script,
+                   GetSystemErrorText(GetLastError()));
         }
     }
-    UtilLog().Info("%u script(s) successfully executed. %u errors", (unsigned)successes, (unsigned)errors);
+    QV_LOG(UtilLog(), LogLevelInfo, "%u script(s) successfully executed. %u errors", (unsigned)successes,
+           (unsigned)errors);
     return 0;
 }
 

@@ -50,8 +50,8 @@ BOOL ReadCount(const CString& text, LPCTSTR name, DWORD limit, DWORD& value)
 {
     if (ParseCount(text, limit, value))
         return TRUE;
-    UtilLog().Error("Invalid value '%s' for '%s' (a count from 0 to %u is expected)", (LPCTSTR)text, name,
-                    (unsigned)limit);
+    QV_LOG(UtilLog(), LogLevelError, "Invalid value '%s' for '%s' (a count from 0 to %u is expected)", (LPCTSTR)text,
+           name, (unsigned)limit);
     return FALSE;
 }
 
@@ -115,17 +115,17 @@ void WritePrintersFileLine(HANDLE file, LPCTSTR path, const CString& name)
     DWORD written = 0;
     if (!WriteFile(file, (LPCTSTR)line, (DWORD)line.GetLength(), &written, NULL) ||
         written != (DWORD)line.GetLength())
-        UtilLog().Error("Unable to write file '%s' (%s)", path, GetSystemErrorText(GetLastError()));
+        QV_LOG(UtilLog(), LogLevelError, "Unable to write file '%s' (%s)", path, GetSystemErrorText(GetLastError()));
 }
 
 void ShowPrinters()
 {
     TPrinterArray printers;
     CPrinterConfig::EnumPrinters(printers, TRUE);
-    UtilLog().Info("User's printers count : %u", (unsigned)printers.GetSize());
+    QV_LOG(UtilLog(), LogLevelInfo, "User's printers count : %u", (unsigned)printers.GetSize());
     for (INT_PTR i = 0; i < printers.GetSize(); ++i)
-        UtilLog().Info("  %s (Status:%u, Jobs:%u)", (LPCTSTR)printers[i].PrinterName, (unsigned)printers[i].Status,
-                       (unsigned)printers[i].Jobs);
+        QV_LOG(UtilLog(), LogLevelInfo, "  %s (Status:%u, Jobs:%u)", (LPCTSTR)printers[i].PrinterName,
+               (unsigned)printers[i].Status, (unsigned)printers[i].Jobs);
 }
 
 // The machine's printer names; FALSE, logged, when they cannot be listed.
@@ -133,7 +133,7 @@ BOOL GetMachinePrinterNames(CStringArray& names)
 {
     if (GetPrinterNamesForMonitor(names, NULL, kEnumFlags))
         return TRUE;
-    UtilLog().Error("Unable to enumerate printers (%s)", GetSystemErrorText(GetLastError()));
+    QV_LOG(UtilLog(), LogLevelError, "Unable to enumerate printers (%s)", GetSystemErrorText(GetLastError()));
     return FALSE;
 }
 
@@ -147,18 +147,20 @@ void WaitForFileDeletion(LPCTSTR path, DWORD maxWaitSeconds)
 {
     DWORD limit = 0;
     if (maxWaitSeconds) {
-        UtilLog().Info("Waiting for deletion of '%s' (%u sec. max.), hit ESC key to not wait for file deletion...",
-                       path, (unsigned)maxWaitSeconds);
+        QV_LOG(UtilLog(), LogLevelInfo,
+               "Waiting for deletion of '%s' (%u sec. max.), hit ESC key to not wait for file deletion...", path,
+               (unsigned)maxWaitSeconds);
         limit = maxWaitSeconds * 1000 / kPollMilliseconds;
     } else {
-        UtilLog().Info("Waiting for deletion of '%s', hit ESC key to not wait for file deletion...", path);
+        QV_LOG(UtilLog(), LogLevelInfo, "Waiting for deletion of '%s', hit ESC key to not wait for file deletion...",
+               path);
     }
     ShowWaitingLines();
     const DWORD start = GetTickCount();
     for (DWORD polls = 0;; ++polls) {
         if (limit && polls >= limit) {
-            UtilLog().Info("Max. wait. time reached, exiting (%u seconds)...",
-                           (unsigned)((GetTickCount() - start) / 1000));
+            QV_LOG(UtilLog(), LogLevelInfo, "Max. wait. time reached, exiting (%u seconds)...",
+                   (unsigned)((GetTickCount() - start) / 1000));
             return;
         }
         const int key = ReadKey();
@@ -169,7 +171,7 @@ void WaitForFileDeletion(LPCTSTR path, DWORD maxWaitSeconds)
             ShowWaitingLines();
         }
         if (PrintersFileGone(path)) {
-            UtilLog().Info("File '%s' has been deleted, exiting from loop...", path);
+            QV_LOG(UtilLog(), LogLevelInfo, "File '%s' has been deleted, exiting from loop...", path);
             return;
         }
         Sleep(kPollMilliseconds);
@@ -223,10 +225,11 @@ void CreatePrinter(CPrintSvcClient& client, CPrinterInfos& user, const CString& 
                    HANDLE printersFile, LPCTSTR printersFilePath)
 {
     const DWORD start = GetTickCount();
-    UtilLog().Info("Trying to create printer '%s' for user '%s' (RemoteHost:'%s', Driver:'%s', "
-                   "PrinterParametersDir:'%s')...",
-                   (LPCTSTR)printerName, (LPCTSTR)user.UserName, (LPCTSTR)user.RemoteHost, (LPCTSTR)driver,
-                   (LPCTSTR)user.ParametersDirectory);
+    QV_LOG(UtilLog(), LogLevelInfo,
+           "Trying to create printer '%s' for user '%s' (RemoteHost:'%s', Driver:'%s', "
+           "PrinterParametersDir:'%s')...",
+           (LPCTSTR)printerName, (LPCTSTR)user.UserName, (LPCTSTR)user.RemoteHost, (LPCTSTR)driver,
+           (LPCTSTR)user.ParametersDirectory);
     CString infos, existing;
     if (!client.CreateUserPrinter(user.UserName, user.ClientName, user.SessionId, user.RemoteHost, printerName,
                                   driver, 1, 0, user.PortName, PortTypeQuorvaneD, user.ParametersFlag,
@@ -237,21 +240,22 @@ void CreatePrinter(CPrintSvcClient& client, CPrinterInfos& user, const CString& 
                                                            (LPCTSTR)client.GetLastErrorText()));
             return;
         }
-        UtilLog().Warn("Printer '%s' is already existing [%s], continuing...", (LPCTSTR)printerName,
-                       (LPCTSTR)existing);
+        QV_LOG(UtilLog(), LogLevelWarn, "Printer '%s' is already existing [%s], continuing...", (LPCTSTR)printerName,
+               (LPCTSTR)existing);
         infos.Format("[UnknownPort]|%s", (LPCTSTR)existing);
     }
     const CStringSplitter fields(infos, '|');
     user.PortName = fields.GetAt(0);
-    UtilLog().Info("Port name for user : '%s'", (LPCTSTR)user.PortName);
+    QV_LOG(UtilLog(), LogLevelInfo, "Port name for user : '%s'", (LPCTSTR)user.PortName);
     CString serverPrinterName = "[FormatError]";
     if (fields.GetSize() >= 2) {
         serverPrinterName = fields.GetAt(1);
         if (printersFile)
             WritePrintersFileLine(printersFile, printersFilePath, serverPrinterName);
     }
-    UtilLog().Info("ClientPrinter '%s' (ServerPrinterName:'%s') successfully created (TimeSpent:%ums).",
-                   (LPCTSTR)printerName, (LPCTSTR)serverPrinterName, (unsigned)(GetTickCount() - start));
+    QV_LOG(UtilLog(), LogLevelInfo,
+           "ClientPrinter '%s' (ServerPrinterName:'%s') successfully created (TimeSpent:%ums).", (LPCTSTR)printerName,
+           (LPCTSTR)serverPrinterName, (unsigned)(GetTickCount() - start));
 }
 
 // FALSE when the service could not be reached: the run ends there.
@@ -319,8 +323,8 @@ BOOL DestroyPrinters(const TLoadOptions& options, const TServiceAddress& service
     destroyed = TRUE;
     for (INT_PTR i = 0; i < users.GetSize(); ++i) {
         const CPrinterInfos& user = users[i];
-        UtilLog().Info("Destroying all printers for '%s/%s/%u'...", (LPCTSTR)user.UserName, (LPCTSTR)user.ClientName,
-                       (unsigned)user.SessionId);
+        QV_LOG(UtilLog(), LogLevelInfo, "Destroying all printers for '%s/%s/%u'...", (LPCTSTR)user.UserName,
+               (LPCTSTR)user.ClientName, (unsigned)user.SessionId);
         CPrintSvcClient client;
         if (!ConnectService(client, service, 0))
             return FALSE;
@@ -329,12 +333,12 @@ BOOL DestroyPrinters(const TLoadOptions& options, const TServiceAddress& service
         if (client.DestroyUserPrinters(user.UserName, user.ClientName, user.SessionId, user.RemoteHost, 0,
                                        options.ForceDeletion ? 1 : 0, user.PortName, user.ParametersFlag,
                                        user.ParametersDirectory, infos)) {
-            UtilLog().Info("Autocreated printers successfully destroyed for '%s/%s/%u' [%s].",
-                           (LPCTSTR)user.UserName, (LPCTSTR)user.ClientName, (unsigned)user.SessionId,
-                           (LPCTSTR)infos);
+            QV_LOG(UtilLog(), LogLevelInfo, "Autocreated printers successfully destroyed for '%s/%s/%u' [%s].",
+                   (LPCTSTR)user.UserName, (LPCTSTR)user.ClientName, (unsigned)user.SessionId, (LPCTSTR)infos);
         } else {
-            UtilLog().Error("Unable to destroy user's printers for '%s/%s/%u' (%s)", (LPCTSTR)user.UserName,
-                            (LPCTSTR)user.ClientName, (unsigned)user.SessionId, (LPCTSTR)client.GetLastErrorText());
+            QV_LOG(UtilLog(), LogLevelError, "Unable to destroy user's printers for '%s/%s/%u' (%s)",
+                   (LPCTSTR)user.UserName, (LPCTSTR)user.ClientName, (unsigned)user.SessionId,
+                   (LPCTSTR)client.GetLastErrorText());
             destroyed = FALSE;
         }
         client.Close();
@@ -404,11 +408,11 @@ int TestPrinterCreation(int count, LPCTSTR* arguments, const CCommand& command)
 
     TFileHandle printersFile;
     if (!options.PrintersFile.IsEmpty()) {
-        UtilLog().Info("Creating printers file '%s'...", (LPCTSTR)options.PrintersFile);
+        QV_LOG(UtilLog(), LogLevelInfo, "Creating printers file '%s'...", (LPCTSTR)options.PrintersFile);
         printersFile = CreatePrintersFile(options.PrintersFile);
         if (!printersFile) {
-            UtilLog().Error("Unable to create file '%s' (%s)", (LPCTSTR)options.PrintersFile,
-                            GetSystemErrorText(GetLastError()));
+            QV_LOG(UtilLog(), LogLevelError, "Unable to create file '%s' (%s)", (LPCTSTR)options.PrintersFile,
+                   GetSystemErrorText(GetLastError()));
             return 1;
         }
     }
@@ -418,14 +422,14 @@ int TestPrinterCreation(int count, LPCTSTR* arguments, const CCommand& command)
         return 1;
 
     if (printersFile) {
-        UtilLog().Info("Closing printers file '%s'...", (LPCTSTR)options.PrintersFile);
+        QV_LOG(UtilLog(), LogLevelInfo, "Closing printers file '%s'...", (LPCTSTR)options.PrintersFile);
         printersFile.reset();
     }
     CStringArray names;
     if (options.DisplayPrinters && GetMachinePrinterNames(names)) {
-        UtilLog().Info("User's printers count after creation : %u", (unsigned)names.GetSize());
+        QV_LOG(UtilLog(), LogLevelInfo, "User's printers count after creation : %u", (unsigned)names.GetSize());
         for (INT_PTR i = 0; i < names.GetSize(); ++i)
-            UtilLog().Info("  %s", (LPCTSTR)names[i]);
+            QV_LOG(UtilLog(), LogLevelInfo, "  %s", (LPCTSTR)names[i]);
     }
 
     result = 0;
@@ -442,6 +446,6 @@ int TestPrinterCreation(int count, LPCTSTR* arguments, const CCommand& command)
     }
 
     if (options.DisplayPrinters && GetMachinePrinterNames(names))
-        UtilLog().Info("User's printers count after deletion : %u", (unsigned)names.GetSize());
+        QV_LOG(UtilLog(), LogLevelInfo, "User's printers count after deletion : %u", (unsigned)names.GetSize());
     return result;
 }

@@ -10,14 +10,16 @@ void DisplayPrinterInfos(DWORD index, const TPrinter& printer, BOOL details)
     CLogger& log = UtilLog();
     if (!QvLogPasses(log, LogLevelInfo))
         return;
-    log.Info(" Printer name[%02u] : %s%s", index, (LPCTSTR)printer.PrinterName, printer.IsDefault ? " (*)" : "");
+    QV_LOG(log, LogLevelInfo, " Printer name[%02u] : %s%s", index, (LPCTSTR)printer.PrinterName,
+           printer.IsDefault ? " (*)" : "");
     if (!details)
         return;
-    log.Info("    Location     : %s", (LPCTSTR)printer.Location);
-    log.Info("    Comment      : %s", (LPCTSTR)printer.Comment);
-    log.Info("    Port name    : %s", (LPCTSTR)printer.PortName);
-    log.Info("    Driver       : %s", (LPCTSTR)printer.DriverName);
-    log.Info("    Share name   : %s", (LPCTSTR)printer.ShareName);
-    log.Info("    Default      : %s", printer.IsDefault ? "Yes" : "No");
-    log.Info("    Jobs [Status]: %u [%s]", printer.Jobs, (LPCTSTR)GetPrinterStatusText(printer.Status));
+    QV_LOG(log, LogLevelInfo, "    Location     : %s", (LPCTSTR)printer.Location);
+    QV_LOG(log, LogLevelInfo, "    Comment      : %s", (LPCTSTR)printer.Comment);
+    QV_LOG(log, LogLevelInfo, "    Port name    : %s", (LPCTSTR)printer.PortName);
+    QV_LOG(log, LogLevelInfo, "    Driver       : %s", (LPCTSTR)printer.DriverName);
+    QV_LOG(log, LogLevelInfo, "    Share name   : %s", (LPCTSTR)printer.ShareName);
+    QV_LOG(log, LogLevelInfo, "    Default      : %s", printer.IsDefault ? "Yes" : "No");
+    QV_LOG(log, LogLevelInfo, "    Jobs [Status]: %u [%s]", printer.Jobs,
+           (LPCTSTR)GetPrinterStatusText(printer.Status));
 }

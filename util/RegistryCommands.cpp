@@ -11,6 +11,7 @@
 #include "foundation/Registry.h"
 #include "foundation/SecurityDescriptor.h"
 #include "foundation/ValueEncryption.h"
+#include "logging/LogIf.h"
 #include "settings/QuorvaneRegistry.h"
 #include "settings/QuorvaneSettings.h"
 
@@ -30,22 +31,22 @@ BOOL ProtectArchiveKey()
 {
     CRegistry key(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY_Archive, NULL, KEY_ALL_ACCESS);
     if (!key.Open(TRUE)) {
-        UtilLog().Error("Unable to open registry key '%s' (%s).", QV_SETTINGS_KEY_Archive,
-                        GetSystemErrorText(key.GetLastError()));
+        QV_LOG(UtilLog(), LogLevelError, "Unable to open registry key '%s' (%s).", QV_SETTINGS_KEY_Archive,
+               GetSystemErrorText(key.GetLastError()));
         return FALSE;
     }
     CSecurityDescriptor descriptor;
     if (!descriptor.AddAccessAllowedAceForAdministrators(KEY_ALL_ACCESS) ||
         !descriptor.AddAccessAllowedAceForTextualSid(kSystemSid, KEY_ALL_ACCESS)) {
-        UtilLog().Error("Unable to build the security of registry key '%s' (%s).", QV_SETTINGS_KEY_Archive,
-                        GetSystemErrorText(GetLastError()));
+        QV_LOG(UtilLog(), LogLevelError, "Unable to build the security of registry key '%s' (%s).",
+               QV_SETTINGS_KEY_Archive, GetSystemErrorText(GetLastError()));
         return FALSE;
     }
     const LONG result = RegSetKeySecurity(key.GetKey(), DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
                                           descriptor.GetDescriptor());
     if (result != ERROR_SUCCESS) {
-        UtilLog().Error("Unable to protect registry key '%s' (%s).", QV_SETTINGS_KEY_Archive,
-                        GetSystemErrorText(result));
+        QV_LOG(UtilLog(), LogLevelError, "Unable to protect registry key '%s' (%s).", QV_SETTINGS_KEY_Archive,
+               GetSystemErrorText(result));
         return FALSE;
     }
     return TRUE;
@@ -102,8 +103,8 @@ int RegisterQuorvaneArchiveDBParameters(int count, LPCTSTR* arguments, const CCo
         UtilLog().Error("Registered have not been registered correctly.");
         return 1;
     }
-    UtilLog().Info("DB connection parameters %s/%s@%s have been registered.", (LPCTSTR)user, "********",
-                   (LPCTSTR)alias);
+    QV_LOG(UtilLog(), LogLevelInfo, "DB connection parameters %s/%s@%s have been registered.", (LPCTSTR)user,
+           "********", (LPCTSTR)alias);
     return 0;
 }
 
@@ -120,9 +121,9 @@ int DisplayQuorvaneArchiveDBParameters(int count, LPCTSTR* arguments, const CCom
         return 1;
     const CString user = GetDecryptedValue(CQuorvaneCommon::RegGetHKLMQuorvaneArcDBUserCrypted());
     const CString alias = CQuorvaneCommon::RegGetHKLMQuorvaneArcDBName();
-    UtilLog().Info("DBUser     : %s", (LPCTSTR)user);
-    UtilLog().Info("DBPassword : %s", "*************");
-    UtilLog().Info("DBAlias    : %s", (LPCTSTR)alias);
+    QV_LOG(UtilLog(), LogLevelInfo, "DBUser     : %s", (LPCTSTR)user);
+    QV_LOG(UtilLog(), LogLevelInfo, "DBPassword : %s", "*************");
+    QV_LOG(UtilLog(), LogLevelInfo, "DBAlias    : %s", (LPCTSTR)alias);
     return 0;
 }
 
@@ -136,17 +137,18 @@ int RegisterQuorvaneMobileServerRun(int count, LPCTSTR* arguments, const CComman
 
     CString script;
     script.Format("\"%s\"", (LPCTSTR)MakeFilePath(GetModuleDirectory(), "QuorvaneMobileServer.cmd"));
-    UtilLog().Info("Registering '%s' script in 'HKCU\\%s'...", (LPCTSTR)script, kRunKey);
+    QV_LOG(UtilLog(), LogLevelInfo, "Registering '%s' script in 'HKCU\\%s'...", (LPCTSTR)script, kRunKey);
     CRegistry key(HKEY_CURRENT_USER, kRunKey, NULL, KEY_ALL_ACCESS);
     if (!key.Open(TRUE)) {
-        UtilLog().Error("Unable to open registry key '%s' (%s).", kRunKey, GetSystemErrorText(key.GetLastError()));
+        QV_LOG(UtilLog(), LogLevelError, "Unable to open registry key '%s' (%s).", kRunKey,
+               GetSystemErrorText(key.GetLastError()));
         return 1;
     }
     if (!key.SetValue(kMobileServerValue, script)) {
-        UtilLog().Error("Unable to create registry key '%s' (%s).", kMobileServerValue,
-                        GetSystemErrorText(key.GetLastError()));
+        QV_LOG(UtilLog(), LogLevelError, "Unable to create registry key '%s' (%s).", kMobileServerValue,
+               GetSystemErrorText(key.GetLastError()));
         return 1;
     }
-    UtilLog().Info("'%s' [%s] registered.", kMobileServerValue, (LPCTSTR)script);
+    QV_LOG(UtilLog(), LogLevelInfo, "'%s' [%s] registered.", kMobileServerValue, (LPCTSTR)script);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "UtilCommon.h"
 #include "foundation/EnvironmentUtil.h"
+#include "logging/LogIf.h"
 #include "network/SockAddressList.h"
 #include "network/SockPort.h"
 #include "platform/win32/Time.h"
@@ -16,8 +17,8 @@ BOOL ConnectSvcClient(CPrintSvcClient& client, LPCTSTR argument, CString& host, 
     if (client.ConnectAddress(addresses, CSockPort(port, "tcp")))
         return TRUE;
     // The client keeps the socket's error text as its last-error text.
-    UtilLog().Error("error while connecting to %s:%s (%s)", (LPCTSTR)host, (LPCTSTR)port,
-                    (LPCTSTR)client.GetLastErrorText());
+    QV_LOG(UtilLog(), LogLevelError, "error while connecting to %s:%s (%s)", (LPCTSTR)host, (LPCTSTR)port,
+           (LPCTSTR)client.GetLastErrorText());
     return FALSE;
 }
 
@@ -38,8 +39,8 @@ BOOL DescribeServiceVersion(CPrintSvcClient& client, const CString& host, const 
     CString version, fileDate, computerName;
     DWORD upTime = 0;
     if (!client.GetVersion(version, fileDate, computerName, upTime)) {
-        UtilLog().Error("error while getting version on %s:%s (%s)", (LPCTSTR)host, (LPCTSTR)port,
-                        (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "error while getting version on %s:%s (%s)", (LPCTSTR)host, (LPCTSTR)port,
+               (LPCTSTR)client.GetLastErrorText());
         return FALSE;
     }
     description.Format("Version: %s, FileDate: %s, RemoteComputerName: %s, UpTime:%u sec.", (LPCTSTR)version,
@@ -61,8 +62,8 @@ void LogTransferReport(const CPrintSvcClient& client, LPCTSTR format, LPCTSTR fi
                        DWORD bytesRead, DWORD wireBytes)
 {
     const TTransferFigures figures = GetTransferFigures(startTick, GetTickCount(), bytesRead, wireBytes);
-    UtilLog().Info(format, file, target, (unsigned)bytesRead, (unsigned)wireBytes, (unsigned)figures.Milliseconds,
-                   figures.Compression, client.GetCompressionLevel(), figures.Speed);
+    QV_LOG(UtilLog(), LogLevelInfo, format, file, target, (unsigned)bytesRead, (unsigned)wireBytes,
+           (unsigned)figures.Milliseconds, figures.Compression, client.GetCompressionLevel(), figures.Speed);
 }
 
 TUserPrintersOptions AddUserPrintersOptions(CCommandLineParser& parser)
@@ -97,9 +98,9 @@ TUserPrintersQuery ReadUserPrintersQuery(const CCommandLineParser& parser, const
 
 void LogUserPrintersQuery(LPCTSTR argument, const TUserPrintersQuery& query)
 {
-    UtilLog().Info("Getting printers (%s) on '%s' for '%s\\%s'...",
-                   query.AllPrinters ? "all printers" : "QuorvaneS only", argument, (LPCTSTR)query.Domain,
-                   (LPCTSTR)query.UserName);
+    QV_LOG(UtilLog(), LogLevelInfo, "Getting printers (%s) on '%s' for '%s\\%s'...",
+           query.AllPrinters ? "all printers" : "QuorvaneS only", argument, (LPCTSTR)query.Domain,
+           (LPCTSTR)query.UserName);
 }
 
 BOOL GetUserPrinters(CPrintSvcClient& client, const TUserPrintersQuery& query, TPrinterArray& printers)

@@ -10,6 +10,7 @@
 #include "foundation/EnvironmentUtil.h"
 #include "foundation/ErrorText.h"
 #include "foundation/PathUtil.h"
+#include "logging/LogIf.h"
 #include "platform/win32/File.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Time.h"
@@ -31,10 +32,10 @@ TFileHandle CreateTestFile(LPCTSTR path)
 // The test file: one block of pseudo-random bytes written kBytes times.
 BOOL GenerateTestFile(LPCTSTR path, DWORD kBytes)
 {
-    UtilLog().Info("Generating test file '%s' (%u KBytes)...", path, (unsigned)kBytes);
+    QV_LOG(UtilLog(), LogLevelInfo, "Generating test file '%s' (%u KBytes)...", path, (unsigned)kBytes);
     TFileHandle file = CreateTestFile(path);
     if (!file) {
-        UtilLog().Error("Unable to create file '%s' (%s)", path, GetSystemErrorText(GetLastError()));
+        QV_LOG(UtilLog(), LogLevelError, "Unable to create file '%s' (%s)", path, GetSystemErrorText(GetLastError()));
         return FALSE;
     }
     BYTE block[kBlockSize];
@@ -44,13 +45,14 @@ BOOL GenerateTestFile(LPCTSTR path, DWORD kBytes)
         DWORD written = 0;
         if (!WriteFile(file.get(), block, kBlockSize, &written, NULL) || written != kBlockSize) {
             // A short test file would be put and compared as if whole.
-            UtilLog().Error("Unable to write file '%s' (%s)", path, GetSystemErrorText(GetLastError()));
+            QV_LOG(UtilLog(), LogLevelError, "Unable to write file '%s' (%s)", path,
+                   GetSystemErrorText(GetLastError()));
             return FALSE;
         }
     }
     LARGE_INTEGER size{};
     GetFileSizeEx(file.get(), &size);
-    UtilLog().Info("File size generated: %u KBytes", (unsigned)(size.QuadPart / 1024));
+    QV_LOG(UtilLog(), LogLevelInfo, "File size generated: %u KBytes", (unsigned)(size.QuadPart / 1024));
     return TRUE;
 }
 
@@ -62,14 +64,15 @@ BOOL CompareFiles(LPCTSTR first, LPCTSTR second)
     for (int i = 0; i < 2; ++i) {
         files[i] = OpenFile(paths[i], GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
         if (!files[i]) {
-            UtilLog().Error("Unable to open file '%s' (%s)", paths[i], GetSystemErrorText(GetLastError()));
+            QV_LOG(UtilLog(), LogLevelError, "Unable to open file '%s' (%s)", paths[i],
+                   GetSystemErrorText(GetLastError()));
             return FALSE;
         }
         GetFileSizeEx(files[i].get(), &sizes[i]);
     }
     if (sizes[0].QuadPart != sizes[1].QuadPart) {
-        UtilLog().Error("file's sizes are not identical %u != %u", (unsigned)sizes[0].LowPart,
-                        (unsigned)sizes[1].LowPart);
+        QV_LOG(UtilLog(), LogLevelError, "file's sizes are not identical %u != %u", (unsigned)sizes[0].LowPart,
+               (unsigned)sizes[1].LowPart);
         return FALSE;
     }
     BYTE blocks[2][kBlockSize];
@@ -112,7 +115,8 @@ int SvcTest(int count, LPCTSTR* arguments, const CCommand& command)
     const TUserPrintersQuery query = ReadUserPrintersQuery(parser, userOptions);
     DWORD kBytes = kDefaultTestFileKBytes;
     if (parser.GetOption(sizeOption).m_set && !ParseCount(parser.GetOption(sizeOption).m_values[0], 0xFFFFFFFF, kBytes)) {
-        UtilLog().Error("Invalid test file size '%s'", (LPCTSTR)parser.GetOption(sizeOption).m_values[0]);
+        QV_LOG(UtilLog(), LogLevelError, "Invalid test file size '%s'",
+               (LPCTSTR)parser.GetOption(sizeOption).m_values[0]);
         return 1;
     }
 
@@ -124,7 +128,7 @@ int SvcTest(int count, LPCTSTR* arguments, const CCommand& command)
     const CString remote1 = MakeFilePath("%TEMP%", "QuorvaneUtil-test1.remote");
     const CString remote2 = MakeFilePath("%TEMP%", "QuorvaneUtil-test2.remote");
 
-    UtilLog().Info("Testing all QuorvaneD services on '%s'...", (LPCTSTR)argument);
+    QV_LOG(UtilLog(), LogLevelInfo, "Testing all QuorvaneD services on '%s'...", (LPCTSTR)argument);
     CPrintSvcClient client;
     client.SetConnectionNumber(1);
     CString host, port;
@@ -134,31 +138,34 @@ int SvcTest(int count, LPCTSTR* arguments, const CCommand& command)
     CString version;
     if (!DescribeServiceVersion(client, host, port, version))
         return 1;
-    UtilLog().Info("Remote Service - %s", (LPCTSTR)version);
+    QV_LOG(UtilLog(), LogLevelInfo, "Remote Service - %s", (LPCTSTR)version);
 
     LogUserPrintersQuery(argument, query);
     TPrinterArray printers;
     if (!GetUserPrinters(client, query, printers)) {
-        UtilLog().Error("error while getting printers on %s (%s)", (LPCTSTR)argument,
-                        (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "error while getting printers on %s (%s)", (LPCTSTR)argument,
+               (LPCTSTR)client.GetLastErrorText());
         return 1;
     }
     for (int i = 0; i < (int)printers.GetSize(); ++i)
         DisplayPrinterInfos((DWORD)i + 1, printers[i], FALSE);
-    UtilLog().Info("%u printers", (unsigned)printers.GetSize());
+    QV_LOG(UtilLog(), LogLevelInfo, "%u printers", (unsigned)printers.GetSize());
 
     if (workDir.IsEmpty()) {
-        UtilLog().Error("Unable to create file '%s' (%s)", (LPCTSTR)local1, "the run has no work directory");
+        QV_LOG(UtilLog(), LogLevelError, "Unable to create file '%s' (%s)", (LPCTSTR)local1,
+               "the run has no work directory");
         return 1;
     }
     if (!GenerateTestFile(local1, kBytes))
         return 1;
 
-    UtilLog().Info("Putting file '%s' to '%s:%s'...", (LPCTSTR)local1, (LPCTSTR)argument, (LPCTSTR)remote1);
+    QV_LOG(UtilLog(), LogLevelInfo, "Putting file '%s' to '%s:%s'...", (LPCTSTR)local1, (LPCTSTR)argument,
+           (LPCTSTR)remote1);
     DWORD start = GetTickCount();
     DWORD bytesRead = 0, wireBytes = 0;
     if (!client.PutFile(local1, remote1, &bytesRead, &wireBytes)) {
-        UtilLog().Error("error while putting file on %s (%s)", (LPCTSTR)argument, (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "error while putting file on %s (%s)", (LPCTSTR)argument,
+               (LPCTSTR)client.GetLastErrorText());
         return 1;
     }
     LogTransferReport(client,
@@ -166,15 +173,18 @@ int SvcTest(int count, LPCTSTR* arguments, const CCommand& command)
                       "(Compression:%0.2lf%% [Level:%d], Speed:%0.3lf KB/s)",
                       local1, remote1, start, bytesRead, wireBytes);
 
-    UtilLog().Info("Getting file '%s' from '%s:%s'...", (LPCTSTR)local2, (LPCTSTR)argument, (LPCTSTR)remote1);
+    QV_LOG(UtilLog(), LogLevelInfo, "Getting file '%s' from '%s:%s'...", (LPCTSTR)local2, (LPCTSTR)argument,
+           (LPCTSTR)remote1);
     start = GetTickCount();
     // The client writes into the file this run has just made its own.
     if (!CreateTestFile(local2)) {
-        UtilLog().Error("Unable to create file '%s' (%s)", (LPCTSTR)local2, GetSystemErrorText(GetLastError()));
+        QV_LOG(UtilLog(), LogLevelError, "Unable to create file '%s' (%s)", (LPCTSTR)local2,
+               GetSystemErrorText(GetLastError()));
         return 1;
     }
     if (!client.GetFile(local2, remote1, &bytesRead, &wireBytes)) {
-        UtilLog().Error("error while getting file on %s (%s)", (LPCTSTR)argument, (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "error while getting file on %s (%s)", (LPCTSTR)argument,
+               (LPCTSTR)client.GetLastErrorText());
         return 1;
     }
     LogTransferReport(client,
@@ -182,32 +192,32 @@ int SvcTest(int count, LPCTSTR* arguments, const CCommand& command)
                       "(Compression:%0.2lf%% [Level:%d], Speed:%0.3lf KB/s)",
                       local2, remote1, start, bytesRead, wireBytes);
 
-    UtilLog().Info("Comparing '%s' to '%s'...", (LPCTSTR)local1, (LPCTSTR)local2);
+    QV_LOG(UtilLog(), LogLevelInfo, "Comparing '%s' to '%s'...", (LPCTSTR)local1, (LPCTSTR)local2);
     if (!CompareFiles(local1, local2)) {
         UtilLog().Error("error while comparing put and got file. They are not identical");
         return 1;
     }
 
-    UtilLog().Info("Copying remote file '%s' to '%s'...", (LPCTSTR)remote1, (LPCTSTR)remote2);
+    QV_LOG(UtilLog(), LogLevelInfo, "Copying remote file '%s' to '%s'...", (LPCTSTR)remote1, (LPCTSTR)remote2);
     if (!client.CopyFile(remote1, remote2)) {
-        UtilLog().Error("error while copying remote file '%s' to '%s' (%s)", (LPCTSTR)remote1, (LPCTSTR)remote2,
-                        (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "error while copying remote file '%s' to '%s' (%s)", (LPCTSTR)remote1,
+               (LPCTSTR)remote2, (LPCTSTR)client.GetLastErrorText());
         return 1;
     }
     auto deleteRemote = [&]() {
-        UtilLog().Info("Deleting remote file '%s'...", (LPCTSTR)remote1);
+        QV_LOG(UtilLog(), LogLevelInfo, "Deleting remote file '%s'...", (LPCTSTR)remote1);
         if (client.DeleteFile(remote1))
             return TRUE;
-        UtilLog().Error("error while deleting remote file '%s' (%s)", (LPCTSTR)remote1,
-                        (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "error while deleting remote file '%s' (%s)", (LPCTSTR)remote1,
+               (LPCTSTR)client.GetLastErrorText());
         return FALSE;
     };
     if (!deleteRemote())
         return 1;
-    UtilLog().Info("Moving remote file '%s' to '%s'...", (LPCTSTR)remote2, (LPCTSTR)remote1);
+    QV_LOG(UtilLog(), LogLevelInfo, "Moving remote file '%s' to '%s'...", (LPCTSTR)remote2, (LPCTSTR)remote1);
     if (!client.MoveFile(remote2, remote1)) {
-        UtilLog().Error("error while moveing remote file '%s' to '%s' (%s)", (LPCTSTR)remote2, (LPCTSTR)remote1,
-                        (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "error while moveing remote file '%s' to '%s' (%s)", (LPCTSTR)remote2,
+               (LPCTSTR)remote1, (LPCTSTR)client.GetLastErrorText());
         return 1;
     }
     if (!deleteRemote())

@@ -1,6 +1,7 @@
 #include "UserNotification.h"
 
 #include "UtilCommon.h"
+#include "logging/LogIf.h"
 #include "logging/Logger.h"
 #include "web/AppleApis.h"
 #include "web/GoogleApis.h"
@@ -28,11 +29,13 @@ BOOL SendUserNotification(LPCTSTR sid, LPCTSTR ownerName, LPCTSTR message, const
         if (device.DeviceOS.IsEmpty() && device.DeviceId.IsEmpty())
             continue;
         if (!IsValidDeviceId(device.DeviceId)) {
-            log.Warn("Notification to device index [%s] as it is not valid", (LPCTSTR)device.ColumnName);
+            QV_LOG(log, LogLevelWarn, "Notification to device index [%s] as it is not valid",
+                   (LPCTSTR)device.ColumnName);
             continue;
         }
         tried = TRUE;
-        log.Info("Sending notification to [%s]%s ...", (LPCTSTR)device.DeviceOS, (LPCTSTR)device.DeviceId);
+        QV_LOG(log, LogLevelInfo, "Sending notification to [%s]%s ...", (LPCTSTR)device.DeviceOS,
+               (LPCTSTR)device.DeviceId);
         BOOL sent;
         CString errorText;
         if (device.DeviceOS == "android") {
@@ -45,18 +48,20 @@ BOOL SendUserNotification(LPCTSTR sid, LPCTSTR ownerName, LPCTSTR message, const
                                           RegGetHKLMQuorvaneMobileServerAPNSClientCertificatePassword(),
                                           device.DeviceId, message, errorText);
         } else {
-            log.Error("Unable to send notification as DeviceOS not supported: %s", (LPCTSTR)device.DeviceOS);
+            QV_LOG(log, LogLevelError, "Unable to send notification as DeviceOS not supported: %s",
+                   (LPCTSTR)device.DeviceOS);
             continue;
         }
         if (sent) {
-            log.Info("Notification has been sent to {%s}/%s with '[%s]%s' successfully", sid, ownerName,
-                     (LPCTSTR)device.DeviceOS, (LPCTSTR)device.DeviceId);
+            QV_LOG(log, LogLevelInfo, "Notification has been sent to {%s}/%s with '[%s]%s' successfully", sid,
+                   ownerName, (LPCTSTR)device.DeviceOS, (LPCTSTR)device.DeviceId);
         } else {
-            log.Error("Unable to send notification to {%s}/%s (%s)", sid, ownerName, (LPCTSTR)errorText);
+            QV_LOG(log, LogLevelError, "Unable to send notification to {%s}/%s (%s)", sid, ownerName,
+                   (LPCTSTR)errorText);
             result = FALSE;
         }
     }
     if (!tried)
-        log.Warn("Unable to notify user {%s}/%s as no deviceId registered yet", sid, ownerName);
+        QV_LOG(log, LogLevelWarn, "Unable to notify user {%s}/%s as no deviceId registered yet", sid, ownerName);
     return result;
 }

@@ -8,6 +8,7 @@
 #include "channels/WtsApi.h"
 #include "foundation/EnvironmentUtil.h"
 #include "foundation/ErrorText.h"
+#include "logging/LogIf.h"
 #include "network/LoopbackOwner.h"
 #include "network/Sock.h"
 #include "network/SockAddressList.h"
@@ -98,7 +99,7 @@ BOOL SendToAgent(CSock& agent, const void* data, DWORD size)
 {
     if (agent.SendData(data, (int)size))
         return TRUE;
-    UtilLog().Error("Unable to write to socket (%s)", (LPCTSTR)agent.GetLastErrorText());
+    QV_LOG(UtilLog(), LogLevelError, "Unable to write to socket (%s)", (LPCTSTR)agent.GetLastErrorText());
     agent.Close();
     UtilLog().Info("Connection closed.");
     return FALSE;
@@ -111,7 +112,7 @@ BOOL SendToAgent(CSock& agent, const void* data, DWORD size)
 BOOL WaitForAgentClose(CSock& agent)
 {
     if (!agent.Shutdown(SD_SEND)) {
-        UtilLog().Error("Unable to write to socket (%s)", (LPCTSTR)agent.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "Unable to write to socket (%s)", (LPCTSTR)agent.GetLastErrorText());
         return FALSE;
     }
     const DWORD start = GetTickCount();
@@ -126,10 +127,11 @@ BOOL WaitForAgentClose(CSock& agent)
             return TRUE;
         if (elapsed >= kTakeTimeoutMs || error == SockErrorTimeout) {
             // Everything was sent; an agent busy with a conversion reads late.
-            UtilLog().Warn("QuorvaneUSR did not close the connection within %u s", (unsigned)(kTakeTimeoutMs / 1000));
+            QV_LOG(UtilLog(), LogLevelWarn, "QuorvaneUSR did not close the connection within %u s",
+                   (unsigned)(kTakeTimeoutMs / 1000));
             return TRUE;
         }
-        UtilLog().Error("Unable to write to socket (%s)", (LPCTSTR)agent.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "Unable to write to socket (%s)", (LPCTSTR)agent.GetLastErrorText());
         return FALSE;
     }
 }
@@ -150,13 +152,14 @@ int USRPutFile(int count, LPCTSTR* arguments, const CCommand& command)
     const CString localFile = parser.GetParameterValue(kLocalFileParameter);
     const BOOL pdf = parser.GetOption(pdfOption).m_set;
 
-    UtilLog().Debug("Opening file '%s'...", (LPCTSTR)localFile);
+    QV_LOG(UtilLog(), LogLevelDebug, "Opening file '%s'...", (LPCTSTR)localFile);
     TFileHandle file = OpenFile(localFile, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
     if (!file) {
-        UtilLog().Error("Unable to open file '%s' (%s)", (LPCTSTR)localFile, GetSystemErrorText(GetLastError()));
+        QV_LOG(UtilLog(), LogLevelError, "Unable to open file '%s' (%s)", (LPCTSTR)localFile,
+               GetSystemErrorText(GetLastError()));
         return 1;
     }
-    UtilLog().Info("File '%s' opened.", (LPCTSTR)localFile);
+    QV_LOG(UtilLog(), LogLevelInfo, "File '%s' opened.", (LPCTSTR)localFile);
 
     CSock agent("");
     CSockAddressList addresses;
@@ -168,7 +171,7 @@ int USRPutFile(int count, LPCTSTR* arguments, const CCommand& command)
     const CString address = FormatSockAddress(addresses.GetAt(0, 0));
     CString portText;
     portText.Format("%llu", portNumber);
-    UtilLog().Debug("Opening connection to '%s.%s'...", (LPCTSTR)address, (LPCTSTR)portText);
+    QV_LOG(UtilLog(), LogLevelDebug, "Opening connection to '%s.%s'...", (LPCTSTR)address, (LPCTSTR)portText);
     CString error;
     BOOL connected = FALSE;
     // Cut to 16 bits the number would name some other program's port.
@@ -179,14 +182,15 @@ int USRPutFile(int count, LPCTSTR* arguments, const CCommand& command)
     if (!connected) {
         if (error.IsEmpty())
             error = agent.GetLastErrorText();
-        UtilLog().Error("Unable to connect to '%s:%s' (%s)", (LPCTSTR)address, (LPCTSTR)portText, (LPCTSTR)error);
+        QV_LOG(UtilLog(), LogLevelError, "Unable to connect to '%s:%s' (%s)", (LPCTSTR)address, (LPCTSTR)portText,
+               (LPCTSTR)error);
         agent.Close();
         return 1;
     }
-    UtilLog().Debug("Connected to %s:%s.", (LPCTSTR)address, (LPCTSTR)portText);
+    QV_LOG(UtilLog(), LogLevelDebug, "Connected to %s:%s.", (LPCTSTR)address, (LPCTSTR)portText);
 
     const UsrHeaderInfos header = BuildHeader(localFile, pdf);
-    UtilLog().Debug("Sending header infos to USR (DocName:%s)...", header.DocName);
+    QV_LOG(UtilLog(), LogLevelDebug, "Sending header infos to USR (DocName:%s)...", header.DocName);
     BYTE headerBytes[USR_HEADER_SIZE];
     UsrEncodeHeader(header, headerBytes);
     if (!SendToAgent(agent, headerBytes, USR_HEADER_SIZE))
@@ -199,21 +203,22 @@ int USRPutFile(int count, LPCTSTR* arguments, const CCommand& command)
         DWORD read = 0;
         if (!ReadFile(file.get(), block.get(), kBlockSize, &read, NULL)) {
             // A read that fails must not pass for the end of the file.
-            UtilLog().Error("Unable to read file '%s' (%s)", (LPCTSTR)localFile, GetSystemErrorText(GetLastError()));
+            QV_LOG(UtilLog(), LogLevelError, "Unable to read file '%s' (%s)", (LPCTSTR)localFile,
+                   GetSystemErrorText(GetLastError()));
             agent.Close();
             UtilLog().Info("Connection closed.");
             return 1;
         }
         if (read == 0)
             break;
-        UtilLog().Info("Writing %u bytes...", (unsigned)read);
+        QV_LOG(UtilLog(), LogLevelInfo, "Writing %u bytes...", (unsigned)read);
         if (!SendToAgent(agent, block.get(), read))
             return 1;
-        UtilLog().Debug("%u bytes written.", (unsigned)read);
+        QV_LOG(UtilLog(), LogLevelDebug, "%u bytes written.", (unsigned)read);
         total += read;
     }
-    UtilLog().Info("%u total bytes written.", (unsigned)total);
-    UtilLog().Debug("Closing file '%s'...", (LPCTSTR)localFile);
+    QV_LOG(UtilLog(), LogLevelInfo, "%u total bytes written.", (unsigned)total);
+    QV_LOG(UtilLog(), LogLevelDebug, "Closing file '%s'...", (LPCTSTR)localFile);
     file.reset();
     UtilLog().Debug("Closing connection ...");
     const BOOL taken = WaitForAgentClose(agent);

@@ -55,8 +55,8 @@ BOOL BeginCommand(CCommandLineParser& parser, int count, LPCTSTR* arguments, con
         return FALSE;
     }
     if (!parser.Parse(count, arguments)) {
-        UtilLog().Info("Error: %s\n", (LPCTSTR)parser.GetLastErrorText());
-        UtilLog().Info("%s %s %s", GetProgramName(), command.name, command.syntax);
+        QV_LOG(UtilLog(), LogLevelInfo, "Error: %s\n", (LPCTSTR)parser.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelInfo, "%s %s %s", GetProgramName(), command.name, command.syntax);
         result = 1;
         return FALSE;
     }
@@ -159,8 +159,8 @@ void WaitSecondsForEscape(LPCTSTR what, DWORD seconds)
 {
     if (seconds == 0)
         return;
-    UtilLog().Info("Waiting for %u seconds before %s (till %s), hit ESC key for exiting loop...", (unsigned)seconds,
-                   what, (LPCTSTR)FormatEndTime(seconds));
+    QV_LOG(UtilLog(), LogLevelInfo, "Waiting for %u seconds before %s (till %s), hit ESC key for exiting loop...",
+           (unsigned)seconds, what, (LPCTSTR)FormatEndTime(seconds));
     ShowWaitingLines();
     for (DWORD step = 0; step < seconds; ++step) {
         if (ReadKey() == kEscapeKey)
@@ -194,10 +194,10 @@ void OpenLogFile(const CString& name, BOOL append)
     appender->SetParam("File", path);
     if (append)
         appender->SetParam("Append", "true");
-    UtilLog().Info("Messages will also be logged in '%s'", (LPCTSTR)path);
+    QV_LOG(UtilLog(), LogLevelInfo, "Messages will also be logged in '%s'", (LPCTSTR)path);
     CString errorText;
     if (!appender->Start(errorText))
-        UtilLog().Error("Unable to open log file (%s)", (LPCTSTR)errorText);
+        QV_LOG(UtilLog(), LogLevelError, "Unable to open log file (%s)", (LPCTSTR)errorText);
 }
 
 BOOL ReadSecretText(LPCTSTR prompt, CString& text)

@@ -6,6 +6,7 @@
 #include "UtilWorkDir.h"
 #include "foundation/Registry.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "network/Sock.h"
 #include "printconfig/MonitorUtilities.h"
 #include "settings/CommonLogger.h"
@@ -76,7 +77,7 @@ int UtilMain(int count, LPCTSTR* arguments)
         if (!workDirectory.IsEmpty() && !RemoveUtilWorkDir(workDirectory, errorText))
             AppendError(workErrors, errorText);
         if (!workErrors.IsEmpty())
-            UtilLog().Error("Unable to drop all working resources (%s)", (LPCTSTR)workErrors);
+            QV_LOG(UtilLog(), LogLevelError, "Unable to drop all working resources (%s)", (LPCTSTR)workErrors);
         FreeNewSystemCalls();
     }
     factory.StopAppenders(errorText);

@@ -119,8 +119,8 @@ BOOL CPrinter::OpenPrinter(ACCESS_MASK desiredAccess)
     if (!OpenPrinterEx(m_name, &m_printer, &defaults)) {
         const DWORD error = GetLastError();
         m_printer = nullptr;
-        Log().Error("CPrinter::OpenPrinter(ACCESS_MASK:%08lX) '%s': %s", (unsigned long)desiredAccess,
-                    (LPCTSTR)m_name, GetSystemErrorText(error));
+        QV_LOG(Log(), LogLevelError, "CPrinter::OpenPrinter(ACCESS_MASK:%08lX) '%s': %s", (unsigned long)desiredAccess,
+               (LPCTSTR)m_name, GetSystemErrorText(error));
         SetLastError(error);
         return FALSE;
     }
@@ -137,7 +137,7 @@ BOOL CPrinter::OpenPrinter(LPPRINTER_DEFAULTS defaults)
     if (!OpenPrinterEx(m_name, &m_printer, defaults)) {
         const DWORD error = GetLastError();
         m_printer = nullptr;
-        Log().Error("CPrinter::OpenPrinter: %s", GetSystemErrorText(error));
+        QV_LOG(Log(), LogLevelError, "CPrinter::OpenPrinter: %s", GetSystemErrorText(error));
         SetLastError(error);
         return FALSE;
     }
@@ -178,7 +178,7 @@ BOOL CPrinter::GetSecurityDescriptor(PSECURITY_DESCRIPTOR* securityDescriptor)
     PSECURITY_DESCRIPTOR copy = CSecurityDescriptor::CopySecurityDescriptor(info->pSecurityDescriptor);
     if (!copy) {
         SetLastError(ERROR_INVALID_SECURITY_DESCR);
-        Log().Error("CPrinter::GetSecurityDescriptor GetPrinter: %s", GetLastErrorText());
+        QV_LOG(Log(), LogLevelError, "CPrinter::GetSecurityDescriptor GetPrinter: %s", GetLastErrorText());
         return FALSE;
     }
     *securityDescriptor = copy;
@@ -202,7 +202,8 @@ BOOL CPrinter::SetSecurityDescriptor(PSECURITY_DESCRIPTOR securityDescriptor)
     PRINTER_INFO_3 info = {securityDescriptor};
     if (!::SetPrinter(m_printer, 3, reinterpret_cast<LPBYTE>(&info), 0)) {
         const DWORD error = GetLastError();
-        Log().Error("CPrinter::SetPrinterSecurityDescriptor: SetPrinter error %s", GetSystemErrorText(error));
+        QV_LOG(Log(), LogLevelError, "CPrinter::SetPrinterSecurityDescriptor: SetPrinter error %s",
+               GetSystemErrorText(error));
         SetLastError(error);
         return FALSE;
     }
@@ -218,8 +219,9 @@ BOOL CPrinter::Grant(CSecurityDescriptor& securityDescriptor, PSID sid, ACCESS_M
         return FALSE;
     if (current != 0) {
         if (QvLogPasses(Log(), LogLevelTrace)) {
-            Log().Trace("CurAccessMask: %08lX", (unsigned long)current);
-            Log().Trace("CurAccessMask=%08lX GrantAccessMask=%08lX", (unsigned long)current, (unsigned long)mask);
+            QV_LOG(Log(), LogLevelTrace, "CurAccessMask: %08lX", (unsigned long)current);
+            QV_LOG(Log(), LogLevelTrace, "CurAccessMask=%08lX GrantAccessMask=%08lX", (unsigned long)current,
+                   (unsigned long)mask);
         }
         if ((current & mask) == mask) {
             QV_LOG(Log(), LogLevelTrace, "Rights already granted --> nothing to do");

@@ -89,7 +89,7 @@ BOOL WriteDataText(HANDLE printer, LPCTSTR valueName, const CString& text, LPCTS
                                       reinterpret_cast<LPBYTE>(const_cast<LPTSTR>((LPCTSTR)text)),
                                       (DWORD)text.GetLength() + 1);
     if (rc != ERROR_SUCCESS) {
-        Log().Error("%s-Unable to set printer data (%s)", operation, GetSystemErrorText(rc));
+        QV_LOG(Log(), LogLevelError, "%s-Unable to set printer data (%s)", operation, GetSystemErrorText(rc));
         SetLastError(rc);
         return FALSE;
     }
@@ -155,7 +155,7 @@ BOOL EnumerationFailed(SpoolerReadStep step, CString* errorText)
     const DWORD error = GetLastError();
     message.Format("Unable to enumerate printers [step %d] (%s)", step == SpoolerReadStep::Size ? 0 : 1,
                    GetSystemErrorText(error));
-    Log().Error("%s", (LPCTSTR)message);
+    QV_LOG(Log(), LogLevelError, "%s", (LPCTSTR)message);
     if (errorText)
         *errorText = message;
     SetLastError(error);
@@ -174,16 +174,18 @@ BOOL CPrinterConfig::ReadPrinterConfig(LPCTSTR printerName)
     printerName = OrEmpty(printerName);
     CPrinter printer(printerName);
     if (!printer.OpenPrinter(nullptr)) {
-        DWORD error = 0;
-        Log().Error("ReadPrinterConfig/OpenPrinter '%s' msg:%s", printerName, KeepLastErrorText(error));
+        const DWORD error = GetLastError();
+        QV_LOG(Log(), LogLevelError, "ReadPrinterConfig/OpenPrinter '%s' msg:%s", printerName,
+               GetSystemErrorText(error));
         SetLastError(error);
         return FALSE;
     }
     QV_LOG(Log(), LogLevelDebug, "OpenPrinter '%s' OK!", printerName);
     std::vector<BYTE> buffer;
     if (ReadPrinterInfo2(printer.GetHandle(), buffer) != SpoolerReadStep::None) {
-        DWORD error = 0;
-        Log().Error("ReadPrinterConfig/GetPrinter '%s' msg:%s", printerName, KeepLastErrorText(error));
+        const DWORD error = GetLastError();
+        QV_LOG(Log(), LogLevelError, "ReadPrinterConfig/GetPrinter '%s' msg:%s", printerName,
+               GetSystemErrorText(error));
         SetLastError(error);
         return FALSE;
     }
@@ -393,19 +395,23 @@ BOOL SetPrinterConfig(LPCTSTR printerName, LPCTSTR newPrinterName, LPCTSTR local
     CPrinter printer(printerName);
     DWORD error = 0;
     if (!printer.OpenPrinter(&defaults)) {
-        Log().Error("SetPrinterConfig/OpenPrinter '%s' msg:%s", printerName, KeepLastErrorText(error));
+        error = GetLastError();
+        QV_LOG(Log(), LogLevelError, "SetPrinterConfig/OpenPrinter '%s' msg:%s", printerName,
+               GetSystemErrorText(error));
         SetLastError(error);
         return FALSE;
     }
     std::vector<BYTE> buffer;
     const SpoolerReadStep step = ReadPrinterInfo2(printer.GetHandle(), buffer);
     if (step == SpoolerReadStep::Size) {
-        Log().Error("SetPrinterConfig/GetPrinter(1) msg:%s", KeepLastErrorText(error));
+        error = GetLastError();
+        QV_LOG(Log(), LogLevelError, "SetPrinterConfig/GetPrinter(1) msg:%s", GetSystemErrorText(error));
         SetLastError(error);
         return FALSE;
     }
     if (step == SpoolerReadStep::Read) {
-        Log().Error("SetPrinterConfig/GetPrinter(2) msg:%s\n", KeepLastErrorText(error));
+        error = GetLastError();
+        QV_LOG(Log(), LogLevelError, "SetPrinterConfig/GetPrinter(2) msg:%s\n", GetSystemErrorText(error));
         SetLastError(error);
         return FALSE;
     }
@@ -424,7 +430,8 @@ BOOL SetPrinterConfig(LPCTSTR printerName, LPCTSTR newPrinterName, LPCTSTR local
     // keeps them as they are now, not as they were read.
     info.pSecurityDescriptor = nullptr;
     if (!::SetPrinter(printer.GetHandle(), 2, reinterpret_cast<LPBYTE>(&info), 0)) {
-        Log().Error("SetPrinterConfig/SetPrinter msg:%s", KeepLastErrorText(error));
+        error = GetLastError();
+        QV_LOG(Log(), LogLevelError, "SetPrinterConfig/SetPrinter msg:%s", GetSystemErrorText(error));
         SetLastError(error);
         return FALSE;
     }
@@ -463,7 +470,7 @@ BOOL GetPrinterSpecialRights(LPCTSTR printerName, CStringArray& users, CStringAr
     if (!printer.OpenPrinter(nullptr)) {
         DWORD error = 0;
         message.Format("GetPrinterSpecialRights/OpenPrinter '%s' msg:%s", printerName, KeepLastErrorText(error));
-        Log().Error("%s", (LPCTSTR)message);
+        QV_LOG(Log(), LogLevelError, "%s", (LPCTSTR)message);
         SetLastError(error);
         return FALSE;
     }
@@ -485,7 +492,7 @@ BOOL SetPrinterSpecialRights(LPCTSTR printerName, const CStringArray& users, con
     DWORD error = 0;
     if (!printer.OpenPrinter(&defaults)) {
         message.Format("SetPrinterSpecialRights/OpenPrinter '%s' msg:%s", printerName, KeepLastErrorText(error));
-        Log().Error("%s", (LPCTSTR)message);
+        QV_LOG(Log(), LogLevelError, "%s", (LPCTSTR)message);
         SetLastError(error);
         return FALSE;
     }
@@ -518,7 +525,7 @@ CString FormatLocalPrintersList(BOOL withConnections, TCHAR separator, DWORD enu
     CString list;
     if (!EnumPrinterNames(names, withConnections, &errorText, enumFlags)) {
         list.Format("[Error: (%s)]", (LPCTSTR)errorText);
-        Log().Error("%s", (LPCTSTR)list);
+        QV_LOG(Log(), LogLevelError, "%s", (LPCTSTR)list);
         return list;
     }
     for (INT_PTR i = 0; i < names.GetSize(); ++i) {

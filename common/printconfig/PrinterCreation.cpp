@@ -64,7 +64,7 @@ BOOL SetSecurity(HANDLE printer, PSECURITY_DESCRIPTOR descriptor)
     PRINTER_INFO_3 info = {descriptor};
     if (!::SetPrinter(printer, 3, reinterpret_cast<LPBYTE>(&info), 0)) {
         const DWORD error = GetLastError();
-        Log().Error("Unable to set printer security descriptor (%s)", GetSystemErrorText(error));
+        QV_LOG(Log(), LogLevelError, "Unable to set printer security descriptor (%s)", GetSystemErrorText(error));
         SetLastError(error);
         return FALSE;
     }
@@ -78,14 +78,15 @@ BOOL RestrictToAccount(HANDLE printer, LPCTSTR printerName, LPCTSTR accountName)
     std::vector<BYTE> buffer;
     if (ReadPrinterInfo2(printer, buffer) != SpoolerReadStep::None) {
         const DWORD error = GetLastError();
-        Log().Error("Unable to get printer infos on '%s' (%s)", printerName, GetSystemErrorText(error));
+        QV_LOG(Log(), LogLevelError, "Unable to get printer infos on '%s' (%s)", printerName,
+               GetSystemErrorText(error));
         SetLastError(error);
         return FALSE;
     }
     PSECURITY_DESCRIPTOR current = PrinterInfo2Of(buffer).pSecurityDescriptor;
     if (!current) {
-        Log().Error("Unable to get printer infos on '%s' (%s)", printerName,
-                    GetSystemErrorText(ERROR_INVALID_SECURITY_DESCR));
+        QV_LOG(Log(), LogLevelError, "Unable to get printer infos on '%s' (%s)", printerName,
+               GetSystemErrorText(ERROR_INVALID_SECURITY_DESCR));
         SetLastError(ERROR_INVALID_SECURITY_DESCR);
         return FALSE;
     }
@@ -107,7 +108,7 @@ BOOL RestrictToAccount(HANDLE printer, LPCTSTR printerName, LPCTSTR accountName)
     }
     if (!descriptor.AddAccessAllowedAceForAccount(accountName, PRINTER_ALL_ACCESS)) {
         const DWORD error = GetLastError();
-        Log().Error("Unable to add rights for user '%s' (%s)", accountName, GetSystemErrorText(error));
+        QV_LOG(Log(), LogLevelError, "Unable to add rights for user '%s' (%s)", accountName, GetSystemErrorText(error));
         SetLastError(error);
         return FALSE;
     }
@@ -173,8 +174,8 @@ BOOL AddProductPrinterEx(LPCTSTR printerName, LPCTSTR localName, LPCTSTR remoteH
     }
     if (!added) {
         const DWORD error = GetLastError();
-        Log().Error("Unable to add printer '%s' (Driver:%s) (%s)", (LPCTSTR)name, info.pDriverName,
-                    GetSystemErrorText(error));
+        QV_LOG(Log(), LogLevelError, "Unable to add printer '%s' (Driver:%s) (%s)", (LPCTSTR)name, info.pDriverName,
+               GetSystemErrorText(error));
         SetLastError(error);
         return FALSE;
     }
@@ -192,10 +193,10 @@ BOOL AddProductPrinterEx(LPCTSTR printerName, LPCTSTR localName, LPCTSTR remoteH
         // Left in place, the printer would serve whom the spooler's default
         // rights let in, not whom the caller asked for.
         const DWORD error = GetLastError();
-        Log().Error("Printer '%s' deleted again: its rights could not be restricted (%s)", (LPCTSTR)name,
-                    GetSystemErrorText(error));
+        QV_LOG(Log(), LogLevelError, "Printer '%s' deleted again: its rights could not be restricted (%s)",
+               (LPCTSTR)name, GetSystemErrorText(error));
         if (!::DeletePrinter(printer.GetHandle()))
-            Log().Error("DeletePrinter/DeletePrinter %s", GetLastErrorText());
+            QV_LOG(Log(), LogLevelError, "DeletePrinter/DeletePrinter %s", GetLastErrorText());
         SetLastError(error);
         return FALSE;
     }
@@ -216,9 +217,9 @@ BOOL CancelPrinterJobs(HANDLE printer)
         });
     if (step != SpoolerReadStep::None) {
         const DWORD error = GetLastError();
-        Log().Error(step == SpoolerReadStep::Size ? "Unable to enumerate(1) jobs (%s)"
-                                                  : "Unable to enumerate(2) jobs (%s)",
-                    GetSystemErrorText(error));
+        QV_LOG(Log(), LogLevelError,
+               step == SpoolerReadStep::Size ? "Unable to enumerate(1) jobs (%s)" : "Unable to enumerate(2) jobs (%s)",
+               GetSystemErrorText(error));
         SetLastError(error);
         return FALSE;
     }
@@ -227,7 +228,7 @@ BOOL CancelPrinterJobs(HANDLE printer)
         const DWORD id = jobs[i].JobId;
         QV_LOG(Log(), LogLevelWarn, " Flagging job id:%u to cancel+delete it...", (unsigned)id);
         if (!::SetJob(printer, id, 0, nullptr, JOB_CONTROL_CANCEL)) {
-            Log().Error("Unable to flag job id '%u' (%s)", (unsigned)id, GetLastErrorText());
+            QV_LOG(Log(), LogLevelError, "Unable to flag job id '%u' (%s)", (unsigned)id, GetLastErrorText());
             break;
         }
         // A job the cancel took away already refuses these.
@@ -243,9 +244,10 @@ BOOL GetPrinterStatusAndJobs(HANDLE printer, DWORD& status, DWORD& jobs)
     const SpoolerReadStep step = ReadPrinterInfo2(printer, buffer);
     if (step != SpoolerReadStep::None) {
         const DWORD error = GetLastError();
-        Log().Error(step == SpoolerReadStep::Size ? "GetPrinterStatusAndJobs/GetPrinter(1) %s"
-                                                  : "GetPrinterStatusAndJobs/GetPrinter(2) %s",
-                    GetSystemErrorText(error));
+        QV_LOG(Log(), LogLevelError,
+               step == SpoolerReadStep::Size ? "GetPrinterStatusAndJobs/GetPrinter(1) %s"
+                                             : "GetPrinterStatusAndJobs/GetPrinter(2) %s",
+               GetSystemErrorText(error));
         SetLastError(error);
         return FALSE;
     }
@@ -276,7 +278,7 @@ BOOL CPrinterConfig::DeletePrinter(LPCTSTR printerName, DWORD attempts, BOOL for
     CPrinter printer(printerName);
     if (!printer.OpenPrinter(&defaults)) {
         const DWORD error = GetLastError();
-        Log().Error("Unable to open printer '%s' %s)", printerName, GetSystemErrorText(error));
+        QV_LOG(Log(), LogLevelError, "Unable to open printer '%s' %s)", printerName, GetSystemErrorText(error));
         SetLastError(error);
         return FALSE;
     }
@@ -322,7 +324,7 @@ BOOL CPrinterConfig::DeletePrinter(LPCTSTR printerName, DWORD attempts, BOOL for
     if (!::DeletePrinter(printer.GetHandle())) {
         // Forced or not, a printer that is still there was not deleted.
         result = GetLastError();
-        Log().Error("DeletePrinter/DeletePrinter %s", GetSystemErrorText(result));
+        QV_LOG(Log(), LogLevelError, "DeletePrinter/DeletePrinter %s", GetSystemErrorText(result));
     }
     SetLastError(result);
     return result == ERROR_SUCCESS;

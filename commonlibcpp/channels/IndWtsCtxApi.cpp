@@ -9,6 +9,7 @@
 #include "WtsApi.h"
 #include "foundation/ErrorText.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "platform/win32/SystemVersion.h"
 
 namespace {
@@ -117,10 +118,10 @@ BOOL CIndWtsCtxApi::Startup(int detection)
     }
     m_protocolType = ClientProtocolConsole;
     if (!m_wtsApi->GetClientProtocolType(m_protocolType, CurrentSessionId)) {
-        Log().Error("Unable to determine client protocol type (%s)", GetLastErrorText());
+        QV_LOG(Log(), LogLevelError, "Unable to determine client protocol type (%s)", GetLastErrorText());
         m_protocolType = ClientProtocolConsole;
     }
-    Log().Debug("Protocol type: %d (%s)", int(m_protocolType), GetClientProtocolName());
+    QV_LOG(Log(), LogLevelDebug, "Protocol type: %d (%s)", int(m_protocolType), GetClientProtocolName());
 
     switch (m_protocolType) {
     case ClientProtocolConsole:
@@ -133,7 +134,7 @@ BOOL CIndWtsCtxApi::Startup(int detection)
                 m_vdpApi.reset();
                 return TRUE;
             }
-            Log().Debug("Protocol type: %d (%s)", int(m_protocolType), GetClientProtocolName());
+            QV_LOG(Log(), LogLevelDebug, "Protocol type: %d (%s)", int(m_protocolType), GetClientProtocolName());
             return TRUE;
         }
         Log().Info("Trying XenDesktop environment...");
@@ -426,9 +427,9 @@ BOOL CIndWtsCtxApi::ReadChannel(DWORD timeOutMs, BYTE* buffer, DWORD size, DWORD
     const BOOL result = channel->Read(timeOutMs, buffer, size, bytesRead);
     const DWORD error = result ? 0 : GetLastError();
     if (!result)
-        Log().Error("Unable to read in Virtual channel (%s)", GetLastErrorText());
-    Log().Debug("VirtualChannelRead %u bytes (buf=%d bytes), ret=%d (API used:%s)", bytesRead, int(size), int(result),
-                BindingName());
+        QV_LOG(Log(), LogLevelError, "Unable to read in Virtual channel (%s)", GetLastErrorText());
+    QV_LOG(Log(), LogLevelDebug, "VirtualChannelRead %u bytes (buf=%d bytes), ret=%d (API used:%s)", bytesRead,
+           int(size), int(result), BindingName());
     SetLastError(error);
     return result;
 }
@@ -441,18 +442,18 @@ BOOL CIndWtsCtxApi::WriteChannel(const BYTE* data, DWORD size, DWORD& bytesWritt
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    Log().Debug("VirtualChannelWrite %u bytes to write (API used:%s)", size, BindingName());
+    QV_LOG(Log(), LogLevelDebug, "VirtualChannelWrite %u bytes to write (API used:%s)", size, BindingName());
     const BOOL result = channel->Write(data, size, bytesWritten);
     const DWORD error = result ? 0 : GetLastError();
     if (!result) {
-        Log().Error("Unable to write %u bytes in Virtual channel (%s)", size, GetLastErrorText());
+        QV_LOG(Log(), LogLevelError, "Unable to write %u bytes in Virtual channel (%s)", size, GetLastErrorText());
         SetLastError(error);
         return FALSE;
     }
-    Log().Debug("VirtualChannelWrite %u bytes written (API used:%s)", bytesWritten, BindingName());
+    QV_LOG(Log(), LogLevelDebug, "VirtualChannelWrite %u bytes written (API used:%s)", bytesWritten, BindingName());
     if (bytesWritten != size) {
-        Log().Error("VirtualChannelWrite %u bytes written instead of %u bytes requested (API used:%s)", bytesWritten,
-                    size, BindingName());
+        QV_LOG(Log(), LogLevelError, "VirtualChannelWrite %u bytes written instead of %u bytes requested (API used:%s)",
+               bytesWritten, size, BindingName());
         SetLastError(0);
         return FALSE;
     }

@@ -5,6 +5,7 @@
 
 #include "foundation/ErrorText.h"
 #include "foundation/FileEx.h"
+#include "logging/LogIf.h"
 #include "platform/win32/Time.h"
 
 CIndWtsCtxApiProtocol::CIndWtsCtxApiProtocol(const TChannelProtocolFormat& format, LPCTSTR channelName,
@@ -24,25 +25,25 @@ BOOL CIndWtsCtxApiProtocol::Fail(LPCTSTR format, ...)
 
 BOOL CIndWtsCtxApiProtocol::OpenChannel(DWORD sessionId)
 {
-    m_log.Info("Trying to open virtual channel '%s'...", (LPCTSTR)m_channelName);
+    QV_LOG(m_log, LogLevelInfo, "Trying to open virtual channel '%s'...", (LPCTSTR)m_channelName);
     if (!CIndWtsCtxApi::OpenChannel(sessionId, m_channelName)) {
         m_lastError = ::GetLastErrorText();
-        m_log.Error("Unable to open virtual channel (%s)", (LPCTSTR)m_lastError);
+        QV_LOG(m_log, LogLevelError, "Unable to open virtual channel (%s)", (LPCTSTR)m_lastError);
         return FALSE;
     }
-    m_log.Info("Virtual channel '%s' opened.", (LPCTSTR)m_channelName);
+    QV_LOG(m_log, LogLevelInfo, "Virtual channel '%s' opened.", (LPCTSTR)m_channelName);
     return TRUE;
 }
 
 BOOL CIndWtsCtxApiProtocol::CloseChannel()
 {
-    m_log.Info("Trying to close virtual channel '%s'...", (LPCTSTR)m_channelName);
+    QV_LOG(m_log, LogLevelInfo, "Trying to close virtual channel '%s'...", (LPCTSTR)m_channelName);
     if (!CIndWtsCtxApi::CloseChannel()) {
         m_lastError = ::GetLastErrorText();
-        m_log.Error("ChannelClose: Unable to close virtual channel (%s)", (LPCTSTR)m_lastError);
+        QV_LOG(m_log, LogLevelError, "ChannelClose: Unable to close virtual channel (%s)", (LPCTSTR)m_lastError);
         return FALSE;
     }
-    m_log.Info("Virtual channel '%s' closed.", (LPCTSTR)m_channelName);
+    QV_LOG(m_log, LogLevelInfo, "Virtual channel '%s' closed.", (LPCTSTR)m_channelName);
     return TRUE;
 }
 
@@ -53,12 +54,12 @@ BOOL CIndWtsCtxApiProtocol::VCWrite(WORD command, DWORD payloadLength, BOOL want
                     m_format.PayloadSize);
     PutChannelHeader(m_format.Request, TChannelHeader{m_format.Marker, WORD(wantAck ? 1 : 0), command,
                                                       WORD(payloadLength)});
-    m_log.Debug("VCWrite: command:%s, wantack:%s, data length:%u.", GetChannelCommandName(m_format.Protocol, command),
-                wantAck ? "yes" : "no", payloadLength);
+    QV_LOG(m_log, LogLevelDebug, "VCWrite: command:%s, wantack:%s, data length:%u.",
+           GetChannelCommandName(m_format.Protocol, command), wantAck ? "yes" : "no", payloadLength);
     DWORD written = 0;
     if (!WriteChannel(m_format.Request, ChannelHeaderSize + payloadLength, written)) {
         Fail("Unable to write to virtual channel '%s' (%s)", (LPCTSTR)m_channelName, ::GetLastErrorText());
-        m_log.Debug("VCWrite msg:%s", (LPCTSTR)m_lastError);
+        QV_LOG(m_log, LogLevelDebug, "VCWrite msg:%s", (LPCTSTR)m_lastError);
         return FALSE;
     }
     if (!wantAck) {
@@ -66,27 +67,27 @@ BOOL CIndWtsCtxApiProtocol::VCWrite(WORD command, DWORD payloadLength, BOOL want
         return TRUE;
     }
     m_log.Debug("VCWrite: waiting for ack...");
-    m_log.Debug("VC read with time out:%u sec...", m_readTimeOut);
+    QV_LOG(m_log, LogLevelDebug, "VC read with time out:%u sec...", m_readTimeOut);
     m_replyLength = 0;
     DWORD bytesRead = 0;
     if (!ReadChannel(m_readTimeOut * 1000, m_format.Reply, ChannelHeaderSize + m_format.PayloadSize, bytesRead)) {
         m_lastReplySize = 0;
         Fail("Unable to read in virtual channel (%s)", ::GetLastErrorText());
-        m_log.Error("VCWrite unable to read in channel msg:%s", (LPCTSTR)m_lastError);
+        QV_LOG(m_log, LogLevelError, "VCWrite unable to read in channel msg:%s", (LPCTSTR)m_lastError);
         return FALSE;
     }
     TChannelHeader reply;
     CString problem;
     BOOL wellFormed = CheckChannelReply(m_format.Reply, bytesRead, m_format.PayloadSize, reply, problem);
-    m_log.Debug("VirtualChannelRead %d bytes (offset:%u, ulRead:%u, wDatasSize:%u, HeaderSize:%u)", int(bytesRead), 0u,
-                bytesRead, unsigned(reply.Length), ChannelHeaderSize);
-    m_log.Debug("VCWrite: %d bytes read sizeof(HDR)=%u, Payload:%u, ACK=%d", int(bytesRead), ChannelHeaderSize,
-                unsigned(reply.Length), int(reply.Ack));
+    QV_LOG(m_log, LogLevelDebug, "VirtualChannelRead %d bytes (offset:%u, ulRead:%u, wDatasSize:%u, HeaderSize:%u)",
+           int(bytesRead), 0u, bytesRead, unsigned(reply.Length), ChannelHeaderSize);
+    QV_LOG(m_log, LogLevelDebug, "VCWrite: %d bytes read sizeof(HDR)=%u, Payload:%u, ACK=%d", int(bytesRead),
+           ChannelHeaderSize, unsigned(reply.Length), int(reply.Ack));
     m_lastReplySize = WORD(bytesRead);
     if (!wellFormed) {
         // Taking the announced length would copy bytes that are not the reply's.
         Fail("Invalid reply in virtual channel (%s)", (LPCTSTR)problem);
-        m_log.Error("VCWrite msg:%s", (LPCTSTR)m_lastError);
+        QV_LOG(m_log, LogLevelError, "VCWrite msg:%s", (LPCTSTR)m_lastError);
         return FALSE;
     }
     m_replyLength = reply.Length;
@@ -102,7 +103,7 @@ BOOL CIndWtsCtxApiProtocol::VCWrite(WORD command, DWORD payloadLength, BOOL want
         m_lastError = text;
     }
     m_replyLength = 0;
-    m_log.Error("VCWrite msg:%s", (LPCTSTR)m_lastError);
+    QV_LOG(m_log, LogLevelError, "VCWrite msg:%s", (LPCTSTR)m_lastError);
     return FALSE;
 }
 
@@ -152,13 +153,13 @@ BOOL CIndWtsCtxApiProtocol::GetClientVersion(CString& version)
 
 BOOL CIndWtsCtxApiProtocol::CreateFile(LPCTSTR path)
 {
-    m_log.Debug("Command:CreateFile '%s'...", path);
+    QV_LOG(m_log, LogLevelDebug, "Command:CreateFile '%s'...", path);
     return SendText(ChannelCmdFileCreate, path);
 }
 
 BOOL CIndWtsCtxApiProtocol::OpenFile(LPCTSTR path)
 {
-    m_log.Debug("Command:OpenFile '%s'...", path);
+    QV_LOG(m_log, LogLevelDebug, "Command:OpenFile '%s'...", path);
     return SendText(ChannelCmdFileOpen, path);
 }
 
@@ -170,13 +171,13 @@ BOOL CIndWtsCtxApiProtocol::CloseFile()
 
 BOOL CIndWtsCtxApiProtocol::WriteFile(const BYTE* data, DWORD size)
 {
-    m_log.Debug("Command:WriteFile %d bytes", int(size));
+    QV_LOG(m_log, LogLevelDebug, "Command:WriteFile %d bytes", int(size));
     return SendData(ChannelCmdFileWrite, data, size);
 }
 
 BOOL CIndWtsCtxApiProtocol::ReadFile(BYTE* buffer, DWORD offset, WORD largestSize, DWORD& sizeRead)
 {
-    m_log.Debug("Command:ReadFile from offset %u, %d bytes max", offset, int(largestSize));
+    QV_LOG(m_log, LogLevelDebug, "Command:ReadFile from offset %u, %d bytes max", offset, int(largestSize));
     sizeRead = 0;
     PutLittleEndian32(RequestPayload(), offset);
     PutLittleEndian16(RequestPayload() + 4, largestSize);
@@ -191,7 +192,7 @@ BOOL CIndWtsCtxApiProtocol::ReadFile(BYTE* buffer, DWORD offset, WORD largestSiz
 
 BOOL CIndWtsCtxApiProtocol::DeleteFile(LPCTSTR path)
 {
-    m_log.Debug("Command:DeleteFile %s", path);
+    QV_LOG(m_log, LogLevelDebug, "Command:DeleteFile %s", path);
     return SendText(ChannelCmdFileDelete, path);
 }
 
@@ -228,31 +229,31 @@ BOOL CIndWtsCtxApiProtocol::GetFileSize(DWORD& first, DWORD& size)
 
 BOOL CIndWtsCtxApiProtocol::IsFileExist(LPCTSTR path, DWORD& exists)
 {
-    m_log.Debug("Command:IsFileExist %s", path);
+    QV_LOG(m_log, LogLevelDebug, "Command:IsFileExist %s", path);
     if (!SendFlagQuery(ChannelCmdFileExists, path, exists))
         return FALSE;
-    m_log.Debug("IsFileExist ? %s", exists ? "yes" : "no");
+    QV_LOG(m_log, LogLevelDebug, "IsFileExist ? %s", exists ? "yes" : "no");
     return TRUE;
 }
 
 BOOL CIndWtsCtxApiProtocol::CreateDirectory(LPCTSTR path)
 {
-    m_log.Debug("Command:CreateDirectory %s", path);
+    QV_LOG(m_log, LogLevelDebug, "Command:CreateDirectory %s", path);
     return SendText(ChannelCmdDirCreate, path);
 }
 
 BOOL CIndWtsCtxApiProtocol::RemoveDirectory(LPCTSTR path)
 {
-    m_log.Debug("Command:RemoveDirectory %s", path);
+    QV_LOG(m_log, LogLevelDebug, "Command:RemoveDirectory %s", path);
     return SendText(ChannelCmdDirRemove, path);
 }
 
 BOOL CIndWtsCtxApiProtocol::IsDirectoryExist(LPCTSTR path, DWORD& exists)
 {
-    m_log.Debug("Command:IsDirectoryExist %s", path);
+    QV_LOG(m_log, LogLevelDebug, "Command:IsDirectoryExist %s", path);
     if (!SendFlagQuery(ChannelCmdDirExists, path, exists))
         return FALSE;
-    m_log.Debug("IsDirectoryExist ? %s", exists ? "yes" : "no");
+    QV_LOG(m_log, LogLevelDebug, "IsDirectoryExist ? %s", exists ? "yes" : "no");
     return TRUE;
 }
 
@@ -267,7 +268,7 @@ BOOL CIndWtsCtxApiProtocol::EnumDrives(BYTE* record)
 
 BOOL CIndWtsCtxApiProtocol::WriteLog(DWORD level, LPCTSTR text)
 {
-    m_log.Debug("Command:WriteClientLog:%s", text);
+    QV_LOG(m_log, LogLevelDebug, "Command:WriteClientLog:%s", text);
     PutLittleEndian32(RequestPayload(), level);
     const DWORD length = 4 + PutChannelText(RequestPayload() + 4, m_format.PayloadSize - 4, text);
     return VCWrite(ChannelCmdWriteLog, length, FALSE);
@@ -275,30 +276,30 @@ BOOL CIndWtsCtxApiProtocol::WriteLog(DWORD level, LPCTSTR text)
 
 BOOL CIndWtsCtxApiProtocol::GetClientIniParameter(LPCTSTR name, CString& value)
 {
-    m_log.Debug("Command:GetClientIniParameter '%s'...", name);
+    QV_LOG(m_log, LogLevelDebug, "Command:GetClientIniParameter '%s'...", name);
     CString text;
     text.Format("%s^", name);
     if (!SendText(ChannelCmdGetIniParameter, text))
         return FALSE;
     value = ReplyText();
     if (m_format.Protocol == EChannelProtocol::QorPrt)
-        m_log.Debug("Command:GetClientIniParameter returns: Value:%s", (LPCTSTR)value);
+        QV_LOG(m_log, LogLevelDebug, "Command:GetClientIniParameter returns: Value:%s", (LPCTSTR)value);
     else
-        m_log.Info("GetClientIniParameter returns: Value:%s", (LPCTSTR)value);
+        QV_LOG(m_log, LogLevelInfo, "GetClientIniParameter returns: Value:%s", (LPCTSTR)value);
     return TRUE;
 }
 
 BOOL CIndWtsCtxApiProtocol::SetClientIniParameter(LPCTSTR name, LPCTSTR value)
 {
-    m_log.Debug("Command:SetClientIniParameter '%s/%s'...", name, value);
+    QV_LOG(m_log, LogLevelDebug, "Command:SetClientIniParameter '%s/%s'...", name, value);
     CString text;
     text.Format("%s^%s^", name, value);
     if (!SendText(ChannelCmdSetIniParameter, text))
         return FALSE;
     if (m_format.Protocol == EChannelProtocol::QorPrt)
-        m_log.Debug("Command:SetClientIniParameter returns: %s", (LPCTSTR)ReplyText());
+        QV_LOG(m_log, LogLevelDebug, "Command:SetClientIniParameter returns: %s", (LPCTSTR)ReplyText());
     else
-        m_log.Info("SetClientIniParameter returns: %s", (LPCTSTR)ReplyText());
+        QV_LOG(m_log, LogLevelInfo, "SetClientIniParameter returns: %s", (LPCTSTR)ReplyText());
     return TRUE;
 }
 
@@ -306,7 +307,7 @@ void CIndWtsCtxApiProtocol::ReportFailure(LPCTSTR operation, const CString& text
 {
     m_lastError = text;
     errorText = text;
-    m_log.Error("Command:%s msg:%s", operation, (LPCTSTR)text);
+    QV_LOG(m_log, LogLevelError, "Command:%s msg:%s", operation, (LPCTSTR)text);
 }
 
 namespace {
@@ -370,7 +371,7 @@ BOOL WriteBlock(CFileEx& file, const BYTE* buffer, UINT size, CString& problem)
 
 BOOL CIndWtsCtxApiProtocol::PutFile(LPCTSTR localPath, LPCTSTR workstationPath, DWORD speed, CString& errorText)
 {
-    m_log.Info("Command:PutFile %s --> %s speed:%u", localPath, workstationPath, speed);
+    QV_LOG(m_log, LogLevelInfo, "Command:PutFile %s --> %s speed:%u", localPath, workstationPath, speed);
     CString text;
     CFileEx local;
     if (!local.Open(localPath, CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary)) {
@@ -408,7 +409,7 @@ BOOL CIndWtsCtxApiProtocol::PutFile(LPCTSTR localPath, LPCTSTR workstationPath, 
         if (count < blockSize)
             break;
     }
-    m_log.Info("Command:PutFile: remote file written %u total bytes.", total);
+    QV_LOG(m_log, LogLevelInfo, "Command:PutFile: remote file written %u total bytes.", total);
 
     FILETIME creation = {}, lastAccess = {}, lastWrite = {};
     local.GetFileTime(&creation, &lastAccess, &lastWrite);
@@ -440,7 +441,7 @@ BOOL CIndWtsCtxApiProtocol::PutFile(LPCTSTR localPath, LPCTSTR workstationPath, 
 BOOL CIndWtsCtxApiProtocol::GetFile(LPCTSTR workstationPath, LPCTSTR localPath, DWORD tailLength, DWORD speed,
                                     CString& errorText)
 {
-    m_log.Debug("Command:GetFile %s --> %s speed:%u", workstationPath, localPath, speed);
+    QV_LOG(m_log, LogLevelDebug, "Command:GetFile %s --> %s speed:%u", workstationPath, localPath, speed);
     CString text;
     CFileEx local;
     if (!local.Open(localPath, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) {
@@ -459,9 +460,9 @@ BOOL CIndWtsCtxApiProtocol::GetFile(LPCTSTR workstationPath, LPCTSTR localPath, 
         ReportFailure("GetFile", text, errorText);
         return FALSE;
     }
-    m_log.Debug("Command:GetFile: File size: %u", size);
+    QV_LOG(m_log, LogLevelDebug, "Command:GetFile: File size: %u", size);
     DWORD offset = tailLength && tailLength < size ? size - tailLength : 0;
-    m_log.Debug("Command:GetFile Offset is %u", offset);
+    QV_LOG(m_log, LogLevelDebug, "Command:GetFile Offset is %u", offset);
 
     BOOL result = TRUE;
     const DWORD blockSize = m_format.PayloadSize;
@@ -484,13 +485,13 @@ BOOL CIndWtsCtxApiProtocol::GetFile(LPCTSTR workstationPath, LPCTSTR localPath, 
             break;
         }
         total += count;
-        m_log.Debug("ms_vc_datas_rec.wDatasSize=%d", int(count));
+        QV_LOG(m_log, LogLevelDebug, "ms_vc_datas_rec.wDatasSize=%d", int(count));
         if (count != blockSize)
             break;
         offset += count;
         PaceAfterBlock(speed, start, total);
     }
-    m_log.Debug("Command:GetFile: local file written %u total bytes.", total);
+    QV_LOG(m_log, LogLevelDebug, "Command:GetFile: local file written %u total bytes.", total);
 
     SYSTEMTIME creation, lastAccess, lastWrite;
     if (GetFileTime(creation, lastAccess, lastWrite)) {
@@ -499,9 +500,10 @@ BOOL CIndWtsCtxApiProtocol::GetFile(LPCTSTR workstationPath, LPCTSTR localPath, 
         SystemTimeToFileTime(&lastAccess, &times[1]);
         SystemTimeToFileTime(&lastWrite, &times[2]);
         if (!local.SetFileTime(&times[0], &times[1], &times[2]))
-            m_log.Error("Unable to set file time for local file '%s' (%s)", localPath, ::GetLastErrorText());
+            QV_LOG(m_log, LogLevelError, "Unable to set file time for local file '%s' (%s)", localPath,
+                   ::GetLastErrorText());
     } else {
-        m_log.Error("Unable to get file time for '%s' (%s)", workstationPath, (LPCTSTR)m_lastError);
+        QV_LOG(m_log, LogLevelError, "Unable to get file time for '%s' (%s)", workstationPath, (LPCTSTR)m_lastError);
     }
     if (!CloseFile()) {
         text.Format("Unable to close remote file (%s)", (LPCTSTR)m_lastError);
@@ -515,7 +517,7 @@ BOOL CIndWtsCtxApiProtocol::GetFile(LPCTSTR workstationPath, LPCTSTR localPath, 
 
 BOOL CIndWtsCtxApiProtocol::GetClientLogFile(LPCTSTR localPath, DWORD speed, CString& errorText)
 {
-    m_log.Debug("Command:GetClientLogFile --> %s speed:%u", localPath, speed);
+    QV_LOG(m_log, LogLevelDebug, "Command:GetClientLogFile --> %s speed:%u", localPath, speed);
     return GetFile(m_format.ClientLogFile, localPath, 8192, speed, errorText);
 }
 
@@ -525,16 +527,16 @@ BOOL CIndWtsCtxApiProtocol::WriteClientLog(DWORD level, LPCTSTR text)
         return FALSE;
     if (!WriteLog(level, text)) {
         CloseChannel();
-        m_log.Warn("Unable to write to virtual channel (%s)", (LPCTSTR)m_lastError);
-        m_log.Info("Virtual channel '%s' not opened, trying other...", (LPCTSTR)m_channelName);
+        QV_LOG(m_log, LogLevelWarn, "Unable to write to virtual channel (%s)", (LPCTSTR)m_lastError);
+        QV_LOG(m_log, LogLevelInfo, "Virtual channel '%s' not opened, trying other...", (LPCTSTR)m_channelName);
         m_channelName = "QOROLD";
         if (!OpenChannel(CurrentSessionId))
             return FALSE;
         if (!WriteLog(level, text))
-            m_log.Warn("Unable to write to virtual channel (%s)", (LPCTSTR)m_lastError);
+            QV_LOG(m_log, LogLevelWarn, "Unable to write to virtual channel (%s)", (LPCTSTR)m_lastError);
     }
     if (!CloseChannel()) {
-        m_log.Error("Unable to close virtual channel (%s)", (LPCTSTR)m_lastError);
+        QV_LOG(m_log, LogLevelError, "Unable to close virtual channel (%s)", (LPCTSTR)m_lastError);
         return FALSE;
     }
     return TRUE;
@@ -542,7 +544,7 @@ BOOL CIndWtsCtxApiProtocol::WriteClientLog(DWORD level, LPCTSTR text)
 
 BOOL CIndWtsCtxApiProtocol::EnumClientDrives(DWORD sessionId, BYTE* record)
 {
-    m_log.Debug("Enumerating drives on client for session ID:%u...", sessionId);
+    QV_LOG(m_log, LogLevelDebug, "Enumerating drives on client for session ID:%u...", sessionId);
     if (!IsStarted()) {
         m_log.Error("Wts/Ctx api not started");
         return FALSE;
@@ -551,16 +553,16 @@ BOOL CIndWtsCtxApiProtocol::EnumClientDrives(DWORD sessionId, BYTE* record)
         return FALSE;
     const BOOL result = EnumDrives(record);
     if (!result)
-        m_log.Error("EnumDrives msg:%s", (LPCTSTR)m_lastError);
+        QV_LOG(m_log, LogLevelError, "EnumDrives msg:%s", (LPCTSTR)m_lastError);
     CloseChannel();
     if (!result)
-        m_log.Error("Unable to enum drives (%s)", (LPCTSTR)m_lastError);
+        QV_LOG(m_log, LogLevelError, "Unable to enum drives (%s)", (LPCTSTR)m_lastError);
     return result;
 }
 
 BOOL CIndWtsCtxApiProtocol::GetClientType(DWORD sessionId, WORD& productId)
 {
-    m_log.Debug("Trying to get client type for session ID:%u...", sessionId);
+    QV_LOG(m_log, LogLevelDebug, "Trying to get client type for session ID:%u...", sessionId);
     if (!IsStarted()) {
         m_log.Error("Wts/Ctx api not started");
         return FALSE;
@@ -573,13 +575,13 @@ BOOL CIndWtsCtxApiProtocol::GetClientType(DWORD sessionId, WORD& productId)
     productId = 0;
     const BOOL result = GetClientInfos(name, directory, buildNumber, productId, hardwareId, sessionId);
     if (result) {
-        m_log.Info("ClientName:%s, ClientDirectory:%s, BuildNumber:%08x, ProductID:%u, HardwareID:%u", (LPCTSTR)name,
-                   (LPCTSTR)directory, buildNumber, unsigned(productId), unsigned(hardwareId));
+        QV_LOG(m_log, LogLevelInfo, "ClientName:%s, ClientDirectory:%s, BuildNumber:%08x, ProductID:%u, HardwareID:%u",
+               (LPCTSTR)name, (LPCTSTR)directory, buildNumber, unsigned(productId), unsigned(hardwareId));
     } else {
         m_lastError = ::GetLastErrorText();
     }
     CloseChannel();
     if (!result)
-        m_log.Error("Unable to get client type (%s)", (LPCTSTR)m_lastError);
+        QV_LOG(m_log, LogLevelError, "Unable to get client type (%s)", (LPCTSTR)m_lastError);
     return result;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ CIndWtsCtxApiQorVChan::CIndWtsCtxApiQorVChan() : CIndWtsCtxApiProtocol(Format, "
 BOOL CIndWtsCtxApiQorVChan::TakeOutcome(LPCTSTR operation, CString* result, CString* stdOut, CString* stdErr)
 {
     const CString reply = ReplyText();
-    m_log.Debug("Command:%s : '%s'.", operation, (LPCTSTR)reply);
+    QV_LOG(m_log, LogLevelDebug, "Command:%s : '%s'.", operation, (LPCTSTR)reply);
     const TCommandOutcome outcome = ParseCommandOutcome(reply);
     if (result)
         *result = outcome.Result;
@@ -35,8 +36,8 @@ BOOL CIndWtsCtxApiQorVChan::TakeOutcome(LPCTSTR operation, CString* result, CStr
         *stdOut = outcome.StdOut;
     if (stdErr)
         *stdErr = outcome.StdErr;
-    m_log.Info("%s returns: result:%d, stdout:%s stderr:%s", operation, outcome.ResultNumber,
-               (LPCTSTR)outcome.StdOut, (LPCTSTR)outcome.StdErr);
+    QV_LOG(m_log, LogLevelInfo, "%s returns: result:%d, stdout:%s stderr:%s", operation, outcome.ResultNumber,
+           (LPCTSTR)outcome.StdOut, (LPCTSTR)outcome.StdErr);
     if (outcome.ResultNumber > 0) {
         m_lastError = outcome.StdErr;
         return FALSE;
@@ -69,14 +70,14 @@ BOOL CIndWtsCtxApiQorVChan::USBMountEnum(int selector, UsbMountEntryArray& mount
     if (!SendText(ChannelCmdUsbMountEnum, text))
         return FALSE;
     const CString reply = ReplyText();
-    m_log.Debug("Command:EnumUSBMount returns '%s'.", (LPCTSTR)reply);
+    QV_LOG(m_log, LogLevelDebug, "Command:EnumUSBMount returns '%s'.", (LPCTSTR)reply);
     ParseUsbMountList(reply, mounts);
     return TRUE;
 }
 
 BOOL CIndWtsCtxApiQorVChan::USBUnmount(int selector, LPCTSTR text)
 {
-    m_log.Debug("Command:USBUnmount '%s'...", text);
+    QV_LOG(m_log, LogLevelDebug, "Command:USBUnmount '%s'...", text);
     CString request;
     request.Format("%d|%s", selector, text);
     if (!SendText(ChannelCmdUsbUnmount, request))
@@ -86,12 +87,12 @@ BOOL CIndWtsCtxApiQorVChan::USBUnmount(int selector, LPCTSTR text)
 
 BOOL CIndWtsCtxApiQorVChan::GetHttpRest(LPCTSTR request, CString& output)
 {
-    m_log.Debug("Command:GETHttpRest '%s'...", request);
+    QV_LOG(m_log, LogLevelDebug, "Command:GETHttpRest '%s'...", request);
     CString text;
     text.Format("%s^", request);
     if (!SendText(ChannelCmdGetHttpRest, text))
         return FALSE;
     output = ReplyText();
-    m_log.Info("GETHttpRest returns: RestOutput:%s", (LPCTSTR)output);
+    QV_LOG(m_log, LogLevelInfo, "GETHttpRest returns: RestOutput:%s", (LPCTSTR)output);
     return TRUE;
 }

@@ -12,6 +12,7 @@
 #include "foundation/StringSplitter.h"
 #include "foundation/ZlibEx.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 
 namespace {
 
@@ -74,14 +75,14 @@ BOOL CIndWtsCtxApiQuorvane::GetPrintersList(CString& printers)
         return FALSE;
     // The whole payload is the list, zero bytes and all.
     printers = CString(reinterpret_cast<LPCTSTR>(ReplyPayload()), ReplyLength());
-    m_log.Debug("EnumPrinters:'%s'", (LPCTSTR)printers);
+    QV_LOG(m_log, LogLevelDebug, "EnumPrinters:'%s'", (LPCTSTR)printers);
     return TRUE;
 }
 
 BOOL CIndWtsCtxApiQuorvane::OpenWinPrinter(LPCTSTR printer, LPCTSTR documentName, BOOL compressed)
 {
-    m_log.Debug("Command:OpenWinPrinter '%s', DocName:'%s' (compressed:%d)...", printer, documentName,
-                int(compressed));
+    QV_LOG(m_log, LogLevelDebug, "Command:OpenWinPrinter '%s', DocName:'%s' (compressed:%d)...", printer, documentName,
+           int(compressed));
     CString text;
     text.Format("%s|%s|%d", (LPCTSTR)Cut(printer, 1023), (LPCTSTR)Cut(documentName, 2047), compressed ? 1 : 0);
     return SendText(ChannelCmdWinPrinterOpen, text);
@@ -95,13 +96,13 @@ BOOL CIndWtsCtxApiQuorvane::CloseWinPrinter()
 
 BOOL CIndWtsCtxApiQuorvane::WriteWinPrinter(const BYTE* data, DWORD size)
 {
-    m_log.Debug("Command:WriteWinPrinter %d bytes", int(size));
+    QV_LOG(m_log, LogLevelDebug, "Command:WriteWinPrinter %d bytes", int(size));
     return SendData(ChannelCmdWinPrinterWrite, data, size);
 }
 
 BOOL CIndWtsCtxApiQuorvane::OpenNetPrinter(LPCTSTR address)
 {
-    m_log.Debug("Command:OpenNetPrinter '%s' ...", address);
+    QV_LOG(m_log, LogLevelDebug, "Command:OpenNetPrinter '%s' ...", address);
     CString text;
     text.Format("%s|", (LPCTSTR)Cut(address, 1023));
     return SendText(ChannelCmdNetPrinterOpen, text);
@@ -115,15 +116,15 @@ BOOL CIndWtsCtxApiQuorvane::CloseNetPrinter()
 
 BOOL CIndWtsCtxApiQuorvane::WriteNetPrinter(const BYTE* data, DWORD size)
 {
-    m_log.Debug("Command:WriteNetPrinter %d bytes", int(size));
+    QV_LOG(m_log, LogLevelDebug, "Command:WriteNetPrinter %d bytes", int(size));
     return SendData(ChannelCmdNetPrinterWrite, data, size);
 }
 
 BOOL CIndWtsCtxApiQuorvane::PrintFile(LPCTSTR localPath, LPCTSTR printer, LPCTSTR documentName, BOOL compressed,
                                       DWORD speed, DWORD& bytesRead, DWORD& bytesSent, CString& errorText)
 {
-    m_log.Debug("Command:PrintFile %s --> %s (document:%s, compressed:%d, speed:%u Kb/s)", localPath, printer,
-                documentName, int(compressed), speed);
+    QV_LOG(m_log, LogLevelDebug, "Command:PrintFile %s --> %s (document:%s, compressed:%d, speed:%u Kb/s)", localPath,
+           printer, documentName, int(compressed), speed);
     static const TStream stream = {TRUE, "PrintFile", "PrintFile", "Unable to open remote printer '%s' (%s)",
                                    "Unable to write printing flow (%s)", "Unable to close remote printer (%s)"};
     return StreamFile(stream, localPath, printer, documentName, compressed, speed, bytesRead, bytesSent, errorText);
@@ -138,7 +139,7 @@ BOOL CIndWtsCtxApiQuorvane::PrintFile(LPCTSTR localPath, LPCTSTR printer, BOOL c
 BOOL CIndWtsCtxApiQuorvane::NetFile(LPCTSTR localPath, LPCTSTR address, DWORD speed, DWORD& bytesRead,
                                     DWORD& bytesSent, CString& errorText)
 {
-    m_log.Debug("Command:NetFile %s --> %s (speed:%u Kb/s)", localPath, address, speed);
+    QV_LOG(m_log, LogLevelDebug, "Command:NetFile %s --> %s (speed:%u Kb/s)", localPath, address, speed);
     static const TStream stream = {FALSE, "NetFile", "NettFile", "Unable to open remote net '%s' (%s)",
                                    "Unable to write net flow (%s)", "Unable to close remote net (%s)"};
     return StreamFile(stream, localPath, address, nullptr, FALSE, speed, bytesRead, bytesSent, errorText);
@@ -162,7 +163,7 @@ BOOL CIndWtsCtxApiQuorvane::StreamFile(const TStream& stream, LPCTSTR localPath,
         ReportFailure(stream.name, text, errorText);
         return FALSE;
     }
-    m_log.Info("Command:%s bandwidth will be limited to %u Kb/s", stream.name, speed);
+    QV_LOG(m_log, LogLevelInfo, "Command:%s bandwidth will be limited to %u Kb/s", stream.name, speed);
     CMD5Context digest;
     CZlibEx deflater;
     if (compressed)
@@ -220,21 +221,21 @@ BOOL CIndWtsCtxApiQuorvane::StreamFile(const TStream& stream, LPCTSTR localPath,
     }
     CString hex;
     digest.GetHexDigest(hex);
-    m_log.Debug("Command:%s: remote printer written %u total bytes (deflate %u bytes) (MD5Sum:%s).", stream.name,
-                bytesRead, bytesSent, (LPCTSTR)hex);
+    QV_LOG(m_log, LogLevelDebug, "Command:%s: remote printer written %u total bytes (deflate %u bytes) (MD5Sum:%s).",
+           stream.name, bytesRead, bytesSent, (LPCTSTR)hex);
     if (!(stream.winPrinter ? CloseWinPrinter() : CloseNetPrinter())) {
         text.Format(stream.closeFailure, (LPCTSTR)m_lastError);
         ReportFailure(stream.name, text, errorText);
         result = FALSE;
     }
     local.Close();
-    m_log.Debug("Command:%s ended (%u bytes, deflate %u bytes).", stream.name, bytesRead, bytesSent);
+    QV_LOG(m_log, LogLevelDebug, "Command:%s ended (%u bytes, deflate %u bytes).", stream.name, bytesRead, bytesSent);
     return result;
 }
 
 BOOL CIndWtsCtxApiQuorvane::GetLinuxPrinters(DWORD sessionId, CString& defaultPrinter, CStringArray& printers)
 {
-    m_log.Info("Getting linux printers for session ID:%u...", sessionId);
+    QV_LOG(m_log, LogLevelInfo, "Getting linux printers for session ID:%u...", sessionId);
     if (!IsStarted()) {
         m_log.Error("Wts/Ctx api not started");
         return FALSE;
@@ -273,7 +274,7 @@ BOOL CIndWtsCtxApiQuorvane::GetLinuxPrinters(DWORD sessionId, CString& defaultPr
         char line[2000];
         try {
             while (list.Gets(line, sizeof(line))) {
-                m_log.Info("'%s'", line);
+                QV_LOG(m_log, LogLevelInfo, "'%s'", line);
                 if (strncmp(line, "DEFPRINTER:", 11) == 0)
                     defaultPrinter = CStringSplitter(line, ':').GetAt(1);
                 else
@@ -286,6 +287,6 @@ BOOL CIndWtsCtxApiQuorvane::GetLinuxPrinters(DWORD sessionId, CString& defaultPr
     }
     CloseChannel();
     if (!result)
-        m_log.Error("Unable to get linux printers (%s)", (LPCTSTR)m_lastError);
+        QV_LOG(m_log, LogLevelError, "Unable to get linux printers (%s)", (LPCTSTR)m_lastError);
     return result;
 }

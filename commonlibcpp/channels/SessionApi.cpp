@@ -4,6 +4,7 @@
 
 #include "foundation/ErrorText.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "platform/win32/Module.h"
 
 CLogger& TSessionLibrary::Log() const
@@ -16,44 +17,44 @@ BOOL TSessionLibrary::Startup()
     CLogger& log = Log();
     if (module) {
         ++counter;
-        log.Debug("%s::Startup class already initialized", className);
+        QV_LOG(log, LogLevelDebug, "%s::Startup class already initialized", className);
         return TRUE;
     }
     if (product == ESessionProduct::Citrix) {
-        log.Debug("Loading library %s...", fileName);
+        QV_LOG(log, LogLevelDebug, "Loading library %s...", fileName);
     } else if (product == ESessionProduct::VMware) {
         log.Debug("Initializing VDPApi...");
-        log.Debug("Loading library '%s'...", fileName);
+        QV_LOG(log, LogLevelDebug, "Loading library '%s'...", fileName);
     }
     module = LoadLibraryA(fileName);
     if (!module) {
         if (product == ESessionProduct::Citrix)
-            log.Info("library %s could not be loaded (%s)", fileName, GetLastErrorText());
+            QV_LOG(log, LogLevelInfo, "library %s could not be loaded (%s)", fileName, GetLastErrorText());
         else if (product == ESessionProduct::Microsoft)
-            log.Error("%s::Startup library could not be loaded", className);
+            QV_LOG(log, LogLevelError, "%s::Startup library could not be loaded", className);
         else
-            log.Info("%s::Startup library could not be loaded", className);
+            QV_LOG(log, LogLevelInfo, "%s::Startup library could not be loaded", className);
         return FALSE;
     }
     if (product == ESessionProduct::Citrix) {
-        log.Debug("Library %s loaded", fileName);
+        QV_LOG(log, LogLevelDebug, "Library %s loaded", fileName);
         log.Debug("Getting procs address...");
     } else {
-        log.Debug("%s::Startup library loaded", className);
+        QV_LOG(log, LogLevelDebug, "%s::Startup library loaded", className);
     }
     counter = 1;
 
     BOOL complete = TRUE;
     for (int i = 0; i < functionCount; ++i) {
         const TLibraryFunction& function = functions[i];
-        log.Debug("Getting proc address for %s...", function.name);
+        QV_LOG(log, LogLevelDebug, "Getting proc address for %s...", function.name);
         char name[512];
         strncpy(name, function.name, 499);
         name[499] = 0;
         FARPROC address = GetProcAddress(module, name);
         memcpy(function.slot, &address, sizeof(address));
         if (!address) {
-            log.Error("unable to get proc address for %s.", name);
+            QV_LOG(log, LogLevelError, "unable to get proc address for %s.", name);
             if (function.required)
                 complete = FALSE;
         }
@@ -80,9 +81,9 @@ void TSessionLibrary::Cleanup()
         if (module)
             FreeLibrary(module);
         module = nullptr;
-        Log().Debug("%s::Cleanup library unloaded", className);
+        QV_LOG(Log(), LogLevelDebug, "%s::Cleanup library unloaded", className);
     } else {
-        Log().Debug("%s::Cleanup library still used (%d)", className, counter);
+        QV_LOG(Log(), LogLevelDebug, "%s::Cleanup library still used (%d)", className, counter);
     }
 }
 
@@ -90,7 +91,8 @@ BOOL TSessionLibrary::IsLoaded() const
 {
     if (module && counter != 0)
         return TRUE;
-    Log().Info("%s: Library not loaded (hModule=%d LoadCounter=%d)", className, module ? 1 : 0, counter);
+    QV_LOG(Log(), LogLevelInfo, "%s: Library not loaded (hModule=%d LoadCounter=%d)", className, module ? 1 : 0,
+           counter);
     return FALSE;
 }
 
@@ -100,13 +102,13 @@ BOOL TSessionLibrary::GetCurrentSessionId(DWORD& sessionId)
     if (!IsLoaded())
         return FALSE;
     if (product == ESessionProduct::VMware)
-        Log().Debug("Querying session information (hServer:%u,sessionId:%u,type:%u)...", 0u, WTS_CURRENT_SESSION,
-                    unsigned(WTSSessionId));
+        QV_LOG(Log(), LogLevelDebug, "Querying session information (hServer:%u,sessionId:%u,type:%u)...", 0u,
+               WTS_CURRENT_SESSION, unsigned(WTSSessionId));
     LPSTR buffer = nullptr;
     DWORD size = 0;
     if (!session.QuerySessionInformation(WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION, WTSSessionId, &buffer,
                                          &size)) {
-        Log().Error("%s::GetCurrentSessionId() %s", className, GetLastErrorText());
+        QV_LOG(Log(), LogLevelError, "%s::GetCurrentSessionId() %s", className, GetLastErrorText());
         return FALSE;
     }
     if (buffer && size >= sizeof(DWORD))

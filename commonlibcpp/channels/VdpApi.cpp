@@ -1,6 +1,7 @@
 #include "VdpApi.h"
 
 #include "foundation/ErrorText.h"
+#include "logging/LogIf.h"
 
 namespace {
 
@@ -55,7 +56,8 @@ BOOL CVdpApi::GetCurrentSessionId(DWORD& sessionId)
 
 void CVdpApi::LogQuery(DWORD sessionId, DWORD infoClass)
 {
-    Library.Log().Debug("Querying session information (hServer:%u,sessionId:%u,type:%u)...", 0u, sessionId, infoClass);
+    QV_LOG(Library.Log(), LogLevelDebug, "Querying session information (hServer:%u,sessionId:%u,type:%u)...", 0u,
+           sessionId, infoClass);
 }
 
 BOOL CVdpApi::GetClientProtocolType(WORD& type, DWORD sessionId)
@@ -64,7 +66,7 @@ BOOL CVdpApi::GetClientProtocolType(WORD& type, DWORD sessionId)
     log.Debug("VdpApi::GetClientProtocolType...");
     log.Debug("Querying session information...");
     if (!QueryWord(sessionId, WTSClientProtocolType, type)) {
-        log.Error("Unable to query session information (%s)", GetLastErrorText());
+        QV_LOG(log, LogLevelError, "Unable to query session information (%s)", GetLastErrorText());
         return FALSE;
     }
     log.Debug("Query session information OK!");

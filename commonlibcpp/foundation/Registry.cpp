@@ -88,9 +88,9 @@ void LogStringWrite(bool secret, LPCTSTR name, LPCTSTR text)
         return;
     const int length = (int)std::strlen(text);
     if (secret)
-        Log().Debug("CRegistry::SetValue (TCHAR *)(%s %s (%d))", OrEmpty(name), kHidden, length);
+        QV_LOG(Log(), LogLevelDebug, "CRegistry::SetValue (TCHAR *)(%s %s (%d))", OrEmpty(name), kHidden, length);
     else
-        Log().Debug("CRegistry::SetValue (TCHAR *)(%s '%s' (%d))", OrEmpty(name), text, length);
+        QV_LOG(Log(), LogLevelDebug, "CRegistry::SetValue (TCHAR *)(%s '%s' (%d))", OrEmpty(name), text, length);
 }
 
 // The path without the "\" at either end, for comparing two paths.
@@ -480,7 +480,7 @@ BOOL CRegistry::StoreFixed(LPCTSTR name, DWORD type, const T& stored, LPCTSTR ki
         CString text = kHidden;
         if (!IsSecret(name))
             shown(text);
-        Log().Debug("CRegistry::SetValue (%s)(%s %s)", kind, OrEmpty(name), (LPCTSTR)text);
+        QV_LOG(Log(), LogLevelDebug, "CRegistry::SetValue (%s)(%s %s)", kind, OrEmpty(name), (LPCTSTR)text);
     }
     if (Store(name, type, &stored, sizeof(stored)) != ERROR_SUCCESS) {
         QV_LOG(Log(), LogLevelDebug, "CRegistry::SetValue (%s) RegSetValueEx (%s)", kind, (LPCTSTR)GetLastErrorText());
@@ -523,9 +523,9 @@ BOOL CRegistry::SetValue(LPCTSTR name, double value)
 {
     if (QvLogPasses(Log(), LogLevelDebug)) {
         if (IsSecret(name))
-            Log().Debug("CRegistry::SetValue (double)(%s %s)", OrEmpty(name), kHidden);
+            QV_LOG(Log(), LogLevelDebug, "CRegistry::SetValue (double)(%s %s)", OrEmpty(name), kHidden);
         else
-            Log().Debug("CRegistry::SetValue (double)(%s %lf)", OrEmpty(name), value);
+            QV_LOG(Log(), LogLevelDebug, "CRegistry::SetValue (double)(%s %lf)", OrEmpty(name), value);
     }
     if (Store(name, REG_BINARY, &value, sizeof(value)) != ERROR_SUCCESS) {
         QV_LOG(Log(), LogLevelDebug, "CRegistry::SetValue ('%s', double) RegSetValueEx (%s)", OrEmpty(name),
@@ -838,10 +838,10 @@ BOOL CRegistry::CopySubKeys(CRegistry& source)
 BOOL CRegistry::RenameKey(LPCTSTR oldSubKey, LPCTSTR newSubKey)
 {
     if (QvLogPasses(Log(), LogLevelDebug)) {
-        Log().Debug("CRegistry::RenameKey this=%s old=%s new=%s", (LPCTSTR)m_subKey, OrEmpty(oldSubKey),
-                    OrEmpty(newSubKey));
-        Log().Debug("CRegistry::CopyKey this=%s src=%s dst=%s", (LPCTSTR)m_subKey, OrEmpty(oldSubKey),
-                    OrEmpty(newSubKey));
+        QV_LOG(Log(), LogLevelDebug, "CRegistry::RenameKey this=%s old=%s new=%s", (LPCTSTR)m_subKey,
+               OrEmpty(oldSubKey), OrEmpty(newSubKey));
+        QV_LOG(Log(), LogLevelDebug, "CRegistry::CopyKey this=%s src=%s dst=%s", (LPCTSTR)m_subKey, OrEmpty(oldSubKey),
+               OrEmpty(newSubKey));
     }
     // The same key under another letter case, or a place inside the old one,
     // would lose the key with the deletion that ends the rename.

@@ -176,7 +176,7 @@ CSecurityDescriptor::CSecurityDescriptor(PSECURITY_DESCRIPTOR descriptor, BOOL o
     m_descriptor = AllocBlock(SECURITY_DESCRIPTOR_MIN_LENGTH, "CSecurityDescriptor::CSecurityDescriptor");
     m_ownsDescriptor = 1;
     if (!InitializeSecurityDescriptor(m_descriptor, SECURITY_DESCRIPTOR_REVISION))
-        Log().Error("InitializeSecurityDescriptor %s", GetLastErrorText());
+        QV_LOG(Log(), LogLevelError, "InitializeSecurityDescriptor %s", GetLastErrorText());
 }
 
 CSecurityDescriptor::~CSecurityDescriptor()

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Process.h"
 #include "platform/win32/WinError.h"
@@ -26,7 +27,7 @@ BOOL CLoopbackOwner::FindPeer(SOCKET connection, TLoopbackOwner& owner)
         || getpeername(connection, reinterpret_cast<sockaddr*>(&remote), &remoteLength) != 0
         || remote.sin_addr.s_addr != htonl(INADDR_LOOPBACK)) {
         m_lastError = "the connection is not a loopback connection";
-        Log().Error("CLoopbackOwner::FindPeer %s", (LPCTSTR)m_lastError);
+        QV_LOG(Log(), LogLevelError, "CLoopbackOwner::FindPeer %s", (LPCTSTR)m_lastError);
         return FALSE;
     }
     // The peer's row has our ends swapped; a peer that has sent its last
@@ -47,7 +48,7 @@ BOOL CLoopbackOwner::Find(u_short localPort, u_short remotePort, DWORD state, TL
     }
     if (rc != NO_ERROR) {
         m_lastError.Format("the TCP table cannot be read (%u)", (unsigned)rc);
-        Log().Error("CLoopbackOwner::Find %s", (LPCTSTR)m_lastError);
+        QV_LOG(Log(), LogLevelError, "CLoopbackOwner::Find %s", (LPCTSTR)m_lastError);
         return FALSE;
     }
     const auto* table = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(buffer.data());
@@ -66,6 +67,6 @@ BOOL CLoopbackOwner::Find(u_short localPort, u_short remotePort, DWORD state, TL
         return TRUE;
     }
     m_lastError.Format("no process found holding 127.0.0.1:%u", (unsigned)localPort);
-    Log().Error("CLoopbackOwner::Find %s", (LPCTSTR)m_lastError);
+    QV_LOG(Log(), LogLevelError, "CLoopbackOwner::Find %s", (LPCTSTR)m_lastError);
     return FALSE;
 }

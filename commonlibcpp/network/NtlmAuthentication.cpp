@@ -106,9 +106,9 @@ void LogTargetInfo(const BYTE* info, size_t length)
         const WORD pairLength = Get16(info + position + 2);
         if (type == 0 || pairLength == 0 || pairLength > 100 || position + 4 + pairLength > length)
             break;
-        Log().Info("  TI - Type:%d, Length:%d", type, pairLength);
-        Log().Info("%s : %s", (LPCTSTR)GetNtlmTargetInfoTypeName(type),
-                   (LPCTSTR)FromUnicode(info + position + 4, pairLength));
+        QV_LOG(Log(), LogLevelInfo, "  TI - Type:%d, Length:%d", type, pairLength);
+        QV_LOG(Log(), LogLevelInfo, "%s : %s", (LPCTSTR)GetNtlmTargetInfoTypeName(type),
+               (LPCTSTR)FromUnicode(info + position + 4, pairLength));
         position += 4 + pairLength;
     }
 }
@@ -209,16 +209,16 @@ BOOL ParseNtlmReply(std::vector<BYTE>& ntlmv2Response, std::vector<BYTE>& lmv2Re
     if (QvLogPasses(Log(), LogLevelInfo)) {
         // The target name is only shown; one outside the message shows empty.
         const bool nameInside = nameOffset <= length && nameLength <= length - nameOffset;
-        Log().Info("Flags                     : %08lXh", (unsigned long)Get32(bytes + 20));
-        Log().Info("Challenge                 : %s", (LPCTSTR)ToHexText(bytes + 24, 8));
-        Log().Info("Context                   : %08lX %08lX", (unsigned long)Get32(bytes + 32),
-                   (unsigned long)Get32(bytes + 36));
-        Log().Info("Target Name Offset        : %d", (int)nameOffset);
-        Log().Info("Target Name Length        : %d", nameLength);
-        Log().Info("Target Name               : %s",
-                   nameInside ? (LPCTSTR)FromUnicode(bytes + nameOffset, nameLength) : "");
-        Log().Info("Target Information Offset : %d", (int)infoOffset);
-        Log().Info("Target Information Length : %d", infoLength);
+        QV_LOG(Log(), LogLevelInfo, "Flags                     : %08lXh", (unsigned long)Get32(bytes + 20));
+        QV_LOG(Log(), LogLevelInfo, "Challenge                 : %s", (LPCTSTR)ToHexText(bytes + 24, 8));
+        QV_LOG(Log(), LogLevelInfo, "Context                   : %08lX %08lX", (unsigned long)Get32(bytes + 32),
+               (unsigned long)Get32(bytes + 36));
+        QV_LOG(Log(), LogLevelInfo, "Target Name Offset        : %d", (int)nameOffset);
+        QV_LOG(Log(), LogLevelInfo, "Target Name Length        : %d", nameLength);
+        QV_LOG(Log(), LogLevelInfo, "Target Name               : %s",
+               nameInside ? (LPCTSTR)FromUnicode(bytes + nameOffset, nameLength) : "");
+        QV_LOG(Log(), LogLevelInfo, "Target Information Offset : %d", (int)infoOffset);
+        QV_LOG(Log(), LogLevelInfo, "Target Information Length : %d", infoLength);
         LogTargetInfo(bytes + infoOffset, infoLength);
     }
 
@@ -267,8 +267,8 @@ void CalcNtlm2Response(std::vector<BYTE>& ntlmv2Response, std::vector<BYTE>& lmv
     if (QvLogPasses(Log(), LogLevelDebug)) {
         long long nonceValue = 0;
         memcpy(&nonceValue, clientNonce, 8);
-        Log().Debug("nonce     : %lld, %s", nonceValue, (LPCTSTR)ToHexText(clientNonce, 8));
-        Log().Debug("Timestamp : %lld, %s", (long long)timestamp, (LPCTSTR)ToHexText(stamp, 8));
+        QV_LOG(Log(), LogLevelDebug, "nonce     : %lld, %s", nonceValue, (LPCTSTR)ToHexText(clientNonce, 8));
+        QV_LOG(Log(), LogLevelDebug, "Timestamp : %lld, %s", (long long)timestamp, (LPCTSTR)ToHexText(stamp, 8));
     }
     Dump("Challenge", serverChallenge, 8);
     Dump("TISB", targetInfo, infoLength);

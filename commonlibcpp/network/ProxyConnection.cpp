@@ -192,8 +192,8 @@ BOOL CProxyConnection::Start(SOCKET socket, LPCTSTR targetHost, LPCTSTR targetPo
         const CSockAddress& target = targets.GetAt(AF_INET, 0);
         const WORD port = CSockPort(TargetPort, "tcp").GetPort();
         if (target.sa.sa_family != AF_INET || port == 0) {
-            Log().Error("Proxy : unable to resolve the destination '%s:%s'", (LPCTSTR)TargetHost,
-                        (LPCTSTR)TargetPort);
+            QV_LOG(Log(), LogLevelError, "Proxy : unable to resolve the destination '%s:%s'", (LPCTSTR)TargetHost,
+                   (LPCTSTR)TargetPort);
             return FALSE;
         }
         m_targetAddress = target.ipv4.sin_addr.s_addr;
@@ -202,7 +202,8 @@ BOOL CProxyConnection::Start(SOCKET socket, LPCTSTR targetHost, LPCTSTR targetPo
     if (ProxyType == ProxyTypeSocks5 &&
         ((size_t)ProxyUser.GetLength() > kSocks5MaxCredential ||
          (size_t)ProxyPassword.GetLength() > kSocks5MaxCredential)) {
-        Log().Error("Proxy : Socks5 user name or password longer than %u bytes", (unsigned)kSocks5MaxCredential);
+        QV_LOG(Log(), LogLevelError, "Proxy : Socks5 user name or password longer than %u bytes",
+               (unsigned)kSocks5MaxCredential);
         return FALSE;
     }
 
@@ -323,7 +324,7 @@ BOOL CProxyConnection::SendHttpConnect(SOCKET socket, LPCTSTR type3)
         request += CString("Proxy-Authorization: NTLM ") + message + "\r\n";
         shown += "Proxy-Authorization: NTLM ********\r\n";
     } else {
-        Log().Error("Proxy : HTTPConnectType '%s' not supported.", (LPCTSTR)GetHttpAuthName());
+        QV_LOG(Log(), LogLevelError, "Proxy : HTTPConnectType '%s' not supported.", (LPCTSTR)GetHttpAuthName());
         return FALSE;
     }
     request += "Content-Length: 0\r\n\r\n";
@@ -331,8 +332,8 @@ BOOL CProxyConnection::SendHttpConnect(SOCKET socket, LPCTSTR type3)
 
     Dump("HTTP connect request", shown.GetString(), shown.GetLength());
     if (!SendAll(socket, request.GetString(), request.GetLength())) {
-        Log().Error("socket error (id:%u) on sending proxy request: %s", (unsigned)socket,
-                    (LPCTSTR)GetSockErrorText(WSAGetLastError()));
+        QV_LOG(Log(), LogLevelError, "socket error (id:%u) on sending proxy request: %s", (unsigned)socket,
+               (LPCTSTR)GetSockErrorText(WSAGetLastError()));
         return FALSE;
     }
     return TRUE;
@@ -345,10 +346,10 @@ BOOL CProxyConnection::ReadHttpReply(SOCKET socket, const char* reply, int count
     CHTTPHeaders headers;
     headers.Parse(CString(reply, count));
     if (QvLogPasses(Log(), LogLevelInfo)) {
-        Log().Info("  HTTPCode:'%d', httpver:'%s', message:'%s'", headers.HTTPCode, (LPCTSTR)headers.httpver,
-                   (LPCTSTR)headers.message);
+        QV_LOG(Log(), LogLevelInfo, "  HTTPCode:'%d', httpver:'%s', message:'%s'", headers.HTTPCode,
+               (LPCTSTR)headers.httpver, (LPCTSTR)headers.message);
         for (INT_PTR i = 0; i < headers.GetSize(); ++i)
-            Log().Info("Header '%s':'%s'", (LPCTSTR)headers[i].Name, (LPCTSTR)headers[i].Value);
+            QV_LOG(Log(), LogLevelInfo, "Header '%s':'%s'", (LPCTSTR)headers[i].Name, (LPCTSTR)headers[i].Value);
     }
 
     const int code = headers.HTTPCode;
@@ -469,7 +470,7 @@ BOOL CProxyConnection::SendSocks5Request(SOCKET socket)
         Socks5Status = Socks5WaitConnectReply;
         break;
     default:
-        Log().Error("Send Socks5 request: unexpected status : %s", GetSocks5StatusName(Socks5Status));
+        QV_LOG(Log(), LogLevelError, "Send Socks5 request: unexpected status : %s", GetSocks5StatusName(Socks5Status));
         return FALSE;
     }
     return SendAll(socket, request.data(), request.size());

@@ -143,7 +143,7 @@ BOOL CSMTPConnection::SendCommand(const CString& command, int expectedCode)
 {
     if (QvLogPasses(Log(), LogLevelDebug)) {
         CString shown = command;
-        Log().Debug("CSMTPConnection %s", (LPCTSTR)shown.Trim());
+        QV_LOG(Log(), LogLevelDebug, "CSMTPConnection %s", (LPCTSTR)shown.Trim());
     }
     if (!SendText(command, command.GetLength()))
         return FALSE;

@@ -377,13 +377,13 @@ BOOL CSockZ::SendFrame(int command, const void* data, DWORD size, DWORD* wireSiz
         position += (DWORD)sent;
         m_wireBytesSent += (DWORD)sent;
     }
-    QV_LOG(Log(), LogLevelDebug,
-           "[%u] Total bytes sent:%u (%u[Header]+%u[Datas]) header infos: hflags:%08lX seq:%u inflate:%d "
-           "deflate:%d compressed:%d crypted:%d opt1:%016llX op2:%016llX RecvStatus:%s",
-           m_connectionId, total, headerSize, header.FrameSizeDeflate, (unsigned long)header.hflags, header.seq,
-           (int)header.FrameSizeInflate, (int)header.FrameSizeDeflate, (int)(header.hflags & 1),
-           (int)((header.hflags >> 1) & 1), (unsigned long long)header.opt1, (unsigned long long)header.opt2,
-           (LPCTSTR)GetFrameStatusName(m_recvStatus));
+    QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId,
+                "Total bytes sent:%u (%u[Header]+%u[Datas]) header infos: hflags:%08lX seq:%u inflate:%d "
+                "deflate:%d compressed:%d crypted:%d opt1:%016llX op2:%016llX RecvStatus:%s",
+                total, headerSize, header.FrameSizeDeflate, (unsigned long)header.hflags, header.seq,
+                (int)header.FrameSizeInflate, (int)header.FrameSizeDeflate, (int)(header.hflags & 1),
+                (int)((header.hflags >> 1) & 1), (unsigned long long)header.opt1, (unsigned long long)header.opt2,
+                (LPCTSTR)GetFrameStatusName(m_recvStatus));
     return TRUE;
 }
 
@@ -460,11 +460,11 @@ BOOL CSockZ::PumpReceive(int seconds, int microseconds, BOOL& closed)
         memcpy(&m_recvHeader, m_recvBuffer.get(), headerSize);
         memset(m_recvHeader.reserved, 0, sizeof m_recvHeader.reserved);
         const SockZFrameHeader& h = m_recvHeader;
-        QV_LOG(Log(), LogLevelDebug,
-               "[%u] Receive header complete inflate:%d deflate:%d compressed:%d crypted:%d opt1:%016llX "
-               "opt2:%016llX",
-               m_connectionId, (int)h.FrameSizeInflate, (int)h.FrameSizeDeflate, (int)(h.hflags & 1),
-               (int)((h.hflags >> 1) & 1), (unsigned long long)h.opt1, (unsigned long long)h.opt2);
+        QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId,
+                    "Receive header complete inflate:%d deflate:%d compressed:%d crypted:%d opt1:%016llX "
+                    "opt2:%016llX",
+                    (int)h.FrameSizeInflate, (int)h.FrameSizeDeflate, (int)(h.hflags & 1), (int)((h.hflags >> 1) & 1),
+                    (unsigned long long)h.opt1, (unsigned long long)h.opt2);
         DumpBytes(LogLevelTrace, "PumpReceive header complete", m_recvBuffer.get(), headerSize, FALSE);
         const DWORD limit = std::min(GetMaxDeflateSize(), m_maxFrameSize + m_maxFrameSize / 10);
         if (h.FrameSizeDeflate > limit) {
@@ -490,11 +490,11 @@ BOOL CSockZ::PumpReceive(int seconds, int microseconds, BOOL& closed)
             m_recvHeader.FrameSizeInflate = 0;
             m_recvStatus = SockZFrameReadyStatus;
         }
-        QV_LOG(Log(), LogLevelTrace,
-               "[%u] NewStatus:%s Header infos: seq:%u FrameSizeDeflate:%u FrameSizeInflate:%u opt1:%016llX "
-               "opt2:%016llX",
-               m_connectionId, (LPCTSTR)GetFrameStatusName(m_recvStatus), h.seq, h.FrameSizeDeflate,
-               h.FrameSizeInflate, (unsigned long long)h.opt1, (unsigned long long)h.opt2);
+        QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId,
+                    "NewStatus:%s Header infos: seq:%u FrameSizeDeflate:%u FrameSizeInflate:%u opt1:%016llX "
+                    "opt2:%016llX",
+                    (LPCTSTR)GetFrameStatusName(m_recvStatus), h.seq, h.FrameSizeDeflate, h.FrameSizeInflate,
+                    (unsigned long long)h.opt1, (unsigned long long)h.opt2);
         DumpBytes(LogLevelTrace, "PumpReceive", m_recvBuffer.get(), headerSize, FALSE);
         return TRUE;
     }

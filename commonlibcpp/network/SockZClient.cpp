@@ -185,35 +185,35 @@ ULONGLONG CSockZClient::ReplyOption1(const BYTE* data, DWORD count) const
 
 BOOL CSockZClient::DirectoryCreate(const CString& path)
 {
-    QV_LOG(Log(), LogLevelDebug, "[%u] Directory create '%s'...", GetConnectionId(), (LPCTSTR)path);
+    QV_LOG_CONN(Log(), LogLevelDebug, GetConnectionId(), "Directory create '%s'...", (LPCTSTR)path);
     Payload payload;
     if (!MakePath(path, payload) || !AckRequest(SockzCmdDirectoryCreate, payload))
         return FALSE;
-    QV_LOG(Log(), LogLevelDebug, "[%u] Directory '%s' created", GetConnectionId(), (LPCTSTR)path);
+    QV_LOG_CONN(Log(), LogLevelDebug, GetConnectionId(), "Directory '%s' created", (LPCTSTR)path);
     return TRUE;
 }
 
 BOOL CSockZClient::DirectoryDelete(const CString& path)
 {
-    QV_LOG(Log(), LogLevelDebug, "[%u] Directory delete '%s'...", GetConnectionId(), (LPCTSTR)path);
+    QV_LOG_CONN(Log(), LogLevelDebug, GetConnectionId(), "Directory delete '%s'...", (LPCTSTR)path);
     Payload payload;
     if (!MakePath(path, payload) || !AckRequest(SockzCmdDirectoryDelete, payload))
         return FALSE;
-    QV_LOG(Log(), LogLevelDebug, "[%u] Directory '%s' deleted", GetConnectionId(), (LPCTSTR)path);
+    QV_LOG_CONN(Log(), LogLevelDebug, GetConnectionId(), "Directory '%s' deleted", (LPCTSTR)path);
     return TRUE;
 }
 
 BOOL CSockZClient::DirectoryMove(const CString& source, const CString& target)
 {
-    QV_LOG(Log(), LogLevelDebug,
-           "[%u] Directory move '%s' to '%s'...", GetConnectionId(), (LPCTSTR)source, (LPCTSTR)target);
+    QV_LOG_CONN(Log(), LogLevelDebug, GetConnectionId(), "Directory move '%s' to '%s'...", (LPCTSTR)source,
+                (LPCTSTR)target);
     Payload payload;
     return MakeJoined({source, target}, MaxJoinedLength, payload) && AckRequest(SockzCmdDirectoryMove, payload);
 }
 
 BOOL CSockZClient::DirectoryExists(const CString& path, int& exists)
 {
-    QV_LOG(Log(), LogLevelDebug, "[%u] Directory exists '%s'...", GetConnectionId(), (LPCTSTR)path);
+    QV_LOG_CONN(Log(), LogLevelDebug, GetConnectionId(), "Directory exists '%s'...", (LPCTSTR)path);
     Payload payload;
     if (!MakePath(path, payload))
         return FALSE;
@@ -228,14 +228,14 @@ BOOL CSockZClient::DirectoryExists(const CString& path, int& exists)
         return FALSE;
     }
     exists = (int)(DWORD)ReplyOption1(reply, count);
-    QV_LOG(Log(), LogLevelDebug, "[%u] Directory '%s' exists: %d", GetConnectionId(), (LPCTSTR)path, exists);
+    QV_LOG_CONN(Log(), LogLevelDebug, GetConnectionId(), "Directory '%s' exists: %d", (LPCTSTR)path, exists);
     return TRUE;
 }
 
 BOOL CSockZClient::ExecuteProgram(const CString& program, const CString& directory, DWORD waitForEnd, WORD option)
 {
-    QV_LOG(Log(), LogLevelDebug, "[%u] Executing remote program '%s' in '%s' (wait for end:%d)...", GetConnectionId(),
-           (LPCTSTR)program, (LPCTSTR)directory, (int)waitForEnd);
+    QV_LOG_CONN(Log(), LogLevelDebug, GetConnectionId(), "Executing remote program '%s' in '%s' (wait for end:%d)...",
+                (LPCTSTR)program, (LPCTSTR)directory, (int)waitForEnd);
     Payload payload;
     return MakeJoined({program, directory, Decimal(waitForEnd), Decimal(option)}, MaxJoinedLength, payload) &&
            AckRequest(SockzCmdExecuteProgram, payload);
@@ -243,8 +243,8 @@ BOOL CSockZClient::ExecuteProgram(const CString& program, const CString& directo
 
 BOOL CSockZClient::FileOpen(const CString& path, DWORD flags, ULONGLONG& ident)
 {
-    QV_LOG(Log(), LogLevelDebug, "[%u] Opening remote file '%s' (flags:%08lX)...", GetConnectionId(), (LPCTSTR)path,
-           (unsigned long)flags);
+    QV_LOG_CONN(Log(), LogLevelDebug, GetConnectionId(), "Opening remote file '%s' (flags:%08lX)...", (LPCTSTR)path,
+                (unsigned long)flags);
     Payload payload;
     if (!MakeJoined({path, Decimal(flags)}, MaxPathLength, payload))
         return FALSE;
@@ -260,22 +260,22 @@ BOOL CSockZClient::FileOpen(const CString& path, DWORD flags, ULONGLONG& ident)
         return FALSE;
     }
     ident = ReplyOption1(reply, count);
-    QV_LOG(Log(), LogLevelDebug, "[%u] remote file ident:%016llX", GetConnectionId(), (unsigned long long)ident);
+    QV_LOG_CONN(Log(), LogLevelDebug, GetConnectionId(), "remote file ident:%016llX", (unsigned long long)ident);
     return TRUE;
 }
 
 BOOL CSockZClient::FileClose(ULONGLONG ident)
 {
-    QV_LOG(Log(), LogLevelDebug,
-           "[%u] Closing remote file 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
+    QV_LOG_CONN(Log(), LogLevelDebug, GetConnectionId(), "Closing remote file 'hfile:%016llX'...",
+                (unsigned long long)ident);
     return AckRequest(SockzCmdFileClose, WithOptions(ident, 0, Payload(), TRUE));
 }
 
 BOOL CSockZClient::ReadChunk(ULONGLONG ident, void* buffer, DWORD largest, DWORD& count, DWORD& wireSize,
                              int& replyCommand)
 {
-    QV_LOG(Log(), LogLevelDebug,
-           "[%u] Reading remote file 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
+    QV_LOG_CONN(Log(), LogLevelDebug, GetConnectionId(), "Reading remote file 'hfile:%016llX'...",
+                (unsigned long long)ident);
     wireSize = 0;
     return DataRequest(SockzCmdFileRead, WithOptions(ident, largest, Payload(), TRUE), buffer, largest, count,
                        replyCommand, &wireSize);
@@ -289,16 +289,16 @@ BOOL CSockZClient::FileRead(ULONGLONG ident, void* buffer, DWORD largest, DWORD&
 
 BOOL CSockZClient::FileWrite(ULONGLONG ident, const void* data, DWORD size, DWORD& wireSize)
 {
-    QV_LOG(Log(), LogLevelDebug,
-           "[%u] Writing remote file 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
+    QV_LOG_CONN(Log(), LogLevelDebug, GetConnectionId(), "Writing remote file 'hfile:%016llX'...",
+                (unsigned long long)ident);
     Payload bytes((const BYTE*)data, (const BYTE*)data + size);
     return SendRequest(SockzCmdFileWrite, WithOptions(ident, 0, bytes, TRUE), TRUE, &wireSize);
 }
 
 BOOL CSockZClient::FileGetSize(ULONGLONG ident, DWORD& low, DWORD& high)
 {
-    QV_LOG(Log(), LogLevelDebug,
-           "[%u] Getting remote file size 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
+    QV_LOG_CONN(Log(), LogLevelDebug, GetConnectionId(), "Getting remote file size 'hfile:%016llX'...",
+                (unsigned long long)ident);
     BYTE reply[16];
     DWORD count = 0;
     int command = SockzCmdNoCommand;
@@ -317,8 +317,8 @@ BOOL CSockZClient::FileGetSize(ULONGLONG ident, DWORD& low, DWORD& high)
 
 BOOL CSockZClient::FileGetTime(ULONGLONG ident, FILETIME& creation, FILETIME& lastAccess, FILETIME& lastWrite)
 {
-    QV_LOG(Log(), LogLevelDebug,
-           "[%u] Getting remote file time 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
+    QV_LOG_CONN(Log(), LogLevelDebug, GetConnectionId(), "Getting remote file time 'hfile:%016llX'...",
+                (unsigned long long)ident);
     BYTE reply[kTimeBlockSize + 16];
     DWORD count = 0;
     int command = SockzCmdNoCommand;
@@ -344,8 +344,8 @@ BOOL CSockZClient::FileGetTime(ULONGLONG ident, FILETIME& creation, FILETIME& la
 BOOL CSockZClient::FileSetTime(ULONGLONG ident, const FILETIME& creation, const FILETIME& lastAccess,
                                const FILETIME& lastWrite)
 {
-    QV_LOG(Log(), LogLevelDebug,
-           "[%u] Setting remote file time 'hfile:%016llX'...", GetConnectionId(), (unsigned long long)ident);
+    QV_LOG_CONN(Log(), LogLevelDebug, GetConnectionId(), "Setting remote file time 'hfile:%016llX'...",
+                (unsigned long long)ident);
     SYSTEMTIME times[3];
     if (!FileTimeToSystemTime(&creation, &times[0]) || !FileTimeToSystemTime(&lastAccess, &times[1]) ||
         !FileTimeToSystemTime(&lastWrite, &times[2])) {
@@ -358,9 +358,8 @@ BOOL CSockZClient::FileSetTime(ULONGLONG ident, const FILETIME& creation, const 
 
 BOOL CSockZClient::FileCopy(const CString& source, const CString& target, BOOL overwrite)
 {
-    QV_LOG(Log(), LogLevelDebug,
-           "[%u] File copy '%s' to '%s' (overwrite:%d)...", GetConnectionId(), (LPCTSTR)source, (LPCTSTR)target,
-           overwrite);
+    QV_LOG_CONN(Log(), LogLevelDebug, GetConnectionId(), "File copy '%s' to '%s' (overwrite:%d)...", (LPCTSTR)source,
+                (LPCTSTR)target, overwrite);
     Payload payload;
     return MakeJoined({source, target}, MaxJoinedLength, payload) &&
            AckRequest(SockzCmdFileCopy, WithOptions(overwrite ? 1 : 0, 0, payload, TRUE));
@@ -368,7 +367,7 @@ BOOL CSockZClient::FileCopy(const CString& source, const CString& target, BOOL o
 
 BOOL CSockZClient::FileMove(const CString& source, const CString& target, DWORD option)
 {
-    QV_LOG(Log(), LogLevelDebug, "[%u] File move '%s' to '%s'...", GetConnectionId(), (LPCTSTR)source, (LPCTSTR)target);
+    QV_LOG_CONN(Log(), LogLevelDebug, GetConnectionId(), "File move '%s' to '%s'...", (LPCTSTR)source, (LPCTSTR)target);
     Payload payload;
     return MakeJoined({source, target}, MaxJoinedLength, payload) &&
            AckRequest(SockzCmdFileMove, WithOptions(option, 0, payload, TRUE));
@@ -376,11 +375,11 @@ BOOL CSockZClient::FileMove(const CString& source, const CString& target, DWORD 
 
 BOOL CSockZClient::FileDelete(const CString& path)
 {
-    QV_LOG(Log(), LogLevelDebug, "[%u] file delete '%s'...", GetConnectionId(), (LPCTSTR)path);
+    QV_LOG_CONN(Log(), LogLevelDebug, GetConnectionId(), "file delete '%s'...", (LPCTSTR)path);
     Payload payload;
     if (!MakePath(path, payload) || !AckRequest(SockzCmdFileDelete, payload))
         return FALSE;
-    QV_LOG(Log(), LogLevelDebug, "[%u] File '%s' deleted", GetConnectionId(), (LPCTSTR)path);
+    QV_LOG_CONN(Log(), LogLevelDebug, GetConnectionId(), "File '%s' deleted", (LPCTSTR)path);
     return TRUE;
 }
 

@@ -46,7 +46,7 @@ CString ExtensionOf(const CString& path)
 
 void ShowError(CLogger& log, LPCTSTR text, LPCTSTR caption, UINT icon)
 {
-    log.Error("%s", text);
+    QV_LOG(log, LogLevelError, "%s", text);
     MessageBox(NULL, text, caption, MB_OK | icon);
 }
 
@@ -62,7 +62,7 @@ void SendToAgent(CLogger& log, const CString& path)
     BOOL connected = FALSE;
     if (port > 65535) {
         // Cut to 16 bits it would name some other program's port.
-        log.Error("No job listener port for session %u (%llu)", sessionId, port);
+        QV_LOG(log, LogLevelError, "No job listener port for session %u (%llu)", sessionId, port);
     } else {
         connected = client.ConnectAddress(CSockAddressList("127.0.0.1"), CSockPort((WORD)port));
     }
@@ -105,16 +105,18 @@ BOOL CQuorvaneSendToApp::InitInstance()
     CLogger& log = factory.GetLogger(MainCategory);
     CQuorvaneCommon::SetCommonModuleName(ModuleName);
 
-    log.Info("%s", (LPCTSTR)CString('=', 58));
-    log.Info("%s", FormatPlainMessageText(BannerLanguage, MSG_EXECUTING_BUILD_DATE, GetProgramName(),
-                                          (LPCTSTR)GetModuleFileDateString(NULL, FALSE)));
-    log.Info("%s", FormatPlainMessageText(BannerLanguage, MSG_VERSION, CoreVersion,
-                                          (LPCTSTR)CQuorvaneCommon::GetCopyrightText()));
-    log.Info("Env. informations:\n%s", (LPCTSTR)GetSystemVersionReport());
+    QV_LOG(log, LogLevelInfo, "%s", (LPCTSTR)CString('=', 58));
+    QV_LOG(log, LogLevelInfo, "%s",
+           FormatPlainMessageText(BannerLanguage, MSG_EXECUTING_BUILD_DATE, GetProgramName(),
+                                  (LPCTSTR)GetModuleFileDateString(NULL, FALSE)));
+    QV_LOG(
+        log, LogLevelInfo, "%s",
+        FormatPlainMessageText(BannerLanguage, MSG_VERSION, CoreVersion, (LPCTSTR)CQuorvaneCommon::GetCopyrightText()));
+    QV_LOG(log, LogLevelInfo, "Env. informations:\n%s", (LPCTSTR)GetSystemVersionReport());
     if (QvLogPasses(log, LogLevelDebug)) {
         log.LogDebug("Logging configuration:");
         log.LogDebug(factory.DumpConfiguration());
-        log.Debug("Command line:%s", m_lpCmdLine);
+        QV_LOG(log, LogLevelDebug, "Command line:%s", m_lpCmdLine);
     }
 
     // The parse's verdict is not needed: a rejected line leaves no path.
@@ -126,7 +128,7 @@ BOOL CQuorvaneSendToApp::InitInstance()
     if (path.IsEmpty()) {
         ShowError(log, NoFileText, "Error", MB_ICONERROR);
     } else {
-        log.Info("File to print : '%s'", (LPCTSTR)path);
+        QV_LOG(log, LogLevelInfo, "File to print : '%s'", (LPCTSTR)path);
         if (ExtensionOf(path).CompareNoCase("PDF") != 0)
             ShowError(log, NotPdfText, "Error", 0);
         else

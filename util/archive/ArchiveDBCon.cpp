@@ -120,7 +120,7 @@ BOOL CArchiveDBCon::ListArchiveTables(ODBC::CTablesDesc& tables)
 BOOL CArchiveDBCon::CheckSchema()
 {
     Log().Info("Checking for DBMS schema...");
-    Log().Info("Driver infos:%s", (LPCTSTR)GetDriverInfos());
+    QV_LOG(Log(), LogLevelInfo, "Driver infos:%s", (LPCTSTR)GetDriverInfos());
     ODBC::CTablesDesc tables;
     if (!ListArchiveTables(tables))
         return FALSE;
@@ -137,14 +137,14 @@ BOOL CArchiveDBCon::CheckSchema()
         if (!Execute(sql))
             return FALSE;
     }
-    Log().Info("DBMS version is %d", (int)version);
+    QV_LOG(Log(), LogLevelInfo, "DBMS version is %d", (int)version);
     if (version == 0) {
         if (!CreateVersion1() || !GetSchemaVersion(version))
             return FALSE;
     }
     if (version < kSchemaVersion)
         return UpgradeToVersion2();
-    Log().Info("DBMS version is up to date: %d", (int)version);
+    QV_LOG(Log(), LogLevelInfo, "DBMS version is up to date: %d", (int)version);
     return TRUE;
 }
 
@@ -185,7 +185,7 @@ BOOL CArchiveDBCon::CreateVersion1()
                (LPCTSTR)integer, (LPCTSTR)text255, (LPCTSTR)date);
     if (!Execute(sql))
         return FALSE;
-    Log().Info("Adding param %s, value:%s...", kSchemaParam, "1");
+    QV_LOG(Log(), LogLevelInfo, "Adding param %s, value:%s...", kSchemaParam, "1");
     return Execute("INSERT INTO QUORVANEARC_PARAMS (PARAMNAME, PARAMVALUE)  VALUES (?,?)", {kSchemaParam, "1"});
 }
 
@@ -194,13 +194,13 @@ BOOL CArchiveDBCon::UpgradeToVersion2()
     // SQL Server adds a column without the word COLUMN.
     const LPCTSTR add = GetDBMSKind() == ODBC::DBMSSQLServer ? "ADD " : "ADD COLUMN";
     CString sql;
-    Log().Info("Upgrading schema to V%u...", (unsigned)kSchemaVersion);
+    QV_LOG(Log(), LogLevelInfo, "Upgrading schema to V%u...", (unsigned)kSchemaVersion);
     Log().Info("Initializing OIDs...");
-    Log().Info("Altering %s table...", kDocumentTable);
+    QV_LOG(Log(), LogLevelInfo, "Altering %s table...", kDocumentTable);
     sql.Format("ALTER TABLE %s  %s PAGECOUNT %s ", kDocumentTable, add, (LPCTSTR)Declare(SQL_INTEGER));
     if (!Execute(sql))
         return FALSE;
-    Log().Info("Altering %s table...", kOwnerTable);
+    QV_LOG(Log(), LogLevelInfo, "Altering %s table...", kOwnerTable);
     sql.Format("ALTER TABLE %s  %s SID %s", kOwnerTable, add, (LPCTSTR)Declare(SQL_VARCHAR, 64));
     if (!Execute(sql))
         return FALSE;
@@ -215,32 +215,33 @@ BOOL CArchiveDBCon::UpgradeToVersion2()
     sql.Format("ALTER TABLE %s  %s LANGID %s", kOwnerTable, add, (LPCTSTR)Declare(SQL_INTEGER));
     if (!Execute(sql))
         return FALSE;
-    Log().Info("Updating param %s, value:%s...", kSchemaParam, "2");
+    QV_LOG(Log(), LogLevelInfo, "Updating param %s, value:%s...", kSchemaParam, "2");
     if (!Execute("UPDATE QUORVANEARC_PARAMS set PARAMVALUE = ? where PARAMNAME = ? ", {"2", kSchemaParam}))
         return FALSE;
     DWORD version = 0;
     if (!GetSchemaVersion(version))
         return FALSE;
-    Log().Info("DBMS version is up to date: %d", (int)version);
+    QV_LOG(Log(), LogLevelInfo, "DBMS version is up to date: %d", (int)version);
     return TRUE;
 }
 
 BOOL CArchiveDBCon::DropSchema()
 {
-    Log().Info("Dropping schema (clearOnly:%u, force:%u)...", 0u, 1u);
+    QV_LOG(Log(), LogLevelInfo, "Dropping schema (clearOnly:%u, force:%u)...", 0u, 1u);
     ODBC::CTablesDesc tables;
     if (!ListArchiveTables(tables))
         return FALSE;
     for (LPCTSTR table : kDropOrder) {
         if (!HasTable(tables, table))
             continue;
-        Log().Info("Dropping table %s...", table);
+        QV_LOG(Log(), LogLevelInfo, "Dropping table %s...", table);
         CString sql;
         sql.Format("DROP TABLE %s", table);
         if (Execute(sql))
             QV_LOG(ODBC::ConnectionLog(), LogLevelDebug, "table '%s' dropped successfully.", table);
         else
-            ODBC::ConnectionLog().Error("unable to drop table '%s' (%s).", table, (LPCTSTR)GetLastErrorText());
+            QV_LOG(ODBC::ConnectionLog(), LogLevelError, "unable to drop table '%s' (%s).", table,
+                   (LPCTSTR)GetLastErrorText());
     }
     return TRUE;
 }
@@ -249,7 +250,7 @@ BOOL CArchiveDBCon::GetSchemaVersion(DWORD& version)
 {
     CString value;
     if (!GetParamValue(value)) {
-        Log().Warn("unable to get param '%s' (%s)", kSchemaParam, (LPCTSTR)GetLastErrorText());
+        QV_LOG(Log(), LogLevelWarn, "unable to get param '%s' (%s)", kSchemaParam, (LPCTSTR)GetLastErrorText());
         return FALSE;
     }
     const long number = DecimalValue(value);
@@ -313,12 +314,12 @@ int CArchiveDBCon::GetNextOID(LPCTSTR objectName)
 
 BOOL CArchiveDBCon::AddNextOIDObject(LPCTSTR objectName)
 {
-    Log().Info("Adding new NextOID object '%s'...", objectName);
+    QV_LOG(Log(), LogLevelInfo, "Adding new NextOID object '%s'...", objectName);
     CStatement statement(GetConnectionHandle());
     if (!statement.BindTextParameter(1, objectName) ||
         !statement.ExecDirect("insert into QUORVANEARC_OID (OBJECTNAME, NEXTOID) values(?, 1)"))
         return FALSE;
-    Log().Info("NextOID object '%s' successfully added.", objectName);
+    QV_LOG(Log(), LogLevelInfo, "NextOID object '%s' successfully added.", objectName);
     statement.Close();
     return TRUE;
 }
@@ -345,7 +346,7 @@ BOOL CArchiveDBCon::QueryOwners(CArchiveOwners& owners, LPCTSTR sid, LPCTSTR own
     if (!bound || !statement.ExecDirect(sql)) {
         errorText.Format("Error occured while checking registered DeviceId for {%s} (%s)",
                          byName ? ownerName : bySid ? sid : "", (LPCTSTR)statement.GetErrorText());
-        Log().Error("%s", (LPCTSTR)errorText);
+        QV_LOG(Log(), LogLevelError, "%s", (LPCTSTR)errorText);
         return FALSE;
     }
     TOwnerRow row;
@@ -355,7 +356,7 @@ BOOL CArchiveDBCon::QueryOwners(CArchiveOwners& owners, LPCTSTR sid, LPCTSTR own
             CString text;
             text.Format("binding error on '%s': %s", kOwnerColumns[i].label, (LPCTSTR)statement.GetErrorText());
             SetLastErrorText(text);
-            Log().Error("%s", (LPCTSTR)text);
+            QV_LOG(Log(), LogLevelError, "%s", (LPCTSTR)text);
             return FALSE;
         }
     }
@@ -367,7 +368,7 @@ BOOL CArchiveDBCon::QueryOwners(CArchiveOwners& owners, LPCTSTR sid, LPCTSTR own
     }
     if (fetched != SQL_SUCCESS) {
         errorText.Format("fetch error on [%s] %s", (LPCTSTR)sql, (LPCTSTR)statement.GetDiagnostic());
-        Log().Error("%s", (LPCTSTR)errorText);
+        QV_LOG(Log(), LogLevelError, "%s", (LPCTSTR)errorText);
         return FALSE;
     }
     for (;;) {
@@ -380,7 +381,7 @@ BOOL CArchiveDBCon::QueryOwners(CArchiveOwners& owners, LPCTSTR sid, LPCTSTR own
             return TRUE;
         if (fetched != SQL_SUCCESS) {
             errorText.Format("SQLFetch error on [%s] %s", (LPCTSTR)sql, (LPCTSTR)statement.GetDiagnostic());
-            Log().Error("%s", (LPCTSTR)errorText);
+            QV_LOG(Log(), LogLevelError, "%s", (LPCTSTR)errorText);
             return FALSE;
         }
     }

@@ -292,17 +292,18 @@ BOOL CConnection::GetTypeInfo(int sqlType, TTypeInfo& info)
     QV_LOG(ConnectionLog(), LogLevelTrace, "Getting type info for %s...", (LPCTSTR)typeName);
     CStatement statement(m_connection);
     if (!Succeeded(SQLGetTypeInfoW(statement.GetHandle(), (SQLSMALLINT)sqlType))) {
-        ConnectionLog().Error("SQLGetTypeInfo for %s msg:%s", (LPCTSTR)typeName, (LPCTSTR)statement.GetDiagnostic());
+        QV_LOG(ConnectionLog(), LogLevelError, "SQLGetTypeInfo for %s msg:%s", (LPCTSTR)typeName,
+               (LPCTSTR)statement.GetDiagnostic());
         return FALSE;
     }
     const SQLRETURN fetched = statement.Fetch();
     if (fetched == SQL_NO_DATA) {
-        ConnectionLog().Warn("SQLGetTypeInfo no native type for %s", (LPCTSTR)typeName);
+        QV_LOG(ConnectionLog(), LogLevelWarn, "SQLGetTypeInfo no native type for %s", (LPCTSTR)typeName);
         return FALSE;
     }
     if (!Succeeded(fetched)) {
-        ConnectionLog().Error("SQLGetTypeInfo.Fetch for %s msg:%s", (LPCTSTR)typeName,
-                              (LPCTSTR)statement.GetDiagnostic());
+        QV_LOG(ConnectionLog(), LogLevelError, "SQLGetTypeInfo.Fetch for %s msg:%s", (LPCTSTR)typeName,
+               (LPCTSTR)statement.GetDiagnostic());
         return FALSE;
     }
     const struct {
@@ -312,8 +313,8 @@ BOOL CConnection::GetTypeInfo(int sqlType, TTypeInfo& info)
                    {13, &info.m_localTypeName}};
     for (const auto& column : columns) {
         if (!Succeeded(GetCharData(statement.GetHandle(), column.column, kTypeInfoColumnBytes, *column.field))) {
-            ConnectionLog().Error("SQLGetTypeInfo.SQLGetData for %d msg:%s", sqlType,
-                                  (LPCTSTR)statement.GetDiagnostic());
+            QV_LOG(ConnectionLog(), LogLevelError, "SQLGetTypeInfo.SQLGetData for %d msg:%s", sqlType,
+                   (LPCTSTR)statement.GetDiagnostic());
             return FALSE;
         }
     }

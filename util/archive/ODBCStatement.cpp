@@ -80,9 +80,9 @@ BOOL CStatement::ExecDirect(LPCTSTR sql)
         m_errorText = "SQLExecDirect returns SQL_NEED_DATA. SQLPutData not supported. Abnormal execution.";
         return FALSE;
     }
-    StatementLog().Error("SQLExecDirect returns error %d.", (int)code);
+    QV_LOG(StatementLog(), LogLevelError, "SQLExecDirect returns error %d.", (int)code);
     m_errorText.Format("[%s] (%s)", sql, (LPCTSTR)GetDiagnostic());
-    StatementLog().Error("Unable to execute query: %s", (LPCTSTR)m_errorText);
+    QV_LOG(StatementLog(), LogLevelError, "Unable to execute query: %s", (LPCTSTR)m_errorText);
     return FALSE;
 }
 

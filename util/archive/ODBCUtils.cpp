@@ -57,7 +57,7 @@ BOOL AllocHandle(const THandleTexts& texts, SQLHANDLE input, SQLHANDLE& handle)
     const SQLRETURN code = SQLAllocHandle(texts.type, input, &handle);
     if (!Succeeded(code)) {
         handle = SQL_NULL_HANDLE;
-        UtilsLog().Error(texts.allocFailed, (int)code);
+        QV_LOG(UtilsLog(), LogLevelError, texts.allocFailed, (int)code);
         return FALSE;
     }
     QV_LOG(UtilsLog(), LogLevelTrace, texts.allocated, HandleValue(handle));
@@ -71,7 +71,7 @@ BOOL FreeHandle(const THandleTexts& texts, SQLHANDLE& handle)
     QV_LOG(UtilsLog(), LogLevelTrace, texts.freeing, HandleValue(handle));
     const SQLRETURN code = SQLFreeHandle(texts.type, handle);
     if (!Succeeded(code)) {
-        UtilsLog().Error(texts.freeFailed, HandleValue(handle), (int)code);
+        QV_LOG(UtilsLog(), LogLevelError, texts.freeFailed, HandleValue(handle), (int)code);
         return FALSE;
     }
     QV_LOG(UtilsLog(), LogLevelTrace, texts.freed, HandleValue(handle));

@@ -7,6 +7,7 @@
 #include "foundation/JSon.h"
 #include "foundation/StringSplitter.h"
 #include "foundation/ValueEncryption.h"
+#include "logging/LogIf.h"
 #include "logging/Logger.h"
 #include "network/Sock.h"
 #include "network/SockAddressList.h"
@@ -108,24 +109,25 @@ BOOL CAppleApis::SendNotification(LPCTSTR certificatePath, LPCTSTR passPhrase, L
 {
     CLogger& log = GetLogger();
     const CString gateway = RegGetHKLMQuorvaneMobileServerAPNSGatewayAddress();
-    log.Info("Sending Apple Notification for token id:'%s (URL:%s)'...", deviceToken, (LPCTSTR)gateway);
+    QV_LOG(log, LogLevelInfo, "Sending Apple Notification for token id:'%s (URL:%s)'...", deviceToken,
+           (LPCTSTR)gateway);
     const DWORD tokenLength = (DWORD)strlen(deviceToken);
     if (tokenLength != DeviceTokenLength) {
         errorText.Format("Bad deviceId length (%u provided, %u expected)", (unsigned)tokenLength,
                          (unsigned)DeviceTokenLength);
-        log.Error("%s", (LPCTSTR)errorText);
+        QV_LOG(log, LogLevelError, "%s", (LPCTSTR)errorText);
         return FALSE;
     }
     // Without the site's certificate there is nothing to present to the gateway.
     if (!certificatePath || !*certificatePath || !passPhrase || !*passPhrase) {
         errorText.Format("APNs client certificate is not configured (values '%s' and '%s')",
                          kApnsCertificatePathValue, kApnsCertificatePasswordValue);
-        log.Error("%s", (LPCTSTR)errorText);
+        QV_LOG(log, LogLevelError, "%s", (LPCTSTR)errorText);
         return FALSE;
     }
     std::vector<BYTE> frame;
     if (!BuildFrame(deviceToken, BuildPayload(message), frame, errorText)) {
-        log.Error("%s", (LPCTSTR)errorText);
+        QV_LOG(log, LogLevelError, "%s", (LPCTSTR)errorText);
         return FALSE;
     }
     if (log.GetPriority() >= LogLevelDebug)
@@ -135,13 +137,13 @@ BOOL CAppleApis::SendNotification(LPCTSTR certificatePath, LPCTSTR passPhrase, L
     CString phrase;
     if (!DecryptValue(passPhrase, phrase)) {
         errorText = "Unable to decipher the APNs client certificate pass phrase";
-        log.Error("%s", (LPCTSTR)errorText);
+        QV_LOG(log, LogLevelError, "%s", (LPCTSTR)errorText);
         return FALSE;
     }
     CSock sock("");
     if (!sock.InitSslContext(RegGetHKLMQuorvaneMobileServerAPNSRootCertificatePath(), certificatePath, phrase,
                              errorText)) {
-        log.Error("%s", (LPCTSTR)errorText);
+        QV_LOG(log, LogLevelError, "%s", (LPCTSTR)errorText);
         return FALSE;
     }
     CString host, port;
@@ -153,16 +155,16 @@ BOOL CAppleApis::SendNotification(LPCTSTR certificatePath, LPCTSTR passPhrase, L
     if (!sock.Connect(addresses, CSockPort(port, "tcp"))) {
         errorText.Format("Unable to connect to '%s' (%s).", (LPCTSTR)gateway,
                          (LPCTSTR)GetSockErrorText(sock.GetLastErrorCode()));
-        log.Error("%s", (LPCTSTR)errorText);
+        QV_LOG(log, LogLevelError, "%s", (LPCTSTR)errorText);
         return FALSE;
     }
     if (!sock.SendData(frame.data(), (int)frame.size())) {
         errorText.Format("Error while sending data '%s' (%s).", (LPCTSTR)gateway,
                          (LPCTSTR)GetSockErrorText(sock.GetLastErrorCode()));
-        log.Error("%s", (LPCTSTR)errorText);
+        QV_LOG(log, LogLevelError, "%s", (LPCTSTR)errorText);
         return FALSE;
     }
-    log.Info("%u bytes sent to '%s'", (unsigned)frame.size(), (LPCTSTR)gateway);
+    QV_LOG(log, LogLevelInfo, "%u bytes sent to '%s'", (unsigned)frame.size(), (LPCTSTR)gateway);
     sock.Close();
     return TRUE;
 }

@@ -4,6 +4,7 @@
 
 #include "foundation/ErrorText.h"
 #include "foundation/JSon.h"
+#include "logging/LogIf.h"
 #include "logging/Logger.h"
 #include "web/MobileSettings.h"
 
@@ -33,11 +34,11 @@ BOOL CGoogleApis::SendNotification(LPCTSTR authorizationId, LPCTSTR registration
                                    CString& errorText)
 {
     CLogger& log = GetLogger();
-    log.Info("Sending Google Notification for registration id:'%s'...", registrationId);
+    QV_LOG(log, LogLevelInfo, "Sending Google Notification for registration id:'%s'...", registrationId);
     if (!authorizationId || !*authorizationId) {
         errorText.Format("Google application authorization id is not configured (value '%s')",
                          kGoogleAuthorizationIdValue);
-        log.Error("%s", (LPCTSTR)errorText);
+        QV_LOG(log, LogLevelError, "%s", (LPCTSTR)errorText);
         return FALSE;
     }
     if (!OpenInternet()) {
@@ -55,7 +56,7 @@ BOOL CGoogleApis::SendNotification(LPCTSTR authorizationId, LPCTSTR registration
     char* json = cJSON_PrintUnformatted(body.GetNode());
     const CString jsonText(json ? json : "");
     cJSON_free(json);
-    log.Debug("JSon : '%s'", (LPCTSTR)jsonText);
+    QV_LOG(log, LogLevelDebug, "JSon : '%s'", (LPCTSTR)jsonText);
     std::string bytes;
     AppendUTF8(jsonText, bytes);
     if (log.GetPriority() >= LogLevelDebug)
@@ -65,10 +66,10 @@ BOOL CGoogleApis::SendNotification(LPCTSTR authorizationId, LPCTSTR registration
     if (!SendRequest(request, RegGetHKLMQuorvaneMobileServerGoogleSendUrl(), headers, (DWORD)headers.GetLength(),
                      reinterpret_cast<const BYTE*>(bytes.data()), (DWORD)bytes.size())) {
         errorText.Format("Error while sending HTTP Request (%s)", (LPCTSTR)g_HTTPLastError);
-        log.Error("%s", (LPCTSTR)errorText);
+        QV_LOG(log, LogLevelError, "%s", (LPCTSTR)errorText);
         return FALSE;
     }
-    log.Info("Google Notification sent for registration id:'%s'", registrationId);
+    QV_LOG(log, LogLevelInfo, "Google Notification sent for registration id:'%s'", registrationId);
 
     // The whole reply, however the server cuts it.
     std::string reply;
@@ -76,8 +77,8 @@ BOOL CGoogleApis::SendNotification(LPCTSTR authorizationId, LPCTSTR registration
     for (;;) {
         DWORD read = 0;
         if (!InternetReadFile(request.Request, block.data(), kReadBlock, &read)) {
-            log.Error("Google notification error: unable to read internet stream : %s",
-                      GetSystemErrorText(GetLastError()));
+            QV_LOG(log, LogLevelError, "Google notification error: unable to read internet stream : %s",
+                   GetSystemErrorText(GetLastError()));
             return FALSE;
         }
         if (read == 0)
@@ -85,8 +86,8 @@ BOOL CGoogleApis::SendNotification(LPCTSTR authorizationId, LPCTSTR registration
         reply.append(block.data(), read);
     }
     if (reply.empty()) {
-        log.Error("Google notification error: unable to read internet stream : %s",
-                  GetSystemErrorText(GetLastError()));
+        QV_LOG(log, LogLevelError, "Google notification error: unable to read internet stream : %s",
+               GetSystemErrorText(GetLastError()));
         return FALSE;
     }
     if (log.GetPriority() >= LogLevelDebug)
@@ -96,7 +97,8 @@ BOOL CGoogleApis::SendNotification(LPCTSTR authorizationId, LPCTSTR registration
     int failure = 0;
     CString error;
     ParseReply(reply, success, failure, error);
-    log.Info("Google gcm returns: success:%d, failure:%d, error:'%s'", success, failure, (LPCTSTR)error);
+    QV_LOG(log, LogLevelInfo, "Google gcm returns: success:%d, failure:%d, error:'%s'", success, failure,
+           (LPCTSTR)error);
     if (success != 0 && failure != 1)
         return TRUE;
     errorText.Format("Notification message not properly sent (message:%s)", (LPCTSTR)error);

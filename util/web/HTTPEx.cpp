@@ -8,6 +8,7 @@
 #include "foundation/ErrorText.h"
 #include "foundation/StringSplitter.h"
 #include "logging/LogFactory.h"
+#include "logging/LogIf.h"
 #include "logging/Logger.h"
 #include "platform/win32/CodePage.h"
 
@@ -57,7 +58,8 @@ CHTTPEx::~CHTTPEx()
     if (m_internet) {
         HINTERNET internet = m_internet;
         m_internet = NULL;
-        GetLogger().Info("Closing internet connection (id:%08lX)...", (unsigned long)(UINT_PTR)internet);
+        QV_LOG(GetLogger(), LogLevelInfo, "Closing internet connection (id:%08lX)...",
+               (unsigned long)(UINT_PTR)internet);
         InternetCloseHandle(internet);
     }
 }
@@ -93,7 +95,7 @@ CHTTPEx::CHTTPRequest::~CHTTPRequest()
 BOOL CHTTPEx::Fail(const CString& text)
 {
     g_HTTPLastError = text;
-    GetLogger().Error("%s", (LPCTSTR)text);
+    QV_LOG(GetLogger(), LogLevelError, "%s", (LPCTSTR)text);
     return FALSE;
 }
 
@@ -106,21 +108,21 @@ void CHTTPEx::SetProxyCredentials(LPCTSTR userName, LPCTSTR password)
 BOOL CHTTPEx::OpenInternet()
 {
     CLogger& log = GetLogger();
-    log.Info("Opening internet connection (UserAgent:%s, OpenType:%s, Flags:%s)...", (LPCTSTR)m_userAgent,
-             "TypePreconfig", "");
+    QV_LOG(log, LogLevelInfo, "Opening internet connection (UserAgent:%s, OpenType:%s, Flags:%s)...",
+           (LPCTSTR)m_userAgent, "TypePreconfig", "");
     m_internet = InternetOpenA(m_userAgent, INTERNET_OPEN_TYPE_PRECONFIG, NULL, NULL, 0);
     if (!m_internet) {
         CString text;
         text.Format("Unable to open internet connection : %s", (LPCTSTR)SystemErrorText());
         return Fail(text);
     }
-    log.Info("Internet connection opened (id:%08lX).", (unsigned long)(UINT_PTR)m_internet);
+    QV_LOG(log, LogLevelInfo, "Internet connection opened (id:%08lX).", (unsigned long)(UINT_PTR)m_internet);
     QueryProxy(NULL, m_proxy, m_proxyBypass, m_accessType, m_accessName);
-    log.Info("Global:Proxy config: Access:%s, Proxy:%s, ProxyByPass:%s", (LPCTSTR)m_accessName, (LPCTSTR)m_proxy,
-             (LPCTSTR)m_proxyBypass);
+    QV_LOG(log, LogLevelInfo, "Global:Proxy config: Access:%s, Proxy:%s, ProxyByPass:%s", (LPCTSTR)m_accessName,
+           (LPCTSTR)m_proxy, (LPCTSTR)m_proxyBypass);
     QueryProxy(m_internet, m_proxy, m_proxyBypass, m_accessType, m_accessName);
-    log.Info("MyConn:Proxy config: Access:%s, Proxy:%s, ProxyByPass:%s", (LPCTSTR)m_accessName, (LPCTSTR)m_proxy,
-             (LPCTSTR)m_proxyBypass);
+    QV_LOG(log, LogLevelInfo, "MyConn:Proxy config: Access:%s, Proxy:%s, ProxyByPass:%s", (LPCTSTR)m_accessName,
+           (LPCTSTR)m_proxy, (LPCTSTR)m_proxyBypass);
     return TRUE;
 }
 
@@ -128,7 +130,7 @@ BOOL CHTTPEx::QueryProxy(HINTERNET internet, CString& proxy, CString& proxyBypas
                          CString& accessName)
 {
     CLogger& log = GetLogger();
-    log.Debug("Querying proxy infos for h:%u...", (unsigned)(UINT_PTR)internet);
+    QV_LOG(log, LogLevelDebug, "Querying proxy infos for h:%u...", (unsigned)(UINT_PTR)internet);
     DWORD size = 0;
     if (InternetQueryOptionA(internet, INTERNET_OPTION_PROXY, NULL, &size))
         return TRUE;
@@ -148,8 +150,8 @@ BOOL CHTTPEx::QueryProxy(HINTERNET internet, CString& proxy, CString& proxyBypas
     proxyBypass = info->lpszProxyBypass ? info->lpszProxyBypass : "";
     accessType = info->dwAccessType;
     accessName = AccessName(accessType);
-    log.Debug("QueryProxy: Access:%s - Proxy:%s - ByPass:%s", (LPCTSTR)accessName, (LPCTSTR)proxy,
-              (LPCTSTR)proxyBypass);
+    QV_LOG(log, LogLevelDebug, "QueryProxy: Access:%s - Proxy:%s - ByPass:%s", (LPCTSTR)accessName, (LPCTSTR)proxy,
+           (LPCTSTR)proxyBypass);
     return TRUE;
 }
 
@@ -159,7 +161,7 @@ CString CHTTPEx::CanonicalizeUrl(LPCTSTR url)
     DWORD length = (DWORD)buffer.size();
     if (!InternetCanonicalizeUrlA(url, buffer.data(), &length, 0))
         return kCanonicalizeFailed;
-    GetLogger().Debug("Canonicalization %u-->%u byte(s).", (unsigned)strlen(url), (unsigned)length);
+    QV_LOG(GetLogger(), LogLevelDebug, "Canonicalization %u-->%u byte(s).", (unsigned)strlen(url), (unsigned)length);
     return CString(buffer.data());
 }
 
@@ -202,9 +204,9 @@ BOOL CHTTPEx::SendRequest(CHTTPRequest& request, LPCTSTR url, LPCTSTR headers, D
                           const BYTE* body, DWORD bodyLength)
 {
     CLogger& log = GetLogger();
-    log.Info("HTTP '%s' on '%s'...", "POST", url);
+    QV_LOG(log, LogLevelInfo, "HTTP '%s' on '%s'...", "POST", url);
     const CString canonical = CanonicalizeUrl(url);
-    log.Debug("  Canonicalized url: '%s'...", (LPCTSTR)canonical);
+    QV_LOG(log, LogLevelDebug, "  Canonicalized url: '%s'...", (LPCTSTR)canonical);
 
     std::vector<char> host(1024), path(4096);
     URL_COMPONENTSA parts = {};
@@ -218,9 +220,9 @@ BOOL CHTTPEx::SendRequest(CHTTPRequest& request, LPCTSTR url, LPCTSTR headers, D
         text.Format("Unable to explode URL '%s' (%s)", (LPCTSTR)canonical, (LPCTSTR)SystemErrorText());
         return Fail(text);
     }
-    log.Debug("ServerName: %s, Port: %u", host.data(), (unsigned)parts.nPort);
-    log.Debug("URLPath: %s", path.data());
-    log.Debug("Opening connection to '%s'...", host.data());
+    QV_LOG(log, LogLevelDebug, "ServerName: %s, Port: %u", host.data(), (unsigned)parts.nPort);
+    QV_LOG(log, LogLevelDebug, "URLPath: %s", path.data());
+    QV_LOG(log, LogLevelDebug, "Opening connection to '%s'...", host.data());
     request.Connection = InternetConnectA(m_internet, host.data(), parts.nPort, NULL, NULL, INTERNET_SERVICE_HTTP,
                                           0, 0);
     if (!request.Connection) {
@@ -230,7 +232,7 @@ BOOL CHTTPEx::SendRequest(CHTTPRequest& request, LPCTSTR url, LPCTSTR headers, D
     }
 
     const DWORD flags = GetRequestFlags(parts.nScheme);
-    log.Debug("Opening request to '%s' (RequestFlags:%08lX)...", path.data(), (unsigned long)flags);
+    QV_LOG(log, LogLevelDebug, "Opening request to '%s' (RequestFlags:%08lX)...", path.data(), (unsigned long)flags);
     OnBeforeOpenRequest(request);
     request.Request = HttpOpenRequestA(request.Connection, "POST", path.data(), NULL, NULL, NULL, flags, 0);
     if (!request.Request) {
@@ -244,10 +246,10 @@ BOOL CHTTPEx::SendRequest(CHTTPRequest& request, LPCTSTR url, LPCTSTR headers, D
         log.Info("Setting proxy authentication informations for request...");
         if (!InternetSetOptionA(request.Request, INTERNET_OPTION_PROXY_USERNAME, (LPVOID)(LPCTSTR)m_proxyUserName,
                                 (DWORD)m_proxyUserName.GetLength() + 1))
-            log.Error("Unable to set proxy username (%s)", (LPCTSTR)SystemErrorText());
+            QV_LOG(log, LogLevelError, "Unable to set proxy username (%s)", (LPCTSTR)SystemErrorText());
         if (!InternetSetOptionA(request.Request, INTERNET_OPTION_PROXY_PASSWORD, (LPVOID)(LPCTSTR)m_proxyPassword,
                                 (DWORD)m_proxyPassword.GetLength() + 1))
-            log.Error("Unable to set proxy password (%s)", (LPCTSTR)SystemErrorText());
+            QV_LOG(log, LogLevelError, "Unable to set proxy password (%s)", (LPCTSTR)SystemErrorText());
     }
 
     OnBeforeSendRequest(request);
@@ -256,7 +258,7 @@ BOOL CHTTPEx::SendRequest(CHTTPRequest& request, LPCTSTR url, LPCTSTR headers, D
         log.Dump(LogLevelTrace, "Headers", (LPCTSTR)masked, (DWORD)masked.GetLength());
         log.Dump(LogLevelTrace, "FormDatas", body, bodyLength);
     }
-    log.Debug("Sending request to '%s'...", path.data());
+    QV_LOG(log, LogLevelDebug, "Sending request to '%s'...", path.data());
     if (!HttpSendRequestA(request.Request, headers, headersLength, (LPVOID)body, bodyLength)) {
         CString access, text;
         access.Format("ProxyAccess:%s-%s", (LPCTSTR)m_accessName, (LPCTSTR)m_proxy);
@@ -268,8 +270,8 @@ BOOL CHTTPEx::SendRequest(CHTTPRequest& request, LPCTSTR url, LPCTSTR headers, D
 
     const int status = request.Headers.GetStatusCode();
     if ((m_options & OptionAcceptAnyStatus) || (status >= 200 && status <= 299)) {
-        log.Info("Url opened (connect:%08lX, openrequest:%08lX).", (unsigned long)(UINT_PTR)request.Connection,
-                 (unsigned long)(UINT_PTR)request.Request);
+        QV_LOG(log, LogLevelInfo, "Url opened (connect:%08lX, openrequest:%08lX).",
+               (unsigned long)(UINT_PTR)request.Connection, (unsigned long)(UINT_PTR)request.Request);
         return TRUE;
     }
     CString text;
@@ -302,7 +304,7 @@ void CHTTPEx::CHTTPHeaders::Parse(LPCTSTR raw, DWORD length)
         at += (DWORD)size + 1;
         if (first) {
             HeaderCode = line;
-            GetLogger().Debug("HeaderCode:%s", (LPCTSTR)HeaderCode);
+            QV_LOG(GetLogger(), LogLevelDebug, "HeaderCode:%s", (LPCTSTR)HeaderCode);
             first = false;
             continue;
         }
