@@ -116,7 +116,7 @@ void DisplayModuleLogConf(LPCTSTR module, const CString& xml, BOOL showXml, BOOL
     CLogFactory factory;
     CString errorText;
     if (factory.LoadConfigurationXml(module, xml, errorText, fileText))
-        log.Log(LogLevelInfo, factory.GetConfigurationText());
+        QV_LOG(log, LogLevelInfo, "%s", (LPCTSTR)factory.GetConfigurationText());
     else
         QV_LOG(log, LogLevelError, "Unable to load '%s' configuration (%s)", module, (LPCTSTR)errorText);
 }

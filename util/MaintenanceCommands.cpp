@@ -253,7 +253,7 @@ int CmdSetQuorvaneMonLogChecker(int count, LPCTSTR* arguments, const CCommand& c
 int CmdSystemInfo(int, LPCTSTR*, const CCommand&)
 {
     UtilLog().Info("Displaying system information:");
-    UtilLog().Log(LogLevelInfo, GetSystemVersionReport());
+    QV_LOG(UtilLog(), LogLevelInfo, "%s", (LPCTSTR)GetSystemVersionReport());
     return 0;
 }
 

@@ -87,16 +87,16 @@ BOOL ConnectService(CPrintSvcClient& client, const TServiceAddress& service, DWO
     client.SetReplyTimeout(kReplyTimeout);
     if (connectionNumber) {
         client.SetConnectionNumber(connectionNumber);
-        UtilLog().Log(LogLevelInfo, FormatMessageText(kMessageLanguage, MSG_LEVEL_NONE,
-                                                      MSG_USR_CONNECTING_LOCAL_QUORVANESVC_SERVER,
-                                                      (LPCTSTR)service.AddressText, (LPCTSTR)service.PortText));
+        QV_LOG(UtilLog(), LogLevelInfo, "%s",
+               FormatMessageText(kMessageLanguage, MSG_LEVEL_NONE, MSG_USR_CONNECTING_LOCAL_QUORVANESVC_SERVER,
+                                 (LPCTSTR)service.AddressText, (LPCTSTR)service.PortText));
     }
     if (client.ConnectAddress(service.Addresses, service.Port))
         return TRUE;
-    UtilLog().Log(LogLevelError,
-                  FormatMessageText(kMessageLanguage, MSG_LEVEL_ERROR, MSG_USR_UNABLE_CONNECT_QUORVANE_SERVER,
-                                    (LPCTSTR)service.AddressText, (LPCTSTR)service.PortText,
-                                    (LPCTSTR)client.GetLastErrorText()));
+    QV_LOG(UtilLog(), LogLevelError, "%s",
+           FormatMessageText(kMessageLanguage, MSG_LEVEL_ERROR, MSG_USR_UNABLE_CONNECT_QUORVANE_SERVER,
+                             (LPCTSTR)service.AddressText, (LPCTSTR)service.PortText,
+                             (LPCTSTR)client.GetLastErrorText()));
     return FALSE;
 }
 
@@ -235,9 +235,9 @@ void CreatePrinter(CPrintSvcClient& client, CPrinterInfos& user, const CString& 
                                   driver, 1, 0, user.PortName, PortTypeQuorvaneD, user.ParametersFlag,
                                   user.ParametersDirectory, infos, existing)) {
         if (existing.IsEmpty()) {
-            UtilLog().Log(LogLevelError, FormatMessageText(kMessageLanguage, MSG_LEVEL_ERROR,
-                                                           MSG_USR_UNABLE_CREATE_PRINTER, (LPCTSTR)printerName,
-                                                           (LPCTSTR)client.GetLastErrorText()));
+            QV_LOG(UtilLog(), LogLevelError, "%s",
+                   FormatMessageText(kMessageLanguage, MSG_LEVEL_ERROR, MSG_USR_UNABLE_CREATE_PRINTER,
+                                     (LPCTSTR)printerName, (LPCTSTR)client.GetLastErrorText()));
             return;
         }
         QV_LOG(UtilLog(), LogLevelWarn, "Printer '%s' is already existing [%s], continuing...", (LPCTSTR)printerName,

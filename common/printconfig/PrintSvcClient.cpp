@@ -317,7 +317,8 @@ BOOL CPrintSvcClient::PumpReceive(long seconds, long microseconds, BOOL& closed)
         if (!m_codec.IsHeaderComplete()) {
             QV_LOG_CONN(m_log, LogLevelWarn, m_connectionNumber, "Receive header not complete (%d < %d)",
                         (int)m_codec.GetHeaderBytes(), (int)PRINT_FRAME_HEADER_SIZE);
-            m_log->Dump(LogLevelWarn, "PumpReceive", m_codec.GetRecvBuffer(), m_codec.GetHeaderBytes());
+            if (QvLogPasses(m_log, LogLevelWarn))
+                m_log->Dump(LogLevelWarn, "PumpReceive", m_codec.GetRecvBuffer(), m_codec.GetHeaderBytes());
             return TRUE;
         }
         if (check != PrintFrameHeaderOk) {
@@ -325,10 +326,10 @@ BOOL CPrintSvcClient::PumpReceive(long seconds, long microseconds, BOOL& closed)
             return FailPump();
         }
         const PrintFrameHeader& h = m_codec.GetHeader();
-        m_log->LogFormat(LogLevelTrace,
-                         "[%u] NewStatus:%s Header infos: seq:%u FrameSizeDeflate:%u FrameSizeInflate:%u",
-                         m_connectionNumber, (LPCTSTR)CSockZ::GetFrameStatusName(m_codec.GetStatus()), h.seq,
-                         h.FrameSizeDeflate, h.FrameSizeInflate);
+        QV_LOG_CONN(m_log, LogLevelTrace, m_connectionNumber,
+                    "NewStatus:%s Header infos: seq:%u FrameSizeDeflate:%u FrameSizeInflate:%u",
+                    (LPCTSTR)CSockZ::GetFrameStatusName(m_codec.GetStatus()), h.seq, h.FrameSizeDeflate,
+                    h.FrameSizeInflate);
         return TRUE;
     }
     case PrintFrameDatasStatus: {
@@ -345,7 +346,8 @@ BOOL CPrintSvcClient::PumpReceive(long seconds, long microseconds, BOOL& closed)
         if (result != PrintFramePayloadReady) {
             m_lastErrorText.Format("zlib error (seq:%u) %s", h.seq, (LPCTSTR)GetZlibErrorText(m_codec.GetZlibStatus()));
             QV_LOG_CONN(m_log, LogLevelError, m_connectionNumber, "PumpReceive (%s)", (LPCTSTR)m_lastErrorText);
-            m_log->Dump(LogLevelTrace, "Uncompress error buffer", m_codec.GetPayload(), h.FrameSizeDeflate);
+            if (QvLogPasses(m_log, LogLevelTrace))
+                m_log->Dump(LogLevelTrace, "Uncompress error buffer", m_codec.GetPayload(), h.FrameSizeDeflate);
             InitRecvFrame();
             return FALSE;
         }

@@ -111,7 +111,7 @@ void CSockZ::DumpBytes(int level, LPCTSTR title, const void* data, DWORD count, 
     if (Log().GetPriority() < level)
         return;
     if (secret)
-        Log().LogFormat(level, "[%u] %s: %u bytes of an enciphered frame", m_connectionId, title, count);
+        QV_LOG_CONN(Log(), level, m_connectionId, "%s: %u bytes of an enciphered frame", title, count);
     else
         Log().Dump(level, title, data, count);
 }

@@ -109,9 +109,9 @@ BOOL CQuorvaneSendToApp::InitInstance()
     QV_LOG(log, LogLevelInfo, "%s",
            FormatPlainMessageText(BannerLanguage, MSG_EXECUTING_BUILD_DATE, GetProgramName(),
                                   (LPCTSTR)GetModuleFileDateString(NULL, FALSE)));
-    QV_LOG(
-        log, LogLevelInfo, "%s",
-        FormatPlainMessageText(BannerLanguage, MSG_VERSION, CoreVersion, (LPCTSTR)CQuorvaneCommon::GetCopyrightText()));
+    QV_LOG(log, LogLevelInfo, "%s",
+           FormatPlainMessageText(BannerLanguage, MSG_VERSION, CoreVersion,
+                                  (LPCTSTR)CQuorvaneCommon::GetCopyrightText()));
     QV_LOG(log, LogLevelInfo, "Env. informations:\n%s", (LPCTSTR)GetSystemVersionReport());
     if (QvLogPasses(log, LogLevelDebug)) {
         log.LogDebug("Logging configuration:");
