@@ -117,7 +117,7 @@ void LogUsage(BOOL withHidden)
     CString line;
     line.Format("%s <Command> [Options] <arguments> [Options]\n   %s <Command> for help on a command", GetProgramName(),
                 GetProgramName());
-    UtilLog().Info("Usage: %s\n%s", (LPCTSTR)line, (LPCTSTR)BuildCommandList(withHidden));
+    QV_LOG(UtilLog(), LogLevelInfo, "Usage: %s\n%s", (LPCTSTR)line, (LPCTSTR)BuildCommandList(withHidden));
 }
 
 } // namespace
@@ -162,7 +162,7 @@ CString BuildCommandList(BOOL withHidden)
 int ExecuteCommand(int count, LPCTSTR* arguments)
 {
     const CArray<CCommand>& table = GetCommandTable();
-    UtilLog().Info("%s version %s [core %s]%s\n", GetProgramName(), kUtilVersion, UtilCoreVersion, "");
+    QV_LOG(UtilLog(), LogLevelInfo, "%s version %s [core %s]%s\n", GetProgramName(), kUtilVersion, UtilCoreVersion, "");
     QV_LOG(UtilLog(), LogLevelDebug, "QorLogLib version: %s", kLoggingLibraryVersion);
     if (count < 2) {
         LogUsage(FALSE);
@@ -184,11 +184,11 @@ int ExecuteCommand(int count, LPCTSTR* arguments)
         QV_LOG(UtilLog(), LogLevelDebug, "Executing '%s'...", command.name);
         const int result = command.handler(count - 2, arguments + 2, command);
         if (result != 0)
-            UtilLog().Error("Error while executing command '%s'.", command.name);
+            QV_LOG(UtilLog(), LogLevelError, "Error while executing command '%s'.", command.name);
         else
-            UtilLog().Info("Command '%s' successfully executed.", command.name);
+            QV_LOG(UtilLog(), LogLevelInfo, "Command '%s' successfully executed.", command.name);
         return result;
     }
-    UtilLog().Error("Unknown command '%s'", (LPCTSTR)name);
+    QV_LOG(UtilLog(), LogLevelError, "Unknown command '%s'", (LPCTSTR)name);
     return 1;
 }

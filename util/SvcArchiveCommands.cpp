@@ -5,6 +5,7 @@
 #include "SvcConnection.h"
 #include "UtilCommands.h"
 #include "foundation/EnvironmentUtil.h"
+#include "logging/LogIf.h"
 #include "printconfig/PrintSvcClient.h"
 #include "printconfig/QuorvaneCommonNetwork.h"
 
@@ -36,7 +37,7 @@ BOOL FindArchiveUser(const CCommandLineParser& parser, TArchiveUser& user)
         parser.GetOption(domain).m_set ? parser.GetOptionValue("UserDomain") : GetEnvironmentValue("USERDOMAIN");
     if (CQuorvaneCommon::GetUserSid(user.domain, user.name, user.sid))
         return TRUE;
-    UtilLog().Error("Unable to get SID for '%s %s'", (LPCTSTR)user.domain, (LPCTSTR)user.name);
+    QV_LOG(UtilLog(), LogLevelError, "Unable to get SID for '%s %s'", (LPCTSTR)user.domain, (LPCTSTR)user.name);
     return FALSE;
 }
 
@@ -69,27 +70,27 @@ int CmdSvcGetUserArchivedFiles(int count, LPCTSTR* arguments, const CCommand& co
     TArchiveUser user;
     if (!FindArchiveUser(parser, user))
         return 1;
-    UtilLog().Info("Getting archived files on '%s' for '%s %s'...", (LPCTSTR)argument, (LPCTSTR)user.domain,
-                   (LPCTSTR)user.name);
+    QV_LOG(UtilLog(), LogLevelInfo, "Getting archived files on '%s' for '%s %s'...", (LPCTSTR)argument,
+           (LPCTSTR)user.domain, (LPCTSTR)user.name);
     CPrintSvcClient client;
     CString host, port;
     if (!ConnectSvcClient(client, argument, host, port))
         return 1;
     CArray<CArchiveFileInfos> files;
     if (!client.GetUserArchivedFilesFromSid(user.sid, files)) {
-        UtilLog().Error("error while getting archived files on %s:%s (%s)", (LPCTSTR)host, (LPCTSTR)port,
-                        (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "error while getting archived files on %s:%s (%s)", (LPCTSTR)host,
+               (LPCTSTR)port, (LPCTSTR)client.GetLastErrorText());
         return 1;
     }
     for (INT_PTR i = 0; i < files.GetSize(); ++i) {
         const CArchiveFileInfos& file = files[i];
-        UtilLog().Info(" Document name     : '%s'", (LPCTSTR)file.Document);
-        UtilLog().Info("    ID             : %u  ", (unsigned)file.Oid);
-        UtilLog().Info("    Orig. file name: %s  ", (LPCTSTR)file.OriginalFileName);
-        UtilLog().Info("    Arch. file name: %s  ", (LPCTSTR)file.ArchiveFileName);
-        UtilLog().Info("    Arch. file size: %u  ", (unsigned)file.ArchiveFileSize);
+        QV_LOG(UtilLog(), LogLevelInfo, " Document name     : '%s'", (LPCTSTR)file.Document);
+        QV_LOG(UtilLog(), LogLevelInfo, "    ID             : %u  ", (unsigned)file.Oid);
+        QV_LOG(UtilLog(), LogLevelInfo, "    Orig. file name: %s  ", (LPCTSTR)file.OriginalFileName);
+        QV_LOG(UtilLog(), LogLevelInfo, "    Arch. file name: %s  ", (LPCTSTR)file.ArchiveFileName);
+        QV_LOG(UtilLog(), LogLevelInfo, "    Arch. file size: %u  ", (unsigned)file.ArchiveFileSize);
     }
-    UtilLog().Info("%u files", (unsigned)files.GetSize());
+    QV_LOG(UtilLog(), LogLevelInfo, "%u files", (unsigned)files.GetSize());
     client.Close();
     return 0;
 }
@@ -109,13 +110,13 @@ int CmdSvcPutUserArchivedFile(int count, LPCTSTR* arguments, const CCommand& com
     const CString argument = parser.GetParameterValue("ArchiveHost[:port]");
     const CString localFile = parser.GetParameterValue("LocalFileName");
     const BOOL notifyUser = parser.GetOption(notify).m_set;
-    UtilLog().Info("Archiving file '%s' on '%s' (notifyUser:%s)...", (LPCTSTR)localFile, (LPCTSTR)argument,
-                   notifyUser ? "Yes" : "No");
+    QV_LOG(UtilLog(), LogLevelInfo, "Archiving file '%s' on '%s' (notifyUser:%s)...", (LPCTSTR)localFile,
+           (LPCTSTR)argument, notifyUser ? "Yes" : "No");
     TArchiveUser user;
     if (!FindArchiveUser(parser, user))
         return 1;
-    UtilLog().Info("Archiving file '%s' on '%s' for '%s %s'...", (LPCTSTR)localFile, (LPCTSTR)argument,
-                   (LPCTSTR)user.domain, (LPCTSTR)user.name);
+    QV_LOG(UtilLog(), LogLevelInfo, "Archiving file '%s' on '%s' for '%s %s'...", (LPCTSTR)localFile, (LPCTSTR)argument,
+           (LPCTSTR)user.domain, (LPCTSTR)user.name);
     CPrintSvcClient client;
     CString host, port;
     if (!ConnectSvcClient(client, argument, host, port))
@@ -130,9 +131,10 @@ int CmdSvcPutUserArchivedFile(int count, LPCTSTR* arguments, const CCommand& com
     infos.PageCount = 1;
     // The file is opened by the request: a missing one fails it.
     if (!client.GetArchiveFileName(user.sid, localFile, infos)) {
-        UtilLog().Error("error while archiving %s (%s)", (LPCTSTR)localFile, (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "error while archiving %s (%s)", (LPCTSTR)localFile,
+               (LPCTSTR)client.GetLastErrorText());
         return 1;
     }
-    UtilLog().Info("File %s archived successfully", (LPCTSTR)localFile);
+    QV_LOG(UtilLog(), LogLevelInfo, "File %s archived successfully", (LPCTSTR)localFile);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "SvcConnection.h"
 #include "UtilCommands.h"
 #include "foundation/EnvironmentUtil.h"
+#include "logging/LogIf.h"
 #include "platform/win32/Time.h"
 #include "printconfig/PrintSvcClient.h"
 
@@ -69,14 +70,15 @@ int SvcRemoteExit(int count, LPCTSTR* arguments, const CCommand& command)
         return result;
     const CString argument = parser.GetParameterValue(kHostParameter);
     const DWORD restartHidden = parser.GetOption(hidden).m_set ? 1 : 0;
-    UtilLog().Info("Exiting QuorvaneSvc remotely on '%s' (RestartHidden:%u)...", (LPCTSTR)argument, restartHidden);
+    QV_LOG(UtilLog(), LogLevelInfo, "Exiting QuorvaneSvc remotely on '%s' (RestartHidden:%u)...", (LPCTSTR)argument,
+           restartHidden);
     CPrintSvcClient client;
     CString host, port;
     if (!ConnectSvcClient(client, argument, host, port))
         return 1;
     if (!client.RemoteExit(FindExitCode(parser.GetParameterValue("ExitCode")), restartHidden)) {
-        UtilLog().Error("error while exiting remotely on %s:%s (%s)", (LPCTSTR)host, (LPCTSTR)port,
-                        (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "error while exiting remotely on %s:%s (%s)", (LPCTSTR)host, (LPCTSTR)port,
+               (LPCTSTR)client.GetLastErrorText());
         return 1;
     }
     UtilLog().Info("Remote exit OK!");
@@ -99,8 +101,8 @@ int SvcNetPrintFile(int count, LPCTSTR* arguments, const CCommand& command)
     // parser does not take it for an option.
     if (printer.Left(1) == "\\")
         printer = printer.Mid(1);
-    UtilLog().Info("Net printing file '%s' to '%s' on '%s'...", (LPCTSTR)localFile, (LPCTSTR)printer,
-                   (LPCTSTR)argument);
+    QV_LOG(UtilLog(), LogLevelInfo, "Net printing file '%s' to '%s' on '%s'...", (LPCTSTR)localFile, (LPCTSTR)printer,
+           (LPCTSTR)argument);
     const DWORD start = GetTickCount();
     CPrintSvcClient client;
     CString host, port;
@@ -113,7 +115,8 @@ int SvcNetPrintFile(int count, LPCTSTR* arguments, const CCommand& command)
         printerPort.Empty();
     DWORD bytesRead = 0, wireBytes = 0;
     if (!client.NetPrintFile(localFile, printerHost, printerPort, &bytesRead, &wireBytes)) {
-        UtilLog().Error("error while net printing '%s' (%s)", (LPCTSTR)localFile, (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "error while net printing '%s' (%s)", (LPCTSTR)localFile,
+               (LPCTSTR)client.GetLastErrorText());
         return 1;
     }
     LogTransferReport(client,
@@ -136,8 +139,8 @@ int SvcPutFile(int count, LPCTSTR* arguments, const CCommand& command)
     const CString localFile = parser.GetParameterValue(kLocalFileParameter);
     // References such as %temp% are the server's to resolve: sent as typed.
     const CString remoteFile = parser.GetParameterValue("RemoteFileName");
-    UtilLog().Info("Putting file '%s' to '%s' on '%s'...", (LPCTSTR)localFile, (LPCTSTR)remoteFile,
-                   (LPCTSTR)argument);
+    QV_LOG(UtilLog(), LogLevelInfo, "Putting file '%s' to '%s' on '%s'...", (LPCTSTR)localFile, (LPCTSTR)remoteFile,
+           (LPCTSTR)argument);
     const DWORD start = GetTickCount();
     CPrintSvcClient client;
     CString host, port;
@@ -145,7 +148,8 @@ int SvcPutFile(int count, LPCTSTR* arguments, const CCommand& command)
         return 1;
     DWORD bytesRead = 0, wireBytes = 0;
     if (!client.PutFile(localFile, remoteFile, &bytesRead, &wireBytes)) {
-        UtilLog().Error("error while putting '%s' (%s)", (LPCTSTR)localFile, (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "error while putting '%s' (%s)", (LPCTSTR)localFile,
+               (LPCTSTR)client.GetLastErrorText());
         return 1;
     }
     LogTransferReport(client,
@@ -167,7 +171,8 @@ int SvcPrintPDFFile(int count, LPCTSTR* arguments, const CCommand& command)
     const CString argument = parser.GetParameterValue(kHostParameter);
     const CString localFile = parser.GetParameterValue(kLocalFileParameter);
     const CString printer = parser.GetParameterValue("RemotePrinterName");
-    UtilLog().Info("Putting file '%s' on '%s' at '%s'...", (LPCTSTR)localFile, (LPCTSTR)printer, (LPCTSTR)argument);
+    QV_LOG(UtilLog(), LogLevelInfo, "Putting file '%s' on '%s' at '%s'...", (LPCTSTR)localFile, (LPCTSTR)printer,
+           (LPCTSTR)argument);
     const DWORD start = GetTickCount();
     CPrintSvcClient client;
     CString host, port;
@@ -175,12 +180,12 @@ int SvcPrintPDFFile(int count, LPCTSTR* arguments, const CCommand& command)
         return 1;
     DWORD bytesRead = 0;
     if (!client.PDFPrintFile(GetEnvironmentValue("USERNAME"), localFile, printer, 1, &bytesRead)) {
-        UtilLog().Error("error while printing PDF file '%s' (%s)", (LPCTSTR)localFile,
-                        (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "error while printing PDF file '%s' (%s)", (LPCTSTR)localFile,
+               (LPCTSTR)client.GetLastErrorText());
         return 1;
     }
     const TTransferFigures figures = GetTransferFigures(start, GetTickCount(), bytesRead, 0);
-    UtilLog().Info("File '%s' printed to '%s' successfully. %u bytes in %u ms (Speed:%0.3lf KB/s)",
-                   (LPCTSTR)localFile, (LPCTSTR)printer, bytesRead, figures.Milliseconds, figures.Speed);
+    QV_LOG(UtilLog(), LogLevelInfo, "File '%s' printed to '%s' successfully. %u bytes in %u ms (Speed:%0.3lf KB/s)",
+           (LPCTSTR)localFile, (LPCTSTR)printer, bytesRead, figures.Milliseconds, figures.Speed);
     return 0;
 }

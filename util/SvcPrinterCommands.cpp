@@ -45,8 +45,8 @@ const int kStopCreation = 2;
 // command itself can judge.
 int RefuseArguments(const CCommand& command, const CString& reason)
 {
-    UtilLog().Info("Error: %s\n", (LPCTSTR)reason);
-    UtilLog().Info("%s %s %s", GetProgramName(), command.name, command.syntax);
+    QV_LOG(UtilLog(), LogLevelInfo, "Error: %s\n", (LPCTSTR)reason);
+    QV_LOG(UtilLog(), LogLevelInfo, "%s %s %s", GetProgramName(), command.name, command.syntax);
     return 1;
 }
 
@@ -77,13 +77,13 @@ BOOL ParseCountOption(const CCommandLineParser& parser, LPCTSTR name, DWORD& val
 // The remote host's printers list over the client, closed again after.
 BOOL GetRemotePrinters(CPrintSvcClient& client, LPCTSTR argument, TPrinterArray& printers)
 {
-    UtilLog().Info("Getting all remote printers on '%s'...", argument);
+    QV_LOG(UtilLog(), LogLevelInfo, "Getting all remote printers on '%s'...", argument);
     CString host, port;
     if (!ConnectSvcClient(client, argument, host, port))
         return FALSE;
     if (!client.GetPrintersList(printers)) {
-        UtilLog().Error("error while getting printers on %s:%s (%s)", (LPCTSTR)host, (LPCTSTR)port,
-                        (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "error while getting printers on %s:%s (%s)", (LPCTSTR)host, (LPCTSTR)port,
+               (LPCTSTR)client.GetLastErrorText());
         return FALSE;
     }
     client.Close();
@@ -99,7 +99,7 @@ BOOL ConnectLocalService(CPrintSvcClient& client, LPCTSTR host)
     address.Format("%s:%s", host, (LPCTSTR)port);
     if (client.Connect(address))
         return TRUE;
-    UtilLog().Error("Unable to connect to '%s' (%s)", host, (LPCTSTR)client.GetLastErrorText());
+    QV_LOG(UtilLog(), LogLevelError, "Unable to connect to '%s' (%s)", host, (LPCTSTR)client.GetLastErrorText());
     return FALSE;
 }
 
@@ -110,7 +110,8 @@ BOOL GetLocalDrivers(CPrintSvcClient& client, CStringArray& drivers)
     if (!ConnectLocalService(client, kLocalServiceHost))
         return FALSE;
     if (!client.EnumPrinterDrivers(drivers)) {
-        UtilLog().Error("Unable to get local printer drivers (%s)", (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "Unable to get local printer drivers (%s)",
+               (LPCTSTR)client.GetLastErrorText());
         return FALSE;
     }
     client.Close();
@@ -121,14 +122,15 @@ void ListPrinters(const TPrinterArray& printers, BOOL details)
 {
     for (INT_PTR i = 0; i < printers.GetSize(); ++i)
         DisplayPrinterInfos((DWORD)i + 1, printers[i], details);
-    UtilLog().Info("%u printers", (unsigned)printers.GetSize());
+    QV_LOG(UtilLog(), LogLevelInfo, "%u printers", (unsigned)printers.GetSize());
 }
 
 void DumpPrinterList(LPCTSTR title, const TPrinterArray& printers)
 {
-    UtilLog().Info("%s", title);
+    QV_LOG(UtilLog(), LogLevelInfo, "%s", title);
     for (INT_PTR i = 0; i < printers.GetSize(); ++i)
-        UtilLog().Info("  - %s [driver:%s]", (LPCTSTR)printers[i].PrinterName, (LPCTSTR)printers[i].DriverName);
+        QV_LOG(UtilLog(), LogLevelInfo, "  - %s [driver:%s]", (LPCTSTR)printers[i].PrinterName,
+               (LPCTSTR)printers[i].DriverName);
 }
 
 // The names of a printers list file joined by commas: one name a line,
@@ -137,7 +139,7 @@ BOOL ReadPrintersListFile(LPCTSTR path, CString& names)
 {
     CFileText file;
     if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) {
-        UtilLog().Error("Unable to open file '%s' (%s)", path, GetSystemErrorText(GetLastError()));
+        QV_LOG(UtilLog(), LogLevelError, "Unable to open file '%s' (%s)", path, GetSystemErrorText(GetLastError()));
         return FALSE;
     }
     names.Empty();
@@ -155,7 +157,7 @@ BOOL ReadPrintersListFile(LPCTSTR path, CString& names)
         error->GetErrorMessage(reason, sizeof reason);
         error->Delete();
         // Half a list would create printers nobody chose.
-        UtilLog().Error("Unable to read file '%s' (%s)", path, reason);
+        QV_LOG(UtilLog(), LogLevelError, "Unable to read file '%s' (%s)", path, reason);
         return FALSE;
     }
     return TRUE;
@@ -172,9 +174,10 @@ BOOL IsExplicitPrinter(const CStringArray& names, const CString& printerName)
 // The port is the creation's own: nothing else uses it yet.
 void RemoveNewPort(CPrintSvcClient& client, const CString& port)
 {
-    UtilLog().Info("  Removing port '%s'...", (LPCTSTR)port);
+    QV_LOG(UtilLog(), LogLevelInfo, "  Removing port '%s'...", (LPCTSTR)port);
     if (!client.DeletePort(port))
-        UtilLog().Error("  Unable to remove port '%s' (%s)", (LPCTSTR)port, (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "  Unable to remove port '%s' (%s)", (LPCTSTR)port,
+               (LPCTSTR)client.GetLastErrorText());
 }
 
 } // namespace
@@ -191,10 +194,11 @@ int CreateLocalPrinter(LPCTSTR localServiceHost, LPCTSTR remoteArgument, LPCTSTR
             return kPrinterDone;
     }
     if (dryRun) {
-        UtilLog().Info("  Printer '%s' with driver '%s' should be created.", localPrinter, localDriver);
+        QV_LOG(UtilLog(), LogLevelInfo, "  Printer '%s' with driver '%s' should be created.", localPrinter,
+               localDriver);
         return kPrinterDone;
     }
-    UtilLog().Info("  Trying to create printer '%s' with driver '%s'...", localPrinter, localDriver);
+    QV_LOG(UtilLog(), LogLevelInfo, "  Trying to create printer '%s' with driver '%s'...", localPrinter, localDriver);
     CPrintSvcClient client;
     client.SetReplyTimeout(kPrinterCreationTimeout);
     if (!ConnectLocalService(client, localServiceHost))
@@ -203,31 +207,32 @@ int CreateLocalPrinter(LPCTSTR localServiceHost, LPCTSTR remoteArgument, LPCTSTR
     UtilLog().Info("  Creating port...");
     CString port;
     if (!client.AddPort(port)) {
-        UtilLog().Error("  Unable to add port (%s)", (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "  Unable to add port (%s)", (LPCTSTR)client.GetLastErrorText());
         return kPrinterFailed;
     }
     CString description;
     description.Format("Associated to printer %s@%s", remotePrinter, remoteArgument);
     if (!client.SetPortConfig(port, PortTypeQuorvaneD, description, 0, 0, 0, remoteArgument, remotePrinter, 0,
                               bandwidth, 0, "", 0)) {
-        UtilLog().Error("  Unable to set configuration for port '%s' (%s)", (LPCTSTR)port,
-                        (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "  Unable to set configuration for port '%s' (%s)", (LPCTSTR)port,
+               (LPCTSTR)client.GetLastErrorText());
         // A port without its configuration leads nowhere and no printer
         // would ever use it.
         RemoveNewPort(client, port);
         return kPrinterFailed;
     }
 
-    UtilLog().Info("  Creating printer '%s' with driver '%s' [port:'%s'] locally...", localPrinter, localDriver,
-                   (LPCTSTR)port);
+    QV_LOG(UtilLog(), LogLevelInfo, "  Creating printer '%s' with driver '%s' [port:'%s'] locally...", localPrinter,
+           localDriver, (LPCTSTR)port);
     CPrinterConfig config;
     config.Set(localPrinter, "", "", localDriver, port, 0, 0, CPrinterConfig::kNoMonitorPortType, "", 0, 0, "");
     if (!client.AddPrinter(localPrinter, config)) {
-        UtilLog().Error("  Unable to add printer '%s' (%s)", localPrinter, (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "  Unable to add printer '%s' (%s)", localPrinter,
+               (LPCTSTR)client.GetLastErrorText());
         RemoveNewPort(client, port);
         return kPrinterFailed;
     }
-    UtilLog().Info("  Printer '%s' has been created successfully", localPrinter);
+    QV_LOG(UtilLog(), LogLevelInfo, "  Printer '%s' has been created successfully", localPrinter);
     client.Close();
     return kPrinterDone;
 }
@@ -268,8 +273,8 @@ int CmdSvcGetUserPrinters(int count, LPCTSTR* arguments, const CCommand& command
         return 1;
     TPrinterArray printers;
     if (!GetUserPrinters(client, query, printers)) {
-        UtilLog().Error("error while getting printers on %s:%s (%s)", (LPCTSTR)host, (LPCTSTR)port,
-                        (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "error while getting printers on %s:%s (%s)", (LPCTSTR)host, (LPCTSTR)port,
+               (LPCTSTR)client.GetLastErrorText());
         return 1;
     }
     ListPrinters(printers, parser.GetOption(details).m_set);
@@ -294,20 +299,21 @@ int CmdSvcGeneratePrintersMapFile(int count, LPCTSTR* arguments, const CCommand&
     if (!GetRemotePrinters(client, argument, printers))
         return 1;
     if (printers.GetSize() == 0) {
-        UtilLog().Info("No any printer found on '%s'", (LPCTSTR)argument);
+        QV_LOG(UtilLog(), LogLevelInfo, "No any printer found on '%s'", (LPCTSTR)argument);
         return 0;
     }
     CStringArray drivers;
     if (!GetLocalDrivers(client, drivers))
         return 1;
 
-    UtilLog().Info("Generating printers map file '%s'...", (LPCTSTR)path);
+    QV_LOG(UtilLog(), LogLevelInfo, "Generating printers map file '%s'...", (LPCTSTR)path);
     CStringArray lines, skipped;
     CPrintersMap::BuildMapFileLines(CDateTime(-1), GetEnvironmentValue("COMPUTERNAME"), drivers, printers, lines,
                                     skipped);
     CFileText file;
     if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) {
-        UtilLog().Error("Unable to create file '%s' (%s)", (LPCTSTR)path, GetSystemErrorText(GetLastError()));
+        QV_LOG(UtilLog(), LogLevelError, "Unable to create file '%s' (%s)", (LPCTSTR)path,
+               GetSystemErrorText(GetLastError()));
         return 1;
     }
     try {
@@ -318,13 +324,13 @@ int CmdSvcGeneratePrintersMapFile(int count, LPCTSTR* arguments, const CCommand&
         TCHAR reason[512] = "";
         error->GetErrorMessage(reason, sizeof reason);
         error->Delete();
-        UtilLog().Error("Unable to write file '%s' (%s)", (LPCTSTR)path, reason);
+        QV_LOG(UtilLog(), LogLevelError, "Unable to write file '%s' (%s)", (LPCTSTR)path, reason);
         return 1;
     }
     for (INT_PTR i = 0; i < skipped.GetSize(); ++i)
-        UtilLog().Error("Printer '%s' left out: its name or driver cannot be written in a map file",
-                        (LPCTSTR)skipped[i]);
-    UtilLog().Info("Printers file '%s' generated.", (LPCTSTR)path);
+        QV_LOG(UtilLog(), LogLevelError, "Printer '%s' left out: its name or driver cannot be written in a map file",
+               (LPCTSTR)skipped[i]);
+    QV_LOG(UtilLog(), LogLevelInfo, "Printers file '%s' generated.", (LPCTSTR)path);
     return 0;
 }
 
@@ -363,11 +369,11 @@ int CmdSvcCreatePrinters(int count, LPCTSTR* arguments, const CCommand& command)
     CPrintersMap map;
     CString errorText;
     if (!map.ReadDriverMapFile(parser.GetOptionValue("PrinterMapFile"), errorText)) {
-        UtilLog().Error("%s", (LPCTSTR)errorText);
+        QV_LOG(UtilLog(), LogLevelError, "%s", (LPCTSTR)errorText);
         return 1;
     }
     if (dump)
-        UtilLog().Info("Default printer driver: %s", (LPCTSTR)map.GetDefaultPrinterDriver());
+        QV_LOG(UtilLog(), LogLevelInfo, "Default printer driver: %s", (LPCTSTR)map.GetDefaultPrinterDriver());
 
     // A list file that names no printer selects none, rather than all.
     const BOOL explicitNames = fromFile || !namesText.IsEmpty();
@@ -377,12 +383,12 @@ int CmdSvcCreatePrinters(int count, LPCTSTR* arguments, const CCommand& command)
     if (dump && names.GetSize() > 0) {
         UtilLog().Info("Explicit printers to be created:");
         for (INT_PTR i = 0; i < names.GetSize(); ++i)
-            UtilLog().Info("  - %s", (LPCTSTR)names[i]);
+            QV_LOG(UtilLog(), LogLevelInfo, "  - %s", (LPCTSTR)names[i]);
     }
 
     TPrinterArray localPrinters;
     if (!CPrinterConfig::EnumPrinters(localPrinters, TRUE, &errorText)) {
-        UtilLog().Error("Unable to get all local printers (%s)", (LPCTSTR)errorText);
+        QV_LOG(UtilLog(), LogLevelError, "Unable to get all local printers (%s)", (LPCTSTR)errorText);
         return 1;
     }
     if (dump)
@@ -393,7 +399,7 @@ int CmdSvcCreatePrinters(int count, LPCTSTR* arguments, const CCommand& command)
     if (!GetRemotePrinters(client, argument, remotePrinters))
         return 1;
     if (remotePrinters.GetSize() == 0) {
-        UtilLog().Info("No any printer found on '%s'", (LPCTSTR)argument);
+        QV_LOG(UtilLog(), LogLevelInfo, "No any printer found on '%s'", (LPCTSTR)argument);
         return 0;
     }
     CStringArray drivers;
@@ -405,8 +411,8 @@ int CmdSvcCreatePrinters(int count, LPCTSTR* arguments, const CCommand& command)
     // The limit counts positions of the remote list, which it cannot pass.
     const DWORD available = (DWORD)remotePrinters.GetSize();
     const DWORD total = limit != 0 && limit < available ? limit : available;
-    UtilLog().Info("Creating remote printers from '%s' on '%s'...", (LPCTSTR)argument,
-                   (LPCTSTR)GetEnvironmentValue("COMPUTERNAME"));
+    QV_LOG(UtilLog(), LogLevelInfo, "Creating remote printers from '%s' on '%s'...", (LPCTSTR)argument,
+           (LPCTSTR)GetEnvironmentValue("COMPUTERNAME"));
     for (DWORD position = 1; position <= total; ++position) {
         const TPrinter& printer = remotePrinters[(INT_PTR)position - 1];
         if (explicitNames && !IsExplicitPrinter(names, printer.PrinterName))
@@ -414,11 +420,12 @@ int CmdSvcCreatePrinters(int count, LPCTSTR* arguments, const CCommand& command)
         CString localPrinter, localDriver;
         if (!map.MapRemotePrinter(printer.PrinterName, printer.DriverName, drivers, localPrinter, localDriver,
                                   errorText)) {
-            UtilLog().Error("Unable to create printer '%s' (%s)", (LPCTSTR)printer.PrinterName, (LPCTSTR)errorText);
+            QV_LOG(UtilLog(), LogLevelError, "Unable to create printer '%s' (%s)", (LPCTSTR)printer.PrinterName,
+                   (LPCTSTR)errorText);
             continue;
         }
-        UtilLog().Info("Create printer '%s' [driver:%s] (%u of %u)", (LPCTSTR)localPrinter, (LPCTSTR)localDriver,
-                       (unsigned)position, (unsigned)total);
+        QV_LOG(UtilLog(), LogLevelInfo, "Create printer '%s' [driver:%s] (%u of %u)", (LPCTSTR)localPrinter,
+               (LPCTSTR)localDriver, (unsigned)position, (unsigned)total);
         if (CreateLocalPrinter(kLocalServiceHost, argument, localPrinter, localDriver, printer.PrinterName, bandwidth,
                                force, dryRun) == kStopCreation)
             break;

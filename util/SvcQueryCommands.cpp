@@ -3,6 +3,7 @@
 // print daemon sends of its identifier.
 #include "SvcConnection.h"
 #include "UtilCommands.h"
+#include "logging/LogIf.h"
 #include "network/SockAddressList.h"
 #include "platform/winsock/WinSock.h"
 #include "printconfig/PrintSvcClient.h"
@@ -41,7 +42,7 @@ int SvcGetVersion(int count, LPCTSTR* arguments, const CCommand& command)
     if (!BeginCommand(parser, count, arguments, command, result))
         return result;
     const CString argument = parser.GetParameterValue(kHostParameter);
-    UtilLog().Info("Getting version on '%s'...", (LPCTSTR)argument);
+    QV_LOG(UtilLog(), LogLevelInfo, "Getting version on '%s'...", (LPCTSTR)argument);
     CPrintSvcClient client;
     client.SetConnectionNumber(NextConnectionNumber());
     CString host, port;
@@ -50,7 +51,7 @@ int SvcGetVersion(int count, LPCTSTR* arguments, const CCommand& command)
     CString version;
     if (!DescribeServiceVersion(client, host, port, version))
         return 1;
-    UtilLog().Info("%s", (LPCTSTR)version);
+    QV_LOG(UtilLog(), LogLevelInfo, "%s", (LPCTSTR)version);
     client.Close();
     return 0;
 }
@@ -66,7 +67,7 @@ int SvcGetUserName(int count, LPCTSTR* arguments, const CCommand& command)
     if (!BeginCommand(parser, count, arguments, command, result))
         return result;
     const CString argument = parser.GetParameterValue(kHostParameter);
-    UtilLog().Info("Getting user name on '%s'...", (LPCTSTR)argument);
+    QV_LOG(UtilLog(), LogLevelInfo, "Getting user name on '%s'...", (LPCTSTR)argument);
     CPrintSvcClient client;
     client.SetConnectionNumber(NextConnectionNumber());
     CString host, port;
@@ -74,10 +75,10 @@ int SvcGetUserName(int count, LPCTSTR* arguments, const CCommand& command)
         return 1;
     CString userName;
     if (!client.GetUserName(userName)) {
-        UtilLog().Error("error while getting username (%s)", (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "error while getting username (%s)", (LPCTSTR)client.GetLastErrorText());
         return 1;
     }
-    UtilLog().Info("UserName:'%s'", (LPCTSTR)userName);
+    QV_LOG(UtilLog(), LogLevelInfo, "UserName:'%s'", (LPCTSTR)userName);
     UtilLog().Info("Command successfully executed.");
     return 0;
 }
@@ -93,17 +94,17 @@ int SvcSetUsername(int count, LPCTSTR* arguments, const CCommand& command)
         return result;
     const CString argument = parser.GetParameterValue(kHostParameter);
     const CString userName = parser.GetParameterValue("UserName");
-    UtilLog().Info("Setting user name '%s' on '%s'...", (LPCTSTR)userName, (LPCTSTR)argument);
+    QV_LOG(UtilLog(), LogLevelInfo, "Setting user name '%s' on '%s'...", (LPCTSTR)userName, (LPCTSTR)argument);
     CPrintSvcClient client;
     client.SetConnectionNumber(NextConnectionNumber());
     CString host, port;
     if (!ConnectSvcClient(client, argument, host, port))
         return 1;
     if (!client.SetUserName(userName)) {
-        UtilLog().Error("error while setting username (%s)", (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "error while setting username (%s)", (LPCTSTR)client.GetLastErrorText());
         return 1;
     }
-    UtilLog().Info("UserName '%s' set for Service", (LPCTSTR)userName);
+    QV_LOG(UtilLog(), LogLevelInfo, "UserName '%s' set for Service", (LPCTSTR)userName);
     UtilLog().Info("Command successfully executed.");
     return 0;
 }
@@ -119,20 +120,20 @@ int SvcZOdozeVIdent(int count, LPCTSTR* arguments, const CCommand& command)
         return result;
     const CString argument = parser.GetParameterValue(kHostParameter);
     const CString identifier = parser.GetParameterValue("ZOdozeVIdentifier");
-    UtilLog().Info("Registering network parameters for ZOdozeV identifier '%s' on '%s'...", (LPCTSTR)identifier,
-                   (LPCTSTR)argument);
+    QV_LOG(UtilLog(), LogLevelInfo, "Registering network parameters for ZOdozeV identifier '%s' on '%s'...",
+           (LPCTSTR)identifier, (LPCTSTR)argument);
     CPrintSvcClient client;
     CString host, port;
     if (!ConnectSvcClient(client, argument, host, port))
         return 1;
     CString attachedPorts;
     if (!client.ZOdozeVIdent(identifier, GetAnnouncedAddress(), kAnnouncedPort, attachedPorts)) {
-        UtilLog().Error("error while registering ZOdozeV identifier '%s' on %s:%s (%s)", (LPCTSTR)identifier,
-                        (LPCTSTR)host, (LPCTSTR)port, (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "error while registering ZOdozeV identifier '%s' on %s:%s (%s)",
+               (LPCTSTR)identifier, (LPCTSTR)host, (LPCTSTR)port, (LPCTSTR)client.GetLastErrorText());
         return 1;
     }
-    UtilLog().Info("ZOdozeV identifier '%s' successfully registered. Attached ports:%s", (LPCTSTR)identifier,
-                   (LPCTSTR)attachedPorts);
+    QV_LOG(UtilLog(), LogLevelInfo, "ZOdozeV identifier '%s' successfully registered. Attached ports:%s",
+           (LPCTSTR)identifier, (LPCTSTR)attachedPorts);
     client.Close();
     return 0;
 }
