@@ -13,40 +13,57 @@ namespace {
 
 // The spooler's side: its answer to the size query, then to the read, which
 // writes its bytes when the buffer holds them.
-struct TScriptedCall {
-    BOOL queryOk = FALSE;
-    DWORD queryError = ERROR_INSUFFICIENT_BUFFER;
-    DWORD needed = 0;
-    BOOL readOk = TRUE;
-    DWORD readError = ERROR_SUCCESS;
-    std::string written;
-    DWORD returned = 0;
-    std::vector<DWORD> sizesGiven;
+class CScriptedCall
+{
+public:
+    static CScriptedCall QueryFails(DWORD error) { return CScriptedCall(FALSE, error, 0); }
+    static CScriptedCall Needs(DWORD needed) { return CScriptedCall(FALSE, ERROR_INSUFFICIENT_BUFFER, needed); }
+    static CScriptedCall NothingNeeded() { return CScriptedCall(TRUE, ERROR_SUCCESS, 0); }
+    CScriptedCall& ReadFails(DWORD error) { m_readOk = FALSE; m_readError = error; return *this; }
+    CScriptedCall& Writes(const std::string& bytes) { m_written = bytes; return *this; }
+    CScriptedCall& Returns(DWORD count) { m_returned = count; return *this; }
 
-    BOOL Call(LPBYTE data, DWORD size, LPDWORD neededOut, LPDWORD returnedOut)
+    BOOL Call(LPBYTE data, DWORD size, LPDWORD needed, LPDWORD returned)
     {
-        sizesGiven.push_back(size);
-        *neededOut = needed;
-        const bool query = sizesGiven.size() == 1;
-        const BOOL ok = query ? queryOk : readOk;
-        if (!ok) {
-            SetLastError(query ? queryError : readError);
+        m_sizesGiven.push_back(size);
+        *needed = m_needed;
+        const bool query = m_sizesGiven.size() == 1;
+        if (!(query ? m_queryOk : m_readOk)) {
+            m_errorSet = query ? m_queryError : m_readError;
+            SetLastError(m_errorSet);
             return FALSE;
         }
-        if (returnedOut)
-            *returnedOut = query ? 0 : returned;
+        if (returned)
+            *returned = query ? 0 : m_returned;
         if (data)
-            std::copy_n(written.data(), std::min<size_t>(written.size(), size), data);
+            std::copy_n(m_written.data(), std::min<size_t>(m_written.size(), size), data);
         return TRUE;
     }
+    const std::vector<DWORD>& SizesGiven() const { return m_sizesGiven; }
+    DWORD ErrorSet() const { return m_errorSet; }
+
+private:
+    CScriptedCall(BOOL queryOk, DWORD queryError, DWORD needed)
+        : m_queryOk(queryOk), m_queryError(queryError), m_needed(needed)
+    {
+    }
+
+    BOOL m_queryOk;
+    DWORD m_queryError;
+    DWORD m_needed;
+    BOOL m_readOk = TRUE;
+    DWORD m_readError = ERROR_SUCCESS;
+    std::string m_written;
+    DWORD m_returned = 0;
+    std::vector<DWORD> m_sizesGiven;
+    DWORD m_errorSet = ERROR_SUCCESS;
 };
 
 struct RecordReadCase {
     const char* name;
-    TScriptedCall spooler;
+    CScriptedCall spooler;
     DWORD recordSize;
     SpoolerReadStep step;
-    DWORD lastError; // after a failed call
     std::vector<DWORD> sizesGiven;
 };
 
@@ -55,9 +72,8 @@ class SpoolerRecordRead : public ::testing::TestWithParam<RecordReadCase> {};
 TEST_P(SpoolerRecordRead, NamesTheFailedCallAndSizesTheBuffer)
 {
     const auto& c = GetParam();
-    TScriptedCall spooler = c.spooler;
+    CScriptedCall spooler = c.spooler;
     std::vector<BYTE> buffer(3, 0xAB);
-    SetLastError(ERROR_SUCCESS);
     const SpoolerReadStep step = ReadSpoolerRecord(buffer, c.recordSize, [&](LPBYTE data, DWORD size, LPDWORD needed) {
         return spooler.Call(data, size, needed, nullptr);
     });
@@ -65,32 +81,24 @@ TEST_P(SpoolerRecordRead, NamesTheFailedCallAndSizesTheBuffer)
     if (step == SpoolerReadStep::None)
         EXPECT_EQ(c.sizesGiven.back(), buffer.size());
     else
-        EXPECT_EQ(c.lastError, GetLastError());
-    EXPECT_EQ(c.sizesGiven, spooler.sizesGiven);
+        EXPECT_EQ(spooler.ErrorSet(), GetLastError());
+    EXPECT_EQ(c.sizesGiven, spooler.SizesGiven());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpoolerRecordRead, ::testing::Values(
-    RecordReadCase{.name = "QueryRefused",
-                   .spooler = {.queryError = ERROR_INVALID_HANDLE, .needed = 40},
-                   .recordSize = 16, .step = SpoolerReadStep::Size, .lastError = ERROR_INVALID_HANDLE,
-                   .sizesGiven = {0}},
-    RecordReadCase{.name = "ReadsWhatTheSpoolerNeeds",
-                   .spooler = {.needed = 40},
-                   .recordSize = 16, .step = SpoolerReadStep::None,
-                   .sizesGiven = {0, 40}},
-    RecordReadCase{.name = "NeverLessThanTheRecord",
-                   .spooler = {.needed = 4},
-                   .recordSize = 16, .step = SpoolerReadStep::None,
-                   .sizesGiven = {0, 16}},
-    RecordReadCase{.name = "ReadRefused",
-                   .spooler = {.needed = 40, .readOk = FALSE, .readError = ERROR_ACCESS_DENIED},
-                   .recordSize = 16, .step = SpoolerReadStep::Read, .lastError = ERROR_ACCESS_DENIED,
-                   .sizesGiven = {0, 40}}),
+    RecordReadCase{.name = "QueryRefused", .spooler = CScriptedCall::QueryFails(ERROR_INVALID_HANDLE),
+                   .recordSize = 16, .step = SpoolerReadStep::Size, .sizesGiven = {0}},
+    RecordReadCase{.name = "ReadsWhatTheSpoolerNeeds", .spooler = CScriptedCall::Needs(40),
+                   .recordSize = 16, .step = SpoolerReadStep::None, .sizesGiven = {0, 40}},
+    RecordReadCase{.name = "NeverLessThanTheRecord", .spooler = CScriptedCall::Needs(4),
+                   .recordSize = 16, .step = SpoolerReadStep::None, .sizesGiven = {0, 16}},
+    RecordReadCase{.name = "ReadRefused", .spooler = CScriptedCall::Needs(40).ReadFails(ERROR_ACCESS_DENIED),
+                   .recordSize = 16, .step = SpoolerReadStep::Read, .sizesGiven = {0, 40}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct EnumerationCase {
     const char* name;
-    TScriptedCall spooler;
+    CScriptedCall spooler;
     SpoolerReadStep step;
     DWORD count;
     std::vector<DWORD> sizesGiven;
@@ -101,7 +109,7 @@ class SpoolerEnumerationRead : public ::testing::TestWithParam<EnumerationCase> 
 TEST_P(SpoolerEnumerationRead, GivesTheStepAndTheCount)
 {
     const auto& c = GetParam();
-    TScriptedCall spooler = c.spooler;
+    CScriptedCall spooler = c.spooler;
     std::vector<BYTE> buffer(3, 0xAB);
     DWORD count = 99;
     const SpoolerReadStep step = ReadSpoolerEnumeration(buffer, count, [&](LPBYTE data, DWORD size, LPDWORD needed,
@@ -112,23 +120,21 @@ TEST_P(SpoolerEnumerationRead, GivesTheStepAndTheCount)
     if (step == SpoolerReadStep::None) {
         EXPECT_EQ(c.count, count);
         EXPECT_EQ(c.sizesGiven.back(), buffer.size());
+    } else {
+        EXPECT_EQ(spooler.ErrorSet(), GetLastError());
     }
-    EXPECT_EQ(c.sizesGiven, spooler.sizesGiven);
+    EXPECT_EQ(c.sizesGiven, spooler.SizesGiven());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpoolerEnumerationRead, ::testing::Values(
-    EnumerationCase{.name = "NothingToList",
-                    .spooler = {.queryOk = TRUE, .needed = 0},
+    EnumerationCase{.name = "NothingToList", .spooler = CScriptedCall::NothingNeeded(),
                     .step = SpoolerReadStep::None, .count = 0, .sizesGiven = {0}},
-    EnumerationCase{.name = "QueryRefused",
-                    .spooler = {.queryError = ERROR_INVALID_NAME},
-                    .step = SpoolerReadStep::Size, .sizesGiven = {0}},
-    EnumerationCase{.name = "TwoEntries",
-                    .spooler = {.needed = 64, .returned = 2},
+    EnumerationCase{.name = "QueryRefused", .spooler = CScriptedCall::QueryFails(ERROR_INVALID_NAME),
+                    .step = SpoolerReadStep::Size, .count = 0, .sizesGiven = {0}},
+    EnumerationCase{.name = "TwoEntries", .spooler = CScriptedCall::Needs(64).Returns(2),
                     .step = SpoolerReadStep::None, .count = 2, .sizesGiven = {0, 64}},
-    EnumerationCase{.name = "ReadRefused",
-                    .spooler = {.needed = 64, .readOk = FALSE, .readError = ERROR_ACCESS_DENIED},
-                    .step = SpoolerReadStep::Read, .sizesGiven = {0, 64}}),
+    EnumerationCase{.name = "ReadRefused", .spooler = CScriptedCall::Needs(64).ReadFails(ERROR_ACCESS_DENIED),
+                    .step = SpoolerReadStep::Read, .count = 0, .sizesGiven = {0, 64}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A directory's text ends at its zero; an answer without one ends at the
@@ -143,7 +149,7 @@ TEST(SpoolerTextRead, EndsAtTheZeroOrAtTheBuffer)
                  {6, "C:\\Dri", "C:\\Dri"},
                  {0, "", ""}};
     for (const auto& c : cases) {
-        TScriptedCall spooler{.needed = c.needed, .written = c.written};
+        CScriptedCall spooler = CScriptedCall::Needs(c.needed).Writes(c.written);
         CString text = "before";
         EXPECT_EQ(SpoolerReadStep::None, ReadSpoolerText(text, [&](LPBYTE data, DWORD size, LPDWORD needed) {
                       return spooler.Call(data, size, needed, nullptr);
