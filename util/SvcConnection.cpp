@@ -33,15 +33,12 @@ LPCTSTR OrUnknown(const CString& text)
 
 } // namespace
 
-BOOL DescribeServiceVersion(CPrintSvcClient& client, const CString& host, const CString& port, CString& description)
+BOOL DescribeServiceVersion(CPrintSvcClient& client, CString& description)
 {
     CString version, fileDate, computerName;
     DWORD upTime = 0;
-    if (!client.GetVersion(version, fileDate, computerName, upTime)) {
-        UtilLog().Error("error while getting version on %s:%s (%s)", (LPCTSTR)host, (LPCTSTR)port,
-                        (LPCTSTR)client.GetLastErrorText());
+    if (!client.GetVersion(version, fileDate, computerName, upTime))
         return FALSE;
-    }
     description.Format("Version: %s, FileDate: %s, RemoteComputerName: %s, UpTime:%u sec.", (LPCTSTR)version,
                        OrUnknown(fileDate), OrUnknown(computerName), (unsigned)upTime);
     return TRUE;

@@ -11,6 +11,7 @@
 #include "PrinterInfos.h"
 #include "PrintersMap.h"
 #include "SvcConnection.h"
+#include "SvcRequestCommand.h"
 #include "UtilCommands.h"
 #include "foundation/DateTime.h"
 #include "foundation/EnvironmentUtil.h"
@@ -28,8 +29,9 @@
 
 namespace {
 
-LPCTSTR kHostParameter = "Host[:port]";
-LPCTSTR kHostDescription = "Host name and optional port";
+LPCTSTR kRemotePrintersStart = "Getting all remote printers on '%s'...";
+LPCTSTR kRemotePrintersFailure = "error while getting printers on %s:%s (%s)";
+LPCTSTR kDetailsOption = "AllPrinterInfo";
 LPCTSTR kLocalServiceHost = "localhost";
 // Creating a printer installs its driver, which takes long on a busy server.
 const DWORD kPrinterCreationTimeout = 600;
@@ -77,13 +79,12 @@ BOOL ParseCountOption(const CCommandLineParser& parser, LPCTSTR name, DWORD& val
 // The remote host's printers list over the client, closed again after.
 BOOL GetRemotePrinters(CPrintSvcClient& client, LPCTSTR argument, TPrinterArray& printers)
 {
-    UtilLog().Info("Getting all remote printers on '%s'...", argument);
+    UtilLog().Info(kRemotePrintersStart, argument);
     CString host, port;
     if (!ConnectSvcClient(client, argument, host, port))
         return FALSE;
     if (!client.GetPrintersList(printers)) {
-        UtilLog().Error("error while getting printers on %s:%s (%s)", (LPCTSTR)host, (LPCTSTR)port,
-                        (LPCTSTR)client.GetLastErrorText());
+        UtilLog().Error(kRemotePrintersFailure, (LPCTSTR)host, (LPCTSTR)port, (LPCTSTR)client.GetLastErrorText());
         return FALSE;
     }
     client.Close();
@@ -115,6 +116,11 @@ BOOL GetLocalDrivers(CPrintSvcClient& client, CStringArray& drivers)
     }
     client.Close();
     return TRUE;
+}
+
+void DeclareDetailsOption(CCommandLineParser& parser)
+{
+    parser.AddOption(kDetailsOption, "Display all printer's info", FALSE, FALSE, "api");
 }
 
 void ListPrinters(const TPrinterArray& printers, BOOL details)
@@ -234,59 +240,63 @@ int CreateLocalPrinter(LPCTSTR localServiceHost, LPCTSTR remoteArgument, LPCTSTR
 
 int CmdSvcGetPrinters(int count, LPCTSTR* arguments, const CCommand& command)
 {
-    CCommandLineParser parser;
-    parser.AddParameter(kHostParameter, kHostDescription);
-    const int details = parser.AddOption("AllPrinterInfo", "Display all printer's info", FALSE, FALSE, "api");
-    AddVerboseOption(parser);
-    int result = 0;
-    if (!BeginCommand(parser, count, arguments, command, result))
-        return result;
-    CPrintSvcClient client;
-    TPrinterArray printers;
-    if (!GetRemotePrinters(client, parser.GetParameterValue(kHostParameter), printers))
-        return 1;
-    ListPrinters(printers, parser.GetOption(details).m_set);
-    return 0;
+    static const TSvcRequestCommand shape = {
+        .declareOptions = DeclareDetailsOption,
+        .startFormat = kRemotePrintersStart,
+        .request =
+            [](TSvcCall& call) {
+                TPrinterArray printers;
+                if (!call.client.GetPrintersList(printers))
+                    return FALSE;
+                ListPrinters(printers, IsOptionSet(call.parser, kDetailsOption));
+                return TRUE;
+            },
+        .failureFormat = kRemotePrintersFailure,
+        .failureNamesServer = TRUE,
+    };
+    return RunSvcRequestCommand(count, arguments, command, shape);
 }
 
 int CmdSvcGetUserPrinters(int count, LPCTSTR* arguments, const CCommand& command)
 {
-    CCommandLineParser parser;
-    parser.AddParameter(kHostParameter, kHostDescription);
-    const TUserPrintersOptions userOptions = AddUserPrintersOptions(parser);
-    const int details = parser.AddOption("AllPrinterInfo", "Display all printer's info", FALSE, FALSE, "api");
-    AddVerboseOption(parser);
-    int result = 0;
-    if (!BeginCommand(parser, count, arguments, command, result))
-        return result;
-    const CString argument = parser.GetParameterValue(kHostParameter);
-    const TUserPrintersQuery query = ReadUserPrintersQuery(parser, userOptions);
-    LogUserPrintersQuery(argument, query);
-    CPrintSvcClient client;
-    CString host, port;
-    if (!ConnectSvcClient(client, argument, host, port))
-        return 1;
-    TPrinterArray printers;
-    if (!GetUserPrinters(client, query, printers)) {
-        UtilLog().Error("error while getting printers on %s:%s (%s)", (LPCTSTR)host, (LPCTSTR)port,
-                        (LPCTSTR)client.GetLastErrorText());
-        return 1;
-    }
-    ListPrinters(printers, parser.GetOption(details).m_set);
-    client.Close();
-    return 0;
+    TUserPrintersOptions userOptions;
+    TUserPrintersQuery query;
+    const TSvcRequestCommand shape = {
+        .declareOptions =
+            [&](CCommandLineParser& parser) {
+                userOptions = AddUserPrintersOptions(parser);
+                DeclareDetailsOption(parser);
+            },
+        .start =
+            [&](const TSvcCall& call) {
+                query = ReadUserPrintersQuery(call.parser, userOptions);
+                LogUserPrintersQuery(call.argument, query);
+                return TRUE;
+            },
+        .request =
+            [&](TSvcCall& call) {
+                TPrinterArray printers;
+                if (!GetUserPrinters(call.client, query, printers))
+                    return FALSE;
+                ListPrinters(printers, IsOptionSet(call.parser, kDetailsOption));
+                return TRUE;
+            },
+        .failureFormat = kRemotePrintersFailure,
+        .failureNamesServer = TRUE,
+    };
+    return RunSvcRequestCommand(count, arguments, command, shape);
 }
 
 int CmdSvcGeneratePrintersMapFile(int count, LPCTSTR* arguments, const CCommand& command)
 {
     CCommandLineParser parser;
-    parser.AddParameter(kHostParameter, kHostDescription);
+    parser.AddParameter(kSvcHostParameter.name, kSvcHostParameter.description);
     parser.AddParameter("MapFile", "<map_file_path>");
     AddVerboseOption(parser);
     int result = 0;
     if (!BeginCommand(parser, count, arguments, command, result))
         return result;
-    const CString argument = parser.GetParameterValue(kHostParameter);
+    const CString argument = parser.GetParameterValue(kSvcHostParameter.name);
     const CString path = parser.GetParameterValue("MapFile");
 
     CPrintSvcClient client;
@@ -331,7 +341,7 @@ int CmdSvcGeneratePrintersMapFile(int count, LPCTSTR* arguments, const CCommand&
 int CmdSvcCreatePrinters(int count, LPCTSTR* arguments, const CCommand& command)
 {
     CCommandLineParser parser;
-    parser.AddParameter(kHostParameter, kHostDescription);
+    parser.AddParameter(kSvcHostParameter.name, kSvcHostParameter.description);
     const int forceOption = parser.AddOption("Force", "Force creation of printers", FALSE, FALSE, "f");
     const int dryRunOption =
         parser.AddOption("DryRun", "Dry run. Printers won't be effectively created", FALSE, FALSE, "dry");
@@ -350,7 +360,7 @@ int CmdSvcCreatePrinters(int count, LPCTSTR* arguments, const CCommand& command)
     CString reason;
     if (!ParseCountOption(parser, "Bandwidth", bandwidth, reason) || !ParseCountOption(parser, "Limit", limit, reason))
         return RefuseArguments(command, reason);
-    const CString argument = parser.GetParameterValue(kHostParameter);
+    const CString argument = parser.GetParameterValue(kSvcHostParameter.name);
     const BOOL force = parser.GetOption(forceOption).m_set;
     const BOOL dryRun = parser.GetOption(dryRunOption).m_set;
     const BOOL dump = parser.GetOption(dumpOption).m_set;

@@ -6,6 +6,7 @@
 
 #include "PrinterInfos.h"
 #include "SvcConnection.h"
+#include "SvcRequestCommand.h"
 #include "UtilCommands.h"
 #include "foundation/EnvironmentUtil.h"
 #include "foundation/ErrorText.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-LPCTSTR kHostParameter = "Host[:port]";
 const DWORD kDefaultTestFileKBytes = 10000;
 const DWORD kBlockSize = 1024;
 
@@ -98,7 +98,7 @@ BOOL CompareFiles(LPCTSTR first, LPCTSTR second)
 int SvcTest(int count, LPCTSTR* arguments, const CCommand& command)
 {
     CCommandLineParser parser;
-    parser.AddParameter(kHostParameter, "Host name and optional port");
+    parser.AddParameter(kSvcHostParameter.name, kSvcHostParameter.description);
     const TUserPrintersOptions userOptions = AddUserPrintersOptions(parser);
     CString sizeDescription;
     sizeDescription.Format("Set test file size (Default is %u KBytes)", (unsigned)kDefaultTestFileKBytes);
@@ -108,7 +108,7 @@ int SvcTest(int count, LPCTSTR* arguments, const CCommand& command)
     if (!BeginCommand(parser, count, arguments, command, result))
         return result;
 
-    const CString argument = parser.GetParameterValue(kHostParameter);
+    const CString argument = parser.GetParameterValue(kSvcHostParameter.name);
     const TUserPrintersQuery query = ReadUserPrintersQuery(parser, userOptions);
     DWORD kBytes = kDefaultTestFileKBytes;
     if (parser.GetOption(sizeOption).m_set && !ParseCount(parser.GetOption(sizeOption).m_values[0], 0xFFFFFFFF, kBytes)) {
@@ -132,8 +132,11 @@ int SvcTest(int count, LPCTSTR* arguments, const CCommand& command)
         return 1;
 
     CString version;
-    if (!DescribeServiceVersion(client, host, port, version))
+    if (!DescribeServiceVersion(client, version)) {
+        UtilLog().Error("error while getting version on %s:%s (%s)", (LPCTSTR)host, (LPCTSTR)port,
+                        (LPCTSTR)client.GetLastErrorText());
         return 1;
+    }
     UtilLog().Info("Remote Service - %s", (LPCTSTR)version);
 
     LogUserPrintersQuery(argument, query);
