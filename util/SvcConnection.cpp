@@ -17,8 +17,7 @@ BOOL ConnectSvcClient(CPrintSvcClient& client, LPCTSTR argument, CString& host, 
     if (client.ConnectAddress(addresses, CSockPort(port, "tcp")))
         return TRUE;
     // The client keeps the socket's error text as its last-error text.
-    QV_LOG(UtilLog(), LogLevelError, "error while connecting to %s:%s (%s)", (LPCTSTR)host, (LPCTSTR)port,
-           (LPCTSTR)client.GetLastErrorText());
+    QV_LOG(UtilLog(), LogLevelError, "error while connecting to %s:%s (%s)", (LPCTSTR)host, (LPCTSTR)port, (LPCTSTR)client.GetLastErrorText());
     return FALSE;
 }
 
@@ -34,15 +33,12 @@ LPCTSTR OrUnknown(const CString& text)
 
 } // namespace
 
-BOOL DescribeServiceVersion(CPrintSvcClient& client, const CString& host, const CString& port, CString& description)
+BOOL DescribeServiceVersion(CPrintSvcClient& client, CString& description)
 {
     CString version, fileDate, computerName;
     DWORD upTime = 0;
-    if (!client.GetVersion(version, fileDate, computerName, upTime)) {
-        QV_LOG(UtilLog(), LogLevelError, "error while getting version on %s:%s (%s)", (LPCTSTR)host, (LPCTSTR)port,
-               (LPCTSTR)client.GetLastErrorText());
+    if (!client.GetVersion(version, fileDate, computerName, upTime))
         return FALSE;
-    }
     description.Format("Version: %s, FileDate: %s, RemoteComputerName: %s, UpTime:%u sec.", (LPCTSTR)version,
                        OrUnknown(fileDate), OrUnknown(computerName), (unsigned)upTime);
     return TRUE;
@@ -62,8 +58,7 @@ void LogTransferReport(const CPrintSvcClient& client, LPCTSTR format, LPCTSTR fi
                        DWORD bytesRead, DWORD wireBytes)
 {
     const TTransferFigures figures = GetTransferFigures(startTick, GetTickCount(), bytesRead, wireBytes);
-    QV_LOG(UtilLog(), LogLevelInfo, format, file, target, (unsigned)bytesRead, (unsigned)wireBytes,
-           (unsigned)figures.Milliseconds, figures.Compression, client.GetCompressionLevel(), figures.Speed);
+    QV_LOG(UtilLog(), LogLevelInfo, format, file, target, (unsigned)bytesRead, (unsigned)wireBytes, (unsigned)figures.Milliseconds, figures.Compression, client.GetCompressionLevel(), figures.Speed);
 }
 
 TUserPrintersOptions AddUserPrintersOptions(CCommandLineParser& parser)
@@ -98,9 +93,7 @@ TUserPrintersQuery ReadUserPrintersQuery(const CCommandLineParser& parser, const
 
 void LogUserPrintersQuery(LPCTSTR argument, const TUserPrintersQuery& query)
 {
-    QV_LOG(UtilLog(), LogLevelInfo, "Getting printers (%s) on '%s' for '%s\\%s'...",
-           query.AllPrinters ? "all printers" : "QuorvaneS only", argument, (LPCTSTR)query.Domain,
-           (LPCTSTR)query.UserName);
+    QV_LOG(UtilLog(), LogLevelInfo, "Getting printers (%s) on '%s' for '%s\\%s'...", query.AllPrinters ? "all printers" : "QuorvaneS only", argument, (LPCTSTR)query.Domain, (LPCTSTR)query.UserName);
 }
 
 BOOL GetUserPrinters(CPrintSvcClient& client, const TUserPrintersQuery& query, TPrinterArray& printers)

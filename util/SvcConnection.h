@@ -21,9 +21,9 @@ BOOL ConnectSvcClient(CPrintSvcClient& client, LPCTSTR argument, CString& host, 
 
 // Asks the connected server for its version and describes it as
 // "Version: <v>, FileDate: <d>, RemoteComputerName: <n>, UpTime:<s> sec."
-// (an empty date or name as "[Unknown]"). FALSE, logged as "error while
-// getting version on <host>:<port> (<reason>)", when the request fails.
-BOOL DescribeServiceVersion(CPrintSvcClient& client, const CString& host, const CString& port, CString& description);
+// (an empty date or name as "[Unknown]"). FALSE when the request fails, the
+// reason in the client's last-error text.
+BOOL DescribeServiceVersion(CPrintSvcClient& client, CString& description);
 
 // The figures of a file transfer between two tick counts.
 struct TTransferFigures {

@@ -11,6 +11,7 @@
 #include "PrinterInfos.h"
 #include "PrintersMap.h"
 #include "SvcConnection.h"
+#include "SvcRequestCommand.h"
 #include "UtilCommands.h"
 #include "foundation/DateTime.h"
 #include "foundation/EnvironmentUtil.h"
@@ -28,8 +29,9 @@
 
 namespace {
 
-LPCTSTR kHostParameter = "Host[:port]";
-LPCTSTR kHostDescription = "Host name and optional port";
+LPCTSTR kRemotePrintersStart = "Getting all remote printers on '%s'...";
+LPCTSTR kRemotePrintersFailure = "error while getting printers on %s:%s (%s)";
+LPCTSTR kDetailsOption = "AllPrinterInfo";
 LPCTSTR kLocalServiceHost = "localhost";
 // Creating a printer installs its driver, which takes long on a busy server.
 const DWORD kPrinterCreationTimeout = 600;
@@ -77,13 +79,12 @@ BOOL ParseCountOption(const CCommandLineParser& parser, LPCTSTR name, DWORD& val
 // The remote host's printers list over the client, closed again after.
 BOOL GetRemotePrinters(CPrintSvcClient& client, LPCTSTR argument, TPrinterArray& printers)
 {
-    QV_LOG(UtilLog(), LogLevelInfo, "Getting all remote printers on '%s'...", argument);
+    QV_LOG(UtilLog(), LogLevelInfo, kRemotePrintersStart, argument);
     CString host, port;
     if (!ConnectSvcClient(client, argument, host, port))
         return FALSE;
     if (!client.GetPrintersList(printers)) {
-        QV_LOG(UtilLog(), LogLevelError, "error while getting printers on %s:%s (%s)", (LPCTSTR)host, (LPCTSTR)port,
-               (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, kRemotePrintersFailure, (LPCTSTR)host, (LPCTSTR)port, (LPCTSTR)client.GetLastErrorText());
         return FALSE;
     }
     client.Close();
@@ -110,12 +111,16 @@ BOOL GetLocalDrivers(CPrintSvcClient& client, CStringArray& drivers)
     if (!ConnectLocalService(client, kLocalServiceHost))
         return FALSE;
     if (!client.EnumPrinterDrivers(drivers)) {
-        QV_LOG(UtilLog(), LogLevelError, "Unable to get local printer drivers (%s)",
-               (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "Unable to get local printer drivers (%s)", (LPCTSTR)client.GetLastErrorText());
         return FALSE;
     }
     client.Close();
     return TRUE;
+}
+
+void DeclareDetailsOption(CCommandLineParser& parser)
+{
+    parser.AddOption(kDetailsOption, "Display all printer's info", FALSE, FALSE, "api");
 }
 
 void ListPrinters(const TPrinterArray& printers, BOOL details)
@@ -129,8 +134,7 @@ void DumpPrinterList(LPCTSTR title, const TPrinterArray& printers)
 {
     QV_LOG(UtilLog(), LogLevelInfo, "%s", title);
     for (INT_PTR i = 0; i < printers.GetSize(); ++i)
-        QV_LOG(UtilLog(), LogLevelInfo, "  - %s [driver:%s]", (LPCTSTR)printers[i].PrinterName,
-               (LPCTSTR)printers[i].DriverName);
+        QV_LOG(UtilLog(), LogLevelInfo, "  - %s [driver:%s]", (LPCTSTR)printers[i].PrinterName, (LPCTSTR)printers[i].DriverName);
 }
 
 // The names of a printers list file joined by commas: one name a line,
@@ -176,8 +180,7 @@ void RemoveNewPort(CPrintSvcClient& client, const CString& port)
 {
     QV_LOG(UtilLog(), LogLevelInfo, "  Removing port '%s'...", (LPCTSTR)port);
     if (!client.DeletePort(port))
-        QV_LOG(UtilLog(), LogLevelError, "  Unable to remove port '%s' (%s)", (LPCTSTR)port,
-               (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "  Unable to remove port '%s' (%s)", (LPCTSTR)port, (LPCTSTR)client.GetLastErrorText());
 }
 
 } // namespace
@@ -194,8 +197,7 @@ int CreateLocalPrinter(LPCTSTR localServiceHost, LPCTSTR remoteArgument, LPCTSTR
             return kPrinterDone;
     }
     if (dryRun) {
-        QV_LOG(UtilLog(), LogLevelInfo, "  Printer '%s' with driver '%s' should be created.", localPrinter,
-               localDriver);
+        QV_LOG(UtilLog(), LogLevelInfo, "  Printer '%s' with driver '%s' should be created.", localPrinter, localDriver);
         return kPrinterDone;
     }
     QV_LOG(UtilLog(), LogLevelInfo, "  Trying to create printer '%s' with driver '%s'...", localPrinter, localDriver);
@@ -214,21 +216,18 @@ int CreateLocalPrinter(LPCTSTR localServiceHost, LPCTSTR remoteArgument, LPCTSTR
     description.Format("Associated to printer %s@%s", remotePrinter, remoteArgument);
     if (!client.SetPortConfig(port, PortTypeQuorvaneD, description, 0, 0, 0, remoteArgument, remotePrinter, 0,
                               bandwidth, 0, "", 0)) {
-        QV_LOG(UtilLog(), LogLevelError, "  Unable to set configuration for port '%s' (%s)", (LPCTSTR)port,
-               (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "  Unable to set configuration for port '%s' (%s)", (LPCTSTR)port, (LPCTSTR)client.GetLastErrorText());
         // A port without its configuration leads nowhere and no printer
         // would ever use it.
         RemoveNewPort(client, port);
         return kPrinterFailed;
     }
 
-    QV_LOG(UtilLog(), LogLevelInfo, "  Creating printer '%s' with driver '%s' [port:'%s'] locally...", localPrinter,
-           localDriver, (LPCTSTR)port);
+    QV_LOG(UtilLog(), LogLevelInfo, "  Creating printer '%s' with driver '%s' [port:'%s'] locally...", localPrinter, localDriver, (LPCTSTR)port);
     CPrinterConfig config;
     config.Set(localPrinter, "", "", localDriver, port, 0, 0, CPrinterConfig::kNoMonitorPortType, "", 0, 0, "");
     if (!client.AddPrinter(localPrinter, config)) {
-        QV_LOG(UtilLog(), LogLevelError, "  Unable to add printer '%s' (%s)", localPrinter,
-               (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "  Unable to add printer '%s' (%s)", localPrinter, (LPCTSTR)client.GetLastErrorText());
         RemoveNewPort(client, port);
         return kPrinterFailed;
     }
@@ -239,59 +238,63 @@ int CreateLocalPrinter(LPCTSTR localServiceHost, LPCTSTR remoteArgument, LPCTSTR
 
 int CmdSvcGetPrinters(int count, LPCTSTR* arguments, const CCommand& command)
 {
-    CCommandLineParser parser;
-    parser.AddParameter(kHostParameter, kHostDescription);
-    const int details = parser.AddOption("AllPrinterInfo", "Display all printer's info", FALSE, FALSE, "api");
-    AddVerboseOption(parser);
-    int result = 0;
-    if (!BeginCommand(parser, count, arguments, command, result))
-        return result;
-    CPrintSvcClient client;
-    TPrinterArray printers;
-    if (!GetRemotePrinters(client, parser.GetParameterValue(kHostParameter), printers))
-        return 1;
-    ListPrinters(printers, parser.GetOption(details).m_set);
-    return 0;
+    static const TSvcRequestCommand shape = {
+        .declareOptions = DeclareDetailsOption,
+        .startFormat = kRemotePrintersStart,
+        .request =
+            [](TSvcCall& call) {
+                TPrinterArray printers;
+                if (!call.client.GetPrintersList(printers))
+                    return FALSE;
+                ListPrinters(printers, IsOptionSet(call.parser, kDetailsOption));
+                return TRUE;
+            },
+        .failureFormat = kRemotePrintersFailure,
+        .failureNamesServer = TRUE,
+    };
+    return RunSvcRequestCommand(count, arguments, command, shape);
 }
 
 int CmdSvcGetUserPrinters(int count, LPCTSTR* arguments, const CCommand& command)
 {
-    CCommandLineParser parser;
-    parser.AddParameter(kHostParameter, kHostDescription);
-    const TUserPrintersOptions userOptions = AddUserPrintersOptions(parser);
-    const int details = parser.AddOption("AllPrinterInfo", "Display all printer's info", FALSE, FALSE, "api");
-    AddVerboseOption(parser);
-    int result = 0;
-    if (!BeginCommand(parser, count, arguments, command, result))
-        return result;
-    const CString argument = parser.GetParameterValue(kHostParameter);
-    const TUserPrintersQuery query = ReadUserPrintersQuery(parser, userOptions);
-    LogUserPrintersQuery(argument, query);
-    CPrintSvcClient client;
-    CString host, port;
-    if (!ConnectSvcClient(client, argument, host, port))
-        return 1;
-    TPrinterArray printers;
-    if (!GetUserPrinters(client, query, printers)) {
-        QV_LOG(UtilLog(), LogLevelError, "error while getting printers on %s:%s (%s)", (LPCTSTR)host, (LPCTSTR)port,
-               (LPCTSTR)client.GetLastErrorText());
-        return 1;
-    }
-    ListPrinters(printers, parser.GetOption(details).m_set);
-    client.Close();
-    return 0;
+    TUserPrintersOptions userOptions;
+    TUserPrintersQuery query;
+    const TSvcRequestCommand shape = {
+        .declareOptions =
+            [&](CCommandLineParser& parser) {
+                userOptions = AddUserPrintersOptions(parser);
+                DeclareDetailsOption(parser);
+            },
+        .start =
+            [&](const TSvcCall& call) {
+                query = ReadUserPrintersQuery(call.parser, userOptions);
+                LogUserPrintersQuery(call.argument, query);
+                return TRUE;
+            },
+        .request =
+            [&](TSvcCall& call) {
+                TPrinterArray printers;
+                if (!GetUserPrinters(call.client, query, printers))
+                    return FALSE;
+                ListPrinters(printers, IsOptionSet(call.parser, kDetailsOption));
+                return TRUE;
+            },
+        .failureFormat = kRemotePrintersFailure,
+        .failureNamesServer = TRUE,
+    };
+    return RunSvcRequestCommand(count, arguments, command, shape);
 }
 
 int CmdSvcGeneratePrintersMapFile(int count, LPCTSTR* arguments, const CCommand& command)
 {
     CCommandLineParser parser;
-    parser.AddParameter(kHostParameter, kHostDescription);
+    parser.AddParameter(kSvcHostParameter.name, kSvcHostParameter.description);
     parser.AddParameter("MapFile", "<map_file_path>");
     AddVerboseOption(parser);
     int result = 0;
     if (!BeginCommand(parser, count, arguments, command, result))
         return result;
-    const CString argument = parser.GetParameterValue(kHostParameter);
+    const CString argument = parser.GetParameterValue(kSvcHostParameter.name);
     const CString path = parser.GetParameterValue("MapFile");
 
     CPrintSvcClient client;
@@ -312,8 +315,7 @@ int CmdSvcGeneratePrintersMapFile(int count, LPCTSTR* arguments, const CCommand&
                                     skipped);
     CFileText file;
     if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) {
-        QV_LOG(UtilLog(), LogLevelError, "Unable to create file '%s' (%s)", (LPCTSTR)path,
-               GetSystemErrorText(GetLastError()));
+        QV_LOG(UtilLog(), LogLevelError, "Unable to create file '%s' (%s)", (LPCTSTR)path, GetSystemErrorText(GetLastError()));
         return 1;
     }
     try {
@@ -328,8 +330,7 @@ int CmdSvcGeneratePrintersMapFile(int count, LPCTSTR* arguments, const CCommand&
         return 1;
     }
     for (INT_PTR i = 0; i < skipped.GetSize(); ++i)
-        QV_LOG(UtilLog(), LogLevelError, "Printer '%s' left out: its name or driver cannot be written in a map file",
-               (LPCTSTR)skipped[i]);
+        QV_LOG(UtilLog(), LogLevelError, "Printer '%s' left out: its name or driver cannot be written in a map file", (LPCTSTR)skipped[i]);
     QV_LOG(UtilLog(), LogLevelInfo, "Printers file '%s' generated.", (LPCTSTR)path);
     return 0;
 }
@@ -337,7 +338,7 @@ int CmdSvcGeneratePrintersMapFile(int count, LPCTSTR* arguments, const CCommand&
 int CmdSvcCreatePrinters(int count, LPCTSTR* arguments, const CCommand& command)
 {
     CCommandLineParser parser;
-    parser.AddParameter(kHostParameter, kHostDescription);
+    parser.AddParameter(kSvcHostParameter.name, kSvcHostParameter.description);
     const int forceOption = parser.AddOption("Force", "Force creation of printers", FALSE, FALSE, "f");
     const int dryRunOption =
         parser.AddOption("DryRun", "Dry run. Printers won't be effectively created", FALSE, FALSE, "dry");
@@ -356,7 +357,7 @@ int CmdSvcCreatePrinters(int count, LPCTSTR* arguments, const CCommand& command)
     CString reason;
     if (!ParseCountOption(parser, "Bandwidth", bandwidth, reason) || !ParseCountOption(parser, "Limit", limit, reason))
         return RefuseArguments(command, reason);
-    const CString argument = parser.GetParameterValue(kHostParameter);
+    const CString argument = parser.GetParameterValue(kSvcHostParameter.name);
     const BOOL force = parser.GetOption(forceOption).m_set;
     const BOOL dryRun = parser.GetOption(dryRunOption).m_set;
     const BOOL dump = parser.GetOption(dumpOption).m_set;
@@ -411,8 +412,7 @@ int CmdSvcCreatePrinters(int count, LPCTSTR* arguments, const CCommand& command)
     // The limit counts positions of the remote list, which it cannot pass.
     const DWORD available = (DWORD)remotePrinters.GetSize();
     const DWORD total = limit != 0 && limit < available ? limit : available;
-    QV_LOG(UtilLog(), LogLevelInfo, "Creating remote printers from '%s' on '%s'...", (LPCTSTR)argument,
-           (LPCTSTR)GetEnvironmentValue("COMPUTERNAME"));
+    QV_LOG(UtilLog(), LogLevelInfo, "Creating remote printers from '%s' on '%s'...", (LPCTSTR)argument, (LPCTSTR)GetEnvironmentValue("COMPUTERNAME"));
     for (DWORD position = 1; position <= total; ++position) {
         const TPrinter& printer = remotePrinters[(INT_PTR)position - 1];
         if (explicitNames && !IsExplicitPrinter(names, printer.PrinterName))
@@ -420,12 +420,10 @@ int CmdSvcCreatePrinters(int count, LPCTSTR* arguments, const CCommand& command)
         CString localPrinter, localDriver;
         if (!map.MapRemotePrinter(printer.PrinterName, printer.DriverName, drivers, localPrinter, localDriver,
                                   errorText)) {
-            QV_LOG(UtilLog(), LogLevelError, "Unable to create printer '%s' (%s)", (LPCTSTR)printer.PrinterName,
-                   (LPCTSTR)errorText);
+            QV_LOG(UtilLog(), LogLevelError, "Unable to create printer '%s' (%s)", (LPCTSTR)printer.PrinterName, (LPCTSTR)errorText);
             continue;
         }
-        QV_LOG(UtilLog(), LogLevelInfo, "Create printer '%s' [driver:%s] (%u of %u)", (LPCTSTR)localPrinter,
-               (LPCTSTR)localDriver, (unsigned)position, (unsigned)total);
+        QV_LOG(UtilLog(), LogLevelInfo, "Create printer '%s' [driver:%s] (%u of %u)", (LPCTSTR)localPrinter, (LPCTSTR)localDriver, (unsigned)position, (unsigned)total);
         if (CreateLocalPrinter(kLocalServiceHost, argument, localPrinter, localDriver, printer.PrinterName, bandwidth,
                                force, dryRun) == kStopCreation)
             break;

@@ -6,6 +6,7 @@
 
 #include "PrinterInfos.h"
 #include "SvcConnection.h"
+#include "SvcRequestCommand.h"
 #include "UtilCommands.h"
 #include "foundation/EnvironmentUtil.h"
 #include "foundation/ErrorText.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-LPCTSTR kHostParameter = "Host[:port]";
 const DWORD kDefaultTestFileKBytes = 10000;
 const DWORD kBlockSize = 1024;
 
@@ -45,8 +45,7 @@ BOOL GenerateTestFile(LPCTSTR path, DWORD kBytes)
         DWORD written = 0;
         if (!WriteFile(file.get(), block, kBlockSize, &written, NULL) || written != kBlockSize) {
             // A short test file would be put and compared as if whole.
-            QV_LOG(UtilLog(), LogLevelError, "Unable to write file '%s' (%s)", path,
-                   GetSystemErrorText(GetLastError()));
+            QV_LOG(UtilLog(), LogLevelError, "Unable to write file '%s' (%s)", path, GetSystemErrorText(GetLastError()));
             return FALSE;
         }
     }
@@ -64,15 +63,13 @@ BOOL CompareFiles(LPCTSTR first, LPCTSTR second)
     for (int i = 0; i < 2; ++i) {
         files[i] = OpenFile(paths[i], GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
         if (!files[i]) {
-            QV_LOG(UtilLog(), LogLevelError, "Unable to open file '%s' (%s)", paths[i],
-                   GetSystemErrorText(GetLastError()));
+            QV_LOG(UtilLog(), LogLevelError, "Unable to open file '%s' (%s)", paths[i], GetSystemErrorText(GetLastError()));
             return FALSE;
         }
         GetFileSizeEx(files[i].get(), &sizes[i]);
     }
     if (sizes[0].QuadPart != sizes[1].QuadPart) {
-        QV_LOG(UtilLog(), LogLevelError, "file's sizes are not identical %u != %u", (unsigned)sizes[0].LowPart,
-               (unsigned)sizes[1].LowPart);
+        QV_LOG(UtilLog(), LogLevelError, "file's sizes are not identical %u != %u", (unsigned)sizes[0].LowPart, (unsigned)sizes[1].LowPart);
         return FALSE;
     }
     BYTE blocks[2][kBlockSize];
@@ -101,7 +98,7 @@ BOOL CompareFiles(LPCTSTR first, LPCTSTR second)
 int SvcTest(int count, LPCTSTR* arguments, const CCommand& command)
 {
     CCommandLineParser parser;
-    parser.AddParameter(kHostParameter, "Host name and optional port");
+    parser.AddParameter(kSvcHostParameter.name, kSvcHostParameter.description);
     const TUserPrintersOptions userOptions = AddUserPrintersOptions(parser);
     CString sizeDescription;
     sizeDescription.Format("Set test file size (Default is %u KBytes)", (unsigned)kDefaultTestFileKBytes);
@@ -111,12 +108,11 @@ int SvcTest(int count, LPCTSTR* arguments, const CCommand& command)
     if (!BeginCommand(parser, count, arguments, command, result))
         return result;
 
-    const CString argument = parser.GetParameterValue(kHostParameter);
+    const CString argument = parser.GetParameterValue(kSvcHostParameter.name);
     const TUserPrintersQuery query = ReadUserPrintersQuery(parser, userOptions);
     DWORD kBytes = kDefaultTestFileKBytes;
     if (parser.GetOption(sizeOption).m_set && !ParseCount(parser.GetOption(sizeOption).m_values[0], 0xFFFFFFFF, kBytes)) {
-        QV_LOG(UtilLog(), LogLevelError, "Invalid test file size '%s'",
-               (LPCTSTR)parser.GetOption(sizeOption).m_values[0]);
+        QV_LOG(UtilLog(), LogLevelError, "Invalid test file size '%s'", (LPCTSTR)parser.GetOption(sizeOption).m_values[0]);
         return 1;
     }
 
@@ -136,15 +132,16 @@ int SvcTest(int count, LPCTSTR* arguments, const CCommand& command)
         return 1;
 
     CString version;
-    if (!DescribeServiceVersion(client, host, port, version))
+    if (!DescribeServiceVersion(client, version)) {
+        QV_LOG(UtilLog(), LogLevelError, "error while getting version on %s:%s (%s)", (LPCTSTR)host, (LPCTSTR)port, (LPCTSTR)client.GetLastErrorText());
         return 1;
+    }
     QV_LOG(UtilLog(), LogLevelInfo, "Remote Service - %s", (LPCTSTR)version);
 
     LogUserPrintersQuery(argument, query);
     TPrinterArray printers;
     if (!GetUserPrinters(client, query, printers)) {
-        QV_LOG(UtilLog(), LogLevelError, "error while getting printers on %s (%s)", (LPCTSTR)argument,
-               (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "error while getting printers on %s (%s)", (LPCTSTR)argument, (LPCTSTR)client.GetLastErrorText());
         return 1;
     }
     for (int i = 0; i < (int)printers.GetSize(); ++i)
@@ -152,20 +149,17 @@ int SvcTest(int count, LPCTSTR* arguments, const CCommand& command)
     QV_LOG(UtilLog(), LogLevelInfo, "%u printers", (unsigned)printers.GetSize());
 
     if (workDir.IsEmpty()) {
-        QV_LOG(UtilLog(), LogLevelError, "Unable to create file '%s' (%s)", (LPCTSTR)local1,
-               "the run has no work directory");
+        QV_LOG(UtilLog(), LogLevelError, "Unable to create file '%s' (%s)", (LPCTSTR)local1, "the run has no work directory");
         return 1;
     }
     if (!GenerateTestFile(local1, kBytes))
         return 1;
 
-    QV_LOG(UtilLog(), LogLevelInfo, "Putting file '%s' to '%s:%s'...", (LPCTSTR)local1, (LPCTSTR)argument,
-           (LPCTSTR)remote1);
+    QV_LOG(UtilLog(), LogLevelInfo, "Putting file '%s' to '%s:%s'...", (LPCTSTR)local1, (LPCTSTR)argument, (LPCTSTR)remote1);
     DWORD start = GetTickCount();
     DWORD bytesRead = 0, wireBytes = 0;
     if (!client.PutFile(local1, remote1, &bytesRead, &wireBytes)) {
-        QV_LOG(UtilLog(), LogLevelError, "error while putting file on %s (%s)", (LPCTSTR)argument,
-               (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "error while putting file on %s (%s)", (LPCTSTR)argument, (LPCTSTR)client.GetLastErrorText());
         return 1;
     }
     LogTransferReport(client,
@@ -173,18 +167,15 @@ int SvcTest(int count, LPCTSTR* arguments, const CCommand& command)
                       "(Compression:%0.2lf%% [Level:%d], Speed:%0.3lf KB/s)",
                       local1, remote1, start, bytesRead, wireBytes);
 
-    QV_LOG(UtilLog(), LogLevelInfo, "Getting file '%s' from '%s:%s'...", (LPCTSTR)local2, (LPCTSTR)argument,
-           (LPCTSTR)remote1);
+    QV_LOG(UtilLog(), LogLevelInfo, "Getting file '%s' from '%s:%s'...", (LPCTSTR)local2, (LPCTSTR)argument, (LPCTSTR)remote1);
     start = GetTickCount();
     // The client writes into the file this run has just made its own.
     if (!CreateTestFile(local2)) {
-        QV_LOG(UtilLog(), LogLevelError, "Unable to create file '%s' (%s)", (LPCTSTR)local2,
-               GetSystemErrorText(GetLastError()));
+        QV_LOG(UtilLog(), LogLevelError, "Unable to create file '%s' (%s)", (LPCTSTR)local2, GetSystemErrorText(GetLastError()));
         return 1;
     }
     if (!client.GetFile(local2, remote1, &bytesRead, &wireBytes)) {
-        QV_LOG(UtilLog(), LogLevelError, "error while getting file on %s (%s)", (LPCTSTR)argument,
-               (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "error while getting file on %s (%s)", (LPCTSTR)argument, (LPCTSTR)client.GetLastErrorText());
         return 1;
     }
     LogTransferReport(client,
@@ -200,24 +191,21 @@ int SvcTest(int count, LPCTSTR* arguments, const CCommand& command)
 
     QV_LOG(UtilLog(), LogLevelInfo, "Copying remote file '%s' to '%s'...", (LPCTSTR)remote1, (LPCTSTR)remote2);
     if (!client.CopyFile(remote1, remote2)) {
-        QV_LOG(UtilLog(), LogLevelError, "error while copying remote file '%s' to '%s' (%s)", (LPCTSTR)remote1,
-               (LPCTSTR)remote2, (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "error while copying remote file '%s' to '%s' (%s)", (LPCTSTR)remote1, (LPCTSTR)remote2, (LPCTSTR)client.GetLastErrorText());
         return 1;
     }
     auto deleteRemote = [&]() {
         QV_LOG(UtilLog(), LogLevelInfo, "Deleting remote file '%s'...", (LPCTSTR)remote1);
         if (client.DeleteFile(remote1))
             return TRUE;
-        QV_LOG(UtilLog(), LogLevelError, "error while deleting remote file '%s' (%s)", (LPCTSTR)remote1,
-               (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "error while deleting remote file '%s' (%s)", (LPCTSTR)remote1, (LPCTSTR)client.GetLastErrorText());
         return FALSE;
     };
     if (!deleteRemote())
         return 1;
     QV_LOG(UtilLog(), LogLevelInfo, "Moving remote file '%s' to '%s'...", (LPCTSTR)remote2, (LPCTSTR)remote1);
     if (!client.MoveFile(remote2, remote1)) {
-        QV_LOG(UtilLog(), LogLevelError, "error while moveing remote file '%s' to '%s' (%s)", (LPCTSTR)remote2,
-               (LPCTSTR)remote1, (LPCTSTR)client.GetLastErrorText());
+        QV_LOG(UtilLog(), LogLevelError, "error while moveing remote file '%s' to '%s' (%s)", (LPCTSTR)remote2, (LPCTSTR)remote1, (LPCTSTR)client.GetLastErrorText());
         return 1;
     }
     if (!deleteRemote())

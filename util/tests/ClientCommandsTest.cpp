@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "UtilRun.h"
 #include "util/ClientCommands.h"
 #include "util/CommandTable.h"
 #include "foundation/Registry.h"
@@ -92,10 +93,6 @@ private:
     bool m_ready = false;
 };
 
-struct TRun {
-    int exitCode = -1;
-    std::string output;
-};
 
 class ClientCommands : public ::testing::Test
 {
@@ -120,20 +117,10 @@ protected:
 
     // The utility run in the session, with the session libraries of the
     // build tree unless told another folder.
-    static TRun Util(const std::vector<std::string>& arguments, const std::string& libraries = QV_WTS_LIB_DIR)
+    static UtilRun Util(const std::vector<std::string>& arguments, const std::string& libraries = QV_WTS_LIB_DIR)
     {
-        std::vector<std::string> command = {"/usr/bin/env", "QUORVANE_LIB_PATH=" + libraries,
-                                            "QUORVANE_SESSION=" + std::to_string(kSession), QV_QUORVANEUTIL_PATH};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        ChildProcess child(command);
-        EXPECT_TRUE(child.Started());
-        child.CloseInput();
-        TRun run;
-        run.exitCode = child.WaitExit(60);
-        for (char c : child.Output())
-            if (c != '\r')
-                run.output += c;
-        return run;
+        return RunUtil(arguments, UtilRunSetting{.environment = {"QUORVANE_LIB_PATH=" + libraries,
+                                                                 "QUORVANE_SESSION=" + std::to_string(kSession)}});
     }
 
     HostTempDir m_local;
@@ -150,7 +137,7 @@ TEST_F(ClientCommands, PutFileCarriesBytesAndTimesToTheWorkstation)
     WriteHost(local, bytes);
     SetModified(local, 1614834367);
     // The client expands the variable on its side; the utility sends it as typed.
-    const TRun run = Util({"ClientPutFile", "0", WindowsPath(local), "%QUORVANEWORKDIR%\\report.pdf"});
+    const UtilRun run = Util({"ClientPutFile", "0", WindowsPath(local), "%QUORVANEWORKDIR%\\report.pdf"});
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_TRUE(bytes == ReadHost(workstation.File("report.pdf")));
     EXPECT_EQ(1614834367, Modified(workstation.File("report.pdf")));
@@ -169,7 +156,7 @@ TEST_F(ClientCommands, GetFileReceivesBytesAndTimesAndReplacesTheLocalFile)
     SetModified(workstation.File("scan.tif"), 1500000000);
     const std::string local = m_local.File("scan.tif");
     WriteHost(local, "an older copy that is longer than nothing");
-    const TRun run = Util({"ClientGetFile", "2", "%QUORVANEWORKDIR%\\scan.tif", WindowsPath(local), "-v"});
+    const UtilRun run = Util({"ClientGetFile", "2", "%QUORVANEWORKDIR%\\scan.tif", WindowsPath(local), "-v"});
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_TRUE(bytes == ReadHost(local));
     EXPECT_EQ(1500000000, Modified(local));
@@ -182,7 +169,7 @@ TEST_F(ClientCommands, FolderFileAndProgramRequestsReachTheWorkstation)
 {
     Workstation workstation({});
     ASSERT_TRUE(workstation.Ready());
-    TRun run = Util({"ClientMkDir", "0", "%QUORVANEWORKDIR%\\Out"});
+    UtilRun run = Util({"ClientMkDir", "0", "%QUORVANEWORKDIR%\\Out"});
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_OUTPUT_HAS(run, "Directory successfully created.");
     EXPECT_TRUE(fs::is_directory(workstation.File("Out")));
@@ -212,7 +199,7 @@ TEST_F(ClientCommands, VersionAndInformationOfTheClient)
 {
     Workstation workstation({"--version", "5.1.3 build 77"});
     ASSERT_TRUE(workstation.Ready());
-    TRun run = Util({"ClientGetVersion", "0"});
+    UtilRun run = Util({"ClientGetVersion", "0"});
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_OUTPUT_HAS(run, "Quorvane Client version: 5.1.3 build 77\n");
 
@@ -254,7 +241,7 @@ TEST_P(ClientCommandFails, WithTheReasonsText)
         if (argument == "<local>")
             argument = WindowsPath(m_local.File("job.prn"));
     }
-    const TRun run = Util(arguments);
+    const UtilRun run = Util(arguments);
     EXPECT_EQ(1, run.exitCode) << run.output;
     EXPECT_OUTPUT_HAS(run, c.text);
     if (!c.absent.empty()) {
@@ -319,7 +306,7 @@ TEST_P(ClientGetFails, LeavesNoPartialFile)
     const std::string local = m_local.File("big.prn");
     if (c.earlierCopy)
         WriteHost(local, "earlier");
-    const TRun run = Util({"ClientGetFile", "0", "%QUORVANEWORKDIR%\\big.prn", WindowsPath(local)});
+    const UtilRun run = Util({"ClientGetFile", "0", "%QUORVANEWORKDIR%\\big.prn", WindowsPath(local)});
     EXPECT_EQ(1, run.exitCode) << run.output;
     EXPECT_OUTPUT_HAS(run, c.text);
     EXPECT_EQ(c.earlierCopy ? "earlier" : "", ReadHost(local));
@@ -344,7 +331,7 @@ TEST_F(ClientCommands, GetIntoAMissingFolderNamesTheLocalFile)
     ASSERT_TRUE(workstation.Ready());
     WriteHost(workstation.File("a.txt"), "a");
     const std::string local = WindowsPath(m_local.File("no/such/a.txt"));
-    const TRun run = Util({"ClientGetFile", "0", "%QUORVANEWORKDIR%\\a.txt", local});
+    const UtilRun run = Util({"ClientGetFile", "0", "%QUORVANEWORKDIR%\\a.txt", local});
     EXPECT_EQ(1, run.exitCode) << run.output;
     EXPECT_OUTPUT_HAS(run, "Unable to get file from client (Unable to create local file '" + local + "' (");
 }
@@ -353,7 +340,7 @@ TEST_F(ClientCommands, WithoutSessionApiOnlyThatIsReported)
 {
     HostTempDir noLibraries;
     for (const char* command : {"ClientGetInfo", "ClientGetVersion"}) {
-        const TRun run = Util({command, "0"}, noLibraries.Path());
+        const UtilRun run = Util({command, "0"}, noLibraries.Path());
         EXPECT_EQ(1, run.exitCode) << run.output;
         EXPECT_OUTPUT_HAS(run, "Wts/Ctx api not started");
         EXPECT_EQ(std::string::npos, run.output.find("Client protocol used")) << run.output;
@@ -365,7 +352,7 @@ TEST_F(ClientCommands, HelpOrNoArgumentShowsTheDeclaredParameters)
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"ClientMkDir", "-HELP"}, std::vector<std::string>{"ClientMkDir"},
           std::vector<std::string>{"ClientExecCommand", "-?"}}) {
-        const TRun run = Util(arguments);
+        const UtilRun run = Util(arguments);
         EXPECT_EQ(0, run.exitCode) << run.output;
         EXPECT_OUTPUT_HAS(run, "RemoteDirName");
         EXPECT_OUTPUT_HAS(run, "User's session ID (0 for current session)");
@@ -435,7 +422,7 @@ TEST_F(ClientCommands, PrintersOfTheWorkstationAreListedInOrder)
 {
     Workstation workstation({"--printers", PrinterEntry("Laser A", "PCL6", 0) + "*" + PrinterEntry("Inkjet", "Ink", 1)});
     ASSERT_TRUE(workstation.Ready());
-    TRun run = Util({"ClientGetPrinters", "0"});
+    UtilRun run = Util({"ClientGetPrinters", "0"});
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_OUTPUT_HAS(run, "Getting client printers...");
     EXPECT_OUTPUT_HAS(run, " Printer name[01] : Laser A\n");
@@ -454,7 +441,7 @@ TEST_F(ClientCommands, AWorkstationWithoutPrintersListsNone)
 {
     Workstation workstation({"--printers", ""});
     ASSERT_TRUE(workstation.Ready());
-    const TRun run = Util({"ClientGetPrinters", "0"});
+    const UtilRun run = Util({"ClientGetPrinters", "0"});
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_OUTPUT_HAS(run, "0 printers\nCommand successfully executed.");
 }
@@ -494,7 +481,7 @@ TEST_P(ClientPrintJob, ArrivesWholeWithItsFigures)
     std::vector<std::string> arguments = {"ClientPrintFile", "0", WindowsPath(local), "Laser A", "-MaxBandwidth",
                                           "100000"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-    const TRun run = Util(arguments);
+    const UtilRun run = Util(arguments);
     ASSERT_EQ(0, run.exitCode) << run.output;
     ASSERT_TRUE(fs::exists(workstation.File("printer-1.prn"))) << workstation.Journal();
     EXPECT_TRUE(bytes == ReadHost(workstation.File("printer-1.prn")));
@@ -533,7 +520,7 @@ TEST_F(ClientCommands, NetPrintReachesTheNetworkPrinterUncompressed)
     const std::string bytes = Pattern(7000);
     WriteHost(local, bytes);
     const std::string target = "127.0.0.1:" + port[1];
-    const TRun run = Util({"ClientNetPrintFile", "0", WindowsPath(local), target, "-MaxBandwidth", "50000"});
+    const UtilRun run = Util({"ClientNetPrintFile", "0", WindowsPath(local), target, "-MaxBandwidth", "50000"});
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::vector<std::string> job = printer.WaitFor(R"(job 1 (\d+) (\S+))");
     ASSERT_EQ(3u, job.size()) << printer.Output();
@@ -583,7 +570,7 @@ TEST_P(ClientPrintBandwidth, ComesFromTheTableEntryThatMatchesFirst)
     WriteHost(local, Compressible(3000));
     std::vector<std::string> arguments = {"ClientPrintFile", "0", WindowsPath(local), "P1"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-    const TRun run = Util(arguments);
+    const UtilRun run = Util(arguments);
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_OUTPUT_HAS(run, "Checking if client IP address '192.168.10.77' matches with Ports bandwidth table...");
     EXPECT_OUTPUT_HAS(run, "SpeedLimit:" + c.limit + " Kb/s)...");
@@ -606,15 +593,14 @@ INSTANTIATE_TEST_SUITE_P(Tables, ClientPrintBandwidth, ::testing::Values(
 
 TEST_F(ClientCommands, OutsideASessionTheTableIsAskedForNoAddress)
 {
-    ChildProcess child({"/usr/bin/env", "-u", "QUORVANE_SESSION", std::string("QUORVANE_LIB_PATH=") + QV_WTS_LIB_DIR,
-                        QV_QUORVANEUTIL_PATH, "ClientNetPrintFile", "5", "Z:\\none.prn", "printer01"});
-    ASSERT_TRUE(child.Started());
-    child.CloseInput();
-    EXPECT_EQ(1, child.WaitExit(60));
+    const UtilRun run = RunUtil(
+        {"ClientNetPrintFile", "5", "Z:\\none.prn", "printer01"},
+        UtilRunSetting{.environment = {"-u", "QUORVANE_SESSION", std::string("QUORVANE_LIB_PATH=") + QV_WTS_LIB_DIR}});
+    EXPECT_EQ(1, run.exitCode);
     EXPECT_NE(std::string::npos,
-              child.Output().find("Checking if client IP address '0.0.0.0' matches with Ports bandwidth table..."))
-        << child.Output();
-    EXPECT_NE(std::string::npos, child.Output().find("'client://printer01:9100'")) << child.Output();
+              run.output.find("Checking if client IP address '0.0.0.0' matches with Ports bandwidth table..."))
+        << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("'client://printer01:9100'")) << run.output;
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "UtilRun.h"
 #include "foundation/SystemInfo.h"
 #include "platform/service/WinSvc.h"
 #include "platform/win32/Machine.h"
@@ -27,11 +28,6 @@ using ::testing::MatchesRegex;
 using ::testing::Not;
 
 namespace {
-
-struct TConfigRun {
-    int exitCode = -1;
-    std::string output;
-};
 
 bool Exists(const std::string& path)
 {
@@ -100,16 +96,9 @@ protected:
             CloseServiceHandle(manager);
     }
 
-    static TConfigRun Run(std::vector<std::string> arguments)
+    static UtilRun Run(const std::vector<std::string>& arguments)
     {
-        arguments.insert(arguments.begin(), QV_QUORVANEUTIL_PATH);
-        ChildProcess utility(arguments);
-        utility.CloseInput();
-        TConfigRun run;
-        run.exitCode = utility.WaitExit(90);
-        run.output = utility.Output();
-        run.output.erase(std::remove(run.output.begin(), run.output.end(), '\r'), run.output.end());
-        return run;
+        return RunUtil(arguments, UtilRunSetting{.seconds = 90});
     }
 
     // The print service stand-in with the options; its port.
@@ -196,7 +185,7 @@ TEST_F(ConfigCommands, ExportWritesTheHeaderAndTheServersConfigurationPrivately)
     WriteHost(HostFile("export.json"), "old");
     ::chmod(HostFile("export.json").c_str(), 0644);
 
-    const TConfigRun run = Run({"ExportConfigServer", WindowsFile("export.json"), "-Host", "127.0.0.1:" + port});
+    const UtilRun run = Run({"ExportConfigServer", WindowsFile("export.json"), "-Host", "127.0.0.1:" + port});
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_THAT(run.output,
                 HasSubstr("Server's configuration successfully exported to '" + WindowsFile("export.json") + "'."));
@@ -241,7 +230,7 @@ TEST_P(ExportPrintersCount, ReachesTheRequest)
     std::vector<std::string> arguments = {"ExportConfigServer", WindowsFile("export.json"), "-h",
                                           "127.0.0.1:" + port};
     arguments.insert(arguments.end(), c.option.begin(), c.option.end());
-    const TConfigRun run = Run(arguments);
+    const UtilRun run = Run(arguments);
     EXPECT_EQ(c.exitCode, run.exitCode) << run.output;
     if (c.printersCount.empty()) {
         EXPECT_THAT(run.output, HasSubstr("Error: PrintersCount '" + c.option[1] + "' is negative"));
@@ -277,7 +266,7 @@ TEST_P(ExportComponents, DecideThePortsAndPrinters)
     std::vector<std::string> arguments = {"ExportConfigServer", WindowsFile("export.json"), "-h",
                                           "127.0.0.1:" + port};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-    const TConfigRun run = Run(arguments);
+    const UtilRun run = Run(arguments);
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(c.withPortsPrinters ? "true" : "false",
               Jq(".serverConfig | has(\"portsPrinters\")", HostFile("export.json")));
@@ -306,7 +295,7 @@ TEST_P(ExportUnread, WritesNothing)
     const TUnreadCase& c = GetParam();
     const std::string port = StartTestbed(c.serviceOptions);
     WriteHost(HostFile("export.json"), "previous export");
-    const TConfigRun run = Run({"ExportConfigServer", WindowsFile("export.json"), "-h", "127.0.0.1:" + port});
+    const UtilRun run = Run({"ExportConfigServer", WindowsFile("export.json"), "-h", "127.0.0.1:" + port});
     EXPECT_EQ(1, run.exitCode) << run.output;
     EXPECT_THAT(run.output, HasSubstr("Unable to export server's configuration to '" + WindowsFile("export.json")
                                       + "' (" + c.says));
@@ -322,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ConfigCommands, ExportToAFolderThatIsNotThereFails)
 {
     const std::string port = StartTestbed();
-    const TConfigRun run =
+    const UtilRun run =
         Run({"ExportConfigServer", WindowsFile("missing") + "\\export.json", "-h", "127.0.0.1:" + port});
     EXPECT_EQ(1, run.exitCode) << run.output;
     EXPECT_THAT(run.output, HasSubstr("Unable to export server's configuration to '"));
@@ -344,7 +333,7 @@ TEST_P(ImportHeader, IsRefusedBeforeConnecting)
 {
     const THeaderCase& c = GetParam();
     const std::string file = WriteImportFile(c.content);
-    const TConfigRun run = Run({"ImportConfigServer", file, "-h", "127.0.0.1:1"});
+    const UtilRun run = Run({"ImportConfigServer", file, "-h", "127.0.0.1:1"});
     EXPECT_EQ(1, run.exitCode) << run.output;
     EXPECT_THAT(run.output, HasSubstr("Bad file format for '" + file + "' " + c.says));
     EXPECT_THAT(run.output, Not(HasSubstr("Trying to connect")));
@@ -367,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConfigCommands, ImportOfAMissingFileSaysSo)
 {
-    const TConfigRun run = Run({"ImportConfigServer", WindowsFile("absent.json"), "-h", "127.0.0.1:1"});
+    const UtilRun run = Run({"ImportConfigServer", WindowsFile("absent.json"), "-h", "127.0.0.1:1"});
     EXPECT_EQ(1, run.exitCode) << run.output;
     EXPECT_THAT(run.output, HasSubstr("Unable to parse import file '" + WindowsFile("absent.json") + "' ("));
 }
@@ -376,7 +365,7 @@ TEST_F(ConfigCommands, ImportWithoutServerConfigSendsTheCommandAlone)
 {
     const std::string port = StartTestbed();
     const std::string file = WriteImportFile(R"(  {"exportVersion":2,"exportFrom":"A","exportDate":"D"})");
-    const TConfigRun run = Run({"ImportConfigServer", file, "-h", "127.0.0.1:" + port});
+    const UtilRun run = Run({"ImportConfigServer", file, "-h", "127.0.0.1:" + port});
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_THAT(run.output, HasSubstr("File exported at D from A[[Not available]] (format:2)"));
     EXPECT_THAT(run.output, HasSubstr("0 printer(s) to be imported..."));
@@ -394,7 +383,7 @@ TEST_F(ConfigCommands, ImportRecreatesPortsAndPrinters)
     const std::string serverConfig =
         std::string(R"({"serverVersion":{"version":"4.7.1"},"Custom":[1,2],"portsPrinters":)") + kPortsPrinters + "}";
     const std::string file = WriteImportFile(ImportFile(serverConfig));
-    const TConfigRun run = Run({"ImportConfigServer", file, "-h", "127.0.0.1:" + port});
+    const UtilRun run = Run({"ImportConfigServer", file, "-h", "127.0.0.1:" + port});
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_THAT(run.output, HasSubstr("File exported at 2024/03/01 08:30:00 from QVSRC[4.7.1] (format:1)"));
     EXPECT_THAT(run.output, HasSubstr("2 printer(s) to be imported..."));
@@ -432,7 +421,7 @@ TEST_F(ConfigCommands, ImportWithNoPrintersSetsTheConfigurationOnly)
     const std::string port = StartTestbed();
     const std::string file =
         WriteImportFile(ImportFile(std::string(R"({"portsPrinters":)") + kPortsPrinters + "}"));
-    const TConfigRun run = Run({"ImportConfigServer", file, "-np", "-h", "127.0.0.1:" + port});
+    const UtilRun run = Run({"ImportConfigServer", file, "-np", "-h", "127.0.0.1:" + port});
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(1, JsonRequestCount());
     EXPECT_EQ("\"setServerConfig\"", Jq(".command", JsonRequest(1)));
@@ -448,7 +437,7 @@ TEST_F(ConfigCommands, ImportStopsAtAPrinterWithoutItsPort)
         "printers": [{"name": "Kept", "portName": "P1", "DriverName": "Generic / Text Only"},
                      {"name": "Lost", "portName": "p1"},
                      {"name": "Never", "portName": "P1"}]}})"));
-    const TConfigRun run = Run({"ImportConfigServer", file, "-h", "127.0.0.1:" + port});
+    const UtilRun run = Run({"ImportConfigServer", file, "-h", "127.0.0.1:" + port});
     EXPECT_EQ(1, run.exitCode) << run.output;
     EXPECT_THAT(run.output, HasSubstr("Unable to retrieve associated port 'p1' for printer 'Lost'"));
     EXPECT_THAT(run.output, Not(HasSubstr("Errors while importing configuration")));
@@ -470,7 +459,7 @@ TEST_P(ImportRefusal, LeavesNoPortWithoutItsPrinter)
     const TRefusalCase& c = GetParam();
     const std::string port = StartTestbed({"--refuse-json", c.command + "=refused by test"});
     const std::string file = WriteImportFile(ImportFile(std::string(R"({"portsPrinters":)") + kPortsPrinters + "}"));
-    const TConfigRun run = Run({"ImportConfigServer", file, "-h", "127.0.0.1:" + port});
+    const UtilRun run = Run({"ImportConfigServer", file, "-h", "127.0.0.1:" + port});
     EXPECT_EQ(1, run.exitCode) << run.output;
     EXPECT_THAT(run.output, HasSubstr(c.says + " (refused by test)"));
     EXPECT_THAT(run.output, HasSubstr("Errors while importing configuration (refused by test)"));
@@ -493,7 +482,7 @@ TEST_F(ConfigCommands, ImportOfAConfigurationLargerThanAFrameFails)
     for (const std::vector<std::string>& options : {std::vector<std::string>{}, std::vector<std::string>{"-np"}}) {
         std::vector<std::string> arguments = {"ImportConfigServer", file, "-h", "127.0.0.1:" + port};
         arguments.insert(arguments.end(), options.begin(), options.end());
-        const TConfigRun run = Run(arguments);
+        const UtilRun run = Run(arguments);
         EXPECT_EQ(1, run.exitCode) << run.output;
         EXPECT_THAT(run.output,
                     HasSubstr("Unable to set server's configuration to '127.0.0.1:" + port + "' (Frame size too long)"));
@@ -523,7 +512,7 @@ TEST_P(ImportRestart, RestartsThisComputersService)
         InstallPrintService(c.running);
     std::string host = c.host;
     host.replace(host.find("{port}"), 6, port);
-    const TConfigRun run = Run({"ImportConfigServer", WriteImportFile(ImportFile("")), "-h", host});
+    const UtilRun run = Run({"ImportConfigServer", WriteImportFile(ImportFile("")), "-h", host});
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string machineName =
         c.machineName == "{computer}" ? std::string(GetComputerNameString()) : c.machineName;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "UtilRun.h"
 #include "foundation/SystemInfo.h"
 #include "platform/win32/Machine.h"
 #include "printconfig/QuorvaneCommonNetwork.h"
@@ -23,24 +24,12 @@ using ::testing::Not;
 
 namespace {
 
-struct TArchiveRun {
-    int exitCode = -1;
-    std::string output;
-};
-
 class ArchiveCommands : public ::testing::Test
 {
 protected:
-    static TArchiveRun Run(std::vector<std::string> arguments)
+    static UtilRun Run(const std::vector<std::string>& arguments)
     {
-        arguments.insert(arguments.begin(), QV_QUORVANEUTIL_PATH);
-        ChildProcess utility(arguments);
-        utility.CloseInput();
-        TArchiveRun run;
-        run.exitCode = utility.WaitExit(90);
-        run.output = utility.Output();
-        run.output.erase(std::remove(run.output.begin(), run.output.end(), '\r'), run.output.end());
-        return run;
+        return RunUtil(arguments, UtilRunSetting{.seconds = 90});
     }
 
     // The print service stand-in with the options; its address.
@@ -103,7 +92,7 @@ TEST_P(ArchivePut, SendsTheDocumentsRecord)
         std::replace(local.begin(), local.end(), '\\', '/');
     std::vector<std::string> arguments = {"SvcPutUserArchivedFile", address, local};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-    const TArchiveRun run = Run(arguments);
+    const UtilRun run = Run(arguments);
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_THAT(run.output, HasSubstr("Archiving file '" + local + "' on '" + address + "' (notifyUser:"
                                       + (c.notifyUser == "1" ? "Yes" : "No") + ")..."));
@@ -134,7 +123,7 @@ TEST_F(ArchiveCommands, ListShowsEachRecordInOrder)
     ASSERT_EQ(0, Run({"SvcPutUserArchivedFile", address, LocalFile("first.doc.pdf", "12345")}).exitCode);
     ASSERT_EQ(0, Run({"SvcPutUserArchivedFile", address, LocalFile("second.ps", "1234567"), "-notify"}).exitCode);
 
-    const TArchiveRun run = Run({"SvcGetUserArchivedFiles", address});
+    const UtilRun run = Run({"SvcGetUserArchivedFiles", address});
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string sid = Sid();
     const std::vector<std::string> lines = {
@@ -155,7 +144,7 @@ TEST_F(ArchiveCommands, ListShowsEachRecordInOrder)
 TEST_F(ArchiveCommands, EmptyListShowsOnlyTheCount)
 {
     const std::string address = StartService();
-    const TArchiveRun run = Run({"SvcGetUserArchivedFiles", address});
+    const UtilRun run = Run({"SvcGetUserArchivedFiles", address});
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_THAT(run.output, HasSubstr("0 files\n"));
     EXPECT_THAT(run.output, Not(HasSubstr("Document name")));
@@ -187,7 +176,7 @@ TEST_P(ArchiveFailures, AreReportedWithExitCodeOne)
     for (const auto& [from, to] : {std::pair<std::string, std::string>{"{service}", address}, {"{file}", file}})
         if (size_t at = says.find(from); at != std::string::npos)
             says.replace(at, from.size(), to);
-    const TArchiveRun run = Run(arguments);
+    const UtilRun run = Run(arguments);
     EXPECT_EQ(1, run.exitCode) << run.output;
     EXPECT_THAT(run.output, HasSubstr(says));
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "UtilRun.h"
 #include "util/PrinterInfos.h"
 #include "util/SvcConnection.h"
 #include "util/UtilCommon.h"
@@ -52,25 +53,14 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-struct TUtilRun {
-    int exitCode = -1;
-    std::string output;
-};
-
 // Each test has a machine folder of its own, shared by the programs it
 // starts; the peers end with the test.
 class SvcCommands : public ::testing::Test
 {
 protected:
-    static TUtilRun Run(std::vector<std::string> arguments)
+    static UtilRun Run(const std::vector<std::string>& arguments)
     {
-        arguments.insert(arguments.begin(), QV_QUORVANEUTIL_PATH);
-        ChildProcess utility(arguments);
-        utility.CloseInput();
-        TUtilRun run;
-        run.exitCode = utility.WaitExit(90);
-        run.output = utility.Output();
-        return run;
+        return RunUtil(arguments, UtilRunSetting{.seconds = 90});
     }
 
     static std::string PeerPort(ChildProcess& peer, const std::string& pattern = R"(port (\d+))")
@@ -133,7 +123,7 @@ class SvcCommandUsage : public SvcCommands, public ::testing::WithParamInterface
 TEST_P(SvcCommandUsage, ShowsUsageOrRefusesTheArguments)
 {
     const TUsageCase& c = GetParam();
-    const TUtilRun run = Run(c.arguments);
+    const UtilRun run = Run(c.arguments);
     EXPECT_EQ(c.exitCode, run.exitCode) << run.output;
     EXPECT_THAT(run.output, HasSubstr(c.says));
     EXPECT_THAT(run.output, Not(HasSubstr("error while connecting")));
@@ -162,7 +152,7 @@ class SvcCommandUnreachable : public SvcCommands, public ::testing::WithParamInt
 
 TEST_P(SvcCommandUnreachable, FailsNamingHostAndPort)
 {
-    const TUtilRun run = Run(GetParam().arguments);
+    const UtilRun run = Run(GetParam().arguments);
     EXPECT_EQ(1, run.exitCode) << run.output;
     EXPECT_THAT(run.output, HasSubstr(GetParam().says));
 }
@@ -205,7 +195,7 @@ TEST_P(SvcCommandRefused, FailsWithTheReason)
     std::vector<std::string> arguments;
     for (const std::string& argument : c.arguments)
         arguments.push_back(filled(argument));
-    const TUtilRun run = Run(arguments);
+    const UtilRun run = Run(arguments);
     EXPECT_EQ(1, run.exitCode) << run.output;
     EXPECT_THAT(run.output, HasSubstr(filled(c.says)));
     EXPECT_THAT(run.output, Not(HasSubstr("Command successfully executed.")));
@@ -266,7 +256,7 @@ class SvcGetVersionReport : public SvcCommands, public ::testing::WithParamInter
 TEST_P(SvcGetVersionReport, ShowsTheReplyFields)
 {
     const std::string address = StartService(GetParam().serviceOptions);
-    const TUtilRun run = Run({"SvcGetVersion", address});
+    const UtilRun run = Run({"SvcGetVersion", address});
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_THAT(run.output, HasSubstr(GetParam().line));
 }
@@ -286,7 +276,7 @@ TEST_F(SvcCommands, GetVersionOfAPrintDaemonShowsItsUpTime)
     auto daemon = std::make_unique<ChildProcess>(std::vector<std::string>{QV_QUORVANED_PATH, "-port", "0"});
     const std::string port = PeerPort(*daemon, R"(Now listening on '[^']*:(\d+)')");
     ASSERT_FALSE(port.empty()) << daemon->Output();
-    const TUtilRun run = Run({"SvcGetVersion", "127.0.0.1:" + port});
+    const UtilRun run = Run({"SvcGetVersion", "127.0.0.1:" + port});
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_THAT(run.output, ::testing::ContainsRegex("Version: [^,]+, FileDate: [^,[]+, RemoteComputerName: "
                                                      "[^,[]+, UpTime:[0-9]+ sec\\."));
@@ -307,7 +297,7 @@ TEST_P(SvcUserName, AsksTheServiceAndReports)
     const TUserNameCase& c = GetParam();
     std::vector<std::string> arguments = c.arguments;
     arguments.insert(arguments.begin() + 1, StartService(c.serviceOptions));
-    const TUtilRun run = Run(arguments);
+    const UtilRun run = Run(arguments);
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_THAT(run.output, HasSubstr(c.line));
     EXPECT_THAT(run.output, HasSubstr("Command successfully executed."));
@@ -344,7 +334,7 @@ TEST_F(SvcCommands, ZOdozeVIdentAnnouncesThisComputerOnThePrintPort)
         freeaddrinfo(found);
     }
 
-    const TUtilRun run = Run({"SvcZOdozeVIdent", "127.0.0.1:" + port, "site-12"});
+    const UtilRun run = Run({"SvcZOdozeVIdent", "127.0.0.1:" + port, "site-12"});
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_THAT(run.output,
                 HasSubstr("ZOdozeV identifier 'site-12' successfully registered. Attached ports:9101;9102"));
@@ -368,7 +358,7 @@ TEST_P(SvcRemoteExitRequest, SendsTheCodeAndTheHiddenFlag)
 {
     std::vector<std::string> arguments = GetParam().arguments;
     arguments.insert(arguments.begin() + 1, StartService({"--reply", "8="}));
-    const TUtilRun run = Run(arguments);
+    const UtilRun run = Run(arguments);
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_THAT(run.output, HasSubstr(GetParam().line));
     EXPECT_THAT(run.output, HasSubstr("Remote exit OK!"));
@@ -406,7 +396,7 @@ TEST_P(SvcPutFileTransfer, ArrivesWholeWithItsReport)
     const std::string content = MixedBytes(c.size);
     const std::string local = LocalFile("put.bin", content);
     const std::string address = StartService();
-    const TUtilRun run = Run({"SvcPutFile", address, local, "%QUORVANESVCWORKDIR%\\in.bin"});
+    const UtilRun run = Run({"SvcPutFile", address, local, "%QUORVANESVCWORKDIR%\\in.bin"});
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ("%QUORVANESVCWORKDIR%\\in.bin", RequestText(10));
     EXPECT_TRUE(content == ReadHost(WorkFile("in.bin"))) << "the service got another file";
@@ -456,7 +446,7 @@ TEST_P(SvcNetPrintThroughDaemon, ReachesThePrinterByteExact)
     const std::string content = MixedBytes(GetParam().size);
     const std::string local = LocalFile("job.prn", content);
     const std::string target = "127.0.0.1:" + printerPort;
-    const TUtilRun run = Run({"SvcNetPrintFile", "127.0.0.1:" + daemonPort, local, target});
+    const UtilRun run = Run({"SvcNetPrintFile", "127.0.0.1:" + daemonPort, local, target});
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_THAT(run.output, HasSubstr("File '" + local + "' net printed to '" + target + "' successfully. " +
                                       std::to_string(content.size()) + " bytes"));
@@ -481,7 +471,7 @@ TEST_P(SvcNetPrintTarget, AsksForTheHostAndPortOrTheDevice)
 {
     const std::string address = StartService({"--refuse", "40=offline"});
     const std::string local = LocalFile("job.prn", "%!PS\n");
-    const TUtilRun run = Run({"SvcNetPrintFile", address, local, GetParam().printer});
+    const UtilRun run = Run({"SvcNetPrintFile", address, local, GetParam().printer});
     EXPECT_EQ(1, run.exitCode) << run.output;
     EXPECT_THAT(run.output, HasSubstr("error while net printing '" + local + "' (Ack KO (offline))"));
     EXPECT_EQ(GetParam().request, RequestText(40));
@@ -498,7 +488,7 @@ TEST_F(SvcCommands, NetPrintOfAnEmptyFileReportsNoCompression)
 {
     const std::string address = StartService({"--reply", "40=", "--reply", "41="});
     const std::string local = LocalFile("empty.prn", "");
-    const TUtilRun run = Run({"SvcNetPrintFile", address, local, "\\/dev/usb/lp0"});
+    const UtilRun run = Run({"SvcNetPrintFile", address, local, "\\/dev/usb/lp0"});
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_THAT(run.output, HasSubstr("File '" + local + "' net printed to '/dev/usb/lp0' successfully. 0 bytes "
                                       "(compressed:0 bytes) in "));
@@ -516,7 +506,7 @@ TEST_F(SvcCommands, PrintPDFFilePutsItUnderTheUserAndPrintsIt)
     const std::string content = "%PDF-1.4\n" + MixedBytes(300000);
     const std::string local = LocalFile("report.pdf", content);
     const std::string address = StartService();
-    const TUtilRun run = Run({"SvcPrintPDFFile", address, local, "HP LaserJet 4"});
+    const UtilRun run = Run({"SvcPrintPDFFile", address, local, "HP LaserJet 4"});
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_THAT(run.output, HasSubstr("File '" + local + "' printed to 'HP LaserJet 4' successfully. " +
                                       std::to_string(content.size()) + " bytes in "));

@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "UtilRun.h"
 #include "platform/winsock/WinSock.h"
 #include "testing/ChildProcess.h"
 #include "testing/LoopbackSockets.h"
@@ -21,18 +23,23 @@ namespace fs = std::filesystem;
 const char kUserPrinters[] = "Sales!first floor!hall!PS Driver!1!SalesShare!1!0!2!QVS1_1!0!*"
                              "Lab!!!PCL Driver!1!!0!0!0!QVS1_2!0!";
 
-// The utility as the user "operator" of domain CORP on workstation WS1.
-std::vector<std::string> Command(const std::vector<std::string>& arguments)
+// The command as the user "operator" of domain CORP on workstation WS1 runs it.
+UtilRun RunSvcTest(const std::vector<std::string>& arguments, int seconds = 60)
 {
-    std::vector<std::string> command = {"/usr/bin/env", "USERNAME=operator", "USERDOMAIN=CORP", "COMPUTERNAME=WS1",
-                                        QV_QUORVANEUTIL_PATH, "SvcTest"};
+    std::vector<std::string> command = {"SvcTest"};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return command;
+    return RunUtil(command, UtilRunSetting{.environment = {"USERNAME=operator", "USERDOMAIN=CORP", "COMPUTERNAME=WS1"},
+                                           .seconds = seconds});
 }
 
 bool Contains(const std::string& output, const std::string& text)
 {
     return output.find(text) != std::string::npos;
+}
+
+bool Matches(const std::string& output, const std::string& pattern)
+{
+    return std::regex_search(output, std::regex(pattern));
 }
 
 class SvcTestCommand : public ::testing::Test
@@ -71,9 +78,9 @@ TEST_F(SvcTestCommand, StopsAtThePrintersListOfThePrintDaemon)
     auto listening = daemon.WaitFor(R"(Now listening on '[^']*:(\d+)')");
     ASSERT_EQ(2u, listening.size()) << daemon.Output();
     const std::string host = "127.0.0.1:" + listening[1];
-    ChildProcess util(Command({host}));
-    EXPECT_EQ(1, util.WaitExit(60)) << util.Output();
-    const std::string output = util.Output();
+    const UtilRun run = RunSvcTest({host});
+    EXPECT_EQ(1, run.exitCode) << run.output;
+    const std::string& output = run.output;
     EXPECT_TRUE(Contains(output, "Testing all QuorvaneD services on '" + host + "'...")) << output;
     EXPECT_TRUE(Contains(output, "Remote Service - Version: ")) << output;
     EXPECT_TRUE(Contains(output, "Getting printers (QuorvaneS only) on '" + host + "' for 'CORP\\operator'..."))
@@ -104,9 +111,9 @@ TEST_P(SvcTestAgainstService, RunsTheWholeSequence)
     const std::string host = "127.0.0.1:" + port;
     std::vector<std::string> arguments = {host};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-    ChildProcess util(Command(arguments));
-    EXPECT_EQ(0, util.WaitExit(120)) << util.Output();
-    const std::string output = util.Output();
+    const UtilRun run = RunSvcTest(arguments, 120);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    const std::string& output = run.output;
 
     EXPECT_TRUE(m_service->WaitForCount(c.request, 1)) << m_service->Output();
     EXPECT_TRUE(Contains(output, "Remote Service - Version: 7.1, FileDate: [Unknown], RemoteComputerName: "
@@ -118,18 +125,17 @@ TEST_P(SvcTestAgainstService, RunsTheWholeSequence)
     EXPECT_FALSE(Contains(output, "Lab (*)")) << output;
     EXPECT_TRUE(Contains(output, "2 printers")) << output;
     // The test file is the run's own, in its private work directory.
-    EXPECT_EQ(1u, util.WaitFor(R"(Generating test file '[^']*\\QuorvaneUtilWorkDir\\[^']+\\QuorvaneUtil-test1\.local')",
-                               0).size())
+    EXPECT_TRUE(
+        Matches(output, R"(Generating test file '[^']*\\QuorvaneUtilWorkDir\\[^']+\\QuorvaneUtil-test1\.local')"))
         << output;
     EXPECT_TRUE(Contains(output, c.generated)) << output;
     const std::string remote1 = "%TEMP%\\QuorvaneUtil-test1.remote";
     const std::string remote2 = "%TEMP%\\QuorvaneUtil-test2.remote";
     EXPECT_TRUE(Contains(output, "' to '" + host + ":" + remote1 + "'...")) << output;
-    EXPECT_EQ(1u, util.WaitFor("File '[^']+' put to '" + std::string(R"(%TEMP%\\QuorvaneUtil-test1\.remote)") +
-                               "' successfully", 0).size())
+    EXPECT_TRUE(Matches(output, "File '[^']+' put to '" + std::string(R"(%TEMP%\\QuorvaneUtil-test1\.remote)") +
+                                    "' successfully"))
         << output;
-    EXPECT_EQ(1u, util.WaitFor(R"(File '[^']+QuorvaneUtil-test2\.local' got from '[^']+' successfully)", 0).size())
-        << output;
+    EXPECT_TRUE(Matches(output, R"(File '[^']+QuorvaneUtil-test2\.local' got from '[^']+' successfully)")) << output;
     EXPECT_TRUE(Contains(output, "Copying remote file '" + remote1 + "' to '" + remote2 + "'...")) << output;
     EXPECT_TRUE(Contains(output, "Moving remote file '" + remote2 + "' to '" + remote1 + "'...")) << output;
     EXPECT_FALSE(Contains(output, "error while")) << output;
@@ -177,14 +183,14 @@ TEST_P(SvcTestStops, FailsBeforeTheTestFile)
     }
     std::vector<std::string> arguments = {host};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-    ChildProcess util(Command(arguments));
-    EXPECT_EQ(1, util.WaitExit(60)) << util.Output();
+    const UtilRun run = RunSvcTest(arguments);
+    EXPECT_EQ(1, run.exitCode) << run.output;
     std::string expected = c.output;
     const size_t at = expected.find("HOST");
     if (at != std::string::npos)
         expected.replace(at, 4, host);
-    EXPECT_TRUE(Contains(util.Output(), expected)) << util.Output();
-    EXPECT_FALSE(Contains(util.Output(), "Generating test file")) << util.Output();
+    EXPECT_TRUE(Contains(run.output, expected)) << run.output;
+    EXPECT_FALSE(Contains(run.output, "Generating test file")) << run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SvcTestStops, ::testing::Values(

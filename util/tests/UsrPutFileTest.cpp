@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "UtilRun.h"
 #include "platform/win32/Machine.h"
 #include "platform/winsock/WinSock.h"
 #include "platform/wts/Session.h"
@@ -94,12 +95,12 @@ protected:
     // The agent port of the session becomes this test's listener.
     void SetBaseFor(DWORD session) { ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvanePortMonUsrBase(m_port - session)); }
 
-    static std::vector<std::string> Command(const std::vector<std::string>& arguments)
+    static UtilRun PutFile(const std::vector<std::string>& arguments)
     {
-        std::vector<std::string> command = {"/usr/bin/env", "USERNAME=" + std::string(kUser),
-                                            "QUORVANE_LIB_PATH=" + kLibraryDir, QV_QUORVANEUTIL_PATH, "USRPutFile"};
+        std::vector<std::string> command = {"USRPutFile"};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        return command;
+        return RunUtil(command, UtilRunSetting{.environment = {"USERNAME=" + std::string(kUser),
+                                                               "QUORVANE_LIB_PATH=" + kLibraryDir}});
     }
 
     // Everything one connection to the listener carries until the sender
@@ -141,13 +142,13 @@ TEST_F(UsrPutFile, SendsTheFixtureHeaderThenTheFileToTheSessionsListener)
 {
     WriteWindowsFile("C:\\Spool\\job.report.prn", "%!PS\nshowpage\n");
     std::future<std::string> received = Receive();
-    ChildProcess util(Command({"1", "C:\\Spool\\job.report.prn"}));
-    ASSERT_EQ(0, util.WaitExit(60)) << util.Output();
+    const UtilRun run = PutFile({"1", "C:\\Spool\\job.report.prn"});
+    ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string bytes = received.get();
-    ASSERT_EQ(USR_HEADER_SIZE + 14, bytes.size()) << util.Output();
+    ASSERT_EQ(USR_HEADER_SIZE + 14, bytes.size()) << run.output;
     EXPECT_TRUE(FixtureHeader() == bytes.substr(0, USR_HEADER_SIZE)) << "the header, byte for byte";
     EXPECT_EQ("%!PS\nshowpage\n", bytes.substr(USR_HEADER_SIZE));
-    EXPECT_NE(std::string::npos, util.Output().find("14 total bytes written.")) << util.Output();
+    EXPECT_NE(std::string::npos, run.output.find("14 total bytes written.")) << run.output;
 }
 
 // The document name, the port type and the bytes of each kind of file; the
@@ -170,14 +171,14 @@ TEST_P(UsrPutFileSends, HeaderAndBytes)
     const SentCase& c = GetParam();
     WriteWindowsFile(c.path, c.content);
     std::future<std::string> received = Receive();
-    ChildProcess util(Command(c.arguments));
-    ASSERT_EQ(0, util.WaitExit(60)) << util.Output();
+    const UtilRun run = PutFile(c.arguments);
+    ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string bytes = received.get();
-    ASSERT_GE(bytes.size(), USR_HEADER_SIZE) << util.Output();
+    ASSERT_GE(bytes.size(), USR_HEADER_SIZE) << run.output;
     EXPECT_TRUE(ExpectedHeader(c.docName, c.portType) == bytes.substr(0, USR_HEADER_SIZE));
     EXPECT_TRUE(c.content == bytes.substr(USR_HEADER_SIZE)) << bytes.size() - USR_HEADER_SIZE << " bytes";
-    EXPECT_NE(std::string::npos, util.Output().find(std::to_string(c.content.size()) + " total bytes written."))
-        << util.Output();
+    EXPECT_NE(std::string::npos, run.output.find(std::to_string(c.content.size()) + " total bytes written."))
+        << run.output;
 }
 
 std::string Pattern(size_t size)
@@ -214,9 +215,9 @@ TEST_P(UsrPutFileRefuses, FailsAndSendsNothing)
     const RefusedCase& c = GetParam();
     WriteWindowsFile("C:\\Spool\\job.prn", "secret data");
     SetBaseFor(c.listenerSession);
-    ChildProcess util(Command(c.arguments));
-    EXPECT_EQ(1, util.WaitExit(60)) << util.Output();
-    EXPECT_NE(std::string::npos, util.Output().find(c.output)) << util.Output();
+    const UtilRun run = PutFile(c.arguments);
+    EXPECT_EQ(1, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find(c.output)) << run.output;
     EXPECT_FALSE(ConnectionWaits());
 }
 
@@ -261,8 +262,8 @@ TEST_F(UsrPutFile, TheSessionsAgentTakesTheJob)
     ASSERT_TRUE(AgentLogged("Now listening on '127.0.0.1:" + std::to_string(m_port) + "'")) << AgentLogs();
 
     WriteWindowsFile("C:\\Spool\\invoice.prn", "invoice data");
-    ChildProcess util(Command({"2", "C:\\Spool\\invoice.prn"}));
-    EXPECT_EQ(0, util.WaitExit(60)) << util.Output();
+    const UtilRun run = PutFile({"2", "C:\\Spool\\invoice.prn"});
+    EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_TRUE(AgentLogged("(DocName:invoice): 12. Now ready for printing.")) << AgentLogs();
 }
 
