@@ -5,6 +5,7 @@
 #include "foundation/ErrorText.h"
 #include "logging/LogFactory.h"
 #include "platform/win32/Module.h"
+#include "platform/win32/SystemVersion.h"
 
 CLogger& TSessionLibrary::Log() const
 {
