@@ -14,6 +14,7 @@
 #include "logging/LogIf.h"
 #include "messages/MessageText.h"
 #include "platform/mfc/WinApp.h"
+#include "platform/win32/Process.h"
 #include "platform/win32/SystemVersion.h"
 #include "printconfig/ArchiveFileInfos.h"
 #include "printconfig/QuorvaneCommonFiles.h"

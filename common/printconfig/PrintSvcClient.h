@@ -13,12 +13,6 @@
 #include "platform/mfc/Array.h"
 #include "platform/mfc/String.h"
 #include "platform/win32/Types.h"
-// Maps MoveFile, CopyFile, DeleteFile and GetUserName to their A forms for
-// every includer alike, as the members below are named after them.
-#include "platform/win32/Windows.h"
-// Maps AddPort, DeletePort, EnumPorts, AddPrinter and EnumPrinterDrivers to
-// their A forms for every includer alike, for the same reason.
-#include "platform/spooler/WinSpool.h"
 #include "printconfig/ArchiveFileInfos.h"
 #include "printconfig/PortConfig.h"
 #include "printconfig/PrintFrame.h"

@@ -3,7 +3,7 @@
 #include "platform/mfc/Array.h"
 #include "platform/mfc/String.h"
 #include "platform/spooler/WinSpool.h"
-#include "platform/win32/Windows.h"
+#include "platform/win32/Security.h"
 
 // Receives one progress or error text of EnumPrintersForAccount.
 typedef void (*PRINTER_MESSAGE_CALLBACK)(LPCTSTR message, LPVOID data);

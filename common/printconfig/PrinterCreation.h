@@ -5,7 +5,6 @@
 // once its queue is empty (CPrinterConfig::DeletePrinter) relies on.
 // Spooler operations return FALSE with the cause left as the last error.
 #include "platform/mfc/String.h"
-#include "platform/spooler/WinSpool.h"
 #include "platform/win32/Security.h"
 #include "platform/win32/Types.h"
 

@@ -8,9 +8,6 @@
 #include "ChannelFrame.h"
 #include "IndWtsCtxApi.h"
 #include "logging/Logger.h"
-// The file and directory requests carry the Windows API's names, which its
-// header maps to their 8-bit forms: every user sees the same names.
-#include "platform/win32/File.h"
 
 struct TChannelProtocolFormat {
     EChannelProtocol Protocol;

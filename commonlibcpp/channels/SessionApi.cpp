@@ -6,6 +6,7 @@
 #include "logging/LogFactory.h"
 #include "logging/LogIf.h"
 #include "platform/win32/Module.h"
+#include "platform/win32/SystemVersion.h"
 
 CLogger& TSessionLibrary::Log() const
 {

@@ -4,7 +4,6 @@
 // the class lives, its functions resolved by name, and the typed session
 // queries, each one library call whose answer is copied and freed.
 #include "platform/mfc/String.h"
-#include "platform/win32/SystemVersion.h"
 #include "platform/win32/Types.h"
 #include "platform/wts/WtsApi.h"
 #include "logging/Logger.h"

@@ -134,5 +134,11 @@ QVAPI HDDEDATA WINAPI DdeClientTransaction(LPBYTE data, DWORD cbData, HCONV conv
 QVAPI HDDEDATA WINAPI DdeNameService(DWORD idInst, HSZ service, HSZ reserved, UINT afCmd);
 }
 
-#define DdeInitialize DdeInitializeA
-#define DdeCreateStringHandle DdeCreateStringHandleA
+inline UINT DdeInitialize(LPDWORD pidInst, PFNCALLBACK callback, DWORD afCmd, DWORD ulRes)
+{
+    return DdeInitializeA(pidInst, callback, afCmd, ulRes);
+}
+inline HSZ DdeCreateStringHandle(DWORD idInst, LPCSTR text, int codePage)
+{
+    return DdeCreateStringHandleA(idInst, text, codePage);
+}

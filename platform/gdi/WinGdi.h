@@ -497,18 +497,39 @@ QVAPI int WINAPI ExtEscape(HDC dc, int escape, int inputSize, LPCSTR input, int 
 QVAPI int WINAPI MulDiv(int number, int numerator, int denominator);
 }
 
-#define CreateDC CreateDCA
-#define CreateIC CreateICA
-#define CreateFontIndirect CreateFontIndirectA
-#define CreateFont CreateFontA
-#define GetObject GetObjectA
-#define TextOut TextOutA
-#define ExtTextOut ExtTextOutA
-#define DrawText DrawTextA
-#define GetTextExtentPoint32 GetTextExtentPoint32A
-#define GetTextMetrics GetTextMetricsA
-#define GetTextFace GetTextFaceA
-#define StartDoc StartDocA
+inline HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* devMode)
+{
+    return CreateDCA(driver, device, output, devMode);
+}
+inline HDC CreateIC(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* devMode)
+{
+    return CreateICA(driver, device, output, devMode);
+}
+inline HFONT CreateFontIndirect(const LOGFONTA* font) { return CreateFontIndirectA(font); }
+inline HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+    DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+    DWORD pitchAndFamily, LPCSTR face)
+{
+    return CreateFontA(height, width, escapement, orientation, weight, italic, underline, strikeOut, charSet,
+        outPrecision, clipPrecision, quality, pitchAndFamily, face);
+}
+inline int GetObject(HGDIOBJ object, int size, LPVOID buffer) { return GetObjectA(object, size, buffer); }
+inline BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count) { return TextOutA(dc, x, y, text, count); }
+inline BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count, const INT* dx)
+{
+    return ExtTextOutA(dc, x, y, options, rect, text, count, dx);
+}
+inline int DrawText(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format)
+{
+    return DrawTextA(dc, text, count, rect, format);
+}
+inline BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int count, LPSIZE size)
+{
+    return GetTextExtentPoint32A(dc, text, count, size);
+}
+inline BOOL GetTextMetrics(HDC dc, LPTEXTMETRICA metrics) { return GetTextMetricsA(dc, metrics); }
+inline int GetTextFace(HDC dc, int size, LPSTR face) { return GetTextFaceA(dc, size, face); }
+inline int StartDoc(HDC dc, const DOCINFOA* doc) { return StartDocA(dc, doc); }
 
 // The display list of the DC: one line per drawing call since the DC was made
 // (for a printer DC since its document started, with its pages' StartPage and

@@ -116,13 +116,43 @@ QVAPI LONG WINAPI RegGetKeySecurity(HKEY hKey, SECURITY_INFORMATION securityInfo
                                     PSECURITY_DESCRIPTOR securityDescriptor, LPDWORD cbSecurityDescriptor);
 }
 
-#define RegOpenKeyEx RegOpenKeyExA
-#define RegCreateKeyEx RegCreateKeyExA
-#define RegQueryValueEx RegQueryValueExA
-#define RegSetValueEx RegSetValueExA
-#define RegEnumKeyEx RegEnumKeyExA
-#define RegEnumValue RegEnumValueA
-#define RegDeleteValue RegDeleteValueA
-#define RegDeleteKey RegDeleteKeyA
-#define RegQueryInfoKey RegQueryInfoKeyA
-#define RegConnectRegistry RegConnectRegistryA
+inline LONG RegOpenKeyEx(HKEY hKey, LPCSTR subKey, DWORD options, REGSAM samDesired, PHKEY result)
+{
+    return RegOpenKeyExA(hKey, subKey, options, samDesired, result);
+}
+inline LONG RegCreateKeyEx(HKEY hKey, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options, REGSAM samDesired,
+    const LPSECURITY_ATTRIBUTES security, PHKEY result, LPDWORD disposition)
+{
+    return RegCreateKeyExA(hKey, subKey, reserved, keyClass, options, samDesired, security, result, disposition);
+}
+inline LONG RegQueryValueEx(HKEY hKey, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD cbData)
+{
+    return RegQueryValueExA(hKey, valueName, reserved, type, data, cbData);
+}
+inline LONG RegSetValueEx(HKEY hKey, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD cbData)
+{
+    return RegSetValueExA(hKey, valueName, reserved, type, data, cbData);
+}
+inline LONG RegEnumKeyEx(HKEY hKey, DWORD index, LPSTR name, LPDWORD cchName, LPDWORD reserved, LPSTR keyClass,
+    LPDWORD cchClass, PFILETIME lastWriteTime)
+{
+    return RegEnumKeyExA(hKey, index, name, cchName, reserved, keyClass, cchClass, lastWriteTime);
+}
+inline LONG RegEnumValue(HKEY hKey, DWORD index, LPSTR valueName, LPDWORD cchValueName, LPDWORD reserved, LPDWORD type,
+    LPBYTE data, LPDWORD cbData)
+{
+    return RegEnumValueA(hKey, index, valueName, cchValueName, reserved, type, data, cbData);
+}
+inline LONG RegDeleteValue(HKEY hKey, LPCSTR valueName) { return RegDeleteValueA(hKey, valueName); }
+inline LONG RegDeleteKey(HKEY hKey, LPCSTR subKey) { return RegDeleteKeyA(hKey, subKey); }
+inline LONG RegQueryInfoKey(HKEY hKey, LPSTR keyClass, LPDWORD cchClass, LPDWORD reserved, LPDWORD subKeys,
+    LPDWORD maxSubKeyLen, LPDWORD maxClassLen, LPDWORD values, LPDWORD maxValueNameLen, LPDWORD maxValueLen,
+    LPDWORD cbSecurityDescriptor, PFILETIME lastWriteTime)
+{
+    return RegQueryInfoKeyA(hKey, keyClass, cchClass, reserved, subKeys, maxSubKeyLen, maxClassLen, values,
+        maxValueNameLen, maxValueLen, cbSecurityDescriptor, lastWriteTime);
+}
+inline LONG RegConnectRegistry(LPCSTR machineName, HKEY hKey, PHKEY result)
+{
+    return RegConnectRegistryA(machineName, hKey, result);
+}

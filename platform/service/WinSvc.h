@@ -140,12 +140,39 @@ QVAPI BOOL WINAPI EnumServicesStatusA(SC_HANDLE manager, DWORD serviceType, DWOR
 QVAPI BOOL WINAPI CloseServiceHandle(SC_HANDLE object);
 }
 
-#define OpenSCManager OpenSCManagerA
-#define OpenService OpenServiceA
-#define CreateService CreateServiceA
-#define StartService StartServiceA
-#define ChangeServiceConfig ChangeServiceConfigA
-#define EnumServicesStatus EnumServicesStatusA
-#define ENUM_SERVICE_STATUS ENUM_SERVICE_STATUSA
-#define LPENUM_SERVICE_STATUS LPENUM_SERVICE_STATUSA
-#define SERVICES_ACTIVE_DATABASE SERVICES_ACTIVE_DATABASEA
+inline SC_HANDLE OpenSCManager(LPCSTR machineName, LPCSTR databaseName, DWORD desiredAccess)
+{
+    return OpenSCManagerA(machineName, databaseName, desiredAccess);
+}
+inline SC_HANDLE OpenService(SC_HANDLE manager, LPCSTR serviceName, DWORD desiredAccess)
+{
+    return OpenServiceA(manager, serviceName, desiredAccess);
+}
+inline SC_HANDLE CreateService(SC_HANDLE manager, LPCSTR serviceName, LPCSTR displayName, DWORD desiredAccess,
+    DWORD serviceType, DWORD startType, DWORD errorControl, LPCSTR binaryPathName, LPCSTR loadOrderGroup, LPDWORD tagId,
+    LPCSTR dependencies, LPCSTR serviceStartName, LPCSTR password)
+{
+    return CreateServiceA(manager, serviceName, displayName, desiredAccess, serviceType, startType, errorControl,
+        binaryPathName, loadOrderGroup, tagId, dependencies, serviceStartName, password);
+}
+inline BOOL StartService(SC_HANDLE service, DWORD argumentCount, LPCSTR* arguments)
+{
+    return StartServiceA(service, argumentCount, arguments);
+}
+inline BOOL ChangeServiceConfig(SC_HANDLE service, DWORD serviceType, DWORD startType, DWORD errorControl,
+    LPCSTR binaryPathName, LPCSTR loadOrderGroup, LPDWORD tagId, LPCSTR dependencies, LPCSTR serviceStartName,
+    LPCSTR password, LPCSTR displayName)
+{
+    return ChangeServiceConfigA(service, serviceType, startType, errorControl, binaryPathName, loadOrderGroup, tagId,
+        dependencies, serviceStartName, password, displayName);
+}
+inline BOOL EnumServicesStatus(SC_HANDLE manager, DWORD serviceType, DWORD serviceState,
+    LPENUM_SERVICE_STATUSA services, DWORD bufferSize, LPDWORD bytesNeeded, LPDWORD servicesReturned,
+    LPDWORD resumeHandle)
+{
+    return EnumServicesStatusA(manager, serviceType, serviceState, services, bufferSize, bytesNeeded, servicesReturned,
+        resumeHandle);
+}
+using ENUM_SERVICE_STATUS = ENUM_SERVICE_STATUSA;
+using LPENUM_SERVICE_STATUS = LPENUM_SERVICE_STATUSA;
+inline constexpr char SERVICES_ACTIVE_DATABASE[] = SERVICES_ACTIVE_DATABASEA;

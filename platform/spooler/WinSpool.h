@@ -767,48 +767,158 @@ QVAPI BOOL WINAPI DeleteFormA(HANDLE hPrinter, LPCSTR pFormName);
 QVAPI BOOL WINAPI DeleteFormW(HANDLE hPrinter, LPCWSTR pFormName);
 }
 
-#define OpenPrinter OpenPrinterA
-#define OpenPrinter2 OpenPrinter2A
-#define GetPrinter GetPrinterA
-#define SetPrinter SetPrinterA
-#define EnumPrinters EnumPrintersA
-#define AddPrinter AddPrinterA
-#define EnumPorts EnumPortsA
-#define AddMonitor AddMonitorA
-#define DeleteMonitor DeleteMonitorA
-#define EnumMonitors EnumMonitorsA
-#define AddPort AddPortA
-#define ConfigurePort ConfigurePortA
-#define DeletePort DeletePortA
-#define AddPortEx AddPortExA
-#define XcvData XcvDataW
-#define StartDocPrinter StartDocPrinterA
-#define GetJob GetJobA
-#define EnumJobs EnumJobsA
-#define SetJob SetJobA
-#define GetPrinterData GetPrinterDataA
-#define GetPrinterDataEx GetPrinterDataExA
-#define SetPrinterData SetPrinterDataA
-#define SetPrinterDataEx SetPrinterDataExA
-#define DeletePrinterData DeletePrinterDataA
-#define GetDefaultPrinter GetDefaultPrinterA
-#define SetDefaultPrinter SetDefaultPrinterA
-#define GetPrinterDriverDirectory GetPrinterDriverDirectoryA
-#define AddPrinterDriver AddPrinterDriverA
-#define AddPrinterDriverEx AddPrinterDriverExA
-#define GetPrinterDriver GetPrinterDriverA
-#define EnumPrinterDrivers EnumPrinterDriversA
-#define DeletePrinterDriver DeletePrinterDriverA
-#define DeletePrinterDriverEx DeletePrinterDriverExA
-#define GetPrintProcessorDirectory GetPrintProcessorDirectoryA
-#define EnumPrintProcessors EnumPrintProcessorsA
-#define EnumPrintProcessorDatatypes EnumPrintProcessorDatatypesA
-#define AddPrintProcessor AddPrintProcessorA
-#define DeletePrintProcessor DeletePrintProcessorA
-#define EnumForms EnumFormsA
-#define GetForm GetFormA
-#define AddForm AddFormA
-#define DeleteForm DeleteFormA
+inline BOOL OpenPrinter(LPCSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSA pDefault)
+{
+    return OpenPrinterA(pPrinterName, phPrinter, pDefault);
+}
+inline BOOL OpenPrinter2(LPCSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSA pDefault,
+    PPRINTER_OPTIONSA pOptions)
+{
+    return OpenPrinter2A(pPrinterName, phPrinter, pDefault, pOptions);
+}
+inline BOOL GetPrinter(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded)
+{
+    return GetPrinterA(hPrinter, Level, pPrinter, cbBuf, pcbNeeded);
+}
+inline BOOL SetPrinter(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command)
+{
+    return SetPrinterA(hPrinter, Level, pPrinter, Command);
+}
+inline BOOL EnumPrinters(DWORD Flags, LPCSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf, LPDWORD pcbNeeded,
+    LPDWORD pcReturned)
+{
+    return EnumPrintersA(Flags, Name, Level, pPrinterEnum, cbBuf, pcbNeeded, pcReturned);
+}
+inline HANDLE AddPrinter(LPCSTR pName, DWORD Level, LPBYTE pPrinter) { return AddPrinterA(pName, Level, pPrinter); }
+inline BOOL EnumPorts(LPCSTR pName, DWORD Level, LPBYTE pPort, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned)
+{
+    return EnumPortsA(pName, Level, pPort, cbBuf, pcbNeeded, pcReturned);
+}
+inline BOOL AddMonitor(LPCSTR pName, DWORD Level, LPBYTE pMonitors) { return AddMonitorA(pName, Level, pMonitors); }
+inline BOOL DeleteMonitor(LPCSTR pName, LPCSTR pEnvironment, LPCSTR pMonitorName)
+{
+    return DeleteMonitorA(pName, pEnvironment, pMonitorName);
+}
+inline BOOL EnumMonitors(LPCSTR pName, DWORD Level, LPBYTE pMonitor, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned)
+{
+    return EnumMonitorsA(pName, Level, pMonitor, cbBuf, pcbNeeded, pcReturned);
+}
+inline BOOL AddPort(LPCSTR pName, HWND hWnd, LPCSTR pMonitorName) { return AddPortA(pName, hWnd, pMonitorName); }
+inline BOOL ConfigurePort(LPCSTR pName, HWND hWnd, LPCSTR pPortName) { return ConfigurePortA(pName, hWnd, pPortName); }
+inline BOOL DeletePort(LPCSTR pName, HWND hWnd, LPCSTR pPortName) { return DeletePortA(pName, hWnd, pPortName); }
+inline BOOL AddPortEx(LPCSTR pName, DWORD Level, LPBYTE lpBuffer, LPCSTR lpMonitorName)
+{
+    return AddPortExA(pName, Level, lpBuffer, lpMonitorName);
+}
+inline BOOL XcvData(HANDLE hXcv, PCWSTR pszDataName, PBYTE pInputData, DWORD cbInputData, PBYTE pOutputData,
+    DWORD cbOutputData, PDWORD pcbOutputNeeded, PDWORD pdwStatus)
+{
+    return XcvDataW(hXcv, pszDataName, pInputData, cbInputData, pOutputData, cbOutputData, pcbOutputNeeded, pdwStatus);
+}
+inline DWORD StartDocPrinter(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
+{
+    return StartDocPrinterA(hPrinter, Level, pDocInfo);
+}
+inline BOOL GetJob(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded)
+{
+    return GetJobA(hPrinter, JobId, Level, pJob, cbBuf, pcbNeeded);
+}
+inline BOOL EnumJobs(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf,
+    LPDWORD pcbNeeded, LPDWORD pcReturned)
+{
+    return EnumJobsA(hPrinter, FirstJob, NoJobs, Level, pJob, cbBuf, pcbNeeded, pcReturned);
+}
+inline BOOL SetJob(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command)
+{
+    return SetJobA(hPrinter, JobId, Level, pJob, Command);
+}
+inline DWORD GetPrinterData(HANDLE hPrinter, LPCSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
+    LPDWORD pcbNeeded)
+{
+    return GetPrinterDataA(hPrinter, pValueName, pType, pData, nSize, pcbNeeded);
+}
+inline DWORD GetPrinterDataEx(HANDLE hPrinter, LPCSTR pKeyName, LPCSTR pValueName, LPDWORD pType, LPBYTE pData,
+    DWORD nSize, LPDWORD pcbNeeded)
+{
+    return GetPrinterDataExA(hPrinter, pKeyName, pValueName, pType, pData, nSize, pcbNeeded);
+}
+inline DWORD SetPrinterData(HANDLE hPrinter, LPCSTR pValueName, DWORD Type, LPBYTE pData, DWORD cbData)
+{
+    return SetPrinterDataA(hPrinter, pValueName, Type, pData, cbData);
+}
+inline DWORD SetPrinterDataEx(HANDLE hPrinter, LPCSTR pKeyName, LPCSTR pValueName, DWORD Type, LPBYTE pData,
+    DWORD cbData)
+{
+    return SetPrinterDataExA(hPrinter, pKeyName, pValueName, Type, pData, cbData);
+}
+inline DWORD DeletePrinterData(HANDLE hPrinter, LPCSTR pValueName) { return DeletePrinterDataA(hPrinter, pValueName); }
+inline BOOL GetDefaultPrinter(LPSTR pszBuffer, LPDWORD pcchBuffer) { return GetDefaultPrinterA(pszBuffer, pcchBuffer); }
+inline BOOL SetDefaultPrinter(LPCSTR pszPrinter) { return SetDefaultPrinterA(pszPrinter); }
+inline BOOL GetPrinterDriverDirectory(LPCSTR pName, LPCSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory,
+    DWORD cbBuf, LPDWORD pcbNeeded)
+{
+    return GetPrinterDriverDirectoryA(pName, pEnvironment, Level, pDriverDirectory, cbBuf, pcbNeeded);
+}
+inline BOOL AddPrinterDriver(LPCSTR pName, DWORD Level, LPBYTE pDriverInfo)
+{
+    return AddPrinterDriverA(pName, Level, pDriverInfo);
+}
+inline BOOL AddPrinterDriverEx(LPCSTR pName, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags)
+{
+    return AddPrinterDriverExA(pName, Level, pDriverInfo, dwFileCopyFlags);
+}
+inline BOOL GetPrinterDriver(HANDLE hPrinter, LPCSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
+    LPDWORD pcbNeeded)
+{
+    return GetPrinterDriverA(hPrinter, pEnvironment, Level, pDriverInfo, cbBuf, pcbNeeded);
+}
+inline BOOL EnumPrinterDrivers(LPCSTR pName, LPCSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
+    LPDWORD pcbNeeded, LPDWORD pcReturned)
+{
+    return EnumPrinterDriversA(pName, pEnvironment, Level, pDriverInfo, cbBuf, pcbNeeded, pcReturned);
+}
+inline BOOL DeletePrinterDriver(LPCSTR pName, LPCSTR pEnvironment, LPCSTR pDriverName)
+{
+    return DeletePrinterDriverA(pName, pEnvironment, pDriverName);
+}
+inline BOOL DeletePrinterDriverEx(LPCSTR pName, LPCSTR pEnvironment, LPCSTR pDriverName, DWORD dwDeleteFlag,
+    DWORD dwVersionFlag)
+{
+    return DeletePrinterDriverExA(pName, pEnvironment, pDriverName, dwDeleteFlag, dwVersionFlag);
+}
+inline BOOL GetPrintProcessorDirectory(LPCSTR pName, LPCSTR pEnvironment, DWORD Level, LPBYTE pPrintProcessorInfo,
+    DWORD cbBuf, LPDWORD pcbNeeded)
+{
+    return GetPrintProcessorDirectoryA(pName, pEnvironment, Level, pPrintProcessorInfo, cbBuf, pcbNeeded);
+}
+inline BOOL EnumPrintProcessors(LPCSTR pName, LPCSTR pEnvironment, DWORD Level, LPBYTE pPrintProcessorInfo, DWORD cbBuf,
+    LPDWORD pcbNeeded, LPDWORD pcReturned)
+{
+    return EnumPrintProcessorsA(pName, pEnvironment, Level, pPrintProcessorInfo, cbBuf, pcbNeeded, pcReturned);
+}
+inline BOOL EnumPrintProcessorDatatypes(LPCSTR pName, LPCSTR pPrintProcessorName, DWORD Level, LPBYTE pDatatypes,
+    DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned)
+{
+    return EnumPrintProcessorDatatypesA(pName, pPrintProcessorName, Level, pDatatypes, cbBuf, pcbNeeded, pcReturned);
+}
+inline BOOL AddPrintProcessor(LPCSTR pName, LPCSTR pEnvironment, LPCSTR pPathName, LPCSTR pPrintProcessorName)
+{
+    return AddPrintProcessorA(pName, pEnvironment, pPathName, pPrintProcessorName);
+}
+inline BOOL DeletePrintProcessor(LPCSTR pName, LPCSTR pEnvironment, LPCSTR pPrintProcessorName)
+{
+    return DeletePrintProcessorA(pName, pEnvironment, pPrintProcessorName);
+}
+inline BOOL EnumForms(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned)
+{
+    return EnumFormsA(hPrinter, Level, pForm, cbBuf, pcbNeeded, pcReturned);
+}
+inline BOOL GetForm(HANDLE hPrinter, LPCSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded)
+{
+    return GetFormA(hPrinter, pFormName, Level, pForm, cbBuf, pcbNeeded);
+}
+inline BOOL AddForm(HANDLE hPrinter, DWORD Level, LPBYTE pForm) { return AddFormA(hPrinter, Level, pForm); }
+inline BOOL DeleteForm(HANDLE hPrinter, LPCSTR pFormName) { return DeleteFormA(hPrinter, pFormName); }
 
 // The 64-bit Windows layouts.
 static_assert(sizeof(PRINTER_INFO_1A) == 32 && offsetof(PRINTER_INFO_1A, pDescription) == 8);

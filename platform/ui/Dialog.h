@@ -94,12 +94,33 @@ QVAPI HWND WINAPI SetFocus(HWND window);
 QVAPI HWND WINAPI GetFocus(void);
 }
 
-#define DialogBoxParam DialogBoxParamA
-#define CreateDialogParam CreateDialogParamA
-#define DialogBox(module, name, owner, procedure) DialogBoxParamA(module, name, owner, procedure, 0)
-#define CreateDialog(module, name, owner, procedure) CreateDialogParamA(module, name, owner, procedure, 0)
-#define DefDlgProc DefDlgProcA
-#define IsDialogMessage IsDialogMessageA
-#define SetDlgItemText SetDlgItemTextA
-#define GetDlgItemText GetDlgItemTextA
-#define SendDlgItemMessage SendDlgItemMessageA
+inline INT_PTR DialogBoxParam(HINSTANCE module, LPCSTR templateName, HWND owner, DLGPROC procedure, LPARAM initParam)
+{
+    return DialogBoxParamA(module, templateName, owner, procedure, initParam);
+}
+inline HWND CreateDialogParam(HINSTANCE module, LPCSTR templateName, HWND owner, DLGPROC procedure, LPARAM initParam)
+{
+    return CreateDialogParamA(module, templateName, owner, procedure, initParam);
+}
+inline INT_PTR DialogBox(HINSTANCE module, LPCSTR templateName, HWND owner, DLGPROC procedure)
+{
+    return DialogBoxParamA(module, templateName, owner, procedure, 0);
+}
+inline HWND CreateDialog(HINSTANCE module, LPCSTR templateName, HWND owner, DLGPROC procedure)
+{
+    return CreateDialogParamA(module, templateName, owner, procedure, 0);
+}
+inline LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefDlgProcA(dialog, message, wParam, lParam);
+}
+inline BOOL IsDialogMessage(HWND dialog, LPMSG message) { return IsDialogMessageA(dialog, message); }
+inline BOOL SetDlgItemText(HWND dialog, int id, LPCSTR text) { return SetDlgItemTextA(dialog, id, text); }
+inline UINT GetDlgItemText(HWND dialog, int id, LPSTR buffer, int size)
+{
+    return GetDlgItemTextA(dialog, id, buffer, size);
+}
+inline LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return SendDlgItemMessageA(dialog, id, message, wParam, lParam);
+}

@@ -51,7 +51,10 @@ extern "C" {
 QVAPI int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 }
 
-#define MessageBox MessageBoxA
+inline int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
+{
+    return MessageBoxA(owner, text, caption, type);
+}
 
 struct QvMessageBoxRecord {
     HWND owner;

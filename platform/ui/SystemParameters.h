@@ -33,4 +33,7 @@ extern "C" {
 // another action or size.
 QVAPI BOOL WINAPI SystemParametersInfoA(UINT action, UINT uiParam, PVOID pvParam, UINT winIni);
 }
-#define SystemParametersInfo SystemParametersInfoA
+inline BOOL SystemParametersInfo(UINT action, UINT uiParam, PVOID pvParam, UINT winIni)
+{
+    return SystemParametersInfoA(action, uiParam, pvParam, winIni);
+}

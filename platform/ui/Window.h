@@ -411,22 +411,57 @@ QVAPI BOOL WINAPI GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement);
 QVAPI BOOL WINAPI SetWindowPlacement(HWND window, const WINDOWPLACEMENT* placement);
 }
 
-#define CreateWindowEx CreateWindowExA
-#define SendMessage SendMessageA
-#define PostMessage PostMessageA
-#define GetMessage GetMessageA
-#define PeekMessage PeekMessageA
-#define DispatchMessage DispatchMessageA
-#define RegisterClass RegisterClassA
-#define DefWindowProc DefWindowProcA
+inline HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+    int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
+{
+    return CreateWindowExA(exStyle, className, windowName, style, x, y, width, height, parent, menu, instance, param);
+}
+inline LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return SendMessageA(window, message, wParam, lParam);
+}
+inline BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return PostMessageA(window, message, wParam, lParam);
+}
+inline BOOL GetMessage(LPMSG message, HWND window, UINT filterMin, UINT filterMax)
+{
+    return GetMessageA(message, window, filterMin, filterMax);
+}
+inline BOOL PeekMessage(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UINT remove)
+{
+    return PeekMessageA(message, window, filterMin, filterMax, remove);
+}
+inline LRESULT DispatchMessage(const MSG* message) { return DispatchMessageA(message); }
+inline ATOM RegisterClass(const WNDCLASSA* windowClass) { return RegisterClassA(windowClass); }
+inline LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(window, message, wParam, lParam);
+}
 typedef WNDCLASSA WNDCLASS;
-#define GetWindowLong GetWindowLongA
-#define FindWindow FindWindowA
-#define FindWindowEx FindWindowExA
-#define SendMessageTimeout SendMessageTimeoutA
-#define PostThreadMessage PostThreadMessageA
-#define RegisterWindowMessage RegisterWindowMessageA
-#define GetWindowLongPtr GetWindowLongPtrA
-#define SetWindowLongPtr SetWindowLongPtrA
-#define SetWindowLong SetWindowLongA
-#define CallWindowProc CallWindowProcA
+inline LONG GetWindowLong(HWND window, int index) { return GetWindowLongA(window, index); }
+inline HWND FindWindow(LPCSTR className, LPCSTR windowName) { return FindWindowA(className, windowName); }
+inline HWND FindWindowEx(HWND parent, HWND child, LPCSTR className, LPCSTR windowName)
+{
+    return FindWindowExA(parent, child, className, windowName);
+}
+inline LRESULT SendMessageTimeout(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
+    PDWORD_PTR result)
+{
+    return SendMessageTimeoutA(window, message, wParam, lParam, flags, timeout, result);
+}
+inline BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return PostThreadMessageA(threadId, message, wParam, lParam);
+}
+inline UINT RegisterWindowMessage(LPCSTR name) { return RegisterWindowMessageA(name); }
+inline LONG_PTR GetWindowLongPtr(HWND window, int index) { return GetWindowLongPtrA(window, index); }
+inline LONG_PTR SetWindowLongPtr(HWND window, int index, LONG_PTR value)
+{
+    return SetWindowLongPtrA(window, index, value);
+}
+inline LONG SetWindowLong(HWND window, int index, LONG value) { return SetWindowLongA(window, index, value); }
+inline LRESULT CallWindowProc(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return CallWindowProcA(procedure, window, message, wParam, lParam);
+}

@@ -34,8 +34,16 @@ QVAPI BOOL WINAPI LookupAccountSidA(LPCSTR systemName, PSID sid, LPSTR name, LPD
                                     LPDWORD domainLength, PSID_NAME_USE use);
 }
 
-#define LookupAccountName LookupAccountNameA
-#define LookupAccountSid LookupAccountSidA
+inline BOOL LookupAccountName(LPCSTR systemName, LPCSTR accountName, PSID sid, LPDWORD sidLength, LPSTR domainName,
+    LPDWORD domainLength, PSID_NAME_USE use)
+{
+    return LookupAccountNameA(systemName, accountName, sid, sidLength, domainName, domainLength, use);
+}
+inline BOOL LookupAccountSid(LPCSTR systemName, PSID sid, LPSTR name, LPDWORD nameLength, LPSTR domainName,
+    LPDWORD domainLength, PSID_NAME_USE use)
+{
+    return LookupAccountSidA(systemName, sid, name, nameLength, domainName, domainLength, use);
+}
 
 // Whether the account or group of the first SID is a member of the group of
 // the second, by the rules above.

@@ -125,8 +125,8 @@ QVAPI BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA dialog);
 // chosen, and No cancels.
 QVAPI BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA dialog);
 }
-#define GetOpenFileName GetOpenFileNameA
-#define GetSaveFileName GetSaveFileNameA
+inline BOOL GetOpenFileName(LPOPENFILENAMEA dialog) { return GetOpenFileNameA(dialog); }
+inline BOOL GetSaveFileName(LPOPENFILENAMEA dialog) { return GetSaveFileNameA(dialog); }
 
 #define PD_ALLPAGES 0x00000000
 #define PD_SELECTION 0x00000001
@@ -187,7 +187,7 @@ extern "C" {
 // does not have, PDERR_RETDEFFAILURE for PD_RETURNDEFAULT with blocks given.
 QVAPI BOOL WINAPI PrintDlgA(LPPRINTDLGA dialog);
 }
-#define PrintDlg PrintDlgA
+inline BOOL PrintDlg(LPPRINTDLGA dialog) { return PrintDlgA(dialog); }
 
 // Queues the answer of a coming print dialog: a printer name, or empty for Cancel.
 QVAPI void QvScriptPrintDialog(const std::string& printer);

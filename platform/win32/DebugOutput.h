@@ -10,7 +10,7 @@ extern "C" {
 QVAPI void WINAPI OutputDebugStringA(LPCSTR outputString);
 }
 
-#define OutputDebugString OutputDebugStringA
+inline void OutputDebugString(LPCSTR outputString) { OutputDebugStringA(outputString); }
 
 // The text written since the last take, in order, and empties the capture. The
 // capture keeps only the last 1 MiB, so a program that writes to the debugger

@@ -12,6 +12,12 @@ QVAPI BOOL WINAPI SetEnvironmentVariableA(LPCSTR name, LPCSTR value);
 QVAPI DWORD WINAPI ExpandEnvironmentStringsA(LPCSTR source, LPSTR destination, DWORD size);
 }
 
-#define GetEnvironmentVariable GetEnvironmentVariableA
-#define SetEnvironmentVariable SetEnvironmentVariableA
-#define ExpandEnvironmentStrings ExpandEnvironmentStringsA
+inline DWORD GetEnvironmentVariable(LPCSTR name, LPSTR buffer, DWORD size)
+{
+    return GetEnvironmentVariableA(name, buffer, size);
+}
+inline BOOL SetEnvironmentVariable(LPCSTR name, LPCSTR value) { return SetEnvironmentVariableA(name, value); }
+inline DWORD ExpandEnvironmentStrings(LPCSTR source, LPSTR destination, DWORD size)
+{
+    return ExpandEnvironmentStringsA(source, destination, size);
+}

@@ -13,4 +13,7 @@ QVAPI BOOL WINAPI SetEvent(HANDLE event);
 QVAPI BOOL WINAPI ResetEvent(HANDLE event);
 }
 
-#define CreateEvent CreateEventA
+inline HANDLE CreateEvent(LPSECURITY_ATTRIBUTES security, BOOL manualReset, BOOL initialState, LPCSTR name)
+{
+    return CreateEventA(security, manualReset, initialState, name);
+}

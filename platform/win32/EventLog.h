@@ -28,8 +28,15 @@ QVAPI BOOL WINAPI ReportEventA(HANDLE eventLog, WORD type, WORD category, DWORD 
                                WORD numStrings, DWORD dataSize, LPCSTR* strings, LPVOID rawData);
 }
 
-#define RegisterEventSource RegisterEventSourceA
-#define ReportEvent ReportEventA
+inline HANDLE RegisterEventSource(LPCSTR uncServerName, LPCSTR sourceName)
+{
+    return RegisterEventSourceA(uncServerName, sourceName);
+}
+inline BOOL ReportEvent(HANDLE eventLog, WORD type, WORD category, DWORD eventId, PSID userSid, WORD numStrings,
+    DWORD dataSize, LPCSTR* strings, LPVOID rawData)
+{
+    return ReportEventA(eventLog, type, category, eventId, userSid, numStrings, dataSize, strings, rawData);
+}
 
 // One record of the journal, as ReportEvent wrote it.
 struct QvEventRecord {

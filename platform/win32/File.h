@@ -136,20 +136,40 @@ QVAPI BOOL WINAPI SetCurrentDirectoryA(LPCSTR pathName);
 QVAPI DWORD WINAPI GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart);
 }
 
-#define CreateFile CreateFileA
-#define FindFirstFile FindFirstFileA
-#define FindNextFile FindNextFileA
-#define GetFileAttributes GetFileAttributesA
-#define SetFileAttributes SetFileAttributesA
-#define CopyFile CopyFileA
-#define MoveFile MoveFileA
-#define MoveFileEx MoveFileExA
-#define DeleteFile DeleteFileA
-#define CreateDirectory CreateDirectoryA
-#define RemoveDirectory RemoveDirectoryA
-#define GetDriveType GetDriveTypeA
-#define GetTempPath GetTempPathA
-#define GetTempFileName GetTempFileNameA
-#define GetCurrentDirectory GetCurrentDirectoryA
-#define SetCurrentDirectory SetCurrentDirectoryA
-#define GetFullPathName GetFullPathNameA
+inline HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
+    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile)
+{
+    return CreateFileA(fileName, desiredAccess, shareMode, security, creationDisposition, flagsAndAttributes,
+        templateFile);
+}
+inline HANDLE FindFirstFile(LPCSTR pattern, LPWIN32_FIND_DATAA findData) { return FindFirstFileA(pattern, findData); }
+inline BOOL FindNextFile(HANDLE find, LPWIN32_FIND_DATAA findData) { return FindNextFileA(find, findData); }
+inline DWORD GetFileAttributes(LPCSTR fileName) { return GetFileAttributesA(fileName); }
+inline BOOL SetFileAttributes(LPCSTR fileName, DWORD attributes) { return SetFileAttributesA(fileName, attributes); }
+inline BOOL CopyFile(LPCSTR existing, LPCSTR newName, BOOL failIfExists)
+{
+    return CopyFileA(existing, newName, failIfExists);
+}
+inline BOOL MoveFile(LPCSTR existing, LPCSTR newName) { return MoveFileA(existing, newName); }
+inline BOOL MoveFileEx(LPCSTR existing, LPCSTR newName, DWORD flags) { return MoveFileExA(existing, newName, flags); }
+inline BOOL DeleteFile(LPCSTR fileName) { return DeleteFileA(fileName); }
+inline BOOL CreateDirectory(LPCSTR pathName, LPSECURITY_ATTRIBUTES security)
+{
+    return CreateDirectoryA(pathName, security);
+}
+inline BOOL RemoveDirectory(LPCSTR pathName) { return RemoveDirectoryA(pathName); }
+inline UINT GetDriveType(LPCSTR rootPathName) { return GetDriveTypeA(rootPathName); }
+inline DWORD GetTempPath(DWORD bufferLength, LPSTR buffer) { return GetTempPathA(bufferLength, buffer); }
+inline UINT GetTempFileName(LPCSTR pathName, LPCSTR prefix, UINT unique, LPSTR tempFileName)
+{
+    return GetTempFileNameA(pathName, prefix, unique, tempFileName);
+}
+inline DWORD GetCurrentDirectory(DWORD bufferLength, LPSTR buffer)
+{
+    return GetCurrentDirectoryA(bufferLength, buffer);
+}
+inline BOOL SetCurrentDirectory(LPCSTR pathName) { return SetCurrentDirectoryA(pathName); }
+inline DWORD GetFullPathName(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart)
+{
+    return GetFullPathNameA(fileName, bufferLength, buffer, filePart);
+}

@@ -70,4 +70,7 @@ QVAPI int WINAPI GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int size);
 QVAPI LANGID WINAPI GetUserDefaultLangID(void);
 }
 
-#define GetLocaleInfo GetLocaleInfoA
+inline int GetLocaleInfo(LCID locale, LCTYPE type, LPSTR data, int size)
+{
+    return GetLocaleInfoA(locale, type, data, size);
+}

@@ -58,7 +58,13 @@ QVAPI bool QvRestoreModuleExports();
 // ("wininet.dll", any case, with or without ".dll") while it is loaded.
 QVAPI bool QvIsBuiltinModule(HMODULE module, const char* name);
 
-#define GetModuleFileName GetModuleFileNameA
-#define GetModuleHandle GetModuleHandleA
-#define LoadLibrary LoadLibraryA
-#define LoadLibraryEx LoadLibraryExA
+inline DWORD GetModuleFileName(HMODULE module, LPSTR fileName, DWORD size)
+{
+    return GetModuleFileNameA(module, fileName, size);
+}
+inline HMODULE GetModuleHandle(LPCSTR moduleName) { return GetModuleHandleA(moduleName); }
+inline HMODULE LoadLibrary(LPCSTR fileName) { return LoadLibraryA(fileName); }
+inline HMODULE LoadLibraryEx(LPCSTR fileName, HANDLE file, DWORD flags)
+{
+    return LoadLibraryExA(fileName, file, flags);
+}

@@ -89,7 +89,21 @@ QVAPI bool QvIsPipeName(LPCSTR name);
 QVAPI HANDLE QvOpenPipeClient(LPCSTR name, DWORD desiredAccess);
 QVAPI bool QvFlushPipe(HANDLE pipe, BOOL& result);
 
-#define CreateNamedPipe CreateNamedPipeA
-#define WaitNamedPipe WaitNamedPipeA
-#define CallNamedPipe CallNamedPipeA
-#define GetNamedPipeHandleState GetNamedPipeHandleStateA
+inline HANDLE CreateNamedPipe(LPCSTR name, DWORD openMode, DWORD pipeMode, DWORD maxInstances, DWORD outBufferSize,
+    DWORD inBufferSize, DWORD defaultTimeOut, LPSECURITY_ATTRIBUTES security)
+{
+    return CreateNamedPipeA(name, openMode, pipeMode, maxInstances, outBufferSize, inBufferSize, defaultTimeOut,
+        security);
+}
+inline BOOL WaitNamedPipe(LPCSTR name, DWORD timeOut) { return WaitNamedPipeA(name, timeOut); }
+inline BOOL CallNamedPipe(LPCSTR name, LPVOID inBuffer, DWORD inBufferSize, LPVOID outBuffer, DWORD outBufferSize,
+    LPDWORD bytesRead, DWORD timeOut)
+{
+    return CallNamedPipeA(name, inBuffer, inBufferSize, outBuffer, outBufferSize, bytesRead, timeOut);
+}
+inline BOOL GetNamedPipeHandleState(HANDLE pipe, LPDWORD state, LPDWORD curInstances, LPDWORD maxCollectionCount,
+    LPDWORD collectDataTimeout, LPSTR userName, DWORD maxUserNameSize)
+{
+    return GetNamedPipeHandleStateA(pipe, state, curInstances, maxCollectionCount, collectDataTimeout, userName,
+        maxUserNameSize);
+}

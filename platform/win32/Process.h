@@ -124,6 +124,22 @@ QVAPI BOOL WINAPI QueryFullProcessImageNameA(HANDLE process, DWORD flags, LPSTR 
 // backslashes stand as they are.
 QVAPI std::vector<std::string> QvSplitCommandLine(const char* commandLine);
 
-#define CreateProcess CreateProcessA
-#define CreateProcessAsUser CreateProcessAsUserA
-#define QueryFullProcessImageName QueryFullProcessImageNameA
+inline BOOL CreateProcess(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+    LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags, LPVOID environment,
+    LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo, LPPROCESS_INFORMATION processInformation)
+{
+    return CreateProcessA(applicationName, commandLine, processAttributes, threadAttributes, inheritHandles,
+        creationFlags, environment, currentDirectory, startupInfo, processInformation);
+}
+inline BOOL CreateProcessAsUser(HANDLE token, LPCSTR applicationName, LPSTR commandLine,
+    LPSECURITY_ATTRIBUTES processAttributes, LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles,
+    DWORD creationFlags, LPVOID environment, LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo,
+    LPPROCESS_INFORMATION processInformation)
+{
+    return CreateProcessAsUserA(token, applicationName, commandLine, processAttributes, threadAttributes,
+        inheritHandles, creationFlags, environment, currentDirectory, startupInfo, processInformation);
+}
+inline BOOL QueryFullProcessImageName(HANDLE process, DWORD flags, LPSTR exeName, PDWORD size)
+{
+    return QueryFullProcessImageNameA(process, flags, exeName, size);
+}

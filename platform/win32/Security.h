@@ -234,5 +234,8 @@ QVAPI VOID WINAPI BuildTrusteeWithSidA(PTRUSTEE_A trustee, PSID sid);
 QVAPI DWORD WINAPI GetEffectiveRightsFromAclA(PACL acl, PTRUSTEE_A trustee, PACCESS_MASK rights);
 }
 
-#define BuildTrusteeWithSid BuildTrusteeWithSidA
-#define GetEffectiveRightsFromAcl GetEffectiveRightsFromAclA
+inline VOID BuildTrusteeWithSid(PTRUSTEE_A trustee, PSID sid) { BuildTrusteeWithSidA(trustee, sid); }
+inline DWORD GetEffectiveRightsFromAcl(PACL acl, PTRUSTEE_A trustee, PACCESS_MASK rights)
+{
+    return GetEffectiveRightsFromAclA(acl, trustee, rights);
+}

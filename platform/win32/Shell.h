@@ -143,5 +143,5 @@ QVAPI BOOL WINAPI SHGetPathFromIDListA(LPCITEMIDLIST list, LPSTR path);
 // membership rules of platform/win32/Account.h.
 QVAPI BOOL WINAPI IsUserAnAdmin(void);
 }
-#define SHGetPathFromIDList SHGetPathFromIDListA
-#define ILCreateFromPath ILCreateFromPathA
+inline BOOL SHGetPathFromIDList(LPCITEMIDLIST list, LPSTR path) { return SHGetPathFromIDListA(list, path); }
+inline LPITEMIDLIST ILCreateFromPath(LPCSTR path) { return ILCreateFromPathA(path); }

@@ -72,8 +72,8 @@ typedef SHELLEXECUTEINFOA SHELLEXECUTEINFO;
 #define BFFM_SETSTATUSTEXTA (0x0400 + 100)
 #define BFFM_ENABLEOK (0x0400 + 101)
 #define BFFM_SETSELECTIONA (0x0400 + 102)
-#define BFFM_SETSTATUSTEXT BFFM_SETSTATUSTEXTA
-#define BFFM_SETSELECTION BFFM_SETSELECTIONA
+inline constexpr UINT BFFM_SETSTATUSTEXT = BFFM_SETSTATUSTEXTA;
+inline constexpr UINT BFFM_SETSELECTION = BFFM_SETSELECTIONA;
 
 typedef int(CALLBACK* BFFCALLBACK)(HWND window, UINT message, LPARAM lParam, LPARAM data);
 
@@ -111,9 +111,12 @@ QVAPI LPITEMIDLIST WINAPI SHBrowseForFolderA(LPBROWSEINFOA info);
 // Recorded in the shell journal; TRUE.
 QVAPI BOOL WINAPI ExitWindowsEx(UINT flags, DWORD reason);
 }
-#define ShellExecute ShellExecuteA
-#define ShellExecuteEx ShellExecuteExA
-#define SHBrowseForFolder SHBrowseForFolderA
+inline HINSTANCE ShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, int show)
+{
+    return ShellExecuteA(owner, verb, file, parameters, directory, show);
+}
+inline BOOL ShellExecuteEx(LPSHELLEXECUTEINFOA info) { return ShellExecuteExA(info); }
+inline LPITEMIDLIST SHBrowseForFolder(LPBROWSEINFOA info) { return SHBrowseForFolderA(info); }
 
 // Queues the answer of a coming folder browser: a Windows path, or empty for Cancel.
 QVAPI void QvScriptFolderBrowser(const std::string& folder);

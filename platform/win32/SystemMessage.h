@@ -30,4 +30,8 @@ QVAPI DWORD WINAPI FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, 
                                   DWORD size, va_list* arguments);
 }
 
-#define FormatMessage FormatMessageA
+inline DWORD FormatMessage(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPSTR buffer, DWORD size,
+    va_list* arguments)
+{
+    return FormatMessageA(flags, source, messageId, languageId, buffer, size, arguments);
+}

@@ -102,6 +102,6 @@ QVAPI BOOL WINAPI GetUserNameA(LPSTR buffer, LPDWORD size);
 // the programs a test starts see it too.
 QVAPI bool QvSetWorkstationSystem(bool workstation);
 
-#define GetVersionEx GetVersionExA
-#define GetComputerName GetComputerNameA
-#define GetUserName GetUserNameA
+inline BOOL GetVersionEx(LPOSVERSIONINFOA versionInfo) { return GetVersionExA(versionInfo); }
+inline BOOL GetComputerName(LPSTR buffer, LPDWORD size) { return GetComputerNameA(buffer, size); }
+inline BOOL GetUserName(LPSTR buffer, LPDWORD size) { return GetUserNameA(buffer, size); }

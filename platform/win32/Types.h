@@ -2,6 +2,8 @@
 // Base types, handles and macros of the Windows API. TCHAR is char: all text
 // is UTF-8, so there is one build where Windows has an 8-bit and a wide one.
 // WCHAR is char16_t for the fixed UTF-16LE fields of binary records.
+// The plain name of an A/W pair is an inline function or an alias over its A
+// form, never a macro, which would rename the product's members of that name.
 
 #include <cstddef>
 #include <cstdint>

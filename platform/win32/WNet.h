@@ -43,5 +43,11 @@ QVAPI DWORD WINAPI WNetOpenEnumA(DWORD scope, DWORD type, DWORD usage, LPNETRESO
 QVAPI DWORD WINAPI WNetEnumResourceA(HANDLE handle, LPDWORD count, LPVOID buffer, LPDWORD bufferSize);
 QVAPI DWORD WINAPI WNetCloseEnum(HANDLE handle);
 }
-#define WNetOpenEnum WNetOpenEnumA
-#define WNetEnumResource WNetEnumResourceA
+inline DWORD WNetOpenEnum(DWORD scope, DWORD type, DWORD usage, LPNETRESOURCEA resource, LPHANDLE handle)
+{
+    return WNetOpenEnumA(scope, type, usage, resource, handle);
+}
+inline DWORD WNetEnumResource(HANDLE handle, LPDWORD count, LPVOID buffer, LPDWORD bufferSize)
+{
+    return WNetEnumResourceA(handle, count, buffer, bufferSize);
+}

@@ -245,14 +245,44 @@ QVAPI BOOL WINAPI InternetCanonicalizeUrlA(LPCSTR url, LPSTR buffer, LPDWORD buf
 QVAPI BOOL WINAPI InternetCloseHandle(HINTERNET internet);
 }
 
-#define InternetOpen InternetOpenA
-#define InternetConnect InternetConnectA
-#define HttpOpenRequest HttpOpenRequestA
-#define HttpSendRequest HttpSendRequestA
-#define HttpQueryInfo HttpQueryInfoA
-#define InternetQueryOption InternetQueryOptionA
-#define InternetSetOption InternetSetOptionA
-#define InternetCrackUrl InternetCrackUrlA
-#define InternetCanonicalizeUrl InternetCanonicalizeUrlA
-#define URL_COMPONENTS URL_COMPONENTSA
-#define LPURL_COMPONENTS LPURL_COMPONENTSA
+inline HINTERNET InternetOpen(LPCSTR agent, DWORD accessType, LPCSTR proxy, LPCSTR proxyBypass, DWORD flags)
+{
+    return InternetOpenA(agent, accessType, proxy, proxyBypass, flags);
+}
+inline HINTERNET InternetConnect(HINTERNET internet, LPCSTR serverName, INTERNET_PORT serverPort, LPCSTR userName,
+    LPCSTR password, DWORD service, DWORD flags, DWORD_PTR context)
+{
+    return InternetConnectA(internet, serverName, serverPort, userName, password, service, flags, context);
+}
+inline HINTERNET HttpOpenRequest(HINTERNET connect, LPCSTR verb, LPCSTR objectName, LPCSTR version, LPCSTR referrer,
+    LPCSTR* acceptTypes, DWORD flags, DWORD_PTR context)
+{
+    return HttpOpenRequestA(connect, verb, objectName, version, referrer, acceptTypes, flags, context);
+}
+inline BOOL HttpSendRequest(HINTERNET request, LPCSTR headers, DWORD headersLength, LPVOID optional,
+    DWORD optionalLength)
+{
+    return HttpSendRequestA(request, headers, headersLength, optional, optionalLength);
+}
+inline BOOL HttpQueryInfo(HINTERNET request, DWORD infoLevel, LPVOID buffer, LPDWORD bufferLength, LPDWORD index)
+{
+    return HttpQueryInfoA(request, infoLevel, buffer, bufferLength, index);
+}
+inline BOOL InternetQueryOption(HINTERNET internet, DWORD option, LPVOID buffer, LPDWORD bufferLength)
+{
+    return InternetQueryOptionA(internet, option, buffer, bufferLength);
+}
+inline BOOL InternetSetOption(HINTERNET internet, DWORD option, LPVOID buffer, DWORD bufferLength)
+{
+    return InternetSetOptionA(internet, option, buffer, bufferLength);
+}
+inline BOOL InternetCrackUrl(LPCSTR url, DWORD urlLength, DWORD flags, LPURL_COMPONENTSA components)
+{
+    return InternetCrackUrlA(url, urlLength, flags, components);
+}
+inline BOOL InternetCanonicalizeUrl(LPCSTR url, LPSTR buffer, LPDWORD bufferLength, DWORD flags)
+{
+    return InternetCanonicalizeUrlA(url, buffer, bufferLength, flags);
+}
+using URL_COMPONENTS = URL_COMPONENTSA;
+using LPURL_COMPONENTS = LPURL_COMPONENTSA;
