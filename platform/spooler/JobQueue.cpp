@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/spooler/WinSpool.h"
 #include "platform/spooler/internal/Monitor.h"
