@@ -54,6 +54,42 @@ namespace {
 typedef std::vector<unsigned char> Bytes;
 
 const size_t HeaderSize = 8;
+const unsigned QvChanMarker = 0x0100;
+const unsigned QorPrtMarker = 0x0300;
+
+// The request codes of the channel protocols, as the client knows them.
+enum class ECode : unsigned {
+    GetVersion = 9,
+    FileCreate = 10,
+    FileOpen = 11,
+    FileClose = 12,
+    FileWrite = 13,
+    FileRead = 14,
+    FileDelete = 15,
+    FileSetTime = 17,
+    FileGetTime = 18,
+    FileGetSize = 19,
+    FileExists = 20,
+    DirCreate = 30,
+    DirRemove = 31,
+    DirExists = 32,
+    FilePrint = 60,
+    FileExecute = 70,
+    WriteLog = 80,
+    EnumDrives = 90,
+    UsbMountEnum = 91,
+    UsbUnmount = 92,
+    EnumPrinters = 120,
+    WinPrinterOpen = 130,
+    WinPrinterClose = 131,
+    WinPrinterWrite = 134,
+    NetPrinterOpen = 140,
+    NetPrinterClose = 141,
+    NetPrinterWrite = 144,
+    GetHttpRest = 201,
+    GetIniParameter = 300,
+    SetIniParameter = 301,
+};
 
 struct TOptions {
     DWORD session = 1;
@@ -292,7 +328,7 @@ class CConnection
 public:
     CConnection(HANDLE channel, std::string name) : m_channel(channel), m_name(std::move(name))
     {
-        m_marker = m_name == "QVCHAN" ? 0x0100 : 0x0300;
+        m_marker = m_name == "QVCHAN" ? QvChanMarker : QorPrtMarker;
         m_payloadSize = m_name == "QVCHAN" ? 4096 : 2000;
         Journal("ChannelOpen " + m_name);
     }
@@ -385,212 +421,272 @@ private:
         return false;
     }
 
-    bool Execute(unsigned command, const Bytes& payload, Bytes& answer, std::string& refusal)
+    typedef bool (CConnection::*THandle)(const Bytes& payload, Bytes& answer, std::string& refusal);
+    enum class EServedOn { Both, QorPrt, QvChan };
+    struct THandler {
+        ECode code;
+        EServedOn servedOn;
+        THandle handle;
+    };
+    static const THandler kHandlers[];
+
+    bool Execute(unsigned command, const Bytes& payload, Bytes& answer, std::string& refusal);
+
+    bool GetVersion(const Bytes&, Bytes& answer, std::string&)
     {
-        const bool qvchan = m_marker == 0x0100;
-        switch (command) {
-        case 9:
-            answer = TextBytes(g_options.version);
+        answer = TextBytes(g_options.version);
+        return true;
+    }
+
+    bool OpenFile(const Bytes& payload, const char* mode, std::string& refusal)
+    {
+        if (m_file)
+            fclose(m_file);
+        m_path = HostPath(Text(payload));
+        m_file = fopen(m_path.c_str(), mode);
+        return m_file || Fail(refusal, "Unable to open '" + m_path + "'");
+    }
+
+    bool FileCreate(const Bytes& payload, Bytes&, std::string& refusal) { return OpenFile(payload, "w+b", refusal); }
+    bool FileOpen(const Bytes& payload, Bytes&, std::string& refusal) { return OpenFile(payload, "rb", refusal); }
+
+    bool FileClose(const Bytes&, Bytes&, std::string&)
+    {
+        if (m_file)
+            fclose(m_file);
+        m_file = nullptr;
+        return true;
+    }
+
+    bool FileWrite(const Bytes& payload, Bytes&, std::string& refusal)
+    {
+        if (!m_file || fseek(m_file, 0, SEEK_END) != 0 ||
+            fwrite(payload.data(), 1, payload.size(), m_file) != payload.size())
+            return Fail(refusal, "Unable to write");
+        fflush(m_file);
+        return true;
+    }
+
+    bool FileRead(const Bytes& payload, Bytes& answer, std::string& refusal)
+    {
+        if (!m_file || payload.size() < 6)
+            return Fail(refusal, "No file open");
+        const uint32_t offset = Get32LE(payload.data());
+        const unsigned largest = Get16LE(payload.data() + 4);
+        answer.resize(largest);
+        const ssize_t got = pread(fileno(m_file), answer.data(), largest, off_t(offset));
+        if (got < 0)
+            return Fail(refusal, "Unable to read");
+        answer.resize(size_t(got));
+        return true;
+    }
+
+    bool FileDelete(const Bytes& payload, Bytes&, std::string& refusal)
+    {
+        return unlink(HostPath(Text(payload)).c_str()) == 0 || Fail(refusal, "Unable to delete");
+    }
+
+    bool FileSetTime(const Bytes& payload, Bytes&, std::string& refusal)
+    {
+        if (payload.size() < 48)
+            return Fail(refusal, "Short times");
+        Journal("FileSetTime " + m_path + " " + TimeText(payload.data() + 32));
+        struct timespec times[2] = {ToTimespec(payload.data() + 16), ToTimespec(payload.data() + 32)};
+        if (m_file)
+            futimens(fileno(m_file), times);
+        return true;
+    }
+
+    bool FileGetTime(const Bytes&, Bytes& answer, std::string& refusal)
+    {
+        struct stat info;
+        if (!m_file || fstat(fileno(m_file), &info) != 0)
+            return Fail(refusal, "No file open");
+        answer.resize(48);
+        PutTime(&answer[0], info.st_mtim);
+        PutTime(&answer[16], info.st_atim);
+        PutTime(&answer[32], info.st_mtim);
+        return true;
+    }
+
+    bool FileGetSize(const Bytes&, Bytes& answer, std::string& refusal)
+    {
+        struct stat info;
+        if (!m_file || fstat(fileno(m_file), &info) != 0)
+            return Fail(refusal, "No file open");
+        answer.resize(8);
+        Put32BE(&answer[0], uint32_t(uint64_t(info.st_size) >> 32));
+        Put32BE(&answer[4], uint32_t(info.st_size));
+        return true;
+    }
+
+    static void AnswerExists(const Bytes& payload, bool (*kind)(mode_t), Bytes& answer)
+    {
+        struct stat info;
+        const bool exists = stat(HostPath(Text(payload)).c_str(), &info) == 0 && kind(info.st_mode);
+        answer.resize(4);
+        Put32LE(&answer[0], exists ? 1 : 0);
+    }
+
+    bool FileExists(const Bytes& payload, Bytes& answer, std::string&)
+    {
+        AnswerExists(payload, [](mode_t mode) { return S_ISREG(mode); }, answer);
+        return true;
+    }
+
+    bool DirExists(const Bytes& payload, Bytes& answer, std::string&)
+    {
+        AnswerExists(payload, [](mode_t mode) { return S_ISDIR(mode); }, answer);
+        return true;
+    }
+
+    bool DirCreate(const Bytes& payload, Bytes&, std::string& refusal)
+    {
+        return mkdir(HostPath(Text(payload)).c_str(), 0755) == 0 || Fail(refusal, "Unable to create directory");
+    }
+
+    bool DirRemove(const Bytes& payload, Bytes&, std::string& refusal)
+    {
+        return rmdir(HostPath(Text(payload)).c_str()) == 0 || Fail(refusal, "Unable to remove directory");
+    }
+
+    bool FilePrint(const Bytes& payload, Bytes&, std::string&)
+    {
+        Journal("FilePrint " + Text(payload));
+        return true;
+    }
+
+    // QORPRT only journals the command line unless told to run it.
+    bool FileExecute(const Bytes& payload, Bytes& answer, std::string&)
+    {
+        const std::string commandLine = Text(payload);
+        const std::string directory = Text(payload, commandLine.size() + 1);
+        Journal("FileExecute " + commandLine + " | " + directory);
+        if (m_marker != QvChanMarker && !g_options.execute)
             return true;
-        case 10:
-        case 11: {
-            if (m_file)
-                fclose(m_file);
-            m_path = HostPath(Text(payload));
-            m_file = fopen(m_path.c_str(), command == 10 ? "w+b" : "rb");
-            return m_file || Fail(refusal, "Unable to open '" + m_path + "'");
+        std::string out, err;
+        const int rc = Run(HostPath(commandLine), HostPath(directory), out, err);
+        answer = TextBytes("{\"result\":" + JsonText(std::to_string(rc)) + ",\"stdout\":" + JsonText(out) +
+                           ",\"stderr\":" + JsonText(err) + "}");
+        return true;
+    }
+
+    bool WriteLog(const Bytes& payload, Bytes&, std::string& refusal)
+    {
+        if (payload.size() < 4)
+            return Fail(refusal, "Short log request");
+        const std::string line = std::to_string(Get32LE(payload.data())) + " " + Text(payload, 4);
+        Journal("WriteLog " + m_name + " " + line);
+        FILE* log = fopen((g_options.dir + "/client.log").c_str(), "a");
+        if (log) {
+            fprintf(log, "%s\n", line.c_str());
+            fclose(log);
         }
-        case 12:
-            if (m_file)
-                fclose(m_file);
-            m_file = nullptr;
-            return true;
-        case 13:
-            if (!m_file || fseek(m_file, 0, SEEK_END) != 0 ||
-                fwrite(payload.data(), 1, payload.size(), m_file) != payload.size())
-                return Fail(refusal, "Unable to write");
-            fflush(m_file);
-            return true;
-        case 14: {
-            if (!m_file || payload.size() < 6)
-                return Fail(refusal, "No file open");
-            const uint32_t offset = Get32LE(payload.data());
-            const unsigned largest = Get16LE(payload.data() + 4);
-            answer.resize(largest);
-            const ssize_t got = pread(fileno(m_file), answer.data(), largest, off_t(offset));
-            if (got < 0)
-                return Fail(refusal, "Unable to read");
-            answer.resize(size_t(got));
-            return true;
+        return true;
+    }
+
+    bool EnumDrives(const Bytes&, Bytes& answer, std::string&)
+    {
+        answer.resize(104);
+        for (size_t i = 0; i < answer.size(); ++i)
+            answer[i] = (unsigned char)i;
+        return true;
+    }
+
+    bool UsbMountEnum(const Bytes&, Bytes& answer, std::string&)
+    {
+        answer = TextBytes(g_options.mounts);
+        return true;
+    }
+
+    bool UsbUnmount(const Bytes& payload, Bytes& answer, std::string&)
+    {
+        Journal("USBUnMount " + Text(payload));
+        answer = TextBytes("{\"result\":\"0\",\"stdout\":\"unmounted\",\"stderr\":\"\"}");
+        return true;
+    }
+
+    bool EnumPrinters(const Bytes&, Bytes& answer, std::string&)
+    {
+        answer = TextBytes(g_options.printers, false);
+        return true;
+    }
+
+    bool WinPrinterOpen(const Bytes& payload, Bytes&, std::string& refusal)
+    {
+        const std::string text = Text(payload);
+        const size_t first = text.find('|'), second = text.rfind('|');
+        if (first == std::string::npos || second == first)
+            return Fail(refusal, "Malformed printer open");
+        return m_document.Open(text.substr(0, first), text.substr(first + 1, second - first - 1),
+                               text.substr(second + 1) == "1") ||
+               Fail(refusal, "Unable to open printer");
+    }
+
+    bool WinPrinterClose(const Bytes&, Bytes&, std::string&)
+    {
+        m_document.Close();
+        return true;
+    }
+
+    bool WinPrinterWrite(const Bytes& payload, Bytes&, std::string&)
+    {
+        m_document.Write(payload);
+        return true;
+    }
+
+    bool NetPrinterOpen(const Bytes& payload, Bytes&, std::string& refusal) { return OpenNet(Text(payload), refusal); }
+
+    bool NetPrinterClose(const Bytes&, Bytes&, std::string&)
+    {
+        if (m_net >= 0)
+            close(m_net);
+        m_net = -1;
+        Journal("NetPrinterClose");
+        return true;
+    }
+
+    bool NetPrinterWrite(const Bytes& payload, Bytes&, std::string& refusal)
+    {
+        if (m_net >= 0 && send(m_net, payload.data(), payload.size(), MSG_NOSIGNAL) != ssize_t(payload.size()))
+            return Fail(refusal, "Unable to send");
+        return true;
+    }
+
+    bool GetHttpRest(const Bytes& payload, Bytes& answer, std::string&)
+    {
+        answer = TextBytes("REST:" + Text(payload));
+        return true;
+    }
+
+    bool GetIniParameter(const Bytes& payload, Bytes& answer, std::string& refusal)
+    {
+        std::string name = Text(payload);
+        if (!name.empty() && name.back() == '^')
+            name.pop_back();
+        std::lock_guard<std::mutex> guard(g_iniLock);
+        auto value = g_options.ini.find(name);
+        if (value == g_options.ini.end()) {
+            refusal = "Unknown parameter '" + name + "'";
+            return false;
         }
-        case 15:
-            return unlink(HostPath(Text(payload)).c_str()) == 0 || Fail(refusal, "Unable to delete");
-        case 17: {
-            if (payload.size() < 48)
-                return Fail(refusal, "Short times");
-            Journal("FileSetTime " + m_path + " " + TimeText(payload.data() + 32));
-            struct timespec times[2] = {ToTimespec(payload.data() + 16), ToTimespec(payload.data() + 32)};
-            if (m_file)
-                futimens(fileno(m_file), times);
-            return true;
-        }
-        case 18: {
-            struct stat info;
-            if (!m_file || fstat(fileno(m_file), &info) != 0)
-                return Fail(refusal, "No file open");
-            answer.resize(48);
-            PutTime(&answer[0], info.st_mtim);
-            PutTime(&answer[16], info.st_atim);
-            PutTime(&answer[32], info.st_mtim);
-            return true;
-        }
-        case 19: {
-            struct stat info;
-            if (!m_file || fstat(fileno(m_file), &info) != 0)
-                return Fail(refusal, "No file open");
-            answer.resize(8);
-            Put32BE(&answer[0], uint32_t(uint64_t(info.st_size) >> 32));
-            Put32BE(&answer[4], uint32_t(info.st_size));
-            return true;
-        }
-        case 20:
-        case 32: {
-            struct stat info;
-            const bool exists = stat(HostPath(Text(payload)).c_str(), &info) == 0 &&
-                                (command == 20 ? S_ISREG(info.st_mode) : S_ISDIR(info.st_mode));
-            answer.resize(4);
-            Put32LE(&answer[0], exists ? 1 : 0);
-            return true;
-        }
-        case 30:
-            return mkdir(HostPath(Text(payload)).c_str(), 0755) == 0 || Fail(refusal, "Unable to create directory");
-        case 31:
-            return rmdir(HostPath(Text(payload)).c_str()) == 0 || Fail(refusal, "Unable to remove directory");
-        case 60:
-            if (qvchan)
-                break;
-            Journal("FilePrint " + Text(payload));
-            return true;
-        case 70: {
-            const std::string commandLine = Text(payload);
-            const std::string directory = Text(payload, commandLine.size() + 1);
-            Journal("FileExecute " + commandLine + " | " + directory);
-            if (!qvchan && !g_options.execute)
-                return true;
-            std::string out, err;
-            const int rc = Run(HostPath(commandLine), HostPath(directory), out, err);
-            answer = TextBytes("{\"result\":" + JsonText(std::to_string(rc)) + ",\"stdout\":" + JsonText(out) +
-                               ",\"stderr\":" + JsonText(err) + "}");
-            return true;
-        }
-        case 80: {
-            if (payload.size() < 4)
-                return Fail(refusal, "Short log request");
-            const std::string line = std::to_string(Get32LE(payload.data())) + " " + Text(payload, 4);
-            Journal("WriteLog " + m_name + " " + line);
-            FILE* log = fopen((g_options.dir + "/client.log").c_str(), "a");
-            if (log) {
-                fprintf(log, "%s\n", line.c_str());
-                fclose(log);
-            }
-            return true;
-        }
-        case 90:
-            answer.resize(104);
-            for (size_t i = 0; i < answer.size(); ++i)
-                answer[i] = (unsigned char)i;
-            return true;
-        case 91:
-            if (!qvchan)
-                break;
-            answer = TextBytes(g_options.mounts);
-            return true;
-        case 92:
-            if (!qvchan)
-                break;
-            Journal("USBUnMount " + Text(payload));
-            answer = TextBytes("{\"result\":\"0\",\"stdout\":\"unmounted\",\"stderr\":\"\"}");
-            return true;
-        case 120:
-            if (qvchan)
-                break;
-            answer = TextBytes(g_options.printers, false);
-            return true;
-        case 130: {
-            if (qvchan)
-                break;
-            const std::string text = Text(payload);
-            const size_t first = text.find('|'), second = text.rfind('|');
-            if (first == std::string::npos || second == first)
-                return Fail(refusal, "Malformed printer open");
-            return m_document.Open(text.substr(0, first), text.substr(first + 1, second - first - 1),
-                                   text.substr(second + 1) == "1") ||
-                   Fail(refusal, "Unable to open printer");
-        }
-        case 131:
-            if (qvchan)
-                break;
-            m_document.Close();
-            return true;
-        case 134:
-            if (qvchan)
-                break;
-            m_document.Write(payload);
-            return true;
-        case 140:
-            if (qvchan)
-                break;
-            return OpenNet(Text(payload), refusal);
-        case 141:
-            if (qvchan)
-                break;
-            if (m_net >= 0)
-                close(m_net);
-            m_net = -1;
-            Journal("NetPrinterClose");
-            return true;
-        case 144:
-            if (qvchan)
-                break;
-            if (m_net >= 0 && send(m_net, payload.data(), payload.size(), MSG_NOSIGNAL) != ssize_t(payload.size()))
-                return Fail(refusal, "Unable to send");
-            return true;
-        case 201:
-            if (!qvchan)
-                break;
-            answer = TextBytes("REST:" + Text(payload));
-            return true;
-        case 300: {
-            std::string name = Text(payload);
-            if (!name.empty() && name.back() == '^')
-                name.pop_back();
-            std::lock_guard<std::mutex> guard(g_iniLock);
-            auto value = g_options.ini.find(name);
-            if (value == g_options.ini.end()) {
-                refusal = "Unknown parameter '" + name + "'";
-                return false;
-            }
-            answer = TextBytes(value->second);
-            return true;
-        }
-        case 301: {
-            const std::string text = Text(payload);
-            const size_t caret = text.find('^');
-            if (caret == std::string::npos)
-                return Fail(refusal, "Malformed setting");
-            std::string value = text.substr(caret + 1);
-            if (!value.empty() && value.back() == '^')
-                value.pop_back();
-            std::lock_guard<std::mutex> guard(g_iniLock);
-            g_options.ini[text.substr(0, caret)] = value;
-            answer = TextBytes("OK");
-            return true;
-        }
-        default:
-            break;
-        }
-        refusal = "Unknown command " + std::to_string(command);
-        return false;
+        answer = TextBytes(value->second);
+        return true;
+    }
+
+    bool SetIniParameter(const Bytes& payload, Bytes& answer, std::string& refusal)
+    {
+        const std::string text = Text(payload);
+        const size_t caret = text.find('^');
+        if (caret == std::string::npos)
+            return Fail(refusal, "Malformed setting");
+        std::string value = text.substr(caret + 1);
+        if (!value.empty() && value.back() == '^')
+            value.pop_back();
+        std::lock_guard<std::mutex> guard(g_iniLock);
+        g_options.ini[text.substr(0, caret)] = value;
+        answer = TextBytes("OK");
+        return true;
     }
 
     bool OpenNet(const std::string& text, std::string& refusal)
@@ -657,6 +753,51 @@ private:
     TDocument m_document;
     int m_net = -1;
 };
+
+const CConnection::THandler CConnection::kHandlers[] = {
+    {ECode::GetVersion, EServedOn::Both, &CConnection::GetVersion},
+    {ECode::FileCreate, EServedOn::Both, &CConnection::FileCreate},
+    {ECode::FileOpen, EServedOn::Both, &CConnection::FileOpen},
+    {ECode::FileClose, EServedOn::Both, &CConnection::FileClose},
+    {ECode::FileWrite, EServedOn::Both, &CConnection::FileWrite},
+    {ECode::FileRead, EServedOn::Both, &CConnection::FileRead},
+    {ECode::FileDelete, EServedOn::Both, &CConnection::FileDelete},
+    {ECode::FileSetTime, EServedOn::Both, &CConnection::FileSetTime},
+    {ECode::FileGetTime, EServedOn::Both, &CConnection::FileGetTime},
+    {ECode::FileGetSize, EServedOn::Both, &CConnection::FileGetSize},
+    {ECode::FileExists, EServedOn::Both, &CConnection::FileExists},
+    {ECode::DirCreate, EServedOn::Both, &CConnection::DirCreate},
+    {ECode::DirRemove, EServedOn::Both, &CConnection::DirRemove},
+    {ECode::DirExists, EServedOn::Both, &CConnection::DirExists},
+    {ECode::FilePrint, EServedOn::QorPrt, &CConnection::FilePrint},
+    {ECode::FileExecute, EServedOn::Both, &CConnection::FileExecute},
+    {ECode::WriteLog, EServedOn::Both, &CConnection::WriteLog},
+    {ECode::EnumDrives, EServedOn::Both, &CConnection::EnumDrives},
+    {ECode::UsbMountEnum, EServedOn::QvChan, &CConnection::UsbMountEnum},
+    {ECode::UsbUnmount, EServedOn::QvChan, &CConnection::UsbUnmount},
+    {ECode::EnumPrinters, EServedOn::QorPrt, &CConnection::EnumPrinters},
+    {ECode::WinPrinterOpen, EServedOn::QorPrt, &CConnection::WinPrinterOpen},
+    {ECode::WinPrinterClose, EServedOn::QorPrt, &CConnection::WinPrinterClose},
+    {ECode::WinPrinterWrite, EServedOn::QorPrt, &CConnection::WinPrinterWrite},
+    {ECode::NetPrinterOpen, EServedOn::QorPrt, &CConnection::NetPrinterOpen},
+    {ECode::NetPrinterClose, EServedOn::QorPrt, &CConnection::NetPrinterClose},
+    {ECode::NetPrinterWrite, EServedOn::QorPrt, &CConnection::NetPrinterWrite},
+    {ECode::GetHttpRest, EServedOn::QvChan, &CConnection::GetHttpRest},
+    {ECode::GetIniParameter, EServedOn::Both, &CConnection::GetIniParameter},
+    {ECode::SetIniParameter, EServedOn::Both, &CConnection::SetIniParameter},
+};
+
+// A code that the connection's channel does not know is refused as an
+// unknown one, as the clients do.
+bool CConnection::Execute(unsigned command, const Bytes& payload, Bytes& answer, std::string& refusal)
+{
+    const EServedOn channel = m_marker == QvChanMarker ? EServedOn::QvChan : EServedOn::QorPrt;
+    for (const THandler& handler : kHandlers)
+        if (unsigned(handler.code) == command && (handler.servedOn == EServedOn::Both || handler.servedOn == channel))
+            return (this->*handler.handle)(payload, answer, refusal);
+    refusal = "Unknown command " + std::to_string(command);
+    return false;
+}
 
 void ServeChannel(HANDLE listener, std::string name)
 {

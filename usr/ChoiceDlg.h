@@ -2,11 +2,10 @@
 // What the agent's two choice dialogs share: a caller's list in a sorted
 // combo box, the caller's preselection, and back the chosen element's
 // position in the caller's array and whether the user wants to be asked again.
+#include "UsrResourceIds.h"
 #include "platform/mfc/Controls.h"
 #include "platform/mfc/Dialog.h"
 #include "platform/mfc/String.h"
-
-constexpr int IDC_CHOICE_DONT_ASK_AGAIN = 1093;
 
 class CChoiceDlg : public CDialog
 {

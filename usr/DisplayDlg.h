@@ -1,10 +1,8 @@
 #pragma once
 // A modal dialog that shows a read-only text under the caller's caption: the
 // agent's command-line usage and its logging configuration.
+#include "UsrResourceIds.h"
 #include "platform/mfc/Dialog.h"
-
-constexpr UINT IDD_DISPLAY = 145;
-constexpr UINT IDC_DISPLAY_TEXT = 1071;
 
 class CDisplayDlg : public CDialog
 {

@@ -2,17 +2,11 @@
 // The user's choice of what becomes of a PDF on the server: opened with its
 // reader, sent by mail or saved under a chosen name; for a job that is still
 // to be converted, also whether the PDF gets a password.
+#include "UsrResourceIds.h"
 #include "platform/mfc/Dialog.h"
 #include "platform/mfc/String.h"
 
-constexpr UINT IDD_PDF_CHOOSE_ACTION = 146;
-constexpr int IDC_PDF_ACTION_SAVE_AS = 1079;
-constexpr int IDC_PDF_ACTION_OPEN = 1080;
-constexpr int IDC_PDF_ACTION_MAIL = 1081;
 constexpr int IDC_PDF_ACTION_NONE = 1082;   // no control has it: action 3 checks no button
-constexpr int IDC_PDF_ACTIONS_GROUP = 1083;
-constexpr int IDC_PDF_ENCRYPT = 1096;
-constexpr int IDC_PDF_PASSWORD = 1097;
 
 class CPDFChooseActionDlg : public CDialog
 {

@@ -10,6 +10,7 @@
 
 #include "PrintDatasUSRArray.h"
 #include "QuorvaneSServer.h"
+#include "UsrResourceIds.h"
 #include "channels/IndWtsCtxApiQuorvane.h"
 #include "foundation/DateTime.h"
 #include "platform/mfc/Array.h"
@@ -31,7 +32,6 @@ class CWndTip;
 constexpr UINT WM_QV_SOCKET_EVENT = 11025;
 // Posted by the sheet once it is set up: the tasks after the start.
 constexpr UINT WM_QV_POST_INIT = 11026;
-constexpr UINT IDD_PP_BACKPROCESS = 131;
 constexpr UINT_PTR BACKPROCESS_TIMER = 1;
 constexpr UINT BACKPROCESS_TIMER_PERIOD = 250;
 

@@ -44,12 +44,6 @@ CLogger& Log()
     return logger;
 }
 
-constexpr int IDC_BP_LOG = 1001;
-constexpr int IDC_BP_LOG_FILE = 1005;
-constexpr int IDC_BP_LOG_DIRECTORY = 1007;
-constexpr int IDC_BP_TEST_PAGE = 1013;
-constexpr int IDC_BP_DEFAULT_PRINTER = 1078;
-
 constexpr int kDumpEveryTicks = 40;      // the dumps on the 41st tick
 constexpr int kPurgeEveryTicks = 480;    // the purge on the 481st tick
 constexpr int kPsTestLines = 100;

@@ -3,22 +3,10 @@
 // options of this run that the engine reads when it routes a job, and the
 // buttons that hide the window, print the test page, open the work
 // directory and show the settings report. It writes no setting.
+#include "UsrResourceIds.h"
 #include "platform/mfc/PropertyPage.h"
 
 class CPSQuorvaneUSR;
-
-constexpr UINT IDD_PP_GENERAL = 132;
-constexpr UINT IDC_GENERAL_USER_NAME = 1027;
-constexpr UINT IDC_GENERAL_SESSION_ID = 1033;
-constexpr UINT IDC_GENERAL_PROTOCOL = 1037;
-constexpr UINT IDC_DISPLAY_ON_SERVER = 1015;
-constexpr UINT IDC_NO_STATION_COMMUNICATION = 1016;
-constexpr UINT IDC_KEEP_INTERMEDIATE_FILE = 1017;
-constexpr UINT IDC_GENERAL_WORK_DIR = 1011;
-constexpr UINT IDC_GENERAL_OPTIONS = 1024;
-constexpr UINT IDC_GENERAL_PRINT_TEST = 1013;
-// Also the sheet's own command that hides it.
-constexpr UINT IDC_HIDE_WINDOW = 1022;
 
 class CPPGeneral : public CPropertyPage
 {

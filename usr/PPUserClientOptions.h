@@ -4,21 +4,10 @@
 // workstation can use follows its client compatibility.
 #include "ComboBoxDrive.h"
 #include "ComboBoxReader.h"
+#include "UsrResourceIds.h"
 #include "platform/mfc/PropertyPage.h"
 
 class CPSQuorvaneUSR;
-
-constexpr UINT IDD_PP_USER_CLIENT_OPTIONS = 133;
-constexpr int IDC_CLIENT_OPTIONS_DEFAULT = 1010;
-constexpr int IDC_CLIENT_OPTIONS_FOLLOWING = 1012;
-constexpr int IDC_CLIENT_DESTINATION_GROUP = 1036;
-constexpr int IDC_CLIENT_FOLDER = 1041;
-constexpr int IDC_CLIENT_DRIVE_LABEL = 1042;
-constexpr int IDC_CLIENT_DRIVE = 1043;
-constexpr int IDC_CLIENT_CREATE_FOLDER = 1044;
-constexpr int IDC_CLIENT_READER_LABEL = 1045;
-constexpr int IDC_CLIENT_READER = 1046;
-constexpr int IDC_CLIENT_FOLDER_LABEL = 1047;
 
 class CPPUserClientOptions : public CPropertyPage
 {

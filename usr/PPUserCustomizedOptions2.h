@@ -5,22 +5,8 @@
 // defaults, not the machine's values.
 #include "ComboBoxBandwidth.h"
 #include "ComboBoxClientCompatibility.h"
+#include "UsrResourceIds.h"
 #include "platform/mfc/PropertyPage.h"
-
-constexpr UINT IDD_PP_USER_CUSTOMIZED_OPTIONS2 = 140;
-constexpr int IDC_CUSTOM_GS_PATH_CHECK = 1048;
-constexpr int IDC_CUSTOM_GS_PATH = 1049;
-constexpr int IDC_CUSTOM_GS_BROWSE = 1050;
-constexpr int IDC_CUSTOM_DEBUG_MODE_CHECK = 1052;
-constexpr int IDC_CUSTOM_DEBUG_MODE = 1053;
-constexpr int IDC_CUSTOM_COMPATIBILITY_CHECK = 1057;
-constexpr int IDC_CUSTOM_BANDWIDTH_CHECK = 1059;
-constexpr int IDC_CUSTOM_CONVERTER = 1062;
-constexpr int IDC_CUSTOM_CONVERTER_LABEL = 1063;
-constexpr int IDC_CUSTOM_COMPATIBILITY = 1067;
-constexpr int IDC_CUSTOM_COMPATIBILITY_LABEL = 1068;
-constexpr int IDC_CUSTOM_BANDWIDTH_LABEL = 1069;
-constexpr int IDC_CUSTOM_BANDWIDTH = 1070;
 
 class CPPUserCustomizedOptions2 : public CPropertyPage
 {

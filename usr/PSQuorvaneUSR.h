@@ -13,6 +13,7 @@
 #include "PPUserCustomizedOptions.h"
 #include "PPUserCustomizedOptions2.h"
 #include "PPUserPrintOptions.h"
+#include "UsrResourceIds.h"
 #include "channels/IndWtsCtxApi.h"
 #include "platform/mfc/Array.h"
 #include "platform/mfc/TreePropSheet.h"
@@ -20,12 +21,6 @@
 constexpr UINT_PTR SHEET_TIMER = 1;
 constexpr UINT SHEET_TIMER_PERIOD = 500;
 constexpr UINT IDC_SHEET_MINIMIZE = 101;
-
-constexpr UINT IDI_QUORVANE = 128;
-constexpr UINT IDI_PAGE_ABOUT = 138;
-constexpr UINT IDI_PAGE_OPTIONS = 139;
-constexpr UINT IDI_PAGE_GENERAL = 142;
-constexpr UINT IDB_TREE_IMAGES = 154;
 
 class CPSQuorvaneUSR : public CTreePropSheet
 {

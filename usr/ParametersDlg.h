@@ -1,10 +1,8 @@
 #pragma once
 // A modal dialog that shows the report of the agent's settings, read-only,
 // under its template's caption.
+#include "UsrResourceIds.h"
 #include "platform/mfc/Dialog.h"
-
-constexpr UINT IDD_PARAMETERS = 130;
-constexpr UINT IDC_PARAMETERS_TEXT = 1026;
 
 class CParametersDlg : public CDialog
 {

@@ -3,11 +3,8 @@
 // or a printer of a print server.
 #include "ChoiceDlg.h"
 #include "ComboBoxPrinters.h"
+#include "UsrResourceIds.h"
 #include "printconfig/PrintersList.h"
-
-constexpr UINT IDD_PRINTERS_CHOICE = 155;
-constexpr int IDC_PRINTERS_LIST = 1078;
-constexpr int IDC_PRINTERS_LABEL = 1092;
 
 class CPrintersChoiceDlg : public CChoiceDlg
 {

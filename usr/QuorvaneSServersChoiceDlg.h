@@ -4,10 +4,7 @@
 #include "ChoiceDlg.h"
 #include "ComboBoxQuorvaneSServers.h"
 #include "QuorvaneSServer.h"
-
-constexpr UINT IDD_QUORVANESSERVERS_CHOICE = 156;
-constexpr int IDC_QUORVANESSERVERS_LABEL = 1094;
-constexpr int IDC_QUORVANESSERVERS_LIST = 1095;
+#include "UsrResourceIds.h"
 
 class CQuorvaneSServersChoiceDlg : public CChoiceDlg
 {

@@ -15,6 +15,7 @@
 #include "foundation/Registry.h"
 #include "testing/GhostscriptSample.h"
 #include "testing/MachineFolder.h"
+#include "testing/WaitFor.h"
 #include "platform/win32/Machine.h"
 #include "printconfig/PrintSvcClient.h"
 
@@ -409,8 +410,8 @@ TEST_F(DaemonProgram, GoesOnAcceptingAfterRunningOutOfDescriptors)
         if (clients.back()->GetSocket() == INVALID_SOCKET)
             break;  // the daemon is gone
         // Each connection is either served or runs into the shortage.
-        for (int i = 0; i < 2000 && Count("Client Accepted!") < clients.size() && Count(shortage) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(qvtest::WaitFor([&] { return Count("Client Accepted!") >= clients.size() || Count(shortage) != 0; }))
+            << daemon->Output();
     }
     ASSERT_EQ(1u, Count(shortage)) << daemon->Output();
     // The shortage ends while every connection is still open, as when the

@@ -1,39 +1,28 @@
 // The spooler engine over the machine's registry, at the key paths Windows
 // uses, so every process of the machine sees the same printers. Handles,
 // loaded monitors and the port workers live in the engine of the process
-// that opened them; jobs live in spool files of the machine folder (the data
-// in <id>.SPL, the job's record in <id>.SHD), so a restarted engine finds the
-// queued jobs again. A job prints while it is spooled, from its first data on,
-// unless its printer has PRINTER_ATTRIBUTE_QUEUED. Where it differs from
-// Windows: a job whose spool file could not be written is ended at
-// EndDocPrinter with the write's error; a failed StartDocPort is retried
-// after the printer's transmission retry time ("txTimeout" in milliseconds,
-// 45 seconds when not set); a monitor that throws out of an entry point
-// leaves its job queued in error and the port's worker going, while a monitor
-// that crashes the process takes the engine with it and the spool files bring
+// that opened them; jobs live in spool files of the machine folder (see
+// internal/JobQueue.h), so a restarted engine finds the queued jobs again. A
+// job prints while it is spooled, from its first data on, unless its printer
+// has PRINTER_ATTRIBUTE_QUEUED. Where it differs from Windows: a failed
+// StartDocPort is retried after the printer's transmission retry time
+// ("txTimeout" in milliseconds, 45 seconds when not set); a monitor that
+// crashes the process takes the engine with it and the spool files bring
 // every queued job back at the next start. A monitor key without a "Driver"
 // value lists the subkeys of its Ports key as its ports and prints nothing
 // (see RegistryPortMonitor.cpp).
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <condition_variable>
-#include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
-#include <sstream>
-#include <thread>
 
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/internal/DriverStore.h"
 #include "platform/spooler/internal/FormStore.h"
+#include "platform/spooler/internal/JobQueue.h"
 #include "platform/spooler/internal/Monitor.h"
 #include "platform/spooler/internal/PrinterAccess.h"
 #include "platform/spooler/internal/SpoolerChannel.h"
@@ -45,7 +34,6 @@
 #include "platform/win32/Machine.h"
 #include "platform/win32/Token.h"
 #include "platform/win32/File.h"
-#include "platform/win32/internal/Token.h"
 
 namespace {
 
@@ -60,8 +48,6 @@ const char kSpoolFolder[] = "C:\\Windows\\System32\\spool\\PRINTERS";
 const char kEnvironment[] = "Windows x64";
 // The transmission retry of a printer without its own, in milliseconds.
 const DWORD kDefaultRetryMs = 45000;
-// The share of a spool file the worker hands to WritePort at once.
-const size_t kChunk = 256 * 1024;
 // The longest printer name the spooler accepts.
 const size_t kMaxPrinterName = 220;
 
@@ -247,49 +233,13 @@ struct HandleState {
     std::shared_ptr<XcvChannel> xcv;
 };
 
-struct Job {
-    QvJobState info;
-    std::string printer;  // key name
-    std::string account;
-    std::string outputFile;
-    DWORD session = 0;
-    bool spooled = false;
-    bool printing = false;
-    bool cancel = false;
-    bool restart = false;
-    bool stopped = false;  // its printing was cut short by the engine's stop
-    DWORD spoolError = 0;
-    uint64_t bytes = 0;  // spooled so far
-    uint64_t retryAt = 0;
-    int fd = -1;
-};
-
-struct PortWorker {
-    ~PortWorker()
-    {
-        // Only a worker that ends its own engine gets here still running.
-        if (thread.joinable())
-            thread.detach();
-    }
-
-    std::string port;
-    std::thread thread;
-    std::shared_ptr<QvMonitor> monitor;
-    HANDLE handle = nullptr;
-};
-
 // What the engine keeps for one machine folder: a test that moves to a fresh
 // one gets a fresh engine.
 struct MachineState {
     std::string dir;
-    std::string spoolDir;
     std::vector<std::shared_ptr<QvMonitor>> monitors;
     std::set<std::string> tried;  // monitors whose loading was attempted, upper case
-    std::map<DWORD, Job> jobs;
-    DWORD nextJob = 1;
-    std::map<std::string, std::unique_ptr<PortWorker>> workers;  // by upper-case port name
-    bool stopping = false;
-    std::condition_variable wake;
+    std::unique_ptr<QvJobQueue> queue;
 };
 
 struct MachineState;
@@ -297,126 +247,12 @@ struct MachineState;
 // thread goes there, even after a test has moved to another machine folder.
 thread_local std::shared_ptr<MachineState> t_workerMachine;
 
-std::string Upper(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = (char)(c - 'a' + 'A');
-    return text;
-}
-
-uint64_t Now()
-{
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    return (uint64_t)now.dwHighDateTime << 32 | now.dwLowDateTime;
-}
-
-std::string SpoolPath(const MachineState& m, DWORD id, const char* ext)
-{
-    char name[32];
-    std::snprintf(name, sizeof(name), "/%05u.%s", id, ext);
-    return m.spoolDir + name;
-}
-
-std::string Escape(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\n')
-            out += "\\n";
-        else
-            out += c;
-    }
-    return out;
-}
-
-std::string Unescape(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size()) {
-            out += text[i + 1] == 'n' ? '\n' : text[i + 1];
-            ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-// The job's record: one "name=value" line per field.
-bool WriteShadow(const MachineState& m, const Job& job)
-{
-    std::ostringstream out;
-    const QvJobState& i = job.info;
-    out << "JobId=" << i.jobId << "\nPrinter=" << Escape(job.printer) << "\nAccount=" << Escape(job.account)
-        << "\nSession=" << job.session << "\nMachine=" << Escape(i.machineName) << "\nDocument=" << Escape(i.document)
-        << "\nOutputFile=" << Escape(job.outputFile) << "\nDatatype=" << Escape(i.datatype)
-        << "\nStatus=" << (i.status & (JOB_STATUS_PAUSED | JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE))
-        << "\nPriority=" << i.priority << "\nPages=" << i.totalPages << "\nSize=" << i.size
-        << "\nSubmitted=" << ((uint64_t)i.submitted.dwHighDateTime << 32 | i.submitted.dwLowDateTime)
-        << "\nSpooled=" << (job.spooled ? 1 : 0) << "\n";
-    std::string path = SpoolPath(m, i.jobId, "SHD");
-    std::string temporary = path + ".new";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << out.str();
-        if (!file.flush())
-            return false;
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
-}
-
-bool ReadShadow(const std::string& path, Job* job)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    std::map<std::string, std::string> fields;
-    for (std::string line; std::getline(file, line);) {
-        size_t eq = line.find('=');
-        if (eq != std::string::npos)
-            fields[line.substr(0, eq)] = Unescape(line.substr(eq + 1));
-    }
-    auto number = [&](const char* name) { return std::strtoull(fields[name].c_str(), nullptr, 10); };
-    QvJobState& i = job->info;
-    i.jobId = (DWORD)number("JobId");
-    job->printer = fields["Printer"];
-    job->account = fields["Account"];
-    job->session = (DWORD)number("Session");
-    i.machineName = fields["Machine"];
-    i.document = fields["Document"];
-    job->outputFile = fields["OutputFile"];
-    i.datatype = fields["Datatype"];
-    i.status = (DWORD)number("Status");
-    i.priority = (DWORD)number("Priority");
-    i.totalPages = (DWORD)number("Pages");
-    i.size = (DWORD)number("Size");
-    uint64_t submitted = number("Submitted");
-    i.submitted.dwLowDateTime = (DWORD)submitted;
-    i.submitted.dwHighDateTime = (DWORD)(submitted >> 32);
-    job->spooled = number("Spooled") != 0;
-    return i.jobId != 0 && !job->printer.empty();
-}
-
-DWORD FileError(int error)
-{
-    switch (error) {
-    case ENOSPC: case EDQUOT: case EFBIG: return ERROR_DISK_FULL;
-    case EACCES: case EPERM: return ERROR_ACCESS_DENIED;
-    default: return ERROR_WRITE_FAULT;
-    }
-}
-
 bool KnownDatatype(const std::string& datatype)
 {
     return QvSameText(datatype.substr(0, 3), "RAW") || QvSameText(datatype, "TEXT");
 }
 
-class LocalSpooler : public QvSpoolerEngine
+class LocalSpooler : public QvSpoolerEngine, private QvJobQueue::Host
 {
 public:
     DWORD Open(const std::string& account, const std::string& printerName, ACCESS_MASK desired,
@@ -470,7 +306,7 @@ public:
             m_handles.erase(it);
             // A document left open is not whole.
             if (state.job)
-                DropJob(*machine, state.job);
+                machine->queue->Drop(state.job);
         }
         // The state's Xcv channel, if any, closes as the state goes.
         return ERROR_SUCCESS;
@@ -610,12 +446,7 @@ public:
             // The printer's jobs go with it; one printing ends at its next write.
             std::shared_ptr<MachineState> machine = Machine();
             std::lock_guard<std::mutex> lock(m_mutex);
-            std::vector<DWORD> ids;
-            for (auto& [id, job] : machine->jobs)
-                if (SameText(job.printer, state.printer))
-                    ids.push_back(id);
-            for (DWORD id : ids)
-                CancelJob(*machine, id);
+            machine->queue->CancelPrinterJobs(state.printer);
         }
         return rc == ERROR_FILE_NOT_FOUND ? ERROR_PRINTER_DELETED : (DWORD)rc;
     }
@@ -664,16 +495,7 @@ public:
     {
         std::shared_ptr<MachineState> machine = Machine();
         std::lock_guard<std::mutex> lock(m_mutex);
-        printer->jobs = 0;
-        for (const auto& [id, job] : machine->jobs) {
-            if (!QvSameText(job.printer, keyName))
-                continue;
-            ++printer->jobs;
-            if (job.printing)
-                printer->status |= PRINTER_STATUS_PRINTING;
-            if (job.info.status & JOB_STATUS_ERROR)
-                printer->status |= PRINTER_STATUS_ERROR;
-        }
+        machine->queue->AddPrinterState(keyName, printer);
     }
 
     void Restart()
@@ -786,17 +608,11 @@ public:
         case PRINTER_CONTROL_PAUSE:
             return (DWORD)key.SetDword("Status", printer.status | PRINTER_STATUS_PAUSED);
         case PRINTER_CONTROL_RESUME:
-            machine->wake.notify_all();
+            machine->queue->Wake();
             return (DWORD)key.SetDword("Status", printer.status & ~PRINTER_STATUS_PAUSED);
-        case PRINTER_CONTROL_PURGE: {
-            std::vector<DWORD> ids;
-            for (auto& [id, job] : machine->jobs)
-                if (QvSameText(job.printer, state.printer))
-                    ids.push_back(id);
-            for (DWORD id : ids)
-                CancelJob(*machine, id);
+        case PRINTER_CONTROL_PURGE:
+            machine->queue->CancelPrinterJobs(state.printer);
             return ERROR_SUCCESS;
-        }
         }
         return ERROR_INVALID_PRINTER_COMMAND;
     }
@@ -834,7 +650,7 @@ public:
             return (DWORD)rc;
         }
         std::lock_guard<std::mutex> lock(m_mutex);
-        machine->tried.insert(Upper(request.name));
+        machine->tried.insert(QvUpperText(request.name));
         machine->monitors.push_back(std::move(monitor));
         return ERROR_SUCCESS;
     }
@@ -861,9 +677,8 @@ public:
                     return ERROR_PRINT_MONITOR_IN_USE;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            for (const auto& [key, worker] : machine->workers)
-                if (worker->monitor == monitor)
-                    return ERROR_PRINT_MONITOR_IN_USE;
+            if (machine->queue->UsesMonitor(monitor))
+                return ERROR_PRINT_MONITOR_IN_USE;
             auto& list = machine->monitors;
             list.erase(std::remove(list.begin(), list.end(), monitor), list.end());
         }
@@ -948,8 +763,7 @@ public:
             return ERROR_INVALID_HANDLE;
         if (it->second.job != 0)
             return ERROR_INVALID_PRINTER_STATE;
-        Job job;
-        job.info.jobId = machine->nextJob++;
+        QvJob job;
         job.info.document = doc.document;
         job.info.machineName = doc.machineName;
         job.info.datatype = datatype;
@@ -960,21 +774,9 @@ public:
         job.account = state.account;
         job.session = doc.sessionId;
         job.outputFile = doc.outputFile;
-        // The names come from the job's number alone.
-        job.fd = ::open(SpoolPath(*machine, job.info.jobId, "SPL").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                        0600);
-        if (job.fd < 0)
-            return FileError(errno);
-        if (!WriteShadow(*machine, job)) {
-            ::close(job.fd);
-            ::unlink(SpoolPath(*machine, job.info.jobId, "SPL").c_str());
-            return ERROR_DISK_FULL;
-        }
-        *jobId = job.info.jobId;
-        it->second.job = job.info.jobId;
-        const std::string printerKey = job.printer;
-        machine->jobs.emplace(job.info.jobId, std::move(job));
-        StartWorker(*machine, printerKey);
+        if (DWORD rc = machine->queue->Add(std::move(job), jobId); rc != ERROR_SUCCESS)
+            return rc;
+        it->second.job = *jobId;
         return ERROR_SUCCESS;
     }
 
@@ -983,7 +785,7 @@ public:
         std::shared_ptr<MachineState> machine = Machine();
         std::lock_guard<std::mutex> lock(m_mutex);
         DWORD error = 0;
-        Job* job = HandleJob(*machine, handle, &error);
+        QvJob* job = HandleJob(*machine, handle, &error);
         if (!job)
             return error;
         ++job->info.totalPages;
@@ -1002,49 +804,16 @@ public:
     {
         std::shared_ptr<MachineState> machine = Machine();
         *written = 0;
-        int fd = -1;
         DWORD id = 0;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             DWORD error = 0;
-            Job* job = HandleJob(*machine, handle, &error);
+            QvJob* job = HandleJob(*machine, handle, &error);
             if (!job)
                 return error;
-            if (job->cancel)
-                return ERROR_PRINT_CANCELLED;
-            if (job->spoolError)
-                return job->spoolError;
-            fd = job->fd;
             id = job->info.jobId;
         }
-        // The data go straight to the spool file; only one writer has the handle.
-        const BYTE* bytes = static_cast<const BYTE*>(data);
-        size_t done = 0;
-        int error = 0;
-        while (done < size) {
-            ssize_t n = ::write(fd, bytes + done, size - done);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                error = errno;
-                break;
-            }
-            done += (size_t)n;
-        }
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = machine->jobs.find(id);
-        if (it == machine->jobs.end())
-            return ERROR_PRINT_CANCELLED;
-        it->second.bytes += done;
-        it->second.info.size = (DWORD)std::min<uint64_t>(it->second.bytes, 0xFFFFFFFFu);
-        *written = (DWORD)done;
-        machine->wake.notify_all();
-        if (error) {
-            it->second.spoolError = FileError(error);
-            it->second.info.status |= JOB_STATUS_ERROR;
-            return it->second.spoolError;
-        }
-        return ERROR_SUCCESS;
+        return machine->queue->Write(id, data, size, written);
     }
 
     DWORD EndDoc(QvSpoolHandle handle) override
@@ -1052,31 +821,11 @@ public:
         std::shared_ptr<MachineState> machine = Machine();
         std::lock_guard<std::mutex> lock(m_mutex);
         DWORD error = 0;
-        Job* job = HandleJob(*machine, handle, &error);
+        QvJob* job = HandleJob(*machine, handle, &error);
         if (!job)
             return error;
-        const DWORD id = job->info.jobId;
         m_handles[handle].job = 0;
-        int rc = ::close(job->fd);
-        job->fd = -1;
-        if (rc != 0 && !job->spoolError)
-            job->spoolError = FileError(errno);
-        if (job->spoolError || job->cancel) {
-            // What reached the spool file is not the whole document; a worker
-            // printing it ends it and takes it away.
-            DWORD result = job->spoolError ? job->spoolError : ERROR_SUCCESS;
-            DropJob(*machine, id);
-            return result;
-        }
-        job->spooled = true;
-        job->info.status &= ~JOB_STATUS_SPOOLING;
-        machine->wake.notify_all();
-        if (!WriteShadow(*machine, *job)) {
-            RemoveJob(*machine, id);
-            return ERROR_DISK_FULL;
-        }
-        StartWorker(*machine, job->printer);
-        return ERROR_SUCCESS;
+        return machine->queue->End(job->info.jobId);
     }
 
     DWORD Abort(QvSpoolHandle handle) override
@@ -1084,11 +833,11 @@ public:
         std::shared_ptr<MachineState> machine = Machine();
         std::lock_guard<std::mutex> lock(m_mutex);
         DWORD error = 0;
-        Job* job = HandleJob(*machine, handle, &error);
+        QvJob* job = HandleJob(*machine, handle, &error);
         if (!job)
             return error;
         m_handles[handle].job = 0;
-        DropJob(*machine, job->info.jobId);
+        machine->queue->Drop(job->info.jobId);
         return ERROR_SUCCESS;
     }
 
@@ -1115,12 +864,12 @@ public:
             return rc;
         std::lock_guard<std::mutex> lock(m_mutex);
         DWORD position = 0;
-        for (auto& [id, job] : machine->jobs) {
+        for (auto& [id, job] : machine->queue->Jobs()) {
             if (!QvSameText(job.printer, state.printer))
                 continue;
             ++position;
             if (position > first && jobs->size() < count)
-                jobs->push_back(JobView(*machine, job, position));
+                jobs->push_back(JobView(job, position));
         }
         return ERROR_SUCCESS;
     }
@@ -1133,50 +882,14 @@ public:
         if (DWORD rc = PrinterHandle(handle, &state, &printer); rc != ERROR_SUCCESS)
             return rc;
         std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = machine->jobs.find(jobId);
-        if (it == machine->jobs.end() || !QvSameText(it->second.printer, state.printer))
+        const QvJob* job = machine->queue->Find(jobId);
+        if (!job || !QvSameText(job->printer, state.printer))
             return ERROR_INVALID_PARAMETER;
-        Job& job = it->second;
         const bool administer = (state.granted & PRINTER_ACCESS_ADMINISTER)
-            || (QvJobRights(printer.security, AccountSid(job.account), state.sid) & JOB_ACCESS_ADMINISTER);
+            || (QvJobRights(printer.security, AccountSid(job->account), state.sid) & JOB_ACCESS_ADMINISTER);
         if (!administer)
             return ERROR_ACCESS_DENIED;
-        switch (command) {
-        case JOB_CONTROL_PAUSE:
-            job.info.status |= JOB_STATUS_PAUSED;
-            break;
-        case JOB_CONTROL_RESUME:
-            job.info.status &= ~JOB_STATUS_PAUSED;
-            break;
-        case JOB_CONTROL_CANCEL:
-        case JOB_CONTROL_DELETE:
-            CancelJob(*machine, jobId);
-            return ERROR_SUCCESS;
-        case JOB_CONTROL_RESTART:
-            if (job.printing) {
-                job.restart = true;
-                job.info.status |= JOB_STATUS_RESTART;
-            } else {
-                job.info.status &= ~(JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE | JOB_STATUS_ERROR);
-                job.retryAt = 0;
-            }
-            break;
-        case JOB_CONTROL_SENT_TO_PRINTER:
-            job.info.status |= JOB_STATUS_PRINTED;
-            break;
-        case JOB_CONTROL_LAST_PAGE_EJECTED:
-            job.info.status |= JOB_STATUS_COMPLETE;
-            break;
-        case JOB_CONTROL_RETAIN:
-        case JOB_CONTROL_RELEASE:
-            break;
-        default:
-            return ERROR_INVALID_PARAMETER;
-        }
-        if (job.spooled)
-            WriteShadow(*machine, job);
-        machine->wake.notify_all();
-        return ERROR_SUCCESS;
+        return machine->queue->Control(jobId, command);
     }
 
     DWORD GetDriverDirectory(const std::string& account, const std::string& environment, std::string* path) override
@@ -1365,13 +1078,7 @@ private:
         for (auto& [id, state] : m_handles)
             if (SameText(state.printer, from))
                 state.printer = to;
-        // Queued jobs follow the printer to its new name.
-        for (auto& [id, job] : machine->jobs)
-            if (SameText(job.printer, from)) {
-                job.printer = to;
-                if (job.spooled)
-                    WriteShadow(*machine, job);
-            }
+        machine->queue->RenamePrinter(from, to);
         return ERROR_SUCCESS;
     }
 
@@ -1409,29 +1116,33 @@ private:
         }
         auto machine = std::make_shared<MachineState>();
         machine->dir = dir;
-        machine->spoolDir = QvHostPath(kSpoolFolder);
-        for (std::string path = machine->spoolDir, made;;) {
+        const std::string spoolDir = QvHostPath(kSpoolFolder);
+        for (std::string path = spoolDir, made;;) {
             size_t slash = path.find('/', made.size() + 1);
             made = path.substr(0, slash);
             ::mkdir(made.c_str(), 0700);
             if (slash == std::string::npos)
                 break;
         }
+        // What a monitor asks from a worker's thread goes to the worker's engine.
+        QvJobQueue::Host& host = *this;
+        machine->queue = std::make_unique<QvJobQueue>(host, m_mutex, spoolDir,
+                                                      [engine = std::weak_ptr<MachineState>(machine)] {
+                                                          t_workerMachine = engine.lock();
+                                                      });
         const std::pair<const char*, const char*> builtins[] = {{kLocalMonitor, "localspl.dll"},
                                                                {kTcpMonitor, "tcpmon.dll"}};
         for (const auto& [name, driver] : builtins) {
             DWORD error = 0;
             if (auto monitor = QvMonitor::Load(name, driver, &error))
                 machine->monitors.push_back(std::move(monitor));
-            machine->tried.insert(Upper(name));
+            machine->tried.insert(QvUpperText(name));
         }
         LoadRegisteredMonitors(*machine);
-        ReloadJobs(*machine);
+        machine->queue->Reload();
         std::lock_guard<std::mutex> lock(m_mutex);
         m_machine = machine;
-        for (auto& [id, job] : machine->jobs)
-            if (job.spooled)
-                StartWorker(*machine, job.printer);
+        machine->queue->StartQueued();
         return machine;
     }
 
@@ -1441,22 +1152,7 @@ private:
     {
         if (!machine)
             return;
-        std::map<std::string, std::unique_ptr<PortWorker>> workers;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            machine->stopping = true;
-            machine->wake.notify_all();
-            workers = std::move(machine->workers);
-        }
-        for (auto& [name, worker] : workers) {
-            if (worker->thread.joinable() && worker->thread.get_id() != std::this_thread::get_id())
-                worker->thread.join();
-            if (worker->handle)
-                worker->monitor->ClosePort(worker->handle);
-        }
-        for (auto& [id, job] : machine->jobs)
-            if (job.fd >= 0)
-                ::close(job.fd);
+        machine->queue->Stop();
         machine->monitors.clear();
     }
 
@@ -1469,7 +1165,7 @@ private:
         for (const std::string& name : monitors.SubKeys()) {
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                if (!machine.tried.insert(Upper(name)).second)
+                if (!machine.tried.insert(QvUpperText(name)).second)
                     continue;
             }
             Key key;
@@ -1481,39 +1177,6 @@ private:
                 std::lock_guard<std::mutex> lock(m_mutex);
                 machine.monitors.push_back(std::move(monitor));
             }
-        }
-    }
-
-    void ReloadJobs(MachineState& machine)
-    {
-        DIR* dir = ::opendir(machine.spoolDir.c_str());
-        if (!dir)
-            return;
-        std::vector<std::string> names;
-        while (dirent* entry = ::readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".SHD") == 0)
-                names.push_back(name);
-        }
-        ::closedir(dir);
-        for (const std::string& name : names) {
-            Job job;
-            std::string path = machine.spoolDir + "/" + name;
-            if (!ReadShadow(path, &job) || name != SpoolPath(machine, job.info.jobId, "SHD").substr(machine.spoolDir.size() + 1)) {
-                continue;
-            }
-            machine.nextJob = std::max(machine.nextJob, job.info.jobId + 1);
-            // A document that was never spooled whole cannot be printed.
-            if (!job.spooled) {
-                ::unlink(SpoolPath(machine, job.info.jobId, "SPL").c_str());
-                ::unlink(path.c_str());
-                continue;
-            }
-            struct stat data;
-            if (::stat(SpoolPath(machine, job.info.jobId, "SPL").c_str(), &data) != 0)
-                continue;
-            job.bytes = (uint64_t)data.st_size;
-            machine.jobs.emplace(job.info.jobId, std::move(job));
         }
     }
 
@@ -1534,7 +1197,7 @@ private:
     }
 
     // The monitor that lists the port now.
-    std::shared_ptr<QvMonitor> PortMonitor(const std::string& port, std::string* exactName = nullptr)
+    std::shared_ptr<QvMonitor> PortMonitor(const std::string& port, std::string* exactName = nullptr) override
     {
         for (auto& monitor : Monitors()) {
             std::vector<QvPortState> ports;
@@ -1572,53 +1235,12 @@ private:
         return (QvGrantedRights(ServerSecurity(), AccountSid(account), true) & SERVER_ACCESS_ADMINISTER) != 0;
     }
 
-    // Called with the lock held: the worker of the printer's port, started
-    // when it has none.
-    void StartWorker(MachineState& machine, const std::string& printerName)
+    bool ReadPrinter(const std::string& keyName, QvPrinterState* printer) override
     {
-        QvPrinterState printer;
-        if (machine.stopping || !ReadPrinter(printerName, &printer))
-            return;
-        const std::string key = Upper(printer.portName);
-        if (machine.workers.count(key)) {
-            machine.wake.notify_all();
-            return;
-        }
-        auto worker = std::make_unique<PortWorker>();
-        worker->port = printer.portName;
-        PortWorker* raw = worker.get();
-        machine.workers.emplace(key, std::move(worker));
-        std::shared_ptr<MachineState> shared = m_machine;
-        raw->thread = std::thread([this, shared, raw] { RunWorker(shared, raw); });
+        return ::ReadPrinter(keyName, printer);
     }
 
-    // The next job for the port, in queue order; 0 when none is ready.
-    DWORD NextJob(MachineState& machine, const std::string& port, uint64_t* wakeAt)
-    {
-        const uint64_t now = Now();
-        for (auto& [id, job] : machine.jobs) {
-            if (job.printing || job.cancel || job.spoolError
-                || (job.info.status & (JOB_STATUS_PAUSED | JOB_STATUS_PRINTED)))
-                continue;
-            // A job being spooled prints from its first data on, unless the
-            // printer waits for whole jobs.
-            if (!job.spooled && (job.fd < 0 || job.bytes == 0))
-                continue;
-            QvPrinterState printer;
-            if (!ReadPrinter(job.printer, &printer) || !QvSameText(printer.portName, port)
-                || (printer.status & PRINTER_STATUS_PAUSED)
-                || (!job.spooled && (printer.attributes & PRINTER_ATTRIBUTE_QUEUED)))
-                continue;
-            if (job.retryAt > now) {
-                *wakeAt = *wakeAt ? std::min(*wakeAt, job.retryAt) : job.retryAt;
-                continue;
-            }
-            return id;
-        }
-        return 0;
-    }
-
-    DWORD RetryInterval(const std::string& printerName)
+    DWORD RetryInterval(const std::string& printerName) override
     {
         Key key;
         if (key.Open(HKEY_LOCAL_MACHINE, PrinterKeyPath(printerName)) == ERROR_SUCCESS) {
@@ -1629,231 +1251,21 @@ private:
         return kDefaultRetryMs;
     }
 
-    // One worker per port prints its jobs in order, through the port opened
-    // once and kept across jobs.
-    void RunWorker(std::shared_ptr<MachineState> machine, PortWorker* worker)
-    {
-        t_workerMachine = machine;
-        std::unique_lock<std::mutex> lock(m_mutex);
-        while (!machine->stopping) {
-            uint64_t wakeAt = 0;
-            DWORD id = NextJob(*machine, worker->port, &wakeAt);
-            if (id == 0) {
-                // The retry time is on the system clock, which a test may
-                // move, so it is looked at again every little while.
-                machine->wake.wait_for(lock, std::chrono::milliseconds(wakeAt ? 20 : 200));
-                continue;
-            }
-            Job& job = machine->jobs.at(id);
-            job.printing = true;
-            job.info.status = (job.info.status | JOB_STATUS_PRINTING) & ~(JOB_STATUS_ERROR | JOB_STATUS_RESTART);
-            lock.unlock();
-            DWORD rc = ERROR_SUCCESS;
-            try {
-                rc = PrintJob(*machine, worker, id);
-            } catch (...) {
-                rc = ERROR_GEN_FAILURE;
-            }
-            lock.lock();
-            auto it = machine->jobs.find(id);
-            if (it == machine->jobs.end())
-                continue;
-            Job& done = it->second;
-            done.printing = false;
-            done.info.status &= ~JOB_STATUS_PRINTING;
-            if (done.cancel) {
-                // A document still open goes when its writer ends it.
-                if (done.fd < 0)
-                    RemoveJob(*machine, id);
-            } else if (done.stopped) {
-                // The engine stopped mid-job: the job stays queued, to print
-                // again from its beginning at the next start.
-                done.stopped = false;
-            } else if (done.restart) {
-                done.restart = false;
-                done.info.status &= ~(JOB_STATUS_RESTART | JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE);
-                done.info.pagesPrinted = 0;
-            } else if (rc != ERROR_SUCCESS || !done.spooled) {
-                // A job that ended on the port before it was spooled whole
-                // starts again from its beginning.
-                done.info.status |= JOB_STATUS_ERROR;
-                done.retryAt = Now() + (uint64_t)RetryInterval(done.printer) * 10000;
-            } else {
-                QvPrinterState printer;
-                if (ReadPrinter(done.printer, &printer) && (printer.attributes & PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS)) {
-                    done.info.status |= JOB_STATUS_PRINTED;
-                    WriteShadow(*machine, done);
-                } else {
-                    RemoveJob(*machine, id);
-                }
-            }
-            machine->wake.notify_all();
-        }
-    }
-
-    // Called with the lock held: a printing job ends at its next write and
-    // goes once the monitor's end of the document returns.
-    void CancelJob(MachineState& machine, DWORD id)
-    {
-        auto it = machine.jobs.find(id);
-        if (it == machine.jobs.end())
-            return;
-        Job& job = it->second;
-        job.cancel = true;
-        job.info.status |= JOB_STATUS_DELETING;
-        // A document still being spooled goes at its EndDocPrinter.
-        if (!job.printing && job.fd < 0)
-            RemoveJob(machine, id);
-        machine.wake.notify_all();
-    }
-
-    // Called with the lock held: the document of a handle ends unfinished.
-    void DropJob(MachineState& machine, DWORD id)
-    {
-        auto it = machine.jobs.find(id);
-        if (it == machine.jobs.end())
-            return;
-        Job& job = it->second;
-        if (job.fd >= 0)
-            ::close(job.fd);
-        job.fd = -1;
-        job.cancel = true;
-        job.info.status |= JOB_STATUS_DELETING;
-        if (!job.printing)
-            RemoveJob(machine, id);
-        machine.wake.notify_all();
-    }
-
-    // Called with the lock held.
-    void RemoveJob(MachineState& machine, DWORD id)
-    {
-        auto it = machine.jobs.find(id);
-        if (it == machine.jobs.end())
-            return;
-        if (it->second.fd >= 0)
-            ::close(it->second.fd);
-        ::unlink(SpoolPath(machine, id, "SPL").c_str());
-        ::unlink(SpoolPath(machine, id, "SHD").c_str());
-        machine.jobs.erase(it);
-        machine.wake.notify_all();
-    }
-
-    // The job through the port's monitor, with no lock held: the monitor may
-    // ask the engine about the job from inside its entry points.
-    DWORD PrintJob(MachineState& machine, PortWorker* worker, DWORD id)
-    {
-        QvDocState doc;
-        std::string printerName, account;
-        DWORD session = 0;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            const Job& job = machine.jobs.at(id);
-            doc.document = job.info.document;
-            doc.outputFile = job.outputFile;
-            doc.datatype = job.info.datatype;
-            printerName = job.printer;
-            account = job.account;
-            session = job.session;
-        }
-        if (!worker->handle) {
-            std::string exact;
-            std::shared_ptr<QvMonitor> monitor = PortMonitor(worker->port, &exact);
-            if (!monitor)
-                return ERROR_UNKNOWN_PORT;
-            HANDLE port = nullptr;
-            if (DWORD rc = monitor->OpenPort(exact, &port); rc != ERROR_SUCCESS)
-                return rc;
-            worker->monitor = monitor;
-            worker->handle = port;
-        }
-        QvMonitor& monitor = *worker->monitor;
-        int fd = ::open(SpoolPath(machine, id, "SPL").c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return ERROR_SPOOL_FILE_NOT_FOUND;
-        // The document entry points run as the job's owner in the owner's session.
-        HANDLE token = QvCreateToken(account, session);
-        ImpersonateLoggedOnUser(token);
-        DWORD rc = monitor.StartDocPort(worker->handle, printerName, id, doc);
-        if (rc != ERROR_SUCCESS) {
-            RevertToSelf();
-            CloseHandle(token);
-            ::close(fd);
-            return rc;
-        }
-        std::vector<BYTE> buffer(kChunk);
-        uint64_t sent = 0;
-        bool stop = false;
-        while (!stop) {
-            size_t want = 0;
-            {
-                // A job still being spooled is printed as far as it is written.
-                std::unique_lock<std::mutex> lock(m_mutex);
-                Job& job = machine.jobs.at(id);
-                while (sent == job.bytes && !job.spooled && !job.cancel && !job.restart && !machine.stopping)
-                    machine.wake.wait_for(lock, std::chrono::milliseconds(50));
-                job.stopped = machine.stopping && !job.cancel;
-                if (job.cancel || job.restart || machine.stopping || sent == job.bytes)
-                    break;
-                want = (size_t)std::min<uint64_t>(buffer.size(), job.bytes - sent);
-            }
-            ssize_t n = ::read(fd, buffer.data(), want);
-            if (n <= 0)
-                break;
-            sent += (uint64_t)n;
-            size_t offset = 0;
-            while (offset < (size_t)n) {
-                {
-                    std::unique_lock<std::mutex> lock(m_mutex);
-                    Job& job = machine.jobs.at(id);
-                    while ((job.info.status & JOB_STATUS_PAUSED) && !job.cancel && !job.restart && !machine.stopping)
-                        machine.wake.wait_for(lock, std::chrono::milliseconds(50));
-                    if (job.cancel || job.restart || machine.stopping) {
-                        job.stopped = machine.stopping && !job.cancel;
-                        stop = true;
-                        break;
-                    }
-                }
-                DWORD written = 0;
-                DWORD writeRc = monitor.WritePort(worker->handle, buffer.data() + offset, (DWORD)(n - offset), &written);
-                if (writeRc != ERROR_SUCCESS || written == 0) {
-                    // The port took nothing: offer the same data again after a
-                    // short wait that a cancel or a stop cuts short.
-                    std::unique_lock<std::mutex> lock(m_mutex);
-                    Job& job = machine.jobs.at(id);
-                    if (writeRc != ERROR_SUCCESS)
-                        job.info.status |= JOB_STATUS_ERROR;
-                    machine.wake.wait_for(lock, std::chrono::milliseconds(writeRc != ERROR_SUCCESS ? 100 : 5));
-                    continue;
-                }
-                offset += written;
-                std::lock_guard<std::mutex> lock(m_mutex);
-                machine.jobs.at(id).info.status &= ~JOB_STATUS_ERROR;
-            }
-        }
-        ::close(fd);
-        rc = monitor.EndDocPort(worker->handle);
-        RevertToSelf();
-        CloseHandle(token);
-        return rc;
-    }
-
     // The job of a printer handle, with the lock held.
-    Job* HandleJob(MachineState& machine, QvSpoolHandle handle, DWORD* error)
+    QvJob* HandleJob(MachineState& machine, QvSpoolHandle handle, DWORD* error)
     {
         auto it = m_handles.find(handle);
         if (it == m_handles.end() || it->second.printer.empty()) {
             *error = ERROR_INVALID_HANDLE;
             return nullptr;
         }
-        auto job = machine.jobs.find(it->second.job);
-        if (it->second.job == 0 || job == machine.jobs.end()) {
+        QvJob* job = it->second.job ? machine.queue->Find(it->second.job) : nullptr;
+        if (!job)
             *error = ERROR_SPL_NO_STARTDOC;
-            return nullptr;
-        }
-        return &job->second;
+        return job;
     }
 
-    QvJobState JobView(MachineState& machine, const Job& job, DWORD position)
+    QvJobState JobView(const QvJob& job, DWORD position)
     {
         QvJobState view = job.info;
         QvPrinterState printer;

@@ -23,6 +23,7 @@
 #include "settings/QuorvaneSettings.h"
 #include "testing/LogCapture.h"
 #include "testing/RawPortListener.h"
+#include "testing/WaitFor.h"
 #include "usr/PPBackProcess.h"
 #include "usr/PSQuorvaneUSR.h"
 
@@ -326,9 +327,10 @@ TEST_P(RawDelivery, GoesToTheNetworkPrinterOrIsPrintedThere)
         EXPECT_NE(std::string::npos, journal.find("NetPrinterOpen " + address + "\n")) << journal;
         EXPECT_EQ(std::string::npos, journal.find("FilePrint")) << journal;
         EXPECT_FALSE(Exists(m_client->File("job.spl")));
-        for (int i = 0; i < 500 && [&] { std::lock_guard<std::mutex> guard(lock); return received.size(); }() <
-                                       data.size(); ++i)
-            usleep(10000);
+        EXPECT_TRUE(qvtest::WaitFor([&] {
+            std::lock_guard<std::mutex> guard(lock);
+            return received.size() >= data.size();
+        }));
         std::lock_guard<std::mutex> guard(lock);
         EXPECT_EQ(data, received);
     } else {

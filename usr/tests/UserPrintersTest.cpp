@@ -26,6 +26,7 @@
 #include "settings/QuorvaneSettings.h"
 #include "testing/LogCapture.h"
 #include "testing/LoopbackSockets.h"
+#include "testing/WaitFor.h"
 #include "usr/PPBackProcess.h"
 #include "usr/QuorvaneSServersChoiceDlg.h"
 
@@ -93,11 +94,8 @@ int DeadPort()
 // that many, waiting up to five seconds: its output comes in its own time.
 std::vector<std::string> Received(PrintServiceProcess& service, int command, size_t count = 1)
 {
-    std::vector<std::string> texts = service.Requests(command);
-    for (int i = 0; i < 500 && texts.size() < count; ++i) {
-        usleep(10000);
-        texts = service.Requests(command);
-    }
+    std::vector<std::string> texts;
+    qvtest::WaitFor([&] { return (texts = service.Requests(command)).size() >= count; }, 5);
     return texts;
 }
 

@@ -95,7 +95,16 @@ TEST(UsrHeaderInfos, TextIsCutToKeepTheTerminatingZero)
 }
 
 // Each text field filled to its last byte, and a header that stops short.
-struct RefusedCase { const char* what; size_t offset; size_t size; size_t sent; };
+// A full field before an emptied one has a zero right after its end, which a
+// reader that looks one byte too far takes for the field's own.
+struct RefusedCase {
+    const char* what;
+    size_t offset;
+    size_t size;
+    size_t sent;
+    size_t emptied = 0;
+    size_t emptiedSize = 0;
+};
 
 class UsrHeaderRefused : public ::testing::TestWithParam<RefusedCase> {};
 
@@ -104,6 +113,7 @@ TEST_P(UsrHeaderRefused, GivesAnErrorAndNoHeader)
     const RefusedCase& c = GetParam();
     std::vector<BYTE> bytes = FixtureBytes();
     std::memset(bytes.data() + c.offset, 'x', c.size);
+    std::memset(bytes.data() + c.emptied, 0, c.emptiedSize);
     CUsrHeaderReader reader;
     reader.Append(bytes.data(), c.sent);
     UsrHeaderInfos h = UsrEmptyHeader();
@@ -114,6 +124,7 @@ TEST_P(UsrHeaderRefused, GivesAnErrorAndNoHeader)
 
 INSTANTIATE_TEST_SUITE_P(Fields, UsrHeaderRefused, ::testing::Values(
     RefusedCase{"DocName", 8, 512, USR_HEADER_SIZE},
+    RefusedCase{"DocName", 8, 512, USR_HEADER_SIZE, 520, 512},
     RefusedCase{"UserName", 520, 512, USR_HEADER_SIZE},
     RefusedCase{"PrinterName", 1032, 512, USR_HEADER_SIZE},
     RefusedCase{"RemoteHost", 1544, 128, USR_HEADER_SIZE},

@@ -13,6 +13,7 @@
 #include "channels/IndWtsCtxApiQuorvane.h"
 #include "platform/wts/ChannelPeer.h"
 #include "printconfig/PrintersList.h"
+#include "testing/WaitFor.h"
 
 namespace {
 
@@ -194,14 +195,8 @@ TEST(QorPrtRequests, AVanishedClientFailsTheNextWrite)
     Connected<CIndWtsCtxApiQuorvane> c;
     ASSERT_TRUE(c.opened);
     c.client.Vanish();
-    BOOL written = TRUE;
     // The channel notices the peer's end as soon as the system does.
-    for (int i = 0; i < 200 && written; ++i) {
-        written = c.api.CloseFile();
-        if (written)
-            Sleep(10);
-    }
-    EXPECT_FALSE(written);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return !c.api.CloseFile(); }));
     EXPECT_EQ(0, c.api.GetLastErrorText().Find("Unable to write to virtual channel 'QORPRT' ("));
 }
 

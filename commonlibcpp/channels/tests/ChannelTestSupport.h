@@ -17,6 +17,7 @@
 
 #include "testing/ChildProcess.h"
 #include "testing/HostTempDir.h"
+#include "testing/WaitFor.h"
 #include "platform/win32/Machine.h"
 #include "platform/wts/Session.h"
 
@@ -96,12 +97,7 @@ public:
     // seconds: requests of other connections are served in their own time.
     bool JournalGets(const std::string& text) const
     {
-        for (int i = 0; i < 500; ++i) {
-            if (Journal().find(text) != std::string::npos)
-                return true;
-            usleep(10000);
-        }
-        return false;
+        return qvtest::WaitFor([&] { return Journal().find(text) != std::string::npos; }, 5);
     }
     // Ends the client at once, as a workstation that goes away.
     void Vanish() { m_process.reset(); }

@@ -10,6 +10,7 @@
 #include "foundation/NamedPipe.h"
 #include "platform/win32/Time.h"
 #include "testing/MachineFolder.h"
+#include "testing/WaitFor.h"
 
 namespace {
 
@@ -100,10 +101,7 @@ protected:
     // the pipe does not exist, so the wait is retried for a while.
     void Visit(const std::vector<std::string>& messages)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!CNamedPipe::WaitForPipe("service", NMPWAIT_WAIT_FOREVER) && std::chrono::steady_clock::now() < deadline)
-            Sleep(1);
-        ASSERT_TRUE(CNamedPipe::WaitForPipe("service", NMPWAIT_WAIT_FOREVER));
+        ASSERT_TRUE(qvtest::WaitFor([] { return CNamedPipe::WaitForPipe("service", NMPWAIT_WAIT_FOREVER); }));
         CNamedPipe client;
         ASSERT_TRUE(client.Open("service", GENERIC_READ | GENERIC_WRITE));
         for (const std::string& message : messages)

@@ -28,6 +28,7 @@
 #include "testing/LogCapture.h"
 #include "network/ProxyConnection.h"
 #include "testing/HostTempDir.h"
+#include "testing/WaitFor.h"
 #include "platform/winsock/HostPoll.h"
 #include "platform/winsock/WinSock.h"
 
@@ -360,16 +361,15 @@ private:
 // Polls a loopback port until it accepts a connection, for ten seconds.
 inline bool WaitForPort(unsigned short port)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        SOCKET s = ConnectLoopback(port);
-        if (s != INVALID_SOCKET) {
+    return qvtest::WaitFor(
+        [port] {
+            SOCKET s = ConnectLoopback(port);
+            if (s == INVALID_SOCKET)
+                return false;
             closesocket(s);
             return true;
-        }
-        ::poll(nullptr, 0, 20);
-    }
-    return false;
+        },
+        10);
 }
 
 // Every line of the proxy negotiation's and the socket wrapper's loggers, at

@@ -29,6 +29,7 @@
 #include "SockTestSupport.h"
 #include "platform/win32/Machine.h"
 #include "platform/winsock/HostPoll.h"
+#include "testing/WaitFor.h"
 
 extern char** environ;
 
@@ -158,17 +159,16 @@ public:
         args.insert(args.end(), options.begin(), options.end());
         m_pid = Spawn(args, m_output);
         const std::regex accept("ACCEPT 127\\.0\\.0\\.1:([0-9]+)");
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (m_pid > 0 && m_port == 0 && std::chrono::steady_clock::now() < limit) {
+        // Port() stays 0 when the server never listens, which each test asserts.
+        qvtest::WaitFor([&] {
             std::smatch match;
             const std::string text = ReadText(m_output);
             if (std::regex_search(text, match, accept))
                 m_port = (WORD)std::stoi(match[1]);
-            else if (waitpid(m_pid, nullptr, WNOHANG) == m_pid)
+            else if (m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == m_pid)
                 m_pid = -1;
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+            return m_pid <= 0 || m_port != 0;
+        });
     }
     ~SockSServer()
     {

@@ -14,6 +14,7 @@
 #include "monitor/SockLPD.h"
 #include "StreamPeer.h"
 #include "testing/MachineFolder.h"
+#include "testing/WaitFor.h"
 
 namespace {
 
@@ -173,15 +174,19 @@ struct InterruptedWrite {
             result = write();
             done = true;
         });
-        for (int round = 0; !done && round < 2000; ++round) {
+        int round = 0;
+        const bool ended = qvtest::WaitFor([&] {
+            if (done)
+                return true;
             pthread_kill(writer.native_handle(), SIGUSR1);
-            if (round == 20)
+            if (round++ == 20)
                 peer.Hold(false);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+            return false;
+        });
         peer.Hold(false);
         writer.join();
         sigaction(SIGUSR1, &previous, nullptr);
+        EXPECT_TRUE(ended) << "the write went on past the bound";
         return result;
     }
 };

@@ -33,6 +33,15 @@ inline std::string QvNarrow(const WCHAR* text, size_t max = (size_t)-1)
     return result;
 }
 
+// Names that compare case-blind, as map keys.
+inline std::string QvUpperText(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = (char)(c - 'a' + 'A');
+    return text;
+}
+
 inline bool QvSameText(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size())

@@ -121,6 +121,19 @@ protected:
         return needed / sizeof(JOB_INFO_3);
     }
 
+    // The job's status as GetJob gives it; 0 when it is gone.
+    DWORD JobStatus(const char* printer, DWORD job)
+    {
+        HANDLE handle = nullptr;
+        if (!OpenPrinterA(printer, &handle, nullptr))
+            return 0;
+        BYTE buffer[1024];
+        DWORD needed = 0;
+        const BOOL found = GetJobA(handle, job, 1, buffer, sizeof(buffer), &needed);
+        ClosePrinter(handle);
+        return found ? reinterpret_cast<JOB_INFO_1A*>(buffer)->Status : 0;
+    }
+
     std::vector<std::string> Events()
     {
         std::vector<std::string> events;
@@ -386,6 +399,8 @@ struct JobCase {
     bool release;
     bool throwAtStart;
     Action action;
+    int retrySeconds = 60;     // how far the test clock moves on for each retry
+    bool quietBefore = false;  // and that a second less brings no retry
 };
 
 std::ostream& operator<<(std::ostream& out, const JobCase& c)
@@ -408,16 +423,31 @@ TEST_P(SpoolerJobCycle, PrintsTheWholeJobOnceAsItsOwner)
         data[i] = (char)('a' + i % 26);
     DWORD job = Print("P", data);
     const int starts = c.failStarts + (c.throwAtStart ? 1 : 0);
-    for (int i = 0; i < starts; ++i) {
-        // Each failed start waits for the retry time, which the test clock passes.
-        ASSERT_TRUE(WaitFor([&] { return CountPrefix(Events(), "StartDocPort") > i; }));
-        ASSERT_EQ(1u, JobCount("P"));
+    auto setClock = [&](ULONGLONG seconds) {
         ULARGE_INTEGER later;
         later.LowPart = now.dwLowDateTime;
         later.HighPart = now.dwHighDateTime;
-        later.QuadPart += 60ull * 10000000 * (i + 1);
+        later.QuadPart += seconds * 10000000;
         FILETIME next = {later.LowPart, later.HighPart};
         QvSetTestClock(&next);
+    };
+    for (int i = 0; i < starts; ++i) {
+        // Each failed start waits for the retry time, which the test clock
+        // passes once the worker has set it after the failure.
+        ASSERT_TRUE(WaitFor([&] { return CountPrefix(Events(), "StartDocPort") > i; }));
+        ASSERT_TRUE(WaitFor([&] {
+            const DWORD status = JobStatus("P", job);
+            return (status & JOB_STATUS_ERROR) && !(status & JOB_STATUS_PRINTING);
+        }));
+        ASSERT_EQ(1u, JobCount("P"));
+        const ULONGLONG retry = ULONGLONG(c.retrySeconds) * (i + 1);
+        if (c.quietBefore) {
+            setClock(retry - 1);
+            // The worker looks at the clock every few milliseconds.
+            EXPECT_FALSE(WaitFor([&] { return CountPrefix(Events(), "StartDocPort") > i + 1; }, 1))
+                << "retried before " << retry << " s";
+        }
+        setClock(retry);
     }
     if (c.action != Action::None) {
         ASSERT_TRUE(WaitFor([&] { return CountPrefix(Events(), "WritePort 0") > 0; }));
@@ -465,6 +495,7 @@ TEST_P(SpoolerJobCycle, PrintsTheWholeJobOnceAsItsOwner)
 INSTANTIATE_TEST_SUITE_P(Cases, SpoolerJobCycle, ::testing::Values(
     JobCase{"plain", 0, 0, false, false, Action::None},
     JobCase{"start fails twice", 2, 0, false, false, Action::None},
+    JobCase{"start retried at 45 s by default", 1, 0, false, false, Action::None, 45, true},
     JobCase{"writes take nothing", 0, 3, false, false, Action::None},
     JobCase{"monitor releases its job", 0, 0, true, false, Action::None},
     JobCase{"monitor throws at start", 0, 0, false, true, Action::None},

@@ -13,6 +13,7 @@
 #include "platform/ui/Window.h"
 #include "platform/win32/TestClock.h"
 #include "platform/win32/Thread.h"
+#include "testing/WaitFor.h"
 
 namespace {
 
@@ -129,10 +130,10 @@ TEST_F(MessageOrder, SentFromAnotherThreadRunsBeforeWhatIsPosted)
     std::thread sender([&] { result = SendMessageA(m_window, kSent, 0, 0); });
     // Looking for messages the queue does not hold still runs what is sent.
     MSG message;
-    for (int i = 0; i < 1000 && g_ran.empty(); ++i) {
+    EXPECT_TRUE(qvtest::WaitFor([&] {
         EXPECT_FALSE(PeekMessageA(&message, NULL, WM_USER + 100, WM_USER + 101, PM_REMOVE));
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return !g_ran.empty();
+    }));
     sender.join();
     EXPECT_EQ(7, result.load());
     EXPECT_EQ((std::vector<std::string>{"sent", "posted"}), Drain());

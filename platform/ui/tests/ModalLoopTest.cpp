@@ -18,6 +18,7 @@
 #include "platform/win32/TestClock.h"
 #include "platform/winsock/WinSock.h"
 #include "testing/LoopbackSockets.h"
+#include "testing/WaitFor.h"
 
 namespace {
 
@@ -193,14 +194,11 @@ TEST_F(ModalLoop, AMessageBoxKeepsTimersAndSocketsRunningUntilAnswered)
     PostMessageA(m_page, kAskUser, 0, 0);
     std::thread user([&] {
         // The box is up: a job arrives and the timer falls due, then the user answers.
-        for (int i = 0; i < 1000 && !QvPendingMessageBox(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(qvtest::WaitFor([] { return QvPendingMessageBox() != NULL; }));
         SOCKET client = Connect(listener);
-        for (int i = 0; i < 1000 && !g_sawAccept; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(qvtest::WaitFor([] { return g_sawAccept.load(); }));
         QvUiAdvanceClock(250);
-        for (int i = 0; i < 1000 && !g_sawTimer; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(qvtest::WaitFor([] { return g_sawTimer.load(); }));
         QvUiAnswer("No");
         closesocket(client);
     });
@@ -304,8 +302,7 @@ TEST_P(ModalLoopEnding, EndsCleanlyWithTheWindowsResult)
     ASSERT_NE(0u, SetTimer(m_page, 1, 250, NULL));
     PostMessageA(m_page, kAskUser, 0, 0);
     std::thread clock([] {
-        for (int i = 0; i < 1000 && !QvPendingMessageBox(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(qvtest::WaitFor([] { return QvPendingMessageBox() != NULL; }));
         QvUiAdvanceClock(250);
     });
     bool quit = false;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "testing/HostTempDir.h"
+#include "testing/WaitFor.h"
 
 extern char** environ;
 
@@ -170,34 +171,29 @@ public:
             ::close(input[0]);
         m_input = input[1];
         const std::regex pattern(portPattern);
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (m_pid > 0 && m_port == 0 && std::chrono::steady_clock::now() < limit) {
+        // Port() stays 0 when the program never listens, which each test asserts.
+        qvtest::WaitFor([&] {
             std::smatch match;
             const std::string text = ReadText(m_output);
             if (std::regex_search(text, match, pattern))
                 m_port = (unsigned short)std::stoi(match[1]);
-            else if (waitpid(m_pid, nullptr, WNOHANG) == m_pid)
+            else if (m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == m_pid)
                 m_pid = -1;
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+            return m_pid <= 0 || m_port != 0;
+        });
     }
     // For a program given its port: waits until the port accepts.
     PeerProcess(const std::vector<std::string>& args, unsigned short port)
     {
         m_output = m_dir.File("output.log");
         m_pid = Spawn(args, m_output);
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (m_pid > 0 && std::chrono::steady_clock::now() < limit) {
-            if (Accepts(port)) {
+        qvtest::WaitFor([&] {
+            if (m_pid > 0 && Accepts(port))
                 m_port = port;
-                break;
-            }
-            if (waitpid(m_pid, nullptr, WNOHANG) == m_pid)
+            else if (m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == m_pid)
                 m_pid = -1;
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+            return m_pid <= 0 || m_port != 0;
+        });
     }
     ~PeerProcess() { Stop(); }
     PeerProcess(const PeerProcess&) = delete;
@@ -217,15 +213,11 @@ public:
     // Waits up to twenty seconds for the program to end by itself.
     bool WaitExit()
     {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (m_pid > 0 && std::chrono::steady_clock::now() < limit) {
-            if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+        return qvtest::WaitFor([&] {
+            if (m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == m_pid)
                 m_pid = -1;
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return m_pid <= 0;
+            return m_pid <= 0;
+        });
     }
     unsigned short Port() const { return m_port; }
     std::string Output() const { return ReadText(m_output); }
