@@ -1,7 +1,7 @@
 #include "ComboBoxDrive.h"
 
 #include "logging/LogFactory.h"
-#include "platform/win32/WNet.h"
+#include "platform/shell/WNet.h"
 
 namespace {
 

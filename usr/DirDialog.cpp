@@ -3,9 +3,9 @@
 #include <string>
 
 #include "logging/LogFactory.h"
+#include "platform/shell/Shell.h"
+#include "platform/shell/ShellApi.h"
 #include "platform/win32/CodePage.h"
-#include "platform/win32/Shell.h"
-#include "platform/win32/ShellApi.h"
 
 namespace {
 

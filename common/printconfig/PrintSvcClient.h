@@ -15,7 +15,7 @@
 #include "platform/win32/Types.h"
 // Maps MoveFile, CopyFile, DeleteFile and GetUserName to their A forms for
 // every includer alike, as the members below are named after them.
-#include "platform/win32/Windows.h"
+#include "platform/shell/Windows.h"
 // Maps AddPort, DeletePort, EnumPorts, AddPrinter and EnumPrinterDrivers to
 // their A forms for every includer alike, for the same reason.
 #include "platform/spooler/WinSpool.h"

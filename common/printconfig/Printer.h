@@ -2,8 +2,8 @@
 #include "foundation/SecurityDescriptor.h"
 #include "platform/mfc/Array.h"
 #include "platform/mfc/String.h"
+#include "platform/shell/Windows.h"
 #include "platform/spooler/WinSpool.h"
-#include "platform/win32/Windows.h"
 
 // Receives one progress or error text of EnumPrintersForAccount.
 typedef void (*PRINTER_MESSAGE_CALLBACK)(LPCTSTR message, LPVOID data);

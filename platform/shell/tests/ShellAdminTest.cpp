@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/shell/Shell.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Process.h"
-#include "platform/win32/Shell.h"
 #include "platform/win32/Token.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Stands in for the extended error of the common dialog box library.
-#include "platform/win32/CommDlg.h"
+#include "platform/shell/CommDlg.h"
 
 namespace {
 thread_local DWORD t_commDlgError = 0;

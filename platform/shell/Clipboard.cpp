@@ -1,6 +1,6 @@
 // Stands in for the clipboard of the Windows API within one process; see
 // Clipboard.h.
-#include "platform/win32/Clipboard.h"
+#include "platform/shell/Clipboard.h"
 
 #include <map>
 #include <mutex>

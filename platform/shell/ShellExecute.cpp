@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "platform/registry/WinReg.h"
+#include "platform/shell/ShellApi.h"
 #include "platform/ui/Window.h"
 #include "platform/win32/Environment.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Process.h"
-#include "platform/win32/ShellApi.h"
 
 namespace {
 

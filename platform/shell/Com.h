@@ -1,37 +1,15 @@
 #pragma once
-// The part of COM the shell objects need: GUIDs, IUnknown, per-thread
-// initialisation and in-process creation. The only class is the shell link
-// (platform/win32/Shell.h); there is no registry of classes, no marshalling
-// and no apartment other than the calling thread's.
+// The part of COM the shell objects need: IUnknown, per-thread initialisation
+// and in-process creation, over the GUIDs of platform/win32/Guid.h. The only
+// class is the shell link (platform/shell/Shell.h); there is no registry of
+// classes, no marshalling and no apartment other than the calling thread's.
+#include "platform/win32/Guid.h"
 #include "platform/win32/Types.h"
 #include "platform/win32/WinError.h"
 
-typedef struct _GUID {
-    DWORD Data1;
-    WORD Data2;
-    WORD Data3;
-    BYTE Data4[8];
-} GUID;
-typedef GUID IID;
-typedef GUID CLSID;
-typedef const GUID& REFGUID;
-typedef const IID& REFIID;
-typedef const CLSID& REFCLSID;
 typedef WCHAR OLECHAR;
 typedef OLECHAR* LPOLESTR;
 typedef const OLECHAR* LPCOLESTR;
-
-inline bool IsEqualGUID(REFGUID a, REFGUID b)
-{
-    if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3)
-        return false;
-    for (int i = 0; i < 8; ++i)
-        if (a.Data4[i] != b.Data4[i])
-            return false;
-    return true;
-}
-#define IsEqualIID IsEqualGUID
-#define IsEqualCLSID IsEqualGUID
 
 #define STDMETHODCALLTYPE
 

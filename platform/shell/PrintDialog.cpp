@@ -1,5 +1,5 @@
 // Stands in for the print dialog (see CommDlg.h). The device context it gives
-// is GDI's printer DC (platform/gdi/WinGdi.h) of the chosen printer and the
+// is GDI's printer DC (platform/gdi/PrinterDC.h) of the chosen printer and the
 // caller's DEVMODE.
 #include <cstring>
 #include <deque>
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi/internal/DeviceContext.h"
+#include "platform/gdi/PrinterDC.h"
+#include "platform/shell/CommDlg.h"
 #include "platform/spooler/WinSpool.h"
-#include "platform/win32/CommDlg.h"
 #include "platform/win32/Memory.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/shell/CommDlg.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/win32/CommDlg.h"
 #include "platform/win32/File.h"
 
 static_assert(sizeof(OPENFILENAMEA) == 152, "the open-file-name record keeps its Windows size");

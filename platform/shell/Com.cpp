@@ -1,6 +1,6 @@
-#include "platform/win32/Com.h"
+#include "platform/shell/Com.h"
 
-#include "platform/win32/Shell.h"
+#include "platform/shell/Shell.h"
 
 // Made by the shell link's own file; the one class CoCreateInstance knows.
 HRESULT QvCreateShellLink(REFIID iid, void** object);

@@ -1,4 +1,4 @@
-#include "platform/win32/Shell.h"
+#include "platform/shell/Shell.h"
 
 #include <atomic>
 #include <cstdlib>

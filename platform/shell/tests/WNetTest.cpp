@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/registry/RegImport.h"
+#include "platform/shell/WNet.h"
 #include "platform/win32/File.h"
-#include "platform/win32/WNet.h"
 
 namespace {
 

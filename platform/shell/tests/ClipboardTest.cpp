@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "testing/MachineFolder.h"
-#include "platform/win32/Clipboard.h"
+#include "platform/shell/Clipboard.h"
 #include "platform/win32/Memory.h"
 
 namespace {

@@ -8,7 +8,7 @@
 // call; nothing is created on asking. An item identifier list of this shell
 // holds one item: a folder's path, or a mark for a folder without one. The
 // desktop folder parses display names that are paths of this machine only.
-#include "platform/win32/Com.h"
+#include "platform/shell/Com.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Types.h"
 

@@ -1,6 +1,6 @@
 // Stands in for the enumeration of network connections of the Windows API;
 // see WNet.h.
-#include "platform/win32/WNet.h"
+#include "platform/shell/WNet.h"
 
 #include <cctype>
 #include <cstring>

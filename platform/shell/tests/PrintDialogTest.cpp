@@ -3,9 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include "platform/gdi/PrinterDC.h"
 #include "platform/registry/RegImport.h"
+#include "platform/shell/CommDlg.h"
 #include "platform/spooler/WinSpool.h"
-#include "platform/win32/CommDlg.h"
 #include "platform/win32/Memory.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "platform/win32/CommDlg.h"
+#include "platform/shell/CommDlg.h"
 
 TEST(CommDlgExtendedError, IsKeptPerThread)
 {

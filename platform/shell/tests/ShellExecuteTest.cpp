@@ -10,7 +10,7 @@
 #include "platform/win32/File.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Process.h"
-#include "platform/win32/ShellApi.h"
+#include "platform/shell/ShellApi.h"
 #include "platform/ui/Window.h"
 #include "platform/win32/Handle.h"
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "testing/MachineFolder.h"
+#include "platform/shell/Com.h"
+#include "platform/shell/Shell.h"
 #include "platform/win32/CodePage.h"
-#include "platform/win32/Com.h"
 #include "platform/win32/Environment.h"
-#include "platform/win32/Shell.h"
 
 namespace {
 

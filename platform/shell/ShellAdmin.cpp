@@ -1,9 +1,9 @@
 // The shell's administrator test. Windows asks the token for its groups;
 // tokens here carry none, so the test asks the account's membership instead.
+#include "platform/shell/Shell.h"
 #include "platform/win32/Account.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Process.h"
-#include "platform/win32/Shell.h"
 #include "platform/win32/Token.h"
 
 extern "C" BOOL WINAPI IsUserAnAdmin(void)

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/Shell.h"
+#include "platform/shell/Shell.h"
 #include "platform/win32/Types.h"
 
 #define SE_ERR_FNF 2

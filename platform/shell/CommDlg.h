@@ -191,13 +191,6 @@ QVAPI BOOL WINAPI PrintDlgA(LPPRINTDLGA dialog);
 
 // Queues the answer of a coming print dialog: a printer name, or empty for Cancel.
 QVAPI void QvScriptPrintDialog(const std::string& printer);
-// The printer of a printer device context and the DEVMODE bytes it was made
-// with (empty for the printer's defaults); FALSE for any other DC.
-struct QvPrinterDC {
-    std::string printer;
-    std::vector<BYTE> devMode;
-};
-QVAPI BOOL QvGetPrinterDC(HDC dc, QvPrinterDC* info);
 
 // Queues the answer of a coming file dialog: the chosen Windows paths (several
 // of one folder for a multiple selection), or none for Cancel.
