@@ -26,9 +26,9 @@
 #include "platform/spooler/internal/SpoolerChannel.h"
 #include "platform/win32/Account.h"
 #include "platform/win32/File.h"
+#include "platform/win32/HostProgram.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Process.h"
-#include "platform/win32/internal/Process.h"
 
 extern char** environ;
 

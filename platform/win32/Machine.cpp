@@ -16,7 +16,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/win32/internal/Token.h"
+#include "platform/win32/TokenIdentity.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 // How CreateProcess hands a Windows command line to a host program, for the
-// other parts of the platform that start programs their own way.
+// other parts of the platform that start programs their own way (not
+// exported).
 #include <string>
 
 // An argument as the host program gets it: drive paths become host paths.

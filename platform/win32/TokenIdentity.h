@@ -1,7 +1,8 @@
 #pragma once
-// What the platform itself knows of tokens: a new token for an account and
-// session (the spooler's token of a job's submitter), whom a token names, and
-// the account the calling thread impersonates.
+// What the platform itself knows of tokens, for its stand-ins (not exported):
+// a new token for an account and session (the spooler's token of a job's
+// submitter), whom a token names, and the account the calling thread
+// impersonates.
 #include <string>
 #include "platform/win32/Types.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // A security descriptor taken apart into the pieces the stand-ins keep (the
 // spooler's printers, the registry's keys) and put together again
-// self-relative.
+// self-relative. For the platform's stand-ins, not exported.
 #include <vector>
 
 #include "platform/win32/Security.h"

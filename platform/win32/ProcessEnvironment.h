@@ -1,6 +1,7 @@
 #pragma once
 // The environment another process started with, as the host shows it: where
-// the platform keeps a process's session and account.
+// the platform keeps a process's session and account. For the platform's
+// stand-ins, not exported.
 #include <string>
 #include "platform/win32/Types.h"
 
