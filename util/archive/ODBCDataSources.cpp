@@ -36,7 +36,7 @@ void WriteArchiveDataSource(const std::string& machine, const std::string& ini)
     const std::string aside = target + "." + std::to_string(GetCurrentProcessId());
     HANDLE file = CreateFile(aside.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE) {
-        UtilsLog().Warn("Unable to write the machine's data sources %s (%lu)", ini.c_str(), GetLastError());
+        UtilsLog().Warn("Unable to write the machine's data sources %s (%u)", ini.c_str(), GetLastError());
         return;
     }
     DWORD written = 0;
@@ -44,7 +44,7 @@ void WriteArchiveDataSource(const std::string& machine, const std::string& ini)
     const BOOL closed = CloseHandle(file);
     if (!wrote || !closed || !MoveFileEx(aside.c_str(), target.c_str(), 0)) {
         if (GetLastError() != ERROR_ALREADY_EXISTS)
-            UtilsLog().Warn("Unable to write the machine's data sources %s (%lu)", ini.c_str(), GetLastError());
+            UtilsLog().Warn("Unable to write the machine's data sources %s (%u)", ini.c_str(), GetLastError());
         DeleteFile(aside.c_str());
         return;
     }
