@@ -14,6 +14,7 @@
 #include <string>
 
 #include "archive/ArchiveDBCon.h"
+#include "archive/ODBCDataSources.h"
 #include "archive/tests/ArchiveDataSources.h"
 #include "platform/win32/Machine.h"
 
@@ -137,6 +138,8 @@ int main()
     const std::string dir = folder;
     ::setenv("QUORVANE_MACHINE_DIR", (dir + "/machine").c_str(), 1);
     QvInitWindowsEnvironment(true);
+    // The bench's own machine's data sources, whatever the shell's ODBCINI.
+    ::unsetenv("ODBCINI");
 
     TBackend sqlite = {"SQLite", "QuorvaneArchive", "", "", "", "", ""};
     sqlite.fill = "INSERT INTO QUORVANEARC_OWNER (OWNERID, OWNERNAME, CREATIONDATE, SID, LANGID, DEVICEID0, DEVICEID1) "
@@ -152,6 +155,7 @@ int main()
         return 1;
     }
     const std::string database = server.CreateDatabase();
+    ODBC::PrepareMachineDataSources();
     std::ofstream(std::getenv("ODBCINI"), std::ios::app)
         << "\n[ArchiveOnMariaDB]\nDriver=MariaDB Unicode\nServer=127.0.0.1\nPort=" << server.Port()
         << "\nDatabase=" << database << "\n";

@@ -10,6 +10,13 @@ and those of lower layers; inside one layer the components' include graph has
 no cycle. A stand-in's headers under an internal/ folder are the platform's
 own: nothing outside it includes them.
 
+Inside the platform the stand-ins have an order of their own (PLATFORM_ORDER,
+lowest first): a stand-in's sources include its own headers and those of lower
+stand-ins, and those of a stand-in of the same rank only when the two form one
+component (ui and gdi). An internal/ header is its own stand-in's alone; a
+stand-in's tests may include its internal headers and any public platform
+header, as they drive it from above.
+
 usage: check-layers.py [source root]
 """
 import os
@@ -22,6 +29,11 @@ TOP = {"testing", "testbed", "bench", "fuzz"}
 SKIP = {".git", "build", ".ci", "scripts", "cmake"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SOURCE = (".h", ".hpp", ".cpp", ".c", ".def", ".inc")
+# The platform's stand-ins, lowest first; the names in one tuple share a rank,
+# and a list among them is one component whose members include each other.
+PLATFORM_ORDER = [("win32",), ("registry",), ("service",), ("winsock",), ("spooler",), (["ui", "gdi"],),
+                  ("mfc", "wts", "mapi", "dde", "wininet"), ("shell",)]
+PLATFORM_INCLUDE = re.compile(r"^platform/([^/]+)/(.*)$")
 
 
 def component_of_path(rel):
@@ -85,6 +97,63 @@ def find_cycle(edges):
     return None
 
 
+def platform_ranks():
+    """Each stand-in's (rank, component) by PLATFORM_ORDER."""
+    ranks = {}
+    for rank, names in enumerate(PLATFORM_ORDER):
+        for name in names:
+            members = name if isinstance(name, list) else [name]
+            for member in members:
+                ranks[member] = (rank, "+".join(members))
+    return ranks
+
+
+def check_platform(root):
+    """The faults of the platform's includes against its stand-ins' order and
+    against other stand-ins' internal/ headers."""
+    ranks = platform_ranks()
+    faults = []
+    base = os.path.join(root, "platform")
+    for folder, dirs, files in os.walk(base):
+        dirs.sort()
+        for file in sorted(files):
+            if not file.endswith(SOURCE):
+                continue
+            path = os.path.join(folder, file)
+            parts = os.path.relpath(path, base).split("/")
+            if len(parts) < 2:
+                continue
+            source = parts[0]
+            in_tests = "tests" in parts[1:-1]
+            rel = os.path.relpath(path, root)
+            if source not in ranks:
+                faults.append("%s: the stand-in %s has no place in the platform's order" % (rel, source))
+                continue
+            with open(path, encoding="utf-8", errors="replace") as text:
+                for number, line in enumerate(text, 1):
+                    match = INCLUDE.match(line)
+                    if not match:
+                        continue
+                    name = match.group(1)
+                    local = os.path.normpath(os.path.join(folder, name))
+                    if os.path.exists(local) and local.startswith(base + os.sep):
+                        name = os.path.relpath(local, root)
+                    target = PLATFORM_INCLUDE.match(name)
+                    if not target:
+                        continue
+                    stand_in, rest = target.groups()
+                    where = "%s:%d: %s" % (rel, number, match.group(1))
+                    if stand_in not in ranks:
+                        faults.append("%s: the stand-in %s has no place in the platform's order" % (where, stand_in))
+                    elif stand_in != source and (rest.startswith("internal/") or "/internal/" in rest):
+                        faults.append("%s: %s includes a header private to %s" % (where, source, stand_in))
+                    elif not in_tests and ranks[stand_in][1] != ranks[source][1] \
+                            and ranks[stand_in][0] >= ranks[source][0]:
+                        faults.append("%s: the stand-in %s includes %s, which is not below it"
+                                      % (where, source, stand_in))
+    return faults
+
+
 def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
     faults = []
@@ -120,6 +189,7 @@ def main():
     cycle = find_cycle(edges)
     if cycle:
         faults.append("include cycle: " + " -> ".join(cycle))
+    faults.extend(check_platform(root))
     for fault in faults:
         print(fault)
     if faults:

@@ -6,6 +6,17 @@
 
 #include "platform/win32/Machine.h"
 
+namespace {
+
+// ODBCINI names the last machine's data sources; the archive names those of
+// the machine it then runs on when it first needs them.
+void ForgetDataSources()
+{
+    ::unsetenv("ODBCINI");
+}
+
+} // namespace
+
 MachineFolder::MachineFolder()
 {
     if (const char* previous = std::getenv("QUORVANE_MACHINE_DIR")) {
@@ -21,6 +32,7 @@ MachineFolder::MachineFolder()
     m_dir = pattern;
     ::setenv("QUORVANE_MACHINE_DIR", m_dir.c_str(), 1);
     QvInitWindowsEnvironment(true);
+    ForgetDataSources();
 }
 
 MachineFolder::~MachineFolder()
@@ -32,6 +44,7 @@ MachineFolder::~MachineFolder()
     else
         ::unsetenv("QUORVANE_MACHINE_DIR");
     QvInitWindowsEnvironment(true);
+    ForgetDataSources();
 }
 
 std::string MachineFolder::Host(const char* windowsPath) const

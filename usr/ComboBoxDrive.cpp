@@ -2,7 +2,7 @@
 
 #include "logging/LogFactory.h"
 #include "logging/LogIf.h"
-#include "platform/win32/WNet.h"
+#include "platform/shell/WNet.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "logging/LogFactory.h"
 #include "logging/LogIf.h"
+#include "platform/shell/Shell.h"
+#include "platform/shell/ShellApi.h"
 #include "platform/win32/CodePage.h"
-#include "platform/win32/Shell.h"
-#include "platform/win32/ShellApi.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include "logging/LogFactory.h"
 #include "logging/LogIf.h"
 #include "platform/mfc/DC.h"
+#include "platform/shell/Clipboard.h"
+#include "platform/shell/ShellApi.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Resource.h"
-#include "platform/win32/Clipboard.h"
 #include "platform/win32/Environment.h"
 #include "platform/win32/Memory.h"
 #include "platform/win32/Module.h"
-#include "platform/win32/ShellApi.h"
 
 namespace {
 

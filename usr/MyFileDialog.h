@@ -6,7 +6,7 @@
 
 #include "platform/mfc/Dialog.h"
 #include "platform/mfc/String.h"
-#include "platform/win32/CommDlg.h"
+#include "platform/shell/CommDlg.h"
 
 class CMyFileDialog : public CCommonDialog
 {

@@ -17,7 +17,7 @@
 #include "platform/mfc/Controls.h"
 #include "platform/mfc/PropertyPage.h"
 #include "platform/mfc/String.h"
-#include "platform/win32/CommDlg.h"
+#include "platform/shell/CommDlg.h"
 #include "platform/win32/Types.h"
 #include "platform/winsock/WinSock.h"
 #include "printconfig/PortTypes.h"

@@ -15,11 +15,11 @@
 #include "logging/LogIf.h"
 #include "messages/MessageText.h"
 #include "network/MapiMail.h"
+#include "platform/shell/Shell.h"
+#include "platform/shell/ShellApi.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win32/File.h"
 #include "platform/win32/LastError.h"
-#include "platform/win32/Shell.h"
-#include "platform/win32/ShellApi.h"
 #include "printconfig/QuorvaneCommonText.h"
 #include "settings/QuorvaneSettings.h"
 

@@ -8,8 +8,8 @@
 #include "logging/LogIf.h"
 #include "messages/MessageText.h"
 #include "platform/mfc/DataExchange.h"
+#include "platform/shell/ShellApi.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/win32/ShellApi.h"
 #include "printconfig/QuorvaneCommonFiles.h"
 #include "settings/SettingsReport.h"
 

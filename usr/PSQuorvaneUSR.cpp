@@ -8,9 +8,9 @@
 #include "logging/LogIf.h"
 #include "messages/MessageText.h"
 #include "platform/mfc/Menu.h"
+#include "platform/shell/ShellApi.h"
 #include "platform/ui/Resource.h"
 #include "platform/win32/Locale.h"
-#include "platform/win32/ShellApi.h"
 #include "settings/QuorvaneSettings.h"
 
 namespace {

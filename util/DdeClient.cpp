@@ -5,10 +5,10 @@
 #include "foundation/ErrorText.h"
 #include "logging/LogFactory.h"
 #include "logging/LogIf.h"
+#include "platform/shell/Clipboard.h"
+#include "platform/shell/ShellApi.h"
 #include "platform/ui/Window.h"
-#include "platform/win32/Clipboard.h"
 #include "platform/win32/LastError.h"
-#include "platform/win32/ShellApi.h"
 #include "platform/win32/Time.h"
 
 namespace {

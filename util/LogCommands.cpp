@@ -6,7 +6,7 @@
 #include "logging/LogConfiguration.h"
 #include "logging/LogFactory.h"
 #include "logging/LogIf.h"
-#include "platform/win32/Shell.h"
+#include "platform/shell/Shell.h"
 #include "settings/QuorvaneCommonLogConfig.h"
 #include "settings/QuorvaneSettings.h"
 

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/win32/CommDlg.h"
+#include "platform/shell/CommDlg.h"
+#include "platform/shell/ShellApi.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Memory.h"
 #include "platform/win32/Module.h"
-#include "platform/win32/ShellApi.h"
 #include "platform/win32/SystemMessage.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // callbacks, and a client that opens, writes, reads or transacts. The
 // destructor never closes the handle; Close does.
 #include "platform/mfc/String.h"
-#include "platform/win32/Windows.h"
+#include "platform/shell/Windows.h"
 
 class CNamedPipe
 {

@@ -1,7 +1,7 @@
 #pragma once
 #include "platform/mfc/Array.h"
 #include "platform/mfc/String.h"
-#include "platform/win32/Windows.h"
+#include "platform/shell/Windows.h"
 
 // One security descriptor, read and edited through its DACL. Every ACL and
 // descriptor the object allocates stays alive until the object is destroyed,

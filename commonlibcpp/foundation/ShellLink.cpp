@@ -1,8 +1,8 @@
 #include "foundation/ShellLink.h"
 
 #include "foundation/PathUtil.h"
+#include "platform/shell/Com.h"
 #include "platform/win32/CodePage.h"
-#include "platform/win32/Com.h"
 #include "platform/win32/File.h"
 
 namespace {

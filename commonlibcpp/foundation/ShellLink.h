@@ -1,6 +1,6 @@
 #pragma once
 #include "platform/mfc/String.h"
-#include "platform/win32/Shell.h"
+#include "platform/shell/Shell.h"
 #include "platform/win32/Types.h"
 
 // One shortcut (.lnk file) through the shell's link object. COM is

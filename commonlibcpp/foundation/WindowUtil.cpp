@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "foundation/Registry.h"
+#include "platform/shell/Clipboard.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
-#include "platform/win32/Clipboard.h"
 #include "platform/win32/Memory.h"
 
 namespace {

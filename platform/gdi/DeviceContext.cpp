@@ -9,11 +9,11 @@
 #include <map>
 #include <set>
 
+#include "platform/gdi/PrinterDC.h"
 #include "platform/gdi/internal/DeviceContext.h"
 #include "platform/gdi/internal/Snapshot.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/ui/Window.h"
-#include "platform/win32/CommDlg.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/WinError.h"
 

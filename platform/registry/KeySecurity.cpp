@@ -8,7 +8,7 @@
 #include "platform/registry/WinReg.h"
 #include "platform/win32/Account.h"
 #include "platform/win32/LastError.h"
-#include "platform/win32/internal/SecurityParts.h"
+#include "platform/win32/SecurityParts.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -22,13 +23,12 @@
 #include <vector>
 
 #include "platform/registry/WinReg.h"
-#include "platform/service/internal/ServiceTable.h"
-#include "platform/spooler/internal/SpoolerChannel.h"
+#include "platform/service/ServiceTable.h"
 #include "platform/win32/Account.h"
 #include "platform/win32/File.h"
+#include "platform/win32/HostProgram.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Process.h"
-#include "platform/win32/internal/Process.h"
 
 extern char** environ;
 
@@ -49,6 +49,13 @@ const DWORD kManagerReadRights = SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVI
     | READ_CONTROL;
 const DWORD kServiceReadRights = SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS | SERVICE_ENUMERATE_DEPENDENTS
     | SERVICE_INTERROGATE | SERVICE_USER_DEFINED_CONTROL | READ_CONTROL;
+
+std::atomic<unsigned long> g_tableChanges{0};
+
+void TableChanged()
+{
+    ++g_tableChanges;
+}
 
 BOOL Fail(DWORD error)
 {
@@ -242,8 +249,8 @@ void DeleteIfMarked(const std::string& name)
 {
     DWORD marked = 0;
     if (ReadDword(name, "DeleteFlag", &marked) && marked && RunningPid(name) == 0
-        && DeleteTree(KeyPath(name)) == ERROR_SUCCESS && ::strcasecmp(name.c_str(), kQvSpoolerService) == 0)
-        QvForgetSpoolerChoice();
+        && DeleteTree(KeyPath(name)) == ERROR_SUCCESS)
+        TableChanged();
 }
 
 // The table's spelling of a service that is not only waiting to be deleted.
@@ -290,11 +297,6 @@ std::shared_ptr<ServiceHandle> Service(SC_HANDLE handle, DWORD needed)
         return nullptr;
     }
     return service;
-}
-
-bool IsSpooler(const std::string& name)
-{
-    return ::strcasecmp(name.c_str(), kQvSpoolerService) == 0;
 }
 
 // The environment of a service's program: the caller's, less the account it
@@ -384,6 +386,11 @@ bool QvServiceRunning(const std::string& name)
     return RunningPid(name) != 0;
 }
 
+unsigned long QvServiceTableChanges()
+{
+    return g_tableChanges;
+}
+
 SC_HANDLE WINAPI OpenSCManagerA(LPCSTR machineName, LPCSTR databaseName, DWORD desiredAccess)
 {
     if (machineName && *machineName) {
@@ -467,8 +474,7 @@ SC_HANDLE WINAPI CreateServiceA(SC_HANDLE manager, LPCSTR serviceName, LPCSTR di
                        MultiSize(dependencies));
     }
     RegCloseKey(key);
-    if (IsSpooler(serviceName))
-        QvForgetSpoolerChoice();
+    TableChanged();
     return QvNewHandle(std::make_shared<ServiceHandle>(serviceName, MapRights(desiredAccess, SERVICE_ALL_ACCESS,
                                                                               kServiceReadRights)));
 }
@@ -493,8 +499,7 @@ BOOL WINAPI DeleteService(SC_HANDLE handle)
     }
     if (LONG rc = DeleteTree(KeyPath(service->name)); rc != ERROR_SUCCESS)
         return Fail((DWORD)rc);
-    if (IsSpooler(service->name))
-        QvForgetSpoolerChoice();
+    TableChanged();
     return TRUE;
 }
 

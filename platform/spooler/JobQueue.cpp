@@ -23,7 +23,7 @@
 #include "platform/win32/File.h"
 #include "platform/win32/Time.h"
 #include "platform/win32/Token.h"
-#include "platform/win32/internal/Token.h"
+#include "platform/win32/TokenIdentity.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/Account.h"
-#include "platform/win32/internal/SecurityParts.h"
+#include "platform/win32/SecurityParts.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // folder. A process uses the host when the machine's service table has the
 // "Spooler" service, as every program of a Windows machine reaches the
 // spooler service; without it the engine is linked in-process, which is what
-// unit tests use. The choice is made once per machine folder (the service
-// calls of this process make it again when they add or remove the service).
+// unit tests use. The choice is made once per machine folder, and again once
+// the service calls of this process have added or removed a service.
 // One connection per process carries the calls of all its threads, one at a
 // time, so a handle opened on one thread serves on every other. When the
 // host is not running, calls fail with RPC_S_SERVER_UNAVAILABLE, as Windows
@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "platform/registry/WinReg.h"
-#include "platform/service/internal/ServiceTable.h"
+#include "platform/service/ServiceTable.h"
 #include "platform/spooler/SpoolerWire.h"
 #include "platform/spooler/internal/SpoolerChannel.h"
 #include "platform/spooler/internal/SpoolerMethods.h"
@@ -248,6 +248,7 @@ struct Choice {
     std::mutex mutex;
     std::string dir;  // the machine folder the choice was made for
     bool decided = false;
+    unsigned long tableChanges = 0;  // the service table's changes when it was made
     bool remote = false;
     bool host = false;
 };
@@ -273,12 +274,6 @@ void QvBecomeSpoolerHost()
     TheChoice().host = true;
 }
 
-void QvForgetSpoolerChoice()
-{
-    std::lock_guard<std::mutex> lock(TheChoice().mutex);
-    TheChoice().decided = false;
-}
-
 QvSpoolerEngine& QvSpooler()
 {
     Choice& choice = TheChoice();
@@ -287,15 +282,18 @@ QvSpoolerEngine& QvSpooler()
         std::lock_guard<std::mutex> lock(choice.mutex);
         if (choice.host)
             return QvLocalSpooler();
-        if (choice.decided && choice.dir == dir)
+        if (choice.decided && choice.dir == dir && choice.tableChanges == QvServiceTableChanges())
             return choice.remote ? static_cast<QvSpoolerEngine&>(Remote()) : QvLocalSpooler();
     }
+    // Taken before the look, so that a change during it makes the next call look again.
+    const unsigned long tableChanges = QvServiceTableChanges();
     const bool remote = QvServiceRegistered(kQvSpoolerService);
     std::lock_guard<std::mutex> lock(choice.mutex);
     if (choice.dir != dir)
         Remote().Reset();
     choice.dir = dir;
     choice.decided = true;
+    choice.tableChanges = tableChanges;
     choice.remote = remote;
     return remote ? static_cast<QvSpoolerEngine&>(Remote()) : QvLocalSpooler();
 }

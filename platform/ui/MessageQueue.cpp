@@ -15,6 +15,7 @@
 #include "platform/win32/TestClock.h"
 #include "platform/win32/Thread.h"
 #include "platform/win32/Time.h"
+#include "platform/winsock/AsyncSelectWindows.h"
 
 struct QvThreadQueue::Sent {
     HWND window;
@@ -74,9 +75,51 @@ bool Matches(const MSG& message, HWND window, UINT filterMin, UINT filterMax)
     return WindowMatches(message.hwnd, window) && RangeMatches(message.message, filterMin, filterMax);
 }
 
-void ListenToTicks()
+// A window thread's loop as the sockets watch on it; it does not keep the
+// queue past its thread.
+class CSocketLoop final : public QvSocketLoop
+{
+public:
+    explicit CSocketLoop(std::weak_ptr<QvThreadQueue> queue) : m_queue(std::move(queue)) {}
+
+    void Watch(int fd, short events, std::function<void(short)> ready) override
+    {
+        if (std::shared_ptr<QvThreadQueue> queue = m_queue.lock())
+            queue->Watch(fd, events, std::move(ready));
+    }
+
+    void Unwatch(int fd) override
+    {
+        if (std::shared_ptr<QvThreadQueue> queue = m_queue.lock())
+            queue->Unwatch(fd);
+    }
+
+private:
+    std::weak_ptr<QvThreadQueue> m_queue;
+};
+
+class CAsyncSelectWindows final : public QvAsyncSelectWindows
+{
+public:
+    std::shared_ptr<QvSocketLoop> LoopOf(HWND window) override
+    {
+        std::shared_ptr<QvThreadQueue> queue = QvWindowQueue(window);
+        return queue ? std::make_shared<CSocketLoop>(queue) : nullptr;
+    }
+
+    bool Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        return PostMessageA(window, message, wParam, lParam) != FALSE;
+    }
+};
+
+// The parts below the windows that call back into them: the test tick count,
+// and the sockets that post their events to windows.
+void ListenBelow()
 {
     QvSetTestTicksListener(&QvThreadQueue::WakeAll);
+    static CAsyncSelectWindows windows;
+    QvSetAsyncSelectWindows(&windows);
 }
 
 } // namespace
@@ -98,7 +141,7 @@ std::shared_ptr<QvThreadQueue> QvThreadQueue::Current()
 {
     if (!t_holder.queue) {
         static std::once_flag listening;
-        std::call_once(listening, ListenToTicks);
+        std::call_once(listening, ListenBelow);
         t_holder.queue = std::make_shared<QvThreadQueue>();
         QueueRegistry& registry = Registry();
         std::lock_guard<std::mutex> guard(registry.lock);

@@ -11,12 +11,11 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "platform/win32/internal/Token.h"
+#include "platform/win32/TokenIdentity.h"
 
 namespace {
 
@@ -112,34 +111,6 @@ void SetIfMissing(const char* name, const std::string& value, bool replace)
 {
     if (replace || !::getenv(name))
         ::setenv(name, value.c_str(), 1);
-}
-
-// The ODBC data sources of the machine are the driver manager's user data
-// sources, kept in the machine folder (the drivers stay the host's). A fresh
-// machine has the archive's data source on a database file beside them, as a
-// server's setup leaves it; a file already there is the administrator's.
-void InitOdbcDataSources(bool replace)
-{
-    const std::string machine = QvMachineDir();
-    const std::string ini = machine + "/odbc.ini";
-    SetIfMissing("ODBCINI", ini, replace);
-    const char* current = ::getenv("ODBCINI");
-    if (!current || ini != current)
-        return;
-    struct stat st;
-    if (::stat(ini.c_str(), &st) == 0)
-        return;
-    const std::string text = "[QuorvaneArchive]\nDescription=Quorvane archive database\nDriver=SQLite3\nDatabase="
-        + machine + "/QuorvaneArchive.sqlite3\nTimeout=5000\n";
-    // Written aside and linked in place, so a process starting at the same
-    // moment reads the whole file or none, and the first one's file stays.
-    const std::string temporary = ini + "." + std::to_string(::getpid());
-    if (FILE* file = std::fopen(temporary.c_str(), "w")) {
-        const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-        if (std::fclose(file) == 0 && written)
-            ::link(temporary.c_str(), ini.c_str());
-        ::unlink(temporary.c_str());
-    }
 }
 
 struct EnvironmentAtLoad {
@@ -290,5 +261,4 @@ void QvInitWindowsEnvironment(bool replace)
         if (value && *value)
             MakeHostDirs(QvHostPath(value));
     }
-    InitOdbcDataSources(replace);
 }

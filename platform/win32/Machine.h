@@ -32,9 +32,7 @@ QVAPI std::string QvAccountSid(const std::string& accountName);
 // Sets the Windows environment variables that are missing (TEMP, TMP, USERNAME,
 // USERDOMAIN, COMPUTERNAME, USERPROFILE, APPDATA, LOCALAPPDATA, SystemRoot,
 // windir, SystemDrive, ProgramFiles, ProgramData, ALLUSERSPROFILE, PUBLIC,
-// HOMEDRIVE, HOMEPATH) from the account and the machine folder, and ODBCINI
-// to the machine's odbc.ini (written with the archive's SQLite data source
-// when missing). Runs when the platform library loads; tests that switch
-// machine folders call it again with replace set, so the variables follow the
-// new folder and account.
+// HOMEDRIVE, HOMEPATH) from the account and the machine folder. Runs when the
+// platform library loads; tests that switch machine folders call it again with
+// replace set, so the variables follow the new folder and account.
 QVAPI void QvInitWindowsEnvironment(bool replace = false);

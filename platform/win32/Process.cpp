@@ -1,7 +1,7 @@
 // Stands in for the process functions of the Windows API over posix_spawn,
 // pidfd and /proc; see Process.h for where it differs from Windows.
 #include "platform/win32/Process.h"
-#include "platform/win32/internal/Process.h"
+#include "platform/win32/HostProgram.h"
 
 #include <dirent.h>
 #include <pwd.h>
@@ -26,9 +26,9 @@
 
 #include "platform/win32/Handle.h"
 #include "platform/win32/Machine.h"
+#include "platform/win32/ProcessEnvironment.h"
 #include "platform/win32/Token.h"
-#include "platform/win32/internal/ProcessEnvironment.h"
-#include "platform/win32/internal/Token.h"
+#include "platform/win32/TokenIdentity.h"
 
 extern char** environ;
 

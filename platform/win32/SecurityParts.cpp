@@ -1,4 +1,4 @@
-#include "platform/win32/internal/SecurityParts.h"
+#include "platform/win32/SecurityParts.h"
 
 std::vector<BYTE> QvBuildSelfRelativeSecurity(const QvSecurityParts& parts)
 {

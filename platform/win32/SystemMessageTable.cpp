@@ -3,7 +3,6 @@
 // ending in CR LF as the message table holds it.
 #include "platform/win32/internal/MessageTable.h"
 #include "platform/win32/WinError.h"
-#include "platform/winsock/WinSock.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/win32/Account.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Machine.h"
-#include "platform/win32/internal/Token.h"
+#include "platform/win32/TokenIdentity.h"
 
 namespace {
 

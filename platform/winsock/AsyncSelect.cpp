@@ -1,8 +1,8 @@
 // Stands in for the window-message notification of Windows Sockets
 // (WSAAsyncSelect): a table of the sockets that post their network events to
-// a window, each watched by the message loop of the window's thread (the
-// reactor of platform/ui/internal/ThreadQueue.h), which looks at the socket
-// when poll reports it and posts the events that hold. As on Windows an event
+// a window, each watched by the message loop of the window's thread (which
+// the windows give through platform/winsock/AsyncSelectWindows.h), which looks
+// at the socket when poll reports it and posts the events that hold. As on Windows an event
 // posted is not looked for again until the call that re-enables it, so a loop
 // never spins on a condition that lasts. Differences from Windows:
 // - The events are noticed when the window's thread next looks at its queue
@@ -18,6 +18,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <mutex>
@@ -25,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ui/internal/ThreadQueue.h"
+#include "platform/winsock/AsyncSelectWindows.h"
 #include "platform/winsock/HostPoll.h"
 
 namespace {
@@ -38,7 +39,7 @@ struct Async {
     bool stream = true;
     bool connecting = false;
     bool wasConnected = false;
-    std::weak_ptr<QvThreadQueue> queue;
+    std::shared_ptr<QvSocketLoop> loop;
 };
 
 struct AsyncTable {
@@ -51,6 +52,8 @@ AsyncTable& Table()
     static AsyncTable* table = new AsyncTable;
     return *table;
 }
+
+std::atomic<QvAsyncSelectWindows*> g_windows{nullptr};
 
 int Fd(SOCKET s)
 {
@@ -122,14 +125,13 @@ void Ready(int fd, short seen);
 // Sets the watch of the window's thread after a change; the table lock is held.
 void Arm(int fd, Async& socket)
 {
-    std::shared_ptr<QvThreadQueue> queue = socket.queue.lock();
-    if (!queue)
+    if (!socket.loop)
         return;
     const short wait = WaitFor(fd, socket);
     if (wait)
-        queue->Watch(fd, wait, [fd](short seen) { Ready(fd, seen); });
+        socket.loop->Watch(fd, wait, [fd](short seen) { Ready(fd, seen); });
     else
-        queue->Unwatch(fd);
+        socket.loop->Unwatch(fd);
 }
 
 // Runs on the window's thread when poll reported the socket.
@@ -189,7 +191,7 @@ void Ready(int fd, short seen)
         Arm(fd, socket);
     }
     for (const auto& [event, error] : posts)
-        if (!PostMessageA(window, message, WPARAM(fd), LPARAM(WSAMAKESELECTREPLY(event, error)))) {
+        if (!g_windows.load()->Post(window, message, WPARAM(fd), LPARAM(WSAMAKESELECTREPLY(event, error)))) {
             // The window is gone: nothing is told of this socket any more.
             QvWsaAsyncForget(fd);
             return;
@@ -206,10 +208,12 @@ extern "C" int WINAPI WSAAsyncSelect(SOCKET s, HWND hWnd, UINT wMsg, long lEvent
     int type = 0;
     if (!QvWsaSocketType(fd, type))
         return QvWsaFail(WSAENOTSOCK);
-    std::shared_ptr<QvThreadQueue> queue;
+    std::shared_ptr<QvSocketLoop> loop;
     if (lEvent != 0) {
-        queue = QvWindowQueue(hWnd);
-        if (!queue)
+        QvAsyncSelectWindows* windows = g_windows.load();
+        if (windows)
+            loop = windows->LoopOf(hWnd);
+        if (!loop)
             return QvWsaFail(WSAEINVAL);
     }
     // Whatever the mask, as Windows does.
@@ -227,7 +231,7 @@ extern "C" int WINAPI WSAAsyncSelect(SOCKET s, HWND hWnd, UINT wMsg, long lEvent
     socket.message = wMsg;
     socket.mask = lEvent;
     socket.stream = type == SOCK_STREAM;
-    socket.queue = queue;
+    socket.loop = loop;
     if (socket.stream) {
         const int state = StreamState(fd);
         socket.connecting = state == 1;
@@ -237,20 +241,25 @@ extern "C" int WINAPI WSAAsyncSelect(SOCKET s, HWND hWnd, UINT wMsg, long lEvent
     return 0;
 }
 
+void QvSetAsyncSelectWindows(QvAsyncSelectWindows* windows)
+{
+    g_windows = windows;
+}
+
 void QvWsaAsyncForget(int fd)
 {
-    std::shared_ptr<QvThreadQueue> queue;
+    std::shared_ptr<QvSocketLoop> loop;
     {
         AsyncTable& table = Table();
         std::lock_guard<std::mutex> guard(table.lock);
         auto found = table.sockets.find(fd);
         if (found == table.sockets.end())
             return;
-        queue = found->second.queue.lock();
+        loop = std::move(found->second.loop);
         table.sockets.erase(found);
     }
-    if (queue)
-        queue->Unwatch(fd);
+    if (loop)
+        loop->Unwatch(fd);
 }
 
 void QvWsaAsyncChanged(int fd)

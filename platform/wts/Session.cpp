@@ -17,7 +17,7 @@
 
 #include "platform/win32/Machine.h"
 #include "platform/win32/Token.h"
-#include "platform/win32/internal/Token.h"
+#include "platform/win32/TokenIdentity.h"
 #include "platform/wts/internal/SessionTable.h"
 
 namespace {

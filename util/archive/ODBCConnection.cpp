@@ -1,5 +1,6 @@
 #include "ODBCConnection.h"
 
+#include "ODBCDataSources.h"
 #include "ODBCStatement.h"
 #include "logging/LogIf.h"
 
@@ -98,6 +99,7 @@ CConnection::~CConnection()
 BOOL CConnection::Connect(LPCTSTR dataSource, LPCTSTR user, LPCTSTR password)
 {
     m_name.Format("%s@%s", user, dataSource);
+    PrepareMachineDataSources();
     if (!AllocEnvHandle(m_environment)) {
         m_lastError = "Unable to allocate environment handle";
         return FALSE;

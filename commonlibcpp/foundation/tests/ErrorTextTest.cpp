@@ -7,10 +7,10 @@
 #include <string>
 
 #include "foundation/ErrorText.h"
-#include "platform/win32/CommDlg.h"
+#include "platform/shell/CommDlg.h"
+#include "platform/shell/ShellApi.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Module.h"
-#include "platform/win32/ShellApi.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "foundation/PathUtil.h"
 #include "foundation/ShellLink.h"
 #include "testing/MachineFolder.h"
-#include "platform/win32/Com.h"
+#include "platform/shell/Com.h"
 #include "platform/win32/Environment.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Machine.h"

@@ -154,8 +154,6 @@ private:
 };
 
 HDC QvNewDC(std::unique_ptr<QvDC> dc);
-// The printer DC of the print dialog and of CreateDC.
-HDC QvCreatePrinterDC(const std::string& printer, const std::vector<BYTE>& devMode);
 
 // Logical units to device units and back, by the DC's mapping mode.
 TDevicePoint QvToDevice(const QvDC& dc, double x, double y);

@@ -27,5 +27,3 @@ bool QvReceiveAll(int fd, void* data, size_t size);
 QvSpoolerEngine& QvLocalSpooler();
 // Marks this process as the spooler's host: its engine is the local one.
 void QvBecomeSpoolerHost();
-// The next call looks again at whether the spooler's service is registered.
-void QvForgetSpoolerChoice();

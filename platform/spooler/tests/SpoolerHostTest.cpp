@@ -490,6 +490,33 @@ TEST_F(SpoolerHost, AStalledClientHoldsUpNoOther)
     ::close(fd);
 }
 
+// A process's winspool calls follow its own service calls: the engine is the
+// host's from the moment the "Spooler" service is added (a host not started
+// answers nothing), and the in-process one again once it is removed.
+TEST(SpoolerChoice, FollowsTheServiceTableOfTheProcess)
+{
+    const auto enumerates = [] {
+        DWORD needed = 0, count = 0;
+        std::vector<BYTE> buffer(4096);
+        const BOOL ok = EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), (DWORD)buffer.size(), &needed,
+                                      &count);
+        return std::make_pair(ok, ok ? DWORD(0) : GetLastError());
+    };
+    EXPECT_EQ(std::make_pair(TRUE, DWORD(0)), enumerates());
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    ASSERT_NE(nullptr, manager) << GetLastError();
+    SC_HANDLE service = CreateServiceA(manager, "Spooler", "Print Spooler", SERVICE_ALL_ACCESS,
+                                       SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
+                                       QvWindowsPath(QV_SPOOLER_HOST).c_str(), nullptr, nullptr, nullptr, nullptr,
+                                       nullptr);
+    ASSERT_NE(nullptr, service) << GetLastError();
+    EXPECT_EQ(std::make_pair(FALSE, DWORD(RPC_S_SERVER_UNAVAILABLE)), enumerates());
+    EXPECT_TRUE(DeleteService(service)) << GetLastError();
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    EXPECT_EQ(std::make_pair(TRUE, DWORD(0)), enumerates());
+}
+
 // One request as it goes on the wire, byte for byte.
 TEST(SpoolerWire, RequestLayout)
 {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "testing/MachineFolder.h"
-#include "platform/win32/Windows.h"
+#include "platform/shell/Windows.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // SIDs, ACLs, descriptors and account lookups as the security descriptor
 // class relies on them.
-#include "platform/win32/Windows.h"
+#include "platform/shell/Windows.h"
 #include "testing/MachineFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <filesystem>
 #include <fstream>
@@ -102,10 +103,12 @@ TEST(SystemMessageTable, HasATextForEveryCodeTheHeadersDefine)
 {
     // The system's code prints the text of any code it tests or reports.
     auto codes = CodesOf("win32/WinError.h");
-    auto socketCodes = CodesOf("winsock/WinSock.h");
-    ASSERT_GT(codes.size(), 150u);
-    ASSERT_GT(socketCodes.size(), 50u);
-    codes.insert(codes.end(), socketCodes.begin(), socketCodes.end());
+    const auto socketCodes = std::count_if(codes.begin(), codes.end(),
+                                           [](const auto& code) { return code.first.rfind("WSA", 0) == 0; });
+    ASSERT_GT(codes.size() - socketCodes, 150u);
+    ASSERT_GT(socketCodes, 50);
+    const auto socketHeaderCodes = CodesOf("winsock/WinSock.h");
+    codes.insert(codes.end(), socketHeaderCodes.begin(), socketHeaderCodes.end());
     for (const auto& [name, code] : codes) {
         Lookup found = AskSystem(code);
         EXPECT_NE(0u, found.length) << name;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "archive/ODBCDataSources.h"
 #include "testing/ChildProcess.h"
 #include "testing/WaitFor.h"
 
@@ -177,6 +178,7 @@ inline void KeepHostDriversLoaded()
 inline void AddArchiveDataSource(ArchiveBackend backend, const std::string& name)
 {
     KeepHostDriversLoaded();
+    ODBC::PrepareMachineDataSources();
     const char* ini = std::getenv("ODBCINI");
     ASSERT_NE(nullptr, ini);
     std::ofstream file(ini, std::ios::app);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/ArchiveDBCon.h"
+#include "archive/ODBCDataSources.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ std::string AddFakeDataSource(const std::string& dbmsName, const std::string& mi
 {
     static int count = 0;
     const std::string name = "Fake" + std::to_string(++count);
+    ODBC::PrepareMachineDataSources();
     std::ofstream file(std::getenv("ODBCINI"), std::ios::app);
     file << "\n[" << name << "]\nDriver=" << QV_FAKE_ODBC_DRIVER << "\nDbmsName=" << dbmsName << "\n";
     if (!missingTypes.empty())
