@@ -13,8 +13,8 @@
 #include <fstream>
 #include <string>
 
+#include "ArchiveDataSources.h"
 #include "archive/ArchiveDBCon.h"
-#include "archive/tests/ArchiveDataSources.h"
 #include "platform/win32/Machine.h"
 
 namespace {

@@ -1,12 +1,35 @@
-# qv_include_root(<target> <folder>)
+# qv_include_root(<target> <folder> [TREE])
 # Code includes a library's headers as "<folder name>/Header.h". Each library
-# gets an include root of its own in the build tree that holds only its own
-# folder, handed on to those who link it, so a header of a library that a
-# target does not link is not found: the build keeps the layers one-way.
+# gets an include root of its own in the build tree, handed on to those who
+# link it, so a header of a library that a target does not link is not found:
+# the build keeps the layers one-way. The root holds the headers that lie in
+# the library's folder itself and none of the folders below it (its tests,
+# the libraries kept inside it); TREE hands on the whole folder instead.
 function(qv_include_root target folder)
+    cmake_parse_arguments(ARG "TREE" "" "" ${ARGN})
     get_filename_component(name ${folder} NAME)
     set(root ${CMAKE_BINARY_DIR}/include/${target})
+    set(link ${root}/${name})
     file(MAKE_DIRECTORY ${root})
-    file(CREATE_LINK ${folder} ${root}/${name} SYMBOLIC)
+    # A tree configured before may hold a link to the whole folder: it is
+    # removed as a link, never followed into the sources.
+    if(IS_SYMLINK ${link} AND NOT ARG_TREE)
+        file(REMOVE ${link})
+    endif()
+    if(ARG_TREE)
+        file(CREATE_LINK ${folder} ${link} SYMBOLIC)
+    else()
+        file(GLOB headers CONFIGURE_DEPENDS ${folder}/*.h ${folder}/*.def ${folder}/*.inc)
+        file(MAKE_DIRECTORY ${link})
+        file(GLOB stale LIST_DIRECTORIES false ${link}/*)
+        foreach(header ${headers})
+            get_filename_component(file ${header} NAME)
+            list(REMOVE_ITEM stale ${link}/${file})
+            file(CREATE_LINK ${header} ${link}/${file} SYMBOLIC)
+        endforeach()
+        if(stale)
+            file(REMOVE ${stale})
+        endif()
+    endif()
     target_include_directories(${target} PUBLIC ${root})
 endfunction()
