@@ -33,3 +33,22 @@ function(qv_include_root target folder)
     endif()
     target_include_directories(${target} PUBLIC ${root})
 endfunction()
+
+# qv_add_include_probe(<test> LIKE <target> FOUND <source> REFUSED <source> HEADER <include>)
+# A test that the include roots keep <target>'s own code away from a header:
+# REFUSED, compiled with <target>'s flags, must fail because HEADER is not
+# found, and FOUND, compiled the same way, must compile, so that the refusal
+# is the header's and not that of a broken probe. The probes are built only by
+# the test (cmake/QvIncludeProbe.cmake).
+function(qv_add_include_probe test)
+    cmake_parse_arguments(ARG "" "LIKE;FOUND;REFUSED;HEADER" "" ${ARGN})
+    foreach(kind found refused)
+        string(TOUPPER ${kind} key)
+        add_library(${test}_${kind} OBJECT EXCLUDE_FROM_ALL ${ARG_${key}})
+        foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
+            set_property(TARGET ${test}_${kind} PROPERTY ${property} $<TARGET_PROPERTY:${ARG_LIKE},${property}>)
+        endforeach()
+    endforeach()
+    add_test(NAME ${test} COMMAND ${CMAKE_COMMAND} -DTREE=${CMAKE_BINARY_DIR} -DFOUND=${test}_found
+             -DREFUSED=${test}_refused -DHEADER=${ARG_HEADER} -P ${CMAKE_SOURCE_DIR}/cmake/QvIncludeProbe.cmake)
+endfunction()
