@@ -7,9 +7,9 @@ the common libraries under common/; the programs and the driver and installer
 trees; and at the top what only tests and benchmarks use (testing/, testbed/,
 bench/, fuzz/ and every tests/ folder). A file may include its own component
 and those of lower layers; inside one layer the components' include graph has
-no cycle. A program never includes another program's headers: what several
-programs share is a library under common/. A stand-in's headers under an internal/ folder are the platform's
-own: nothing outside it includes them.
+no cycle. A stand-in's headers under an internal/ folder are the platform's
+own: nothing outside it includes them. A program never includes another
+program's headers: what several programs share is a library under common/.
 
 usage: check-layers.py [source root]
 """
