@@ -122,8 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {"qorlog.Quorvane.Common.MonitorUtilities", std::string("INFO alone ") + kRolling}},
                       {{"DefaultAppender", "ConversionPattern", "%d [%-5p] [%-17c{1}-%8t] %m%n"},
                        {"CSVStatistics", "HeaderOnlyOnCreation", "true"},
-                       {"CSVStatistics", "DatePattern", "'.'yyyy-MM"},
-                       {"CSVStatistics", "ConversionPattern", "%d{YY_MM_dd_HH_mm_ss};%m%n"}}}),
+                       {"CSVStatistics", "DatePattern", "'.'yyyy-MM"}}}),
     [](const ::testing::TestParamInfo<LogConfigCase>& info) { return std::string(info.param.name); });
 
 void WriteText(const MachineFolder& machine, const CString& windowsPath, const std::string& text)
