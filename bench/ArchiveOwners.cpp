@@ -13,9 +13,9 @@
 #include <fstream>
 #include <string>
 
+#include "ArchiveDataSources.h"
 #include "archive/ArchiveDBCon.h"
 #include "archive/ODBCDataSources.h"
-#include "archive/tests/ArchiveDataSources.h"
 #include "platform/win32/Machine.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "cmdline/CommandLineParser.h"
 #include "logging/LogLevel.h"
-#include "util/CommandLineParser.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

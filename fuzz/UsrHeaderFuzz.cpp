@@ -6,7 +6,7 @@
 
 #include "FuzzSupport.h"
 #include "logging/LogLevel.h"
-#include "usr/UsrHeaderInfos.h"
+#include "usrheader/UsrHeaderInfos.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

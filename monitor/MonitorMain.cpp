@@ -13,6 +13,7 @@
 #include "printconfig/MonitorUtilities.h"
 #include "printconfig/QuorvaneCommonProduct.h"
 #include "settings/CommonLogger.h"
+#include "settings/QuorvaneCommonLogConfig.h"
 #include "settings/QuorvaneSettings.h"
 #include "platform/win32/Environment.h"
 #include "platform/win32/EventLog.h"
@@ -29,47 +30,6 @@ const TCHAR StatisticsCategory[] = "qorlog.Quorvane.QuorvaneMon.Statistics";
 const TCHAR MonitorCategories[] = "qorlog.Quorvane.QuorvaneMon";
 const DWORD EventLoaded = 1;
 const DWORD EventLoadedWithErrors = 2;
-
-#define QV_STATISTICS_HEADER                                                                                           \
-    "SpoolDate;PortName;PortType;RemoteHost;Printer;UserName;DocumentName;SpoolSize(B.);CompressedSpoolSize(B.);"     \
-    "CompressionRatio;QueueSubmitTime;QueueWaitingDuration(s);SpoolTreatTime;SpoolDuration(s);TotalDuration(s);"      \
-    "Speed(KB/s)"
-
-#define QV_MONITOR_LOG_CONFIGURATION(header)                                                                          \
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n"                                                                  \
-    "<logger:configuration replace=\"false\">\r\n"                                                                     \
-    "    <appender name=\"DefaultAppender\" class=\"RollingFileAppender\">\r\n"                                        \
-    "        <layout class=\"PatternLayout\">\r\n"                                                                     \
-    "            <param name=\"ConversionPattern\" value=\"%d [%-5p] [%-17c{1}-%8t] %m%n\"/>\r\n"                     \
-    "        </layout>\r\n"                                                                                            \
-    "    </appender>\r\n"                                                                                              \
-    "    <appender name=\"CSVStatistics\" class=\"DailyFileAppender\">\r\n"                                            \
-    "        <param name=\"HeaderOnlyOnCreation\" value=\"true\"/>\r\n"                                                \
-    "        <param name=\"DatePattern\" value=\"'.'yyyy-MM\"/>\r\n"                                                   \
-    "        <layout class=\"CSVLayout\">\r\n"                                                                         \
-    "            <param name=\"Header\" value=\"" header "\"/>\r\n"                                                    \
-    "            <param name=\"ConversionPattern\" value=\"%d{YY_MM_dd_HH_mm_ss};%m%n\"/>\r\n"                         \
-    "        </layout>\r\n"                                                                                            \
-    "    </appender>\r\n"                                                                                              \
-    "    <category name=\"qorlog.Quorvane.QuorvaneMon.Statistics\" additivity=\"false\">\r\n"                         \
-    "        <priority value=\"Info\"/>\r\n"                                                                           \
-    "        <appender-ref ref=\"CSVStatistics\"/>\r\n"                                                                \
-    "    </category>\r\n"                                                                                              \
-    "    <category name=\"qorlog.Quorvane.QuorvaneMon\" additivity=\"false\">\r\n"                                     \
-    "        <priority value=\"Info\"/>\r\n"                                                                           \
-    "        <appender-ref ref=\"DefaultAppender\"/>\r\n"                                                              \
-    "    </category>\r\n"                                                                                              \
-    "    <category name=\"qorlog.Quorvane.Common.MonitorUtilities\" additivity=\"false\">\r\n"                         \
-    "        <priority value=\"Info\"/>\r\n"                                                                           \
-    "        <appender-ref ref=\"DefaultAppender\"/>\r\n"                                                              \
-    "    </category>\r\n"                                                                                              \
-    "    <root>\r\n"                                                                                                   \
-    "        <priority value=\"error\"/>\r\n"                                                                          \
-    "    </root>\r\n"                                                                                                  \
-    "</logger:configuration>\r\n"
-
-const TCHAR StatisticsHeader[] = QV_STATISTICS_HEADER;
-const TCHAR DefaultLogConfiguration[] = QV_MONITOR_LOG_CONFIGURATION(QV_STATISTICS_HEADER);
 
 CString ModuleHandleText(HMODULE module)
 {
@@ -117,14 +77,9 @@ CString GetMonitorBuildStamp()
     return CString(__DATE__) + "-" + __TIME__;
 }
 
-LPCTSTR GetDefaultLogConfiguration()
+CString GetDefaultLogConfiguration()
 {
-    return DefaultLogConfiguration;
-}
-
-LPCTSTR GetStatisticsHeader()
-{
-    return StatisticsHeader;
+    return CQuorvaneCommon::GetMonitorDefaultLogConfig();
 }
 
 CString GetMainLogFileName()

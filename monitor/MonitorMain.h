@@ -11,9 +11,7 @@ LPCTSTR GetMonitorVersionText();
 CString GetMonitorBuildStamp();
 
 // The built-in logging configuration, used when no configuration file is found.
-LPCTSTR GetDefaultLogConfiguration();
-// The header line of the statistics file.
-LPCTSTR GetStatisticsHeader();
+CString GetDefaultLogConfiguration();
 
 // "<log directory>\QuorvaneMon.log", and the name of one instance among
 // several: "<log directory>\QuorvaneMon-<module handle>.log".

@@ -13,7 +13,7 @@
 #include "platform/win32/Time.h"
 #include "platform/win32/WinError.h"
 #include "settings/QuorvaneSettings.h"
-#include "usr/UsrHeaderInfos.h"
+#include "usrheader/UsrHeaderInfos.h"
 
 namespace {
 

@@ -8,7 +8,8 @@ trees; and at the top what only tests and benchmarks use (testing/, testbed/,
 bench/, fuzz/ and every tests/ folder). A file may include its own component
 and those of lower layers; inside one layer the components' include graph has
 no cycle. A stand-in's headers under an internal/ folder are the platform's
-own: nothing outside it includes them.
+own: nothing outside it includes them. A program never includes another
+program's headers: what several programs share is a library under common/.
 
 Inside the platform the stand-ins have an order of their own (PLATFORM_ORDER,
 lowest first): a stand-in's sources include its own headers and those of lower
@@ -24,7 +25,8 @@ import re
 import sys
 
 BASE_ORDER = ["logging", "foundation", "network", "channels"]
-COMMON = {"messages", "settings", "printconfig"}
+COMMON = {"messages", "settings", "printconfig", "usrheader", "cmdline"}
+PROGRAMS = {"daemon", "monitor", "usr", "util", "tools"}
 TOP = {"testing", "testbed", "bench", "fuzz"}
 SKIP = {".git", "build", ".ci", "scripts", "cmake"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
@@ -184,6 +186,8 @@ def main():
                     elif target[0] > source[0] or (target[0] == source[0] and target[1] != source[1]
                                                    and source[0] < 10):
                         faults.append("%s: %s includes the higher layer %s" % (where, source[1], target[1]))
+                    elif source[1] in PROGRAMS and target[1] in PROGRAMS and target[1] != source[1]:
+                        faults.append("%s: the program %s includes the program %s" % (where, source[1], target[1]))
                     elif target[1] != source[1]:
                         edges.setdefault(source[1], set()).add(target[1])
     cycle = find_cycle(edges)

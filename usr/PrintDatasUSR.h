@@ -3,10 +3,10 @@
 // the data into the job file, ready once the connection has closed.
 #include <memory>
 
-#include "UsrHeaderInfos.h"
 #include "foundation/FileEx.h"
 #include "platform/mfc/String.h"
 #include "platform/winsock/WinSock.h"
+#include "usrheader/UsrHeaderInfos.h"
 
 class CPrintDatasUSR
 {

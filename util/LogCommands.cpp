@@ -17,39 +17,6 @@ namespace {
     "<logger:configuration replace=\"false\">\r\n"
 #define QV_LOG_CONFIG_END "</logger:configuration>\r\n"
 
-// The port monitor's own built-in configuration, as the monitor loads it.
-const char kMonitorConfig[] = QV_LOG_CONFIG_BEGIN
-    "    <appender name=\"DefaultAppender\" class=\"RollingFileAppender\">\r\n"
-    "        <layout class=\"PatternLayout\">\r\n"
-    "            <param name=\"ConversionPattern\" value=\"%d [%-5p] [%-17c{1}-%8t] %m%n\"/>\r\n"
-    "        </layout>\r\n"
-    "    </appender>\r\n"
-    "    <appender name=\"CSVStatistics\" class=\"DailyFileAppender\">\r\n"
-    "        <param name=\"HeaderOnlyOnCreation\" value=\"true\"/>\r\n"
-    "        <param name=\"DatePattern\" value=\"'.'yyyy-MM\"/>\r\n"
-    "        <layout class=\"CSVLayout\">\r\n"
-    "            <param name=\"Header\" value=\"SpoolDate;PortName;PortType;RemoteHost;Printer;UserName;DocumentName;"
-    "SpoolSize(B.);CompressedSpoolSize(B.);CompressionRatio;QueueSubmitTime;QueueWaitingDuration(s);SpoolTreatTime;"
-    "SpoolDuration(s);TotalDuration(s);Speed(KB/s)\"/>\r\n"
-    "            <param name=\"ConversionPattern\" value=\"%d{YY_MM_dd_HH_mm_ss};%m%n\"/>\r\n"
-    "        </layout>\r\n"
-    "    </appender>\r\n"
-    "    <category name=\"qorlog.Quorvane.QuorvaneMon.Statistics\" additivity=\"false\">\r\n"
-    "        <priority value=\"Info\"/>\r\n"
-    "        <appender-ref ref=\"CSVStatistics\"/>\r\n"
-    "    </category>\r\n"
-    "    <category name=\"qorlog.Quorvane.QuorvaneMon\" additivity=\"false\">\r\n"
-    "        <priority value=\"Info\"/>\r\n"
-    "        <appender-ref ref=\"DefaultAppender\"/>\r\n"
-    "    </category>\r\n"
-    "    <category name=\"qorlog.Quorvane.Common.MonitorUtilities\" additivity=\"false\">\r\n"
-    "        <priority value=\"Info\"/>\r\n"
-    "        <appender-ref ref=\"DefaultAppender\"/>\r\n"
-    "    </category>\r\n"
-    "    <root>\r\n"
-    "        <priority value=\"error\"/>\r\n"
-    "    </root>\r\n" QV_LOG_CONFIG_END;
-
 // The product's administration console, a program outside this system.
 const char kAdminConsoleConfig[] = QV_LOG_CONFIG_BEGIN
     "    <appender name=\"DefaultAppender\" class=\"RollingFileAppender\">\r\n"
@@ -78,18 +45,13 @@ struct TModuleLogConf {
     CString (*configuration)();
 };
 
-CString MonitorConfig()
-{
-    return kMonitorConfig;
-}
-
 CString AdminConsoleConfig()
 {
     return kAdminConsoleConfig;
 }
 
 const TModuleLogConf kModules[] = {
-    {"QuorvaneMon", MonitorConfig},
+    {"QuorvaneMon", CQuorvaneCommon::GetMonitorDefaultLogConfig},
     {"QuorvaneUsr", CQuorvaneCommon::GetUsrDefaultLogConfig},
     {"QuorvaneAdm", AdminConsoleConfig},
 };

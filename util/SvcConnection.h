@@ -2,7 +2,7 @@
 // What the commands that reach a print service or a print daemon share: the
 // connection to the server named by a "Host[:port]" argument and the figures
 // of a transfer report.
-#include "CommandLineParser.h"
+#include "cmdline/CommandLineParser.h"
 #include "platform/mfc/String.h"
 #include "platform/win32/Types.h"
 #include "printconfig/PrintersList.h"

@@ -18,7 +18,7 @@
 #include "platform/win32/Time.h"
 #include "printconfig/PortTypes.h"
 #include "settings/QuorvaneSettings.h"
-#include "usr/UsrHeaderInfos.h"
+#include "usrheader/UsrHeaderInfos.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // utility's logger and the program-wide objects of one run.
 #include <memory>
 
-#include "CommandLineParser.h"
 #include "channels/IndWtsCtxApiQuorvane.h"
+#include "cmdline/CommandLineParser.h"
 #include "logging/AppenderSkeleton.h"
 #include "logging/Logger.h"
 #include "platform/mfc/String.h"

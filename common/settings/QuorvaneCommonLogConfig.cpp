@@ -102,6 +102,38 @@ const char kUtilConfig[] = QV_LOG_CONFIG_BEGIN
     "        <appender-ref ref=\"FileAppender\"/>\r\n"
     "    </root>\r\n" QV_LOG_CONFIG_END;
 
+const char kMonitorConfig[] = QV_LOG_CONFIG_BEGIN
+    "    <appender name=\"DefaultAppender\" class=\"RollingFileAppender\">\r\n"
+    "        <layout class=\"PatternLayout\">\r\n"
+    "            <param name=\"ConversionPattern\" value=\"%d [%-5p] [%-17c{1}-%8t] %m%n\"/>\r\n"
+    "        </layout>\r\n"
+    "    </appender>\r\n"
+    "    <appender name=\"CSVStatistics\" class=\"DailyFileAppender\">\r\n"
+    "        <param name=\"HeaderOnlyOnCreation\" value=\"true\"/>\r\n"
+    "        <param name=\"DatePattern\" value=\"'.'yyyy-MM\"/>\r\n"
+    "        <layout class=\"CSVLayout\">\r\n"
+    "            <param name=\"Header\" value=\"SpoolDate;PortName;PortType;RemoteHost;Printer;UserName;DocumentName;"
+    "SpoolSize(B.);CompressedSpoolSize(B.);CompressionRatio;QueueSubmitTime;QueueWaitingDuration(s);SpoolTreatTime;"
+    "SpoolDuration(s);TotalDuration(s);Speed(KB/s)\"/>\r\n"
+    "            <param name=\"ConversionPattern\" value=\"%d{YY_MM_dd_HH_mm_ss};%m%n\"/>\r\n"
+    "        </layout>\r\n"
+    "    </appender>\r\n"
+    "    <category name=\"qorlog.Quorvane.QuorvaneMon.Statistics\" additivity=\"false\">\r\n"
+    "        <priority value=\"Info\"/>\r\n"
+    "        <appender-ref ref=\"CSVStatistics\"/>\r\n"
+    "    </category>\r\n"
+    "    <category name=\"qorlog.Quorvane.QuorvaneMon\" additivity=\"false\">\r\n"
+    "        <priority value=\"Info\"/>\r\n"
+    "        <appender-ref ref=\"DefaultAppender\"/>\r\n"
+    "    </category>\r\n"
+    "    <category name=\"qorlog.Quorvane.Common.MonitorUtilities\" additivity=\"false\">\r\n"
+    "        <priority value=\"Info\"/>\r\n"
+    "        <appender-ref ref=\"DefaultAppender\"/>\r\n"
+    "    </category>\r\n"
+    "    <root>\r\n"
+    "        <priority value=\"error\"/>\r\n"
+    "    </root>\r\n" QV_LOG_CONFIG_END;
+
 #undef QV_LOG_CONFIG_BEGIN
 #undef QV_LOG_CONFIG_END
 
@@ -125,6 +157,11 @@ CString CQuorvaneCommon::GetMonMngrDefaultLogConfig()
 CString CQuorvaneCommon::GetUtilDefaultLogConfig()
 {
     return kUtilConfig;
+}
+
+CString CQuorvaneCommon::GetMonitorDefaultLogConfig()
+{
+    return kMonitorConfig;
 }
 
 BOOL CQuorvaneCommon::FindLogConfigFile(LPCTSTR programName, CString& configText)

@@ -15,6 +15,8 @@ CString GetDefaultRollingLogConfig();
 CString GetMonMngrDefaultLogConfig();
 // QuorvaneUtil: the console, and a file appender a configuration may start.
 CString GetUtilDefaultLogConfig();
+// QuorvaneMon: a rolling file, and the statistics lines in a CSV file a month.
+CString GetMonitorDefaultLogConfig();
 
 // "<program>.qorlog.xml" from the folder of USERPROFILE, else from the
 // machine's installation folder; FALSE, and configText empty, when neither

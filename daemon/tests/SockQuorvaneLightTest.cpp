@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "PrintFrameHeaderCases.h"
 #include "daemon/SockQuorvaneLight.h"
-#include "printconfig/tests/PrintFrameHeaderCases.h"
 #include "testing/LogCapture.h"
 
 namespace {

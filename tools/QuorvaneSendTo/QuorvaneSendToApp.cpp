@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "channels/IndWtsCtxApi.h"
+#include "cmdline/CommandLineParser.h"
 #include "foundation/PathUtil.h"
 #include "foundation/SystemInfo.h"
 #include "logging/LogFactory.h"
@@ -18,8 +19,7 @@
 #include "settings/CommonLogger.h"
 #include "settings/QuorvaneCommonLogConfig.h"
 #include "settings/QuorvaneSettings.h"
-#include "usr/UsrHeaderInfos.h"
-#include "util/CommandLineParser.h"
+#include "usrheader/UsrHeaderInfos.h"
 
 namespace {
 

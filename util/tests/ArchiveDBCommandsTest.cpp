@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "ArchiveDataSources.h"
 #include "UtilRun.h"
 #include "archive/ArchiveDBCon.h"
-#include "archive/tests/ArchiveDataSources.h"
 
 namespace {
 

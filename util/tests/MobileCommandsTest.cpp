@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "ArchiveDataSources.h"
 #include "UtilRun.h"
 #include "archive/ArchiveDBCon.h"
-#include "archive/tests/ArchiveDataSources.h"
 #include "foundation/Registry.h"
 #include "settings/QuorvaneSettings.h"
 

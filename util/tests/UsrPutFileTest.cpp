@@ -20,7 +20,7 @@
 #include "testing/HostFiles.h"
 #include "testing/LoopbackSockets.h"
 #include "testing/WaitFor.h"
-#include "usr/UsrHeaderInfos.h"
+#include "usrheader/UsrHeaderInfos.h"
 
 namespace {
 

@@ -111,7 +111,18 @@ INSTANTIATE_TEST_SUITE_P(
                        {"qorlog.Quorvane.IndWtsCtxApiQuorvane", std::string("ERROR alone ") + kConsole + " " + kFile}},
                       {{"FileAppender", "File", "*[NoFileNameSet]*"},
                        {"FileAppender", "Append", "false"},
-                       {"FileAppender", "ConversionPattern", "%d [%-5p] %m %n"}}}),
+                       {"FileAppender", "ConversionPattern", "%d [%-5p] %m %n"}}},
+        LogConfigCase{"Monitor",
+                      CQuorvaneCommon::GetMonitorDefaultLogConfig,
+                      "ERROR alone",
+                      {{"qorlog.Quorvane.QuorvaneMon.Statistics", "INFO alone CSVStatistics:DailyFileAppender:CSVLayout"},
+                       {"qorlog.Quorvane.QuorvaneMon", std::string("INFO alone ") + kRolling},
+                       // The monitor's own categories write to its file alone.
+                       {"qorlog.Quorvane.QuorvaneMon.MonitorCommon", std::string("INFO alone ") + kRolling},
+                       {"qorlog.Quorvane.Common.MonitorUtilities", std::string("INFO alone ") + kRolling}},
+                      {{"DefaultAppender", "ConversionPattern", "%d [%-5p] [%-17c{1}-%8t] %m%n"},
+                       {"CSVStatistics", "HeaderOnlyOnCreation", "true"},
+                       {"CSVStatistics", "DatePattern", "'.'yyyy-MM"}}}),
     [](const ::testing::TestParamInfo<LogConfigCase>& info) { return std::string(info.param.name); });
 
 void WriteText(const MachineFolder& machine, const CString& windowsPath, const std::string& text)

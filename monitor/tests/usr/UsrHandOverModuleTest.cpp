@@ -22,7 +22,7 @@
 #include "testing/ChildProcess.h"
 #include "testing/LoopbackSockets.h"
 #include "testing/WaitFor.h"
-#include "usr/UsrHeaderInfos.h"
+#include "usrheader/UsrHeaderInfos.h"
 
 namespace {
 

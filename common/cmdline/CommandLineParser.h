@@ -5,8 +5,8 @@
 #include "platform/mfc/Array.h"
 #include "platform/mfc/String.h"
 #include "platform/win32/Types.h"
-#include "util/ProgramOption.h"
-#include "util/ProgramParameter.h"
+#include "cmdline/ProgramOption.h"
+#include "cmdline/ProgramParameter.h"
 
 class CCommandLineParser
 {

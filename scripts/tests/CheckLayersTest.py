@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The layer check's verdict on small trees of one include each, and on the
-source tree itself."""
+"""check-layers.py on small trees of one include each, and on the source tree
+itself: each include gets its verdict."""
 import os
 import subprocess
 import sys
@@ -11,9 +11,23 @@ SCRIPTS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CHECK = os.path.join(SCRIPTS, "check-layers.py")
 ROOT = os.path.dirname(SCRIPTS)
 
+# Every tree holds these headers, so that an include names a file that exists.
+HEADERS = [
+    "platform/win32/Types.h",
+    "commonlibcpp/logging/Logger.h",
+    "common/usrheader/UsrHeaderInfos.h",
+    "common/cmdline/CommandLineParser.h",
+    "daemon/DaemonSettings.h",
+    "monitor/PortData.h",
+    "usr/PPBackProcess.h",
+    "util/UtilCommon.h",
+    "tools/QuorvaneSendTo/QuorvaneSendToApp.h",
+]
+
 # The including file, the header it names, and a part of the check's complaint
 # (None: the check passes).
 CASES = [
+    # The platform's stand-ins in their order.
     ("platform/registry/Registry.cpp", "platform/win32/Types.h", None),
     ("platform/win32/File.cpp", "platform/registry/WinReg.h", "win32 includes registry, which is not below it"),
     ("platform/service/Service.cpp", "platform/spooler/WinSpool.h", "service includes spooler"),
@@ -33,6 +47,25 @@ CASES = [
     ("platform/pscore/Core.cpp", "platform/win32/Types.h", "pscore has no place in the platform's order"),
     ("platform/win32/Types.h", "platform/pscore/Core.h", "pscore has no place in the platform's order"),
     ("usr/Agent.cpp", "platform/ui/internal/ThreadQueue.h", "private to the platform"),
+    # The programs, each a layer of its own.
+    ("monitor/PrintUsrPort.cpp", "usr/PPBackProcess.h", "monitor/PrintUsrPort.cpp:1: usr/PPBackProcess.h"),
+    ("util/UsrCommands.cpp", "usr/PPBackProcess.h", "util/UsrCommands.cpp:1: usr/PPBackProcess.h"),
+    ("usr/PSQuorvaneUSR.cpp", "monitor/PortData.h", "usr/PSQuorvaneUSR.cpp:1: monitor/PortData.h"),
+    ("tools/QuorvaneSendTo/QuorvaneSendToApp.cpp", "util/UtilCommon.h", "tools/QuorvaneSendTo/QuorvaneSendToApp.cpp:1: util/UtilCommon.h"),
+    ("daemon/PrintDaemon.cpp", "tools/QuorvaneSendTo/QuorvaneSendToApp.h", "daemon/PrintDaemon.cpp:1: tools/QuorvaneSendTo/QuorvaneSendToApp.h"),
+    # What the programs share lies below them.
+    ("monitor/PrintUsrPort.cpp", "usrheader/UsrHeaderInfos.h", None),
+    ("tools/QuorvaneSendTo/QuorvaneSendToApp.cpp", "cmdline/CommandLineParser.h", None),
+    ("usr/PrintDatasUSR.h", "usrheader/UsrHeaderInfos.h", None),
+    # A program's own headers, by their root and beside the includer.
+    ("monitor/PortDispatch.cpp", "monitor/PortData.h", None),
+    ("monitor/PortDispatch.cpp", "PortData.h", None),
+    # A shared library never reaches up into a program.
+    ("common/usrheader/UsrHeaderInfos.cpp", "usr/PPBackProcess.h", "common/usrheader/UsrHeaderInfos.cpp:1: usr/PPBackProcess.h"),
+    ("common/cmdline/CommandLineParser.cpp", "util/UtilCommon.h", "common/cmdline/CommandLineParser.cpp:1: util/UtilCommon.h"),
+    # Tests stand above every layer.
+    ("util/tests/UsrPutFileTest.cpp", "usr/PPBackProcess.h", None),
+    ("monitor/tests/probe/IncludesAgentHeader.cpp", "usr/PPBackProcess.h", None),
 ]
 
 
@@ -45,9 +78,10 @@ class CheckLayers(unittest.TestCase):
     def test_each_include_gets_its_verdict(self):
         for including, header, complaint in CASES:
             with self.subTest(including=including, header=header), tempfile.TemporaryDirectory() as root:
-                path = os.path.join(root, including)
-                os.makedirs(os.path.dirname(path))
-                with open(path, "w") as source:
+                for path in HEADERS + [including]:
+                    os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+                    open(os.path.join(root, path), "a", encoding="utf-8").close()
+                with open(os.path.join(root, including), "w", encoding="utf-8") as source:
                     source.write('#include "%s"\n' % header)
                 code, output = run_check(root)
                 if complaint is None:

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "usr/UsrHeaderInfos.h"
+#include "usrheader/UsrHeaderInfos.h"
 
 namespace {
 

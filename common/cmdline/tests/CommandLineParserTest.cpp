@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "cmdline/CommandLineParser.h"
 #include "testing/LogCapture.h"
-#include "util/CommandLineParser.h"
 
 namespace {
 
