@@ -38,6 +38,15 @@ PLATFORM_ORDER = [("win32",), ("registry",), ("service",), ("winsock",), ("spool
 PLATFORM_INCLUDE = re.compile(r"^platform/([^/]+)/(.*)$")
 
 
+def includes(path):
+    """(line number, name) of each quoted include of a file."""
+    with open(path, encoding="utf-8", errors="replace") as text:
+        for number, line in enumerate(text, 1):
+            match = INCLUDE.match(line)
+            if match:
+                yield number, match.group(1)
+
+
 def component_of_path(rel):
     """(layer, component) of a file given relative to the root, None for the top."""
     parts = rel.split("/")
@@ -131,28 +140,24 @@ def check_platform(root):
             if source not in ranks:
                 faults.append("%s: the stand-in %s has no place in the platform's order" % (rel, source))
                 continue
-            with open(path, encoding="utf-8", errors="replace") as text:
-                for number, line in enumerate(text, 1):
-                    match = INCLUDE.match(line)
-                    if not match:
-                        continue
-                    name = match.group(1)
-                    local = os.path.normpath(os.path.join(folder, name))
-                    if os.path.exists(local) and local.startswith(base + os.sep):
-                        name = os.path.relpath(local, root)
-                    target = PLATFORM_INCLUDE.match(name)
-                    if not target:
-                        continue
-                    stand_in, rest = target.groups()
-                    where = "%s:%d: %s" % (rel, number, match.group(1))
-                    if stand_in not in ranks:
-                        faults.append("%s: the stand-in %s has no place in the platform's order" % (where, stand_in))
-                    elif stand_in != source and (rest.startswith("internal/") or "/internal/" in rest):
-                        faults.append("%s: %s includes a header private to %s" % (where, source, stand_in))
-                    elif not in_tests and ranks[stand_in][1] != ranks[source][1] \
-                            and ranks[stand_in][0] >= ranks[source][0]:
-                        faults.append("%s: the stand-in %s includes %s, which is not below it"
-                                      % (where, source, stand_in))
+            for number, included in includes(path):
+                name = included
+                local = os.path.normpath(os.path.join(folder, name))
+                if os.path.exists(local) and local.startswith(base + os.sep):
+                    name = os.path.relpath(local, root)
+                target = PLATFORM_INCLUDE.match(name)
+                if not target:
+                    continue
+                stand_in, rest = target.groups()
+                where = "%s:%d: %s" % (rel, number, included)
+                if stand_in not in ranks:
+                    faults.append("%s: the stand-in %s has no place in the platform's order" % (where, stand_in))
+                elif stand_in != source and (rest.startswith("internal/") or "/internal/" in rest):
+                    faults.append("%s: %s includes a header private to %s" % (where, source, stand_in))
+                elif not in_tests and ranks[stand_in][1] != ranks[source][1] \
+                        and ranks[stand_in][0] >= ranks[source][0]:
+                    faults.append("%s: the stand-in %s includes %s, which is not below it"
+                                  % (where, source, stand_in))
     return faults
 
 
@@ -170,26 +175,22 @@ def main():
             source = component_of_path(rel)
             if source is None:
                 continue
-            with open(path, encoding="utf-8", errors="replace") as text:
-                for number, line in enumerate(text, 1):
-                    match = INCLUDE.match(line)
-                    if not match:
-                        continue
-                    target, known = component_of_include(match.group(1), folder, root)
-                    where = "%s:%d: %s" % (rel, number, match.group(1))
-                    if not known:
-                        continue
-                    if "/internal/" in match.group(1) and source[1] != "platform":
-                        faults.append("%s: %s includes a header private to the platform" % (where, source[1]))
-                    elif target is None:
-                        faults.append("%s: test support included by %s" % (where, source[1]))
-                    elif target[0] > source[0] or (target[0] == source[0] and target[1] != source[1]
-                                                   and source[0] < 10):
-                        faults.append("%s: %s includes the higher layer %s" % (where, source[1], target[1]))
-                    elif source[1] in PROGRAMS and target[1] in PROGRAMS and target[1] != source[1]:
-                        faults.append("%s: the program %s includes the program %s" % (where, source[1], target[1]))
-                    elif target[1] != source[1]:
-                        edges.setdefault(source[1], set()).add(target[1])
+            for number, included in includes(path):
+                target, known = component_of_include(included, folder, root)
+                where = "%s:%d: %s" % (rel, number, included)
+                if not known:
+                    continue
+                if "/internal/" in included and source[1] != "platform":
+                    faults.append("%s: %s includes a header private to the platform" % (where, source[1]))
+                elif target is None:
+                    faults.append("%s: test support included by %s" % (where, source[1]))
+                elif target[0] > source[0] or (target[0] == source[0] and target[1] != source[1]
+                                               and source[0] < 10):
+                    faults.append("%s: %s includes the higher layer %s" % (where, source[1], target[1]))
+                elif source[1] in PROGRAMS and target[1] in PROGRAMS and target[1] != source[1]:
+                    faults.append("%s: the program %s includes the program %s" % (where, source[1], target[1]))
+                elif target[1] != source[1]:
+                    edges.setdefault(source[1], set()).add(target[1])
     cycle = find_cycle(edges)
     if cycle:
         faults.append("include cycle: " + " -> ".join(cycle))
