@@ -148,16 +148,8 @@ void ReleaseJob(CPortData& port)
 
 void LogResourcesUsage()
 {
-    const CQuorvaneCommon::TResourceUsage usage = CQuorvaneCommon::GetResourceUsage();
     const CDateTime now(-1);
-    const unsigned upTime = (unsigned)now.DiffSeconds(GetMonitorLoadTime());
-    QV_LOG(Log(), LogLevelInfo,
-           "Resources usage: HandleCount:%u, GDIObjCount:%u, GDIObjPeak:%u, UserObjCount:%u, UserObjPeak:%u, "
-           "UpTime:%u [R:%u,%u,%u,%u,%u,%u]",
-           (unsigned)usage.HandleCount, (unsigned)usage.GdiObjectCount, (unsigned)usage.GdiObjectPeak,
-           (unsigned)usage.UserObjectCount, (unsigned)usage.UserObjectPeak, upTime, (unsigned)usage.HandleCount,
-           (unsigned)usage.GdiObjectCount, (unsigned)usage.GdiObjectPeak, (unsigned)usage.UserObjectCount,
-           (unsigned)usage.UserObjectPeak, upTime);
+    CQuorvaneCommon::LogResourceUsage(Log(), (unsigned)now.DiffSeconds(GetMonitorLoadTime()));
 }
 
 } // namespace

@@ -204,17 +204,9 @@ void CPPBackProcess::OnTimer(UINT_PTR id)
 void CPPBackProcess::DumpDiagnostics()
 {
     if (SessionValueQuorvaneUSRDumpResourcesUsage()) {
-        const TResourceUsage usage = GetResourceUsage();
         CDateTime now;
         now.SetToNow();
-        const unsigned upTime = (unsigned)now.DiffSeconds(m_startTime);
-        QV_LOG(Log(), LogLevelInfo,
-               "Resources usage: HandleCount:%u, GDIObjCount:%u, GDIObjPeak:%u, UserObjCount:%u, UserObjPeak:%u, "
-               "UpTime:%u [R:%u,%u,%u,%u,%u,%u]",
-               (unsigned)usage.HandleCount, (unsigned)usage.GdiObjectCount, (unsigned)usage.GdiObjectPeak,
-               (unsigned)usage.UserObjectCount, (unsigned)usage.UserObjectPeak, upTime, (unsigned)usage.HandleCount,
-               (unsigned)usage.GdiObjectCount, (unsigned)usage.GdiObjectPeak, (unsigned)usage.UserObjectCount,
-               (unsigned)usage.UserObjectPeak, upTime);
+        LogResourceUsage(Log(), (unsigned)now.DiffSeconds(m_startTime));
     }
     if (SessionValueQuorvaneUSRDumpUserPrinters())
         QV_LOG(Log(), LogLevelInfo, "User's printers : '%s'", (LPCTSTR)FormatLocalPrintersList(TRUE, ','));

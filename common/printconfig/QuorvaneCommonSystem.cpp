@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "foundation/SystemInfo.h"
+#include "logging/LogIf.h"
+#include "logging/Logger.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/Handle.h"
 #include "platform/win32/Process.h"
@@ -83,4 +85,16 @@ CQuorvaneCommon::TResourceUsage CQuorvaneCommon::GetResourceUsage()
     if (!GetProcessHandleCount(GetCurrentProcess(), &usage.HandleCount))
         usage.HandleCount = 0;
     return usage;
+}
+
+void CQuorvaneCommon::LogResourceUsage(CLogger& logger, unsigned upTime)
+{
+    const TResourceUsage usage = GetResourceUsage();
+    QV_LOG(logger, LogLevelInfo,
+           "Resources usage: HandleCount:%u, GDIObjCount:%u, GDIObjPeak:%u, UserObjCount:%u, UserObjPeak:%u, "
+           "UpTime:%u [R:%u,%u,%u,%u,%u,%u]",
+           (unsigned)usage.HandleCount, (unsigned)usage.GdiObjectCount, (unsigned)usage.GdiObjectPeak,
+           (unsigned)usage.UserObjectCount, (unsigned)usage.UserObjectPeak, upTime, (unsigned)usage.HandleCount,
+           (unsigned)usage.GdiObjectCount, (unsigned)usage.GdiObjectPeak, (unsigned)usage.UserObjectCount,
+           (unsigned)usage.UserObjectPeak, upTime);
 }

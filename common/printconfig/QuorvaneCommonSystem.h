@@ -6,6 +6,8 @@
 #include "platform/mfc/String.h"
 #include "platform/win32/Types.h"
 
+class CLogger;
+
 namespace CQuorvaneCommon {
 
 // The user's default printer (at most 500 characters), "------" when there
@@ -38,5 +40,9 @@ struct TResourceUsage {
 // no per-process object quota as Windows does, so the GDI and USER counts
 // and peaks are 0; a count that cannot be read is 0 too.
 TResourceUsage GetResourceUsage();
+
+// The programs' one resource line, "Resources usage: ...", at Info on the
+// caller's logger, with the seconds since the program or module started.
+void LogResourceUsage(CLogger& logger, unsigned upTime);
 
 } // namespace CQuorvaneCommon
