@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "SpoolerTestSupport.h"
 #include "platform/registry/RegImport.h"
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/SpoolerEngine.h"
@@ -603,6 +604,108 @@ TEST_F(SpoolerJobs, QueuedJobsFollowARenamedPrinterAndGoWithADeletedOne)
     ClosePrinter(admin);
     AddTestPrinter("Q", "QV1:");
     EXPECT_EQ(0u, JobCount("Q"));
+}
+
+// What a job's views show of it: its own printer's name and driver as they
+// are now, its owner and its place in that printer's queue.
+struct JobViewRow {
+    DWORD jobId;
+    std::string printer;
+    std::string driver;  // level 2 only
+    std::string user;
+    DWORD position;
+    bool operator==(const JobViewRow&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const JobViewRow& r)
+{
+    return out << r.jobId << " " << r.printer << " " << r.driver << " " << r.user << " " << r.position;
+}
+
+// The printer's jobs through EnumJobs at level 2, and each through GetJob at
+// level 1; both must agree with the expected rows.
+void ExpectJobViews(const char* printerName, const std::vector<JobViewRow>& expected)
+{
+    SCOPED_TRACE(printerName);
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterA(printerName, &printer, nullptr)) << GetLastError();
+    std::vector<BYTE> buffer(16384);
+    DWORD needed = 0, count = 0;
+    ASSERT_TRUE(EnumJobsA(printer, 0, 99, 2, buffer.data(), (DWORD)buffer.size(), &needed, &count));
+    std::vector<JobViewRow> listed;
+    for (DWORD i = 0; i < count; ++i) {
+        const JOB_INFO_2A& job = reinterpret_cast<const JOB_INFO_2A*>(buffer.data())[i];
+        listed.push_back({job.JobId, job.pPrinterName, job.pDriverName, job.pUserName, job.Position});
+    }
+    EXPECT_EQ(expected, listed);
+    for (const JobViewRow& row : expected) {
+        ASSERT_TRUE(GetJobA(printer, row.jobId, 1, buffer.data(), (DWORD)buffer.size(), &needed)) << GetLastError();
+        const JOB_INFO_1A& job = *reinterpret_cast<const JOB_INFO_1A*>(buffer.data());
+        EXPECT_EQ((JobViewRow{row.jobId, row.printer, "", row.user, row.position}),
+                  (JobViewRow{job.JobId, job.pPrinterName, "", job.pUserName, job.Position}));
+    }
+    ClosePrinter(printer);
+}
+
+TEST_F(SpoolerJobs, JobViewsShowTheirPrinterAsItIsNowWithSeveralQueued)
+{
+    std::string error;
+    ASSERT_TRUE(QvRegImport("Windows Registry Editor Version 5.00\n\n"
+                            "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64"
+                            "\\Drivers\\Version-3\\QV Other Driver]\n\"Driver\"=\"qvother.dll\"\n",
+                            &error))
+        << error;
+    AddTestPrinter("P", "QV1:");
+    AddTestPrinter("R", "QV1:");
+    PRINTER_DEFAULTSA defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE admin = nullptr, other = nullptr;
+    ASSERT_TRUE(OpenPrinterA("P", &admin, &defaults));
+    ASSERT_TRUE(OpenPrinterA("R", &other, &defaults));
+    ASSERT_TRUE(SetPrinterA(admin, 0, nullptr, PRINTER_CONTROL_PAUSE));
+    ASSERT_TRUE(SetPrinterA(other, 0, nullptr, PRINTER_CONTROL_PAUSE));
+    const std::string host = QvAccountName();
+    DWORD first, second, third, fourth;
+    {
+        AsUser alice("alice");
+        first = Print("P", "one");
+    }
+    second = Print("R", "two");
+    {
+        AsUser bob("bob");
+        third = Print("P", "three");
+    }
+    fourth = Print("P", "four");
+    ExpectJobViews("P", {{first, "P", "QV Test Driver", "alice", 1},
+                         {third, "P", "QV Test Driver", "bob", 2},
+                         {fourth, "P", "QV Test Driver", host, 3}});
+    ExpectJobViews("R", {{second, "R", "QV Test Driver", host, 1}});
+    // A job is found only through its own printer.
+    BYTE buffer[4096];
+    DWORD needed = 0;
+    EXPECT_FALSE(GetJobA(other, first, 1, buffer, sizeof(buffer), &needed));
+    EXPECT_EQ((DWORD)ERROR_INVALID_PARAMETER, GetLastError());
+
+    ASSERT_TRUE(GetPrinterA(admin, 2, buffer, sizeof(buffer), &needed));
+    auto* changed = reinterpret_cast<PRINTER_INFO_2A*>(buffer);
+    changed->pPrinterName = const_cast<char*>("P2");
+    changed->pDriverName = const_cast<char*>("QV Other Driver");
+    changed->pParameters = const_cast<char*>("tray=2");
+    ASSERT_TRUE(SetPrinterA(admin, 2, buffer, 0)) << GetLastError();
+    ExpectJobViews("P2", {{first, "P2", "QV Other Driver", "alice", 1},
+                          {third, "P2", "QV Other Driver", "bob", 2},
+                          {fourth, "P2", "QV Other Driver", host, 3}});
+    ExpectJobViews("R", {{second, "R", "QV Test Driver", host, 1}});
+    std::vector<BYTE> jobs(16384);
+    DWORD count = 0;
+    ASSERT_TRUE(EnumJobsA(admin, 1, 1, 2, jobs.data(), (DWORD)jobs.size(), &needed, &count));
+    ASSERT_EQ(1u, count);
+    const JOB_INFO_2A& job = *reinterpret_cast<const JOB_INFO_2A*>(jobs.data());
+    EXPECT_EQ(third, job.JobId);
+    EXPECT_EQ(2u, job.Position);
+    EXPECT_STREQ("tray=2", job.pParameters);
+    EXPECT_STREQ("winprint", job.pPrintProcessor);
+    ClosePrinter(admin);
+    ClosePrinter(other);
 }
 
 TEST_F(SpoolerJobs, OnlyTheOwnerOrAnAdministratorControlsAJob)
