@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -449,10 +450,12 @@ void QvJobQueue::StartWorker(const std::string& keyName)
     });
 }
 
-// The next job for the port, in queue order; 0 when none is ready.
+// The next job for the port, in queue order; 0 when none is ready. Each
+// printer is read once, however many of its jobs wait.
 DWORD QvJobQueue::NextJob(const std::string& port, uint64_t* wakeAt)
 {
     const uint64_t now = Now();
+    std::map<std::string, std::optional<QvPrinterState>> printers;  // by upper-case key name
     for (auto& [id, job] : m_jobs) {
         if (job.printing || job.cancel || job.spoolError
             || (job.info.status & (JOB_STATUS_PAUSED | JOB_STATUS_PRINTED)))
@@ -461,9 +464,16 @@ DWORD QvJobQueue::NextJob(const std::string& port, uint64_t* wakeAt)
         // printer waits for whole jobs.
         if (!job.spooled && (job.fd < 0 || job.bytes == 0))
             continue;
-        QvPrinterState printer;
-        if (!m_host.ReadPrinter(job.printer, &printer) || !QvSameText(printer.portName, port)
-            || (printer.status & PRINTER_STATUS_PAUSED)
+        auto [read, added] = printers.try_emplace(QvUpperText(job.printer));
+        if (added) {
+            QvPrinterState state;
+            if (m_host.ReadPrinter(job.printer, &state))
+                read->second = std::move(state);
+        }
+        if (!read->second)
+            continue;
+        const QvPrinterState& printer = *read->second;
+        if (!QvSameText(printer.portName, port) || (printer.status & PRINTER_STATUS_PAUSED)
             || (!job.spooled && (printer.attributes & PRINTER_ATTRIBUTE_QUEUED)))
             continue;
         if (job.retryAt > now) {

@@ -843,17 +843,27 @@ public:
 
     DWORD GetJobInfo(QvSpoolHandle handle, DWORD jobId, QvJobState* out) override
     {
-        std::vector<QvJobState> jobs;
-        if (DWORD rc = EnumJobInfo(handle, 0, 0xFFFFFFFF, &jobs); rc != ERROR_SUCCESS)
+        std::shared_ptr<MachineState> machine = Machine();
+        HandleState state;
+        QvPrinterState printer;
+        if (DWORD rc = PrinterHandle(handle, &state, &printer); rc != ERROR_SUCCESS)
             return rc;
-        for (const QvJobState& job : jobs)
-            if (job.jobId == jobId) {
-                *out = job;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        DWORD position = 0;
+        for (auto& [id, job] : machine->queue->Jobs()) {
+            if (!QvSameText(job.printer, state.printer))
+                continue;
+            ++position;
+            if (id == jobId) {
+                *out = JobView(job, position, printer);
                 return ERROR_SUCCESS;
             }
+        }
         return ERROR_INVALID_PARAMETER;
     }
 
+    // Every view shows the handle's printer as it is at the call, read once
+    // however many jobs it has.
     DWORD EnumJobInfo(QvSpoolHandle handle, DWORD first, DWORD count, std::vector<QvJobState>* jobs) override
     {
         std::shared_ptr<MachineState> machine = Machine();
@@ -869,7 +879,7 @@ public:
                 continue;
             ++position;
             if (position > first && jobs->size() < count)
-                jobs->push_back(JobView(job, position));
+                jobs->push_back(JobView(job, position, printer));
         }
         return ERROR_SUCCESS;
     }
@@ -1032,25 +1042,35 @@ private:
         return handle;
     }
 
+    // The state of a printer handle.
+    DWORD PrinterHandleState(QvSpoolHandle handle, HandleState* state)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_handles.find(handle);
+        if (it == m_handles.end() || it->second.printer.empty())
+            return ERROR_INVALID_HANDLE;
+        *state = it->second;
+        return ERROR_SUCCESS;
+    }
+
     // The state of a printer handle and its printer as it is now.
     DWORD PrinterHandle(QvSpoolHandle handle, HandleState* state, QvPrinterState* printer)
     {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            auto it = m_handles.find(handle);
-            if (it == m_handles.end() || it->second.printer.empty())
-                return ERROR_INVALID_HANDLE;
-            *state = it->second;
-        }
+        if (DWORD rc = PrinterHandleState(handle, state); rc != ERROR_SUCCESS)
+            return rc;
         return ReadPrinter(state->printer, printer) ? ERROR_SUCCESS : ERROR_PRINTER_DELETED;
     }
 
     DWORD DataKey(QvSpoolHandle handle, const std::string& keyName, ACCESS_MASK needed, std::string* path)
     {
         HandleState state;
-        QvPrinterState printer;
-        if (DWORD rc = PrinterHandle(handle, &state, &printer); rc != ERROR_SUCCESS)
+        if (DWORD rc = PrinterHandleState(handle, &state); rc != ERROR_SUCCESS)
             return rc;
+        // The printer's data need only its key, not its settings read whole.
+        Key printerKey;
+        if (!ValidPrinterName(state.printer)
+            || printerKey.Open(HKEY_LOCAL_MACHINE, PrinterKeyPath(state.printer)) != ERROR_SUCCESS)
+            return ERROR_PRINTER_DELETED;
         if ((state.granted & needed) != needed)
             return ERROR_ACCESS_DENIED;
         if (!keyName.empty() && !ValidDataKey(keyName))
@@ -1265,16 +1285,13 @@ private:
         return job;
     }
 
-    QvJobState JobView(const QvJob& job, DWORD position)
+    QvJobState JobView(const QvJob& job, DWORD position, const QvPrinterState& printer)
     {
         QvJobState view = job.info;
-        QvPrinterState printer;
-        if (ReadPrinter(job.printer, &printer)) {
-            view.printerName = printer.printerName;
-            view.driverName = printer.driverName;
-            view.printProcessor = printer.printProcessor;
-            view.parameters = printer.parameters;
-        }
+        view.printerName = printer.printerName;
+        view.driverName = printer.driverName;
+        view.printProcessor = printer.printProcessor;
+        view.parameters = printer.parameters;
         view.userName = job.account;
         view.notifyName = job.account;
         view.position = position;

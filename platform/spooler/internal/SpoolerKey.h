@@ -41,11 +41,16 @@ public:
 
     bool Read(const char* name, QvPrinterValue* value) const
     {
-        DWORD size = 0;
-        if (RegQueryValueExA(m_key, name, nullptr, &value->type, nullptr, &size) != ERROR_SUCCESS)
-            return false;
-        value->data.resize(size);
-        if (RegQueryValueExA(m_key, name, nullptr, &value->type, value->data.data(), &size) != ERROR_SUCCESS)
+        // Most values fit the first buffer, and each query is a registry
+        // transaction: only a larger one is asked for twice.
+        value->data.resize(kFirstRead);
+        DWORD size = (DWORD)value->data.size();
+        LONG rc = RegQueryValueExA(m_key, name, nullptr, &value->type, value->data.data(), &size);
+        if (rc == ERROR_MORE_DATA) {
+            value->data.resize(size);
+            rc = RegQueryValueExA(m_key, name, nullptr, &value->type, value->data.data(), &size);
+        }
+        if (rc != ERROR_SUCCESS)
             return false;
         value->data.resize(size);
         return true;
@@ -101,6 +106,8 @@ public:
     }
 
 private:
+    static constexpr DWORD kFirstRead = 512;
+
     HKEY m_key = nullptr;
 };
 
