@@ -70,13 +70,15 @@ inline void WaitForPrinterEmpty(const char* name)
 class CBenchSpooler
 {
 public:
+    ~CBenchSpooler() { Stop(); }
+
     // False, with the reason on stderr after the program's name.
-    bool Start(const char* program)
+    bool Start(const char* program, const std::string& host = QV_SPOOLER_HOST)
     {
         m_manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
         m_service = m_manager ? CreateServiceA(m_manager, "Spooler", nullptr, SERVICE_ALL_ACCESS,
                                                SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
-                                               QvWindowsPath(QV_SPOOLER_HOST).c_str(), nullptr, nullptr, nullptr,
+                                               QvWindowsPath(host).c_str(), nullptr, nullptr, nullptr,
                                                nullptr, nullptr)
                               : nullptr;
         if (!m_service || !StartServiceA(m_service, 0, nullptr)) {

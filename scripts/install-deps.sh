@@ -7,6 +7,10 @@ set -euo pipefail
 packages=(
     clang
     cmake
+    # For the print road's benchmark alone (bench_PrintRoad), which starts a
+    # private cupsd of its own; nothing else uses CUPS.
+    cups
+    cups-client
     dante-server
     fontconfig
     fonts-liberation2
@@ -60,5 +64,13 @@ sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+# Services that packages would start (cupsd on port 631, the database server)
+# stay stopped while they install: whatever needs one starts its own.
+policy=/usr/sbin/policy-rc.d
+if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
+    $sudo chmod 755 "$policy"
+    trap '$sudo rm -f "$policy"' EXIT
+fi
 $sudo apt-get update -q
 $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
