@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -30,6 +31,10 @@ namespace {
 
 // The share of a spool file the worker hands to WritePort at once.
 const size_t kChunk = 256 * 1024;
+// How long the worker of a job still being spooled waits for a whole chunk
+// before it prints what there is: a writer that keeps up fills one sooner,
+// and each WritePort has a cost of its own in the monitor.
+const auto kGather = std::chrono::milliseconds(20);
 
 uint64_t Now()
 {
@@ -268,10 +273,13 @@ DWORD QvJobQueue::Write(DWORD id, const void* data, DWORD size, DWORD* written)
     QvJob* job = Find(id);
     if (!job)
         return ERROR_PRINT_CANCELLED;
+    const uint64_t before = job->bytes;
     job->bytes += done;
     job->info.size = (DWORD)std::min<uint64_t>(job->bytes, 0xFFFFFFFFu);
     *written = (DWORD)done;
-    m_wake.notify_all();
+    // A worker looks for a job's first data and then waits for whole chunks.
+    if (before == 0 || before / kChunk != job->bytes / kChunk || error)
+        m_wake.notify_all();
     if (error) {
         job->spoolError = FileError(error);
         job->info.status |= JOB_STATUS_ERROR;
@@ -592,11 +600,20 @@ DWORD QvJobQueue::PrintJob(PortWorker* worker, DWORD id)
     while (!stop) {
         size_t want = 0;
         {
-            // A job still being spooled is printed as far as it is written.
+            // A job still being spooled is printed as far as it is written,
+            // a chunk at a time while its writer keeps up.
             std::unique_lock<std::mutex> lock(m_lock);
             QvJob& job = m_jobs.at(id);
-            while (sent == job.bytes && !job.spooled && !job.cancel && !job.restart && !m_stopping)
-                m_wake.wait_for(lock, std::chrono::milliseconds(50));
+            const auto due = std::chrono::steady_clock::now() + kGather;
+            while (!job.spooled && !job.cancel && !job.restart && !m_stopping) {
+                const uint64_t ready = job.bytes - sent;
+                if (ready >= buffer.size() || (ready > 0 && std::chrono::steady_clock::now() >= due))
+                    break;
+                if (ready > 0)
+                    m_wake.wait_until(lock, due);
+                else
+                    m_wake.wait_for(lock, std::chrono::milliseconds(50));
+            }
             job.stopped = m_stopping && !job.cancel;
             if (job.cancel || job.restart || m_stopping || sent == job.bytes)
                 break;
