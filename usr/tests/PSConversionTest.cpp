@@ -203,10 +203,13 @@ std::string WithoutStamps(std::string pdf)
     return pdf;
 }
 
-// The host's Ghostscript with the options of the agent's converter batch.
+// The host's Ghostscript with the options of the agent's converter batch; a
+// conversion leaves TMPDIR set to the Windows name of the temporary folder,
+// so it gets the host's.
 void Ghostscript(const std::string& psHost, const std::string& pdfHost)
 {
-    const std::string command = "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -dCompatibilityLevel=1.4 "
+    const std::string command = "TMPDIR='" + QvHostPath(GetEnvironmentValue("TEMP")) +
+                                "' gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -dCompatibilityLevel=1.4 "
                                 "'-sOutputFile=" + pdfHost + "' -f '" + psHost + "' >/dev/null 2>&1";
     ASSERT_EQ(0, std::system(command.c_str())) << command;
 }
