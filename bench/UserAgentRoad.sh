@@ -71,19 +71,22 @@ baseline() {
 }
 
 # The agent's own span of the last job: from the job's last byte stored to
-# its print request sent, as its log gives them.
+# its print request sent, as its log gives them; then the part of it from
+# the start of the transfer to the workstation.
 agent_span() {
     /usr/bin/python3 - "$road_agent_log" <<'PY'
 import datetime, sys
-ready = sent = None
+ready = sending = sent = None
 for line in open(sys.argv[1], errors="replace"):
     stamp = line[:23]
     if "Now ready for printing" in line:
         ready = stamp
+    elif "Sending datas to the station" in line:
+        sending = stamp
     elif "Data has been sent to the station" in line:
         sent = stamp
 parse = lambda text: datetime.datetime.strptime(text, "%Y-%m-%d %H:%M:%S,%f")
-print("%.3f" % (parse(sent) - parse(ready)).total_seconds())
+print("%.3f %.3f" % ((parse(sent) - parse(ready)).total_seconds(), (parse(sent) - parse(sending)).total_seconds()))
 PY
 }
 
@@ -110,7 +113,7 @@ for megabytes in 10 100; do
     job="$jobs/job-$megabytes.ps"
     make_job "$job" "$megabytes"
     size=$(stat -c %s "$job")
-    alones=() roads=() spans=() road_ratios=() span_ratios=()
+    alones=() roads=() spans=() transfers=() road_ratios=() span_ratios=()
     for round in $(seq "$rounds"); do
         if [ $((round % 2)) -eq 1 ]; then
             alone=$(baseline "$job")
@@ -119,15 +122,16 @@ for megabytes in 10 100; do
             road_job "$job"
             alone=$(baseline "$job")
         fi
-        span=$(agent_span)
-        printf '    %3d MB round %d: Ghostscript and a copy %.2f s, the road %.2f s, the agent %.2f s (ratio %.3f)\n' \
-            "$megabytes" "$round" "$alone" "$road" "$span" "$(calc "$span / $alone")"
-        alones+=("$alone") roads+=("$road") spans+=("$span")
+        read -r span transfer <<<"$(agent_span)"
+        printf '    %3d MB round %d: Ghostscript and a copy %.2f s, the road %.2f s, the agent %.2f s (ratio %.3f), of it the transfer %.2f s\n' \
+            "$megabytes" "$round" "$alone" "$road" "$span" "$(calc "$span / $alone")" "$transfer"
+        alones+=("$alone") roads+=("$road") spans+=("$span") transfers+=("$transfer")
         road_ratios+=("$(calc "$road / $alone")") span_ratios+=("$(calc "$span / $alone")")
     done
-    printf '%3d MB job (%d bytes), medians of %d rounds: Ghostscript and a copy %.2f s; the whole road %.2f s (ratio %.3f), of it the agent from the stored job to the print request %.2f s (ratio %.3f, goal at most 1.15); agent RSS %s kB, peak %s kB (before the jobs %s kB)\n' \
+    printf '%3d MB job (%d bytes), medians of %d rounds: Ghostscript and a copy %.2f s; the whole road %.2f s (ratio %.3f), of it the agent from the stored job to the print request %.2f s (ratio %.3f, goal at most 1.15), of that the transfer of the PDF to the workstation %.2f s; agent RSS %s kB, peak %s kB (before the jobs %s kB)\n' \
         "$megabytes" "$size" "$rounds" "$(median "${alones[@]}")" "$(median "${roads[@]}")" \
         "$(median "${road_ratios[@]}")" "$(median "${spans[@]}")" "$(median "${span_ratios[@]}")" \
+        "$(median "${transfers[@]}")" \
         "$(rss_kb VmRSS)" "$(rss_kb VmHWM)" "$peak_before"
     rm -f "$job"
 done
