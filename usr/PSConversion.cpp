@@ -1,5 +1,6 @@
 #include "PSConversion.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -35,6 +36,7 @@ const char kNumCopiesTag[] = "%%BeginNonPPDFeature: NumCopies ";
 constexpr int kHeadLines = 25;
 constexpr size_t kHeadLineBytes = 2047;
 constexpr size_t kCopiesLineBytes = 999;
+constexpr size_t kCopyBlockBytes = 1024 * 1024;
 
 // A file read in lines over a buffer of its own; also copies the rest of it.
 class CLineReader
@@ -52,14 +54,20 @@ public:
         while (line.size() < maxBytes) {
             if (m_next == m_size && !Fill())
                 break;
-            const char c = m_buffer[m_next++];
-            if (c == '\n') {
+            // The buffered bytes up to the line end or the limit go at once.
+            const char* start = m_buffer + m_next;
+            const size_t count = std::min(m_size - m_next, maxBytes - line.size());
+            const char* end = static_cast<const char*>(std::memchr(start, '\n', count));
+            if (end) {
+                line.append(start, end);
+                m_next += (size_t)(end - start) + 1;
                 if (!line.empty() && line.back() == '\r')
                     line.pop_back();
                 ended = TRUE;
                 return TRUE;
             }
-            line.push_back(c);
+            line.append(start, count);
+            m_next += count;
         }
         // A line end right after the limit still ends this line, so that a
         // CR LF is never split between two pieces.
@@ -81,17 +89,31 @@ public:
     // write fails.
     BOOL CopyRest(HANDLE target)
     {
-        do {
-            DWORD written = 0;
-            const DWORD count = (DWORD)(m_size - m_next);
-            if (count && (!WriteFile(target, m_buffer + m_next, count, &written, NULL) || written != count))
+        if (!Write(target, m_buffer + m_next, (DWORD)(m_size - m_next)))
+            return FALSE;
+        m_next = m_size;
+        // The bulk of a large job goes in blocks larger than the line buffer:
+        // fewer calls for the same bytes.
+        std::vector<char> block(kCopyBlockBytes);
+        for (;;) {
+            DWORD read = 0;
+            if (!ReadFile(m_file, block.data(), (DWORD)block.size(), &read, NULL))
                 return FALSE;
-            m_next = m_size;
-        } while (Fill());
-        return !m_readFailed;
+            // A read that failed while the head was read fails the copy too.
+            if (read == 0)
+                return !m_readFailed;
+            if (!Write(target, block.data(), read))
+                return FALSE;
+        }
     }
 
 private:
+    static BOOL Write(HANDLE target, const char* bytes, DWORD count)
+    {
+        DWORD written = 0;
+        return !count || (WriteFile(target, bytes, count, &written, NULL) && written == count);
+    }
+
     // The byte at that distance ahead (0 or 1), -1 past the end of the file.
     int Peek(size_t ahead)
     {

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -134,6 +136,143 @@ TEST_F(PSConversionTest, NumberOfCopies)
     EXPECT_EQ(3, GetPSNumCopies(Job("%!PS\n%%BeginNonPPDFeature: NumCopies 3\n1 dict\n").c_str()));
     EXPECT_EQ(1, GetPSNumCopies(Job("%!PS\n%%BeginNonPPDFeature: numcopies 3\n").c_str()));
     EXPECT_EQ(1, GetPSNumCopies("C:\\Work\\none.ps"));
+}
+
+// Where the copy count sits against the reader's blocks of 64 KiB and its
+// lines of at most 999 bytes: a comment across a block boundary is found
+// whole; one cut by the line limit counts only within its piece.
+struct CopiesCase {
+    const char* name;
+    std::string job;
+    int copies;
+};
+
+const std::string kCopiesTag = "%%BeginNonPPDFeature: NumCopies ";
+constexpr size_t kBlock = 64 * 1024;
+
+// Comment lines of 100 bytes up to that size, the last one left open so that
+// the text after it continues that line.
+std::string Filler(size_t size)
+{
+    std::string text;
+    for (; size >= 100; size -= 100)
+        text += "%" + std::string(98, 'x') + "\n";
+    if (size)
+        text += "%" + std::string(size - 1, 'x');
+    return text;
+}
+
+class PSConversionCopies : public PSConversionTest, public ::testing::WithParamInterface<CopiesCase> {};
+
+TEST_P(PSConversionCopies, ReadsTheFirstCopyCount)
+{
+    EXPECT_EQ(GetParam().copies, GetPSNumCopies(Job(GetParam().job).c_str()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PSConversionCopies,
+    ::testing::Values(
+        CopiesCase{"CommentAcrossABlock", Filler(kBlock - 10) + kCopiesTag + "4\n", 4},
+        CopiesCase{"CountAcrossABlock", Filler(kBlock - 33) + kCopiesTag + "12\n", 12},
+        CopiesCase{"CommentAcrossABlockInALongLine",
+                   Filler(kBlock - 1500) + "%" + std::string(1489, 'y') + kCopiesTag + "9\n", 9},
+        CopiesCase{"CommentCutByTheLineLimit", "%" + std::string(979, 'x') + kCopiesTag + "3\n", 1},
+        CopiesCase{"CountCutByTheLineLimit", "%" + std::string(965, 'x') + kCopiesTag + "78\n", 7},
+        CopiesCase{"CommentInTheSecondPieceOfALine", "%" + std::string(1199, 'x') + kCopiesTag + "6\n", 6},
+        CopiesCase{"CommentAfterALineEndRightAfterTheLimit",
+                   "%" + std::string(998, 'x') + "\r\n" + kCopiesTag + "5\r\n", 5},
+        CopiesCase{"FirstCommentWins", kCopiesTag + "2\n" + kCopiesTag + "5\n", 2},
+        CopiesCase{"CommentAfterManyBlocks", Filler(1 << 20) + "\n" + kCopiesTag + "8\r\n", 8}),
+    [](const ::testing::TestParamInfo<CopiesCase>& info) { return std::string(info.param.name); });
+
+// The PDF with what Ghostscript stamps anew on each run (dates, document
+// IDs) blanked out; everything else must match byte for byte.
+std::string WithoutStamps(std::string pdf)
+{
+    const auto blank = [&pdf](const std::string& marker, const char* allowed) {
+        for (size_t at = pdf.find(marker); at != std::string::npos; at = pdf.find(marker, at)) {
+            at += marker.size();
+            for (; at < pdf.size() && pdf[at] && std::strchr(allowed, pdf[at]); ++at)
+                pdf[at] = '#';
+        }
+    };
+    blank("Date>", "0123456789TZ:+-");
+    blank("Date(D:", "0123456789Z+-'");
+    blank("uuid:", "0123456789abcdef-");
+    blank("/ID [", "<>0123456789ABCDEF");
+    return pdf;
+}
+
+// The host's Ghostscript with the options of the agent's converter batch; a
+// conversion leaves TMPDIR set to the Windows name of the temporary folder,
+// so it gets the host's.
+void Ghostscript(const std::string& psHost, const std::string& pdfHost)
+{
+    const std::string command = "TMPDIR='" + QvHostPath(GetEnvironmentValue("TEMP")) +
+                                "' gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -dCompatibilityLevel=1.4 "
+                                "'-sOutputFile=" + pdfHost + "' -f '" + psHost + "' >/dev/null 2>&1";
+    ASSERT_EQ(0, std::system(command.c_str())) << command;
+}
+
+TEST_F(PSConversionTest, PdfIsGhostscriptsOfThePreparedJob)
+{
+    // A head of 25 lines, LF and CR LF mixed, then a page whose image data
+    // spans several of the reader's blocks.
+    std::vector<std::string> head = {"%!PS-Adobe-3.0", "%%Creator: Some Application 2.0", "%%Title: A pinned page",
+                                     "%%Pages: 1"};
+    while (head.size() < 24)
+        head.push_back("%% comment line " + std::to_string(head.size() + 1));
+    head.push_back("%%EndComments");
+    std::string rest = "%%Page: 1 1\n/Times-Roman findfont 14 scalefont setfont\n72 720 moveto (A pinned page) show\n"
+                       "gsave 72 200 translate 400 400 scale\n"
+                       "200 200 8 [200 0 0 -200 0 200] currentfile /ASCIIHexDecode filter false 3 colorimage\n";
+    unsigned sample = 12345;
+    for (int row = 0; row < 200; ++row) {
+        for (int i = 0; i < 600; ++i) {
+            sample = sample * 1103515245u + 12345u;
+            rest += "0123456789abcdef"[(sample >> 16) & 15];
+        }
+        rest += row % 2 ? "\r\n" : "\n";
+    }
+    rest += ">\ngrestore showpage\n%%EOF\n";
+    std::string job, prepared;
+    for (size_t i = 0; i < head.size(); ++i) {
+        job += head[i] + (i % 3 ? "\n" : "\r\n");
+        prepared += (i == 1 ? std::string("%%Creator: Quorvane 4.7") : head[i]) + "\r\n";
+    }
+    job += rest;
+    prepared += rest;
+
+    const std::string path = Job(job);
+    m_conversion.SetKeepIntermediateFiles(TRUE);
+    CString pdfPath;
+    int copies = 0;
+    ASSERT_TRUE(m_conversion.ConvertPSToPDF(path.c_str(), "", pdfPath, copies))
+        << (LPCTSTR)m_conversion.GetLastErrorText();
+    EXPECT_EQ(prepared, ReadHost(QvHostPath(path.c_str())));
+
+    const std::string expectedPs = QvHostPath("C:\\Work\\expected.ps");
+    const std::string expectedPdf = QvHostPath("C:\\Work\\expected.pdf");
+    WriteHost(expectedPs, prepared);
+    ASSERT_NO_FATAL_FAILURE(Ghostscript(expectedPs, expectedPdf));
+    const std::string pdf = WithoutStamps(ReadHost(QvHostPath(pdfPath)));
+    EXPECT_EQ(0u, pdf.rfind("%PDF-1.4", 0));
+    EXPECT_TRUE(pdf == WithoutStamps(ReadHost(expectedPdf))) << "the agent's PDF differs from Ghostscript's";
+}
+
+// Ghostscript reads a "%" of its output name as a page number field: the
+// batch hands the name on so that the PDF gets it as it is.
+TEST_F(PSConversionTest, PercentInTheJobNameStaysInThePdfName)
+{
+    const std::string job = Job(ReadHost(GhostscriptSample("align.ps")), "C:\\Work\\50%d off%.ps");
+    CString pdfPath;
+    int copies = 0;
+    ASSERT_TRUE(m_conversion.ConvertPSToPDF(job.c_str(), "", pdfPath, copies))
+        << (LPCTSTR)m_conversion.GetLastErrorText();
+    EXPECT_STREQ("C:\\Work\\50%d off%.pdf", pdfPath);
+    EXPECT_NE(std::string::npos, PdfInfo(QvHostPath(pdfPath)).find("Pages:           1")) << PdfInfo(QvHostPath(pdfPath));
+    for (const auto& entry : fs::directory_iterator(QvHostPath("C:\\Work")))
+        EXPECT_EQ(std::string::npos, entry.path().filename().string().find("501")) << entry.path();
 }
 
 TEST_F(PSConversionTest, SampleBecomesAPdfAndTheJobGoes)

@@ -24,10 +24,24 @@ for argument do
     fi
 done
 # TMPDIR holds the temporary folder's Windows name; the working directory is
-# the same folder in the host's form.
-TMPDIR=$(pwd)
+# the same folder in the host's form. Nothing here starts a process of its
+# own: on a busy server each one would delay every conversion.
+TMPDIR=$PWD
 export TMPDIR
 # Ghostscript would read a "%" of the output name as a page number field.
-output=$(printf '%s' "$output" | sed 's/%/%%/g')
+rest=$output
+output=
+while :; do
+    case $rest in
+    *%*)
+        output="$output${rest%%%*}%%"
+        rest=${rest#*%}
+        ;;
+    *)
+        output="$output$rest"
+        break
+        ;;
+    esac
+done
 exec gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -dCompatibilityLevel=1.4 "$@" \
     "-sOutputFile=$output" -f "$input"
