@@ -63,10 +63,10 @@ BOOL CIndWtsCtxApiProtocol::VCWrite(WORD command, DWORD payloadLength, BOOL want
         return FALSE;
     }
     if (!wantAck) {
-        m_log.Debug("VCWrite: end.");
+        QV_LOG(m_log, LogLevelDebug, "VCWrite: end.");
         return TRUE;
     }
-    m_log.Debug("VCWrite: waiting for ack...");
+    QV_LOG(m_log, LogLevelDebug, "VCWrite: waiting for ack...");
     QV_LOG(m_log, LogLevelDebug, "VC read with time out:%u sec...", m_readTimeOut);
     m_replyLength = 0;
     DWORD bytesRead = 0;
@@ -92,7 +92,7 @@ BOOL CIndWtsCtxApiProtocol::VCWrite(WORD command, DWORD payloadLength, BOOL want
     }
     m_replyLength = reply.Length;
     if (reply.Ack == ChannelAck) {
-        m_log.Debug("VCWrite: end.");
+        QV_LOG(m_log, LogLevelDebug, "VCWrite: end.");
         return TRUE;
     }
     CString text = GetChannelReplyText(ReplyPayload(), m_replyLength);
@@ -144,7 +144,7 @@ BOOL CIndWtsCtxApiProtocol::SendFlagQuery(WORD command, LPCTSTR path, DWORD& fla
 
 BOOL CIndWtsCtxApiProtocol::GetClientVersion(CString& version)
 {
-    m_log.Debug("Command:GetClientVersion...");
+    QV_LOG(m_log, LogLevelDebug, "Command:GetClientVersion...");
     if (!VCWrite(ChannelCmdGetVersion, 0, TRUE))
         return FALSE;
     version = ReplyText();
@@ -165,7 +165,7 @@ BOOL CIndWtsCtxApiProtocol::OpenFile(LPCTSTR path)
 
 BOOL CIndWtsCtxApiProtocol::CloseFile()
 {
-    m_log.Debug("Command:CloseFile");
+    QV_LOG(m_log, LogLevelDebug, "Command:CloseFile");
     return VCWrite(ChannelCmdFileClose, 0, FALSE);
 }
 
@@ -199,7 +199,7 @@ BOOL CIndWtsCtxApiProtocol::DeleteFile(LPCTSTR path)
 BOOL CIndWtsCtxApiProtocol::SetFileTime(const SYSTEMTIME& creation, const SYSTEMTIME& lastAccess,
                                         const SYSTEMTIME& lastWrite)
 {
-    m_log.Debug("Command:SetFileTime");
+    QV_LOG(m_log, LogLevelDebug, "Command:SetFileTime");
     PutChannelTime(RequestPayload(), creation);
     PutChannelTime(RequestPayload() + ChannelTimeRecordSize, lastAccess);
     PutChannelTime(RequestPayload() + 2 * ChannelTimeRecordSize, lastWrite);
@@ -208,7 +208,7 @@ BOOL CIndWtsCtxApiProtocol::SetFileTime(const SYSTEMTIME& creation, const SYSTEM
 
 BOOL CIndWtsCtxApiProtocol::GetFileTime(SYSTEMTIME& creation, SYSTEMTIME& lastAccess, SYSTEMTIME& lastWrite)
 {
-    m_log.Debug("Command:GetFileTime");
+    QV_LOG(m_log, LogLevelDebug, "Command:GetFileTime");
     if (!VCWrite(ChannelCmdFileGetTime, 0, TRUE) || !RequireReplyLength(ChannelTimesSize, FALSE))
         return FALSE;
     creation = GetChannelTime(ReplyPayload());
@@ -219,7 +219,7 @@ BOOL CIndWtsCtxApiProtocol::GetFileTime(SYSTEMTIME& creation, SYSTEMTIME& lastAc
 
 BOOL CIndWtsCtxApiProtocol::GetFileSize(DWORD& first, DWORD& size)
 {
-    m_log.Debug("Command:GetFileSize");
+    QV_LOG(m_log, LogLevelDebug, "Command:GetFileSize");
     if (!VCWrite(ChannelCmdFileGetSize, 0, TRUE) || !RequireReplyLength(8, FALSE))
         return FALSE;
     first = GetBigEndian32(ReplyPayload());
@@ -259,7 +259,7 @@ BOOL CIndWtsCtxApiProtocol::IsDirectoryExist(LPCTSTR path, DWORD& exists)
 
 BOOL CIndWtsCtxApiProtocol::EnumDrives(BYTE* record)
 {
-    m_log.Debug("Command:EnumDrives");
+    QV_LOG(m_log, LogLevelDebug, "Command:EnumDrives");
     if (!SendText(ChannelCmdEnumDrives, "") || !RequireReplyLength(ChannelDrivesRecordSize, TRUE))
         return FALSE;
     memcpy(record, ReplyPayload(), ChannelDrivesRecordSize);
@@ -434,7 +434,7 @@ BOOL CIndWtsCtxApiProtocol::PutFile(LPCTSTR localPath, LPCTSTR workstationPath, 
         result = FALSE;
     }
     local.Close();
-    m_log.Info("Command:PutFile ended.");
+    QV_LOG(m_log, LogLevelInfo, "Command:PutFile ended.");
     return result;
 }
 
@@ -511,7 +511,7 @@ BOOL CIndWtsCtxApiProtocol::GetFile(LPCTSTR workstationPath, LPCTSTR localPath, 
         result = FALSE;
     }
     local.Close();
-    m_log.Debug("Command:GetFile ended.");
+    QV_LOG(m_log, LogLevelDebug, "Command:GetFile ended.");
     return result;
 }
 
