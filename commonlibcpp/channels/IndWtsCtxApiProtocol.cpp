@@ -1,5 +1,6 @@
 #include "IndWtsCtxApiProtocol.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 
@@ -334,6 +335,10 @@ void CIndWtsCtxApiProtocol::PaceBeforeBlock(DWORD speed, DWORD start, DWORD sent
 
 namespace {
 
+// The local file is read and written in blocks of many payloads: a system
+// call for each payload would cost more than its message on the channel.
+const DWORD PayloadsPerFileBlock = 64;
+
 SYSTEMTIME ToSystemTime(const FILETIME& time)
 {
     SYSTEMTIME system = {};
@@ -385,11 +390,12 @@ BOOL CIndWtsCtxApiProtocol::PutFile(LPCTSTR localPath, LPCTSTR workstationPath, 
         return FALSE;
     }
     BOOL result = TRUE;
-    const DWORD blockSize = m_format.PayloadSize;
+    const DWORD payloadSize = m_format.PayloadSize;
+    const DWORD blockSize = payloadSize * PayloadsPerFileBlock;
     std::unique_ptr<BYTE[]> block(new BYTE[blockSize]);
     const DWORD start = GetTickCount();
     DWORD total = 0;
-    for (;;) {
+    for (BOOL last = FALSE; !last && result;) {
         UINT count = 0;
         CString problem;
         if (!ReadBlock(local, block.get(), blockSize, count, problem)) {
@@ -398,16 +404,19 @@ BOOL CIndWtsCtxApiProtocol::PutFile(LPCTSTR localPath, LPCTSTR workstationPath, 
             result = FALSE;
             break;
         }
-        if (count && !WriteFile(block.get(), count)) {
-            text.Format("Unable to write remote file (%s)", (LPCTSTR)m_lastError);
-            ReportFailure("PutFile", text, errorText);
-            result = FALSE;
-            break;
+        last = count < blockSize;
+        for (UINT sent = 0; sent < count;) {
+            const DWORD piece = std::min<DWORD>(payloadSize, count - sent);
+            if (!WriteFile(block.get() + sent, piece)) {
+                text.Format("Unable to write remote file (%s)", (LPCTSTR)m_lastError);
+                ReportFailure("PutFile", text, errorText);
+                result = FALSE;
+                break;
+            }
+            sent += piece;
+            total += piece;
+            PaceAfterBlock(speed, start, total);
         }
-        total += count;
-        PaceAfterBlock(speed, start, total);
-        if (count < blockSize)
-            break;
     }
     QV_LOG(m_log, LogLevelInfo, "Command:PutFile: remote file written %u total bytes.", total);
 
@@ -465,28 +474,40 @@ BOOL CIndWtsCtxApiProtocol::GetFile(LPCTSTR workstationPath, LPCTSTR localPath, 
     QV_LOG(m_log, LogLevelDebug, "Command:GetFile Offset is %u", offset);
 
     BOOL result = TRUE;
-    const DWORD blockSize = m_format.PayloadSize;
+    const DWORD payloadSize = m_format.PayloadSize;
+    const DWORD blockSize = payloadSize * PayloadsPerFileBlock;
     std::unique_ptr<BYTE[]> block(new BYTE[blockSize]);
     const DWORD start = GetTickCount();
     DWORD total = 0;
+    DWORD gathered = 0;
+    CString problem;
     for (;;) {
         DWORD count = 0;
-        if (!ReadFile(block.get(), offset, WORD(blockSize), count)) {
-            text.Format("Unable to read remote file (%s)", (LPCTSTR)m_lastError);
+        if (!ReadFile(block.get() + gathered, offset, WORD(payloadSize), count)) {
+            // What came before the failure is kept, as it would have been
+            // written already.
+            if (gathered && !WriteBlock(local, block.get(), gathered, problem))
+                text.Format("Unable to write local file '%s' (%s)", localPath, (LPCTSTR)problem);
+            else
+                text.Format("Unable to read remote file (%s)", (LPCTSTR)m_lastError);
             ReportFailure("GetFile", text, errorText);
             result = FALSE;
             break;
         }
-        CString problem;
-        if (!WriteBlock(local, block.get(), count, problem)) {
-            text.Format("Unable to write local file '%s' (%s)", localPath, (LPCTSTR)problem);
-            ReportFailure("GetFile", text, errorText);
-            result = FALSE;
-            break;
-        }
+        gathered += count;
         total += count;
         QV_LOG(m_log, LogLevelDebug, "ms_vc_datas_rec.wDatasSize=%d", int(count));
-        if (count != blockSize)
+        const BOOL last = count != payloadSize;
+        if (last || gathered + payloadSize > blockSize) {
+            if (!WriteBlock(local, block.get(), gathered, problem)) {
+                text.Format("Unable to write local file '%s' (%s)", localPath, (LPCTSTR)problem);
+                ReportFailure("GetFile", text, errorText);
+                result = FALSE;
+                break;
+            }
+            gathered = 0;
+        }
+        if (last)
             break;
         offset += count;
         PaceAfterBlock(speed, start, total);
