@@ -444,6 +444,8 @@ private:
             fclose(m_file);
         m_path = HostPath(Text(payload));
         m_file = fopen(m_path.c_str(), mode);
+        if (m_file)
+            setvbuf(m_file, m_fileBuffer.data(), _IOFBF, m_fileBuffer.size());
         return m_file || Fail(refusal, "Unable to open '" + m_path + "'");
     }
 
@@ -458,18 +460,26 @@ private:
         return true;
     }
 
+    // Blocks are written through the stream's buffer; whatever reads the
+    // file by its descriptor (size, times, reads) flushes it first.
     bool FileWrite(const Bytes& payload, Bytes&, std::string& refusal)
     {
-        if (!m_file || fseek(m_file, 0, SEEK_END) != 0 ||
-            fwrite(payload.data(), 1, payload.size(), m_file) != payload.size())
+        if (!m_file || fwrite(payload.data(), 1, payload.size(), m_file) != payload.size())
             return Fail(refusal, "Unable to write");
-        fflush(m_file);
         return true;
+    }
+
+    // The open file with every block written so far on disk.
+    FILE* Flushed()
+    {
+        if (m_file)
+            fflush(m_file);
+        return m_file;
     }
 
     bool FileRead(const Bytes& payload, Bytes& answer, std::string& refusal)
     {
-        if (!m_file || payload.size() < 6)
+        if (!Flushed() || payload.size() < 6)
             return Fail(refusal, "No file open");
         const uint32_t offset = Get32LE(payload.data());
         const unsigned largest = Get16LE(payload.data() + 4);
@@ -492,7 +502,7 @@ private:
             return Fail(refusal, "Short times");
         Journal("FileSetTime " + m_path + " " + TimeText(payload.data() + 32));
         struct timespec times[2] = {ToTimespec(payload.data() + 16), ToTimespec(payload.data() + 32)};
-        if (m_file)
+        if (Flushed())
             futimens(fileno(m_file), times);
         return true;
     }
@@ -500,7 +510,7 @@ private:
     bool FileGetTime(const Bytes&, Bytes& answer, std::string& refusal)
     {
         struct stat info;
-        if (!m_file || fstat(fileno(m_file), &info) != 0)
+        if (!Flushed() || fstat(fileno(m_file), &info) != 0)
             return Fail(refusal, "No file open");
         answer.resize(48);
         PutTime(&answer[0], info.st_mtim);
@@ -512,7 +522,7 @@ private:
     bool FileGetSize(const Bytes&, Bytes& answer, std::string& refusal)
     {
         struct stat info;
-        if (!m_file || fstat(fileno(m_file), &info) != 0)
+        if (!Flushed() || fstat(fileno(m_file), &info) != 0)
             return Fail(refusal, "No file open");
         answer.resize(8);
         Put32BE(&answer[0], uint32_t(uint64_t(info.st_size) >> 32));
@@ -748,6 +758,8 @@ private:
     std::string m_name;
     unsigned m_marker;
     size_t m_payloadSize;
+    // The open file's stream buffer: many blocks to one write.
+    std::vector<char> m_fileBuffer = std::vector<char>(size_t(1) << 18);
     FILE* m_file = nullptr;
     std::string m_path;
     TDocument m_document;
