@@ -171,6 +171,9 @@ int main()
             const int rounds = latency ? 1 : 3;
             std::vector<double> put, get, pairPut, pairGet;
             for (int round = 0; round < rounds; ++round) {
+                // Each round writes its copies anew, as the first did.
+                std::remove((dir + "/client/copy.bin").c_str());
+                std::remove((dir + "/back.bin").c_str());
                 double putSeconds = 0, getSeconds = 0;
                 const bool done =
                     row.qvchan ? Transfer<CIndWtsCtxApiQorVChan>(source, dir + "/back.bin", putSeconds, getSeconds)
