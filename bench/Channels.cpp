@@ -1,10 +1,12 @@
 // The channel transfers: PutFile and GetFile of 64 MiB over the session's
 // channel to the workstation's client, against the same bytes sent in the
 // same blocks over a plain Unix socket pair, with a channel latency of 0 and
-// 1 ms; and PrintFile's deflate stream against `gzip -6` of the same job.
+// 1 ms (without latency, medians of three rounds); and PrintFile's deflate
+// stream against `gzip -6` of the same job.
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +80,12 @@ double SocketPairSeconds(size_t blockSize, bool answerEach)
     close(pair[0]);
     close(pair[1]);
     return seconds;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 std::string WindowsPath(const std::string& host)
@@ -158,18 +166,31 @@ int main()
         }
         struct Row { const char* name; size_t block; bool qvchan; };
         for (const Row& row : {Row{"QORPRT", 2000, false}, Row{"QVCHAN", 4096, true}}) {
-            double put = 0, get = 0;
-            const bool done = row.qvchan ? Transfer<CIndWtsCtxApiQorVChan>(source, dir + "/back.bin", put, get)
-                                         : Transfer<CIndWtsCtxApiQuorvane>(source, dir + "/back.bin", put, get);
-            if (!done) {
-                fprintf(stderr, "bench_Channels: a transfer over %s failed\n", row.name);
-                return 1;
+            // A shared machine's load comes and goes: without latency each
+            // figure is the median of rounds that take turns with the baseline.
+            const int rounds = latency ? 1 : 3;
+            std::vector<double> put, get, pairPut, pairGet;
+            for (int round = 0; round < rounds; ++round) {
+                // Each round writes its copies anew, as the first did.
+                std::remove((dir + "/client/copy.bin").c_str());
+                std::remove((dir + "/back.bin").c_str());
+                double putSeconds = 0, getSeconds = 0;
+                const bool done =
+                    row.qvchan ? Transfer<CIndWtsCtxApiQorVChan>(source, dir + "/back.bin", putSeconds, getSeconds)
+                               : Transfer<CIndWtsCtxApiQuorvane>(source, dir + "/back.bin", putSeconds, getSeconds);
+                if (!done) {
+                    fprintf(stderr, "bench_Channels: a transfer over %s failed\n", row.name);
+                    return 1;
+                }
+                put.push_back(putSeconds);
+                get.push_back(getSeconds);
+                pairPut.push_back(SocketPairSeconds(row.block, false));
+                pairGet.push_back(SocketPairSeconds(row.block, true));
             }
-            const double pairPut = SocketPairSeconds(row.block, false);
-            const double pairGet = SocketPairSeconds(row.block, true);
             printf("%s latency %u ms, 64 MiB: PutFile %.2f s (socket pair %.2f s, ratio %.2f), "
                    "GetFile %.2f s (socket pair %.2f s, ratio %.2f)\n",
-                   row.name, latency, put, pairPut, put / pairPut, get, pairGet, get / pairGet);
+                   row.name, latency, Median(put), Median(pairPut), Median(put) / Median(pairPut), Median(get),
+                   Median(pairGet), Median(get) / Median(pairGet));
             fflush(stdout);
             if (latency)
                 break;  // each answered block waits 2 ms: one protocol shows it

@@ -34,6 +34,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -440,10 +441,13 @@ private:
 
     bool OpenFile(const Bytes& payload, const char* mode, std::string& refusal)
     {
+        DropWindow();
         if (m_file)
             fclose(m_file);
         m_path = HostPath(Text(payload));
         m_file = fopen(m_path.c_str(), mode);
+        if (m_file)
+            setvbuf(m_file, m_fileBuffer.data(), _IOFBF, m_fileBuffer.size());
         return m_file || Fail(refusal, "Unable to open '" + m_path + "'");
     }
 
@@ -452,33 +456,66 @@ private:
 
     bool FileClose(const Bytes&, Bytes&, std::string&)
     {
+        DropWindow();
         if (m_file)
             fclose(m_file);
         m_file = nullptr;
         return true;
     }
 
+    // Blocks are written through the stream's buffer; whatever reads the
+    // file by its descriptor (size, times, reads) flushes it first.
     bool FileWrite(const Bytes& payload, Bytes&, std::string& refusal)
     {
-        if (!m_file || fseek(m_file, 0, SEEK_END) != 0 ||
-            fwrite(payload.data(), 1, payload.size(), m_file) != payload.size())
+        DropWindow();
+        if (!m_file || fwrite(payload.data(), 1, payload.size(), m_file) != payload.size())
             return Fail(refusal, "Unable to write");
-        fflush(m_file);
         return true;
     }
 
+    // The open file with every block written so far on disk.
+    FILE* Flushed()
+    {
+        if (m_file)
+            fflush(m_file);
+        return m_file;
+    }
+
+    // A transfer asks for the file block after block: each read of the disk
+    // takes many blocks ahead, served until the file is written, closed or
+    // another one opened.
     bool FileRead(const Bytes& payload, Bytes& answer, std::string& refusal)
     {
-        if (!m_file || payload.size() < 6)
+        if (!Flushed() || payload.size() < 6)
             return Fail(refusal, "No file open");
-        const uint32_t offset = Get32LE(payload.data());
+        const uint64_t offset = Get32LE(payload.data());
         const unsigned largest = Get16LE(payload.data() + 4);
-        answer.resize(largest);
-        const ssize_t got = pread(fileno(m_file), answer.data(), largest, off_t(offset));
-        if (got < 0)
-            return Fail(refusal, "Unable to read");
-        answer.resize(size_t(got));
+        const uint64_t windowEnd = m_windowAt + m_window.size();
+        const bool inWindow = m_windowValid && offset >= m_windowAt && offset <= windowEnd &&
+                              (offset + largest <= windowEnd || m_windowHasEnd);
+        if (!inWindow) {
+            m_window.resize(std::max<size_t>(largest, kReadAhead));
+            const ssize_t got = pread(fileno(m_file), m_window.data(), m_window.size(), off_t(offset));
+            if (got < 0) {
+                DropWindow();
+                return Fail(refusal, "Unable to read");
+            }
+            m_windowHasEnd = size_t(got) < m_window.size();
+            m_window.resize(size_t(got));
+            m_windowAt = offset;
+            m_windowValid = true;
+        }
+        const size_t from = size_t(offset - m_windowAt);
+        const size_t count = std::min<size_t>(largest, m_window.size() - from);
+        answer.assign(m_window.begin() + from, m_window.begin() + from + count);
         return true;
+    }
+
+    void DropWindow()
+    {
+        m_window.clear();
+        m_windowValid = false;
+        m_windowHasEnd = false;
     }
 
     bool FileDelete(const Bytes& payload, Bytes&, std::string& refusal)
@@ -492,7 +529,7 @@ private:
             return Fail(refusal, "Short times");
         Journal("FileSetTime " + m_path + " " + TimeText(payload.data() + 32));
         struct timespec times[2] = {ToTimespec(payload.data() + 16), ToTimespec(payload.data() + 32)};
-        if (m_file)
+        if (Flushed())
             futimens(fileno(m_file), times);
         return true;
     }
@@ -500,7 +537,7 @@ private:
     bool FileGetTime(const Bytes&, Bytes& answer, std::string& refusal)
     {
         struct stat info;
-        if (!m_file || fstat(fileno(m_file), &info) != 0)
+        if (!Flushed() || fstat(fileno(m_file), &info) != 0)
             return Fail(refusal, "No file open");
         answer.resize(48);
         PutTime(&answer[0], info.st_mtim);
@@ -512,7 +549,7 @@ private:
     bool FileGetSize(const Bytes&, Bytes& answer, std::string& refusal)
     {
         struct stat info;
-        if (!m_file || fstat(fileno(m_file), &info) != 0)
+        if (!Flushed() || fstat(fileno(m_file), &info) != 0)
             return Fail(refusal, "No file open");
         answer.resize(8);
         Put32BE(&answer[0], uint32_t(uint64_t(info.st_size) >> 32));
@@ -748,6 +785,14 @@ private:
     std::string m_name;
     unsigned m_marker;
     size_t m_payloadSize;
+    // The open file's stream buffer: many blocks to one write.
+    std::vector<char> m_fileBuffer = std::vector<char>(size_t(1) << 18);
+    static constexpr size_t kReadAhead = size_t(1) << 18;
+    Bytes m_window;
+    uint64_t m_windowAt = 0;
+    bool m_windowValid = false;
+    // The window reaches the end of the file as it was read.
+    bool m_windowHasEnd = false;
     FILE* m_file = nullptr;
     std::string m_path;
     TDocument m_document;

@@ -104,12 +104,12 @@ LPCTSTR CIndWtsCtxApi::BindingName() const
 
 BOOL CIndWtsCtxApi::Startup(int detection)
 {
-    Log().Debug("CIndWtsCtxApi::Startup");
+    QV_LOG(Log(), LogLevelDebug, "CIndWtsCtxApi::Startup");
     if (IsStarted()) {
-        Log().Debug("!Error! IndWtsCtxApi already started");
+        QV_LOG(Log(), LogLevelDebug, "!Error! IndWtsCtxApi already started");
         return FALSE;
     }
-    Log().Debug("CIndWtsCtxApi Starting...");
+    QV_LOG(Log(), LogLevelDebug, "CIndWtsCtxApi Starting...");
     m_wtsApi = std::make_unique<CWtsApi>();
     if (!m_wtsApi->IsLibraryLoaded()) {
         Log().Error("Unable to start WtsApi");
@@ -125,11 +125,11 @@ BOOL CIndWtsCtxApi::Startup(int detection)
 
     switch (m_protocolType) {
     case ClientProtocolConsole:
-        Log().Info("Protocol type is console.");
-        Log().Info("Trying VMWareView environment...");
+        QV_LOG(Log(), LogLevelInfo, "Protocol type is console.");
+        QV_LOG(Log(), LogLevelInfo, "Trying VMWareView environment...");
         m_vdpApi = std::make_unique<CVdpApi>();
         if (m_vdpApi->IsLibraryLoaded() && detection == 0) {
-            Log().Debug("Getting client protocol type...");
+            QV_LOG(Log(), LogLevelDebug, "Getting client protocol type...");
             if (!m_vdpApi->GetClientProtocolType(m_protocolType, CurrentSessionId)) {
                 m_vdpApi.reset();
                 return TRUE;
@@ -137,7 +137,7 @@ BOOL CIndWtsCtxApi::Startup(int detection)
             QV_LOG(Log(), LogLevelDebug, "Protocol type: %d (%s)", int(m_protocolType), GetClientProtocolName());
             return TRUE;
         }
-        Log().Info("Trying XenDesktop environment...");
+        QV_LOG(Log(), LogLevelInfo, "Trying XenDesktop environment...");
         m_ctxApi = std::make_unique<CCtxApi>();
         if (!m_ctxApi->IsLibraryLoaded()) {
             m_ctxApi.reset();
@@ -148,7 +148,7 @@ BOOL CIndWtsCtxApi::Startup(int detection)
             version.dwOSVersionInfoSize = sizeof(version);
             if (GetVersionExA(reinterpret_cast<LPOSVERSIONINFOA>(&version)) &&
                 version.wProductType == VER_NT_WORKSTATION) {
-                Log().Debug("This is a XenDesktop environment.");
+                QV_LOG(Log(), LogLevelDebug, "This is a XenDesktop environment.");
                 m_protocolType = ClientProtocolIca;
                 m_xenDesktop = 1;
             }
@@ -156,7 +156,7 @@ BOOL CIndWtsCtxApi::Startup(int detection)
         return TRUE;
     case ClientProtocolIca:
         m_wtsApi.reset();
-        Log().Debug("Loading CtxApi...");
+        QV_LOG(Log(), LogLevelDebug, "Loading CtxApi...");
         m_ctxApi = std::make_unique<CCtxApi>();
         if (m_ctxApi->IsLibraryLoaded())
             return TRUE;

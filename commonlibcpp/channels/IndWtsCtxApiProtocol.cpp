@@ -1,5 +1,6 @@
 #include "IndWtsCtxApiProtocol.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 
@@ -63,10 +64,10 @@ BOOL CIndWtsCtxApiProtocol::VCWrite(WORD command, DWORD payloadLength, BOOL want
         return FALSE;
     }
     if (!wantAck) {
-        m_log.Debug("VCWrite: end.");
+        QV_LOG(m_log, LogLevelDebug, "VCWrite: end.");
         return TRUE;
     }
-    m_log.Debug("VCWrite: waiting for ack...");
+    QV_LOG(m_log, LogLevelDebug, "VCWrite: waiting for ack...");
     QV_LOG(m_log, LogLevelDebug, "VC read with time out:%u sec...", m_readTimeOut);
     m_replyLength = 0;
     DWORD bytesRead = 0;
@@ -92,7 +93,7 @@ BOOL CIndWtsCtxApiProtocol::VCWrite(WORD command, DWORD payloadLength, BOOL want
     }
     m_replyLength = reply.Length;
     if (reply.Ack == ChannelAck) {
-        m_log.Debug("VCWrite: end.");
+        QV_LOG(m_log, LogLevelDebug, "VCWrite: end.");
         return TRUE;
     }
     CString text = GetChannelReplyText(ReplyPayload(), m_replyLength);
@@ -144,7 +145,7 @@ BOOL CIndWtsCtxApiProtocol::SendFlagQuery(WORD command, LPCTSTR path, DWORD& fla
 
 BOOL CIndWtsCtxApiProtocol::GetClientVersion(CString& version)
 {
-    m_log.Debug("Command:GetClientVersion...");
+    QV_LOG(m_log, LogLevelDebug, "Command:GetClientVersion...");
     if (!VCWrite(ChannelCmdGetVersion, 0, TRUE))
         return FALSE;
     version = ReplyText();
@@ -165,7 +166,7 @@ BOOL CIndWtsCtxApiProtocol::OpenFile(LPCTSTR path)
 
 BOOL CIndWtsCtxApiProtocol::CloseFile()
 {
-    m_log.Debug("Command:CloseFile");
+    QV_LOG(m_log, LogLevelDebug, "Command:CloseFile");
     return VCWrite(ChannelCmdFileClose, 0, FALSE);
 }
 
@@ -199,7 +200,7 @@ BOOL CIndWtsCtxApiProtocol::DeleteFile(LPCTSTR path)
 BOOL CIndWtsCtxApiProtocol::SetFileTime(const SYSTEMTIME& creation, const SYSTEMTIME& lastAccess,
                                         const SYSTEMTIME& lastWrite)
 {
-    m_log.Debug("Command:SetFileTime");
+    QV_LOG(m_log, LogLevelDebug, "Command:SetFileTime");
     PutChannelTime(RequestPayload(), creation);
     PutChannelTime(RequestPayload() + ChannelTimeRecordSize, lastAccess);
     PutChannelTime(RequestPayload() + 2 * ChannelTimeRecordSize, lastWrite);
@@ -208,7 +209,7 @@ BOOL CIndWtsCtxApiProtocol::SetFileTime(const SYSTEMTIME& creation, const SYSTEM
 
 BOOL CIndWtsCtxApiProtocol::GetFileTime(SYSTEMTIME& creation, SYSTEMTIME& lastAccess, SYSTEMTIME& lastWrite)
 {
-    m_log.Debug("Command:GetFileTime");
+    QV_LOG(m_log, LogLevelDebug, "Command:GetFileTime");
     if (!VCWrite(ChannelCmdFileGetTime, 0, TRUE) || !RequireReplyLength(ChannelTimesSize, FALSE))
         return FALSE;
     creation = GetChannelTime(ReplyPayload());
@@ -219,7 +220,7 @@ BOOL CIndWtsCtxApiProtocol::GetFileTime(SYSTEMTIME& creation, SYSTEMTIME& lastAc
 
 BOOL CIndWtsCtxApiProtocol::GetFileSize(DWORD& first, DWORD& size)
 {
-    m_log.Debug("Command:GetFileSize");
+    QV_LOG(m_log, LogLevelDebug, "Command:GetFileSize");
     if (!VCWrite(ChannelCmdFileGetSize, 0, TRUE) || !RequireReplyLength(8, FALSE))
         return FALSE;
     first = GetBigEndian32(ReplyPayload());
@@ -259,7 +260,7 @@ BOOL CIndWtsCtxApiProtocol::IsDirectoryExist(LPCTSTR path, DWORD& exists)
 
 BOOL CIndWtsCtxApiProtocol::EnumDrives(BYTE* record)
 {
-    m_log.Debug("Command:EnumDrives");
+    QV_LOG(m_log, LogLevelDebug, "Command:EnumDrives");
     if (!SendText(ChannelCmdEnumDrives, "") || !RequireReplyLength(ChannelDrivesRecordSize, TRUE))
         return FALSE;
     memcpy(record, ReplyPayload(), ChannelDrivesRecordSize);
@@ -334,6 +335,10 @@ void CIndWtsCtxApiProtocol::PaceBeforeBlock(DWORD speed, DWORD start, DWORD sent
 
 namespace {
 
+// The local file is read and written in blocks of many payloads: a system
+// call for each payload would cost more than its message on the channel.
+const DWORD PayloadsPerFileBlock = 64;
+
 SYSTEMTIME ToSystemTime(const FILETIME& time)
 {
     SYSTEMTIME system = {};
@@ -385,11 +390,12 @@ BOOL CIndWtsCtxApiProtocol::PutFile(LPCTSTR localPath, LPCTSTR workstationPath, 
         return FALSE;
     }
     BOOL result = TRUE;
-    const DWORD blockSize = m_format.PayloadSize;
+    const DWORD payloadSize = m_format.PayloadSize;
+    const DWORD blockSize = payloadSize * PayloadsPerFileBlock;
     std::unique_ptr<BYTE[]> block(new BYTE[blockSize]);
     const DWORD start = GetTickCount();
     DWORD total = 0;
-    for (;;) {
+    for (BOOL last = FALSE; !last && result;) {
         UINT count = 0;
         CString problem;
         if (!ReadBlock(local, block.get(), blockSize, count, problem)) {
@@ -398,16 +404,19 @@ BOOL CIndWtsCtxApiProtocol::PutFile(LPCTSTR localPath, LPCTSTR workstationPath, 
             result = FALSE;
             break;
         }
-        if (count && !WriteFile(block.get(), count)) {
-            text.Format("Unable to write remote file (%s)", (LPCTSTR)m_lastError);
-            ReportFailure("PutFile", text, errorText);
-            result = FALSE;
-            break;
+        last = count < blockSize;
+        for (UINT sent = 0; sent < count;) {
+            const DWORD piece = std::min<DWORD>(payloadSize, count - sent);
+            if (!WriteFile(block.get() + sent, piece)) {
+                text.Format("Unable to write remote file (%s)", (LPCTSTR)m_lastError);
+                ReportFailure("PutFile", text, errorText);
+                result = FALSE;
+                break;
+            }
+            sent += piece;
+            total += piece;
+            PaceAfterBlock(speed, start, total);
         }
-        total += count;
-        PaceAfterBlock(speed, start, total);
-        if (count < blockSize)
-            break;
     }
     QV_LOG(m_log, LogLevelInfo, "Command:PutFile: remote file written %u total bytes.", total);
 
@@ -434,7 +443,7 @@ BOOL CIndWtsCtxApiProtocol::PutFile(LPCTSTR localPath, LPCTSTR workstationPath, 
         result = FALSE;
     }
     local.Close();
-    m_log.Info("Command:PutFile ended.");
+    QV_LOG(m_log, LogLevelInfo, "Command:PutFile ended.");
     return result;
 }
 
@@ -465,28 +474,40 @@ BOOL CIndWtsCtxApiProtocol::GetFile(LPCTSTR workstationPath, LPCTSTR localPath, 
     QV_LOG(m_log, LogLevelDebug, "Command:GetFile Offset is %u", offset);
 
     BOOL result = TRUE;
-    const DWORD blockSize = m_format.PayloadSize;
+    const DWORD payloadSize = m_format.PayloadSize;
+    const DWORD blockSize = payloadSize * PayloadsPerFileBlock;
     std::unique_ptr<BYTE[]> block(new BYTE[blockSize]);
     const DWORD start = GetTickCount();
     DWORD total = 0;
+    DWORD gathered = 0;
+    CString problem;
     for (;;) {
         DWORD count = 0;
-        if (!ReadFile(block.get(), offset, WORD(blockSize), count)) {
-            text.Format("Unable to read remote file (%s)", (LPCTSTR)m_lastError);
+        if (!ReadFile(block.get() + gathered, offset, WORD(payloadSize), count)) {
+            // What came before the failure is kept, as it would have been
+            // written already.
+            if (gathered && !WriteBlock(local, block.get(), gathered, problem))
+                text.Format("Unable to write local file '%s' (%s)", localPath, (LPCTSTR)problem);
+            else
+                text.Format("Unable to read remote file (%s)", (LPCTSTR)m_lastError);
             ReportFailure("GetFile", text, errorText);
             result = FALSE;
             break;
         }
-        CString problem;
-        if (!WriteBlock(local, block.get(), count, problem)) {
-            text.Format("Unable to write local file '%s' (%s)", localPath, (LPCTSTR)problem);
-            ReportFailure("GetFile", text, errorText);
-            result = FALSE;
-            break;
-        }
+        gathered += count;
         total += count;
         QV_LOG(m_log, LogLevelDebug, "ms_vc_datas_rec.wDatasSize=%d", int(count));
-        if (count != blockSize)
+        const BOOL last = count != payloadSize;
+        if (last || gathered + payloadSize > blockSize) {
+            if (!WriteBlock(local, block.get(), gathered, problem)) {
+                text.Format("Unable to write local file '%s' (%s)", localPath, (LPCTSTR)problem);
+                ReportFailure("GetFile", text, errorText);
+                result = FALSE;
+                break;
+            }
+            gathered = 0;
+        }
+        if (last)
             break;
         offset += count;
         PaceAfterBlock(speed, start, total);
@@ -511,7 +532,7 @@ BOOL CIndWtsCtxApiProtocol::GetFile(LPCTSTR workstationPath, LPCTSTR localPath, 
         result = FALSE;
     }
     local.Close();
-    m_log.Debug("Command:GetFile ended.");
+    QV_LOG(m_log, LogLevelDebug, "Command:GetFile ended.");
     return result;
 }
 

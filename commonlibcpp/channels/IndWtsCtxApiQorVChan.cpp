@@ -63,7 +63,7 @@ BOOL CIndWtsCtxApiQorVChan::ExecuteCommand(LPCTSTR commandLine, LPCTSTR workingD
 
 BOOL CIndWtsCtxApiQorVChan::USBMountEnum(int selector, UsbMountEntryArray& mounts)
 {
-    m_log.Debug("Command:USBMountEnum...");
+    QV_LOG(m_log, LogLevelDebug, "Command:USBMountEnum...");
     mounts.RemoveAll();
     CString text;
     text.Format("%d", selector);

@@ -70,7 +70,7 @@ BOOL CIndWtsCtxApiQuorvane::FileExecute(LPCTSTR commandLine, LPCTSTR workingDire
 
 BOOL CIndWtsCtxApiQuorvane::GetPrintersList(CString& printers)
 {
-    m_log.Debug("Command:GetPrintersList");
+    QV_LOG(m_log, LogLevelDebug, "Command:GetPrintersList");
     if (!SendText(ChannelCmdEnumPrinters, ""))
         return FALSE;
     // The whole payload is the list, zero bytes and all.
@@ -90,7 +90,7 @@ BOOL CIndWtsCtxApiQuorvane::OpenWinPrinter(LPCTSTR printer, LPCTSTR documentName
 
 BOOL CIndWtsCtxApiQuorvane::CloseWinPrinter()
 {
-    m_log.Debug("Command:CloseWinPrinter");
+    QV_LOG(m_log, LogLevelDebug, "Command:CloseWinPrinter");
     return VCWrite(ChannelCmdWinPrinterClose, 0, FALSE);
 }
 
@@ -110,7 +110,7 @@ BOOL CIndWtsCtxApiQuorvane::OpenNetPrinter(LPCTSTR address)
 
 BOOL CIndWtsCtxApiQuorvane::CloseNetPrinter()
 {
-    m_log.Debug("Command:CloseNetPrinter");
+    QV_LOG(m_log, LogLevelDebug, "Command:CloseNetPrinter");
     return VCWrite(ChannelCmdNetPrinterClose, 0, FALSE);
 }
 
@@ -240,11 +240,11 @@ BOOL CIndWtsCtxApiQuorvane::GetLinuxPrinters(DWORD sessionId, CString& defaultPr
         m_log.Error("Wts/Ctx api not started");
         return FALSE;
     }
-    m_log.Debug("Wts/Ctx api started");
-    m_log.Debug("Opening virtual channel...");
+    QV_LOG(m_log, LogLevelDebug, "Wts/Ctx api started");
+    QV_LOG(m_log, LogLevelDebug, "Opening virtual channel...");
     if (!OpenChannel(sessionId))
         return FALSE;
-    m_log.Debug("Virtual channel opened");
+    QV_LOG(m_log, LogLevelDebug, "Virtual channel opened");
 
     CString errorText;
     const CString script = MakeFilePath(GetModuleDirectory(), "scripts\\getprinters.sh");

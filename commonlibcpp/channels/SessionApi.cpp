@@ -24,7 +24,7 @@ BOOL TSessionLibrary::Startup()
     if (product == ESessionProduct::Citrix) {
         QV_LOG(log, LogLevelDebug, "Loading library %s...", fileName);
     } else if (product == ESessionProduct::VMware) {
-        log.Debug("Initializing VDPApi...");
+        QV_LOG(log, LogLevelDebug, "Initializing VDPApi...");
         QV_LOG(log, LogLevelDebug, "Loading library '%s'...", fileName);
     }
     module = LoadLibraryA(fileName);
@@ -39,7 +39,7 @@ BOOL TSessionLibrary::Startup()
     }
     if (product == ESessionProduct::Citrix) {
         QV_LOG(log, LogLevelDebug, "Library %s loaded", fileName);
-        log.Debug("Getting procs address...");
+        QV_LOG(log, LogLevelDebug, "Getting procs address...");
     } else {
         QV_LOG(log, LogLevelDebug, "%s::Startup library loaded", className);
     }
@@ -62,7 +62,7 @@ BOOL TSessionLibrary::Startup()
     }
     if (complete) {
         if (product == ESessionProduct::VMware)
-            log.Debug("End of initialization for VDPApi.");
+            QV_LOG(log, LogLevelDebug, "End of initialization for VDPApi.");
         return TRUE;
     }
     if (product == ESessionProduct::Microsoft)

@@ -63,13 +63,13 @@ void CVdpApi::LogQuery(DWORD sessionId, DWORD infoClass)
 BOOL CVdpApi::GetClientProtocolType(WORD& type, DWORD sessionId)
 {
     CLogger& log = Library.Log();
-    log.Debug("VdpApi::GetClientProtocolType...");
-    log.Debug("Querying session information...");
+    QV_LOG(log, LogLevelDebug, "VdpApi::GetClientProtocolType...");
+    QV_LOG(log, LogLevelDebug, "Querying session information...");
     if (!QueryWord(sessionId, WTSClientProtocolType, type)) {
         QV_LOG(log, LogLevelError, "Unable to query session information (%s)", GetLastErrorText());
         return FALSE;
     }
-    log.Debug("Query session information OK!");
+    QV_LOG(log, LogLevelDebug, "Query session information OK!");
     return TRUE;
 }
 
@@ -81,14 +81,14 @@ BOOL CVdpApi::GetClientInfos(CString& name, CString& directory, DWORD& buildNumb
     hardwareId = 0;
     CLogger& log = Library.Log();
     if (!GetClientProductId(productId, sessionId))
-        log.Debug("VDPApi::QSI WTSClientProductId==false");
+        QV_LOG(log, LogLevelDebug, "VDPApi::QSI WTSClientProductId==false");
     if (!GetClientHardwareId(hardwareId, sessionId))
-        log.Debug("VDPApi::QSI WTSClientHardwareId==false");
+        QV_LOG(log, LogLevelDebug, "VDPApi::QSI WTSClientHardwareId==false");
     if (!GetClientBuildNumber(buildNumber, sessionId))
-        log.Debug("VDPApi::QSI WTSClientBuildNumber==false");
+        QV_LOG(log, LogLevelDebug, "VDPApi::QSI WTSClientBuildNumber==false");
     if (!GetClientDirectory(directory, sessionId))
-        log.Debug("VDPApi::QSI WTSClientDirectory==false");
+        QV_LOG(log, LogLevelDebug, "VDPApi::QSI WTSClientDirectory==false");
     if (!GetClientName(name, sessionId))
-        log.Debug("VDPApi::QSI WTSClientName==false");
+        QV_LOG(log, LogLevelDebug, "VDPApi::QSI WTSClientName==false");
     return TRUE;
 }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "platform/win32/Machine.h"
@@ -68,14 +69,24 @@ bool Address(int folder, const std::string& name, sockaddr_un* address)
     return true;
 }
 
+// Room for the largest message a channel protocol sends in one write. The
+// system doubles the size asked for its own bookkeeping and caps it, and a
+// message is never larger than the sender's buffer, so no message of a
+// channel is larger than twice this.
+const int kSendBuffer = 1 << 20;
+const size_t kLargestMessage = 2 * size_t(kSendBuffer);
+
+void GiveSendRoom(int fd)
+{
+    int size = kSendBuffer;
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size));
+}
+
 int NewSocket()
 {
     int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (fd >= 0) {
-        // Room for the largest message a channel protocol sends in one write.
-        int size = 1 << 20;
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size));
-    }
+    if (fd >= 0)
+        GiveSendRoom(fd);
     return fd;
 }
 
@@ -98,6 +109,15 @@ bool WaitReadable(int fd, DWORD milliseconds)
             return false;
         }
     }
+}
+
+// Each reading thread takes a whole message into a buffer of its own first,
+// so a message longer than the caller's buffer leaves that buffer untouched.
+// Its pages are only touched as far as the longest message read.
+char* ThreadMessageBuffer()
+{
+    thread_local std::unique_ptr<char[]> buffer(new char[kLargestMessage]);
+    return buffer.get();
 }
 
 void Delay(DWORD milliseconds)
@@ -141,12 +161,16 @@ BOOL QvChannelEndpoint::ReadMessage(DWORD milliseconds, void* buffer, DWORD size
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (!WaitReadable(m_socket, milliseconds))
+    if (!GivePending(buffer, size, read))
         return FALSE;
-    // The whole length of the next message, without taking it.
-    ssize_t length = ::recv(m_socket, nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
-    if (length < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-        SetLastError(ERROR_BROKEN_PIPE);
+    if (*read) {
+        Delay(m_latency);
+        return TRUE;
+    }
+    char* message = ThreadMessageBuffer();
+    const ssize_t length = Receive(milliseconds, message, kLargestMessage);
+    if (length < 0) {
+        SetLastError(errno == EAGAIN || errno == EWOULDBLOCK ? WAIT_TIMEOUT : ERROR_BROKEN_PIPE);
         return FALSE;
     }
     if (length == 0) {
@@ -154,23 +178,71 @@ BOOL QvChannelEndpoint::ReadMessage(DWORD milliseconds, void* buffer, DWORD size
         SetLastError(ERROR_BROKEN_PIPE);
         return FALSE;
     }
-    if (length < 0) {
-        SetLastError(WAIT_TIMEOUT);
-        return FALSE;
-    }
-    if ((DWORD)length > size) {
+    if ((size_t)length > kLargestMessage) {
+        // Cut by the system: no whole message to give or to keep.
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
-    ssize_t got = ::recv(m_socket, buffer, size, MSG_DONTWAIT);
-    if (got <= 0) {
-        SetLastError(ERROR_BROKEN_PIPE);
+    if ((size_t)length > size) {
+        std::lock_guard<std::mutex> guard(m_pendingLock);
+        m_pending.assign(message, message + length);
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
+    std::memcpy(buffer, message, (size_t)length);
     Delay(m_latency);
-    *read = (DWORD)got;
+    *read = (DWORD)length;
     SetLastError(ERROR_SUCCESS);
     return TRUE;
+}
+
+BOOL QvChannelEndpoint::GivePending(void* buffer, DWORD size, DWORD* read)
+{
+    std::lock_guard<std::mutex> guard(m_pendingLock);
+    if (m_pending.empty())
+        return TRUE;
+    if (m_pending.size() > size) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    std::memcpy(buffer, m_pending.data(), m_pending.size());
+    *read = (DWORD)m_pending.size();
+    m_pending = std::vector<char>();
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+ssize_t QvChannelEndpoint::Receive(DWORD milliseconds, char* into, size_t capacity)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    DWORD wait = milliseconds;
+    for (;;) {
+        if (wait && !WaitAtMost(wait))
+            return -1;
+        // MSG_TRUNC: the whole length, even of a message the buffer cut.
+        const ssize_t length = ::recv(m_socket, into, capacity, MSG_TRUNC | (wait ? 0 : MSG_DONTWAIT));
+        if (length >= 0 || errno != EINTR)
+            return length;
+        if (milliseconds != INFINITE) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            wait = left.count() > 0 ? (DWORD)left.count() : 0;
+        }
+    }
+}
+
+bool QvChannelEndpoint::WaitAtMost(DWORD milliseconds)
+{
+    if (m_receiveWait == milliseconds)
+        return true;
+    timeval wait{};  // none waits without end
+    if (milliseconds != INFINITE) {
+        wait.tv_sec = milliseconds / 1000;
+        wait.tv_usec = suseconds_t(milliseconds % 1000) * 1000;
+    }
+    if (::setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait)) != 0)
+        return false;
+    m_receiveWait = milliseconds;
+    return true;
 }
 
 BOOL QvChannelEndpoint::WriteMessage(const void* data, DWORD size, DWORD* written)
@@ -201,6 +273,10 @@ BOOL QvChannelEndpoint::WriteMessage(const void* data, DWORD size, DWORD* writte
 
 BOOL QvChannelEndpoint::PurgeInput()
 {
+    {
+        std::lock_guard<std::mutex> guard(m_pendingLock);
+        m_pending = std::vector<char>();
+    }
     char discard[1];
     while (::recv(m_socket, discard, sizeof(discard), MSG_DONTWAIT | MSG_TRUNC) > 0) {
     }
@@ -234,6 +310,7 @@ HANDLE QvChannelListener::Accept(DWORD milliseconds)
         SetLastError(WAIT_TIMEOUT);
         return nullptr;
     }
+    GiveSendRoom(fd);
     return QvNewHandle(std::make_shared<QvChannelEndpoint>(fd, 0));
 }
 

@@ -3,7 +3,12 @@
 // workstation's peer listens on <machine>/wts/channels/<session>/<name>, each
 // folder private to the machine's owner (0700), and each open of the server's
 // side is one connection. Both ends are the same kind of handle.
+#include <sys/types.h>
+
+#include <atomic>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/win32/Handle.h"
 #include "platform/win32/Types.h"
@@ -21,14 +26,30 @@ public:
     BOOL Read(LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped) override;
     BOOL Write(LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOVERLAPPED overlapped) override;
 
+    // One receive per message: a message longer than size stays in the
+    // endpoint for the next read.
     BOOL ReadMessage(DWORD milliseconds, void* buffer, DWORD size, DWORD* read);
     BOOL WriteMessage(const void* data, DWORD size, DWORD* written);
     // Drops the messages that have come and were not read.
     BOOL PurgeInput();
 
 private:
+    // The message an earlier read found too long, when there is one and it
+    // fits now (read not 0); FALSE with ERROR_INSUFFICIENT_BUFFER when it
+    // still does not fit.
+    BOOL GivePending(void* buffer, DWORD size, DWORD* read);
+    // The next message's whole length, -1 with errno (EAGAIN when none came
+    // in time).
+    ssize_t Receive(DWORD milliseconds, char* into, size_t capacity);
+    // A blocking receive waits that long; the socket keeps the last wait set,
+    // as the protocols read with the same time-out again and again.
+    bool WaitAtMost(DWORD milliseconds);
+
     int m_socket;
     DWORD m_latency;
+    std::atomic<DWORD> m_receiveWait{INFINITE};
+    std::mutex m_pendingLock;
+    std::vector<char> m_pending;
 };
 
 class QvChannelListener : public QvHandleObject

@@ -2,6 +2,7 @@
 // three libraries: one write is one read, a short buffer loses nothing, reads
 // wait as long as they are told, and only the session's user (or an
 // administrator) reaches a session's client.
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -126,6 +127,36 @@ TEST_P(Channel, ReadWaitsAsToldAndNoLonger)
     EXPECT_EQ("late", std::string(buffer, read));
 }
 
+// Each read waits as long as it is told, whatever the read before it was told.
+TEST_P(Channel, EachReadKeepsItsOwnTimeOut)
+{
+    char buffer[16];
+    ULONG read = 0;
+    DWORD written = 0;
+    ASSERT_TRUE(QvChannelWrite(m_client, "first", 5, &written));
+    ASSERT_TRUE(m_library.Read(m_server, INFINITE, buffer, sizeof(buffer), &read));
+    EXPECT_FALSE(m_library.Read(m_server, 30, buffer, sizeof(buffer), &read));
+    EXPECT_EQ((DWORD)WAIT_TIMEOUT, GetLastError());
+    std::thread client([this] {
+        DWORD count = 0;
+        char go[4];
+        if (!QvChannelRead(m_client, 5000, go, sizeof(go), &count))
+            return;
+        // Later than the time-out of the read before.
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        QvChannelWrite(m_client, "late", 4, &count);
+    });
+    ULONG sent = 0;
+    ASSERT_TRUE(m_library.Write(m_server, "go", 2, &sent));
+    EXPECT_TRUE(m_library.Read(m_server, INFINITE, buffer, sizeof(buffer), &read)) << GetLastError();
+    client.join();
+    EXPECT_EQ("late", std::string(buffer, read));
+    EXPECT_FALSE(m_library.Read(m_server, 0, buffer, sizeof(buffer), &read));
+    EXPECT_EQ((DWORD)WAIT_TIMEOUT, GetLastError());
+    EXPECT_FALSE(m_library.Read(m_server, 30, buffer, sizeof(buffer), &read));
+    EXPECT_EQ((DWORD)WAIT_TIMEOUT, GetLastError());
+}
+
 TEST_P(Channel, ClientGoneBreaksTheChannel)
 {
     DWORD written = 0;
@@ -158,6 +189,16 @@ TEST_P(Channel, PurgeInputDropsWhatWasNotRead)
     ASSERT_TRUE(QvChannelWrite(m_client, "new", 3, &written));
     ASSERT_TRUE(m_library.Read(m_server, 1000, buffer, sizeof(buffer), &read));
     EXPECT_EQ("new", std::string(buffer, read));
+
+    // A message that a short buffer left waiting goes too.
+    const std::string kept = Pattern(40, 'k');
+    ASSERT_TRUE(QvChannelWrite(m_client, kept.data(), (DWORD)kept.size(), &written));
+    EXPECT_FALSE(m_library.Read(m_server, 1000, buffer, sizeof(buffer), &read));
+    EXPECT_EQ((DWORD)ERROR_INSUFFICIENT_BUFFER, GetLastError());
+    EXPECT_TRUE(m_library.Get<PFN_WTSVirtualChannelPurgeInput>("VirtualChannelPurgeInput")(m_server));
+    ASSERT_TRUE(QvChannelWrite(m_client, "newer", 5, &written));
+    ASSERT_TRUE(m_library.Read(m_server, 1000, buffer, sizeof(buffer), &read));
+    EXPECT_EQ("newer", std::string(buffer, read));
 }
 
 TEST_P(Channel, FileHandleOfTheChannelReadsMessages)
