@@ -116,9 +116,10 @@ int main()
     std::printf("fprintf flushed after each line:       %10.0f lines/s\n", flushedRate);
     std::printf("ratio logger/fprintf:                  %10.3f (goal >= 0.5)\n", loggerRate / fprintfRate);
     std::printf("ratio logger/flushed fprintf:          %10.3f\n", loggerRate / flushedRate);
-    std::printf("disabled call, tested at the call site: %8.2f ns (goal: a few ns)\n",
+    std::printf("disabled call, tested at the call site: %8.2f ns (goal <= 5 ns)\n",
                 disabledTested * 1e9 / disabledCalls);
-    std::printf("disabled call, without the test:        %8.2f ns\n", disabledUntested * 1e9 / untestedCalls);
+    std::printf("disabled call, without the test:        %8.2f ns (goal <= 5 ns)\n",
+                disabledUntested * 1e9 / untestedCalls);
 
     std::error_code ignored;
     std::filesystem::remove_all(machine, ignored);
