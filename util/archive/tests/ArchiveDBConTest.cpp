@@ -281,6 +281,7 @@ TEST_P(ArchiveDB, OwnerLookupsThatFindNothing)
 TEST_P(ArchiveDB, AllOwnersAreListedCompleteAndInOrder)
 {
     ASSERT_TRUE(m_db.CheckSchema()) << m_db.GetLastErrorText();
+    const int slots = CArchiveOwner::kDeviceSlots;
     for (const int count : {0, 1, 3000}) {
         Execute("DELETE FROM QUORVANEARC_OWNER");
         for (int first = 1; first <= count; first += 500) {
@@ -316,8 +317,8 @@ TEST_P(ArchiveDB, AllOwnersAreListedCompleteAndInOrder)
             EXPECT_EQ(filled ? "S-1-5-21-" + std::to_string(id) : "", std::string(owner.SID));
             EXPECT_EQ(filled ? id % 7 + 1 : -1, owner.LangId);
             EXPECT_EQ(filled, !owner.LastLogin.IsEmpty());
-            ASSERT_EQ(CArchiveOwner::kDeviceSlots, owner.Devices.GetSize());
-            for (int slot = 0; slot < CArchiveOwner::kDeviceSlots; ++slot)
+            ASSERT_EQ(slots, owner.Devices.GetSize());
+            for (int slot = 0; slot < slots; ++slot)
                 EXPECT_EQ("deviceid" + std::to_string(slot), std::string(owner.Devices[slot].ColumnName));
             EXPECT_EQ(filled ? "tok-" + std::to_string(id) : "", std::string(owner.Devices[0].DeviceId));
             EXPECT_EQ(filled ? "2024/03/05" : "", std::string(owner.Devices[0].LastConnection));
