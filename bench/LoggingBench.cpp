@@ -72,8 +72,9 @@ int main()
     double loggerSeconds = 0;
     double disabledTested = 0;
     double disabledUntested = 0;
+    // Both disabled loops run long enough that a preemption on a busy
+    // machine does not decide the figure.
     const int disabledCalls = 50000000;
-    const int untestedCalls = 2000000;
     {
         CLogFactory factory;
         CString error;
@@ -96,7 +97,7 @@ int main()
         disabledTested = SecondsSince(tested);
 
         const Clock::time_point untested = Clock::now();
-        for (int i = 0; i < untestedCalls; ++i)
+        for (int i = 0; i < disabledCalls; ++i)
             logger.Debug("line %d of the benchmark, job %s on port %u", i, "Quarterly report.pdf", 4884u);
         disabledUntested = SecondsSince(untested);
         factory.StopAppenders(error);
@@ -116,9 +117,10 @@ int main()
     std::printf("fprintf flushed after each line:       %10.0f lines/s\n", flushedRate);
     std::printf("ratio logger/fprintf:                  %10.3f (goal >= 0.5)\n", loggerRate / fprintfRate);
     std::printf("ratio logger/flushed fprintf:          %10.3f\n", loggerRate / flushedRate);
-    std::printf("disabled call, tested at the call site: %8.2f ns (goal: a few ns)\n",
+    std::printf("disabled call, tested at the call site: %8.2f ns (goal <= 5 ns)\n",
                 disabledTested * 1e9 / disabledCalls);
-    std::printf("disabled call, without the test:        %8.2f ns\n", disabledUntested * 1e9 / untestedCalls);
+    std::printf("disabled call, without the test:        %8.2f ns (goal <= 5 ns)\n",
+                disabledUntested * 1e9 / disabledCalls);
 
     std::error_code ignored;
     std::filesystem::remove_all(machine, ignored);

@@ -59,6 +59,8 @@ BOOL CLogger::AddAppender(CAppenderSkeleton* appender)
 
 BOOL CLogger::Log(int level, LPCTSTR text)
 {
+    if (!Admits(level))
+        return TRUE;
     const DWORD elapsed = GetTickCount() - m_startTick.load(std::memory_order_relaxed);
     CLoggingEvent event(m_name, text, level, (LONG)elapsed, GetCurrentThreadText());
     const int priority = GetPriority();
@@ -96,6 +98,8 @@ BOOL CLogger::LogV(int level, LPCTSTR format, va_list args)
 #define QV_LOGGER_PRINTF(method, level)                  \
     BOOL CLogger::method(LPCTSTR format, ...)            \
     {                                                    \
+        if (!Admits(level))                              \
+            return TRUE;                                 \
         va_list args;                                    \
         va_start(args, format);                          \
         const BOOL result = LogV(level, format, args);   \
@@ -116,6 +120,8 @@ QV_LOGGER_PRINTF(Force, LogLevelForce)
 
 BOOL CLogger::LogFormat(int level, LPCTSTR format, ...)
 {
+    if (!Admits(level))
+        return TRUE;
     va_list args;
     va_start(args, format);
     const BOOL result = LogV(level, format, args);
@@ -137,6 +143,8 @@ void LogDumpTitle(CLogger& logger, int level, LPCTSTR title, DWORD count)
 
 BOOL CLogger::Dump(int level, LPCTSTR title, const void* buffer, DWORD count)
 {
+    if (!Admits(level))
+        return TRUE;
     LogDumpTitle(*this, level, title, count);
     const BYTE* bytes = static_cast<const BYTE*>(buffer);
     for (DWORD offset = 0; offset < count; offset += 16) {
@@ -169,6 +177,8 @@ BOOL CLogger::Dump(int level, LPCTSTR title, const void* buffer, DWORD count)
 
 BOOL CLogger::DumpAsArray(int level, LPCTSTR title, const void* buffer, DWORD count)
 {
+    if (!Admits(level))
+        return TRUE;
     LogDumpTitle(*this, level, title, count);
     const BYTE* bytes = static_cast<const BYTE*>(buffer);
     for (DWORD offset = 0; offset < count; offset += 16) {

@@ -1,8 +1,9 @@
 #pragma once
 // The logger of one dotted category: its priority, its additivity and the
 // appenders it hands each event to, with the printf-style calls that build the
-// events. Call sites test GetPriority against the level before they format
-// anything; the logger itself never skips a call.
+// events. A call whose level the priority leaves out returns before it
+// formats or builds anything, so a disabled line costs a comparison whether
+// or not its call site tests the level first.
 #include <atomic>
 #include <cstdarg>
 #include <memory>
@@ -86,6 +87,8 @@ private:
     // Log calls read the list without a lock: AddAppender publishes a new
     // list and keeps the old ones until the logger goes.
     const AppenderList& Appenders() const { return *m_appenders.load(std::memory_order_acquire); }
+    // The rule of Log for the logger's part: an appender may still refuse.
+    bool Admits(int level) const { return level >= LogLevelForce || level <= GetPriority(); }
     BOOL LogV(int level, LPCTSTR format, va_list args);
     void Publish(const AppenderList& list);
 

@@ -17,6 +17,10 @@ class CArray : public CObject
 {
 public:
     CArray() = default;
+    // Beyond MFC: a record holding an array can be moved, so a list of such
+    // records grows without copying every element of every record. The
+    // source is left empty.
+    CArray(CArray&& other) noexcept : m_items(std::move(other.m_items)) { other.m_items.clear(); }
 
     INT_PTR GetSize() const { return (INT_PTR)m_items.size(); }
     INT_PTR GetCount() const { return (INT_PTR)m_items.size(); }

@@ -72,17 +72,13 @@ struct TOwnerRow {
             buffers[i].assign((size_t)kOwnerColumns[i].bytes / sizeof(SQLWCHAR), 0);
     }
 
-    // The column's text, emptied in the buffer once taken; NULL is empty.
-    CString Take(int column)
+    // The column's text of the row fetched last; NULL is empty.
+    CString Take(int column) const
     {
-        std::vector<SQLWCHAR>& buffer = buffers[column];
-        const CString text = indicators[column] == SQL_NULL_DATA ? CString() : ODBC::FromSqlText(buffer.data());
-        std::fill(buffer.begin(), buffer.end(), 0);
-        indicators[column] = 0;
-        return text;
+        return indicators[column] == SQL_NULL_DATA ? CString() : ODBC::FromSqlText(buffers[column].data());
     }
 
-    void Read(CArchiveOwner& owner)
+    void Read(CArchiveOwner& owner) const
     {
         owner.OwnerId = (int)DecimalValue(Take(0));
         owner.OwnerName = Take(1);
@@ -91,11 +87,12 @@ struct TOwnerRow {
         owner.LangId = langId == 0 ? -1 : (short)langId;
         owner.CreationDate = Take(4);
         owner.LastLogin = Take(5);
+        // The owner is new: its slots are made at once and filled in place.
+        owner.Devices.SetSize(CArchiveOwner::kDeviceSlots);
         for (int slot = 0; slot < CArchiveOwner::kDeviceSlots; ++slot) {
-            CArchiveOwner::CDevice device;
+            CArchiveOwner::CDevice& device = owner.Devices[slot];
             device.ColumnName = kOwnerColumns[kFirstDeviceColumn + slot].label;
             device.ParseValue(Take(kFirstDeviceColumn + slot));
-            owner.Devices.Add(device);
         }
     }
 };
@@ -372,10 +369,11 @@ BOOL CArchiveDBCon::QueryOwners(CArchiveOwners& owners, LPCTSTR sid, LPCTSTR own
         return FALSE;
     }
     for (;;) {
-        QV_LOG(Log(), LogLevelDebug, " Fetching deviceIds for SID '%s'", (LPCTSTR)ODBC::FromSqlText(row.buffers[2].data()));
         // Read in place: an owner is ten devices of four texts.
         owners.SetSize(owners.GetSize() + 1);
-        row.Read(owners[owners.GetUpperBound()]);
+        CArchiveOwner& owner = owners[owners.GetUpperBound()];
+        row.Read(owner);
+        QV_LOG(Log(), LogLevelDebug, " Fetching deviceIds for SID '%s'", (LPCTSTR)owner.SID);
         fetched = statement.Fetch();
         if (fetched == SQL_NO_DATA)
             return TRUE;

@@ -1,7 +1,5 @@
 #include "ArchiveOwner.h"
 
-#include <vector>
-
 CArchiveOwner& CArchiveOwner::operator=(const CArchiveOwner& other)
 {
     if (this == &other)
@@ -21,15 +19,18 @@ void CArchiveOwner::CDevice::ParseValue(const CString& value)
     DeviceOS.Empty();
     DeviceId.Empty();
     LastConnection.Empty();
-    std::vector<CString> parts;
-    int start = 0;
-    for (int found; (found = value.Find("@@", start)) >= 0; start = found + 2)
-        parts.push_back(value.Mid(start, found - start));
-    parts.push_back(value.Mid(start));
-    if (parts.size() < 2)
+    const int osEnd = value.Find("@@");
+    if (osEnd < 0)
         return;
-    DeviceOS = parts[0];
-    DeviceId = parts[1];
-    if (parts.size() >= 3)
-        LastConnection = parts[2];
+    DeviceOS = value.Left(osEnd);
+    const int idStart = osEnd + 2;
+    const int idEnd = value.Find("@@", idStart);
+    if (idEnd < 0) {
+        DeviceId = value.Mid(idStart);
+        return;
+    }
+    DeviceId = value.Mid(idStart, idEnd - idStart);
+    const int lastStart = idEnd + 2;
+    const int lastEnd = value.Find("@@", lastStart);
+    LastConnection = lastEnd < 0 ? value.Mid(lastStart) : value.Mid(lastStart, lastEnd - lastStart);
 }

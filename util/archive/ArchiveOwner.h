@@ -30,6 +30,8 @@ public:
 
     CArchiveOwner() = default;
     CArchiveOwner(const CArchiveOwner& other) { *this = other; }
+    // A list of owners grows by moving them.
+    CArchiveOwner(CArchiveOwner&& other) noexcept = default;
     CArchiveOwner& operator=(const CArchiveOwner& other);
 
     int OwnerId = 0;

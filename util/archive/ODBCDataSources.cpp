@@ -30,8 +30,10 @@ std::string NamedIniFile(bool& named)
 // reads the whole file or none, and the first one's file stays.
 void WriteArchiveDataSource(const std::string& machine, const std::string& ini)
 {
+    // StepAPI: the driver steps through a result as it is fetched rather than
+    // loading all of its rows at execution.
     const std::string text = "[QuorvaneArchive]\nDescription=Quorvane archive database\nDriver=SQLite3\nDatabase="
-        + machine + "/QuorvaneArchive.sqlite3\nTimeout=5000\n";
+        + machine + "/QuorvaneArchive.sqlite3\nTimeout=5000\nStepAPI=1\n";
     const std::string target = QvWindowsPath(ini);
     const std::string aside = target + "." + std::to_string(GetCurrentProcessId());
     HANDLE file = CreateFile(aside.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);

@@ -143,6 +143,20 @@ CString FromSqlText(const SQLWCHAR* text, SQLLEN count)
     const int length = count == SQL_NTS ? (int)std::char_traits<char16_t>::length(text) : (int)count;
     if (length <= 0)
         return CString();
+    // Most texts of a result are ASCII, which the conversion keeps byte for
+    // byte: copied straight into the result, up to a terminator as the
+    // conversion's text would end there.
+    CString result;
+    LPTSTR out = result.GetBufferSetLength(length);
+    int ascii = 0;
+    while (ascii < length && text[ascii] != 0 && text[ascii] < 0x80) {
+        out[ascii] = (TCHAR)text[ascii];
+        ++ascii;
+    }
+    if (ascii == length || text[ascii] == 0) {
+        result.ReleaseBuffer(ascii);
+        return result;
+    }
     // One pass into room for the longest form: three bytes a unit.
     std::string narrow((size_t)length * 3, '\0');
     const int bytes = WideCharToMultiByte(CP_ACP, 0, text, length, narrow.data(), (int)narrow.size(), NULL, NULL);

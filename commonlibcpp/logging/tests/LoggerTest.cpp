@@ -120,6 +120,55 @@ TEST(Logger, FormatsLongTextsWhole)
     EXPECT_EQ(long10000, appender.events[0].m_message.GetString());
 }
 
+// Each printf-style call against a logger whose priority leaves its level
+// out: "%n" stores how much was formatted, so it shows whether the text was
+// built at all, and the appender (which would take any level) gets nothing.
+struct SkippedCall { const char* name; void (*call)(CLogger&, int*); };
+
+const SkippedCall kSkippedCalls[] = {
+    {"Fatal", [](CLogger& l, int* n) { l.Fatal("skipped%n", n); }},
+    {"Error", [](CLogger& l, int* n) { l.Error("skipped%n", n); }},
+    {"Warn", [](CLogger& l, int* n) { l.Warn("skipped%n", n); }},
+    {"Notice", [](CLogger& l, int* n) { l.Notice("skipped%n", n); }},
+    {"Info", [](CLogger& l, int* n) { l.Info("skipped%n", n); }},
+    {"Debug", [](CLogger& l, int* n) { l.Debug("skipped%n", n); }},
+    {"Trace", [](CLogger& l, int* n) { l.Trace("skipped%n", n); }},
+    {"LogFormat", [](CLogger& l, int* n) { l.LogFormat(LogLevelDebug, "skipped%n", n); }},
+};
+
+TEST(Logger, FormatsNothingBelowItsPriority)
+{
+    CLogger logger("c", LogLevelOff, TRUE);
+    RecordingAppender appender("A", LogLevelAll);
+    logger.AddAppender(&appender);
+    for (const SkippedCall& c : kSkippedCalls) {
+        int formatted = -1;
+        c.call(logger, &formatted);
+        EXPECT_EQ(-1, formatted) << c.name;
+    }
+    const BYTE bytes[4] = {1, 2, 3, 4};
+    logger.Dump(LogLevelInfo, "frame", bytes, 4);
+    logger.DumpAsArray(LogLevelInfo, "frame", bytes, 4);
+    logger.Log(LogLevelFatal, "text");
+    EXPECT_THAT(appender.Messages(), IsEmpty());
+}
+
+TEST(Logger, WritesTheExactLineAtItsPriority)
+{
+    CLogger logger("qorlog.c", LogLevelDebug, TRUE);
+    RecordingAppender appender("A");
+    logger.AddAppender(&appender);
+    int formatted = -1;
+    logger.Debug("port %d of %s%n, job %05u", 4884, "host", &formatted, 42u);
+    logger.Trace("below%n", &formatted);
+    logger.Force("forced %s", "line");
+    EXPECT_EQ(17, formatted);
+    EXPECT_THAT(appender.Messages(), ElementsAre("port 4884 of host, job 00042", "forced line"));
+    ASSERT_EQ(2u, appender.events.size());
+    EXPECT_EQ(LogLevelDebug, appender.events[0].m_level);
+    EXPECT_EQ(LogLevelForce, appender.events[1].m_level);
+}
+
 class LoggerDump : public ::testing::Test
 {
 protected:

@@ -130,6 +130,24 @@ TEST(CArrayRecords, ElementsAreConstructedAndDestroyedOnce)
     EXPECT_EQ(0, Record::live);
 }
 
+TEST(CArrayRecords, AMoveTakesTheElementsAsTheyAre)
+{
+    {
+        CArray<Record> records;
+        records.Add(Record("port1", 1));
+        records.Add(Record("port2", 2));
+        const Record* data = records.GetData();
+        CArray<Record> moved(std::move(records));
+        EXPECT_EQ(2, Record::live);
+        EXPECT_TRUE(records.IsEmpty());
+        ASSERT_EQ(2, moved.GetSize());
+        EXPECT_EQ(data, moved.GetData());
+        EXPECT_STREQ("port2", (LPCTSTR)moved[1].name);
+        EXPECT_EQ(2, moved[1].value);
+    }
+    EXPECT_EQ(0, Record::live);
+}
+
 TEST(CArrayValues, GrowthGivesZeros)
 {
     CDWordArray dwords;

@@ -274,6 +274,60 @@ TEST_P(ArchiveDB, OwnerLookupsThatFindNothing)
     EXPECT_STREQ("No any user found matching 'SID:S-1-5-21-9'", m_db.GetLastErrorText());
 }
 
+// Lists of several sizes, one past the growth steps of the list: every row
+// once, in the table's order, appended after what the list held. Owners
+// alternate between filled and NULL columns, so a NULL never shows the
+// previous row's value.
+TEST_P(ArchiveDB, AllOwnersAreListedCompleteAndInOrder)
+{
+    ASSERT_TRUE(m_db.CheckSchema()) << m_db.GetLastErrorText();
+    const int slots = CArchiveOwner::kDeviceSlots;
+    for (const int count : {0, 1, 3000}) {
+        Execute("DELETE FROM QUORVANEARC_OWNER");
+        for (int first = 1; first <= count; first += 500) {
+            CString sql = "INSERT INTO QUORVANEARC_OWNER (OWNERID, OWNERNAME, CREATIONDATE, SID, LANGID, LASTLOGIN, "
+                          "DEVICEID0, DEVICEID9) VALUES ";
+            for (int id = first; id < first + 500 && id <= count; ++id) {
+                if (id % 2)
+                    sql.AppendFormat("%s(%d, 'user%d', '2024-03-05 10:11:12', 'S-1-5-21-%d', %d, '2024-04-01', "
+                                     "'android@@tok-%d@@2024/03/05', 'ios@@last-%d')",
+                                     id == first ? "" : ", ", id, id, id, id % 7 + 1, id, id);
+                else
+                    sql.AppendFormat("%s(%d, 'user%d', '2024-03-05 10:11:12', NULL, NULL, NULL, NULL, NULL)",
+                                     id == first ? "" : ", ", id, id);
+            }
+            Execute(sql);
+        }
+
+        CArchiveOwners owners;
+        owners.SetSize(1);
+        owners[0].OwnerName = "held";
+        owners[0].Devices.SetSize(1);
+        CString errorText;
+        ASSERT_TRUE(m_db.QueryOwners(owners, NULL, NULL, errorText)) << errorText;
+        ASSERT_EQ(1 + count, owners.GetSize()) << count;
+        EXPECT_STREQ("held", owners[0].OwnerName);
+        EXPECT_EQ(1, owners[0].Devices.GetSize());
+        for (int id = 1; id <= count; ++id) {
+            const CArchiveOwner& owner = owners[id];
+            const bool filled = id % 2;
+            SCOPED_TRACE("owner " + std::to_string(id) + " of " + std::to_string(count));
+            ASSERT_EQ(id, owner.OwnerId);
+            EXPECT_EQ("user" + std::to_string(id), std::string(owner.OwnerName));
+            EXPECT_EQ(filled ? "S-1-5-21-" + std::to_string(id) : "", std::string(owner.SID));
+            EXPECT_EQ(filled ? id % 7 + 1 : -1, owner.LangId);
+            EXPECT_EQ(filled, !owner.LastLogin.IsEmpty());
+            ASSERT_EQ(slots, owner.Devices.GetSize());
+            for (int slot = 0; slot < slots; ++slot)
+                EXPECT_EQ("deviceid" + std::to_string(slot), std::string(owner.Devices[slot].ColumnName));
+            EXPECT_EQ(filled ? "tok-" + std::to_string(id) : "", std::string(owner.Devices[0].DeviceId));
+            EXPECT_EQ(filled ? "2024/03/05" : "", std::string(owner.Devices[0].LastConnection));
+            EXPECT_EQ(filled ? "last-" + std::to_string(id) : "", std::string(owner.Devices[9].DeviceId));
+            EXPECT_TRUE(owner.Devices[5].IsFree());
+        }
+    }
+}
+
 TEST_P(ArchiveDB, ClearOwnerDeviceFreesOneSlot)
 {
     ASSERT_TRUE(m_db.CheckSchema()) << m_db.GetLastErrorText();

@@ -185,7 +185,7 @@ inline void AddArchiveDataSource(ArchiveBackend backend, const std::string& name
     file << "\n[" << name << "]\n";
     if (backend == ArchiveBackend::SQLite) {
         const std::string machine = std::getenv("QUORVANE_MACHINE_DIR");
-        file << "Driver=SQLite3\nDatabase=" << machine << "/" << name << ".sqlite3\nTimeout=5000\n";
+        file << "Driver=SQLite3\nDatabase=" << machine << "/" << name << ".sqlite3\nTimeout=5000\nStepAPI=1\n";
         return;
     }
     MariaDbServer& server = MariaDbServer::Get();

@@ -56,7 +56,7 @@ TEST_P(MachineDataSources, NameTheMachinesFileAndFillOnlyAFreshOne)
     EXPECT_FALSE(std::filesystem::exists(otherIni));
     if (c.archiveWritten) {
         EXPECT_EQ("[QuorvaneArchive]\nDescription=Quorvane archive database\nDriver=SQLite3\nDatabase=" + Machine()
-                      + "/QuorvaneArchive.sqlite3\nTimeout=5000\n",
+                      + "/QuorvaneArchive.sqlite3\nTimeout=5000\nStepAPI=1\n",
                   Read(machineIni));
     } else if (c.existing) {
         EXPECT_EQ(c.existing, Read(machineIni));

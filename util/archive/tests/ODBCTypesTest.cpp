@@ -1,5 +1,7 @@
-// What the schema's statements are built from: the column declarations of a
-// type table, the ODBC names of type codes and the stored device slots.
+// What the schema's statements are built from and their results are read
+// with: the column declarations of a type table, the ODBC names of type
+// codes, the program's text of a driver's wide text and the stored device
+// slots.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -58,6 +60,42 @@ TEST(SQLTypeName, NamesTheCodesAndSaysWhenItKnowsNone)
     for (const auto& c : cases)
         EXPECT_EQ(std::string(c.name), std::string(ODBC::GetSQLTypeName(c.code))) << c.code;
 }
+
+// A result's wide text against the program's UTF-8 text, the bytes written
+// out by hand.
+struct SqlTextCase {
+    const char* name;
+    std::u16string units;
+    SQLLEN count;
+    std::string text;
+};
+
+class SqlText : public ::testing::TestWithParam<SqlTextCase> {};
+
+TEST_P(SqlText, BecomesTheProgramsText)
+{
+    const SqlTextCase& c = GetParam();
+    const CString text = ODBC::FromSqlText(c.units.c_str(), c.count);
+    EXPECT_EQ(c.text, std::string(text.GetString(), (size_t)text.GetLength()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SqlText, ::testing::Values(
+    SqlTextCase{.name = "Ascii", .units = u"S-1-5-21-3", .count = SQL_NTS, .text = "S-1-5-21-3"},
+    SqlTextCase{.name = "Empty", .units = u"", .count = SQL_NTS, .text = ""},
+    SqlTextCase{.name = "CountShorterThanTheText", .units = u"android", .count = 3, .text = "and"},
+    SqlTextCase{.name = "CountZero", .units = u"android", .count = 0, .text = ""},
+    SqlTextCase{.name = "AsciiEndsAtATerminatorInTheCount", .units = std::u16string(u"ab\0cd", 5), .count = 5,
+                .text = "ab"},
+    SqlTextCase{.name = "LatinAfterAscii", .units = u"Fran\u00e7ois", .count = SQL_NTS,
+                .text = "Fran\xc3\xa7ois"},
+    SqlTextCase{.name = "ThreeByteForms", .units = u"\u65e5\u672c-x", .count = SQL_NTS,
+                .text = "\xe6\x97\xa5\xe6\x9c\xac-x"},
+    SqlTextCase{.name = "SurrogatePair", .units = u"a\U0001F600", .count = SQL_NTS, .text = "a\xf0\x9f\x98\x80"},
+    SqlTextCase{.name = "LoneSurrogate", .units = std::u16string(u"a\xd800" u"b", 3), .count = 3,
+                .text = "a\xef\xbf\xbd" "b"},
+    SqlTextCase{.name = "NonAsciiEndsAtATerminatorInTheCount", .units = std::u16string(u"\u00e9\0z", 3),
+                .count = 3, .text = "\xc3\xa9"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct DeviceCase {
     const char* value;
