@@ -668,9 +668,10 @@ BOOL CSock::TimedReceive(void* buffer, int length, int& received, DWORD timeoutM
     }
     for (Clock::time_point now = Clock::now(); now <= deadline; now = Clock::now()) {
         // Bytes that are there already are taken without a poll; only a
-        // socket that holds none is waited for.
+        // socket that holds none is waited for. Once a receive has taken
+        // part of the length the socket is empty, so the wait comes first.
         int count = -1;
-        if (!m_tlsMode && HasSocket() && !ReceiveWaiting(bytes + total, length - total, count))
+        if (total == 0 && !m_tlsMode && HasSocket() && !ReceiveWaiting(bytes, length, count))
             return FALSE;
         if (count < 0) {
             if (!WaitReadable(std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count()))
