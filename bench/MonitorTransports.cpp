@@ -184,7 +184,7 @@ int main()
         daemonRatios.push_back(r / d);
     }
     std::printf("one job of %.0f MiB through the spooler's host and the monitor, %d rounds:\n", mb, kRounds);
-    std::printf("  port type 21: socat best %.0f MiB/s, monitor best %.0f MiB/s, median ratio %.2f (goal >= 0.75)\n",
+    std::printf("  port type 21: socat best %.0f MiB/s, monitor best %.0f MiB/s, median ratio %.2f (goal >= 0.8)\n",
                 mb / plainSocat.seconds, mb / plainMonitor.seconds, Median(plainRatios));
     std::printf("  port type 5: gzip -6 | socat best %.0f MiB/s, monitor best %.0f MiB/s, median ratio %.2f; "
                 "size %zu against %zu bytes (ratio %.3f)\n",

@@ -2,12 +2,17 @@
 // of the same bytes in the same run: request and reply round trips of small
 // frames (plain, compressed, enciphered), and bulk PutFile throughput with
 // and without compression; each printed with its ratio to the plain copy.
+// Every PutFile frame is enciphered, so the plain copy is also set against
+// the cipher alone on the same chunks, and the compressed one against
+// gzip -6 alone of the same file: the work that bounds each.
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/AesCipher.h"
 #include "network/SockZClient.h"
 
 namespace {
@@ -208,6 +214,27 @@ double PlainCopySeconds(const Bytes& data)
     return seconds;
 }
 
+// The protocol's cipher alone over the data in frame-sized chunks, each way;
+// seconds of the slower way, as the two ends work side by side.
+double CipherAloneSeconds(const Bytes& data)
+{
+    BYTE key[SOCKZ_KEY_LENGTH];
+    GetSockZProtocolKey(key);
+    const size_t chunk = CSockZ::GetMaxFrameSize();
+    Bytes work(chunk + 16);
+    double slower = 0;
+    for (auto* cipher : {&AesEncryptBuffer, &AesDecryptBuffer}) {
+        const Clock::time_point start = Clock::now();
+        for (size_t at = 0; at < data.size(); at += chunk) {
+            const size_t size = std::min(chunk, data.size() - at);
+            memcpy(work.data(), data.data() + at, size);
+            cipher(key, work.data(), (int)((size + 15) / 16 * 16));
+        }
+        slower = std::max(slower, Seconds(start));
+    }
+    return slower;
+}
+
 } // namespace
 
 int main()
@@ -247,12 +274,24 @@ int main()
     const double megabytes = kFileSize / 1048576.0;
     std::printf("PutFile of %.0f MiB of print-like data (ratio: throughput / plain TCP copy)\n", megabytes);
     std::printf("  plain TCP copy        %8.1f MiB/s\n", megabytes / plainCopy);
+    const double cipherAlone = CipherAloneSeconds(data);
+    const Clock::time_point gzipStart = Clock::now();
+    const bool gzipOk = std::system(("gzip -6 -c " + hostFile + " > /dev/null").c_str()) == 0;
+    const double gzipAlone = Seconds(gzipStart);
+    std::printf("  cipher alone          %8.1f MiB/s (the slower way)\n", megabytes / cipherAlone);
+    if (gzipOk)
+        std::printf("  gzip -6 alone         %8.1f MiB/s\n", megabytes / gzipAlone);
     for (BOOL compress : {FALSE, TRUE}) {
         DWORD wire = 0;
         const double seconds = PutFileSeconds("C:\\bench.bin", compress, wire);
-        std::printf("  PutFile, %-12s %8.1f MiB/s  ratio %.2f  wire %.1f%% of data\n",
-                    compress ? "compressed" : "plain", megabytes / seconds, plainCopy / seconds,
-                    100.0 * wire / kFileSize);
+        std::printf("  PutFile, %-12s %8.1f MiB/s  ratio %.2f  wire %.1f%% of data", compress ? "compressed" : "plain",
+                    megabytes / seconds, plainCopy / seconds, 100.0 * wire / kFileSize);
+        if (!compress)
+            std::printf("  ratio to the cipher alone %.2f\n", cipherAlone / seconds);
+        else if (gzipOk)
+            std::printf("  ratio to gzip -6 alone %.2f\n", gzipAlone / seconds);
+        else
+            std::printf("\n");
     }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

@@ -310,6 +310,10 @@ BOOL CSockZ::SendFrame(int command, const void* data, DWORD size, DWORD* wireSiz
     header.opt2 = m_opt2;
     header.command = command;
     BYTE* payload = m_sendBuffer.get() + headerSize;
+    // An enciphered payload starts with its plain size: the data goes
+    // behind it at once and is enciphered where it lies, so that it is
+    // copied only once.
+    BYTE* body = encipher ? payload + 4 : payload;
     // The receiver's limit, less what the cipher may add.
     const DWORD payloadLimit = m_maxFrameSize + m_maxFrameSize / 10;
 
@@ -319,7 +323,7 @@ BOOL CSockZ::SendFrame(int command, const void* data, DWORD size, DWORD* wireSiz
         QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId, "compressing %d bytes (compression level:%d)...", (int)size,
                     m_compressionLevel);
         uLongf compressed = payloadLimit - kCipherGrowth;
-        int status = compress2(payload, &compressed, (const Bytef*)data, size, m_compressionLevel);
+        int status = compress2(body, &compressed, (const Bytef*)data, size, m_compressionLevel);
         if (status != Z_OK) {
             m_errorText.Format("zlib error %s)", (LPCTSTR)GetZlibErrorText(status));
             return FailSend();
@@ -330,7 +334,7 @@ BOOL CSockZ::SendFrame(int command, const void* data, DWORD size, DWORD* wireSiz
                     header.FrameSizeDeflate, size, Percent((int)header.FrameSizeDeflate, (int)size));
     } else {
         if (size > 0)
-            memcpy(payload, data, size);
+            memcpy(body, data, size);
         header.FrameSizeInflate = header.FrameSizeDeflate = size;
     }
 
@@ -344,16 +348,12 @@ BOOL CSockZ::SendFrame(int command, const void* data, DWORD size, DWORD* wireSiz
         QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId,
                     "Crypt: uFrameSizeDeflate:%u, uFrameSizeDeflateToCrypt:%u", plainSize,
                     roundedSize);
-        BYTE* work = m_workBuffer.get();
-        memcpy(work, payload, plainSize);
         // The fill is zeros, never what an earlier frame left in the buffer.
-        memset(work + plainSize, 0, roundedSize - plainSize);
-        DumpBytes(LogLevelTrace, "Uncrypted block", work, roundedSize, TRUE);
-        AesEncryptBuffer(m_key, work, (int)roundedSize);
-        DumpBytes(LogLevelTrace, "Crypted block", work, roundedSize, TRUE);
-        memcpy(payload + 4, work, roundedSize);
+        memset(body + plainSize, 0, roundedSize - plainSize);
+        DumpBytes(LogLevelTrace, "Uncrypted block", body, roundedSize, TRUE);
+        AesEncryptBuffer(m_key, body, (int)roundedSize);
+        DumpBytes(LogLevelTrace, "Crypted block", body, roundedSize, TRUE);
         WriteLE32(payload, plainSize);
-        explicit_bzero(work, roundedSize);
         QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId,
                     "Crypt : size before crypt:%u, size after crypt:%u", plainSize, roundedSize);
         header.FrameSizeDeflate = roundedSize + 4;
@@ -554,6 +554,9 @@ BOOL CSockZ::DecodePayload()
     BYTE* work = m_workBuffer.get();
     const DWORD limit = std::min(GetMaxDeflateSize(), m_maxFrameSize + m_maxFrameSize / 10);
     DWORD size = h.FrameSizeDeflate;
+    // What the next step reads: the payload, or its deciphered part.
+    const BYTE* plain = payload;
+    DWORD deciphered = 0;
 
     if (m_lastEnciphered) {
         if (size < 4 || (size - 4) % 16 != 0) {
@@ -575,12 +578,12 @@ BOOL CSockZ::DecodePayload()
             return FailReceive(FALSE);
         }
         QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId, "Decrypting frame, %u bytes...", plainSize);
-        memcpy(work, payload + 4, cipherSize);
-        DumpBytes(LogLevelTrace, "Crypted block", work, cipherSize, TRUE);
-        AesDecryptBuffer(m_key, work, (int)cipherSize);
-        DumpBytes(LogLevelTrace, "Uncrypted block", work, cipherSize, TRUE);
-        memcpy(payload, work, plainSize);
-        explicit_bzero(work, cipherSize);
+        // Deciphered where it arrived; the step below takes it from there.
+        DumpBytes(LogLevelTrace, "Crypted block", payload + 4, cipherSize, TRUE);
+        AesDecryptBuffer(m_key, payload + 4, (int)cipherSize);
+        DumpBytes(LogLevelTrace, "Uncrypted block", payload + 4, cipherSize, TRUE);
+        plain = payload + 4;
+        deciphered = cipherSize;
         size = h.FrameSizeDeflate = plainSize;
     }
 
@@ -592,11 +595,11 @@ BOOL CSockZ::DecodePayload()
             return FailReceive(FALSE);
         }
         uLongf produced = h.FrameSizeInflate;
-        int status = uncompress(work, &produced, payload, size);
+        int status = uncompress(work, &produced, plain, size);
         if (status != Z_OK) {
             m_errorText.Format("zlib error (seq:%u) %s", h.seq, (LPCTSTR)GetZlibErrorText(status));
             QV_LOG_CONN(Log(), LogLevelError, m_connectionId, "PumpReceive (%s)", (LPCTSTR)m_errorText);
-            DumpBytes(LogLevelDebug, "Uncompress error buffer", payload, size, m_lastEnciphered);
+            DumpBytes(LogLevelDebug, "Uncompress error buffer", plain, size, m_lastEnciphered);
             InitRecvFrame();
             return FALSE;
         }
@@ -606,12 +609,12 @@ BOOL CSockZ::DecodePayload()
                     Percent((int)size, (int)h.FrameSizeInflate));
     } else {
         QV_LOG_CONN(Log(), LogLevelTrace, m_connectionId, "Frame ready [seq:%u], storing %u bytes...", h.seq, size);
-        memmove(work, payload, size);
+        memcpy(work, plain, size);
         // What is handed out is what arrived, whatever the header announced.
         h.FrameSizeInflate = size;
     }
-    if (m_lastEnciphered)
-        explicit_bzero(payload, size);
+    if (deciphered)
+        explicit_bzero(payload + 4, deciphered);
     return TRUE;
 }
 

@@ -131,35 +131,36 @@ BOOL CSockZClient::MakeJoined(std::initializer_list<CString> parts, int limit, P
     return TRUE;
 }
 
-CSockZClient::Payload CSockZClient::WithOptions(ULONGLONG opt1, ULONGLONG opt2, const Payload& rest, BOOL prefix)
+CSockZClient::TRequestData CSockZClient::WithOptions(ULONGLONG opt1, ULONGLONG opt2, TRequestData rest, BOOL prefix)
 {
     SetOptions(opt1, opt2);
     if (GetProtocolVersion() >= 2 || !prefix)
         return rest;
-    Payload payload(16);
-    memcpy(payload.data(), &opt1, 8);
-    memcpy(payload.data() + 8, &opt2, 8);
-    payload.insert(payload.end(), rest.begin(), rest.end());
-    return payload;
+    // Sized once for the largest chunk, the buffer is not made again per frame.
+    m_prefixed.resize(16 + rest.size);
+    memcpy(m_prefixed.data(), &opt1, 8);
+    memcpy(m_prefixed.data() + 8, &opt2, 8);
+    if (rest.size)
+        memcpy(m_prefixed.data() + 16, rest.data, rest.size);
+    return m_prefixed;
 }
 
-BOOL CSockZClient::SendRequest(int command, const Payload& payload, BOOL compress, DWORD* wireSize)
+BOOL CSockZClient::SendRequest(int command, TRequestData request, BOOL compress, DWORD* wireSize)
 {
-    return SendFrame(command, payload.empty() ? NULL : payload.data(), (DWORD)payload.size(), wireSize, compress,
-                     TRUE);
+    return SendFrame(command, request.size ? request.data : NULL, request.size, wireSize, compress, TRUE);
 }
 
-BOOL CSockZClient::AckRequest(int command, const Payload& payload)
+BOOL CSockZClient::AckRequest(int command, TRequestData request)
 {
-    return SendRequest(command, payload) && WaitAck(GetReplyTimeout(), 0);
+    return SendRequest(command, request) && WaitAck(GetReplyTimeout(), 0);
 }
 
-BOOL CSockZClient::DataRequest(int command, const Payload& payload, void* buffer, DWORD maxDatas, DWORD& count,
+BOOL CSockZClient::DataRequest(int command, TRequestData request, void* buffer, DWORD maxDatas, DWORD& count,
                                int& replyCommand, DWORD* wireSize)
 {
     count = 0;
     replyCommand = SockzCmdNoCommand;
-    if (!SendRequest(command, payload))
+    if (!SendRequest(command, request))
         return FALSE;
     BOOL closed = FALSE;
     if (!WaitReceive(GetReplyTimeout(), 0, closed))
@@ -291,8 +292,8 @@ BOOL CSockZClient::FileWrite(ULONGLONG ident, const void* data, DWORD size, DWOR
 {
     QV_LOG_CONN(Log(), LogLevelDebug, GetConnectionId(), "Writing remote file 'hfile:%016llX'...",
                 (unsigned long long)ident);
-    Payload bytes((const BYTE*)data, (const BYTE*)data + size);
-    return SendRequest(SockzCmdFileWrite, WithOptions(ident, 0, bytes, TRUE), TRUE, &wireSize);
+    return SendRequest(SockzCmdFileWrite, WithOptions(ident, 0, TRequestData((const BYTE*)data, size), TRUE), TRUE,
+                       &wireSize);
 }
 
 BOOL CSockZClient::FileGetSize(ULONGLONG ident, DWORD& low, DWORD& high)
@@ -352,8 +353,7 @@ BOOL CSockZClient::FileSetTime(ULONGLONG ident, const FILETIME& creation, const 
         SetErrorText("bad file time");
         return FALSE;
     }
-    Payload block((const BYTE*)times, (const BYTE*)times + sizeof times);
-    return AckRequest(SockzCmdFileSetTime, WithOptions(ident, 0, block, TRUE));
+    return AckRequest(SockzCmdFileSetTime, WithOptions(ident, 0, TRequestData((const BYTE*)times, sizeof times), TRUE));
 }
 
 BOOL CSockZClient::FileCopy(const CString& source, const CString& target, BOOL overwrite)

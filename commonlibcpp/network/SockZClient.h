@@ -65,20 +65,32 @@ public:
 private:
     typedef std::vector<BYTE> Payload;
 
+    // A request's data as it goes into the frame: the caller's bytes, or the
+    // connection's option buffer; valid until the next request.
+    struct TRequestData {
+        TRequestData(const BYTE* bytes, DWORD count) : data(bytes), size(count) {}
+        TRequestData(const Payload& payload) : data(payload.data()), size((DWORD)payload.size()) {}
+        const BYTE* data;
+        DWORD size;
+    };
+
     BOOL MakePath(const CString& path, Payload& payload);
     BOOL MakeJoined(std::initializer_list<CString> parts, int limit, Payload& payload);
     // The options go in the header from version 2, else in front of the
-    // payload when the request carries them there.
-    Payload WithOptions(ULONGLONG opt1, ULONGLONG opt2, const Payload& rest, BOOL prefix);
-    BOOL SendRequest(int command, const Payload& payload, BOOL compress = FALSE, DWORD* wireSize = NULL);
-    BOOL AckRequest(int command, const Payload& payload);
+    // data when the request carries them there, in a buffer that the
+    // connection keeps for all its frames.
+    TRequestData WithOptions(ULONGLONG opt1, ULONGLONG opt2, TRequestData rest, BOOL prefix);
+    BOOL SendRequest(int command, TRequestData request, BOOL compress = FALSE, DWORD* wireSize = NULL);
+    BOOL AckRequest(int command, TRequestData request);
     // Sends, waits for the reply and takes at most maxDatas of its data (the
     // rest is dropped); FALSE when the request or the wait fails.
-    BOOL DataRequest(int command, const Payload& payload, void* buffer, DWORD maxDatas, DWORD& count,
+    BOOL DataRequest(int command, TRequestData request, void* buffer, DWORD maxDatas, DWORD& count,
                      int& replyCommand, DWORD* wireSize = NULL);
     // The reply's options: from its header from version 2, else its first 16 bytes.
     ULONGLONG ReplyOption1(const BYTE* data, DWORD count) const;
     BOOL ReadChunk(ULONGLONG ident, void* buffer, DWORD largest, DWORD& count, DWORD& wireSize, int& replyCommand);
     // The largest FileWrite chunk: in version 1 the options share the frame.
     DWORD WriteChunkSize() const;
+
+    Payload m_prefixed;  // options and data of a version 1 request
 };

@@ -53,6 +53,10 @@ AsyncTable& Table()
     return *table;
 }
 
+// Set by the first association: until then every transfer's news is for no
+// socket of the table, and is dropped without taking its lock.
+std::atomic<bool> g_asyncUsed{false};
+
 std::atomic<QvAsyncSelectWindows*> g_windows{nullptr};
 
 int Fd(SOCKET s)
@@ -226,6 +230,7 @@ extern "C" int WINAPI WSAAsyncSelect(SOCKET s, HWND hWnd, UINT wMsg, long lEvent
         return 0;
     AsyncTable& table = Table();
     std::lock_guard<std::mutex> guard(table.lock);
+    g_asyncUsed = true;
     Async socket;
     socket.window = hWnd;
     socket.message = wMsg;
@@ -299,6 +304,8 @@ void QvWsaAsyncInherit(int listener, int accepted)
 
 void QvWsaAsyncReenable(int fd, long events)
 {
+    if (!g_asyncUsed)
+        return;
     AsyncTable& table = Table();
     std::lock_guard<std::mutex> guard(table.lock);
     auto found = table.sockets.find(fd);

@@ -39,31 +39,54 @@ enum SocketFlag : unsigned {
     kReceiveShut = 4, // shut down for receiving
 };
 
+// A socket of the platform's making keeps its type from its creation, so that
+// the readiness and event calls need not ask the host on every call.
+struct TSocketState {
+    int type = 0;       // SOCK_STREAM...; 0 for a descriptor made elsewhere
+    unsigned flags = 0; // SocketFlag bits
+};
+
 std::mutex g_stateLock;
-std::unordered_map<int, unsigned> g_state;
+std::unordered_map<int, TSocketState> g_state;
+
+// Under the lock: an entry that tells nothing goes.
+void EraseIfEmpty(std::unordered_map<int, TSocketState>::iterator it)
+{
+    if (!it->second.type && !it->second.flags)
+        g_state.erase(it);
+}
 
 void SetFlags(int fd, unsigned flags)
 {
     std::lock_guard<std::mutex> guard(g_stateLock);
-    g_state[fd] |= flags;
+    g_state[fd].flags |= flags;
 }
 
 void ClearFlags(int fd, unsigned flags)
 {
     std::lock_guard<std::mutex> guard(g_stateLock);
     auto it = g_state.find(fd);
-    if (it != g_state.end() && !(it->second &= ~flags))
-        g_state.erase(it);
+    if (it != g_state.end()) {
+        it->second.flags &= ~flags;
+        EraseIfEmpty(it);
+    }
 }
 
 bool HasFlag(int fd, unsigned flag)
 {
     std::lock_guard<std::mutex> guard(g_stateLock);
     auto it = g_state.find(fd);
-    return it != g_state.end() && (it->second & flag);
+    return it != g_state.end() && (it->second.flags & flag);
 }
 
-// A descriptor number is reused: a new socket starts with no state.
+// A descriptor number is reused: a new socket starts with no state but its
+// type, and a closed one leaves nothing behind.
+void Remember(int fd, int type)
+{
+    std::lock_guard<std::mutex> guard(g_stateLock);
+    g_state[fd] = TSocketState{type, 0};
+}
+
 void Forget(int fd)
 {
     std::lock_guard<std::mutex> guard(g_stateLock);
@@ -87,11 +110,12 @@ bool IsBlocking(int fd)
 }
 
 // A transfer that failed. On a blocking socket EAGAIN means that SO_RCVTIMEO or
-// SO_SNDTIMEO ran out, which Windows reports as a time-out.
-int FailTransfer(int fd)
+// SO_SNDTIMEO ran out, which Windows reports as a time-out, unless the call
+// itself asked not to wait.
+int FailTransfer(int fd, int flags = 0)
 {
     int err = errno;
-    if ((err == EAGAIN || err == EWOULDBLOCK) && IsBlocking(fd))
+    if ((err == EAGAIN || err == EWOULDBLOCK) && !(flags & MSG_DONTWAIT) && IsBlocking(fd))
         return QvWsaFail(WSAETIMEDOUT);
     return QvWsaFail(QvErrnoToWsaError(err));
 }
@@ -119,7 +143,7 @@ int Receive(SOCKET s, char* buf, int len, int flags, struct sockaddr* from, int*
     QvWsaEventReenable(fd, FD_READ);
     errno = err;
     if (received < 0)
-        return FailTransfer(fd);
+        return FailTransfer(fd, flags);
     if (from)
         *fromlen = int(std::min(message.msg_namelen, socklen_t(*fromlen)));
     // Windows fills the buffer with the first part of a larger datagram and
@@ -159,8 +183,18 @@ int QvWsaFail(int error)
 
 bool QvWsaSocketType(int fd, int& type)
 {
+    if (fd < 0)
+        return false;
+    {
+        std::lock_guard<std::mutex> guard(g_stateLock);
+        auto it = g_state.find(fd);
+        if (it != g_state.end() && it->second.type) {
+            type = it->second.type;
+            return true;
+        }
+    }
     socklen_t length = sizeof type;
-    return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0;
+    return ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0;
 }
 
 int QvErrnoToWsaError(int err)
@@ -274,7 +308,7 @@ SOCKET QvWsaSocket(int af, int type, int protocol)
         FailErrno();
         return INVALID_SOCKET;
     }
-    Forget(fd);
+    Remember(fd, type & ~(SOCK_NONBLOCK | SOCK_CLOEXEC));
     QvWsaEventForget(fd);
     return SOCKET(fd);
 }
@@ -344,7 +378,11 @@ SOCKET WINAPI accept(SOCKET s, struct sockaddr* addr, int* addrlen)
     }
     if (addr)
         *addrlen = int(std::min(length, socklen_t(*addrlen)));
-    Forget(client);
+    int type = 0;
+    if (QvWsaSocketType(fd, type))
+        Remember(client, type);
+    else
+        Forget(client);
     QvWsaEventForget(client);
     QvWsaEventInherit(fd, client);
     return SOCKET(client);
@@ -643,7 +681,7 @@ int QvWsaSelect(int, fd_set* readfds, fd_set* writefds, fd_set* exceptfds, const
         const unsigned char member = members[i];
         const bool failed = p.revents & (QvHostPoll::Err | QvHostPoll::Hup);
         auto state = g_state.find(p.fd);
-        if (state != g_state.end() && (state->second & kConnecting)) {
+        if (state != g_state.end() && (state->second.flags & kConnecting)) {
             // Windows reports a failed connect in the exception set only, and
             // a socket still connecting as ready for nothing.
             bool done = false;
@@ -656,8 +694,8 @@ int QvWsaSelect(int, fd_set* readfds, fd_set* writefds, fd_set* exceptfds, const
             }
             if (done) {
                 ++count;
-                if (!(state->second &= ~unsigned(kConnecting)))
-                    g_state.erase(state);
+                state->second.flags &= ~unsigned(kConnecting);
+                EraseIfEmpty(state);
             }
             continue;
         }
@@ -817,9 +855,9 @@ extern "C" int WINAPI WSADuplicateSocketA(SOCKET s, DWORD dwProcessId, LPWSAPROT
     {
         std::lock_guard<std::mutex> guard(g_stateLock);
         auto it = g_state.find(fd);
-        flags = it == g_state.end() ? 0 : it->second;
+        flags = it == g_state.end() ? 0 : it->second.flags;
     }
-    Forget(copy);
+    Remember(copy, type);
     QvWsaEventForget(copy);
     if (flags)
         SetFlags(copy, flags);

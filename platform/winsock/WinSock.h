@@ -30,8 +30,10 @@
 // flags have the host's values under their common names (SOL_SOCKET,
 // SO_REUSEADDR, MSG_PEEK, FIONBIO, AI_PASSIVE, NI_NUMERICHOST...), the EAI_
 // constants are the host's too, but getaddrinfo and getnameinfo return WSA
-// codes as Windows does. htons, inet_addr, inet_ntoa and freeaddrinfo are the
-// host's. The POLL flags of WSAPoll have Windows' values, which replace the
+// codes as Windows does. recv and recvfrom also take the host's MSG_DONTWAIT,
+// which Windows lacks: the call fails with WSAEWOULDBLOCK rather than wait,
+// whatever the socket's mode. htons, inet_addr, inet_ntoa and freeaddrinfo are
+// the host's. The POLL flags of WSAPoll have Windows' values, which replace the
 // host's under the same names (HostPoll.h keeps the host's for code that polls
 // host descriptors); WSAPOLLFD is a structure of its own, as Windows' name for
 // it, struct pollfd, is the host's. getservbyname, getservbyport, inet_pton and

@@ -105,10 +105,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, SmtpZone, ::testing::Values(
     ZoneCase{30, "-0030"}, ZoneCase{-765, "+1245"}));
 
 // A French locale built for the test, so that strftime would give French names.
+// The locale folder it names goes with the test: a program that a later test
+// starts would otherwise look for its locales in a folder that is gone.
 class SmtpDateLocale : public ::testing::Test
 {
 protected:
-    void TearDown() override { std::setlocale(LC_ALL, "C"); }
+    void TearDown() override
+    {
+        std::setlocale(LC_ALL, "C");
+        unsetenv("LOCPATH");
+    }
 };
 
 TEST_F(SmtpDateLocale, NamesAreEnglishWhateverTheLocale)

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <openssl/sha.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "SockZTestSupport.h"
@@ -589,3 +592,58 @@ INSTANTIATE_TEST_SUITE_P(Steps, SockZClientGetFails,
                          ::testing::Values(SockzCmdFileOpen, SockzCmdFileRead, SockzCmdFileGetTime, SockzCmdFileClose));
 
 } // namespace
+
+// The frames of the file writes as the wire carries them, for both versions,
+// without and with compression, a long chunk and then a short one through
+// the same buffers: byte for byte those of the fixture, their sequence
+// numbers apart, which go on by one from frame to frame.
+TEST(SockZClientWire, FileWriteFramesMatchTheFixture)
+{
+    MachineFolder machine;
+    std::ifstream fixture(NetworkTestData("sockz-filewrite-frames.txt"));
+    ASSERT_TRUE(fixture.good());
+    std::string line;
+    std::vector<std::string> expected;
+    while (std::getline(fixture, line))
+        if (!line.empty() && line[0] != '#')
+            expected.push_back(line);
+    std::vector<std::string> sent;
+    DWORD lastSequence = 0;
+    for (int version : {1, 2})
+        for (int compress : {0, 1}) {
+            int fds[2];
+            ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds));
+            CSockZClient client(version);
+            ASSERT_TRUE(client.Attach((SOCKET)fds[0]));
+            client.SetConnectionId(0x0A0B0C0D);
+            client.SetNoCompression(compress ? 0 : 1);
+            for (size_t size : {size_t(30000), size_t(17)}) {
+                const SockZBytes data = SockZPattern(size, unsigned(size));
+                DWORD wire = 0;
+                ASSERT_TRUE(client.FileWrite(0x1122334455667788ull, data.data(), (DWORD)size, wire));
+                SockZBytes frame(wire);
+                size_t have = 0;
+                while (have < wire) {
+                    const ssize_t n = ::recv(fds[1], frame.data() + have, wire - have, 0);
+                    ASSERT_GT(n, 0);
+                    have += size_t(n);
+                }
+                DWORD sequence = 0;
+                memcpy(&sequence, frame.data() + 4, 4);
+                if (!sent.empty()) {
+                    EXPECT_EQ(lastSequence + 1, sequence);
+                }
+                lastSequence = sequence;
+                memset(frame.data() + 4, 0, 4);
+                unsigned char digest[SHA256_DIGEST_LENGTH];
+                SHA256(frame.data(), frame.size(), digest);
+                std::ostringstream text;
+                text << version << ' ' << compress << ' ' << size << ' ' << wire << ' ';
+                for (unsigned char b : digest)
+                    text << "0123456789abcdef"[b >> 4] << "0123456789abcdef"[b & 15];
+                sent.push_back(text.str());
+            }
+            ::close(fds[1]);
+        }
+    EXPECT_EQ(expected, sent);
+}

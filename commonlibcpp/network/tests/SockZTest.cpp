@@ -426,6 +426,50 @@ TEST(SockZReceive, SmallBufferTakesTheFrameInPieces)
     EXPECT_EQ(data, out);
 }
 
+// A short frame after a long one through the same buffers, in each coding:
+// what is handed out is the short frame's bytes alone, and the caller's
+// buffer beyond them is untouched.
+TEST(SockZReceive, ShortFrameAfterALongOneCarriesNothingOfIt)
+{
+    for (BOOL compress : {FALSE, TRUE})
+        for (BOOL encipher : {FALSE, TRUE}) {
+            SCOPED_TRACE(testing::Message() << "compress " << compress << " encipher " << encipher);
+            SockZConnected pair;
+            const SockZBytes longData = SockZPattern(30000, 3);
+            const SockZBytes shortData = SockZPattern(17, 9);
+            for (const SockZBytes* data : {&longData, &shortData}) {
+                ASSERT_TRUE(pair.A().SendFrame(SockzCmdFileWrite, data->data(), (DWORD)data->size(), NULL, compress,
+                                               encipher));
+                BOOL closed = FALSE;
+                ASSERT_TRUE(SockZWaitFrame(pair.B(), closed));
+                SockZBytes out(longData.size(), 0xA5);
+                int command = 0;
+                ASSERT_EQ(data->size(), pair.B().RecvFrame(command, out.data(), (DWORD)out.size()));
+                EXPECT_EQ(*data, SockZBytes(out.begin(), out.begin() + data->size()));
+                EXPECT_EQ(SockZBytes(out.size() - data->size(), 0xA5),
+                          SockZBytes(out.begin() + data->size(), out.end()));
+            }
+        }
+}
+
+// A frame taken in pieces keeps its bytes while the connection sends an
+// enciphered frame between two pieces.
+TEST(SockZReceive, SendingKeepsAFrameBeingTakenInPieces)
+{
+    SockZConnected pair;
+    const SockZBytes data = SockZPattern(1000, 4);
+    ASSERT_TRUE(pair.A().SendFrame(SockzCmdFileRead, data.data(), (DWORD)data.size()));
+    BOOL closed = FALSE;
+    ASSERT_TRUE(SockZWaitFrame(pair.B(), closed));
+    SockZBytes out(data.size());
+    int command = 0;
+    ASSERT_EQ(300u, pair.B().RecvFrame(command, out.data(), 300));
+    const SockZBytes reply = SockZPattern(2000, 5);
+    ASSERT_TRUE(pair.B().SendFrame(SockzCmdOK, reply.data(), (DWORD)reply.size(), NULL, FALSE, TRUE));
+    ASSERT_EQ(700u, pair.B().RecvFrame(command, out.data() + 300, 700));
+    EXPECT_EQ(data, out);
+}
+
 TEST(SockZReceive, BytesBeyondAWaitingFrameFail)
 {
     SockZRawPeer raw;

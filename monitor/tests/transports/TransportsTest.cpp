@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "StreamPeer.h"
@@ -16,6 +19,7 @@
 #include "printconfig/PortConfig.h"
 #include "testing/LogCapture.h"
 #include "testing/MachineFolder.h"
+#include "testing/RawPortListener.h"
 
 namespace {
 
@@ -198,6 +202,122 @@ TEST_F(Transports, StreamToAClosedPeerFails)
     EXPECT_EQ(DWORD(ERROR_INTERNAL_ERROR), WriteSockzPort(*idle, (LPBYTE)piece.data(), 10, written));
     EXPECT_EQ(DWORD(ERROR_INTERNAL_ERROR), CloseSockzPort(*idle));
 }
+
+// Jobs around the transport's piece of 4096 bytes, each in one write: the
+// printer gets the job's bytes and nothing more, an empty job included.
+TEST_F(Transports, PlainStreamCarriesJobsOfAnySizeUnchanged)
+{
+    qvtest::StreamPeer printer;
+    for (size_t size : {size_t(0), size_t(1), size_t(4096), size_t(4097), size_t(3 * 4096 + 1)}) {
+        SCOPED_TRACE(size);
+        auto port = MakePort({PortTypeQorLPD, Loopback(printer.Port()), "", 0, 0});
+        DWORD address = 0;
+        BOOL cancel = FALSE;
+        CString message;
+        ASSERT_EQ(0u, OpenLPDPort(*port, address, cancel, message));
+        const std::string job = qvtest::NoisyBytes(size, unsigned(size) + 3);
+        if (size) {
+            DWORD written = 0;
+            ASSERT_EQ(0u, WriteLPDPort(*port, (LPBYTE)job.data(), DWORD(size), written));
+            EXPECT_EQ(DWORD(size), written);
+        }
+        ASSERT_EQ(0u, CloseLPDPort(*port));
+        EXPECT_EQ(DWORD((size + 4095) / 4096), port->m_plainStream->GetSendCalls());
+        bool ok = false;
+        const std::string wire = printer.WaitForJob(ok);
+        ASSERT_TRUE(ok);
+        EXPECT_TRUE(job == wire) << "the printer got " << wire.size() << " bytes";
+    }
+}
+
+namespace {
+
+// What the printer did to the connection before the next piece, and whether
+// the look before that piece takes the printer for gone.
+struct PeerStateCase {
+    const char* name;
+    void (*act)(int connection);
+    DWORD result;
+    DWORD written;
+};
+
+void PeerEndsItsSide(int connection) { ::shutdown(connection, SHUT_WR); }
+
+void PeerResets(int connection)
+{
+    struct linger hard = {1, 0};
+    ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+}
+
+void PeerSendsStatus(int connection)
+{
+    ::send(connection, static_cast<const void*>("status"), size_t(6), MSG_NOSIGNAL);
+}
+
+class PlainStreamPeerState : public Transports, public ::testing::WithParamInterface<PeerStateCase> {};
+
+} // namespace
+
+TEST_P(PlainStreamPeerState, DecidesTheNextPiece)
+{
+    const PeerStateCase& c = GetParam();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool acted = false;
+    bool done = false;
+    // The printer acts once connected, and keeps the connection until the
+    // case is over (a reset one is closed at once, which sends the reset).
+    qvtest::RawPortListener printer([&](int connection) {
+        c.act(connection);
+        if (c.act == PeerResets)
+            ::close(connection);
+        std::unique_lock<std::mutex> guard(lock);
+        acted = true;
+        changed.notify_all();
+        changed.wait_for(guard, std::chrono::seconds(30), [&] { return done; });
+        if (c.act != PeerResets)
+            ::close(connection);
+    });
+    auto port = MakePort({PortTypeQorLPD, Loopback(printer.Port()), "", 0, 0});
+    DWORD address = 0;
+    BOOL cancel = FALSE;
+    CString message;
+    ASSERT_EQ(0u, OpenLPDPort(*port, address, cancel, message));
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(10), [&] { return acted; }));
+    }
+    // The printer's act has reached the monitor's socket.
+    const SOCKET sock = port->m_plainStream->GetSock().GetSocket();
+    WSAPOLLFD entry{sock, POLLRDNORM, 0};
+    ASSERT_EQ(1, WSAPoll(&entry, 1, 10000));
+
+    const std::string job = qvtest::NoisyBytes(10000);
+    DWORD written = 0;
+    EXPECT_EQ(c.result, WriteLPDPort(*port, (LPBYTE)job.data(), DWORD(job.size()), written));
+    EXPECT_EQ(c.written, written);
+    const bool reported = TransportLog().Text().find(
+        "[7] Unable to write to remote printer (remote connection has been closed)") != std::string::npos;
+    EXPECT_EQ(c.result != 0, reported);
+    if (c.act == PeerSendsStatus) {
+        // The look takes nothing of what the printer sent.
+        char status[8] = {};
+        EXPECT_EQ(6, recv(sock, status, sizeof status, MSG_PEEK));
+        EXPECT_STREQ("status", status);
+    }
+    CloseLPDPort(*port);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        done = true;
+    }
+    changed.notify_all();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlainStreamPeerState, ::testing::Values(
+    PeerStateCase{.name = "EndedItsSide", .act = PeerEndsItsSide, .result = ERROR_INTERNAL_ERROR, .written = 0},
+    PeerStateCase{.name = "Reset", .act = PeerResets, .result = ERROR_INTERNAL_ERROR, .written = 0},
+    PeerStateCase{.name = "SentStatus", .act = PeerSendsStatus, .result = 0, .written = 10000}),
+    [](const ::testing::TestParamInfo<PeerStateCase>& info) { return std::string(info.param.name); });
 
 // The temporary-file port composes its name from TEMP, the document name
 // made safe for a file name, the session and the job, and stores nothing.

@@ -1,11 +1,13 @@
 // WinSock.h comes first: the headers after it must still compile and keep
 // their own meaning of the socket names.
 #include "platform/winsock/WinSock.h"
+#include "platform/win32/Process.h"
 #include "testing/LoopbackSockets.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -30,6 +32,13 @@ protected:
         for (SOCKET s : m_sockets)
             closesocket(s);
         EXPECT_EQ(0, WSACleanup());
+    }
+
+    // Closed before the end, so that its number is free for the next socket.
+    void Drop(SOCKET s)
+    {
+        EXPECT_EQ(0, closesocket(s));
+        std::erase(m_sockets, s);
     }
 
     SOCKET Keep(SOCKET s)
@@ -319,6 +328,84 @@ TEST_F(WinSock, ReceiveTimeoutIsADwordOfMillisecondsAndFailsWithTimedOut)
     char buffer[4];
     EXPECT_EQ(SOCKET_ERROR, recv(client, buffer, sizeof buffer, 0));
     EXPECT_EQ(WSAETIMEDOUT, WSAGetLastError());
+}
+
+// A receive that must not wait, on a blocking socket with a receive time-out:
+// what the peer did decides the answer, which comes at once.
+TEST_F(WinSock, DontWaitReceiveAnswersAtOnceWhateverTheMode)
+{
+    const struct {
+        const char* name;
+        std::function<void(SOCKET peer)> peer;
+        int flags;
+        int result;
+        int error;
+        std::string bytes;
+    } cases[] = {
+        {"nothing sent", [](SOCKET) {}, MSG_DONTWAIT, SOCKET_ERROR, WSAEWOULDBLOCK, ""},
+        {"nothing sent, peek", [](SOCKET) {}, MSG_PEEK | MSG_DONTWAIT, SOCKET_ERROR, WSAEWOULDBLOCK, ""},
+        {"bytes sent", [](SOCKET peer) { ASSERT_EQ(3, send(peer, "abc", 3, 0)); }, MSG_DONTWAIT, 3, 0, "abc"},
+        {"bytes sent, peek", [](SOCKET peer) { ASSERT_EQ(3, send(peer, "abc", 3, 0)); }, MSG_PEEK | MSG_DONTWAIT, 1,
+         0, "a"},
+        {"peer shut down", [](SOCKET peer) { ASSERT_EQ(0, shutdown(peer, SD_SEND)); }, MSG_PEEK | MSG_DONTWAIT, 0, 0,
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [client, server] = Pair();
+        c.peer(client);
+        if (c.result != SOCKET_ERROR) {
+            ASSERT_TRUE(Readable(server));
+        }
+        char buffer[4] = {};
+        const int length = (c.flags & MSG_PEEK) ? 1 : int(sizeof buffer);
+        const auto start = std::chrono::steady_clock::now();
+        WSASetLastError(0);
+        EXPECT_EQ(c.result, recv(server, buffer, length, c.flags));
+        if (c.result == SOCKET_ERROR) {
+            EXPECT_EQ(c.error, WSAGetLastError());
+        }
+        EXPECT_EQ(c.bytes, std::string(buffer, c.result > 0 ? size_t(c.result) : 0));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    }
+}
+
+// The blocking mode stays: a plain receive after one that did not wait still
+// waits out the socket's time-out.
+TEST_F(WinSock, DontWaitLeavesTheSocketBlocking)
+{
+    auto [client, server] = Pair();
+    DWORD timeout = 100;
+    ASSERT_EQ(0, setsockopt(server, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout));
+    char buffer[4];
+    EXPECT_EQ(SOCKET_ERROR, recv(server, buffer, sizeof buffer, MSG_DONTWAIT));
+    EXPECT_EQ(WSAEWOULDBLOCK, WSAGetLastError());
+    EXPECT_EQ(SOCKET_ERROR, recv(server, buffer, sizeof buffer, 0));
+    EXPECT_EQ(WSAETIMEDOUT, WSAGetLastError());
+}
+
+// A number that a closed socket leaves is taken by the next one, which must
+// be known by its own type, not by the closed socket's.
+TEST_F(WinSock, ReusedNumberTakesTheNewSocketsType)
+{
+    const auto typeOf = [](SOCKET s) {
+        WSAPROTOCOL_INFOA description{};
+        EXPECT_EQ(0, WSADuplicateSocketA(s, GetCurrentProcessId(), &description)) << WSAGetLastError();
+        SOCKET copy = WSASocketA(FROM_PROTOCOL_INFO, FROM_PROTOCOL_INFO, FROM_PROTOCOL_INFO, &description, 0, 0);
+        closesocket(copy);
+        return description.iSocketType;
+    };
+    auto [client, server] = Pair();
+    EXPECT_EQ(SOCK_STREAM, typeOf(server));
+    EXPECT_EQ(SOCK_STREAM, typeOf(client));
+    Drop(server);
+    SOCKET datagram = Keep(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    ASSERT_EQ(server, datagram) << "the system gave the new socket another number";
+    EXPECT_EQ(SOCK_DGRAM, typeOf(datagram));
+    Drop(datagram);
+    SOCKET stream = Keep(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    ASSERT_EQ(server, stream);
+    EXPECT_EQ(SOCK_STREAM, typeOf(stream));
 }
 
 TEST_F(WinSock, LingerTakesWindowsShortPairAndHostStruct)
