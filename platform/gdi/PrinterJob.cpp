@@ -24,8 +24,8 @@ struct TPrintJob {
     bool aborted = false;
     bool failed = false;
     DWORD error = 0;
-    // What the document wrote since the last hand-over: it writes in pieces of a few
-    // bytes, and each WritePrinter is a round trip to the spooler.
+    // What the document wrote since the last hand-over: it writes in pieces
+    // of a few bytes, and each WritePrinter is a round trip to the spooler.
     std::string pending;
 };
 
@@ -150,7 +150,8 @@ extern "C" int WINAPI StartDocA(HDC dc, const DOCINFOA* doc)
     const double width = profile.physicalWidth * 72.0 / profile.dpiX;
     const double height = profile.physicalHeight * 72.0 / profile.dpiY;
     const std::string title = TitleOf(doc->lpszDocName);
-    job->document = drawing->NewDocument(EndsWithPdf(doc->lpszOutput), width, height, title, WriteToPrinter, job.get());
+    job->document =
+        drawing->NewDocument(EndsWithPdf(doc->lpszOutput), width, height, title, WriteToPrinter, job.get());
     locked->records.clear();
     Mark(*locked, TGdiRecord::Mark, "StartDoc \"" + title + "\"");
     const int id = int(job->id);
