@@ -16,7 +16,11 @@ lowest first): a stand-in's sources include its own headers and those of lower
 stand-ins, and those of a stand-in of the same rank only when the two form one
 component (ui and gdi). An internal/ header is its own stand-in's alone; a
 stand-in's tests may include its internal headers and any public platform
-header, as they drive it from above.
+header, as they drive it from above. A module of the platform (PLATFORM_MODULES:
+a stand-in's folder built as a shared object that the platform loads by name)
+is reached through its stand-in's internal seam alone: nothing outside the
+module's folder includes its headers, as their code is not in the platform
+library.
 
 usage: check-layers.py [source root]
 """
@@ -36,6 +40,17 @@ SOURCE = (".h", ".hpp", ".cpp", ".c", ".def", ".inc")
 PLATFORM_ORDER = [("win32",), ("registry",), ("service",), ("winsock",), ("spooler",), (["ui", "gdi"],),
                   ("mfc", "wts", "mapi", "dde", "wininet"), ("shell",)]
 PLATFORM_INCLUDE = re.compile(r"^platform/([^/]+)/(.*)$")
+# The platform's modules loaded by name, as folders of their stand-ins.
+PLATFORM_MODULES = ["gdi/draw", "wininet/http"]
+
+
+def module_fault(rel, where, name):
+    """The fault of an include of a platform module's header from outside the module, or None."""
+    for module in PLATFORM_MODULES:
+        folder = "platform/%s/" % module
+        if name.startswith(folder) and not rel.startswith(folder):
+            return "%s: a header of the module %s, which the platform loads by name" % (where, module)
+    return None
 
 
 def includes(path):
@@ -150,7 +165,9 @@ def check_platform(root):
                     continue
                 stand_in, rest = target.groups()
                 where = "%s:%d: %s" % (rel, number, included)
-                if stand_in not in ranks:
+                if module_fault(rel, where, name):
+                    faults.append(module_fault(rel, where, name))
+                elif stand_in not in ranks:
                     faults.append("%s: the stand-in %s has no place in the platform's order" % (where, stand_in))
                 elif stand_in != source and (rest.startswith("internal/") or "/internal/" in rest):
                     faults.append("%s: %s includes a header private to %s" % (where, source, stand_in))
@@ -182,6 +199,8 @@ def main():
                     continue
                 if "/internal/" in included and source[1] != "platform":
                     faults.append("%s: %s includes a header private to the platform" % (where, source[1]))
+                elif source[1] != "platform" and module_fault(rel, where, included):
+                    faults.append(module_fault(rel, where, included))
                 elif target is None:
                     faults.append("%s: test support included by %s" % (where, source[1]))
                 elif target[0] > source[0] or (target[0] == source[0] and target[1] != source[1]

@@ -22,7 +22,7 @@ road_build() {
     cmake -S "$root" -B "$road_tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=OFF -DQV_TESTS=OFF >/dev/null
     cmake --build "$road_tree" --parallel "$(nproc)" --target QvSpooler QuorvaneMon QuorvaneMonMngr QuorvaneUsr \
         QuorvaneCopy qvworkstation qvsession qvgdiprint qvregimport qvservice winctl WTSAPI32 WFAPI64 \
-        vdp_rdpvcbridge MAPI32 "$@"
+        vdp_rdpvcbridge MAPI32 qvgdidraw qvinethttp "$@"
 }
 
 road_winpath() {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/gdi/internal/DeviceContext.h"
-#include "platform/gdi/internal/FontEngine.h"
+#include "platform/gdi/internal/Drawing.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/WinError.h"
 
@@ -92,17 +92,21 @@ bool BrushOf(HBRUSH handle, LOGBRUSH& brush)
     return true;
 }
 
-// The current font on the device: its em size there and its measures.
+// The current font on the device: its em size there, and the module that
+// measures it.
 struct DeviceFont {
     LOGFONTA font;
     double em;
+    IGdiDrawing& drawing;
+
+    TTextMeasure Measure(const std::string& text) const { return drawing.Measure(font, em, text); }
 };
 
-DeviceFont FontOf(const QvDC& dc)
+DeviceFont FontOf(IGdiDrawing& drawing, const QvDC& dc)
 {
     const LOGFONTA& font = dc.state.fontInfo;
     const double height = QvLengthToDevice(dc, font.lfHeight, true);
-    return DeviceFont{font, CFontEngine::Get().EmSize(font, height, dc.profile.dpiY)};
+    return DeviceFont{font, drawing.EmSize(font, height, dc.profile.dpiY), drawing};
 }
 
 // One line of text with its baseline origin in device units.
@@ -128,8 +132,11 @@ TGdiRecord TextRecord(const QvDC& dc, const DeviceFont& font, const std::string&
 // position on with TA_UPDATECP.
 bool RecordText(QvDC& dc, int x, int y, const std::string& text, TGdiRecord&& prototype, const std::string& line)
 {
-    const DeviceFont font = FontOf(dc);
-    const TTextMeasure measure = CFontEngine::Get().Measure(font.font, font.em, text);
+    IGdiDrawing* drawing = QvGdiDrawing();
+    if (!drawing)
+        return false;
+    const DeviceFont font = FontOf(*drawing, dc);
+    const TTextMeasure measure = font.Measure(text);
     const bool update = dc.state.textAlign & TA_UPDATECP;
     const POINT reference = update ? dc.state.position : POINT{x, y};
     const TDevicePoint at = QvToDevice(dc, reference.x, reference.y);
@@ -216,7 +223,7 @@ std::vector<std::string> Wrap(const DeviceFont& font, const std::string& paragra
             end = paragraph.size();
         const std::string word = paragraph.substr(at, end - at);
         const std::string candidate = line.empty() ? word : line + " " + word;
-        if (!line.empty() && CFontEngine::Get().Measure(font.font, font.em, candidate).width > width) {
+        if (!line.empty() && font.Measure(candidate).width > width) {
             lines.push_back(line);
             line = word;
         } else {
@@ -231,8 +238,7 @@ std::vector<std::string> Wrap(const DeviceFont& font, const std::string& paragra
 // The line cut at the end with "..." so that it fits the width.
 std::string WithEllipsis(const DeviceFont& font, const std::string& line, double width)
 {
-    CFontEngine& engine = CFontEngine::Get();
-    if (engine.Measure(font.font, font.em, line).width <= width)
+    if (font.Measure(line).width <= width)
         return line;
     std::string kept = line;
     while (!kept.empty()) {
@@ -242,7 +248,7 @@ std::string WithEllipsis(const DeviceFont& font, const std::string& line, double
         while (!kept.empty() && (BYTE(kept.back()) & 0xC0) == 0x80);
         if (!kept.empty() && (BYTE(kept.back()) & 0xC0) == 0xC0)
             kept.pop_back();
-        if (engine.Measure(font.font, font.em, kept + "...").width <= width)
+        if (font.Measure(kept + "...").width <= width)
             break;
     }
     return kept + "...";
@@ -550,9 +556,11 @@ extern "C" int WINAPI DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UIN
     QvDC& context = *locked;
     const std::string original = TextOf(text, count);
     const std::string shown = (format & DT_NOPREFIX) ? original : WithoutPrefixes(original);
-    const DeviceFont font = FontOf(context);
-    CFontEngine& engine = CFontEngine::Get();
-    const TTextMeasure cell = engine.Measure(font.font, font.em, "");
+    IGdiDrawing* drawing = QvGdiDrawing();
+    if (!drawing)
+        return 0;
+    const DeviceFont font = FontOf(*drawing, context);
+    const TTextMeasure cell = font.Measure("");
     const double lineHeight = std::round(cell.ascent + cell.descent);
     const RECT box = QvToDeviceRect(context, *rect);
     const double width = box.right - box.left;
@@ -570,7 +578,7 @@ extern "C" int WINAPI DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UIN
     std::vector<double> widths;
     double widest = 0;
     for (const std::string& line : lines) {
-        widths.push_back(engine.Measure(font.font, font.em, line).width);
+        widths.push_back(font.Measure(line).width);
         widest = std::max(widest, widths.back());
     }
     const double height = lineHeight * double(lines.size());
@@ -617,8 +625,11 @@ extern "C" BOOL WINAPI GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, LPS
     CDcLock locked(dc);
     if (!locked || !size || count < 0 || (!text && count > 0))
         return FALSE;
-    const DeviceFont font = FontOf(*locked);
-    const TTextMeasure measure = CFontEngine::Get().Measure(font.font, font.em, TextOf(text, count));
+    IGdiDrawing* drawing = QvGdiDrawing();
+    if (!drawing)
+        return FALSE;
+    const DeviceFont font = FontOf(*drawing, *locked);
+    const TTextMeasure measure = font.Measure(TextOf(text, count));
     size->cx = LONG(std::lround(QvLengthToLogical(*locked, measure.width, false)));
     size->cy = LONG(std::lround(QvLengthToLogical(*locked, measure.ascent + measure.descent, true)));
     return TRUE;
@@ -629,8 +640,11 @@ extern "C" BOOL WINAPI GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics)
     CDcLock locked(dc);
     if (!locked || !metrics)
         return FALSE;
-    const DeviceFont font = FontOf(*locked);
-    const TFontSizes sizes = CFontEngine::Get().Sizes(font.font, font.em);
+    IGdiDrawing* drawing = QvGdiDrawing();
+    if (!drawing)
+        return FALSE;
+    const DeviceFont font = FontOf(*drawing, *locked);
+    const TFontSizes sizes = drawing->Sizes(font.font, font.em);
     auto vertical = [&](double device) { return LONG(std::lround(QvLengthToLogical(*locked, device, true))); };
     auto horizontal = [&](double device) { return LONG(std::lround(QvLengthToLogical(*locked, device, false))); };
     std::memset(metrics, 0, sizeof *metrics);

@@ -1,19 +1,16 @@
 // Stands in for GDI's printing: a printer DC's document is a job of the
 // spooler (OpenPrinter, StartDocPrinter, WritePrinter, EndDocPrinter), and
-// each page is rendered by cairo into the job's PostScript (or PDF) as it
-// ends, so the job goes through the printer's port monitor like any
-// application's.
+// each page is rendered by the drawing module into the job's PostScript (or
+// PDF) as it ends, so the job goes through the printer's port monitor like
+// any application's.
 #include <strings.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include <cairo-pdf.h>
-#include <cairo-ps.h>
-
 #include "platform/gdi/internal/DeviceContext.h"
-#include "platform/gdi/internal/Renderer.h"
+#include "platform/gdi/internal/Drawing.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/WinError.h"
@@ -21,14 +18,14 @@
 struct TPrintJob {
     HANDLE printer = NULL;
     DWORD id = 0;
-    cairo_surface_t* surface = nullptr;
+    std::unique_ptr<IGdiDocument> document;
     size_t pageStart = 0;
     bool inPage = false;
     bool aborted = false;
     bool failed = false;
     DWORD error = 0;
-    // What cairo wrote since the last hand-over: it writes in pieces of a few
-    // bytes, and each WritePrinter is a round trip to the spooler.
+    // What the document wrote since the last hand-over: it writes in pieces
+    // of a few bytes, and each WritePrinter is a round trip to the spooler.
     std::string pending;
 };
 
@@ -53,17 +50,15 @@ bool FlushToPrinter(TPrintJob& job)
     return !job.failed;
 }
 
-cairo_status_t WriteToPrinter(void* closure, const unsigned char* data, unsigned int length)
+bool WriteToPrinter(void* closure, const unsigned char* data, unsigned int length)
 {
     auto* job = static_cast<TPrintJob*>(closure);
     if (job->aborted)
-        return CAIRO_STATUS_SUCCESS;
+        return true;
     if (job->failed)
-        return CAIRO_STATUS_WRITE_ERROR;
+        return false;
     job->pending.append(reinterpret_cast<const char*>(data), length);
-    if (job->pending.size() >= kHandOverSize && !FlushToPrinter(*job))
-        return CAIRO_STATUS_WRITE_ERROR;
-    return CAIRO_STATUS_SUCCESS;
+    return job->pending.size() < kHandOverSize || FlushToPrinter(*job);
 }
 
 bool EndsWithPdf(LPCSTR output)
@@ -95,10 +90,10 @@ bool EndJob(QvDC& dc, bool print)
     TPrintJob* job = dc.job;
     dc.job = nullptr;
     job->aborted = !print;
-    cairo_surface_finish(job->surface);
+    const bool finished = job->document->Finish();
     FlushToPrinter(*job);
-    const bool rendered = cairo_surface_status(job->surface) == CAIRO_STATUS_SUCCESS && !job->failed;
-    cairo_surface_destroy(job->surface);
+    const bool rendered = finished && !job->failed;
+    job->document.reset();
     if (print && rendered) {
         if (!EndDocPrinter(job->printer))
             job->failed = true, job->error = GetLastError();
@@ -132,6 +127,11 @@ extern "C" int WINAPI StartDocA(HDC dc, const DOCINFOA* doc)
         SetLastError(ERROR_INVALID_PARAMETER);
         return SP_ERROR;
     }
+    // Without its drawing module a document could not be rendered: no job is
+    // started for it.
+    IGdiDrawing* drawing = QvGdiDrawing();
+    if (!drawing)
+        return SP_ERROR;
     auto job = std::make_unique<TPrintJob>();
     if (!OpenPrinterA(locked->printer.c_str(), &job->printer, NULL))
         return SP_ERROR;
@@ -150,13 +150,8 @@ extern "C" int WINAPI StartDocA(HDC dc, const DOCINFOA* doc)
     const double width = profile.physicalWidth * 72.0 / profile.dpiX;
     const double height = profile.physicalHeight * 72.0 / profile.dpiY;
     const std::string title = TitleOf(doc->lpszDocName);
-    if (EndsWithPdf(doc->lpszOutput)) {
-        job->surface = cairo_pdf_surface_create_for_stream(WriteToPrinter, job.get(), width, height);
-        cairo_pdf_surface_set_metadata(job->surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
-    } else {
-        job->surface = cairo_ps_surface_create_for_stream(WriteToPrinter, job.get(), width, height);
-        cairo_ps_surface_dsc_comment(job->surface, ("%%Title: " + title).c_str());
-    }
+    job->document =
+        drawing->NewDocument(EndsWithPdf(doc->lpszOutput), width, height, title, WriteToPrinter, job.get());
     locked->records.clear();
     Mark(*locked, TGdiRecord::Mark, "StartDoc \"" + title + "\"");
     const int id = int(job->id);
@@ -196,12 +191,8 @@ extern "C" int WINAPI EndPage(HDC dc)
         return SP_ERROR;
     }
     const TDeviceProfile& profile = locked->profile;
-    cairo_t* cr = cairo_create(job->surface);
-    cairo_scale(cr, 72.0 / profile.dpiX, 72.0 / profile.dpiY);
-    QvRenderRecords(cr, locked->records, job->pageStart, locked->records.size());
-    cairo_show_page(cr);
-    const bool rendered = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-    cairo_destroy(cr);
+    const bool rendered = job->document->AddPage(locked->records, job->pageStart, locked->records.size(),
+                                                 profile.dpiX, profile.dpiY);
     // The page reaches the spooler as it ends, as a page of GDI's does.
     FlushToPrinter(*job);
     Mark(*locked, TGdiRecord::PageEnd, "EndPage");

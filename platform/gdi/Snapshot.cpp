@@ -4,8 +4,6 @@
 
 #include <strings.h>
 
-#include <cairo.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,11 +11,12 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/gdi/internal/Renderer.h"
+#include "platform/gdi/internal/Drawing.h"
 #include "platform/gdi/internal/Snapshot.h"
 #include "platform/ui/CommCtrl.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
+#include "platform/win32/LastError.h"
 
 namespace {
 
@@ -545,12 +544,6 @@ void PaintTree(HWND window)
             PaintTree(child);
 }
 
-cairo_status_t WriteFile(void* closure, const unsigned char* data, unsigned int length)
-{
-    return std::fwrite(data, 1, length, static_cast<FILE*>(closure)) == length ? CAIRO_STATUS_SUCCESS
-                                                                              : CAIRO_STATUS_WRITE_ERROR;
-}
-
 } // namespace
 
 bool QvSnapshotTargetOf(HWND root, TSnapshotTarget& target)
@@ -591,6 +584,11 @@ HDC QvSnapshotDC(HWND window)
 
 BOOL QvSnapshotWindow(HWND window, const std::string& pngPath, std::string& error)
 {
+    IGdiDrawing* drawing = QvGdiDrawing();
+    if (!drawing) {
+        error = "cannot load the drawing module (error " + std::to_string(GetLastError()) + ")";
+        return FALSE;
+    }
     HDC dc = QvSnapshotDC(window);
     if (!dc) {
         error = "no such window";
@@ -599,20 +597,13 @@ BOOL QvSnapshotWindow(HWND window, const std::string& pngPath, std::string& erro
     bool written = false;
     {
         CDcLock locked(dc);
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, locked->profile.physicalWidth,
-                                                              locked->profile.physicalHeight);
-        cairo_t* cr = cairo_create(surface);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        QvRenderRecords(cr, locked->records, 0, locked->records.size());
-        cairo_destroy(cr);
         if (FILE* file = std::fopen(pngPath.c_str(), "wb")) {
-            written = cairo_surface_write_to_png_stream(surface, WriteFile, file) == CAIRO_STATUS_SUCCESS;
+            written = drawing->WritePng(locked->records, locked->profile.physicalWidth,
+                                        locked->profile.physicalHeight, file);
             written = std::fclose(file) == 0 && written;
         }
         if (!written)
             error = "cannot write " + pngPath + ": " + std::strerror(errno);
-        cairo_surface_destroy(surface);
     }
     DeleteDC(dc);
     return written ? TRUE : FALSE;

@@ -1,13 +1,6 @@
-// The handles, options and HTTP exchange of the WinINet stand-in over libcurl
-// (platform/wininet/WinInet.h).
+// The handles, options and HTTP requests of the WinINet stand-in
+// (platform/wininet/WinInet.h); the transfer module makes the exchanges.
 #include "platform/wininet/WinInet.h"
-
-#include <curl/curl.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-#include <openssl/x509_vfy.h>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -20,6 +13,8 @@
 
 #include "platform/win32/Machine.h"
 #include "platform/win32/Module.h"
+#include "platform/win32/PlatformModule.h"
+#include "platform/wininet/internal/Transfer.h"
 #include "platform/wininet/internal/Url.h"
 
 namespace {
@@ -126,108 +121,7 @@ void CopyOptions(Handle& child, const Handle& parent)
     child.proxyPassword = parent.proxyPassword;
 }
 
-void InitCurl()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// The machine's Root store beside the system's: roots an administrator added.
-CURLcode AddMachineRoots(CURL*, void* context, void*)
-{
-    const std::string path = QvMachineDir() + "/trusted-roots.pem";
-    struct stat status;
-    if (stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-        X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(context));
-        if (!store || X509_STORE_load_file(store, path.c_str()) != 1)
-            return CURLE_SSL_CACERT_BADFILE;
-    }
-    return CURLE_OK;
-}
-
-size_t CollectBody(char* data, size_t size, size_t count, void* context)
-{
-    static_cast<Handle*>(context)->body.append(data, size * count);
-    return size * count;
-}
-
-// Each reply head replaces the one before (a 100 Continue, the proxy's answer
-// to CONNECT), so the last one is the reply's.
-size_t CollectHeader(char* data, size_t size, size_t count, void* context)
-{
-    Handle& request = *static_cast<Handle*>(context);
-    std::string line(data, size * count);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.pop_back();
-    if (line.compare(0, 5, "HTTP/") == 0)
-        request.rawHeaders.clear();
-    if (!line.empty())
-        request.rawHeaders += line + '\0';
-    return size * count;
-}
-
-DWORD CertificateError(long verifyResult)
-{
-    switch (verifyResult) {
-    case X509_V_ERR_CERT_HAS_EXPIRED:
-    case X509_V_ERR_CERT_NOT_YET_VALID:
-        return ERROR_INTERNET_SEC_CERT_DATE_INVALID;
-    // libcurl checks the name itself once the chain has verified, and
-    // reports a mismatch with no verification code or the unspecified one.
-    case X509_V_OK:
-    case X509_V_ERR_UNSPECIFIED:
-    case X509_V_ERR_HOSTNAME_MISMATCH:
-    case X509_V_ERR_IP_ADDRESS_MISMATCH:
-        return ERROR_INTERNET_SEC_CERT_CN_INVALID;
-    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
-    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
-    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
-    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
-    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
-        return ERROR_INTERNET_INVALID_CA;
-    default:
-        return ERROR_INTERNET_SEC_CERT_ERRORS;
-    }
-}
-
-DWORD TransferError(CURLcode code, CURL* curl)
-{
-    switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        return ERROR_INTERNET_NAME_NOT_RESOLVED;
-    case CURLE_COULDNT_CONNECT:
-        return ERROR_INTERNET_CANNOT_CONNECT;
-    case CURLE_OPERATION_TIMEDOUT:
-        return ERROR_INTERNET_TIMEOUT;
-    case CURLE_PEER_FAILED_VERIFICATION: {
-        long verifyResult = 0;
-        curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
-        return CertificateError(verifyResult);
-    }
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ENGINE_INITFAILED:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-        return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
-    case CURLE_GOT_NOTHING:
-    case CURLE_WEIRD_SERVER_REPLY:
-        return ERROR_HTTP_INVALID_SERVER_RESPONSE;
-    case CURLE_SEND_ERROR:
-        return ERROR_INTERNET_CONNECTION_ABORTED;
-    case CURLE_RECV_ERROR:
-        return ERROR_INTERNET_CONNECTION_RESET;
-    case CURLE_URL_MALFORMAT:
-        return ERROR_INTERNET_INVALID_URL;
-    case CURLE_OUT_OF_MEMORY:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    default:
-        return ERROR_INTERNET_INTERNAL_ERROR;
-    }
-}
-
-// The request's URL for libcurl: the object as given, with what may not
+// The request's URL: the object as given, with what may not
 // travel in a request line escaped and any fragment left out.
 std::string RequestUrl(const Handle& request)
 {
@@ -242,31 +136,6 @@ std::string RequestUrl(const Handle& request)
     const bool literal = request.host.find(':') != std::string::npos;
     return std::string(secure ? "https://" : "http://") + (literal ? "[" + request.host + "]" : request.host) + ":" +
            std::to_string(port) + QvEscapeUnsafe(object, false);
-}
-
-curl_slist* HeaderList(const std::string& text)
-{
-    curl_slist* list = nullptr;
-    bool contentType = false;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(start, end - start);
-        if (line.find_first_not_of(" \t") != std::string::npos) {
-            list = curl_slist_append(list, line.c_str());
-            contentType |= strncasecmp(line.c_str(), "Content-Type:", 13) == 0;
-        }
-        start = end + 1;
-    }
-    // WinINet sends only the caller's lines: no Accept, no guessed content
-    // type, no Expect that would wait for the server before the body.
-    list = curl_slist_append(list, "Accept:");
-    list = curl_slist_append(list, "Expect:");
-    if (!contentType)
-        list = curl_slist_append(list, "Content-Type:");
-    return list;
 }
 
 long StallSeconds(const Handle& request)
@@ -293,72 +162,38 @@ BOOL Perform(Handle& request, const std::string& headers, const void* body, DWOR
         SetLastError(ERROR_INTERNET_NAME_NOT_RESOLVED);
         return FALSE;
     }
-    InitCurl();
-    CURL* curl = curl_easy_init();
-    if (!curl) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    IInetTransfer* transfer = QvInetTransfer();
+    if (!transfer) {
+        SetLastError(ERROR_INTERNET_INTERNAL_ERROR);
         return FALSE;
     }
-    const std::string url = RequestUrl(request);
-    curl_slist* list = HeaderList(headers);
     const bool secure = (request.flags & INTERNET_FLAG_SECURE) != 0;
-    const std::string& proxy = secure ? request.proxy.httpsProxy : request.proxy.httpProxy;
+    TInetRequest exchange;
+    exchange.url = RequestUrl(request);
+    exchange.verb = request.verb;
+    exchange.headers = headers;
+    exchange.body = body;
+    exchange.bodyLength = bodyLength;
+    exchange.agent = request.agent;
+    exchange.proxy = secure ? request.proxy.httpsProxy : request.proxy.httpProxy;
+    exchange.bypass = request.proxy.bypass;
+    exchange.proxyUserName = request.proxyUserName;
+    exchange.proxyPassword = request.proxyPassword;
+    exchange.connectTimeout = request.connectTimeout;
+    exchange.stallSeconds = StallSeconds(request);
+    exchange.machineRoots = QvMachineDir() + "/trusted-roots.pem";
     request.rawHeaders.clear();
     request.body.clear();
     request.bodyRead = 0;
-
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, (long)CURL_HTTP_VERSION_1_1);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, request.agent.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
-    if (request.verb == "GET") {
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    } else {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, (long)bodyLength);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, bodyLength ? body : "");
-        if (request.verb != "POST")
-            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.verb.c_str());
-    }
-    curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
-    if (!request.proxy.bypass.empty())
-        curl_easy_setopt(curl, CURLOPT_NOPROXY, request.proxy.bypass.c_str());
-    if (!request.proxyUserName.empty()) {
-        curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, request.proxyUserName.c_str());
-        curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, request.proxyPassword.c_str());
-        curl_easy_setopt(curl, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
-    }
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, AddMachineRoots);
-    if (request.connectTimeout != 0xFFFFFFFF)
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, (long)std::max<DWORD>(1, request.connectTimeout));
-    if (const long stall = StallSeconds(request)) {
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stall);
-    }
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, CollectHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &request);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &request);
-
-    const CURLcode code = curl_easy_perform(curl);
-    long connectCode = 0;
-    curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectCode);
-    BOOL result = TRUE;
-    if (code != CURLE_OK && !(connectCode >= 300 && !request.rawHeaders.empty())) {
-        SetLastError(TransferError(code, curl));
+    if (const DWORD error = transfer->Perform(exchange, request.rawHeaders, request.body)) {
+        SetLastError(error);
         request.rawHeaders.clear();
         request.body.clear();
-        result = FALSE;
-    } else {
-        request.rawHeaders += '\0';
-        request.sent = true;
+        return FALSE;
     }
-    curl_slist_free_all(list);
-    curl_easy_cleanup(curl);
-    return result;
+    request.rawHeaders += '\0';
+    request.sent = true;
+    return TRUE;
 }
 
 BOOL SetText(std::string& target, LPVOID buffer, DWORD length)
@@ -416,6 +251,12 @@ DWORD* TimeoutField(Handle& handle, DWORD option)
 }
 
 } // namespace
+
+IInetTransfer* QvInetTransfer()
+{
+    static CPlatformModule module("qvinethttp", "QvInetTransferModule");
+    return static_cast<IInetTransfer*>(module.Interface());
+}
 
 void QvLoadWinInetModule()
 {

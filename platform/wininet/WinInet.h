@@ -46,6 +46,9 @@
 //   InternetCanonicalizeUrlA loads the built-in module "wininet.dll" for
 //   good, as importing it loads it on Windows, so the system's message
 //   functions give the texts of its codes.
+// - The exchange itself is made by libcurl in a module of the platform
+//   (qvinethttp.so), loaded by the first HttpSendRequestA; without it that
+//   call fails with ERROR_INTERNET_INTERNAL_ERROR.
 // Where it differs from Windows: no cache, no cookies, no redirects followed,
 // no asynchronous mode, no FTP or Gopher; the reply is held in memory whole
 // before InternetReadFile hands it out; INTERNET_OPEN_TYPE_PROXY and the

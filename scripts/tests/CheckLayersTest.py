@@ -47,6 +47,13 @@ CASES = [
     ("platform/pscore/Core.cpp", "platform/win32/Types.h", "pscore has no place in the platform's order"),
     ("platform/win32/Types.h", "platform/pscore/Core.h", "pscore has no place in the platform's order"),
     ("usr/Agent.cpp", "platform/ui/internal/ThreadQueue.h", "private to the platform"),
+    # A module loaded by name is reached through its stand-in's seam alone.
+    ("platform/gdi/draw/Renderer.cpp", "platform/gdi/draw/FontEngine.h", None),
+    ("platform/gdi/draw/GdiDrawing.cpp", "platform/gdi/internal/Drawing.h", None),
+    ("platform/gdi/Drawing.cpp", "platform/gdi/draw/FontEngine.h", "a header of the module gdi/draw"),
+    ("platform/gdi/tests/GdiTest.cpp", "platform/gdi/draw/Renderer.h", "a header of the module gdi/draw"),
+    ("platform/wininet/WinInet.cpp", "platform/wininet/http/Curl.h", "a header of the module wininet/http"),
+    ("usr/Agent.cpp", "platform/wininet/http/Curl.h", "a header of the module wininet/http"),
     # The programs, each a layer of its own.
     ("monitor/PrintUsrPort.cpp", "usr/PPBackProcess.h", "monitor/PrintUsrPort.cpp:1: usr/PPBackProcess.h"),
     ("util/UsrCommands.cpp", "usr/PPBackProcess.h", "util/UsrCommands.cpp:1: usr/PPBackProcess.h"),

@@ -847,6 +847,89 @@ TEST_F(PrinterJob, UnderlineStaysUnderTheText)
     EXPECT_LE(top - bottom, 14) << box;   // the cell of 12 points is 13.8 high
 }
 
+// A page of each kind of record the renderer draws: boxes, a dashed line, a
+// gradient, plain, underlined and outlined turned text.
+void DrawSamplePage(HDC dc)
+{
+    HPEN pen = CreatePen(PS_SOLID, 6, RGB(0, 0, 160));
+    HPEN dashed = CreatePen(PS_DASH, 1, RGB(200, 0, 0));
+    HBRUSH brush = CreateSolidBrush(RGB(255, 230, 120));
+    SelectObject(dc, pen);
+    SelectObject(dc, brush);
+    Rectangle(dc, 600, 600, 2400, 1400);
+    Ellipse(dc, 2600, 600, 4200, 1400);
+    SelectObject(dc, dashed);
+    MoveToEx(dc, 600, 1600, nullptr);
+    LineTo(dc, 4200, 1600);
+    TRIVERTEX band[2] = {{600, 1800, 0xFF00, 0xFF00, 0xFF00, 0}, {4200, 2200, 0x2000, 0x8000, 0xFF00, 0}};
+    GRADIENT_RECT mesh{0, 1};
+    GradientFill(dc, band, 2, &mesh, 1, GRADIENT_FILL_RECT_H);
+    LOGFONTA logical = Font("Times New Roman", -100);
+    HFONT plain = CreateFontIndirectA(&logical);
+    logical.lfUnderline = TRUE;
+    HFONT underlined = CreateFontIndirectA(&logical);
+    LOGFONTA turnedFont = Font("Arial", -300, FW_BOLD);
+    turnedFont.lfEscapement = turnedFont.lfOrientation = 300;
+    HFONT turned = CreateFontIndirectA(&turnedFont);
+    SetBkMode(dc, TRANSPARENT);
+    SelectObject(dc, plain);
+    TextOutA(dc, 600, 2600, "Plain text, 12 points", 21);
+    SelectObject(dc, underlined);
+    TextOutA(dc, 600, 2900, "Underlined", 10);
+    SelectObject(dc, turned);
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    BeginPath(dc);
+    TextOutA(dc, 800, 4600, "Outline", 7);
+    EndPath(dc);
+    StrokePath(dc);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    for (HGDIOBJ object : {HGDIOBJ(pen), HGDIOBJ(dashed), HGDIOBJ(brush), HGDIOBJ(plain), HGDIOBJ(underlined),
+                           HGDIOBJ(turned)})
+        DeleteObject(object);
+}
+
+// The document's bytes without the lines that hold the time it was made.
+std::string WithoutDates(const std::string& document)
+{
+    std::istringstream in(document);
+    std::string kept;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("CreationDate") == std::string::npos && line.find("/ModDate") == std::string::npos)
+            kept += line + "\n";
+    return kept;
+}
+
+// What a printer DC's document is, byte for byte but its dates, in both
+// kinds: a later change to the drawing or the job's hand-over cannot alter
+// what reaches the printer unnoticed. The artefacts folder keeps each
+// document made, to compare with the fixture.
+TEST_F(PrinterJob, DocumentBytesAreTheFixtures)
+{
+    REQUIRE_FONTS();
+    for (const char* name : {"sample-page.ps", "sample-page.pdf"}) {
+        SCOPED_TRACE(name);
+        HDC dc = CreateDCA("WINSPOOL", "Paper", NULL, NULL);
+        ASSERT_NE(nullptr, dc);
+        const std::string output = std::string("C:\\") + name;
+        DOCINFOA doc{sizeof(DOCINFOA), "Sample page", output.c_str(), NULL, 0};
+        ASSERT_GT(StartDocA(dc, &doc), 0);
+        ASSERT_GT(StartPage(dc), 0);
+        DrawSamplePage(dc);
+        EXPECT_GT(EndPage(dc), 0);
+        EXPECT_GT(EndDoc(dc), 0);
+        DeleteDC(dc);
+        const std::string path = QvMachineDir() + "/drive_c/" + name;
+        ASSERT_TRUE(qvtest::WaitFor([&] { return ReadFile(path).find("%%EOF") != std::string::npos; }));
+        const std::string made = ReadFile(path);
+        std::ofstream(Artefact(name), std::ios::binary) << made;
+        const std::string fixture = ReadFile(std::string(QV_GDI_DATA) + "/" + name);
+        ASSERT_FALSE(fixture.empty());
+        EXPECT_TRUE(WithoutDates(fixture) == WithoutDates(made)) << "compare " << Artefact(name);
+    }
+}
+
 TEST_F(PrinterJob, DocumentCallsNeedAPrinterDcAndAnOpenDocument)
 {
     HDC screen = GetDC(NULL);

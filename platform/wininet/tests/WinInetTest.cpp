@@ -428,6 +428,22 @@ TEST_F(WinInetExchange, SendsOnlyTheCallersHeadersAndGivesTheRawReply)
     EXPECT_EQ("{\"a\":1}", record.substr(record.size() - 7));
 }
 
+// The whole request as it reaches the server, in order: Host and the agent,
+// the caller's lines as given, the body's length, the body.
+TEST_F(WinInetExchange, RequestIsByteForByteTheCallersLinesAndBody)
+{
+    HttpPeer peer(kPeerScript);
+    ASSERT_NE(0, peer.Port());
+    peer.SetReply("HTTP/1.1 200 OK", {}, "");
+    const Exchange exchange = Post("127.0.0.1", peer.Port(), false,
+                                   "Authorization: key=abc\r\nContent-Type: application/json", "{\"a\":1}");
+    ASSERT_TRUE(exchange.sent) << exchange.error;
+    EXPECT_EQ("POST /fcm/send HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(peer.Port()) +
+                  "\r\nUser-Agent: WebTestAgent/2.0\r\nAuthorization: key=abc\r\nContent-Type: application/json\r\n"
+                  "Content-Length: 7\r\n\r\n{\"a\":1}",
+              peer.Record());
+}
+
 TEST_F(WinInetExchange, AddsNoContentTypeOfItsOwnAndSucceedsWhateverTheStatus)
 {
     HttpPeer peer(kPeerScript);

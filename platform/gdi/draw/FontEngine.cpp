@@ -1,5 +1,5 @@
-// Fonts of LOGFONT through pango (platform/gdi/internal/FontEngine.h).
-#include "platform/gdi/internal/FontEngine.h"
+// Fonts of LOGFONT through pango (platform/gdi/draw/FontEngine.h).
+#include "platform/gdi/draw/FontEngine.h"
 
 #include <strings.h>
 

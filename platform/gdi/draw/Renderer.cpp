@@ -1,9 +1,9 @@
-// Draws recorded GDI calls with cairo and pango (platform/gdi/internal/Renderer.h).
-#include "platform/gdi/internal/Renderer.h"
+// Draws recorded GDI calls with cairo and pango (platform/gdi/draw/Renderer.h).
+#include "platform/gdi/draw/Renderer.h"
 
 #include <cmath>
 
-#include "platform/gdi/internal/FontEngine.h"
+#include "platform/gdi/draw/FontEngine.h"
 
 namespace {
 

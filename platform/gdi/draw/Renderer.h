@@ -1,5 +1,5 @@
 #pragma once
-// Draws recorded calls with cairo, inside the platform library only.
+// Draws recorded calls with cairo, inside the drawing module only.
 #include <vector>
 
 #include <cairo.h>

@@ -1,28 +1,15 @@
 #pragma once
-// Fonts of LOGFONT through pango, fontconfig and FreeType, inside the platform
-// library only. Measuring and rendering use the same unhinted metrics and
+// Fonts of LOGFONT through pango, fontconfig and FreeType, inside the drawing
+// module only. Measuring and rendering use the same unhinted metrics and
 // unrounded glyph positions, so a text's extent is what renders at any size.
 #include <mutex>
 #include <string>
 
 // Windows' TRUE and FALSE first: glib keeps them when they are there.
-#include "platform/gdi/WinGdi.h"
+#include "platform/gdi/internal/Drawing.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
-
-struct TTextMeasure {
-    double width = 0;
-    double ascent = 0;
-    double descent = 0;
-};
-
-struct TFontSizes {
-    double ascent = 0;
-    double descent = 0;
-    double averageWidth = 0;
-    double maximumWidth = 0;
-};
 
 // Where the lines of an underlined or struck-out font lie: distances above
 // the baseline (negative below) and thicknesses, in device units.
@@ -41,9 +28,7 @@ public:
     // The font family that stands for the face (fontconfig finds the
     // metric-compatible face for Arial, Times New Roman and Courier New).
     static std::string Family(const LOGFONTA& font);
-    // The em size in device units of a font whose lfHeight is height device
-    // units: a negative height is the character height, a positive one the
-    // cell height (ascent and descent), 0 the default of 10 points.
+    // As IGdiDrawing's.
     double EmSize(const LOGFONTA& font, double height, int dpiY);
     TTextMeasure Measure(const LOGFONTA& font, double emSize, const std::string& text);
     TFontSizes Sizes(const LOGFONTA& font, double emSize);
