@@ -628,32 +628,6 @@ BOOL CSock::IsPeerClosed()
     return FALSE;
 }
 
-BOOL CSock::ReceiveWaiting(void* buffer, int length, int& received)
-{
-    received = -1;
-    const int before = WSAGetLastError();
-    const int count = recv(m_socket, static_cast<char*>(buffer), length, MSG_DONTWAIT);
-    if (count == SOCKET_ERROR) {
-        const int error = WSAGetLastError();
-        // Nothing there yet, or a number that is no socket, which the wait
-        // reports as it always did.
-        if (error == WSAEWOULDBLOCK || error == WSAENOTSOCK) {
-            WSASetLastError(before);
-            return TRUE;
-        }
-    }
-    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Recv (LenBuffer:%d)", m_name, length);
-    m_lastError = WSAGetLastError();
-    if (count == SOCKET_ERROR) {
-        QV_LOG(GetSockLogger(), LogLevelError,
-               "%s Recv recv (SocketID:%d) error %s", m_name, (int)m_socket, (LPCTSTR)GetLastErrorText());
-        return FALSE;
-    }
-    QV_LOG(GetSockLogger(), LogLevelTrace, "%s Recv (SocketID:%d) receives %d byte(s)", m_name, (int)m_socket, count);
-    received = count;
-    return TRUE;
-}
-
 BOOL CSock::TimedReceive(void* buffer, int length, int& received, DWORD timeoutMs, BOOL exact)
 {
     using Clock = std::chrono::steady_clock;
@@ -667,18 +641,14 @@ BOOL CSock::TimedReceive(void* buffer, int length, int& received, DWORD timeoutM
         return TRUE;
     }
     for (Clock::time_point now = Clock::now(); now <= deadline; now = Clock::now()) {
-        // Bytes that are there already are taken without a poll; only a
-        // socket that holds none is waited for. Once a receive has taken
-        // part of the length the socket is empty, so the wait comes first.
-        int count = -1;
-        if (total == 0 && !m_tlsMode && HasSocket() && !ReceiveWaiting(bytes, length, count))
+        // A receive that finds the socket empty first and then waits costs
+        // more calls than the wait alone, as a reader that keeps up with its
+        // sender mostly does.
+        if (!WaitReadable(std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count()))
+            continue;
+        int count = 0;
+        if (!Receive(bytes + total, length - total, count, FALSE))
             return FALSE;
-        if (count < 0) {
-            if (!WaitReadable(std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count()))
-                continue;
-            if (!Receive(bytes + total, length - total, count, FALSE))
-                return FALSE;
-        }
         if (count == 0) {
             m_lastError = SockErrorClosed;
             return FALSE;

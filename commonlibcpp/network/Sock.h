@@ -175,10 +175,6 @@ private:
     // IsReadable within the time in microseconds (negative: no limit).
     BOOL WaitReadable(long long timeoutMicroseconds);
     BOOL TimedReceive(void* buffer, int length, int& received, DWORD timeoutMs, BOOL exact);
-    // What a plain socket holds, without waiting: received is -1 when it
-    // holds nothing yet (or the number is no socket), which the caller's wait
-    // then tells; FALSE on an error.
-    BOOL ReceiveWaiting(void* buffer, int length, int& received);
     // The TLS transfers: a count, or SOCKET_ERROR with the error logged.
     int SendTls(const void* data, int length);
     int ReceiveTls(void* buffer, int length, BOOL whole);
