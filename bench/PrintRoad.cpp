@@ -153,6 +153,26 @@ private:
     std::unique_ptr<ChildProcess> m_daemon;
 };
 
+// Whether the printer's queue has emptied within 10 s. A job leaves it only
+// after the monitor's end-of-job pause, which a start timed right after the
+// run of small jobs would otherwise include.
+bool WaitForEmptyQueue()
+{
+    HANDLE printer = nullptr;
+    if (!OpenPrinterA(kPrinter, &printer, nullptr))
+        return false;
+    bool empty = false;
+    for (int i = 0; i < 5000 && !empty; ++i) {
+        DWORD needed = 0, returned = 0;
+        EnumJobsA(printer, 0, 1, 1, nullptr, 0, &needed, &returned);
+        empty = needed == 0;
+        if (!empty)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ClosePrinter(printer);
+    return empty;
+}
+
 bool ControlPrinter(DWORD command)
 {
     HANDLE printer = nullptr;
@@ -236,7 +256,7 @@ int main(int argc, char** argv)
                       [] { return Run({"/usr/sbin/cupsdisable", kCupsQueue}) == 0; },
                       [] { return Run({"/usr/sbin/cupsenable", kCupsQueue}) == 0; }, &cupsSink};
     TRoad monitorRoad = {"monitor", [&](const std::string& path) { return Run({copy, path, kPrinter}) == 0; },
-                         [] { return ControlPrinter(PRINTER_CONTROL_PAUSE); },
+                         [] { return WaitForEmptyQueue() && ControlPrinter(PRINTER_CONTROL_PAUSE); },
                          [] { return ControlPrinter(PRINTER_CONTROL_RESUME); }, &monitorSink};
     // Held jobs are queued in-process on the spooler's side, so that only the
     // start is timed; lp is the client CUPS has.
