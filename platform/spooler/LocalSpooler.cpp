@@ -843,45 +843,27 @@ public:
 
     DWORD GetJobInfo(QvSpoolHandle handle, DWORD jobId, QvJobState* out) override
     {
-        std::shared_ptr<MachineState> machine = Machine();
-        HandleState state;
-        QvPrinterState printer;
-        if (DWORD rc = PrinterHandle(handle, &state, &printer); rc != ERROR_SUCCESS)
+        bool found = false;
+        DWORD rc = VisitJobs(handle, [&](DWORD id, const QvJob& job, DWORD position, const QvPrinterState& printer) {
+            if (id != jobId)
+                return true;
+            *out = JobView(job, position, printer);
+            found = true;
+            return false;
+        });
+        if (rc != ERROR_SUCCESS)
             return rc;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        DWORD position = 0;
-        for (auto& [id, job] : machine->queue->Jobs()) {
-            if (!QvSameText(job.printer, state.printer))
-                continue;
-            ++position;
-            if (id == jobId) {
-                *out = JobView(job, position, printer);
-                return ERROR_SUCCESS;
-            }
-        }
-        return ERROR_INVALID_PARAMETER;
+        return found ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
     }
 
-    // Every view shows the handle's printer as it is at the call, read once
-    // however many jobs it has.
     DWORD EnumJobInfo(QvSpoolHandle handle, DWORD first, DWORD count, std::vector<QvJobState>* jobs) override
     {
-        std::shared_ptr<MachineState> machine = Machine();
         jobs->clear();
-        HandleState state;
-        QvPrinterState printer;
-        if (DWORD rc = PrinterHandle(handle, &state, &printer); rc != ERROR_SUCCESS)
-            return rc;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        DWORD position = 0;
-        for (auto& [id, job] : machine->queue->Jobs()) {
-            if (!QvSameText(job.printer, state.printer))
-                continue;
-            ++position;
+        return VisitJobs(handle, [&](DWORD, const QvJob& job, DWORD position, const QvPrinterState& printer) {
             if (position > first && jobs->size() < count)
                 jobs->push_back(JobView(job, position, printer));
-        }
-        return ERROR_SUCCESS;
+            return jobs->size() < count;
+        });
     }
 
     DWORD SetJobControl(QvSpoolHandle handle, DWORD jobId, DWORD command) override
@@ -1283,6 +1265,28 @@ private:
         if (!job)
             *error = ERROR_SPL_NO_STARTDOC;
         return job;
+    }
+
+    // Calls visit for each job of the handle's printer in queue order, with its
+    // position and the printer as it is at the call, read once however many
+    // jobs it has; visit returns false to stop.
+    template <typename Visit>
+    DWORD VisitJobs(QvSpoolHandle handle, Visit visit)
+    {
+        std::shared_ptr<MachineState> machine = Machine();
+        HandleState state;
+        QvPrinterState printer;
+        if (DWORD rc = PrinterHandle(handle, &state, &printer); rc != ERROR_SUCCESS)
+            return rc;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        DWORD position = 0;
+        for (auto& [id, job] : machine->queue->Jobs()) {
+            if (!QvSameText(job.printer, state.printer))
+                continue;
+            if (!visit(id, job, ++position, printer))
+                break;
+        }
+        return ERROR_SUCCESS;
     }
 
     QvJobState JobView(const QvJob& job, DWORD position, const QvPrinterState& printer)
