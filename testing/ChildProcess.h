@@ -214,4 +214,35 @@ private:
     bool m_ended = false;
 };
 
+// A command run by setpriv with its options: as another host account
+// ("--reuid=4242", "--regid=4242", "--clear-groups"), or with only one of
+// its ids changed. Test probes of what the platform believes of another
+// user's process go through it.
+inline std::vector<std::string> Setpriv(const std::vector<std::string>& options, const std::vector<std::string>& command)
+{
+    std::vector<std::string> full = {"/usr/bin/setpriv"};
+    full.insert(full.end(), options.begin(), options.end());
+    full.insert(full.end(), command.begin(), command.end());
+    return full;
+}
+
+// The command as the numeric host account uid, its group the same number,
+// without supplementary groups.
+inline std::vector<std::string> AsHostAccount(unsigned uid, const std::vector<std::string>& command)
+{
+    const std::string id = std::to_string(uid);
+    return Setpriv({"--reuid=" + id, "--regid=" + id, "--clear-groups"}, command);
+}
+
+// Why this process cannot start a program as another host account, for a
+// test to skip with; empty when it can.
+inline std::string NoOtherHostAccount()
+{
+    if (geteuid() != 0)
+        return "needs root to start a program as another host account";
+    if (access("/usr/bin/setpriv", X_OK) != 0)
+        return "needs /usr/bin/setpriv to start a program as another host account";
+    return std::string();
+}
+
 } // namespace

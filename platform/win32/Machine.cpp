@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/win32/ProcessEnvironment.h"
 #include "platform/win32/TokenIdentity.h"
 
 namespace {
@@ -202,11 +203,9 @@ std::string QvAccountName()
     // A thread that impersonates a token acts as the token's account.
     if (std::string impersonated; QvImpersonatedAccount(&impersonated))
         return impersonated;
-    if (const char* user = ::getenv("QUORVANE_USER"); user && *user)
-        return user;
-    if (passwd* pw = ::getpwuid(::geteuid()))
-        return pw->pw_name;
-    return "user";
+    TQvProcessIdentity identity;
+    QvProcessIdentity((DWORD)::getpid(), &identity);
+    return identity.account;
 }
 
 std::string QvComputerName()

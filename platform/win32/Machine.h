@@ -21,8 +21,9 @@ QVAPI std::string QvHostPath(const char* windowsPath);
 QVAPI std::string QvWindowsPath(const std::string& hostPath);
 
 // The current account: the one the calling thread impersonates
-// (platform/win32/Token.h), else QUORVANE_USER when set, else the process's
-// own user.
+// (platform/win32/Token.h), else the process's own account: QUORVANE_USER
+// when set and the process runs as the machine folder's owner or root, else
+// its host user (QvProcessAccountName, platform/win32/Process.h).
 QVAPI std::string QvAccountName();
 // The machine's name in upper case, as COMPUTERNAME gives it.
 QVAPI std::string QvComputerName();

@@ -4,7 +4,6 @@
 #include "platform/win32/HostProgram.h"
 
 #include <dirent.h>
-#include <pwd.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -27,7 +26,6 @@
 #include "platform/win32/Handle.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/ProcessEnvironment.h"
-#include "platform/win32/Token.h"
 #include "platform/win32/TokenIdentity.h"
 
 extern char** environ;
@@ -528,85 +526,42 @@ extern "C" BOOL WINAPI CreateProcessAsUserA(HANDLE token, LPCSTR applicationName
 
 extern "C" BOOL WINAPI ProcessIdToSessionId(DWORD processId, DWORD* sessionId)
 {
+    TQvProcessIdentity identity;
     if (!sessionId) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (processId == (DWORD)::getpid()) {
-        *sessionId = QvProcessSessionId();
-        return TRUE;
-    }
-    std::string session;
-    if (!QvProcessStartVariable(processId, "QUORVANE_SESSION", &session))
+    if (!QvProcessIdentity(processId, &identity))
         return FALSE;
-    *sessionId = session.empty() ? 1 : (DWORD)std::strtoul(session.c_str(), nullptr, 10);
+    *sessionId = identity.sessionId;
     return TRUE;
 }
 
 BOOL QvProcessAccountName(DWORD processId, std::string* account)
 {
+    TQvProcessIdentity identity;
     if (!account) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (processId == (DWORD)::getpid()) {
-        // The process's own account, not the one a thread impersonates.
-        const char* user = ::getenv("QUORVANE_USER");
-        account->assign(user ? user : "");
-    } else if (!QvProcessStartVariable(processId, "QUORVANE_USER", account)) {
+    // The process's own account, not the one a thread of it impersonates.
+    if (!QvProcessIdentity(processId, &identity))
         return FALSE;
-    }
-    if (!account->empty())
-        return TRUE;
-    return QvProcessHostAccountName(processId, account);
+    *account = identity.account;
+    return TRUE;
 }
 
 BOOL QvProcessHostAccountName(DWORD processId, std::string* account)
 {
+    TQvProcessIdentity identity;
     if (!account) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    struct stat info {};
-    const std::string path = "/proc/" + std::to_string(processId);
-    if (::stat(path.c_str(), &info) != 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+    if (!QvProcessIdentity(processId, &identity))
         return FALSE;
-    }
-    passwd* pw = ::getpwuid(info.st_uid);
-    *account = pw ? pw->pw_name : "user";
+    *account = identity.hostAccount;
     return TRUE;
-}
-
-bool QvProcessStartVariable(DWORD processId, const char* name, std::string* value)
-{
-    value->clear();
-    std::string path = "/proc/" + std::to_string(processId) + "/environ";
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        SetLastError(errno == ENOENT ? ERROR_INVALID_PARAMETER : ERROR_ACCESS_DENIED);
-        return false;
-    }
-    std::string block;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof(buffer))) > 0)
-        block.append(buffer, (size_t)n);
-    ::close(fd);
-    if (n < 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }
-    const std::string key = std::string(name) + "=";
-    for (size_t start = 0; start < block.size();) {
-        size_t end = block.find('\0', start);
-        if (end == std::string::npos)
-            end = block.size();
-        if (block.compare(start, key.size(), key) == 0)
-            *value = block.substr(start + key.size(), end - start - key.size());
-        start = end + 1;
-    }
-    return true;
 }
 
 extern "C" DWORD WINAPI ResumeThread(HANDLE thread)

@@ -81,18 +81,23 @@ QVAPI BOOL WINAPI CreateProcessAsUserA(HANDLE token, LPCSTR applicationName, LPS
                                        BOOL inheritHandles, DWORD creationFlags, LPVOID environment,
                                        LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo,
                                        LPPROCESS_INFORMATION processInformation);
-// The session a process runs in: this process's own (QvProcessSessionId), or
-// the one another process was started into. ERROR_INVALID_PARAMETER when no
-// process has that id, ERROR_ACCESS_DENIED when the host does not show it.
+// The session a process runs in: for the machine's owner and root, this
+// process's own (QvProcessSessionId) or the one another was started into;
+// any other host user's process is in the services' session 0, whatever its
+// environment claims (platform/win32/ProcessEnvironment.h has the rule).
+// ERROR_INVALID_PARAMETER when no process has that id, ERROR_ACCESS_DENIED
+// when the host does not show it.
 QVAPI BOOL WINAPI ProcessIdToSessionId(DWORD processId, DWORD* sessionId);
-// The account a process runs as, as its token would name it: this process's
-// own (QvAccountName, without a thread's impersonation), or QUORVANE_USER of
-// the environment another process was started with, else the host user that
-// owns it. FALSE with the errors of ProcessIdToSessionId.
+// The account a process runs as, as its token would name it, by the same
+// rule: for the machine's owner and root, this process's own (QvAccountName,
+// without a thread's impersonation) or QUORVANE_USER of the environment
+// another was started with, else the host user that owns it; any other
+// process is its host user. FALSE with the errors of ProcessIdToSessionId.
 QVAPI BOOL QvProcessAccountName(DWORD processId, std::string* account);
-// The host user that owns the process, whatever account QUORVANE_USER names
+// The host user that runs the process, whatever account QUORVANE_USER names
 // for it: the account the machine's services run as, since they start
-// without QUORVANE_USER. ERROR_INVALID_PARAMETER when no process has that id.
+// without QUORVANE_USER. A host user without a passwd entry is "uid=<n>".
+// ERROR_INVALID_PARAMETER when no process has that id.
 QVAPI BOOL QvProcessHostAccountName(DWORD processId, std::string* account);
 // The previous suspend count (1 for a thread created suspended, else 0), or
 // (DWORD)-1 with the last error.

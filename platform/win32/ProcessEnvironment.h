@@ -1,11 +1,26 @@
 #pragma once
-// The environment another process started with, as the host shows it: where
-// the platform keeps a process's session and account. For the platform's
-// stand-ins, not exported.
+// Who a process is on the stand-in machine,
+// from what the host shows of it: for the platform's stand-ins, not exported.
+// Every check that names a process (its account, its session, the loopback
+// owner, tokens, the terminal-services process list) goes through here.
 #include <string>
 #include "platform/win32/Types.h"
 
-// The variable's value in the process's start environment, empty when it has
-// none. False with ERROR_INVALID_PARAMETER when no process has that id,
-// ERROR_ACCESS_DENIED when the host does not show its environment.
-bool QvProcessStartVariable(DWORD processId, const char* name, std::string* value);
+struct TQvProcessIdentity {
+    // The account it runs as, as its token names it.
+    std::string account;
+    DWORD sessionId = 0;
+    // The host user it runs as, whatever account it plays.
+    std::string hostAccount;
+};
+
+// The account and session a process runs as. The machine's owner (the host
+// user that owns the machine folder) and root play the accounts of the
+// environment they were started with: QUORVANE_USER (else their host account)
+// and QUORVANE_SESSION (else the console session 1); the calling process's
+// own are those of its current environment. Any other host user's process
+// claims nothing: it is its host account in the services' session 0, where
+// no user is logged on. A host user without a passwd entry is "uid=<n>", a
+// name no account can have. False with ERROR_INVALID_PARAMETER when no
+// process has that id, ERROR_ACCESS_DENIED when the host does not show it.
+bool QvProcessIdentity(DWORD processId, TQvProcessIdentity* identity);

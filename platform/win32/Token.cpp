@@ -2,7 +2,6 @@
 // thread is a thread-local reference to such a record.
 #include "platform/win32/Token.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,6 +10,8 @@
 #include "platform/win32/Account.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Machine.h"
+#include "platform/win32/Process.h"
+#include "platform/win32/ProcessEnvironment.h"
 #include "platform/win32/TokenIdentity.h"
 
 namespace {
@@ -47,8 +48,9 @@ BOOL Fail(DWORD error)
 
 DWORD QvProcessSessionId()
 {
-    const char* text = ::getenv("QUORVANE_SESSION");
-    return text && *text ? (DWORD)std::strtoul(text, nullptr, 10) : 1;
+    TQvProcessIdentity identity;
+    QvProcessIdentity(GetCurrentProcessId(), &identity);
+    return identity.sessionId;
 }
 
 HANDLE QvCreateToken(const std::string& account, DWORD sessionId)

@@ -5,7 +5,9 @@
 // (QvAccountName) is the token's. Where it differs from Windows: tokens carry
 // no groups or privileges (membership comes from the account, as
 // platform/win32/Account.h says), access masks and impersonation levels are
-// taken as given, and the process's session is QUORVANE_SESSION (default 1).
+// taken as given, and the process's session is QUORVANE_SESSION (default 1)
+// for the machine's owner and root, the services' session 0 for any other
+// host user (platform/win32/ProcessEnvironment.h).
 #include "platform/win32/Handle.h"
 #include "platform/win32/Security.h"
 #include "platform/win32/Types.h"

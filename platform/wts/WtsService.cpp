@@ -5,9 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -362,17 +360,13 @@ std::string ProgramName(const std::string& pid)
     return name;
 }
 
-// The account a process runs as: the one it was started as, else its owner.
+// The account a process runs as, empty when the host does not show it.
 std::string ProcessAccount(DWORD pid)
 {
     std::string account;
-    if (QvProcessStartVariable(pid, "QUORVANE_USER", &account) && !account.empty())
-        return account;
-    struct stat st;
-    if (::stat(("/proc/" + std::to_string(pid)).c_str(), &st) == 0)
-        if (passwd* pw = ::getpwuid(st.st_uid))
-            return pw->pw_name;
-    return std::string();
+    if (!QvProcessAccountName(pid, &account))
+        account.clear();
+    return account;
 }
 
 // The binary form of an account's SID text ("S-1-5-21-...").
