@@ -1,4 +1,4 @@
-// Who a process is, from /proc; see
+// Who a process is and which machine it belongs to, from /proc; see
 // ProcessEnvironment.h. Every file of another process is read through one
 // descriptor of its /proc folder, so a process that ends meanwhile fails the
 // reads rather than lending its id to the next process to get it.
@@ -165,6 +165,13 @@ void Identify(const MachineTrust& trust, const Ids& ids, const std::string& user
     identity->sessionId = 0;
 }
 
+std::string WithoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
 } // namespace
 
 bool QvProcessIdentity(DWORD processId, TQvProcessIdentity* identity)
@@ -191,4 +198,33 @@ bool QvProcessIdentity(DWORD processId, TQvProcessIdentity* identity)
         return false;
     Identify(trust, ids, Variable(environment, "QUORVANE_USER"), Variable(environment, "QUORVANE_SESSION"), identity);
     return true;
+}
+
+bool QvProcessOnThisMachine(DWORD processId)
+{
+    struct stat ours;
+    if (::stat(QvMachineDir().c_str(), &ours) != 0)
+        return false;
+    if (processId == (DWORD)::getpid())
+        return true;
+    ProcFolder folder(processId);
+    Ids ids;
+    std::string environment;
+    if (folder.Fd() < 0 || !ReadIds(folder.Fd(), &ids) || !ReadProcFile(folder.Fd(), "environ", &environment))
+        return false;
+    // Resolved as the platform resolves its own (QvMachineDir).
+    std::string dir = Variable(environment, "QUORVANE_MACHINE_DIR");
+    if (dir.empty()) {
+        std::string home = Variable(environment, "HOME");
+        if (home.empty())
+            home = PasswdField(ids.real, true);
+        dir = (home.empty() ? std::string("/tmp") : home) + "/.local/state/quorvane";
+    }
+    dir = WithoutTrailingSlashes(dir);
+    // A relative name is the process's own: below its working folder.
+    if (dir[0] != '/')
+        dir = "cwd/" + dir;
+    struct stat theirs;
+    return ::fstatat(folder.Fd(), dir.c_str(), &theirs, 0) == 0 && theirs.st_dev == ours.st_dev
+           && theirs.st_ino == ours.st_ino;
 }

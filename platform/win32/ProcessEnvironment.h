@@ -1,5 +1,5 @@
 #pragma once
-// Who a process is on the stand-in machine,
+// Who a process is on the stand-in machine, and which machine it belongs to,
 // from what the host shows of it: for the platform's stand-ins, not exported.
 // Every check that names a process (its account, its session, the loopback
 // owner, tokens, the terminal-services process list) goes through here.
@@ -24,3 +24,9 @@ struct TQvProcessIdentity {
 // name no account can have. False with ERROR_INVALID_PARAMETER when no
 // process has that id, ERROR_ACCESS_DENIED when the host does not show it.
 bool QvProcessIdentity(DWORD processId, TQvProcessIdentity* identity);
+
+// Whether the process was started on this machine folder: its start
+// environment's QUORVANE_MACHINE_DIR, or the default of its HOME, names the
+// folder QvMachineDir names, relative names taken from its working folder.
+// False also when the host does not show its environment.
+bool QvProcessOnThisMachine(DWORD processId);

@@ -417,8 +417,10 @@ BOOL EnumerateProcesses(bool wide, HANDLE server, DWORD reserved, DWORD version,
                 continue;
             Entry entry;
             entry.pid = (DWORD)std::strtoul(pid.c_str(), nullptr, 10);
-            // Processes the host does not show, and those that ended meanwhile, are left out.
-            if (!ProcessIdToSessionId(entry.pid, &entry.session))
+            // Processes of other machine folders are another machine's;
+            // those the host does not show, and those that ended meanwhile,
+            // are left out.
+            if (!QvProcessOnThisMachine(entry.pid) || !ProcessIdToSessionId(entry.pid, &entry.session))
                 continue;
             entry.name = ProgramName(pid);
             std::string account = ProcessAccount(entry.pid);
