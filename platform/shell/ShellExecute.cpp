@@ -33,8 +33,8 @@ std::string JournalPath()
 // One write of the whole line, appended: lines of several processes never mix.
 void Journal(const std::string& line)
 {
-    ::mkdir((QvMachineDir() + "/shell").c_str(), 0777);
-    const int fd = ::open(JournalPath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
+    ::mkdir((QvMachineDir() + "/shell").c_str(), 0700);
+    const int fd = ::open(JournalPath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return;
     const std::string text = line + "\n";

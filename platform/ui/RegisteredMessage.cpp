@@ -7,11 +7,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <string>
 
 #include "platform/ui/Window.h"
-#include "platform/win32/Machine.h"
+#include "platform/win32/MachineFiles.h"
 
 namespace {
 
@@ -29,10 +28,8 @@ extern "C" UINT WINAPI RegisterWindowMessageA(LPCSTR name)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const std::string folder = QvMachineDir() + "/ui";
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    const int fd = ::open((folder + "/messages").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const std::string folder = QvMachinePrivateFolder("ui");
+    const int fd = ::open((folder + "/messages").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         SetLastError(ERROR_ACCESS_DENIED);
         return 0;

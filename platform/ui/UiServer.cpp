@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 
@@ -26,6 +25,7 @@
 #include "platform/ui/internal/ThreadQueue.h"
 #include "platform/ui/internal/WindowList.h"
 #include "platform/win32/Machine.h"
+#include "platform/win32/MachineFiles.h"
 #include "platform/win32/Process.h"
 
 namespace {
@@ -251,8 +251,7 @@ BOOL QvUiServe(std::string& error)
     sockaddr_un address;
     if (!Address(path, address, error))
         return FALSE;
-    std::error_code made;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), made);
+    QvMachinePrivateFolder("ui/ctl");
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         error = std::string("socket: ") + std::strerror(errno);

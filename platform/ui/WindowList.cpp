@@ -22,6 +22,7 @@
 #include "platform/ui/UiTest.h"
 #include "platform/ui/internal/WindowList.h"
 #include "platform/win32/Machine.h"
+#include "platform/win32/MachineFiles.h"
 #include "platform/win32/Process.h"
 #include "platform/win32/Token.h"
 
@@ -163,20 +164,19 @@ void QvWindowListChanged(HWND window, DWORD threadId, const char* className, con
         std::filesystem::remove(path, error);
         return;
     }
-    std::filesystem::create_directories(Folder(), error);
+    QvMachinePrivateFolder("ui/windows");
     const std::string temporary = path + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::trunc);
-        // A title is one line in the list; a newline in it ends the listed title.
-        std::string line = title ? title : "";
-        line = line.substr(0, line.find('\n'));
-        file << QvProcessSessionId() << "\n"
-             << StartOf(GetCurrentProcessId()) << "\n"
-             << threadId << "\n"
-             << className << "\n"
-             << line << "\n";
-    }
-    std::filesystem::rename(temporary, path, error);
+    // A title is one line in the list; a newline in it ends the listed title.
+    std::string line = title ? title : "";
+    line = line.substr(0, line.find('\n'));
+    std::ostringstream text;
+    text << QvProcessSessionId() << "\n"
+         << StartOf(GetCurrentProcessId()) << "\n"
+         << threadId << "\n"
+         << className << "\n"
+         << line << "\n";
+    if (QvWritePrivateFile(temporary, text.str(), false))
+        std::filesystem::rename(temporary, path, error);
 }
 
 HWND QvFindRemoteWindow(LPCSTR className, LPCSTR windowName, HWND after)

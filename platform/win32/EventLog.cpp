@@ -3,12 +3,9 @@
 // looked up in the registry and message files are never read.
 #include "platform/win32/EventLog.h"
 
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +14,7 @@
 #include "platform/win32/File.h"
 #include "platform/win32/Handle.h"
 #include "platform/win32/Machine.h"
+#include "platform/win32/MachineFiles.h"
 
 namespace {
 
@@ -87,29 +85,10 @@ bool IsLocalComputer(LPCSTR server)
 
 bool WriteRecord(const std::string& line)
 {
-    std::string dir = QvMachineDir() + "/eventlog";
-    ::mkdir(dir.c_str(), 0777);
+    QvMachinePrivateFolder("eventlog");
     // One write of the whole record to a file opened for appending: records of
     // concurrent processes land one after the other, never mixed.
-    int fd = ::open(JournalPath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) {
-        SetLastError(QvErrnoToWin32(errno));
-        return false;
-    }
-    size_t done = 0;
-    while (done < line.size()) {
-        ssize_t written = ::write(fd, line.data() + done, line.size() - done);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            SetLastError(QvErrnoToWin32(errno));
-            ::close(fd);
-            return false;
-        }
-        done += (size_t)written;
-    }
-    ::close(fd);
-    return true;
+    return QvWritePrivateFile(JournalPath(), line, true);
 }
 
 } // namespace

@@ -185,7 +185,7 @@ off_t ShareSlot(uint64_t device, uint64_t inode)
 int OpenShareTable()
 {
     std::string path = QvMachineDir() + "/share-modes.lock";
-    return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
 }
 
 bool LockByte(int fd, off_t at, short type, bool wait)

@@ -4,6 +4,7 @@
 #include "platform/win32/Machine.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -15,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/win32/LastError.h"
+#include "platform/win32/MachineFiles.h"
 #include "platform/win32/ProcessEnvironment.h"
 #include "platform/win32/TokenIdentity.h"
 
@@ -32,7 +35,8 @@ std::string Lower(std::string text)
     return text;
 }
 
-void MakeHostDirs(const std::string& path)
+// Each missing folder of the path, made with the mode (less the umask).
+void MakeHostDirs(const std::string& path, mode_t mode)
 {
     std::string prefix;
     size_t pos = 0;
@@ -40,7 +44,7 @@ void MakeHostDirs(const std::string& path)
         pos = path.find('/', pos + 1);
         prefix = path.substr(0, pos);
         if (!prefix.empty())
-            ::mkdir(prefix.c_str(), 0777);
+            ::mkdir(prefix.c_str(), mode);
     }
 }
 
@@ -135,10 +139,50 @@ std::string QvMachineDir()
     }
     while (dir.size() > 1 && dir.back() == '/')
         dir.pop_back();
+    // The machine's state is its owner's alone, and so are the folders made
+    // to hold it; what other accounts are meant to reach, their own
+    // stand-ins open to them.
     struct stat st;
     if (::stat(dir.c_str(), &st) != 0)
-        MakeHostDirs(dir);
+        MakeHostDirs(dir, 0700);
     return dir;
+}
+
+std::string QvMachinePrivateFolder(const std::string& relative)
+{
+    const std::string machine = QvMachineDir();
+    for (size_t end = relative.find('/'); ; end = relative.find('/', end + 1)) {
+        ::mkdir((machine + "/" + relative.substr(0, end)).c_str(), 0700);
+        if (end == std::string::npos)
+            break;
+    }
+    return machine + "/" + relative;
+}
+
+bool QvWritePrivateFile(const std::string& path, const std::string& text, bool append)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC), 0600);
+    if (fd < 0) {
+        SetLastError(QvErrnoToWin32(errno));
+        return false;
+    }
+    // One write: lines appended by several processes never mix.
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        done += (size_t)written;
+    }
+    const int error = errno;
+    ::close(fd);
+    if (done < text.size()) {
+        SetLastError(QvErrnoToWin32(error));
+        return false;
+    }
+    return true;
 }
 
 std::string QvHostPath(const char* windowsPath)
@@ -258,6 +302,6 @@ void QvInitWindowsEnvironment(bool replace)
     for (const char* name : {"TEMP", "TMP", "APPDATA", "LOCALAPPDATA", "SystemRoot"}) {
         const char* value = ::getenv(name);
         if (value && *value)
-            MakeHostDirs(QvHostPath(value));
+            MakeHostDirs(QvHostPath(value), 0777);
     }
 }

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/win32/Machine.h"
+#include "platform/win32/MachineFiles.h"
 #include "platform/win32/SystemVersion.h"
 
 namespace {
@@ -314,13 +315,7 @@ bool QvRemoveModuleExport(const char* module, const char* function)
     std::string stem = Stem(module);
     if (IsRemoved(stem, function))
         return true;
-    std::ofstream out(RemovedListPath(), std::ios::app);
-    out << (function ? stem + "!" + function : stem) << "\n";
-    if (!out.flush()) {
-        SetLastError(ERROR_WRITE_FAULT);
-        return false;
-    }
-    return true;
+    return QvWritePrivateFile(RemovedListPath(), (function ? stem + "!" + function : stem) + "\n", true);
 }
 
 bool QvRestoreModuleExports()

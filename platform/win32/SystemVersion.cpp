@@ -11,6 +11,7 @@
 
 #include "platform/win32/Handle.h"
 #include "platform/win32/Machine.h"
+#include "platform/win32/MachineFiles.h"
 #include "platform/win32/Process.h"
 
 namespace {
@@ -65,8 +66,7 @@ bool QvSetWorkstationSystem(bool workstation)
 {
     if (!workstation)
         return ::unlink(WorkstationMark().c_str()) == 0 || errno == ENOENT;
-    std::ofstream mark(WorkstationMark());
-    return (bool)mark.flush();
+    return QvWritePrivateFile(WorkstationMark(), "", false);
 }
 
 extern "C" BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA versionInfo)

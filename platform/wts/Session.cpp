@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "platform/win32/Machine.h"
+#include "platform/win32/MachineFiles.h"
 #include "platform/win32/Token.h"
 #include "platform/win32/TokenIdentity.h"
 #include "platform/wts/internal/SessionTable.h"
@@ -24,9 +25,7 @@ namespace {
 
 std::string Folder()
 {
-    std::string folder = QvMachineDir() + "/wts";
-    ::mkdir(folder.c_str(), 0700);
-    return folder;
+    return QvMachinePrivateFolder("wts");
 }
 
 std::string HostUser()
@@ -90,14 +89,8 @@ bool Store(std::vector<TQvSession> sessions)
     std::sort(sessions.begin(), sessions.end(), [](const TQvSession& a, const TQvSession& b) { return a.id < b.id; });
     std::string path = Folder() + "/sessions";
     std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << QvFormatSessionTable(sessions);
-        if (!out.flush()) {
-            SetLastError(ERROR_WRITE_FAULT);
-            return false;
-        }
-    }
+    if (!QvWritePrivateFile(temporary, QvFormatSessionTable(sessions), false))
+        return false;
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         SetLastError(ERROR_WRITE_FAULT);
         return false;
