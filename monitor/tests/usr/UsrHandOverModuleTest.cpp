@@ -60,9 +60,8 @@ std::string ReceiveAll(SOCKET listener)
     return received;
 }
 
-} // namespace
-
-TEST(QuorvaneMonUsrHandOver, SessionJobReachesTheAgentAsHeaderAndData)
+// The monitor installed, for the jobs of its session ports.
+void InstallMonitor()
 {
     ::setenv("QUORVANE_LIB_PATH", QV_MONITOR_MODULE_DIR ":" QV_WTS_LIB_DIR, 1);
     ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvaneInstallDir("C:\\Quorvane"));
@@ -70,6 +69,13 @@ TEST(QuorvaneMonUsrHandOver, SessionJobReachesTheAgentAsHeaderAndData)
     ASSERT_TRUE(CreateDirectoryA("C:\\Quorvane", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
     ASSERT_TRUE(CreateDirectoryA("C:\\Quorvane\\Work", nullptr));
     ASSERT_NO_FATAL_FAILURE(qvtest::AddQuorvaneMonitor());
+}
+
+} // namespace
+
+TEST(QuorvaneMonUsrHandOver, SessionJobReachesTheAgentAsHeaderAndData)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallMonitor());
 
     // The agent of the printing process's session: its port is the base plus
     // the session id.
@@ -140,5 +146,37 @@ TEST(QuorvaneMonUsrHandOver, SessionJobReachesTheAgentAsHeaderAndData)
     Print("Thin", "not for mallory", "secret");
     EXPECT_TRUE(qvtest::WaitFor([] { return MainLog().find("of user 'mallory' in session") != std::string::npos; }))
         << MainLog();
+    EXPECT_EQ(1u, JobCount("Thin"));
+}
+
+// A process of another host account listening on the agent's port gets no
+// job, though its environment claims the job's user and session.
+TEST(QuorvaneMonUsrHandOver, AnotherHostAccountOnTheAgentsPortGetsNothing)
+{
+    if (const std::string reason = NoOtherHostAccount(); !reason.empty())
+        GTEST_SKIP() << reason;
+    ASSERT_NO_FATAL_FAILURE(InstallMonitor());
+    DWORD session = 0;
+    ASSERT_TRUE(ProcessIdToSessionId(GetCurrentProcessId(), &session));
+    ChildProcess stranger(AsHostAccount(4242, {"/usr/bin/env", "QUORVANE_USER=" + QvAccountName(),
+                                               "QUORVANE_SESSION=" + std::to_string(session), "/usr/bin/python3",
+                                               "-c",
+                                               "import socket,sys\n"
+                                               "s=socket.socket()\n"
+                                               "s.bind(('127.0.0.1',0))\n"
+                                               "s.listen(5)\n"
+                                               "print('listening',s.getsockname()[1],flush=True)\n"
+                                               "sys.stdin.read()\n"}));
+    const std::vector<std::string> listening = stranger.WaitFor("listening (\\d+)");
+    ASSERT_EQ(2u, listening.size()) << stranger.Output();
+    ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvanePortMonUsrBase(std::stoul(listening[1]) - session));
+    ASSERT_TRUE(WritePortConfig("QuorvanePort02:", PortTypeQuorvaneThin, "Thin", 0, 0, 0, "", "", 0, 0, 0, "", 0));
+    AddJobPrinter("Thin", "QuorvanePort02:");
+
+    std::string strangerName;
+    ASSERT_TRUE(QvProcessHostAccountName((DWORD)stranger.Pid(), &strangerName));
+    Print("Thin", "not for another account", "secret");
+    const std::string refusal = "of user '" + strangerName + "' in session 0";
+    EXPECT_TRUE(qvtest::WaitFor([&] { return MainLog().find(refusal) != std::string::npos; })) << MainLog();
     EXPECT_EQ(1u, JobCount("Thin"));
 }
