@@ -140,8 +140,8 @@ std::string QvMachineDir()
     while (dir.size() > 1 && dir.back() == '/')
         dir.pop_back();
     // The machine's state is its owner's alone, and so are the folders made
-    // to hold it; what other accounts are meant to reach, their own
-    // stand-ins open to them.
+    // to hold it: another account reaches what is meant for it (the
+    // spooler's socket) once the owner lets it through (mode 0711).
     struct stat st;
     if (::stat(dir.c_str(), &st) != 0)
         MakeHostDirs(dir, 0700);

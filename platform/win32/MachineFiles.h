@@ -3,7 +3,7 @@
 // (the session table, the event log, the lock and list files): for the
 // platform's stand-ins, not exported. Only the machine's owner enters or
 // reads them; what other accounts are meant to reach (the spooler's socket)
-// its own stand-in opens to them.
+// its own stand-in opens to them, in the machine folder itself.
 #include <string>
 
 // "<machine folder>/<relative>", each missing folder of it made owner-only.
