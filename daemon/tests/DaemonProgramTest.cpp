@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testing/ChildProcess.h"
+#include "testing/CpuTime.h"
 #include "daemon/DaemonSettings.h"
 #include "daemon/SockLight.h"
 #include "foundation/Registry.h"
@@ -393,7 +394,8 @@ INSTANTIATE_TEST_SUITE_P(Sends, DaemonIdleClient,
                          ::testing::Values(IdleCase{{}, 0}, IdleCase{{1, 0}, 2}, IdleCase{{1, 0, 0, 100, 100, 42}, 5}));
 
 // Accept failing for want of descriptors leaves the daemon running: it says
-// so once, and serves again once descriptors are to be had.
+// so once, waits without taking a core meanwhile, and serves again once
+// descriptors are to be had.
 TEST_F(DaemonProgram, GoesOnAcceptingAfterRunningOutOfDescriptors)
 {
     struct rlimit original;
@@ -414,6 +416,10 @@ TEST_F(DaemonProgram, GoesOnAcceptingAfterRunningOutOfDescriptors)
             << daemon->Output();
     }
     ASSERT_EQ(1u, Count(shortage)) << daemon->Output();
+    // The connection it cannot take keeps the listening socket readable.
+    const double share = qvtest::CoreShareOver(daemon->Pid(), std::chrono::milliseconds(1500));
+    EXPECT_GE(share, 0.0);
+    EXPECT_LT(share, 0.2);
     // The shortage ends while every connection is still open, as when the
     // limit is raised or other processes give their descriptors back.
     ASSERT_EQ(0, ::prlimit(daemon->Pid(), RLIMIT_NOFILE, &original, nullptr));
