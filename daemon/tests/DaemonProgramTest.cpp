@@ -310,6 +310,7 @@ struct TargetCase {
     const char* setting;  // "{printer}" stands for the printer's port
     bool atDaemon;        // else at the printer stand-in
     const char* refusal;  // empty: opened
+    const char* startLine = "";  // what the daemon says of the setting at start
 };
 
 class DaemonPrinterTarget : public DaemonProgram, public ::testing::WithParamInterface<TargetCase> {};
@@ -331,10 +332,14 @@ TEST_P(DaemonPrinterTarget, OpensOnlyWhatTheSettingAllows)
     CPrintSvcClient client;
     client.SetReplyTimeout(10);
     ASSERT_TRUE(client.Connect(("127.0.0.1:" + port).c_str()));
+    EXPECT_NE(std::string::npos, daemon->Output().find(c.startLine)) << daemon->Output();
     const std::string target = c.atDaemon ? port : printerPort;
     EXPECT_EQ(*c.refusal == 0, (bool)client.OpenNetPrinter("127.0.0.1", target.c_str()));
     if (*c.refusal) {
-        EXPECT_NE(std::string::npos, std::string(client.GetLastErrorText()).find(c.refusal))
+        std::string refusal = c.refusal;
+        if (refusal.find("{printer}") != std::string::npos)
+            refusal.replace(refusal.find("{printer}"), 9, printerPort);
+        EXPECT_NE(std::string::npos, std::string(client.GetLastErrorText()).find(refusal))
             << (LPCTSTR)client.GetLastErrorText();
     }
 }
@@ -345,7 +350,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"", false, "is on this host or link-local, which needs an entry in AllowedPrinters"},
                       TargetCase{"127.0.0.1", true, "is this daemon's own listening port"},
                       TargetCase{"0.0.0.0/0", true, "is this daemon's own listening port"},
-                      TargetCase{"127.0.0.1", false, ""}, TargetCase{"127.0.0.1:{printer}", false, ""}));
+                      TargetCase{"127.0.0.1", false, ""}, TargetCase{"127.0.0.1:{printer}", false, ""},
+                      TargetCase{"localhost:{printer}", false, "", "Allowed printer 'localhost' stands for 127.0.0.1"},
+                      TargetCase{"nohost.invalid", false, "refused: 127.0.0.1:{printer} is not in AllowedPrinters",
+                                 "Allowed printer 'nohost.invalid' does not resolve: it allows no printer."}));
 
 TEST_F(DaemonProgram, RefusesConnectionsOverTheBoundUntilOneEnds)
 {
