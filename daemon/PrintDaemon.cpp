@@ -286,6 +286,18 @@ BOOL CPrintDaemon::Serve()
     if (!targets->IsEmpty())
         QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber,
                     "Allowed printers: %s", (LPCTSTR)m_settings.allowedPrinters);
+    for (const CPrinterTargetFilter::TNamedTarget& named : targets->GetNamedTargets()) {
+        if (named.addresses.empty()) {
+            QV_LOG_CONN(DaemonLog(), LogLevelWarn, m_logNumber,
+                        "Allowed printer '%s' does not resolve: it allows no printer.", (LPCTSTR)named.name);
+            continue;
+        }
+        CString addresses;
+        for (DWORD address : named.addresses)
+            addresses += (addresses.IsEmpty() ? "" : ", ") + CSockLightAddress(address).ToString();
+        QV_LOG_CONN(DaemonLog(), LogLevelInfo, m_logNumber, "Allowed printer '%s' stands for %s.",
+                    (LPCTSTR)named.name, (LPCTSTR)addresses);
+    }
     targets->SetListener(CSockLightAddress(address).address, SockLightPort(m_options.listenPort));
 
     if (!m_options.QVServer.IsEmpty() && !m_options.QVIdent.IsEmpty()) {

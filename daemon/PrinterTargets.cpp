@@ -1,6 +1,8 @@
 #include "PrinterTargets.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "SockLight.h"
 
@@ -34,6 +36,22 @@ BOOL ParsePort(const CString& text, WORD& port)
     return TRUE;
 }
 
+// Every IPv4 address of the name (network order), none when it does not
+// resolve.
+std::vector<DWORD> ResolveAll(const CString& name)
+{
+    std::vector<DWORD> addresses;
+    const struct hostent* entry = gethostbyname(name);
+    if (!entry || entry->h_addrtype != AF_INET || entry->h_length != (int)sizeof(DWORD))
+        return addresses;
+    for (char** item = entry->h_addr_list; *item; ++item) {
+        DWORD address;
+        std::memcpy(&address, *item, sizeof address);
+        addresses.push_back(address);
+    }
+    return addresses;
+}
+
 CString Target(DWORD address, WORD port)
 {
     CString text;
@@ -51,11 +69,12 @@ BOOL CPrinterTargetFilter::Parse(LPCTSTR text)
     for (const CString& item : SplitSettingList(text)) {
         const int colon = item.Find(':');
         const CString host = colon < 0 ? item : item.Left(colon);
-        Entry entry{CString(), CClientFilter(), 0};
+        Entry entry{CString(), {}, CClientFilter(), 0};
         BOOL ok = colon < 0 || ParsePort(item.Mid(colon + 1), entry.port);
-        if (ok && IsHostName(host))
+        if (ok && IsHostName(host)) {
             entry.name = host;
-        else if (ok)
+            entry.addresses = ResolveAll(host);
+        } else if (ok)
             ok = !host.IsEmpty() && entry.address.Parse(host) && !entry.address.IsEmpty();
         if (!ok) {
             m_lastError.Format("invalid printer target '%s'", (LPCTSTR)item);
@@ -65,6 +84,15 @@ BOOL CPrinterTargetFilter::Parse(LPCTSTR text)
     }
     m_entries = std::move(entries);
     return TRUE;
+}
+
+std::vector<CPrinterTargetFilter::TNamedTarget> CPrinterTargetFilter::GetNamedTargets() const
+{
+    std::vector<TNamedTarget> named;
+    for (const Entry& entry : m_entries)
+        if (!entry.name.IsEmpty())
+            named.push_back(TNamedTarget{entry.name, entry.addresses});
+    return named;
 }
 
 void CPrinterTargetFilter::SetListener(DWORD address, WORD port)
@@ -95,10 +123,19 @@ BOOL CPrinterTargetFilter::IsAllowed(const CString& host, DWORD address, WORD po
     for (const Entry& entry : m_entries) {
         if (entry.port != 0 && entry.port != port)
             continue;
-        if (entry.name.IsEmpty() ? entry.address.IsAllowed(address) : host.CompareNoCase(entry.name) == 0)
+        const BOOL listed = entry.name.IsEmpty()
+                                ? entry.address.IsAllowed(address)
+                                : std::find(entry.addresses.begin(), entry.addresses.end(), address) !=
+                                      entry.addresses.end();
+        if (listed)
             return TRUE;
     }
-    reason.Format("refused: %s:%u is not in AllowedPrinters", (LPCTSTR)host, (unsigned)port);
+    const CString resolved = CSockLightAddress(address).ToString();
+    if (host == resolved)
+        reason.Format("refused: %s:%u is not in AllowedPrinters", (LPCTSTR)host, (unsigned)port);
+    else
+        reason.Format("refused: %s:%u (%s) is not in AllowedPrinters", (LPCTSTR)host, (unsigned)port,
+                      (LPCTSTR)resolved);
     return FALSE;
 }
 

@@ -199,11 +199,8 @@ BOOL CSockQuorvaneLight::PumpReceive(long seconds, long microseconds, BOOL& clos
                 Log().Dump(LogLevelTrace, "Uncompress error buffer", m_codec.GetPayload(), header.FrameSizeDeflate);
             return FALSE;
         }
-        // The header's uncompressed size is the data's: a stream that
-        // inflates short of it breaks the frame.
         if (result == PrintFramePayloadInflatedSize) {
-            m_lastErrorText.Format("frame inflates to %u bytes, not to the %u announced (seq:%u)",
-                                   m_codec.GetInflatedLength(), header.FrameSizeInflate, header.seq);
+            m_lastErrorText = m_codec.GetInflatedSizeText();
             return FailPump();
         }
         if (compressed)

@@ -76,6 +76,14 @@ CString CPrintFrameCodec::GetHeaderCheckText(PrintFrameHeaderCheck check, const 
     return text;
 }
 
+CString CPrintFrameCodec::GetInflatedSizeText() const
+{
+    CString text;
+    text.Format("frame inflates to %u bytes, not to the %u announced (seq:%u)", m_inflatedLength,
+                m_header.FrameSizeInflate, m_header.seq);
+    return text;
+}
+
 PrintFrameBuildResult CPrintFrameCodec::BuildFrame(DWORD connectionNumber, int command, const void* data, DWORD size,
                                                    BOOL compress, int level)
 {
@@ -159,9 +167,10 @@ PrintFramePayloadResult CPrintFrameCodec::PayloadReceived(DWORD count)
         m_inflatedLength = (DWORD)length;
         if (m_zlibStatus != Z_OK)
             return PrintFramePayloadZlibError;
-        if (m_limits.exactInflate && m_inflatedLength != m_header.FrameSizeInflate)
+        // The header's size is the data's: a stream that stops short of it
+        // was cut or forged, and what it gave is not the frame.
+        if (m_inflatedLength != m_header.FrameSizeInflate)
             return PrintFramePayloadInflatedSize;
-        m_header.FrameSizeInflate = m_inflatedLength;
         m_readyData = m_dataBuffer.get();
     } else {
         m_inflatedLength = m_header.FrameSizeDeflate;

@@ -19,21 +19,19 @@ constexpr PrintFrameStatus PrintFrameDatasStatus = SockZFrameDatasStatus;
 constexpr PrintFrameStatus PrintFrameReadyStatus = SockZFrameReadyStatus;
 
 // What one end accepts. The two ends allocate the same buffers but have
-// drawn the line for the announced data size in different places, and only
-// the daemon refuses a stream that inflates short of its announced size.
+// drawn the line for the announced data size in different places.
 struct TPrintFrameLimits {
     DWORD maxData;       // data bytes a frame sent carries at most
     DWORD maxWire;       // payload bytes a received header may announce
     DWORD maxInflate;    // data bytes a received header may announce
-    BOOL exactInflate;   // a compressed frame must inflate to exactly its size
 };
 
 // The print-service client: data as large as a frame may carry.
 constexpr TPrintFrameLimits kPrintClientFrameLimits = {PRINT_FRAME_MAX_DATA, PRINT_FRAME_MAX_WIRE,
-                                                       PRINT_FRAME_MAX_DATA, FALSE};
+                                                       PRINT_FRAME_MAX_DATA};
 // The print daemon: data as large as its data buffer.
 constexpr TPrintFrameLimits kPrintDaemonFrameLimits = {PRINT_FRAME_MAX_DATA, PRINT_FRAME_MAX_WIRE,
-                                                       PRINT_FRAME_BUFFER_SIZE, TRUE};
+                                                       PRINT_FRAME_BUFFER_SIZE};
 
 // Why a received header is refused, in the order the checks run.
 enum PrintFrameHeaderCheck : int {
@@ -49,7 +47,7 @@ enum PrintFramePayloadResult : int {
     PrintFramePayloadPartial = 0,   // more payload to come
     PrintFramePayloadReady,         // the frame's data is ready to be taken
     PrintFramePayloadZlibError,     // the stream does not inflate (zlib status kept)
-    PrintFramePayloadInflatedSize,  // it inflates to another size than announced
+    PrintFramePayloadInflatedSize,  // it inflates short of the announced size
 };
 
 // What building a frame came to.
@@ -72,6 +70,8 @@ public:
     // The refusal with the sizes that caused it.
     static CString GetHeaderCheckText(PrintFrameHeaderCheck check, const PrintFrameHeader& header,
                                       const TPrintFrameLimits& limits);
+    // The refusal of a stream that inflated short of the header's size.
+    CString GetInflatedSizeText() const;
     // The next number of the process-wide frame counter.
     static DWORD NextSequence();
 
@@ -106,7 +106,6 @@ public:
     BYTE* GetPayloadSpace(DWORD& missing);
     const BYTE* GetPayload() const { return m_recvBuffer.get() + PRINT_FRAME_HEADER_SIZE; }
     PrintFramePayloadResult PayloadReceived(DWORD count);
-    DWORD GetInflatedLength() const { return m_inflatedLength; }
     int GetZlibStatus() const { return m_zlibStatus; }
     // Hands out at most capacity bytes of the ready frame where they lie,
     // valid until the next receive; starts the next frame once all are out.

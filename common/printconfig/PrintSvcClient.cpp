@@ -343,6 +343,10 @@ BOOL CPrintSvcClient::PumpReceive(long seconds, long microseconds, BOOL& closed)
         const PrintFramePayloadResult result = m_codec.PayloadReceived((DWORD)received);
         if (result == PrintFramePayloadPartial)
             return TRUE;
+        if (result == PrintFramePayloadInflatedSize) {
+            m_lastErrorText = m_codec.GetInflatedSizeText();
+            return FailPump();
+        }
         if (result != PrintFramePayloadReady) {
             m_lastErrorText.Format("zlib error (seq:%u) %s", h.seq, (LPCTSTR)GetZlibErrorText(m_codec.GetZlibStatus()));
             QV_LOG_CONN(m_log, LogLevelError, m_connectionNumber, "PumpReceive (%s)", (LPCTSTR)m_lastErrorText);

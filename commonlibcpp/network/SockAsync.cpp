@@ -17,6 +17,16 @@ thread_local const CSockAsync* t_worker = nullptr;
 // Failed receives in a row after which the worker gives the connection up.
 const DWORD kReadFailureLimit = 10;
 
+// An accept that fails for want of descriptors or buffers leaves the
+// connection waiting, so the listening socket stays readable: without a
+// pause the worker would take a core trying again until the shortage ends.
+const int kShortageBackOffMs = 100;
+
+bool IsShortage(int error)
+{
+    return error == WSAEMFILE || error == WSAENOBUFS;
+}
+
 // A UDP socket on loopback connected to itself: a datagram it sends wakes a
 // wait on it, as a socket, beside the worker's socket. Being connected, it
 // takes datagrams from itself only, so no other program can wake the worker.
@@ -169,6 +179,15 @@ bool CSockAsync::WaitForEvent()
     }
 }
 
+bool CSockAsync::WaitOutShortage(const std::shared_ptr<std::atomic<bool>>& stop)
+{
+    if (*stop)
+        return false;
+    WSAPOLLFD wake = {m_wake, POLLRDNORM, 0};
+    WSAPoll(&wake, 1, kShortageBackOffMs);
+    return !*stop;
+}
+
 DWORD CSockAsync::RunWorker(bool messageMode)
 {
     t_worker = this;
@@ -185,8 +204,10 @@ DWORD CSockAsync::RunWorker(bool messageMode)
             break;
         if (IsListening()) {
             CSockAsync* accepted = new CSockAsync("Accept");
-            Accept(*accepted, "");
+            const bool shortage = !Accept(*accepted, "") && IsShortage(GetLastErrorCode());
             if (!RaiseAccept(messageMode, accepted, stop))
+                break;
+            if (shortage && !WaitOutShortage(stop))
                 break;
             continue;
         }

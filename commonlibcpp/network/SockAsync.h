@@ -66,6 +66,9 @@ private:
     DWORD RunWorker(bool messageMode);
     // Waits for data or the wake-up; false when the worker is to end.
     bool WaitForEvent();
+    // A short pause after an accept that failed for want of descriptors or
+    // buffers, cut short by the wake-up; false when the worker is to end.
+    bool WaitOutShortage(const std::shared_ptr<std::atomic<bool>>& stop);
     // false when the owner stopped the worker meanwhile (the object may then
     // be gone, so the worker leaves without touching it).
     bool RaiseAccept(bool messageMode, CSockAsync* accepted, const std::shared_ptr<std::atomic<bool>>& stop);

@@ -603,7 +603,13 @@ BOOL CSockZ::DecodePayload()
             InitRecvFrame();
             return FALSE;
         }
-        h.FrameSizeInflate = (DWORD)produced;
+        // The announced size is the data's: a stream that stops short of it
+        // was cut or forged, and what it gave is not the frame.
+        if ((DWORD)produced != h.FrameSizeInflate) {
+            m_errorText.Format("frame inflates to %u bytes, not to the %u announced (seq:%u)", (DWORD)produced,
+                               h.FrameSizeInflate, h.seq);
+            return FailReceive(FALSE);
+        }
         QV_LOG_CONN(Log(), LogLevelDebug, m_connectionId,
                     "DeflateSize=%u OriginalSize=%u ratio=%0.2lf%%", size, h.FrameSizeInflate,
                     Percent((int)size, (int)h.FrameSizeInflate));

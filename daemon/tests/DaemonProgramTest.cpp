@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testing/ChildProcess.h"
+#include "testing/CpuTime.h"
 #include "daemon/DaemonSettings.h"
 #include "daemon/SockLight.h"
 #include "foundation/Registry.h"
@@ -309,6 +310,7 @@ struct TargetCase {
     const char* setting;  // "{printer}" stands for the printer's port
     bool atDaemon;        // else at the printer stand-in
     const char* refusal;  // empty: opened
+    const char* startLine = "";  // what the daemon says of the setting at start
 };
 
 class DaemonPrinterTarget : public DaemonProgram, public ::testing::WithParamInterface<TargetCase> {};
@@ -330,10 +332,14 @@ TEST_P(DaemonPrinterTarget, OpensOnlyWhatTheSettingAllows)
     CPrintSvcClient client;
     client.SetReplyTimeout(10);
     ASSERT_TRUE(client.Connect(("127.0.0.1:" + port).c_str()));
+    EXPECT_NE(std::string::npos, daemon->Output().find(c.startLine)) << daemon->Output();
     const std::string target = c.atDaemon ? port : printerPort;
     EXPECT_EQ(*c.refusal == 0, (bool)client.OpenNetPrinter("127.0.0.1", target.c_str()));
     if (*c.refusal) {
-        EXPECT_NE(std::string::npos, std::string(client.GetLastErrorText()).find(c.refusal))
+        std::string refusal = c.refusal;
+        if (refusal.find("{printer}") != std::string::npos)
+            refusal.replace(refusal.find("{printer}"), 9, printerPort);
+        EXPECT_NE(std::string::npos, std::string(client.GetLastErrorText()).find(refusal))
             << (LPCTSTR)client.GetLastErrorText();
     }
 }
@@ -344,7 +350,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"", false, "is on this host or link-local, which needs an entry in AllowedPrinters"},
                       TargetCase{"127.0.0.1", true, "is this daemon's own listening port"},
                       TargetCase{"0.0.0.0/0", true, "is this daemon's own listening port"},
-                      TargetCase{"127.0.0.1", false, ""}, TargetCase{"127.0.0.1:{printer}", false, ""}));
+                      TargetCase{"127.0.0.1", false, ""}, TargetCase{"127.0.0.1:{printer}", false, ""},
+                      TargetCase{"localhost:{printer}", false, "", "Allowed printer 'localhost' stands for 127.0.0.1"},
+                      TargetCase{"nohost.invalid", false, "refused: 127.0.0.1:{printer} is not in AllowedPrinters",
+                                 "Allowed printer 'nohost.invalid' does not resolve: it allows no printer."}));
 
 TEST_F(DaemonProgram, RefusesConnectionsOverTheBoundUntilOneEnds)
 {
@@ -393,7 +402,8 @@ INSTANTIATE_TEST_SUITE_P(Sends, DaemonIdleClient,
                          ::testing::Values(IdleCase{{}, 0}, IdleCase{{1, 0}, 2}, IdleCase{{1, 0, 0, 100, 100, 42}, 5}));
 
 // Accept failing for want of descriptors leaves the daemon running: it says
-// so once, and serves again once descriptors are to be had.
+// so once, waits without taking a core meanwhile, and serves again once
+// descriptors are to be had.
 TEST_F(DaemonProgram, GoesOnAcceptingAfterRunningOutOfDescriptors)
 {
     struct rlimit original;
@@ -414,6 +424,10 @@ TEST_F(DaemonProgram, GoesOnAcceptingAfterRunningOutOfDescriptors)
             << daemon->Output();
     }
     ASSERT_EQ(1u, Count(shortage)) << daemon->Output();
+    // The connection it cannot take keeps the listening socket readable.
+    const double share = qvtest::CoreShareOver(daemon->Pid(), std::chrono::milliseconds(1500));
+    EXPECT_GE(share, 0.0);
+    EXPECT_LT(share, 0.2);
     // The shortage ends while every connection is still open, as when the
     // limit is raised or other processes give their descriptors back.
     ASSERT_EQ(0, ::prlimit(daemon->Pid(), RLIMIT_NOFILE, &original, nullptr));

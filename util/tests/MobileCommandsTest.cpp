@@ -4,6 +4,8 @@
 // machine.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "UtilRun.h"
 #include "archive/ArchiveDBCon.h"
 #include "foundation/Registry.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Machine.h"
 #include "settings/QuorvaneSettings.h"
 
 namespace {
@@ -195,6 +199,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, TestMobileNotification, ::testing::Values(
     NotificationCase{"UnknownType", {"TestMobileNotification", kAndroid40, "-DeviceType", "pager"}, 1,
                      {"Unknown device type 'pager'"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The proxy a send goes through is named in its messages and in the HTTP
+// client's log by its host and port, never with its user name and password.
+TEST_F(MobileCommands, ProxyCredentialsStayOutOfMessagesAndLog)
+{
+    ASSERT_TRUE(CreateDirectoryA("C:\\Conf", NULL));
+    std::ofstream(QvHostPath("C:\\Conf\\QuorvaneUtil.qorlog.xml"))
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<logger:configuration replace=\"false\">\r\n"
+           "    <appender name=\"Console\" class=\"ConsoleAppender\"><layout class=\"BasicLayout\"/></appender>\r\n"
+           "    <appender name=\"HttpFile\" class=\"FileAppender\">\r\n"
+           "        <param name=\"File\" value=\"C:/Conf/http.log\"/>\r\n"
+           "        <layout class=\"PatternLayout\"><param name=\"ConversionPattern\" value=\"%m%n\"/></layout>\r\n"
+           "    </appender>\r\n"
+           "    <category name=\"qorlog.common.HTTP\" additivity=\"false\">\r\n"
+           "        <priority value=\"Trace\"/>\r\n        <appender-ref ref=\"HttpFile\"/>\r\n"
+           "        <appender-ref ref=\"Console\"/>\r\n    </category>\r\n"
+           "    <root>\r\n        <priority value=\"error\"/>\r\n        <appender-ref ref=\"Console\"/>\r\n"
+           "    </root>\r\n</logger:configuration>\r\n";
+    const UtilRun run = RunUtil({"TestMobileNotification", "tok123"},
+                                UtilRunSetting{.environment = {"-u", "no_proxy", "-u", "NO_PROXY",
+                                                               "https_proxy=http://puser:secret@127.0.0.1:9",
+                                                               "QORLOG_CONFIG_PATH=C:\\Conf"}});
+    EXPECT_EQ(1, run.exitCode) << run.output;
+    std::ifstream file(QvHostPath("C:\\Conf\\http.log"));
+    const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(Has(run, "(ProxyAccess:Proxy-https=http://********@127.0.0.1:9) : ")) << run.output;
+    EXPECT_NE(std::string::npos, log.find("MyConn:Proxy config: Access:Proxy, Proxy:https=http://********@127.0.0.1:9"))
+        << log;
+    for (const char* secret : {"puser", "secret"}) {
+        EXPECT_FALSE(Has(run, secret)) << run.output;
+        EXPECT_EQ(std::string::npos, log.find(secret)) << log;
+    }
+}
 
 TEST_F(MobileCommands, UserNotificationWithoutValidDeviceSucceeds)
 {

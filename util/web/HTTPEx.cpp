@@ -1,5 +1,7 @@
 #include "HTTPEx.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -146,7 +148,9 @@ BOOL CHTTPEx::QueryProxy(HINTERNET internet, CString& proxy, CString& proxyBypas
         return Fail(text);
     }
     const auto* info = reinterpret_cast<const INTERNET_PROXY_INFO*>(buffer.data());
-    proxy = info->lpszProxy ? info->lpszProxy : "";
+    // The list is kept for messages only, which must not show a proxy's
+    // password: it is masked here, once, for all of them.
+    proxy = MaskProxyCredentials(info->lpszProxy ? info->lpszProxy : "");
     proxyBypass = info->lpszProxyBypass ? info->lpszProxyBypass : "";
     accessType = info->dwAccessType;
     accessName = AccessName(accessType);
@@ -196,6 +200,37 @@ CString CHTTPEx::MaskAuthorization(LPCTSTR headers, DWORD length)
         }
         masked += line;
         start = end;
+    }
+    return CString(masked.c_str());
+}
+
+CString CHTTPEx::MaskProxyCredentials(LPCTSTR proxyList)
+{
+    const std::string list = proxyList ? proxyList : "";
+    std::string masked;
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t end = list.find_first_of(" ;", start);
+        if (end == std::string::npos)
+            end = list.size();
+        std::string entry = list.substr(start, end - start);
+        // The last "@" ends the credentials: a password may hold one itself.
+        const size_t at = entry.rfind('@');
+        if (at != std::string::npos) {
+            size_t from = 0;
+            const size_t scheme = entry.find("://");
+            const size_t equal = entry.find('=');
+            if (scheme != std::string::npos && scheme < at)
+                from = scheme + 3;
+            else if (equal != std::string::npos && equal < at &&
+                     std::all_of(entry.begin(), entry.begin() + equal, [](char c) { return isalnum((unsigned char)c); }))
+                from = equal + 1;
+            entry = entry.substr(0, from) + "********" + entry.substr(at);
+        }
+        masked += entry;
+        if (end < list.size())
+            masked += list[end];
+        start = end + 1;
     }
     return CString(masked.c_str());
 }

@@ -93,6 +93,10 @@ public:
     // The header text with the values of its Authorization lines masked, for
     // traces.
     static CString MaskAuthorization(LPCTSTR headers, DWORD length);
+    // A proxy list ("[scheme=][scheme://][user[:password]@]host[:port]"
+    // entries between blanks or semicolons) with the user name and password
+    // of each entry masked, for messages.
+    static CString MaskProxyCredentials(LPCTSTR proxyList);
 
     // The request flags for a URL of that scheme.
     DWORD GetRequestFlags(INTERNET_SCHEME scheme) const;
@@ -100,7 +104,8 @@ public:
     void SetOptions(DWORD options) { m_options = options; }
     void SetProxyCredentials(LPCTSTR userName, LPCTSTR password);
 
-    // The proxy configuration of the open handle.
+    // The proxy configuration of the open handle, as messages show it: the
+    // proxies' credentials masked.
     const CString& GetProxy() const { return m_proxy; }
     const CString& GetAccessName() const { return m_accessName; }
 

@@ -149,6 +149,8 @@ std::vector<PsReceiveCase> PsReceiveCases()
     // A stream that inflates to more than its header announces.
     const PsBytes longer = PsDeflate(PsPattern(100, true));
     const PsBytes overgrown = PsConcat({PsHeader(7, 3, 1, 50, DWORD(longer.size()), 1), longer});
+    // A whole stream that gives less than its header announces.
+    const PsBytes stunted = PsConcat({PsHeader(7, 6, 1, 200, DWORD(longer.size()), 1), longer});
     // The largest payload a receiver takes: a stream padded to the limit.
     PsBytes padded = PsDeflate(largest);
     padded.resize(288358, 0);
@@ -166,6 +168,8 @@ std::vector<PsReceiveCase> PsReceiveCases()
          "zlib error (seq:9) ZLib:invalid or incomplete deflate data", 0},
         {"InflatesBeyondTheAnnouncedSize", {overgrown}, false, FALSE, false, false, {},
          "zlib error (seq:3) ZLib:buffer error", 0},
+        {"InflatesShortOfTheAnnouncedSize", {stunted}, false, FALSE, false, false, {},
+         "frame inflates to 100 bytes, not to the 200 announced (seq:6)", 0},
         {"ByteAfterAReadyFrame", {frame, {0x55}}, false, FALSE, false, false, {},
          "recv buffer already filled, overflowing datas...", 0},
         {"PeerClosesInTheHeader", {PsSlice(frame, 0, 10)}, true, TRUE, false, true, {}, "", 1},

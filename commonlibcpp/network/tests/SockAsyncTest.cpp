@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include "logging/LogFactory.h"
 #include "network/SockAsync.h"
 #include "platform/ui/Window.h"
+#include "testing/CpuTime.h"
 
 namespace {
 
@@ -263,6 +266,87 @@ TEST(AsyncAccept, EachConnectionComesAsANewAsynchronousSocket)
     EXPECT_TRUE(received.WaitUntil([](const auto& e) { return AsyncEventLog::Received(e) == "hello"; }));
     listener.Close();
     for (const AsyncEvent& event : accepted)
+        delete event.accepted;
+    CSock::CleanupWinsock();
+}
+
+// The soft limit of descriptors lowered to the lowest free one, so that the
+// process can open no more until the object restores it.
+class FullDescriptorTable
+{
+public:
+    FullDescriptorTable()
+    {
+        if (::getrlimit(RLIMIT_NOFILE, &m_original) != 0)
+            return;
+        const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (lowest < 0)
+            return;
+        ::close(lowest);
+        rlimit full = m_original;
+        full.rlim_cur = (rlim_t)lowest;
+        m_full = ::setrlimit(RLIMIT_NOFILE, &full) == 0;
+    }
+    ~FullDescriptorTable()
+    {
+        if (m_full)
+            ::setrlimit(RLIMIT_NOFILE, &m_original);
+    }
+    bool Full() const { return m_full; }
+
+private:
+    rlimit m_original{};
+    bool m_full = false;
+};
+
+bool AnyAccepted(const std::vector<AsyncEvent>& events, BOOL withSocket)
+{
+    for (const AsyncEvent& event : events)
+        if (event.code == AsyncEventAccept && event.accepted->HasSocket() == withSocket)
+            return true;
+    return false;
+}
+
+// A connection that cannot be accepted for want of descriptors stays
+// waiting, and the listening socket with it readable: the worker reports the
+// failure and pauses before it tries again, rather than take a core, and
+// accepts the connection once descriptors are to be had.
+TEST(AsyncAccept, AFullDescriptorTableIsWaitedOutWithoutSpinning)
+{
+    ASSERT_TRUE(CSock::StartupWinsock());
+    AsyncEventLog events;
+    CSockAsync listener("listener");
+    CSockAddressList loopback("127.0.0.1");
+    ASSERT_TRUE(listener.OpenListener(loopback, CSockPort(WORD(0))));
+    CSockAddressList bound;
+    WORD port = 0;
+    ASSERT_TRUE(listener.GetSockName(bound, port));
+    ASSERT_TRUE(listener.StartAsyncCallback(AsyncRecordEvent, (UINT_PTR)&events));
+    // The sanitizer's check of a class it has not met yet takes a
+    // descriptor: the failed accept's error line must not be the first line
+    // the process logs.
+    CSockAsync unopened("unopened");
+    EXPECT_FALSE(unopened.StartAsyncCallback(AsyncRecordEvent, (UINT_PTR)&events));
+    // Made before the table fills: connecting takes no descriptor.
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(client, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    {
+        FullDescriptorTable full;
+        ASSERT_TRUE(full.Full());
+        ASSERT_EQ(0, ::connect(client, (const sockaddr*)&address, sizeof address));
+        EXPECT_TRUE(events.WaitUntil([](const auto& e) { return AnyAccepted(e, FALSE); }));
+        const double share = qvtest::CoreShareOver(0, std::chrono::milliseconds(1000));
+        EXPECT_GE(share, 0.0);
+        EXPECT_LT(share, 0.2);
+    }
+    EXPECT_TRUE(events.WaitUntil([](const auto& e) { return AnyAccepted(e, TRUE); }));
+    listener.Close();
+    ::close(client);
+    for (const AsyncEvent& event : events.Events())
         delete event.accepted;
     CSock::CleanupWinsock();
 }

@@ -307,6 +307,17 @@ SockZBytes SockZSizePrefixed(DWORD stated, size_t cipherBytes)
     return payload;
 }
 
+// A whole zlib stream of that many bytes.
+SockZBytes SockZDeflated(size_t size)
+{
+    const SockZBytes plain(size, 'x');
+    uLongf length = compressBound(size);
+    SockZBytes out(length);
+    compress2(out.data(), &length, plain.data(), size, 9);
+    out.resize(length);
+    return out;
+}
+
 class SockZBadFrame : public ::testing::TestWithParam<SockZBadFrameCase> {};
 
 TEST_P(SockZBadFrame, IsRefusedAndTheNextFrameArrives)
@@ -338,16 +349,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, SockZBadFrame, ::testing::Values(
     SockZBadFrameCase{"inflates beyond the buffer", SOCKZ_FLAG_COMPRESSED, 1048577, {0x78, 0x9C, 3, 0},
                       "inflate size overflow error"},
     SockZBadFrameCase{"not a zlib stream", SOCKZ_FLAG_COMPRESSED, 10, {1, 2, 3, 4}, "zlib error (seq:1)"},
-    SockZBadFrameCase{"inflates beyond its announcement", SOCKZ_FLAG_COMPRESSED, 10,
-                      [] {
-                          SockZBytes plain(100, 'x');
-                          uLongf size = compressBound(100);
-                          SockZBytes out(size);
-                          compress2(out.data(), &size, plain.data(), 100, 9);
-                          out.resize(size);
-                          return out;
-                      }(),
-                      "zlib error (seq:1) ZLib:buffer error"}));
+    SockZBadFrameCase{"inflates beyond its announcement", SOCKZ_FLAG_COMPRESSED, 10, SockZDeflated(100),
+                      "zlib error (seq:1) ZLib:buffer error"},
+    SockZBadFrameCase{"inflates short of its announcement", SOCKZ_FLAG_COMPRESSED, 200, SockZDeflated(100),
+                      "frame inflates to 100 bytes, not to the 200 announced (seq:1)"}));
 
 TEST(SockZReceive, PayloadLimitIsTheMaximumPlusATenth)
 {

@@ -117,6 +117,28 @@ TEST(HTTPMaskAuthorization, HidesTheValuesOfAuthorizationLinesOnly)
     EXPECT_STREQ("Authorization: ********", CHTTPEx::MaskAuthorization("Authorization: key=S3CRET", 25));
 }
 
+// Proxy lists as the platform reports them, and as messages show them.
+struct ProxyMaskCase {
+    const char* list;
+    const char* shown;
+};
+
+class HTTPMaskProxyCredentials : public ::testing::TestWithParam<ProxyMaskCase> {};
+
+TEST_P(HTTPMaskProxyCredentials, KeepsHostAndPortAndHidesUserAndPassword)
+{
+    EXPECT_STREQ(GetParam().shown, CHTTPEx::MaskProxyCredentials(GetParam().list));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, HTTPMaskProxyCredentials, ::testing::Values(
+    ProxyMaskCase{"", ""},
+    ProxyMaskCase{"127.0.0.1:8080", "127.0.0.1:8080"},
+    ProxyMaskCase{"http://proxy.site:3128/", "http://proxy.site:3128/"},
+    ProxyMaskCase{"http://puser:secret@127.0.0.1:9", "http://********@127.0.0.1:9"},
+    ProxyMaskCase{"https=http://puser:secret@127.0.0.1:9", "https=http://********@127.0.0.1:9"},
+    ProxyMaskCase{"http=puser@proxy:80 https=proxy2:443", "http=********@proxy:80 https=proxy2:443"},
+    ProxyMaskCase{"u:p=w@d@proxy:80;https=http://a:b@p:1", "********@proxy:80;https=http://********@p:1"}));
+
 const std::string kPeerScript = QV_HTTP_PEER_SCRIPT;
 
 // One POST of the client to the peer's URL.
