@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "KeyDescriptors.h"
@@ -388,4 +390,33 @@ TEST(RegistryPrivateStore, AnotherHostAccountFindsNoSecretInTheFiles)
     EXPECT_EQ("error 5", peer.Ask("names Software\\Guarded"));
     // Nor does it change what every account reads.
     EXPECT_EQ("error 5", peer.Ask("set Software\\Open Plain changed"));
+}
+
+// Another process reads a key's value all the while changes of its security
+// move the key's contents between the two files: every read finds it, also
+// one that sees the first file before a move and the second after it.
+TEST(RegistryPrivateStore, AMovingKeyStaysReadableForAnotherProcess)
+{
+    MachineFolder machine;
+    HKEY key = CreateMachineKey("Software\\Moving");
+    ASSERT_EQ(ERROR_SUCCESS, WriteText(key, "Value", "kept"));
+    const Bytes open = Descriptor({{kAdministrators, 0, KEY_ALL_ACCESS}, {kUsers, 0, KEY_READ}});
+    const Bytes sealed = AdminsAndSystemOnly();
+    Peer peer;
+    ASSERT_TRUE(peer.Running());
+    std::atomic<bool> done{false};
+    std::string answer;
+    std::thread reader([&] {
+        answer = peer.Ask("reads Software\\Moving Value 300");
+        done = true;
+    });
+    for (int moves = 0; !done && moves < 20000; ++moves)
+        if (SetDacl(key, moves % 2 ? open : sealed) != ERROR_SUCCESS) {
+            ADD_FAILURE() << "move " << moves;
+            break;
+        }
+    reader.join();
+    EXPECT_EQ("ok", answer);
+    EXPECT_EQ("kept", ReadText(key, "Value"));
+    RegCloseKey(key);
 }
