@@ -207,18 +207,24 @@ bool Refusal(int error)
 
 // Makes the private file owner-only before SQLite opens it, and its side
 // files too where an earlier run left them. A file of another account is no
-// store for this one's secrets.
+// store for this one's secrets. Root making it in another account's machine
+// folder gives it to the folder's owner, whose processes use it too (SQLite
+// does the same for the side files).
 LONG PreparePrivateFile(const std::string& path)
 {
+    const std::string folder = path.substr(0, path.rfind('/'));
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kPrivateMode);
     if (fd < 0)
         return Refusal(errno) ? ERROR_ACCESS_DENIED : ERROR_REGISTRY_IO_FAILED;
     struct stat st {};
+    struct stat owner {};
     LONG result = ERROR_SUCCESS;
-    if (::fstat(fd, &st) != 0)
+    if (::fstat(fd, &st) != 0 || ::stat(folder.c_str(), &owner) != 0)
         result = ERROR_REGISTRY_IO_FAILED;
     else if (st.st_uid != ::geteuid() && ::geteuid() != 0)
         result = ERROR_ACCESS_DENIED;
+    else if (::geteuid() == 0 && st.st_uid == 0 && owner.st_uid != 0 && ::fchown(fd, owner.st_uid, owner.st_gid) != 0)
+        result = ERROR_REGISTRY_IO_FAILED;
     else if ((st.st_mode & 07777) != kPrivateMode && ::fchmod(fd, kPrivateMode) != 0)
         result = ERROR_REGISTRY_IO_FAILED;
     ::close(fd);

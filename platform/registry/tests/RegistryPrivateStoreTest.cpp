@@ -67,12 +67,6 @@ std::string ReadText(HKEY key, const char* name)
     return text;
 }
 
-mode_t ModeOf(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-}
-
 // Each way a key comes to keep something, and what the API still gives back.
 void RestrictedValue(const std::string& marker)
 {
@@ -175,7 +169,8 @@ void DeletedWithItsKey(const std::string& marker)
 
 void UsersMayRead(const std::string& marker)
 {
-    HKEY key = CreateMachineKey("Software\\Case", Descriptor({{kAdministrators, 0, KEY_ALL_ACCESS}, {kUsers, 0, KEY_READ}}));
+    HKEY key =
+        CreateMachineKey("Software\\Case", Descriptor({{kAdministrators, 0, KEY_ALL_ACCESS}, {kUsers, 0, KEY_READ}}));
     ASSERT_EQ(ERROR_SUCCESS, WriteText(key, "Plain", marker));
     RegCloseKey(key);
 }
@@ -238,8 +233,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, RegistryPlacement, ::testing::Values(
 
 // The private file and the log and shared-memory files SQLite makes beside
 // it are the owner's alone, whatever the umask, also over files an earlier
-// run left wider.
-struct ModeCase { const char* name; bool leftOver; };
+// run left wider; root making them in another account's machine folder gives
+// them to that account.
+struct ModeCase { const char* name; bool leftOver; uid_t folderOwner; };
 
 std::ostream& operator<<(std::ostream& out, const ModeCase& c)
 {
@@ -250,10 +246,16 @@ class RegistryPrivateModes : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(RegistryPrivateModes, AreOwnerOnly)
 {
+    const ModeCase& c = GetParam();
+    if (c.folderOwner && ::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the machine folder to another account";
     MachineFolder machine;
     const std::string store = machine.Dir() + kPrivateFile;
+    if (c.folderOwner) {
+        ASSERT_EQ(0, ::chown(machine.Dir().c_str(), c.folderOwner, c.folderOwner));
+    }
     const mode_t previous = ::umask(0);
-    if (GetParam().leftOver)
+    if (c.leftOver)
         for (const std::string& path : {store, store + "-wal"}) {
             std::ofstream(path).close();
             ::chmod(path.c_str(), 0666);
@@ -262,13 +264,19 @@ TEST_P(RegistryPrivateModes, AreOwnerOnly)
     EXPECT_EQ(ERROR_SUCCESS, WriteText(key, "Secret", "enciphered"));
     RegCloseKey(key);
     ::umask(previous);
-    for (const char* suffix : {"", "-wal", "-shm"})
-        EXPECT_EQ(0600u, ModeOf(store + suffix)) << store << suffix;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        struct stat st {};
+        ASSERT_EQ(0, ::stat((store + suffix).c_str(), &st)) << suffix;
+        EXPECT_EQ(0600u, st.st_mode & 07777) << suffix;
+        EXPECT_EQ(c.folderOwner ? c.folderOwner : ::geteuid(), st.st_uid) << suffix;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RegistryPrivateModes, ::testing::Values(ModeCase{"Fresh", false},
-                                                                        ModeCase{"LeftOver", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RegistryPrivateModes, ::testing::Values(
+    ModeCase{.name = "Fresh", .leftOver = false, .folderOwner = 0},
+    ModeCase{.name = "LeftOver", .leftOver = true, .folderOwner = 0},
+    ModeCase{.name = "AnotherAccountsFolder", .leftOver = false, .folderOwner = 4242}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A process that only meets keys every account reads never opens the private
 // file: the registry's speed stays that of one file.
@@ -287,7 +295,8 @@ TEST(RegistryPrivateStore, IsOpenedOnlyByTheCallsThatNeedIt)
     ASSERT_TRUE(peer.Running());
     auto opened = [&] {
         std::error_code ignored;
-        for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(peer.Pid()) + "/fd", ignored))
+        const std::string fds = "/proc/" + std::to_string(peer.Pid()) + "/fd";
+        for (const auto& fd : std::filesystem::directory_iterator(fds, ignored))
             if (std::filesystem::read_symlink(fd.path(), ignored).string() == machine.Dir() + kPrivateFile)
                 return true;
         return false;
