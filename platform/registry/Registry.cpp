@@ -125,8 +125,9 @@ bool SplitPath(LPCSTR subKey, std::vector<std::string>* names)
 template <class Attempt>
 LONG WithPrivateStore(CRegistryStore& store, Attempt&& attempt)
 {
-    // The mover commits the second file right after the first; a second
-    // apart means a move was cut short, which the next writer mends.
+    // The mover commits the second file right after the first; stores still
+    // apart after a second mean a move was cut short, which the next writer
+    // mends.
     constexpr int kApartAttempts = 2000;
     bool opened = false;
     for (int apart = 0;;) {

@@ -403,11 +403,13 @@ void CRegistryStore::Close()
     if (m_pid != ::getpid()) {
         m_inherited.push_back(m_db);
     } else {
-        for (auto& [sql, statement] : m_statements)
-            sqlite3_finalize(statement);
+        for (auto& statements : m_statements)
+            for (auto& [sql, statement] : statements)
+                sqlite3_finalize(statement);
         sqlite3_close(m_db);
     }
-    m_statements.clear();
+    for (auto& statements : m_statements)
+        statements.clear();
     m_db = nullptr;
     m_private = PrivateState::Closed;
     m_placeOlderKeys = false;
@@ -445,13 +447,9 @@ LONG CRegistryStore::OpenPrivate()
             result = FromSqlite(rc);
     if (result != ERROR_SUCCESS) {
         // The statements prepared on it go with it.
-        for (auto found = m_statements.begin(); found != m_statements.end();)
-            if (found->first.second == kPrivate) {
-                sqlite3_finalize(found->second);
-                found = m_statements.erase(found);
-            } else {
-                ++found;
-            }
+        for (auto& [sql, statement] : m_statements[kPrivate])
+            sqlite3_finalize(statement);
+        m_statements[kPrivate].clear();
         sqlite3_exec(m_db, kDetachPrivate, nullptr, nullptr, nullptr);
         return result;
     }
@@ -461,8 +459,9 @@ LONG CRegistryStore::OpenPrivate()
 
 LONG CRegistryStore::InitSchema()
 {
-    // Deleted rows are overwritten, so what left the main store for the
-    // private one is not left behind in its free pages.
+    // Deleted and rewritten rows are overwritten, so neither what left the
+    // main store for the private one nor an older form of a value that moved
+    // later stays behind in its free pages; it costs writes a little.
     if (int rc = sqlite3_exec(m_db, "PRAGMA main.secure_delete=ON", nullptr, nullptr, nullptr); rc != SQLITE_OK)
         return FromSqlite(rc);
     if (m_readOnly)
@@ -583,7 +582,7 @@ LONG CRegistryStore::Prepare(const char* sql, Store store, sqlite3_stmt** statem
     *statement = nullptr;
     if (!m_db)
         return ERROR_REGISTRY_IO_FAILED;
-    if (auto found = m_statements.find({sql, store}); found != m_statements.end()) {
+    if (auto found = m_statements[store].find(sql); found != m_statements[store].end()) {
         *statement = found->second;
         return ERROR_SUCCESS;
     }
@@ -593,7 +592,7 @@ LONG CRegistryStore::Prepare(const char* sql, Store store, sqlite3_stmt** statem
         *statement = nullptr;
         return FromSqlite(rc);
     }
-    m_statements.emplace(std::pair{sql, store}, *statement);
+    m_statements[store].emplace(sql, *statement);
     return ERROR_SUCCESS;
 }
 
@@ -633,10 +632,11 @@ LONG CRegistryStore::Need(Store store)
 // ERROR_KEY_DELETED for a key in neither store.
 LONG CRegistryStore::Locate(int64_t key, Location* location)
 {
-    if (auto found = m_located.find(key); found != m_located.end()) {
-        *location = found->second;
-        return ERROR_SUCCESS;
-    }
+    for (const auto& [id, found] : m_located)
+        if (id == key) {
+            *location = found;
+            return ERROR_SUCCESS;
+        }
     for (Store store : {kMain, kPrivate}) {
         if (store == kPrivate) {
             struct stat st {};
@@ -652,7 +652,7 @@ LONG CRegistryStore::Locate(int64_t key, Location* location)
         if (query.Step()) {
             location->row = store;
             location->contents = query.Int(0) ? kPrivate : kMain;
-            m_located[key] = *location;
+            m_located.emplace_back(key, *location);
             return ERROR_SUCCESS;
         }
         if (query.Result())
@@ -729,7 +729,7 @@ LONG CRegistryStore::CreateChild(int64_t parent, const std::string& name, int64_
         if (query.Result())
             return query.Result();
     }
-    m_located[*child] = Location{at, kMain};
+    m_located.emplace_back(*child, Location{at, kMain});
     return parent ? Touch(parent) : ERROR_SUCCESS;
 }
 
@@ -772,7 +772,7 @@ LONG CRegistryStore::DeleteKey(int64_t key)
         if (query.Result())
             return query.Result();
     }
-    m_located.erase(key);
+    std::erase_if(m_located, [key](const auto& located) { return located.first == key; });
     return ERROR_SUCCESS;
 }
 

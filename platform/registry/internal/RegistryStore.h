@@ -11,7 +11,6 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -155,11 +154,12 @@ private:
     uint64_t m_generation = 0;
     int64_t m_machineRoot = 0;
     int64_t m_usersRoot = 0;
-    // Keyed by the SQL text's address and the store it runs on: every
-    // statement is a named constant with "{at}" for the store's schema name.
-    std::map<std::pair<const char*, Store>, sqlite3_stmt*> m_statements;
-    // The keys located in the current transaction.
-    std::unordered_map<int64_t, Location> m_located;
+    // Per store, keyed by the SQL text's address: every statement is a named
+    // constant with "{at}" for the store's schema name.
+    std::unordered_map<const char*, sqlite3_stmt*> m_statements[2];
+    // The few keys located in the current transaction; cleared, it keeps its
+    // room for the next one.
+    std::vector<std::pair<int64_t, Location>> m_located;
     // Stores that lost contents in the current transaction: their logs are
     // emptied after the commit, so no old copy stays behind in the file.
     bool m_lostContents[2] = {false, false};
