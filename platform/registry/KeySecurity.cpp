@@ -97,6 +97,17 @@ QvKeySecurityBytes AclOf(const std::vector<QvKeySecurityBytes>& aces)
 
 } // namespace
 
+QvKeySecurityBytes QvKeySecurityNtSid(std::initializer_list<DWORD> rids)
+{
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    QvKeySecurityBytes sid(GetSidLengthRequired((UCHAR)rids.size()));
+    InitializeSid(sid.data(), &nt, (BYTE)rids.size());
+    DWORD index = 0;
+    for (DWORD rid : rids)
+        *GetSidSubAuthority(sid.data(), index++) = rid;
+    return sid;
+}
+
 ACCESS_MASK QvMapKeyAccess(ACCESS_MASK access)
 {
     if (access & GENERIC_ALL)
@@ -227,4 +238,28 @@ bool QvKeySecurityGrants(const QvKeySecurityBytes& stored, const QvKeySecurityBy
         && (EqualSid(parts.owner.data(), sid.data()) || QvSidIsMember(sid.data(), parts.owner.data())))
         rights |= READ_CONTROL | WRITE_DAC;
     return (rights & wanted) == wanted;
+}
+
+bool QvKeySecurityIsPrivate(const QvKeySecurityBytes& stored)
+{
+    KeepLastError keep;
+    SecurityParts parts;
+    if (!Parse(stored, &parts) || !parts.daclPresent || parts.nullDacl)
+        return false;
+    QvKeySecurityBytes administrators = QvKeySecurityNtSid({SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS});
+    QvKeySecurityBytes system = QvKeySecurityNtSid({SECURITY_LOCAL_SYSTEM_RID});
+    bool readByOthers = false;
+    ForEachAce(parts.dacl, [&](ACE_HEADER* header) {
+        // Deny entries only take rights away; an inherit-only one guards the
+        // subkeys, which are placed by their own descriptors.
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE))
+            return;
+        auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+        if (!(QvMapKeyAccess(ace->Mask) & (KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS)))
+            return;
+        PSID sid = &ace->SidStart;
+        if (!EqualSid(sid, administrators.data()) && !EqualSid(sid, system.data()))
+            readByOthers = true;
+    });
+    return !readByOthers;
 }

@@ -16,11 +16,13 @@
 #include <pthread.h>
 #include <strings.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -59,7 +61,7 @@ struct Registry {
     static void UnlockAfterFork();
 
     std::mutex lock;
-    CRegistryStore store;
+    CRegistryStore store{QvKeySecurityIsPrivate};
     std::unordered_map<uintptr_t, OpenKey> keys;
     // Handle values are never reused, so a stale one is refused rather than
     // reaching another key.
@@ -116,34 +118,66 @@ bool SplitPath(LPCSTR subKey, std::vector<std::string>* names)
     }
 }
 
+// Runs one attempt of a call, and again once the private store is open when
+// the attempt met a key whose contents are there, or when it read the two
+// stores across another process's move between them; an attempt that asks
+// for another has changed nothing, its transaction ended with it.
+template <class Attempt>
+LONG WithPrivateStore(CRegistryStore& store, Attempt&& attempt)
+{
+    // The mover commits the second file right after the first; stores still
+    // apart after a second mean a move was cut short, which the next writer
+    // mends.
+    constexpr int kApartAttempts = 2000;
+    bool opened = false;
+    for (int apart = 0;;) {
+        LONG result = attempt();
+        if (result == CRegistryStore::kPrivateStoreNeeded && !opened) {
+            if (LONG refused = store.OpenPrivate())
+                return refused;
+            opened = true;
+            continue;
+        }
+        if (result == CRegistryStore::kStoresApart && ++apart < kApartAttempts) {
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            continue;
+        }
+        if (result == CRegistryStore::kPrivateStoreNeeded || result == CRegistryStore::kStoresApart)
+            return ERROR_REGISTRY_IO_FAILED;
+        return result;
+    }
+}
+
 // Finds or creates the keys of a path below a root; the creation only takes
 // the write lock when something is missing.
 LONG EnsurePath(CRegistryStore& store, int64_t root, const std::vector<std::string>& names, int64_t* id)
 {
-    {
-        CRegistryStore::Transaction transaction(store, false);
+    return WithPrivateStore(store, [&] {
+        {
+            CRegistryStore::Transaction transaction(store, false);
+            if (LONG result = transaction.Begin())
+                return result;
+            LONG result = ERROR_SUCCESS;
+            *id = root;
+            for (const std::string& name : names)
+                if ((result = store.FindChild(*id, name, id)) != ERROR_SUCCESS)
+                    break;
+            if (result != ERROR_FILE_NOT_FOUND)
+                return result;
+        }
+        CRegistryStore::Transaction transaction(store, true);
         if (LONG result = transaction.Begin())
             return result;
-        LONG result = ERROR_SUCCESS;
         *id = root;
-        for (const std::string& name : names)
-            if ((result = store.FindChild(*id, name, id)) != ERROR_SUCCESS)
-                break;
-        if (result != ERROR_FILE_NOT_FOUND)
-            return result;
-    }
-    CRegistryStore::Transaction transaction(store, true);
-    if (LONG result = transaction.Begin())
-        return result;
-    *id = root;
-    for (const std::string& name : names) {
-        LONG result = store.FindChild(*id, name, id);
-        if (result == ERROR_FILE_NOT_FOUND)
-            result = store.CreateChild(*id, name, id);
-        if (result != ERROR_SUCCESS)
-            return result;
-    }
-    return transaction.Commit();
+        for (const std::string& name : names) {
+            LONG result = store.FindChild(*id, name, id);
+            if (result == ERROR_FILE_NOT_FOUND)
+                result = store.CreateChild(*id, name, id);
+            if (result != ERROR_SUCCESS)
+                return result;
+        }
+        return transaction.Commit();
+    });
 }
 
 LONG Resolve(Registry& registry, HKEY key, Target* target)
@@ -249,7 +283,9 @@ LONG RefuseMachineChange(const Target& target)
 }
 
 // ERROR_ACCESS_DENIED when the key has a descriptor whose DACL does not give
-// the starting account every right asked; a key without one is open to all.
+// the starting account every right asked, or when its contents lie in the
+// private store and this process may not open that file, whatever account it
+// claims; a key without a descriptor is open to all.
 LONG CheckKeyAccess(CRegistryStore& store, int64_t id, REGSAM wanted)
 {
     QvKeySecurityBytes security;
@@ -257,25 +293,14 @@ LONG CheckKeyAccess(CRegistryStore& store, int64_t id, REGSAM wanted)
         return result;
     if (security.empty())
         return ERROR_SUCCESS;
-    return QvKeySecurityGrants(security, Startup().sid, QvMapKeyAccess(wanted)) ? ERROR_SUCCESS
-                                                                                 : ERROR_ACCESS_DENIED;
-}
-
-// A SID of the NT authority: SYSTEM (one RID) or a BUILTIN group (two).
-QvKeySecurityBytes NtSid(std::initializer_list<DWORD> rids)
-{
-    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
-    QvKeySecurityBytes sid(GetSidLengthRequired((UCHAR)rids.size()));
-    InitializeSid(sid.data(), &nt, (BYTE)rids.size());
-    DWORD index = 0;
-    for (DWORD rid : rids)
-        *GetSidSubAuthority(sid.data(), index++) = rid;
-    return sid;
+    if (!QvKeySecurityGrants(security, Startup().sid, QvMapKeyAccess(wanted)))
+        return ERROR_ACCESS_DENIED;
+    return store.ReachContents(id);
 }
 
 QvKeySecurityBytes AdministratorsSid()
 {
-    return NtSid({SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS});
+    return QvKeySecurityNtSid({SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS});
 }
 
 // The owner Windows gives a new object: the Administrators group for an
@@ -297,7 +322,7 @@ LONG ImpliedSecurity(bool machine, QvKeySecurityBytes* security)
     SECURITY_DESCRIPTOR absolute;
     InitializeSecurityDescriptor(&absolute, SECURITY_DESCRIPTOR_REVISION);
     QvKeySecurityBytes administrators = AdministratorsSid();
-    QvKeySecurityBytes system = NtSid({SECURITY_LOCAL_SYSTEM_RID});
+    QvKeySecurityBytes system = QvKeySecurityNtSid({SECURITY_LOCAL_SYSTEM_RID});
     SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
     QvKeySecurityBytes everyone(GetSidLengthRequired(1));
     InitializeSid(everyone.data(), &world, 1);
@@ -337,18 +362,20 @@ LONG WithKey(HKEY key, REGSAM needed, bool write, Body&& body)
         return result;
     if ((target.access & needed) != needed)
         return ERROR_ACCESS_DENIED;
-    CRegistryStore::Transaction transaction(registry.store, write);
-    if (LONG result = transaction.Begin())
+    return WithPrivateStore(registry.store, [&] {
+        CRegistryStore::Transaction transaction(registry.store, write);
+        if (LONG result = transaction.Begin())
+            return result;
+        bool exists = false;
+        if (LONG result = registry.store.KeyExists(target.id, &exists))
+            return result;
+        if (!exists)
+            return (LONG)ERROR_KEY_DELETED;
+        LONG result = body(registry, target);
+        if (result == ERROR_SUCCESS && write)
+            result = transaction.Commit();
         return result;
-    bool exists = false;
-    if (LONG result = registry.store.KeyExists(target.id, &exists))
-        return result;
-    if (!exists)
-        return ERROR_KEY_DELETED;
-    LONG result = body(registry, target);
-    if (result == ERROR_SUCCESS && write)
-        result = transaction.Commit();
-    return result;
+    });
 }
 
 std::string ValueName(LPCSTR name)
@@ -439,6 +466,7 @@ extern "C" LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR subKey, DWORD reserved,
     HKEY created = nullptr;
     bool createdNew = false;
     LONG status = WithKey(hKey, KEY_CREATE_SUB_KEY, true, [&](Registry& registry, const Target& target) {
+        createdNew = false;
         int64_t id = target.id;
         for (size_t i = 0; i < names.size(); ++i) {
             const int64_t parent = id;

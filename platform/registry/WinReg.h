@@ -1,7 +1,20 @@
 #pragma once
-// The registry of the Windows API over one SQLite database, registry.db in the
-// machine folder, shared by every process of the machine; each call is one
-// transaction, so a write is seen at once by all of them.
+// The registry of the Windows API over a SQLite database in the machine
+// folder, shared by every process of the machine; each call is one
+// transaction, so a write is seen at once by all of them. It lies in two
+// files: registry.db, which every host account may read as every account
+// reads the machine's keys, and registry-private.db, owner-only with its log
+// and shared-memory files, which holds the values and the subkeys of the keys
+// whose DACL lets only administrators and the system read them (no entry that
+// applies to the key gives anyone else KEY_QUERY_VALUE or
+// KEY_ENUMERATE_SUB_KEYS). Such a key's own name stays in the file of its
+// parent's contents, where the parent's enumeration finds it. A change of
+// security moves the key's contents between the files; the first call that
+// meets such a key opens the private file. A process of another host account
+// reads registry.db (while the machine's processes have it open) and changes
+// nothing (ERROR_ACCESS_DENIED); opening a key whose contents are in
+// registry-private.db, or reading through it, is ERROR_ACCESS_DENIED for it
+// whatever account it claims.
 //
 // Key security: a key may carry a self-relative security descriptor, stored
 // with it and so seen by every process (RegSetKeySecurity, or the

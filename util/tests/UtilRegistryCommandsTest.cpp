@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "foundation/Registry.h"
 #include "foundation/ValueEncryption.h"
 #include "platform/win32/Account.h"
+#include "platform/win32/Machine.h"
 #include "settings/QuorvaneRegistry.h"
 #include "settings/QuorvaneSettings.h"
 
@@ -35,6 +38,18 @@ public:
 bool Has(const UtilRun& run, const std::string& text)
 {
     return run.output.find(text) != std::string::npos;
+}
+
+// A registry file of the machine with its log, as another host account
+// could copy them.
+std::string RegistryFileBytes(const char* name)
+{
+    std::string bytes;
+    for (const char* suffix : {"", "-wal"}) {
+        std::ifstream in(QvMachineDir() + "/" + name + suffix, std::ios::binary);
+        bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return bytes;
 }
 
 std::string Deciphered(const CString& stored)
@@ -169,6 +184,26 @@ TEST(UtilArchiveKeySecurity, IsFullControlForAdministratorsAndSystemWithNothingI
     }
     EXPECT_EQ((std::vector<std::string>{"0 00 000F003F BUILTIN\\Administrators", "0 00 000F003F NT AUTHORITY\\SYSTEM"}),
               entries);
+}
+
+// The enciphered account is as good as clear text to whoever holds the
+// product's built-in key: it must not reach the file every host account
+// reads, nor must the parameters of an earlier registration stay there.
+TEST(UtilArchiveKeySecurity, KeepsTheParametersOutOfTheRegistryFileEveryAccountReads)
+{
+    ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvaneArcDBName("EarlierAlias"));
+    const UtilRun registered = RunUtil({"RegisterQuorvaneArchiveDBParameters", kUser, kPassword, kAlias});
+    ASSERT_EQ(0, registered.exitCode) << registered.output;
+
+    const std::string everyones = RegistryFileBytes("registry.db");
+    const std::string administrators = RegistryFileBytes("registry-private.db");
+    const std::string user(CQuorvaneCommon::RegGetHKLMQuorvaneArcDBUserCrypted());
+    const std::string password(CQuorvaneCommon::RegGetHKLMQuorvaneArcDBPwdCrypted());
+    for (const std::string& kept : {user, password, std::string(kAlias)}) {
+        EXPECT_EQ(std::string::npos, everyones.find(kept)) << kept;
+        EXPECT_NE(std::string::npos, administrators.find(kept)) << kept;
+    }
+    EXPECT_EQ(std::string::npos, everyones.find("EarlierAlias"));
 }
 
 TEST(UtilRegisterDBParametersRefusal, AnotherAccountRegistersNothing)

@@ -2,12 +2,16 @@
 // The security descriptors of registry keys: kept as self-relative bytes with
 // the key, merged from what RegSetKeySecurity is given, inherited by new
 // subkeys and checked when a key is opened. Internal to the platform library.
+#include <initializer_list>
 #include <vector>
 
 #include "platform/win32/Security.h"
 #include "platform/win32/Types.h"
 
 typedef std::vector<BYTE> QvKeySecurityBytes;
+
+// A SID of the NT authority: SYSTEM (one RID) or a BUILTIN group (two).
+QvKeySecurityBytes QvKeySecurityNtSid(std::initializer_list<DWORD> rids);
 
 // The key rights that generic rights stand for; the generic bits go.
 ACCESS_MASK QvMapKeyAccess(ACCESS_MASK access);
@@ -37,3 +41,9 @@ LONG QvKeySecurityForChild(const QvKeySecurityBytes& parent, const QvKeySecurity
 // mapped to the key's) from the descriptor's DACL; the owner always has
 // READ_CONTROL and WRITE_DAC. A descriptor that does not parse grants nothing.
 bool QvKeySecurityGrants(const QvKeySecurityBytes& stored, const QvKeySecurityBytes& account, ACCESS_MASK wanted);
+
+// Whether the descriptor lets only administrators and the system read the
+// key's values or list its subkeys: a DACL none of whose entries that apply
+// to the key itself grants either to any other account or group. Such a
+// key's contents are kept where other host accounts cannot read the file.
+bool QvKeySecurityIsPrivate(const QvKeySecurityBytes& stored);

@@ -1,6 +1,7 @@
 #pragma once
 // The registry peer program on the same machine folder, asked one line at a
-// time; it starts with this process's environment.
+// time; it starts with this process's environment, behind the programs of the
+// prefix when one is given (setpriv, for another host account).
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -16,7 +18,7 @@ namespace {
 class Peer
 {
 public:
-    Peer()
+    explicit Peer(const std::vector<std::string>& prefix = {})
     {
         // A peer that died must fail the test, not kill the test program.
         ::signal(SIGPIPE, SIG_IGN);
@@ -30,9 +32,13 @@ public:
         posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
         for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
             posix_spawn_file_actions_addclose(&actions, fd);
-        char program[] = QV_REGISTRY_PEER;
-        char* argv[] = {program, nullptr};
-        if (::posix_spawn(&m_pid, program, &actions, nullptr, argv, environ) != 0)
+        std::vector<std::string> arguments = prefix;
+        arguments.push_back(QV_REGISTRY_PEER);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(toChild[0]);
@@ -56,6 +62,7 @@ public:
     Peer& operator=(const Peer&) = delete;
 
     bool Running() const { return m_pid > 0 && m_to && m_from; }
+    pid_t Pid() const { return m_pid; }
 
     std::string Ask(const std::string& command)
     {

@@ -6,6 +6,7 @@
 //   deletekey <key below HKLM>           -> "ok" or "error <code>"
 //   open <key below HKLM> <access, hex>  -> "ok" or "error <code>"
 //   names <key below HKLM>               -> "names" and " <subkey>" for each, or "error <code>"
+//   reads <key below HKLM> <name> <n>    -> "ok" after n reads of the value, or the first "error <code>"
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -83,6 +84,16 @@ std::string Names(const std::string& path)
     return names;
 }
 
+std::string Reads(const std::string& path, const std::string& name, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        std::string answer = Get(path, name);
+        if (answer.compare(0, 6, "value ") != 0)
+            return answer;
+    }
+    return "ok";
+}
+
 } // namespace
 
 int main()
@@ -102,6 +113,8 @@ int main()
             std::cout << Open(path, name) << std::endl;
         else if (command == "names")
             std::cout << Names(path) << std::endl;
+        else if (command == "reads")
+            std::cout << Reads(path, name, std::stoi(text)) << std::endl;
         else if (command == "deletekey")
             std::cout << Answer(RegDeleteKeyA(HKEY_LOCAL_MACHINE, path.c_str())) << std::endl;
         else
