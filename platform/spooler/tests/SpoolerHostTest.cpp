@@ -408,6 +408,61 @@ TEST_F(SpoolerHost, StopKeepsQueuedJobsAndReprintsTheOneCutShort)
     (void)second;
 }
 
+// A printer that accepts a job and then reads no more: what the spooler is
+// asked meanwhile must not wait for it.
+TEST_F(SpoolerHost, ACancelEndsTheJobOfAPrinterThatStoppedReading)
+{
+    const size_t large = 32u << 20;
+    m_sink.Hold(true);
+    for (DWORD command : {DWORD(JOB_CONTROL_CANCEL), DWORD(JOB_CONTROL_DELETE)}) {
+        SCOPED_TRACE(command);
+        const DWORD id = Print(large);
+        ASSERT_TRUE(WaitFor([&] {
+            auto jobs = Jobs();
+            return jobs.size() == 1 && jobs[0].first == id && (jobs[0].second & JOB_STATUS_PRINTING);
+        }));
+        HANDLE printer = nullptr;
+        PRINTER_DEFAULTSA all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+        ASSERT_TRUE(OpenPrinterA("HostPrinter", &printer, &all)) << GetLastError();
+        EXPECT_TRUE(SetJobA(printer, id, 0, nullptr, command)) << GetLastError();
+        ClosePrinter(printer);
+        EXPECT_TRUE(WaitFor([&] { return Jobs().empty(); }, 10));
+    }
+}
+
+TEST_F(SpoolerHost, AStopEndsWhileAPrinterStoppedReadingAndItsJobPrintsLater)
+{
+    const size_t large = 32u << 20;
+    m_sink.Hold(true);
+    const DWORD id = Print(large);
+    ASSERT_TRUE(WaitFor([&] {
+        auto jobs = Jobs();
+        return jobs.size() == 1 && (jobs[0].second & JOB_STATUS_PRINTING);
+    }));
+    SERVICE_STATUS status = {};
+    ASSERT_TRUE(ControlService(m_service, SERVICE_CONTROL_STOP, &status)) << GetLastError();
+    EXPECT_TRUE(WaitFor([&] { return QueryServiceStatus(m_service, &status) && status.dwCurrentState == SERVICE_STOPPED; }, 10));
+    // The job cut short waits in its spool files for the printer to read again.
+    ASSERT_TRUE(StartServiceA(m_service, 0, nullptr)) << GetLastError();
+    EXPECT_TRUE(WaitFor([&] {
+        auto jobs = Jobs();
+        return jobs.size() == 1 && jobs[0].first == id;
+    }));
+    m_sink.Hold(false);
+    EXPECT_TRUE(m_sink.WaitForJob(large));
+    EXPECT_TRUE(WaitFor([&] { return Jobs().empty(); }));
+}
+
+// Pauses longer than a send's look at its job, too short for its time-out.
+TEST_F(SpoolerHost, ASlowPrinterGetsTheWholeJob)
+{
+    m_sink.Pace(1u << 20, std::chrono::milliseconds(400));
+    const size_t size = 6u << 20;
+    Print(size);
+    EXPECT_TRUE(m_sink.WaitForJob(size));
+    EXPECT_TRUE(WaitFor([&] { return Jobs().empty(); }));
+}
+
 // Frames a client may send by mistake or on purpose: each gets its error and
 // the host goes on serving, the same connection too unless its frame cannot
 // be told from what follows.
