@@ -3,11 +3,11 @@
 // PortNumber, Protocol and the other values Windows keeps), added, deleted and
 // read through the published Xcv records, and raw printing: one connection
 // per job, the data as it comes, the sending side shut at the end of the job.
-// A send waits for a printer that takes nothing in short steps, and between
-// them asks the spooler whether the job is still to be printed, so that a
-// cancel, a restart or the spooler's stop ends it however long the printer
-// stays silent; a cancelled job's connection is reset, which drops the bytes
-// the printer has not yet read.
+// The connection and each send wait for a silent printer in short steps, and
+// between them ask the spooler whether the job is still to be printed, so
+// that a cancel, a restart or the spooler's stop ends them however long the
+// printer stays silent; a cancelled job's connection is reset, which drops
+// the bytes the printer has not yet read.
 // Where it differs from Windows: LPR and SNMP are not carried out (their
 // settings are kept), and no user-interface module is offered. Like a
 // Windows monitor it works through Winsock, started when it is initialised.
@@ -34,6 +34,10 @@ const int kCloseWaitMs = 10000;
 // printer stays silent while it renders a heavy page or warms up, so that a
 // slow printer still gets its jobs whole; the spooler offers the data again.
 const auto kSendTimeout = std::chrono::seconds(90);
+// How long a connection to a printer that does not answer is tried: as long
+// as Windows' own TCP tries one (a SYN and two retries, given 3, 6 and 12 s);
+// the spooler tries the job again after the printer's transmission retry.
+const auto kConnectTimeout = std::chrono::seconds(21);
 // How often a wait for the printer looks whether its job is still wanted.
 const int kJobCheckMs = 200;
 
@@ -237,6 +241,35 @@ BOOL WINAPI MonOpenPort(HANDLE monitor, LPWSTR name, PHANDLE handle)
     return TRUE;
 }
 
+// The socket connected and left not blocking, so that sends wait in WSAPoll,
+// which a cancel can cut short, and not in send; else the error.
+DWORD Connect(TcpPort* port, SOCKET s, const sockaddr* address, int length)
+{
+    u_long nonBlocking = 1;
+    if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0)
+        return (DWORD)WSAGetLastError();
+    if (connect(s, address, length) == 0)
+        return ERROR_SUCCESS;
+    if (WSAGetLastError() != WSAEWOULDBLOCK)
+        return (DWORD)WSAGetLastError();
+    const auto due = std::chrono::steady_clock::now() + kConnectTimeout;
+    for (;;) {
+        WSAPOLLFD p = {s, POLLWRNORM, 0};
+        int ready = WSAPoll(&p, 1, kJobCheckMs);
+        if (ready < 0)
+            return (DWORD)WSAGetLastError();
+        if (ready > 0) {
+            int error = 0, size = sizeof(error);
+            getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size);
+            return (DWORD)error;
+        }
+        if (JobAbandoned(port))
+            return ERROR_PRINT_CANCELLED;
+        if (std::chrono::steady_clock::now() >= due)
+            return WSAETIMEDOUT;
+    }
+}
+
 BOOL WINAPI MonStartDocPort(HANDLE handle, LPWSTR printerName, DWORD jobId, DWORD, LPBYTE)
 {
     auto* port = static_cast<TcpPort*>(handle);
@@ -253,27 +286,27 @@ BOOL WINAPI MonStartDocPort(HANDLE handle, LPWSTR printerName, DWORD jobId, DWOR
     std::string service = std::to_string(config.portNumber);
     if (int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); rc != 0 || !found)
         return Fail(rc ? (DWORD)rc : (DWORD)WSAHOST_NOT_FOUND);
-    int error = WSAECONNREFUSED;
-    for (addrinfo* a = found; a; a = a->ai_next) {
-        SOCKET s = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
-        if (s == INVALID_SOCKET)
-            continue;
-        if (connect(s, a->ai_addr, (int)a->ai_addrlen) == 0) {
-            port->socket = s;
-            break;
-        }
-        error = WSAGetLastError();
-        closesocket(s);
-    }
-    freeaddrinfo(found);
-    if (port->socket == INVALID_SOCKET)
-        return Fail((DWORD)error);
-    // Sends wait in WSAPoll, which a cancel can cut short, and not in send.
-    u_long nonBlocking = 1;
-    ioctlsocket(port->socket, FIONBIO, &nonBlocking);
     port->job = jobId;
     if (!OpenPrinterW(printerName, &port->printer, nullptr))
         port->printer = nullptr;
+    DWORD error = WSAECONNREFUSED;
+    for (addrinfo* a = found; a && port->socket == INVALID_SOCKET; a = a->ai_next) {
+        SOCKET s = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
+        if (s == INVALID_SOCKET)
+            continue;
+        error = Connect(port, s, a->ai_addr, (int)a->ai_addrlen);
+        if (error == ERROR_SUCCESS)
+            port->socket = s;
+        else
+            closesocket(s);
+        if (error == ERROR_PRINT_CANCELLED)
+            break;
+    }
+    freeaddrinfo(found);
+    if (port->socket == INVALID_SOCKET) {
+        EndJob(port);
+        return Fail(error);
+    }
     return TRUE;
 }
 

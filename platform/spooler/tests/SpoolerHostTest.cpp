@@ -161,11 +161,11 @@ protected:
     }
 
     // The jobs of the printer as (id, status); empty when none or on failure.
-    std::vector<std::pair<DWORD, DWORD>> Jobs()
+    std::vector<std::pair<DWORD, DWORD>> Jobs(const char* name = "HostPrinter")
     {
         std::vector<std::pair<DWORD, DWORD>> jobs;
         HANDLE printer = nullptr;
-        if (!OpenPrinterA("HostPrinter", &printer, nullptr))
+        if (!OpenPrinterA(name, &printer, nullptr))
             return jobs;
         std::vector<BYTE> buffer(16384);
         DWORD needed = 0, count = 0;
@@ -178,10 +178,10 @@ protected:
         return jobs;
     }
 
-    DWORD Print(size_t size)
+    DWORD Print(size_t size, const char* name = "HostPrinter")
     {
         HANDLE printer = nullptr;
-        EXPECT_TRUE(OpenPrinterA("HostPrinter", &printer, nullptr)) << GetLastError();
+        EXPECT_TRUE(OpenPrinterA(name, &printer, nullptr)) << GetLastError();
         DOC_INFO_1A doc = {const_cast<char*>("host.prn"), nullptr, const_cast<char*>("RAW")};
         DWORD id = StartDocPrinterA(printer, 1, reinterpret_cast<LPBYTE>(&doc));
         std::string data(size, 'q');
@@ -411,50 +411,105 @@ TEST_F(SpoolerHost, StopKeepsQueuedJobsAndReprintsTheOneCutShort)
     (void)second;
 }
 
-// A printer that accepts a job and then reads no more: what the spooler is
-// asked meanwhile must not wait for it.
-TEST_F(SpoolerHost, ACancelEndsTheJobOfAPrinterThatStoppedReading)
+// Printers that fall silent: what the spooler is asked meanwhile must not
+// wait for them.
+struct SilentPrinter {
+    const char* what;
+    bool connects;   // it takes the job's connection, and then reads no more
+    size_t jobSize;  // enough to fill the sockets' buffers
+};
+
+void PrintTo(const SilentPrinter& printer, std::ostream* out)
 {
-    const size_t large = 32u << 20;
-    m_sink.Hold(true);
-    for (DWORD command : {DWORD(JOB_CONTROL_CANCEL), DWORD(JOB_CONTROL_DELETE)}) {
-        SCOPED_TRACE(command);
-        const DWORD id = Print(large);
-        ASSERT_TRUE(WaitFor([&] {
-            auto jobs = Jobs();
+    *out << printer.what;
+}
+
+class SpoolerHostSilentPrinter : public SpoolerHost, public ::testing::WithParamInterface<SilentPrinter>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(SpoolerHost::SetUp());
+        m_sink.Hold(true);
+        if (GetParam().connects)
+            return;
+        // A listen queue already full: the kernel leaves further SYNs unanswered.
+        m_deaf = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(0, ::bind(m_deaf, (sockaddr*)&address, sizeof address));
+        ASSERT_EQ(0, ::listen(m_deaf, 0));
+        ASSERT_EQ(0, ::getsockname(m_deaf, (sockaddr*)&address, &length));
+        m_filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(0, ::connect(m_filler, (sockaddr*)&address, sizeof address));
+        ASSERT_NO_FATAL_FAILURE(
+            qvtest::AddRawTcpPrinter("DeafPrinter", u"IP_deaf", "Host Driver", "host.dll", ntohs(address.sin_port)));
+        m_printer = "DeafPrinter";
+    }
+
+    void TearDown() override
+    {
+        SpoolerHost::TearDown();
+        for (int fd : {m_filler, m_deaf})
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    // The job printing, with the printer silent.
+    DWORD PrintToSilence()
+    {
+        const DWORD id = Print(GetParam().jobSize, m_printer);
+        EXPECT_TRUE(WaitFor([&] {
+            auto jobs = Jobs(m_printer);
             return jobs.size() == 1 && jobs[0].first == id && (jobs[0].second & JOB_STATUS_PRINTING);
         }));
+        return id;
+    }
+
+    const char* m_printer = "HostPrinter";
+    int m_deaf = -1;
+    int m_filler = -1;
+};
+
+TEST_P(SpoolerHostSilentPrinter, ACancelRemovesTheJob)
+{
+    for (DWORD command : {DWORD(JOB_CONTROL_CANCEL), DWORD(JOB_CONTROL_DELETE)}) {
+        SCOPED_TRACE(command);
+        const DWORD id = PrintToSilence();
         HANDLE printer = nullptr;
         PRINTER_DEFAULTSA all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-        ASSERT_TRUE(OpenPrinterA("HostPrinter", &printer, &all)) << GetLastError();
+        ASSERT_TRUE(OpenPrinterA(m_printer, &printer, &all)) << GetLastError();
         EXPECT_TRUE(SetJobA(printer, id, 0, nullptr, command)) << GetLastError();
         ClosePrinter(printer);
-        EXPECT_TRUE(WaitFor([&] { return Jobs().empty(); }, 10));
+        EXPECT_TRUE(WaitFor([&] { return Jobs(m_printer).empty(); }, 10));
     }
 }
 
-TEST_F(SpoolerHost, AStopEndsWhileAPrinterStoppedReadingAndItsJobPrintsLater)
+TEST_P(SpoolerHostSilentPrinter, AStopEndsAndKeepsTheJob)
 {
-    const size_t large = 32u << 20;
-    m_sink.Hold(true);
-    const DWORD id = Print(large);
-    ASSERT_TRUE(WaitFor([&] {
-        auto jobs = Jobs();
-        return jobs.size() == 1 && (jobs[0].second & JOB_STATUS_PRINTING);
-    }));
+    const DWORD id = PrintToSilence();
     SERVICE_STATUS status = {};
     ASSERT_TRUE(ControlService(m_service, SERVICE_CONTROL_STOP, &status)) << GetLastError();
     EXPECT_TRUE(WaitFor([&] { return QueryServiceStatus(m_service, &status) && status.dwCurrentState == SERVICE_STOPPED; }, 10));
-    // The job cut short waits in its spool files for the printer to read again.
+    // The job cut short waits in its spool files for the printer to answer again.
     ASSERT_TRUE(StartServiceA(m_service, 0, nullptr)) << GetLastError();
     EXPECT_TRUE(WaitFor([&] {
-        auto jobs = Jobs();
+        auto jobs = Jobs(m_printer);
         return jobs.size() == 1 && jobs[0].first == id;
     }));
-    m_sink.Hold(false);
-    EXPECT_TRUE(m_sink.WaitForJob(large));
-    EXPECT_TRUE(WaitFor([&] { return Jobs().empty(); }));
+    if (GetParam().connects) {
+        m_sink.Hold(false);
+        EXPECT_TRUE(m_sink.WaitForJob(GetParam().jobSize));
+        EXPECT_TRUE(WaitFor([&] { return Jobs().empty(); }));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Printers, SpoolerHostSilentPrinter, ::testing::Values(
+    SilentPrinter{.what = "StoppedReading", .connects = true, .jobSize = 32u << 20},
+    SilentPrinter{.what = "TakesNoConnection", .connects = false, .jobSize = 1000}),
+    [](const ::testing::TestParamInfo<SilentPrinter>& info) { return std::string(info.param.what); });
 
 // Pauses longer than a send's look at its job, too short for its time-out.
 TEST_F(SpoolerHost, ASlowPrinterGetsTheWholeJob)
