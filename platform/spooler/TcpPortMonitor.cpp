@@ -184,8 +184,9 @@ void CopyText(WCHAR* field, size_t units, const std::string& text)
 }
 
 // Whether the spooler no longer wants the job sent: cancelled, deleted or
-// restarted, or unknown to it, as after its stop, which closes every handle.
-// A port whose printer could not be opened for the job only times out.
+// restarted (as a stopping spooler shows the job it cuts short), or unknown
+// to it, as its handles are once it has stopped. A port whose printer could
+// not be opened for the job only times out.
 bool JobAbandoned(TcpPort* port)
 {
     if (port->abandoned || !port->printer)
