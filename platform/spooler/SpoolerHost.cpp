@@ -230,8 +230,11 @@ int QvRunSpoolerHost()
         }
         int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
+            // Else there was room and no client waited: the host is short no more.
             if (OutOfDescriptors(errno))
                 descriptors.Begin(std::strerror(errno));
+            else
+                descriptors.End();
             continue;
         }
         descriptors.End();
