@@ -197,6 +197,12 @@ void QvJobQueue::Stop()
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_stopping = true;
+        // A job being printed starts again from its beginning at the next
+        // start: its monitor, which may be waiting for a silent printer,
+        // sees it restarted and can give up at once.
+        for (auto& [id, job] : m_jobs)
+            if (job.printing)
+                job.info.status |= JOB_STATUS_RESTART;
         m_wake.notify_all();
         workers = std::move(m_workers);
     }

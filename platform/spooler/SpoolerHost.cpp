@@ -4,7 +4,11 @@
 // peer credentials: a request's own account is believed only from the host's
 // user or root, which play other accounts in tests. A client that goes away
 // has its handles closed, and an unfinished document of one is deleted, as
-// Windows deletes the job of a client that vanished mid-document.
+// Windows deletes the job of a client that vanished mid-document. A
+// connection the host has no thread for is closed at once, and while no
+// descriptor is free the host leaves its listener alone for a moment rather
+// than spin on a connection it cannot take; both are told once on the
+// standard error, with a word when the host serves again.
 #include "platform/spooler/SpoolerHost.h"
 
 #include <fcntl.h>
@@ -12,16 +16,20 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -31,6 +39,13 @@
 #include "platform/win32/Process.h"
 
 namespace {
+
+// How long the host waits for connections to give back descriptors before it
+// tries to accept again.
+const int kNoDescriptorWaitMs = 100;
+// Descriptors no connection may take: the engine's spool files, registry and
+// printer connections need them whatever the number of clients.
+const int kReservedDescriptors = 16;
 
 int g_stopPipe[2] = {-1, -1};
 
@@ -100,6 +115,55 @@ void Serve(Connection& connection)
     connection.done = true;
 }
 
+// A lack of descriptors or threads, told when it begins and when it ends,
+// however many connections meet it meanwhile.
+class Shortage
+{
+public:
+    explicit Shortage(const char* what) : m_what(what) {}
+    bool Active() const { return m_active; }
+    void Begin(const char* reason)
+    {
+        if (m_active)
+            return;
+        m_active = true;
+        std::fprintf(stderr, "QvSpooler: no %s for a new connection (%s)\n", m_what, reason);
+        std::fflush(stderr);
+    }
+    void End()
+    {
+        if (!m_active)
+            return;
+        m_active = false;
+        std::fprintf(stderr, "QvSpooler: a %s for each new connection again\n", m_what);
+        std::fflush(stderr);
+    }
+
+private:
+    const char* m_what;
+    bool m_active = false;
+};
+
+bool OutOfDescriptors(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+
+// Whether a new connection would leave the reserve free. Descriptors are
+// handed out lowest first, so the number of a fresh one tells how many are
+// in use below it.
+bool RoomForConnection(int listener)
+{
+    rlimit limit = {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return true;
+    const int probe = ::fcntl(listener, F_DUPFD_CLOEXEC, 0);
+    if (probe < 0)
+        return false;
+    ::close(probe);
+    return (rlim_t)probe + kReservedDescriptors < limit.rlim_cur;
+}
+
 } // namespace
 
 int QvRunSpoolerHost()
@@ -120,9 +184,10 @@ int QvRunSpoolerHost()
     ::unlink(path.c_str());
     int listener = QvBindMachineSocket(kQvSpoolerSocket);
     // Every account of the machine reaches the spooler; the engine decides
-    // what each may do.
+    // what each may do. The listener never blocks: after a wait for
+    // descriptors the host tries to accept whether or not a client waits.
     if (listener < 0 || ::chmod(path.c_str(), 0666) != 0 || ::listen(listener, 64) != 0
-        || ::pipe2(g_stopPipe, O_CLOEXEC) != 0) {
+        || ::fcntl(listener, F_SETFL, O_NONBLOCK) != 0 || ::pipe2(g_stopPipe, O_CLOEXEC) != 0) {
         std::fprintf(stderr, "QvSpooler: cannot listen on %s\n", path.c_str());
         return 1;
     }
@@ -135,14 +200,19 @@ int QvRunSpoolerHost()
     std::fflush(stdout);
 
     std::list<Connection> connections;
+    Shortage descriptors("descriptor"), threads("thread");
     for (;;) {
-        pollfd ready[2] = {{listener, POLLIN, 0}, {g_stopPipe[0], POLLIN, 0}};
-        if (::poll(ready, 2, -1) < 0) {
+        // Out of descriptors the listener stays ready, so the host only
+        // waits for its stop until connections have had time to go.
+        pollfd ready[2] = {{g_stopPipe[0], POLLIN, 0}, {listener, POLLIN, 0}};
+        const bool starved = descriptors.Active();
+        const int woken = ::poll(ready, starved ? 1 : 2, starved ? kNoDescriptorWaitMs : -1);
+        if (woken < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
-        if (ready[1].revents)
+        if (ready[0].revents)
             break;
         for (auto it = connections.begin(); it != connections.end();) {
             if (it->done) {
@@ -153,12 +223,33 @@ int QvRunSpoolerHost()
                 ++it;
             }
         }
-        int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
+        // A client that finds the host short waits in the listen queue.
+        if (!RoomForConnection(listener)) {
+            descriptors.Begin("the rest are kept for the engine");
             continue;
+        }
+        int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            // Else there was room and no client waited: the host is short no more.
+            if (OutOfDescriptors(errno))
+                descriptors.Begin(std::strerror(errno));
+            else
+                descriptors.End();
+            continue;
+        }
+        descriptors.End();
         Connection& connection = connections.emplace_back();
         connection.fd = fd;
-        connection.thread = std::thread([&connection] { Serve(connection); });
+        try {
+            connection.thread = std::thread([&connection] { Serve(connection); });
+        } catch (const std::system_error& error) {
+            // The client sees its connection closed, as by a host too busy to answer.
+            threads.Begin(error.what());
+            ::close(fd);
+            connections.pop_back();
+            continue;
+        }
+        threads.End();
     }
     ::close(listener);
     ::unlink(path.c_str());

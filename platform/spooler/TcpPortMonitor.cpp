@@ -3,11 +3,18 @@
 // PortNumber, Protocol and the other values Windows keeps), added, deleted and
 // read through the published Xcv records, and raw printing: one connection
 // per job, the data as it comes, the sending side shut at the end of the job.
+// The connection and each send wait for a silent printer in short steps, and
+// between them ask the spooler whether the job is still to be printed, so
+// that a cancel, a restart or the spooler's stop ends them however long the
+// printer stays silent; a cancelled job's connection is reset, which drops
+// the bytes the printer has not yet read.
 // Where it differs from Windows: LPR and SNMP are not carried out (their
 // settings are kept), and no user-interface module is offered. Like a
 // Windows monitor it works through Winsock, started when it is initialised.
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/TcpXcv.h"
@@ -22,6 +29,17 @@ namespace {
 const char kMonitor[] = "Standard TCP/IP Port";
 // How long the end of a job waits for the printer to close its side.
 const int kCloseWaitMs = 10000;
+// How long a send waits for a printer that takes no byte before WritePort
+// fails with WSAETIMEDOUT and the job shows in error: longer than a busy
+// printer stays silent while it renders a heavy page or warms up, so that a
+// slow printer still gets its jobs whole; the spooler offers the data again.
+const auto kSendTimeout = std::chrono::seconds(90);
+// How long a connection to a printer that does not answer is tried: as long
+// as Windows' own TCP tries one (a SYN and two retries, given 3, 6 and 12 s);
+// the spooler tries the job again after the printer's transmission retry.
+const auto kConnectTimeout = std::chrono::seconds(21);
+// How often a wait for the printer looks whether its job is still wanted.
+const int kJobCheckMs = 200;
 
 struct PortConfig {
     std::string host;
@@ -40,6 +58,10 @@ struct TcpPort {
     HKEY root;
     std::string name;
     SOCKET socket = INVALID_SOCKET;
+    // The job being sent, to see its cancel while the printer takes nothing.
+    HANDLE printer = nullptr;
+    DWORD job = 0;
+    bool abandoned = false;
 };
 
 BOOL Fail(DWORD error)
@@ -161,6 +183,49 @@ void CopyText(WCHAR* field, size_t units, const std::string& text)
     field[n] = 0;
 }
 
+// Whether the spooler no longer wants the job sent: cancelled, deleted or
+// restarted (as a stopping spooler shows the job it cuts short), or unknown
+// to it, as its handles are once it has stopped. A port whose printer could
+// not be opened for the job only times out.
+bool JobAbandoned(TcpPort* port)
+{
+    if (port->abandoned || !port->printer)
+        return port->abandoned;
+    DWORD needed = 0;
+    std::vector<BYTE> info;
+    BOOL ok = GetJobW(port->printer, port->job, 1, nullptr, 0, &needed);
+    if (!ok && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+        info.resize(needed);
+        ok = GetJobW(port->printer, port->job, 1, info.data(), needed, &needed);
+    }
+    if (ok) {
+        const DWORD status = reinterpret_cast<const JOB_INFO_1W*>(info.data())->Status;
+        port->abandoned = (status & (JOB_STATUS_DELETING | JOB_STATUS_DELETED | JOB_STATUS_RESTART)) != 0;
+    } else {
+        const DWORD error = GetLastError();
+        port->abandoned =
+            error == ERROR_INVALID_PARAMETER || error == ERROR_INVALID_HANDLE || error == ERROR_PRINTER_DELETED;
+    }
+    return port->abandoned;
+}
+
+void EndJob(TcpPort* port)
+{
+    if (port->socket != INVALID_SOCKET) {
+        if (port->abandoned) {
+            LINGER hard = {1, 0};
+            setsockopt(port->socket, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard), sizeof(hard));
+        }
+        closesocket(port->socket);
+        port->socket = INVALID_SOCKET;
+    }
+    if (port->printer)
+        ClosePrinter(port->printer);
+    port->printer = nullptr;
+    port->job = 0;
+    port->abandoned = false;
+}
+
 BOOL WINAPI MonEnumPorts(HANDLE monitor, LPWSTR, DWORD level, LPBYTE ports, DWORD size, LPDWORD needed,
                       LPDWORD returned)
 {
@@ -177,9 +242,39 @@ BOOL WINAPI MonOpenPort(HANDLE monitor, LPWSTR name, PHANDLE handle)
     return TRUE;
 }
 
-BOOL WINAPI MonStartDocPort(HANDLE handle, LPWSTR, DWORD, DWORD, LPBYTE)
+// The socket connected and left not blocking, so that sends wait in WSAPoll,
+// which a cancel can cut short, and not in send; else the error.
+DWORD Connect(TcpPort* port, SOCKET s, const sockaddr* address, int length)
+{
+    u_long nonBlocking = 1;
+    if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0)
+        return (DWORD)WSAGetLastError();
+    if (connect(s, address, length) == 0)
+        return ERROR_SUCCESS;
+    if (WSAGetLastError() != WSAEWOULDBLOCK)
+        return (DWORD)WSAGetLastError();
+    const auto due = std::chrono::steady_clock::now() + kConnectTimeout;
+    for (;;) {
+        WSAPOLLFD p = {s, POLLWRNORM, 0};
+        int ready = WSAPoll(&p, 1, kJobCheckMs);
+        if (ready < 0)
+            return (DWORD)WSAGetLastError();
+        if (ready > 0) {
+            int error = 0, size = sizeof(error);
+            getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size);
+            return (DWORD)error;
+        }
+        if (JobAbandoned(port))
+            return ERROR_PRINT_CANCELLED;
+        if (std::chrono::steady_clock::now() >= due)
+            return WSAETIMEDOUT;
+    }
+}
+
+BOOL WINAPI MonStartDocPort(HANDLE handle, LPWSTR printerName, DWORD jobId, DWORD, LPBYTE)
 {
     auto* port = static_cast<TcpPort*>(handle);
+    EndJob(port);
     PortConfig config;
     if (DWORD rc = ReadConfig(port->root, port->name, &config); rc != ERROR_SUCCESS)
         return Fail(rc);
@@ -192,20 +287,28 @@ BOOL WINAPI MonStartDocPort(HANDLE handle, LPWSTR, DWORD, DWORD, LPBYTE)
     std::string service = std::to_string(config.portNumber);
     if (int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); rc != 0 || !found)
         return Fail(rc ? (DWORD)rc : (DWORD)WSAHOST_NOT_FOUND);
-    int error = WSAECONNREFUSED;
-    for (addrinfo* a = found; a; a = a->ai_next) {
+    port->job = jobId;
+    if (!OpenPrinterW(printerName, &port->printer, nullptr))
+        port->printer = nullptr;
+    DWORD error = WSAECONNREFUSED;
+    for (addrinfo* a = found; a && port->socket == INVALID_SOCKET; a = a->ai_next) {
         SOCKET s = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
         if (s == INVALID_SOCKET)
             continue;
-        if (connect(s, a->ai_addr, (int)a->ai_addrlen) == 0) {
+        error = Connect(port, s, a->ai_addr, (int)a->ai_addrlen);
+        if (error == ERROR_SUCCESS)
             port->socket = s;
+        else
+            closesocket(s);
+        if (error == ERROR_PRINT_CANCELLED)
             break;
-        }
-        error = WSAGetLastError();
-        closesocket(s);
     }
     freeaddrinfo(found);
-    return port->socket != INVALID_SOCKET ? TRUE : Fail((DWORD)error);
+    if (port->socket == INVALID_SOCKET) {
+        EndJob(port);
+        return Fail(error);
+    }
+    return TRUE;
 }
 
 BOOL WINAPI MonWritePort(HANDLE handle, LPBYTE data, DWORD size, LPDWORD written)
@@ -214,11 +317,26 @@ BOOL WINAPI MonWritePort(HANDLE handle, LPBYTE data, DWORD size, LPDWORD written
     *written = 0;
     if (port->socket == INVALID_SOCKET)
         return Fail(ERROR_INVALID_HANDLE);
-    int n = send(port->socket, reinterpret_cast<const char*>(data), (int)size, 0);
-    if (n < 0)
-        return FailSocket();
-    *written = (DWORD)n;
-    return TRUE;
+    const auto due = std::chrono::steady_clock::now() + kSendTimeout;
+    for (;;) {
+        if (port->abandoned)
+            return Fail(ERROR_PRINT_CANCELLED);
+        int n = send(port->socket, reinterpret_cast<const char*>(data), (int)size, 0);
+        if (n >= 0) {
+            *written = (DWORD)n;
+            return TRUE;
+        }
+        if (WSAGetLastError() != WSAEWOULDBLOCK)
+            return FailSocket();
+        if (std::chrono::steady_clock::now() >= due)
+            return Fail(WSAETIMEDOUT);
+        WSAPOLLFD p = {port->socket, POLLWRNORM, 0};
+        int ready = WSAPoll(&p, 1, kJobCheckMs);
+        if (ready < 0)
+            return FailSocket();
+        if (ready == 0)
+            JobAbandoned(port);
+    }
 }
 
 BOOL WINAPI MonReadPort(HANDLE, LPBYTE, DWORD, LPDWORD read)
@@ -231,24 +349,27 @@ BOOL WINAPI MonReadPort(HANDLE, LPBYTE, DWORD, LPDWORD read)
 BOOL WINAPI MonEndDocPort(HANDLE handle)
 {
     auto* port = static_cast<TcpPort*>(handle);
-    if (port->socket == INVALID_SOCKET)
-        return TRUE;
-    // The printer has the whole job once it has read up to our end of stream.
-    shutdown(port->socket, SD_SEND);
-    WSAPOLLFD p = {port->socket, POLLRDNORM, 0};
-    char sink[4096];
-    while (WSAPoll(&p, 1, kCloseWaitMs) > 0 && recv(port->socket, sink, (int)sizeof(sink), 0) > 0) {
+    if (port->socket != INVALID_SOCKET && !JobAbandoned(port)) {
+        // The printer has the whole job once it has read up to our end of stream.
+        shutdown(port->socket, SD_SEND);
+        WSAPOLLFD p = {port->socket, POLLRDNORM, 0};
+        char sink[4096];
+        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseWaitMs);
+        while (std::chrono::steady_clock::now() < due) {
+            int ready = WSAPoll(&p, 1, kJobCheckMs);
+            if (ready < 0 || (ready == 0 && JobAbandoned(port))
+                || (ready > 0 && recv(port->socket, sink, (int)sizeof(sink), 0) <= 0))
+                break;
+        }
     }
-    closesocket(port->socket);
-    port->socket = INVALID_SOCKET;
+    EndJob(port);
     return TRUE;
 }
 
 BOOL WINAPI MonClosePort(HANDLE handle)
 {
     auto* port = static_cast<TcpPort*>(handle);
-    if (port->socket != INVALID_SOCKET)
-        closesocket(port->socket);
+    EndJob(port);
     delete port;
     return TRUE;
 }

@@ -64,7 +64,8 @@ public:
     // files hold whole; the records of documents never spooled whole go.
     void Reload();
     // Without the lock: ends the workers (each after its current call into the
-    // monitor), closes their ports and the spool files still open.
+    // monitor, which sees the job it prints as restarted), closes their ports
+    // and the spool files still open.
     void Stop();
 
     // The rest with the lock held.

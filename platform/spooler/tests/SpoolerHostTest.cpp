@@ -3,6 +3,7 @@
 // queued jobs and a job printing, and requests that are not well formed.
 #include <gmock/gmock.h>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -18,7 +19,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -158,11 +161,11 @@ protected:
     }
 
     // The jobs of the printer as (id, status); empty when none or on failure.
-    std::vector<std::pair<DWORD, DWORD>> Jobs()
+    std::vector<std::pair<DWORD, DWORD>> Jobs(const char* name = "HostPrinter")
     {
         std::vector<std::pair<DWORD, DWORD>> jobs;
         HANDLE printer = nullptr;
-        if (!OpenPrinterA("HostPrinter", &printer, nullptr))
+        if (!OpenPrinterA(name, &printer, nullptr))
             return jobs;
         std::vector<BYTE> buffer(16384);
         DWORD needed = 0, count = 0;
@@ -175,10 +178,10 @@ protected:
         return jobs;
     }
 
-    DWORD Print(size_t size)
+    DWORD Print(size_t size, const char* name = "HostPrinter")
     {
         HANDLE printer = nullptr;
-        EXPECT_TRUE(OpenPrinterA("HostPrinter", &printer, nullptr)) << GetLastError();
+        EXPECT_TRUE(OpenPrinterA(name, &printer, nullptr)) << GetLastError();
         DOC_INFO_1A doc = {const_cast<char*>("host.prn"), nullptr, const_cast<char*>("RAW")};
         DWORD id = StartDocPrinterA(printer, 1, reinterpret_cast<LPBYTE>(&doc));
         std::string data(size, 'q');
@@ -408,6 +411,116 @@ TEST_F(SpoolerHost, StopKeepsQueuedJobsAndReprintsTheOneCutShort)
     (void)second;
 }
 
+// Printers that fall silent: what the spooler is asked meanwhile must not
+// wait for them.
+struct SilentPrinter {
+    const char* what;
+    bool connects;   // it takes the job's connection, and then reads no more
+    size_t jobSize;  // enough to fill the sockets' buffers
+};
+
+void PrintTo(const SilentPrinter& printer, std::ostream* out)
+{
+    *out << printer.what;
+}
+
+class SpoolerHostSilentPrinter : public SpoolerHost, public ::testing::WithParamInterface<SilentPrinter>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(SpoolerHost::SetUp());
+        m_sink.Hold(true);
+        if (GetParam().connects)
+            return;
+        // A listen queue already full: the kernel leaves further SYNs unanswered.
+        m_deaf = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(0, ::bind(m_deaf, (sockaddr*)&address, sizeof address));
+        ASSERT_EQ(0, ::listen(m_deaf, 0));
+        ASSERT_EQ(0, ::getsockname(m_deaf, (sockaddr*)&address, &length));
+        m_filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(0, ::connect(m_filler, (sockaddr*)&address, sizeof address));
+        ASSERT_NO_FATAL_FAILURE(
+            qvtest::AddRawTcpPrinter("DeafPrinter", u"IP_deaf", "Host Driver", "host.dll", ntohs(address.sin_port)));
+        m_printer = "DeafPrinter";
+    }
+
+    void TearDown() override
+    {
+        SpoolerHost::TearDown();
+        for (int fd : {m_filler, m_deaf})
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    // The job printing, with the printer silent.
+    DWORD PrintToSilence()
+    {
+        const DWORD id = Print(GetParam().jobSize, m_printer);
+        EXPECT_TRUE(WaitFor([&] {
+            auto jobs = Jobs(m_printer);
+            return jobs.size() == 1 && jobs[0].first == id && (jobs[0].second & JOB_STATUS_PRINTING);
+        }));
+        return id;
+    }
+
+    const char* m_printer = "HostPrinter";
+    int m_deaf = -1;
+    int m_filler = -1;
+};
+
+TEST_P(SpoolerHostSilentPrinter, ACancelRemovesTheJob)
+{
+    for (DWORD command : {DWORD(JOB_CONTROL_CANCEL), DWORD(JOB_CONTROL_DELETE)}) {
+        SCOPED_TRACE(command);
+        const DWORD id = PrintToSilence();
+        HANDLE printer = nullptr;
+        PRINTER_DEFAULTSA all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+        ASSERT_TRUE(OpenPrinterA(m_printer, &printer, &all)) << GetLastError();
+        EXPECT_TRUE(SetJobA(printer, id, 0, nullptr, command)) << GetLastError();
+        ClosePrinter(printer);
+        EXPECT_TRUE(WaitFor([&] { return Jobs(m_printer).empty(); }, 10));
+    }
+}
+
+TEST_P(SpoolerHostSilentPrinter, AStopEndsAndKeepsTheJob)
+{
+    const DWORD id = PrintToSilence();
+    SERVICE_STATUS status = {};
+    ASSERT_TRUE(ControlService(m_service, SERVICE_CONTROL_STOP, &status)) << GetLastError();
+    EXPECT_TRUE(WaitFor([&] { return QueryServiceStatus(m_service, &status) && status.dwCurrentState == SERVICE_STOPPED; }, 10));
+    // The job cut short waits in its spool files for the printer to answer again.
+    ASSERT_TRUE(StartServiceA(m_service, 0, nullptr)) << GetLastError();
+    EXPECT_TRUE(WaitFor([&] {
+        auto jobs = Jobs(m_printer);
+        return jobs.size() == 1 && jobs[0].first == id;
+    }));
+    if (GetParam().connects) {
+        m_sink.Hold(false);
+        EXPECT_TRUE(m_sink.WaitForJob(GetParam().jobSize));
+        EXPECT_TRUE(WaitFor([&] { return Jobs().empty(); }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Printers, SpoolerHostSilentPrinter, ::testing::Values(
+    SilentPrinter{.what = "StoppedReading", .connects = true, .jobSize = 32u << 20},
+    SilentPrinter{.what = "TakesNoConnection", .connects = false, .jobSize = 1000}),
+    [](const ::testing::TestParamInfo<SilentPrinter>& info) { return std::string(info.param.what); });
+
+// Pauses longer than a send's look at its job, too short for its time-out.
+TEST_F(SpoolerHost, ASlowPrinterGetsTheWholeJob)
+{
+    m_sink.Pace(1u << 20, std::chrono::milliseconds(400));
+    const size_t size = 6u << 20;
+    Print(size);
+    EXPECT_TRUE(m_sink.WaitForJob(size));
+    EXPECT_TRUE(WaitFor([&] { return Jobs().empty(); }));
+}
+
 // Frames a client may send by mistake or on purpose: each gets its error and
 // the host goes on serving, the same connection too unless its frame cannot
 // be told from what follows.
@@ -489,6 +602,115 @@ TEST_F(SpoolerHost, AStalledClientHoldsUpNoOther)
     EXPECT_TRUE(ClosePrinter(printer));
     ::close(fd);
 }
+
+// The host started under a limit of its account: what it cannot give a new
+// connection (a thread, a descriptor) it must neither die of nor spin on.
+struct HostLimit {
+    const char* what;
+    std::vector<std::string> launcher;  // run before the host, with the limit
+    bool otherAccount;                  // root's limits on threads bind no root process
+    size_t connections;
+};
+
+void PrintTo(const HostLimit& limit, std::ostream* out)
+{
+    *out << limit.what;
+}
+
+class SpoolerHostUnderLimit : public ::testing::TestWithParam<HostLimit> {};
+
+// A connection to the host that does not wait for it; -1 when none.
+int ConnectNow()
+{
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, SocketPath().c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd, (sockaddr*)&address, sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, 0);
+    return fd;
+}
+
+// The processor time the process has used so far, in seconds.
+double CpuSeconds(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The fields after the command, which may hold spaces, start after its ")".
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; fields >> field && i <= 15; ++i)
+        if (i >= 14)
+            ticks += std::stod(field);
+    return ticks / (double)::sysconf(_SC_CLK_TCK);
+}
+
+TEST_P(SpoolerHostUnderLimit, LivesServesAndStaysIdle)
+{
+    const HostLimit& limit = GetParam();
+    if (limit.otherAccount && ::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the host as another account";
+    for (const std::string& program : limit.launcher)
+        if (program.front() == '/' && ::access(program.c_str(), X_OK) != 0)
+            GTEST_SKIP() << program << " is missing";
+    if (limit.otherAccount) {
+        // The host's account keeps the machine's registry and spool files.
+        const auto open = [](const std::filesystem::path& path) {
+            std::filesystem::permissions(path, std::filesystem::perms::all, std::filesystem::perm_options::add);
+        };
+        open(QvMachineDir());
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(QvMachineDir()))
+            open(entry.path());
+    }
+    std::vector<std::string> argv = limit.launcher;
+    argv.push_back(QV_SPOOLER_HOST);
+    ChildProcess host(argv);
+    ASSERT_EQ(1u, host.WaitFor("QvSpooler: serving").size()) << host.Output();
+
+    // The listen queue may be full for a moment while the host takes the first ones.
+    std::vector<int> idle;
+    for (size_t i = 0; i < limit.connections; ++i) {
+        int fd = -1;
+        WaitFor([&] { return (fd = ConnectNow()) >= 0; }, 5);
+        idle.push_back(fd);
+    }
+    EXPECT_EQ(idle.end(), std::find(idle.begin(), idle.end(), -1));
+    // The first connections got what they need before the limit and are served.
+    EXPECT_EQ((long)ERROR_SUCCESS, Exchange(idle.front(), EnumPrintersFrame())) << host.Output();
+    const double before = CpuSeconds(host.Pid());
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const double busy = (CpuSeconds(host.Pid()) - before)
+        / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(busy, 0.2) << "of a core";
+    EXPECT_EQ(0, ::kill(host.Pid(), 0));
+
+    for (int fd : idle)
+        if (fd >= 0)
+            ::close(fd);
+    EXPECT_TRUE(WaitFor([] {
+        int fd = ConnectNow();
+        const bool served = fd >= 0 && Exchange(fd, EnumPrintersFrame()) == ERROR_SUCCESS;
+        if (fd >= 0)
+            ::close(fd);
+        return served;
+    }, 10)) << host.Output();
+    ::kill(host.Pid(), SIGTERM);
+    EXPECT_EQ(0, host.WaitExit()) << host.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, SpoolerHostUnderLimit, ::testing::Values(
+    HostLimit{.what = "threads",
+              .launcher = {"/usr/bin/setpriv", "--reuid=47421", "--regid=47421", "--clear-groups",
+                           "/usr/bin/prlimit", "--nproc=6", "--"},
+              .otherAccount = true, .connections = 20},
+    HostLimit{.what = "descriptors", .launcher = {"/usr/bin/prlimit", "--nofile=64", "--"},
+              .otherAccount = false, .connections = 80}),
+    [](const ::testing::TestParamInfo<HostLimit>& info) { return std::string(info.param.what); });
 
 // A process's winspool calls follow its own service calls: the engine is the
 // host's from the moment the "Spooler" service is added (a host not started
