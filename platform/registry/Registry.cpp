@@ -33,6 +33,7 @@
 #include "platform/win32/LastError.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Process.h"
+#include "platform/win32/ProcessEnvironment.h"
 
 namespace {
 
@@ -225,9 +226,15 @@ HKEY NewHandle(Registry& registry, int64_t id, REGSAM access, bool machine)
 }
 
 // QUORVANE_USER of the environment the process started with, else the host
-// user that owns it.
+// user that owns it; another host user than the machine's owner or root
+// claims nothing.
 std::string StartupAccount()
 {
+    std::string account;
+    if (!QvProcessPlaysAccounts()) {
+        QvProcessHostAccountName(GetCurrentProcessId(), &account);
+        return account;
+    }
     std::ifstream in("/proc/self/environ", std::ios::binary);
     const std::string environment((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string name = "QUORVANE_USER=";
@@ -239,7 +246,6 @@ std::string StartupAccount()
             return environment.substr(start + name.size(), end - start - name.size());
         start = end + 1;
     }
-    std::string account;
     QvProcessHostAccountName(GetCurrentProcessId(), &account);
     return account;
 }

@@ -149,12 +149,14 @@ bool QvJobQueue::WriteShadow(const QvJob& job) const
         << "\nSpooled=" << (job.spooled ? 1 : 0) << "\n";
     std::string path = SpoolPath(i.jobId, "SHD");
     std::string temporary = path + ".new";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << out.str();
-        if (!file.flush())
-            return false;
-    }
+    // The job's record names its user and document: the spooler's alone.
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const std::string text = out.str();
+    const bool written = ::write(fd, text.data(), text.size()) == (ssize_t)text.size();
+    if (::close(fd) != 0 || !written)
+        return false;
     return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 

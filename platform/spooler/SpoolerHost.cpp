@@ -68,7 +68,8 @@ std::string UserName(uid_t uid)
     char buffer[4096];
     if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &result) == 0 && result)
         return result->pw_name;
-    return "uid" + std::to_string(uid);
+    // No account name holds "=", so no account a client plays is taken for it.
+    return "uid=" + std::to_string(uid);
 }
 
 // Requests and replies until the client goes or sends what cannot be read.

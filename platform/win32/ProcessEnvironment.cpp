@@ -200,6 +200,11 @@ bool QvProcessIdentity(DWORD processId, TQvProcessIdentity* identity)
     return true;
 }
 
+bool QvProcessPlaysAccounts()
+{
+    return MachineTrust().Of(Ids{::getuid(), ::geteuid()});
+}
+
 bool QvProcessOnThisMachine(DWORD processId)
 {
     struct stat ours;

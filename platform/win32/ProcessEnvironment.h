@@ -25,6 +25,10 @@ struct TQvProcessIdentity {
 // process has that id, ERROR_ACCESS_DENIED when the host does not show it.
 bool QvProcessIdentity(DWORD processId, TQvProcessIdentity* identity);
 
+// Whether this process is the machine's owner's or root's, and so plays the
+// account its environment names.
+bool QvProcessPlaysAccounts();
+
 // Whether the process was started on this machine folder: its start
 // environment's QUORVANE_MACHINE_DIR, or the default of its HOME, names the
 // folder QvMachineDir names, relative names taken from its working folder.

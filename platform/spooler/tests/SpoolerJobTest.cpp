@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -755,6 +756,28 @@ TEST_F(SpoolerJobs, ASpoolFileThatCannotBeWrittenFailsTheWriteAndNothingPrints)
     ClosePrinter(handle);
     EXPECT_EQ(0u, JobCount("P"));
     EXPECT_TRUE(Events().empty() || Events()[0].rfind("StartDocPort", 0) != 0);
+}
+
+TEST_F(SpoolerJobs, AJobsFilesAreTheSpoolersAlone)
+{
+    AddTestPrinter("P", "QV1:");
+    std::string folder = m_machine.Host("C:\\Windows\\System32\\spool\\PRINTERS");
+    const mode_t umask = ::umask(0);
+    HANDLE handle = nullptr;
+    ASSERT_TRUE(OpenPrinterA("P", &handle, nullptr));
+    DOC_INFO_1A doc = {const_cast<char*>("Private"), nullptr, nullptr};
+    const DWORD job = StartDocPrinterA(handle, 1, reinterpret_cast<LPBYTE>(&doc));
+    ::umask(umask);
+    ASSERT_NE(0u, job);
+    for (const char* kind : {"SPL", "SHD"}) {
+        struct stat info {};
+        char name[16];
+        std::snprintf(name, sizeof name, "/%05u.%s", (unsigned)job, kind);
+        ASSERT_EQ(0, ::stat((folder + name).c_str(), &info)) << name;
+        EXPECT_EQ(0600u, info.st_mode & 0777) << name;
+    }
+    EXPECT_TRUE(EndDocPrinter(handle));
+    ClosePrinter(handle);
 }
 
 // The Local Port monitor's kinds of port: a file path added through its Xcv
