@@ -5,9 +5,6 @@
 #include "network/LoopbackOwner.h"
 #include "network/SockError.h"
 #include "platform/ui/Window.h"
-#include "platform/win32/Event.h"
-#include "platform/win32/File.h"
-#include "platform/win32/Handle.h"
 
 namespace {
 // The listener is the engine page's: it logs as the page does.
@@ -16,7 +13,7 @@ CLogger& Log() { static CLogger& logger = CLogFactory::Get().GetLogger("qorlog.Q
 const char kAddress[] = "127.0.0.1";
 // While the descriptor table is full the pending connection stays readable:
 // accepting again at once would only spin until a descriptor comes free.
-const DWORD kBackOff = 100;
+const int kBackOff = 100;
 }
 
 CJobListener::~CJobListener()
@@ -53,10 +50,7 @@ BOOL CJobListener::Start(DWORD portNumber, HWND window, UINT message)
         return Fail(error);
     }
     QV_LOG(Log(), LogLevelDebug, "Server socket option FIONBIO set (ID:%d)", (int)m_socket);
-    m_acceptEvent = WSACreateEvent();
-    m_stopEvent = CreateEventA(NULL, TRUE, FALSE, NULL);
-    if (m_acceptEvent == WSA_INVALID_EVENT || !m_stopEvent
-        || WSAEventSelect(m_socket, m_acceptEvent, FD_ACCEPT) != 0) {
+    if (!CreateWakeSocket()) {
         error.Format("Unable to set asynchrone select option (%s)", (LPCTSTR)GetLastSockErrorText());
         return Fail(error);
     }
@@ -89,24 +83,34 @@ BOOL CJobListener::Start(DWORD portNumber, HWND window, UINT message)
     return TRUE;
 }
 
+BOOL CJobListener::CreateWakeSocket()
+{
+    m_wake = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof(address);
+    u_long nonBlocking = 1;
+    return m_wake != INVALID_SOCKET && bind(m_wake, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0
+           && getsockname(m_wake, reinterpret_cast<sockaddr*>(&address), &length) == 0
+           && connect(m_wake, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0
+           && ioctlsocket(m_wake, FIONBIO, &nonBlocking) == 0;
+}
+
 void CJobListener::Stop()
 {
     m_stop = true;
-    if (m_acceptEvent != WSA_INVALID_EVENT)
-        SetEvent(m_acceptEvent);
-    if (m_stopEvent)
-        SetEvent(m_stopEvent);
-    if (m_thread.joinable())
+    if (m_thread.joinable()) {
+        send(m_wake, "", 1, 0);
         m_thread.join();
-    if (m_socket != INVALID_SOCKET)
-        closesocket(m_socket);
-    m_socket = INVALID_SOCKET;
-    if (m_acceptEvent != WSA_INVALID_EVENT)
-        WSACloseEvent(m_acceptEvent);
-    m_acceptEvent = WSA_INVALID_EVENT;
-    if (m_stopEvent)
-        CloseHandle(m_stopEvent);
-    m_stopEvent = NULL;
+    }
+    // Closed only once the thread has ended: a socket that a wait still
+    // looks at would hold the port a moment longer.
+    for (SOCKET* owned : {&m_socket, &m_wake}) {
+        if (*owned != INVALID_SOCKET)
+            closesocket(*owned);
+        *owned = INVALID_SOCKET;
+    }
     std::lock_guard<std::mutex> guard(m_lock);
     for (const TJobConnection& connection : m_connections) {
         if (connection.socket != INVALID_SOCKET)
@@ -125,18 +129,21 @@ BOOL CJobListener::TakeConnection(TJobConnection& connection)
     return TRUE;
 }
 
+BOOL CJobListener::Wait(int milliseconds, BOOL listener)
+{
+    WSAPOLLFD sockets[2] = {{m_wake, POLLRDNORM, 0}, {listener ? m_socket : INVALID_SOCKET, POLLRDNORM, 0}};
+    const int ready = WSAPoll(sockets, listener ? 2 : 1, milliseconds);
+    if (ready < 0) {
+        QV_LOG(Log(), LogLevelError, "Error on accept (%s)", (LPCTSTR)GetLastSockErrorText());
+        m_stop = true;
+    }
+    return !m_stop && listener && sockets[1].revents != 0;
+}
+
 void CJobListener::Run()
 {
     while (!m_stop) {
-        WaitForSingleObject(m_acceptEvent, INFINITE);
-        if (m_stop)
-            break;
-        WSANETWORKEVENTS events{};
-        if (WSAEnumNetworkEvents(m_socket, m_acceptEvent, &events) != 0) {
-            QV_LOG(Log(), LogLevelError, "Error on accept (%s)", (LPCTSTR)GetLastSockErrorText());
-            break;
-        }
-        if (events.lNetworkEvents & FD_ACCEPT)
+        if (Wait(-1, TRUE))
             AcceptPending();
     }
 }
@@ -171,7 +178,7 @@ void CJobListener::AcceptPending()
         // Out of descriptors: once, then quietly until they come back.
         if (failures++ == 0)
             QV_LOG(Log(), LogLevelError, "Error on accept (%s)", (LPCTSTR)GetSockErrorText(error));
-        WaitForSingleObject(m_stopEvent, kBackOff);
+        Wait(kBackOff, FALSE);
     }
 }
 
@@ -190,8 +197,6 @@ void CJobListener::Identify(SOCKET accepted)
         Hand(connection);
         return;
     }
-    // The page's window reads it from now on.
-    WSAEventSelect(accepted, NULL, 0);
     connection.socket = accepted;
     connection.senderAccount = sender.account;
     Hand(connection);

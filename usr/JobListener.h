@@ -47,9 +47,15 @@ private:
     void Identify(SOCKET accepted);
     void Hand(const TJobConnection& connection);
 
+    // Waits on the listener, or as long as a back-off lasts, until the
+    // listener is readable (TRUE) or the thread is to end.
+    BOOL Wait(int milliseconds, BOOL listener);
+    BOOL CreateWakeSocket();
+
     SOCKET m_socket = INVALID_SOCKET;
-    HANDLE m_acceptEvent = NULL;   // the listener's accepts, and the end of the thread
-    HANDLE m_stopEvent = NULL;     // ends a back-off at once
+    // A datagram socket connected to itself: no other process can send to
+    // it, and a byte sent by Stop ends a wait of the thread at once.
+    SOCKET m_wake = INVALID_SOCKET;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
     HWND m_window = NULL;
