@@ -5,13 +5,14 @@
 // client program of the workstation or, for a PDF printer, into the save
 // folder. One job per session port type.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <chrono>
-#include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,10 +22,10 @@
 #include "../../monitor/tests/ModuleJobSupport.h"
 #include "EnginePageTestSupport.h"
 #include "GhostscriptFolder.h"
-#include "testing/ChildProcess.h"
 #include "printconfig/PortConfig.h"
 #include "printconfig/PortTypes.h"
 #include "printconfig/PrinterConfig.h"
+#include "testing/ChildProcess.h"
 #include "testing/WaitFor.h"
 
 namespace {
@@ -302,15 +303,34 @@ TEST_F(SessionWorld, JobsHandedOverDuringAConversionReachTheWorkstation)
         EXPECT_EQ(1, PdfPages(m_client->File(pdf))) << pdf;
 }
 
-// The descriptors the process holds, from the host's view of it.
-int OpenDescriptors(pid_t pid)
+// The lowest descriptor number the process has free, from the host's view
+// of it: where its next descriptor would go.
+int LowestFreeDescriptor(pid_t pid)
 {
+    std::set<int> used;
     std::error_code error;
-    int count = 0;
-    for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error);
-         !error && it != std::filesystem::directory_iterator(); it.increment(error))
-        ++count;
-    return count;
+    for (auto it = fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error);
+         !error && it != fs::directory_iterator(); it.increment(error))
+        used.insert(std::atoi(it->path().filename().c_str()));
+    int lowest = 0;
+    while (used.count(lowest))
+        ++lowest;
+    return lowest;
+}
+
+// Whether the process has stopped opening and closing descriptors: the same
+// lowest free number at two looks 200 ms apart, within 10 s.
+bool WaitDescriptorsSettle(pid_t pid)
+{
+    int last = -1;
+    return qvtest::WaitFor([&] {
+        const int now = LowestFreeDescriptor(pid);
+        const bool same = now == last;
+        last = now;
+        if (!same)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return same;
+    }, 10);
 }
 
 // The processor time the process has used, in clock ticks.
@@ -339,31 +359,28 @@ SOCKET ConnectTo(u_short port)
     return INVALID_SOCKET;
 }
 
-// The agent program started in the session with a small descriptor table:
-// once idle connections have filled it, the connections still waiting to be
-// accepted do not keep its listener busy.
+// The agent program started in the session, whose descriptor table becomes
+// full: the connections waiting to be accepted do not keep its listener busy.
 TEST_F(SessionWorld, AFullDescriptorTableDoesNotSpinTheAgentsListener)
 {
-    const int limit = 40;
-    ChildProcess agent({"/bin/bash", "-c", "ulimit -n " + std::to_string(limit) + " && exec " QV_QUORVANEUSR_PATH});
+    ChildProcess agent({QV_QUORVANEUSR_PATH});
     ASSERT_TRUE(agent.Started());
-    std::vector<SOCKET> idle;
+    std::vector<SOCKET> waiting;
     ASSERT_TRUE(qvtest::WaitFor([&] {
         const SOCKET first = ConnectTo(m_port);
         if (first != INVALID_SOCKET)
-            idle.push_back(first);
+            waiting.push_back(first);
         return first != INVALID_SOCKET;
     }, 60)) << agent.Output();
-    // Idle connections until the agent's table is full, then two more that
-    // wait to be accepted.
-    for (int more = 2; more > 0;) {
-        const int before = OpenDescriptors(agent.Pid());
-        const SOCKET next = ConnectTo(m_port);
-        ASSERT_NE(INVALID_SOCKET, next);
-        idle.push_back(next);
-        if (more < 2 || !qvtest::WaitFor([&] { return OpenDescriptors(agent.Pid()) > before; }, 1))
-            --more;
-        ASSERT_LT((int)idle.size(), limit) << "the table never filled";
+    ASSERT_TRUE(WaitDescriptorsSettle(agent.Pid()));
+    // No descriptor number left below the limit: every accept fails.
+    rlimit full{};
+    ASSERT_EQ(0, ::prlimit(agent.Pid(), RLIMIT_NOFILE, nullptr, &full));
+    full.rlim_cur = (rlim_t)LowestFreeDescriptor(agent.Pid());
+    ASSERT_EQ(0, ::prlimit(agent.Pid(), RLIMIT_NOFILE, &full, nullptr));
+    for (int i = 0; i < 3; ++i) {
+        waiting.push_back(ConnectTo(m_port));
+        ASSERT_NE(INVALID_SOCKET, waiting.back());
     }
     const long start = CpuTicks(agent.Pid());
     const auto began = std::chrono::steady_clock::now();
@@ -371,7 +388,7 @@ TEST_F(SessionWorld, AFullDescriptorTableDoesNotSpinTheAgentsListener)
     const long used = CpuTicks(agent.Pid()) - start;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     EXPECT_LT((double)used / sysconf(_SC_CLK_TCK), seconds / 5) << "processor seconds over " << seconds << " s";
-    for (SOCKET s : idle)
+    for (SOCKET s : waiting)
         closesocket(s);
 }
 
