@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "WndTip.h"
 #include "foundation/ErrorText.h"
@@ -178,26 +179,31 @@ void CPPBackProcess::TakeConnections()
 void CPPBackProcess::CloseIdleConnections()
 {
     const DWORD now = GetTickCount();
+    std::vector<SOCKET> overdue;
     for (auto it = m_headerDeadlines.begin(); it != m_headerDeadlines.end();) {
-        const SOCKET socket = it->first;
-        CPrintDatasUSR* record = m_jobs.Find(socket);
-        if (record && !record->HeaderReceived && (LONG)(now - it->second) >= 0) {
-            // A page busy converting reads late: what came meanwhile counts.
-            OnRead(socket);
-            record = m_jobs.Find(socket);
-            if (record && !record->HeaderReceived) {
-                CString reason;
-                reason.Format("connection closed (socket id:%d): no whole header within %u ms (%d bytes)",
-                              (int)socket, (unsigned)JOB_HEADER_TIMEOUT, (int)record->HeaderBytes());
-                FailJob(record);
-                ReportLostJob(reason);
-            }
-            record = nullptr;
-        }
-        if (!record || record->HeaderReceived)
+        const CPrintDatasUSR* record = m_jobs.Find(it->first);
+        if (!record || record->HeaderReceived) {
             it = m_headerDeadlines.erase(it);
-        else
-            ++it;
+            continue;
+        }
+        if ((LONG)(now - it->second) >= 0)
+            overdue.push_back(it->first);
+        ++it;
+    }
+    // The report's box runs a message loop that may come back here: the
+    // list of deadlines is not walked meanwhile.
+    for (SOCKET socket : overdue) {
+        m_headerDeadlines.erase(socket);
+        // A page busy converting reads late: what came meanwhile counts.
+        OnRead(socket);
+        CPrintDatasUSR* record = m_jobs.Find(socket);
+        if (!record || record->HeaderReceived)
+            continue;
+        CString reason;
+        reason.Format("connection closed (socket id:%d): no whole header within %u ms (%d bytes)", (int)socket,
+                      (unsigned)JOB_HEADER_TIMEOUT, (int)record->HeaderBytes());
+        FailJob(record);
+        ReportLostJob(reason);
     }
 }
 
