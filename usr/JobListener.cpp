@@ -171,11 +171,8 @@ void CJobListener::AcceptPending()
             QV_LOG(Log(), LogLevelError, "Error on accept (%s)", (LPCTSTR)GetSockErrorText(error));
             continue;
         }
-        if (error != WSAEMFILE && error != WSAENOBUFS) {
-            QV_LOG(Log(), LogLevelError, "Error on accept (%s)", (LPCTSTR)GetSockErrorText(error));
-            return;
-        }
-        // Out of descriptors: once, then quietly until they come back.
+        // Out of descriptors, or another failure that would come back at
+        // once: in the log once, then quietly until an accept works again.
         if (failures++ == 0)
             QV_LOG(Log(), LogLevelError, "Error on accept (%s)", (LPCTSTR)GetSockErrorText(error));
         Wait(kBackOff, FALSE);
@@ -192,7 +189,7 @@ void CJobListener::Identify(SOCKET accepted)
     if (!owners.FindPeer(accepted, sender)) {
         connection.lostReason.Format("connection refused (socket id:%d): its sender is unknown (%s)", (int)accepted,
                                      (LPCTSTR)owners.GetLastErrorText());
-        QV_LOG(Log(), LogLevelError, "%s", (LPCTSTR)connection.lostReason);
+        // The page reports it, on its own thread.
         closesocket(accepted);
         Hand(connection);
         return;
