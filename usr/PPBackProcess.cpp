@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "WndTip.h"
 #include "foundation/ErrorText.h"
 #include "logging/LogFactory.h"
 #include "logging/LogIf.h"
 #include "messages/MessageIds.h"
-#include "network/LoopbackOwner.h"
 #include "network/SockError.h"
 #include "platform/mfc/PropertySheet.h"
 #include "platform/service/WinSvc.h"
+#include "platform/win32/Account.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Process.h"
 #include "printconfig/QuorvaneCommonFiles.h"
@@ -22,7 +23,6 @@
 namespace {
 CLogger& Log() { static CLogger& logger = CLogFactory::Get().GetLogger("qorlog.Quorvane.QuorvaneUsr.PPBackProcess"); return logger; }
 
-const char kAddress[] = "127.0.0.1";
 const int kDataPiece = 65536;
 
 // Until the header is whole only its own bytes are read, so that the job's
@@ -109,8 +109,7 @@ BOOL IsReadablePdfFile(LPCTSTR path, CString& error)
 
 CPPBackProcess::~CPPBackProcess()
 {
-    if (m_listener != INVALID_SOCKET)
-        closesocket(m_listener);
+    m_listener.Stop();
     CPrintDatasUSR record;
     while (m_jobs.TakeFirst(record)) {
         if (record.socketId != INVALID_SOCKET)
@@ -119,59 +118,13 @@ CPPBackProcess::~CPPBackProcess()
     }
 }
 
-BOOL CPPBackProcess::FailListener(const CString& error)
-{
-    m_lastError = error;
-    QV_LOG(Log(), LogLevelError, "%s", (LPCTSTR)error);
-    if (m_listener != INVALID_SOCKET)
-        closesocket(m_listener);
-    m_listener = INVALID_SOCKET;
-    return FALSE;
-}
-
 BOOL CPPBackProcess::CreateJobListener()
 {
-    const DWORD portNumber = CQuorvaneCommon::RegGetHKLMQuorvanePortMonUsrBase() + GetAgentSessionId();
-    CString port;
-    port.Format("%u", (unsigned)portNumber);
-    QV_LOG(Log(), LogLevelInfo, "Creating listener on '%s:%s'...", kAddress, (LPCTSTR)port);
-    Log().Debug("Creating listening socket...");
-    CString error;
-    m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (m_listener == INVALID_SOCKET) {
-        error.Format("Unable to create listening socket (%s)", (LPCTSTR)GetLastSockErrorText());
-        return FailListener(error);
-    }
-    QV_LOG(Log(), LogLevelDebug, "Server socket created (ID:%d)", (int)m_listener);
-    u_long nonBlocking = 1;
-    if (ioctlsocket(m_listener, FIONBIO, &nonBlocking) != 0) {
-        error.Format("Unable to set socket option FIONBIO (%s)", (LPCTSTR)GetLastSockErrorText());
-        return FailListener(error);
-    }
-    QV_LOG(Log(), LogLevelDebug, "Server socket option FIONBIO set (ID:%d)", (int)m_listener);
-    if (WSAAsyncSelect(m_listener, m_hWnd, WM_QV_SOCKET_EVENT, FD_READ | FD_WRITE | FD_OOB | FD_ACCEPT | FD_CLOSE)
-        != 0) {
-        error.Format("Unable to set asynchrone select option (%s)", (LPCTSTR)GetLastSockErrorText());
-        return FailListener(error);
-    }
-    QV_LOG(Log(), LogLevelDebug, "Server socket option asynchrone select set (ID:%d)", (int)m_listener);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons((u_short)portNumber);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (portNumber > 65535 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        error.Format("Unable to bind socket to %s:%s (%s)", kAddress, (LPCTSTR)port,
-                     (LPCTSTR)GetLastSockErrorText());
-        return FailListener(error);
-    }
-    QV_LOG(Log(), LogLevelDebug, "Server socket bind to %s:%s", kAddress, (LPCTSTR)port);
-    if (listen(m_listener, 5) != 0) {
-        error.Format("Unable to listen on %s:%s (%s)", kAddress, (LPCTSTR)port, (LPCTSTR)GetLastSockErrorText());
-        return FailListener(error);
-    }
-    QV_LOG(Log(), LogLevelDebug, "Socket '%d' in now listening.", (int)m_listener);
-    QV_LOG(Log(), LogLevelInfo, "Now listening on '%s:%s'", kAddress, (LPCTSTR)port);
-    return TRUE;
+    const DWORD port = CQuorvaneCommon::RegGetHKLMQuorvanePortMonUsrBase() + GetAgentSessionId();
+    if (m_listener.Start(port, m_hWnd, WM_QV_JOB_CONNECTION))
+        return TRUE;
+    m_lastError = m_listener.GetLastErrorText();
+    return FALSE;
 }
 
 void CPPBackProcess::OnSocketEvent(SOCKET socket, LPARAM lParam)
@@ -183,13 +136,12 @@ void CPPBackProcess::OnSocketEvent(SOCKET socket, LPARAM lParam)
         CPrintDatasUSR* record = m_jobs.Find(socket);
         if (record)
             FailJob(record);
-        else if (socket != m_listener)
+        else
             closesocket(socket);
         return;
     }
     QV_LOG(Log(), LogLevelDebug, "Event %s (id:%08x)", EventName(event), (unsigned)event);
     switch (event) {
-    case FD_ACCEPT: OnAccept(); break;
     case FD_READ: OnRead(socket); break;
     case FD_CLOSE: OnClose(socket); break;
     case FD_WRITE:
@@ -199,31 +151,74 @@ void CPPBackProcess::OnSocketEvent(SOCKET socket, LPARAM lParam)
     }
 }
 
-void CPPBackProcess::OnAccept()
+void CPPBackProcess::TakeConnections()
 {
-    Log().Debug("FD_ACCEPT: Accepting a new connection...");
-    Log().Info("Accepting a new connection on socket...");
-    SOCKET accepted = accept(m_listener, nullptr, nullptr);
-    if (accepted == INVALID_SOCKET) {
-        QV_LOG(Log(), LogLevelError, "Error on accept (%s)", (LPCTSTR)GetLastSockErrorText());
-        return;
+    TJobConnection connection;
+    while (m_listener.TakeConnection(connection)) {
+        if (connection.socket == INVALID_SOCKET) {
+            ReportLostJob(connection.lostReason);
+            continue;
+        }
+        Log().Debug("Adding a new printing datas object");
+        CPrintDatasUSR record;
+        record.socketId = connection.socket;
+        record.senderAccount = connection.senderAccount;
+        m_jobs.Add(record);
+        m_headerDeadlines[connection.socket] = GetTickCount() + JOB_HEADER_TIMEOUT;
+        if (WSAAsyncSelect(connection.socket, m_hWnd, WM_QV_SOCKET_EVENT, FD_READ | FD_WRITE | FD_OOB | FD_CLOSE)
+            != 0) {
+            CString reason;
+            reason.Format("connection closed (socket id:%d): unable to set asynchrone select option (%s)",
+                          (int)connection.socket, (LPCTSTR)GetLastSockErrorText());
+            FailJob(m_jobs.Find(connection.socket));
+            ReportLostJob(reason);
+        }
     }
-    QV_LOG(Log(), LogLevelDebug, "Accept socket id:%d", (int)accepted);
-    // Any local process may connect to the port: what a job may ask for
-    // depends on who sent it.
-    CLoopbackOwner owners;
-    TLoopbackOwner sender;
-    if (!owners.FindPeer(accepted, sender)) {
-        QV_LOG(Log(), LogLevelError, "Connection refused (socket id:%d): its sender is unknown (%s)", (int)accepted,
-               (LPCTSTR)owners.GetLastErrorText());
-        closesocket(accepted);
-        return;
+}
+
+void CPPBackProcess::CloseIdleConnections()
+{
+    const DWORD now = GetTickCount();
+    std::vector<SOCKET> overdue;
+    for (auto it = m_headerDeadlines.begin(); it != m_headerDeadlines.end();) {
+        const CPrintDatasUSR* record = m_jobs.Find(it->first);
+        if (!record || record->HeaderReceived) {
+            it = m_headerDeadlines.erase(it);
+            continue;
+        }
+        if ((LONG)(now - it->second) >= 0)
+            overdue.push_back(it->first);
+        ++it;
     }
-    Log().Debug("Adding a new printing datas object");
-    CPrintDatasUSR record;
-    record.socketId = accepted;
-    record.senderAccount = sender.account;
-    m_jobs.Add(record);
+    // The report's box runs a message loop that may come back here: the
+    // list of deadlines is not walked meanwhile.
+    for (SOCKET socket : overdue) {
+        m_headerDeadlines.erase(socket);
+        // A page busy converting reads late: what came meanwhile counts.
+        OnRead(socket);
+        CPrintDatasUSR* record = m_jobs.Find(socket);
+        if (!record || record->HeaderReceived)
+            continue;
+        CString reason;
+        reason.Format("connection closed (socket id:%d): no whole header within %u ms (%d bytes)", (int)socket,
+                      (unsigned)JOB_HEADER_TIMEOUT, (int)record->HeaderBytes());
+        FailJob(record);
+        ReportLostJob(reason);
+    }
+}
+
+void CPPBackProcess::ReportLostJob(const CString& reason)
+{
+    CString text;
+    text.Format("Print job lost: %s", (LPCTSTR)reason);
+    ReportText(ALERT_MISC, REPORT_ERROR, "%s", (LPCTSTR)text);
+    // Any local process can make connections fail: the boxes of a burst of
+    // them must not pile up one inside the other's message loop.
+    if (!CQuorvaneCommon::RegGetHKLMQuorvaneUSRAlertFinalUsers() || m_showingLostJob)
+        return;
+    m_showingLostJob = TRUE;
+    ShowError(text);
+    m_showingLostJob = FALSE;
 }
 
 void CPPBackProcess::OnRead(SOCKET socket)
@@ -291,6 +286,26 @@ CString CPPBackProcess::GetSpoolerAccount()
     return CString();
 }
 
+// Another user's process would have its data printed as this user's; the
+// spooler, an administrator and the user's own programs (the utility's file
+// command) may hand jobs over.
+BOOL CPPBackProcess::MayHandOverJobs(const CString& account)
+{
+    if (account.IsEmpty())
+        return FALSE;
+    if (account == m_ownAccount)
+        return TRUE;
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD sidLength = sizeof(sid);
+    char domain[256];
+    DWORD domainLength = sizeof(domain);
+    SID_NAME_USE use;
+    if (LookupAccountNameA(NULL, account, sid, &sidLength, domain, &domainLength, &use) && QvSidIsAdministrator(sid))
+        return TRUE;
+    const CString spooler = GetSpoolerAccount();
+    return !spooler.IsEmpty() && account == spooler;
+}
+
 BOOL CPPBackProcess::StartJob(CPrintDatasUSR& record)
 {
     if (!record.DecodeHeader()) {
@@ -304,15 +319,12 @@ BOOL CPPBackProcess::StartJob(CPrintDatasUSR& record)
                (unsigned)record.Header.PortType, (LPCTSTR)record.senderAccount, (LPCTSTR)m_ownAccount);
         return FALSE;
     }
-    if (!request) {
-        // Only the spooler hands over print jobs: another user's process
-        // would have its data printed as this user's.
-        const CString spooler = GetSpoolerAccount();
-        if (spooler.IsEmpty() || record.senderAccount != spooler) {
-            QV_LOG(Log(), LogLevelWarn, "Print job '%s' refused: sent by user '%s', not by the spooler's account '%s'",
-                   record.Header.DocName, (LPCTSTR)record.senderAccount, (LPCTSTR)spooler);
-            return FALSE;
-        }
+    if (!request && !MayHandOverJobs(record.senderAccount)) {
+        CString reason;
+        reason.Format("'%s' refused: sent by user '%s', neither the spooler's account, an administrator nor '%s'",
+                      record.Header.DocName, (LPCTSTR)record.senderAccount, (LPCTSTR)m_ownAccount);
+        ReportLostJob(reason);
+        return FALSE;
     }
     if (record.Header.PortType == USR_REQUEST_CLOSE) {
         Log().Info("QuorvaneUSR requested to be closed.");
@@ -405,5 +417,11 @@ void CPPBackProcess::FailJob(CPrintDatasUSR* record)
 LRESULT CPPBackProcess::OnSocketMessage(WPARAM wParam, LPARAM lParam)
 {
     OnSocketEvent((SOCKET)wParam, lParam);
+    return 0;
+}
+
+LRESULT CPPBackProcess::OnJobConnectionMessage(WPARAM, LPARAM)
+{
+    TakeConnections();
     return 0;
 }

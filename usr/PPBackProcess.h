@@ -6,8 +6,10 @@
 // the workstation deliveries and the PDF actions each have a source file of
 // their own.
 #include <functional>
+#include <map>
 #include <memory>
 
+#include "JobListener.h"
 #include "PrintDatasUSRArray.h"
 #include "QuorvaneSServer.h"
 #include "UsrResourceIds.h"
@@ -32,6 +34,10 @@ class CWndTip;
 constexpr UINT WM_QV_SOCKET_EVENT = 11025;
 // Posted by the sheet once it is set up: the tasks after the start.
 constexpr UINT WM_QV_POST_INIT = 11026;
+// Posted by the listener's thread: connections for the page to take over.
+constexpr UINT WM_QV_JOB_CONNECTION = 11027;
+// A connection that has not sent its whole header by then is closed.
+constexpr DWORD JOB_HEADER_TIMEOUT = 30000;
 constexpr UINT_PTR BACKPROCESS_TIMER = 1;
 constexpr UINT BACKPROCESS_TIMER_PERIOD = 250;
 
@@ -68,7 +74,8 @@ public:
     void DoDataExchange(CDataExchange* exchange) override;
 
     // Job listener and job records: print jobs are taken from the spooler's
-    // account only, requests from the agent's own user only.
+    // account, from administrators and from the session's own user, requests
+    // from the agent's own user only.
     BOOL CreateJobListener();
     void OnSocketEvent(SOCKET socket, LPARAM lParam);
     CPrintDatasUSRArray& GetJobs() { return m_jobs; }
@@ -186,12 +193,19 @@ protected:
     void OnLogDirectory();
     void OnDefaultPrinterChange();
     LRESULT OnSocketMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnJobConnectionMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnPostInitMessage(WPARAM wParam, LPARAM lParam);
 
 private:
     // Listener.
-    BOOL FailListener(const CString& error);
-    void OnAccept();
+    // The connections the listener's thread has accepted or lost.
+    void TakeConnections();
+    // Connections that have not sent their whole header in time are closed,
+    // after what has come meanwhile has been read.
+    void CloseIdleConnections();
+    // A job that cannot be taken is never lost in silence: the log, the
+    // alert of its type and, when the users are to be told, an error box.
+    void ReportLostJob(const CString& reason);
     void OnRead(SOCKET socket);
     void OnClose(SOCKET socket);
     // Bytes just read go into the header, which starts the job once it is
@@ -205,6 +219,7 @@ private:
     // The account the spooler runs as; empty when it cannot be told, which
     // refuses every print job.
     CString GetSpoolerAccount();
+    BOOL MayHandOverJobs(const CString& account);
 
     // Start-up, timer and routing.
     void CreateServerPdfDirectory();
@@ -235,8 +250,10 @@ private:
     CPSQuorvaneUSR* m_sheet = nullptr;
     std::function<void()> m_onCloseRequest;
     CString m_ownAccount;
-    SOCKET m_listener = INVALID_SOCKET;
     CPrintDatasUSRArray m_jobs;
+    CJobListener m_listener;
+    std::map<SOCKET, DWORD> m_headerDeadlines;   // tick counts, by connection
+    BOOL m_showingLostJob = FALSE;               // one box at a time
     WORD m_jobNumber = 1;
     CString m_lastError;
 

@@ -87,6 +87,7 @@ ON_BN_CLICKED(IDC_BP_LOG_DIRECTORY, OnLogDirectory)
 ON_BN_CLICKED(IDC_BP_TEST_PAGE, PrintTestPage)
 ON_CBN_SELCHANGE(IDC_BP_DEFAULT_PRINTER, OnDefaultPrinterChange)
 ON_MESSAGE(WM_QV_SOCKET_EVENT, OnSocketMessage)
+ON_MESSAGE(WM_QV_JOB_CONNECTION, OnJobConnectionMessage)
 ON_MESSAGE(WM_QV_POST_INIT, OnPostInitMessage)
 END_MESSAGE_MAP()
 
@@ -196,6 +197,7 @@ void CPPBackProcess::OnTimer(UINT_PTR id)
             PurgeLogFiles();
             m_purgeTicks = 0;
         }
+        CloseIdleConnections();
         RouteNextJob();
     }
     CPropertyPage::OnTimer(id);
@@ -227,13 +229,18 @@ void CPPBackProcess::PurgeLogFiles()
 
 void CPPBackProcess::RouteNextJob()
 {
+    // A connection that has sent no whole header yet holds back none of the
+    // jobs behind it: any local account may open one and send nothing.
+    int index = 0;
     CPrintDatasUSR first;
-    if (!m_jobs.GetAt(0, first) || !first.Ready)
+    while (m_jobs.GetAt(index, first) && !first.HeaderReceived && !first.Ready)
+        ++index;
+    if (!m_jobs.GetAt(index, first) || !first.Ready)
         return;
     // Out of the list before the route runs: a nested message loop of the
     // route may route the next job meanwhile.
     CPrintDatasUSR record;
-    if (!m_jobs.TakeFirst(record))
+    if (!m_jobs.TakeAt(index, record))
         return;
     ComputePrintingDatas(record);
     record.CloseSpoolFile();

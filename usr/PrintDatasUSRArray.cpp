@@ -65,13 +65,13 @@ BOOL CPrintDatasUSRArray::GetAt(int index, CPrintDatasUSR& record)
     return found;
 }
 
-BOOL CPrintDatasUSRArray::TakeFirst(CPrintDatasUSR& record)
+BOOL CPrintDatasUSRArray::TakeAt(int index, CPrintDatasUSR& record)
 {
     Lock();
-    const BOOL taken = !m_records.empty();
+    const BOOL taken = index >= 0 && (size_t)index < m_records.size();
     if (taken) {
-        record = m_records.front();
-        m_records.erase(m_records.begin());
+        record = m_records[index];
+        m_records.erase(m_records.begin() + index);
     }
     Unlock();
     return taken;

@@ -24,7 +24,9 @@ public:
     // A copy of the record at that index; FALSE past the end.
     BOOL GetAt(int index, CPrintDatasUSR& record);
     // Takes the first record out; FALSE when the list is empty.
-    BOOL TakeFirst(CPrintDatasUSR& record);
+    BOOL TakeFirst(CPrintDatasUSR& record) { return TakeAt(0, record); }
+    // Takes the record at that index out; FALSE past the end.
+    BOOL TakeAt(int index, CPrintDatasUSR& record);
     // Removes the record of that socket, found as Find finds it.
     void Remove(const CPrintDatasUSR* record);
     void Dump();

@@ -4,6 +4,7 @@
 
 #include "logging/LoggerUtility.h"
 #include "platform/ui/Window.h"
+#include "platform/win32/Thread.h"
 
 CEditWindowAppender::CEditWindowAppender(LPCTSTR name, int threshold)
     : CAppenderSkeleton(name, threshold, AppenderKindEditWindow)
@@ -90,5 +91,11 @@ void CEditWindowAppender::Write(const CString& text, const CLoggingEvent*)
 
 BOOL CEditWindowAppender::DoAppend(const CLoggingEvent& event)
 {
+    // The box is its window's thread's: another thread that sent to it while
+    // holding the appender's lock would wait on that thread, which may itself
+    // wait for the lock to log. Other threads' lines go to the other
+    // appenders only.
+    if (m_window && GetWindowThreadProcessId(m_window, nullptr) != GetCurrentThreadId())
+        return TRUE;
     return AppendEvent(event);
 }

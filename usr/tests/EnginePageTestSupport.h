@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/UiTest.h"
 #include "platform/win32/Environment.h"
@@ -45,6 +46,26 @@ inline std::string HeaderBytes(const char* docName, DWORD portType)
     BYTE bytes[USR_HEADER_SIZE];
     UsrEncodeHeader(header, bytes);
     return std::string(reinterpret_cast<char*>(bytes), USR_HEADER_SIZE);
+}
+
+// A local process of the account (none: the host user's, as the machine's
+// services run) that connects to the agent's port and sends the file, then
+// holds its end for the seconds given, as a sender that lets go a moment
+// after its last byte; with no file it sends nothing and holds its end until
+// the agent closes the connection.
+inline std::vector<std::string> SenderCommand(const char* account, u_short port, const std::string& file,
+                                              const std::string& holdSeconds)
+{
+    std::vector<std::string> command{"/usr/bin/env"};
+    if (account)
+        command.push_back(std::string("QUORVANE_USER=") + account);
+    else
+        command.insert(command.end(), {"-u", "QUORVANE_USER"});
+    const std::string connect = "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(port);
+    command.insert(command.end(), {"/bin/bash", "-c",
+                                   file.empty() ? connect + " && cat <&3 >/dev/null"
+                                                : connect + " && cat '" + file + "' >&3 && sleep " + holdSeconds});
+    return command;
 }
 
 class EnginePageTest : public ::testing::Test

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "EnginePageTestSupport.h"
+#include "GhostscriptFolder.h"
+#include "platform/ui/MessageBox.h"
 #include "testing/ChildProcess.h"
 
 namespace {
@@ -213,3 +215,146 @@ TEST_P(JobListenerRefusal, ClosesTheConnectionAndLeavesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Codes, JobListenerRefusal,
                          ::testing::Values(USR_REQUEST_CLOSE, USR_REQUEST_SENDTO, (DWORD)1, (DWORD)6));
+
+namespace {
+
+// Pumps the page's messages until the process has ended.
+bool PumpUntilEnded(ChildProcess& process)
+{
+    // The sender's end wakes no message loop: a few milliseconds at a time.
+    for (int round = 0; round < 1000; ++round) {
+        if (process.WaitExit(0) != -1)
+            return true;
+        QvUiPumpUntil([] { return false; }, 10);
+    }
+    return false;
+}
+
+// Who may hand a print job to the agent of alice's session.
+struct SenderCase { const char* name; const char* account; bool taken; };
+
+class JobListenerSender : public EnginePageTest, public ::testing::WithParamInterface<SenderCase>
+{
+protected:
+    void SetUp() override
+    {
+        // The agent runs as the session's user, not as the spooler's account.
+        ::setenv("QUORVANE_USER", "alice", 1);
+        EnginePageTest::SetUp();
+        StartPage(std::make_unique<CPPBackProcess>());
+    }
+
+    SavedVariables m_saved{"QUORVANE_USER"};
+};
+
+}
+
+TEST_P(JobListenerSender, TakesPrintJobsOnlyFromTheSpoolerAdministratorsAndTheUser)
+{
+    const SenderCase& c = GetParam();
+    ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvaneUSRAlertFinalUsers(1));
+    const CString sent = "C:\\Temp\\sent";
+    WriteHostFile(sent, HeaderBytes("job", 1) + "data");
+    ChildProcess sender(SenderCommand(c.account, m_port, QvHostPath(sent), "0.2"));
+    ASSERT_TRUE(sender.Started());
+    ASSERT_TRUE(PumpUntilEnded(sender)) << sender.Output();
+    CPrintDatasUSRArray& jobs = m_page->GetJobs();
+    if (!c.taken) {
+        EXPECT_TRUE(QvUiPumpUntil([&] { return jobs.GetCount() == 0; }, 10000));
+        EXPECT_TRUE(std::filesystem::is_empty(QvHostPath(CQuorvaneCommon::GetUsrWorkDir())));
+        EXPECT_EQ(1u, QvTakeMessageBoxes().size()) << "the user hears of the job refused";
+        return;
+    }
+    ASSERT_TRUE(WaitReady(0));
+    CPrintDatasUSR record;
+    ASSERT_TRUE(jobs.GetAt(0, record));
+    EXPECT_EQ("data", ReadHostFile(record.spoolFileName));
+    EXPECT_TRUE(QvTakeMessageBoxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Accounts, JobListenerSender, ::testing::Values(
+    SenderCase{.name = "SessionUser", .account = "alice", .taken = true},
+    SenderCase{.name = "Administrator", .account = "Administrator", .taken = true},
+    SenderCase{.name = "SpoolerAccount", .account = nullptr, .taken = true},
+    SenderCase{.name = "OtherUser", .account = "mallory", .taken = false},
+    SenderCase{.name = "Guest", .account = "Guest", .taken = false}),
+    [](const ::testing::TestParamInfo<SenderCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// The engine whose raw route only records the documents it was given.
+class CRawRecordingEngine : public CPPBackProcess
+{
+public:
+    std::vector<std::string> routed;
+
+    void PrintRawOnStation(LPCTSTR, const CPrintDatasUSR& record, LPCTSTR) override
+    {
+        routed.push_back(record.Header.DocName);
+    }
+};
+
+class JobListenerIdle : public EnginePageTest
+{
+protected:
+    void SetUp() override
+    {
+        EnginePageTest::SetUp();
+        auto engine = std::make_unique<CRawRecordingEngine>();
+        m_engine = engine.get();
+        StartPage(std::move(engine));
+    }
+
+    CRawRecordingEngine* m_engine = nullptr;
+};
+
+}
+
+// Another account's connection that sends nothing holds back no job of the
+// user's, and goes once its header is overdue, with the user told.
+TEST_F(JobListenerIdle, AnIdleConnectionHoldsBackNoJobAndIsClosedInTime)
+{
+    ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvaneUSRAlertFinalUsers(1));
+    ChildProcess idle(SenderCommand("mallory", m_port, "", ""));
+    ASSERT_TRUE(idle.Started());
+    ASSERT_TRUE(QvUiPumpUntil([&] { return m_page->GetJobs().GetCount() == 1; }, 10000)) << idle.Output();
+
+    SOCKET job = Connect();
+    Send(job, HeaderBytes("mine", 1) + "data");
+    closesocket(job);
+    ASSERT_TRUE(WaitReady(1));
+    Tick();
+    EXPECT_EQ(std::vector<std::string>{"mine"}, m_engine->routed);
+
+    QvUiAdvanceClock(JOB_HEADER_TIMEOUT);
+    QvUiPumpUntilIdle();
+    EXPECT_TRUE(PumpUntilEnded(idle)) << "the agent closes the idle connection";
+    EXPECT_EQ(0, m_page->GetJobs().GetCount());
+    const std::vector<QvMessageBoxRecord> boxes = QvTakeMessageBoxes();
+    ASSERT_EQ(1u, boxes.size()) << "the user hears of the connection that brought no job";
+    EXPECT_EQ("Error", boxes[0].caption);
+}
+
+// An agent started again at once takes its port back from the connections
+// its predecessor closed; a second agent of the session still finds it held.
+TEST_F(JobListenerIdle, ARestartedAgentBindsItsPortAndASecondOneDoesNot)
+{
+    // The page closes a connection first, which leaves its end waiting on
+    // the port once the peer closes too.
+    SOCKET before = Connect();
+    m_page->DestroyWindow();
+    m_page.reset();
+    closesocket(before);
+
+    StartPage(std::make_unique<CPPBackProcess>());
+    CPPBackProcess second;
+    ASSERT_TRUE(second.Create(IDD_PP_BACKPROCESS));
+    EXPECT_NE(-1, second.GetLastErrorText().Find("Unable to bind socket")) << (LPCTSTR)second.GetLastErrorText();
+    second.DestroyWindow();
+
+    SOCKET job = Connect();
+    Send(job, HeaderBytes("after", 1) + "data");
+    closesocket(job);
+    ASSERT_TRUE(WaitReady(0));
+}
+

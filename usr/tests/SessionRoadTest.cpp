@@ -5,12 +5,17 @@
 // client program of the workstation or, for a PDF printer, into the save
 // folder. One job per session port type.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../commonlibcpp/channels/tests/ChannelTestSupport.h"
@@ -20,6 +25,7 @@
 #include "printconfig/PortConfig.h"
 #include "printconfig/PortTypes.h"
 #include "printconfig/PrinterConfig.h"
+#include "testing/ChildProcess.h"
 #include "testing/WaitFor.h"
 
 namespace {
@@ -247,6 +253,143 @@ TEST_F(SessionWorld, JobPrintedBeforeTheAgentListensArrivesOnceItDoes)
     EXPECT_TRUE(requests[0].ends_with(std::string(">%QUORVANEWORKDIR%\\") + kJobFile + "?0?2?0?")) << requests[0];
     EXPECT_TRUE(ReadHostFile(m_client->File(kJobFile)) == data) << "the job's bytes, exactly";
     EXPECT_TRUE(qvtest::WaitFor([] { return qvtest::JobCount(kPrinter) == 0; }, 5));
+}
+
+// Jobs handed over while the agent converts another one, by senders that let
+// go of their end 500 ms after their last byte, as the monitor's hand-over
+// does: the conversion keeps the page's thread for longer than that. Each job
+// still reaches the workstation.
+TEST_F(SessionWorld, JobsHandedOverDuringAConversionReachTheWorkstation)
+{
+    // The converter waits while the hold file is there (at most 20 s).
+    const std::string started = QvHostPath("C:\\Temp\\converter-started");
+    const std::string hold = QvHostPath("C:\\Temp\\converter-hold");
+    const std::string batch = QvHostPath("C:\\GS\\lib\\ps2pdf14.bat");
+    WriteHost(batch, ": >'" + started + "'\nwaited=0\nwhile [ -e '" + hold + "' ] && [ $waited -lt 400 ]; do\n"
+                         "    sleep 0.05\n    waited=$((waited + 1))\ndone\n" + ReadHost(batch));
+    WriteHost(hold, "");
+    const std::string job = HeaderBytes(kDocument, PortTypeQuorvaneThin) + kPostScript;
+    const CString jobFile = "C:\\Temp\\job";
+    WriteHostFile(jobFile, job);
+    StartPage(std::make_unique<CPPBackProcess>());
+    SOCKET first = Connect();
+    Send(first, job);
+    closesocket(first);
+    ASSERT_TRUE(WaitReady(0));
+
+    // Two more jobs, one after the other, once the first one's conversion
+    // has begun; the converter goes on once both senders have let go.
+    std::thread senders([&] {
+        const bool converting = qvtest::WaitFor([&] { return fs::exists(started); }, 20);
+        for (int i = 0; converting && i < 2; ++i) {
+            ChildProcess sender(SenderCommand(nullptr, m_port, QvHostPath(jobFile), "0.5"));
+            EXPECT_EQ(0, sender.WaitExit(20)) << sender.Output();
+        }
+        fs::remove(hold);
+        EXPECT_TRUE(converting) << "the first job's conversion began";
+    });
+    Tick();
+    senders.join();
+
+    ASSERT_TRUE(QvUiPumpUntil([&] {
+        CPrintDatasUSR second, third;
+        return m_page->GetJobs().GetAt(0, second) && second.Ready && m_page->GetJobs().GetAt(1, third) && third.Ready;
+    }, 10000)) << "both taken while the page was converting";
+    Tick();
+    Tick();
+    ASSERT_TRUE(qvtest::WaitFor([&] { return PrintRequests(m_client->Journal()).size() == 3; }, 20))
+        << m_client->Journal();
+    for (const char* pdf : {"Invoice 7-1.pdf", "Invoice 7-2.pdf", "Invoice 7-3.pdf"})
+        EXPECT_EQ(1, PdfPages(m_client->File(pdf))) << pdf;
+}
+
+// The lowest descriptor number the process has free, from the host's view
+// of it: where its next descriptor would go.
+int LowestFreeDescriptor(pid_t pid)
+{
+    std::set<int> used;
+    std::error_code error;
+    for (auto it = fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error);
+         !error && it != fs::directory_iterator(); it.increment(error))
+        used.insert(std::atoi(it->path().filename().c_str()));
+    int lowest = 0;
+    while (used.count(lowest))
+        ++lowest;
+    return lowest;
+}
+
+// Whether the process has stopped opening and closing descriptors: the same
+// lowest free number at two looks 200 ms apart, within 10 s.
+bool WaitDescriptorsSettle(pid_t pid)
+{
+    int last = -1;
+    return qvtest::WaitFor([&] {
+        const int now = LowestFreeDescriptor(pid);
+        const bool same = now == last;
+        last = now;
+        if (!same)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return same;
+    }, 10);
+}
+
+// The processor time the process has used, in clock ticks.
+long CpuTicks(pid_t pid)
+{
+    const std::string stat = ReadHost("/proc/" + std::to_string(pid) + "/stat");
+    const size_t end = stat.rfind(')');
+    if (end == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(end + 2));
+    std::string field;
+    long user = 0, system = 0;
+    // After the name: state, then 10 fields before utime and stime.
+    for (int i = 0; i < 11 && fields >> field; ++i) {}
+    fields >> user >> system;
+    return user + system;
+}
+
+SOCKET ConnectTo(u_short port)
+{
+    SOCKET client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = qvtest::Loopback(port);
+    if (connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
+        return client;
+    closesocket(client);
+    return INVALID_SOCKET;
+}
+
+// The agent program started in the session, whose descriptor table becomes
+// full: the connections waiting to be accepted do not keep its listener busy.
+TEST_F(SessionWorld, AFullDescriptorTableDoesNotSpinTheAgentsListener)
+{
+    ChildProcess agent({QV_QUORVANEUSR_PATH});
+    ASSERT_TRUE(agent.Started());
+    std::vector<SOCKET> waiting;
+    ASSERT_TRUE(qvtest::WaitFor([&] {
+        const SOCKET first = ConnectTo(m_port);
+        if (first != INVALID_SOCKET)
+            waiting.push_back(first);
+        return first != INVALID_SOCKET;
+    }, 60)) << agent.Output();
+    ASSERT_TRUE(WaitDescriptorsSettle(agent.Pid()));
+    // No descriptor number left below the limit: every accept fails.
+    rlimit full{};
+    ASSERT_EQ(0, ::prlimit(agent.Pid(), RLIMIT_NOFILE, nullptr, &full));
+    full.rlim_cur = (rlim_t)LowestFreeDescriptor(agent.Pid());
+    ASSERT_EQ(0, ::prlimit(agent.Pid(), RLIMIT_NOFILE, &full, nullptr));
+    for (int i = 0; i < 3; ++i) {
+        waiting.push_back(ConnectTo(m_port));
+        ASSERT_NE(INVALID_SOCKET, waiting.back());
+    }
+    const long start = CpuTicks(agent.Pid());
+    const auto began = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const long used = CpuTicks(agent.Pid()) - start;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_LT((double)used / sysconf(_SC_CLK_TCK), seconds / 5) << "processor seconds over " << seconds << " s";
+    for (SOCKET s : waiting)
+        closesocket(s);
 }
 
 INSTANTIATE_TEST_SUITE_P(

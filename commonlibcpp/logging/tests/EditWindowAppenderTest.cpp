@@ -2,12 +2,15 @@
 // leaves, the oldest line dropped at MaxLines, the scroll and read-only state.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "testing/AppenderTestLayout.h"
 #include "testing/LoggingCoreTestSupport.h"
 #include "logging/EditWindowAppender.h"
 #include "platform/ui/Window.h"
+#include "testing/WaitFor.h"
 
 namespace {
 
@@ -69,6 +72,26 @@ TEST_F(EditWindowAppender, AppendsWithCarriageReturnsMakesReadOnlyAndShowsTheEnd
     EXPECT_EQ("first\r\ntwo\r\nlines\r\nends in crlf\r\r\n\r\n", Text());
     EXPECT_EQ(6, LineCount());
     EXPECT_EQ(LineCount() - 1, FirstVisibleLine());
+}
+
+// The box is its window's thread's: a line of another thread, which would
+// have to wait for that thread to write it, returns at once and stays out.
+TEST_F(EditWindowAppender, ALineOfAnotherThreadReturnsAndStaysOutOfTheBox)
+{
+    Start();
+    Log("mine");
+    std::atomic<bool> returned{false};
+    std::thread other([&] {
+        EXPECT_TRUE(m_appender.DoAppend(MakeEvent("from another thread")));
+        returned = true;
+    });
+    const bool done = qvtest::WaitFor([&] { return returned.load(); }, 5);
+    if (done)
+        other.join();
+    else
+        other.detach();
+    ASSERT_TRUE(done) << "the other thread waits for this one";
+    EXPECT_EQ("mine\r\n", Text());
 }
 
 TEST_F(EditWindowAppender, WithoutAutoScrollTheTopStaysShown)
