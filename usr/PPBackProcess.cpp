@@ -8,6 +8,7 @@
 #include "foundation/ErrorText.h"
 #include "logging/LogFactory.h"
 #include "logging/LogIf.h"
+#include "logging/LogSafeText.h"
 #include "messages/MessageIds.h"
 #include "network/LoopbackOwner.h"
 #include "network/SockError.h"
@@ -16,7 +17,6 @@
 #include "platform/win32/File.h"
 #include "platform/win32/Process.h"
 #include "printconfig/QuorvaneCommonFiles.h"
-#include "printconfig/QuorvaneCommonText.h"
 #include "settings/QuorvaneSettings.h"
 
 namespace {
@@ -181,8 +181,10 @@ void CPPBackProcess::OnSocketEvent(SOCKET socket, LPARAM lParam)
     if (error != 0) {
         QV_LOG(Log(), LogLevelError, "Comm event error in id:%d (%s)", (int)socket, (LPCTSTR)GetSockErrorText(error));
         CPrintDatasUSR* record = m_jobs.Find(socket);
-        if (record)
+        if (record) {
+            ReportLostJob(*record, GetSockErrorText(error));
             FailJob(record);
+        }
         else if (socket != m_listener)
             closesocket(socket);
         return;
@@ -242,11 +244,13 @@ void CPPBackProcess::OnRead(SOCKET socket)
     if (received < 0 && WSAGetLastError() == WSAEWOULDBLOCK)
         return;
     if (received < 0) {
+        const CString error = GetLastSockErrorText();
         if (record->HeaderReceived)
             QV_LOG(Log(), LogLevelError, "FD_READ: '%s' socket read error %s", (LPCTSTR)record->spoolFileName,
-                   (LPCTSTR)GetLastSockErrorText());
+                   (LPCTSTR)error);
         else
-            QV_LOG(Log(), LogLevelError, "FD_READ: socket read error %s", (LPCTSTR)GetLastSockErrorText());
+            QV_LOG(Log(), LogLevelError, "FD_READ: socket read error %s", (LPCTSTR)error);
+        ReportLostJob(*record, error);
         FailJob(record);
         return;
     }
@@ -310,7 +314,7 @@ BOOL CPPBackProcess::StartJob(CPrintDatasUSR& record)
         const CString spooler = GetSpoolerAccount();
         if (spooler.IsEmpty() || record.senderAccount != spooler) {
             QV_LOG(Log(), LogLevelWarn, "Print job '%s' refused: sent by user '%s', not by the spooler's account '%s'",
-                   record.Header.DocName, (LPCTSTR)record.senderAccount, (LPCTSTR)spooler);
+                   (LPCTSTR)LogSafeText(record.Header.DocName), (LPCTSTR)record.senderAccount, (LPCTSTR)spooler);
             return FALSE;
         }
     }
@@ -325,18 +329,18 @@ BOOL CPPBackProcess::StartJob(CPrintDatasUSR& record)
     if (record.Header.PortType == USR_REQUEST_SENDTO) {
         CString refusal;
         if (!IsReadablePdfFile(record.Header.DocName, refusal)) {
-            QV_LOG(Log(), LogLevelWarn, "SendTo file request refused (PDFFile:%s): %s", record.Header.DocName,
-                   (LPCTSTR)refusal);
+            QV_LOG(Log(), LogLevelWarn, "SendTo file request refused (PDFFile:%s): %s",
+                   (LPCTSTR)LogSafeText(record.Header.DocName), (LPCTSTR)refusal);
             return FALSE;
         }
-        ReportText(ALERT_NONE, REPORT_INFO, "SendTo file request received (PDFFile:%s).", record.Header.DocName);
+        ReportText(ALERT_NONE, REPORT_INFO, "SendTo file request received (PDFFile:%s).",
+                   (LPCTSTR)LogSafeText(record.Header.DocName));
         record.spoolFileName = record.Header.DocName;
         record.IsSendTo = 1;
         return TRUE;
     }
-    CString path;
-    path.Format("%s\\%s-%u.~vtp", (LPCTSTR)CQuorvaneCommon::GetUsrWorkDir(),
-                (LPCTSTR)CQuorvaneCommon::SanitizeName(record.Header.DocName), (unsigned)m_jobNumber++);
+    const CString path =
+        CPrintDatasUSR::JobFilePath(CQuorvaneCommon::GetUsrWorkDir(), record.Header.DocName, m_jobNumber++);
     ReportMessage(ALERT_NONE, REPORT_DEBUG, MSG_CREATING_FILE, (LPCTSTR)path);
     if (!record.CreateSpoolFile(path)) {
         ReportMessage(ALERT_MISC, REPORT_ERROR, MSG_UNABLE_CREATE_FILE, (LPCTSTR)path,
@@ -368,9 +372,16 @@ void CPPBackProcess::OnClose(SOCKET socket)
         if (received == 0)
             break;
         if (received < 0) {
-            if (WSAGetLastError() != WSAEWOULDBLOCK)
-                QV_LOG(Log(), LogLevelError, "FD_CLOSE: socket read error %s", (LPCTSTR)GetLastSockErrorText());
-            break;
+            if (WSAGetLastError() == WSAEWOULDBLOCK)
+                break;
+            // A sender that ends its job closes the connection; one that
+            // resets it (a spooler that died, a job cut short) never sent
+            // the job's end, so what came is not the job.
+            const CString error = GetLastSockErrorText();
+            QV_LOG(Log(), LogLevelError, "FD_CLOSE: socket read error %s", (LPCTSTR)error);
+            ReportLostJob(*record, error);
+            FailJob(record);
+            return;
         }
         if (!TakeBytes(socket, record, buffer, received))
             return;
@@ -385,9 +396,19 @@ void CPPBackProcess::OnClose(SOCKET socket)
     record->socketId = INVALID_SOCKET;
     record->CloseSpoolFile();
     QV_LOG(Log(), LogLevelInfo, "Bytes written to '%s' (DocName:%s): %u. Now ready for printing.",
-           (LPCTSTR)record->spoolFileName, record->Header.DocName, (unsigned)record->TotalBytes);
+           (LPCTSTR)record->spoolFileName, (LPCTSTR)LogSafeText(record->Header.DocName), (unsigned)record->TotalBytes);
     QV_LOG(Log(), LogLevelDebug, "Print datas objects count:%d", m_jobs.GetCount());
     record->Ready = 1;
+}
+
+void CPPBackProcess::ReportLostJob(const CPrintDatasUSR& record, const CString& error)
+{
+    if (!record.HeaderReceived || record.IsSendTo || record.spoolFileName.IsEmpty())
+        return;
+    ReportText(ALERT_MISC, REPORT_ERROR,
+               "Print job '%s' of printer '%s' lost: its connection was broken after %d bytes (%s). Nothing is printed.",
+               (LPCTSTR)LogSafeText(record.Header.DocName), (LPCTSTR)LogSafeText(record.Header.PrinterName),
+               record.TotalBytes, (LPCTSTR)error);
 }
 
 void CPPBackProcess::FailJob(CPrintDatasUSR* record)

@@ -202,6 +202,10 @@ private:
     // Closes the connection and the file of a job that cannot go on and
     // takes it out of the list, so that the jobs behind it are routed.
     void FailJob(CPrintDatasUSR* record);
+    // A print job whose connection broke before the job's end (its sender
+    // died or reset it): said in the log and as an alert, as it is not
+    // printed. Requests and connections without a job are not reported.
+    void ReportLostJob(const CPrintDatasUSR& record, const CString& error);
     // The account the spooler runs as; empty when it cannot be told, which
     // refuses every print job.
     CString GetSpoolerAccount();
