@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "../ModuleJobSupport.h"
 #include "foundation/Registry.h"
@@ -27,6 +28,7 @@
 namespace {
 
 using qvtest::AddJobPrinter;
+using qvtest::Contains;
 using qvtest::JobCount;
 using qvtest::MainLog;
 
@@ -58,6 +60,79 @@ std::string ReceiveAll(SOCKET listener)
         received.append(buffer, n);
     closesocket(connection);
     return received;
+}
+
+// The monitor in the spooler and a session port "Thin" whose agent's port is
+// the given listener's; retry: the printer's milliseconds before a failed
+// start is tried again.
+void InstallThinPrinter(SOCKET listener, DWORD retry = 0)
+{
+    ::setenv("QUORVANE_LIB_PATH", QV_MONITOR_MODULE_DIR ":" QV_WTS_LIB_DIR, 1);
+    ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvaneInstallDir("C:\\Quorvane"));
+    ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvaneMonWorkDir("C:\\Quorvane\\Work"));
+    ASSERT_TRUE(CreateDirectoryA("C:\\Quorvane", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CreateDirectoryA("C:\\Quorvane\\Work", nullptr));
+    ASSERT_NO_FATAL_FAILURE(qvtest::AddQuorvaneMonitor());
+    DWORD session = 0;
+    ASSERT_TRUE(ProcessIdToSessionId(GetCurrentProcessId(), &session));
+    ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvanePortMonUsrBase(qvtest::PortOf(listener) - session));
+    ASSERT_TRUE(WritePortConfig("QuorvanePort02:", PortTypeQuorvaneThin, "Thin", 0, 0, 0, "", "", 0, 0, 0, "", 0));
+    AddJobPrinter("Thin", "QuorvanePort02:", retry);
+}
+
+// A listener of the agent's port; reusable, as a port that an agent's
+// connections left in TIME_WAIT is, for the agent that comes after it.
+SOCKET Listen(u_short port)
+{
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    const int reuse = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
+    sockaddr_in address = qvtest::Loopback(port);
+    EXPECT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+    EXPECT_EQ(0, listen(listener, 5));
+    return listener;
+}
+
+SOCKET AcceptWithin(SOCKET listener, long seconds)
+{
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(listener, &readable);
+    timeval wait = {seconds, 0};
+    if (select(0, &readable, nullptr, nullptr, &wait) != 1)
+        return INVALID_SOCKET;
+    return accept(listener, nullptr, nullptr);
+}
+
+// The bytes until the sender's end: its orderly close, or its reset.
+std::string ReadToEnd(SOCKET connection, bool* reset = nullptr)
+{
+    std::string received;
+    char buffer[65536];
+    int n = 0;
+    while ((n = recv(connection, buffer, sizeof(buffer), 0)) > 0)
+        received.append(buffer, n);
+    if (reset)
+        *reset = n < 0 && WSAGetLastError() == WSAECONNRESET;
+    return received;
+}
+
+// Winsock for the test's own agent sockets.
+class UsrHandOverJobs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        WSADATA data;
+        ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
+    }
+    void TearDown() override { WSACleanup(); }
+};
+
+size_t Position(const std::string& text, const std::string& part)
+{
+    const size_t at = text.find(part);
+    return at == std::string::npos ? text.size() : at;
 }
 
 } // namespace
@@ -141,4 +216,72 @@ TEST(QuorvaneMonUsrHandOver, SessionJobReachesTheAgentAsHeaderAndData)
     EXPECT_TRUE(qvtest::WaitFor([] { return MainLog().find("of user 'mallory' in session") != std::string::npos; }))
         << MainLog();
     EXPECT_EQ(1u, JobCount("Thin"));
+}
+
+// An agent that is slow to close its end of a job's connection holds neither
+// the port nor the jobs behind: the next job is handed over while the first
+// one's connection still waits for the agent.
+TEST_F(UsrHandOverJobs, AgentLateToCloseHoldsNoLaterJob)
+{
+    SOCKET listener = Listen(0);
+    ASSERT_NO_FATAL_FAILURE(InstallThinPrinter(listener));
+    Print("Thin", "first job", "first");
+    SOCKET first = AcceptWithin(listener, 20);
+    ASSERT_NE(INVALID_SOCKET, first);
+    bool reset = true;
+    EXPECT_EQ(USR_HEADER_SIZE + 9, ReadToEnd(first, &reset).size());
+    EXPECT_FALSE(reset) << "a whole job ends in order";
+
+    Print("Thin", "second job", "second");
+    SOCKET second = AcceptWithin(listener, 20);
+    ASSERT_NE(INVALID_SOCKET, second) << MainLog();
+    EXPECT_EQ(USR_HEADER_SIZE + 10, ReadToEnd(second).size());
+    closesocket(second);
+    EXPECT_TRUE(qvtest::WaitFor([] { return JobCount("Thin") == 0; }, 10)) << "both released";
+    const std::string log = MainLog();
+    EXPECT_LT(Position(log, "[2] Header infos sent."), Position(log, "[1] socket '' closed.")) << log;
+    closesocket(first);
+    closesocket(listener);
+}
+
+// The agent of the session dies in the middle of a large job: the job is not
+// held on its broken connection but starts again, and reaches the agent
+// started after it whole, before the session's next job.
+TEST_F(UsrHandOverJobs, NextAgentGetsTheJobsOfOneThatDiedMidJob)
+{
+    SOCKET listener = Listen(0);
+    const u_short port = qvtest::PortOf(listener);
+    ASSERT_NO_FATAL_FAILURE(InstallThinPrinter(listener, 100));
+    std::string big(6000000, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = (char)(i * 31 % 253);
+    Print("Thin", big, "big");
+    SOCKET dying = AcceptWithin(listener, 20);
+    ASSERT_NE(INVALID_SOCKET, dying);
+    char buffer[65536];
+    for (int total = 0; total < 1000000;) {
+        const int n = recv(dying, buffer, sizeof(buffer), 0);
+        ASSERT_GT(n, 0);
+        total += n;
+    }
+    // What an ended agent's process leaves: its ends closed with data unread.
+    closesocket(dying);
+    closesocket(listener);
+    Print("Thin", "next job", "next");
+    ASSERT_TRUE(qvtest::WaitFor([] { return Contains(MainLog(), "Unable to write to PrintUsr port"); }))
+        << MainLog();
+
+    SOCKET next = Listen(port);
+    SOCKET again = AcceptWithin(next, 20);
+    ASSERT_NE(INVALID_SOCKET, again) << MainLog();
+    const std::string whole = ReadToEnd(again);
+    closesocket(again);
+    ASSERT_EQ(USR_HEADER_SIZE + big.size(), whole.size());
+    EXPECT_TRUE(whole.compare(USR_HEADER_SIZE, std::string::npos, big) == 0) << "the job from its beginning";
+    SOCKET after = AcceptWithin(next, 20);
+    ASSERT_NE(INVALID_SOCKET, after) << MainLog();
+    EXPECT_EQ(USR_HEADER_SIZE + 8, ReadToEnd(after).size());
+    closesocket(after);
+    EXPECT_TRUE(qvtest::WaitFor([] { return JobCount("Thin") == 0; }, 10));
+    closesocket(next);
 }
