@@ -4,9 +4,10 @@
 //
 // The hand-over carries no length, so how the connection ends tells the
 // agent whether the job is whole: the orderly close at the job's end, a reset
-// for anything else. The connection is reset unless it is closed on purpose
-// (its linger is off with a zero time-out), so a spooler that dies mid-job,
-// whose ends the system closes, resets it too.
+// for anything else. From its opening the connection lingers with a zero
+// time-out, so any close resets it, also the system's close of the ends of a
+// spooler that died mid-job; only the job's end turns that off before it
+// shuts the sending side down.
 #include <vector>
 
 #include "MonitorLog.h"
@@ -16,7 +17,6 @@
 #include "channels/WtsApi.h"
 #include "network/LoopbackOwner.h"
 #include "network/SockAddressList.h"
-#include "network/SockError.h"
 #include "network/SockPort.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/LastError.h"

@@ -137,7 +137,9 @@ TEST_F(CutJobRoad, JobCutByTheSpoolersDeathNeverReachesTheWorkstation)
     if (!::getenv(kInSession)) {
         char self[4096] = {};
         ASSERT_GT(::readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
-        ChildProcess inSession({"/usr/bin/env", "QUORVANE_SESSION=2", std::string(kInSession) + "=1", self,
+        // Earlier cases may have left this process in a folder that is gone.
+        const std::string folder = std::filesystem::path(self).parent_path().string();
+        ChildProcess inSession({"/usr/bin/env", "-C", folder, "QUORVANE_SESSION=2", std::string(kInSession) + "=1", self,
                                 "--gtest_filter=CutJobRoad.JobCutByTheSpoolersDeathNeverReachesTheWorkstation"});
         EXPECT_EQ(0, inSession.WaitExit(120)) << inSession.Output();
         return;
