@@ -30,9 +30,9 @@ namespace {
 
 const char kPrinter[] = "Quorvane Cut";
 const char kPort[] = "QuorvanePort01:";
-// 1 KB a second: the first part the spooler hands over goes at once, the
-// rest would take minutes.
-const DWORD kBandwidth = 10;
+// 5 KB a second: the header and the first part the spooler hands over go at
+// once, the rest would take minutes.
+const DWORD kBandwidth = 50;
 // Set in the test program that runs the case in the session.
 const char kInSession[] = "QV_CUT_JOB_IN_SESSION";
 

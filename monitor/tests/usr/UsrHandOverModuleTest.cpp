@@ -64,8 +64,8 @@ std::string ReceiveAll(SOCKET listener)
 
 // The monitor in the spooler and a session port "Thin" whose agent's port is
 // the given listener's; retry: the printer's milliseconds before a failed
-// start is tried again.
-void InstallThinPrinter(SOCKET listener, DWORD retry = 0)
+// start is tried again; bandwidth: the port's limit in 100 bytes a second.
+void InstallThinPrinter(SOCKET listener, DWORD retry = 0, DWORD bandwidth = 0)
 {
     ::setenv("QUORVANE_LIB_PATH", QV_MONITOR_MODULE_DIR ":" QV_WTS_LIB_DIR, 1);
     ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvaneInstallDir("C:\\Quorvane"));
@@ -76,8 +76,43 @@ void InstallThinPrinter(SOCKET listener, DWORD retry = 0)
     DWORD session = 0;
     ASSERT_TRUE(ProcessIdToSessionId(GetCurrentProcessId(), &session));
     ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvanePortMonUsrBase(qvtest::PortOf(listener) - session));
-    ASSERT_TRUE(WritePortConfig("QuorvanePort02:", PortTypeQuorvaneThin, "Thin", 0, 0, 0, "", "", 0, 0, 0, "", 0));
+    ASSERT_TRUE(
+        WritePortConfig("QuorvanePort02:", PortTypeQuorvaneThin, "Thin", 0, 0, 0, "", "", 0, bandwidth, 0, "", 0));
     AddJobPrinter("Thin", "QuorvanePort02:", retry);
+}
+
+// The first job of the printer's queue; 0 when there is none.
+DWORD FirstJobId(const char* printer)
+{
+    HANDLE handle = nullptr;
+    if (!OpenPrinterA(const_cast<char*>(printer), &handle, nullptr))
+        return 0;
+    BYTE buffer[4096];
+    DWORD needed = 0, returned = 0;
+    const BOOL listed = EnumJobsA(handle, 0, 1, 1, buffer, sizeof(buffer), &needed, &returned);
+    ClosePrinter(handle);
+    return listed && returned > 0 ? reinterpret_cast<JOB_INFO_1A*>(buffer)->JobId : 0;
+}
+
+std::string Pattern(size_t size)
+{
+    std::string data(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        data[i] = (char)(i * 31 % 253);
+    return data;
+}
+
+// Reads at least that many bytes, then closes as an ended agent's process
+// does: with data unread, which resets the connection.
+void BreakAfter(SOCKET connection, int bytes)
+{
+    char buffer[65536];
+    for (int total = 0; total < bytes;) {
+        const int n = recv(connection, buffer, sizeof(buffer), 0);
+        ASSERT_GT(n, 0);
+        total += n;
+    }
+    closesocket(connection);
 }
 
 // A listener of the agent's port; reusable, as a port that an agent's
@@ -252,20 +287,11 @@ TEST_F(UsrHandOverJobs, NextAgentGetsTheJobsOfOneThatDiedMidJob)
     SOCKET listener = Listen(0);
     const u_short port = qvtest::PortOf(listener);
     ASSERT_NO_FATAL_FAILURE(InstallThinPrinter(listener, 100));
-    std::string big(6000000, '\0');
-    for (size_t i = 0; i < big.size(); ++i)
-        big[i] = (char)(i * 31 % 253);
+    const std::string big = Pattern(6000000);
     Print("Thin", big, "big");
     SOCKET dying = AcceptWithin(listener, 20);
     ASSERT_NE(INVALID_SOCKET, dying);
-    char buffer[65536];
-    for (int total = 0; total < 1000000;) {
-        const int n = recv(dying, buffer, sizeof(buffer), 0);
-        ASSERT_GT(n, 0);
-        total += n;
-    }
-    // What an ended agent's process leaves: its ends closed with data unread.
-    closesocket(dying);
+    ASSERT_NO_FATAL_FAILURE(BreakAfter(dying, 1000000));
     closesocket(listener);
     Print("Thin", "next job", "next");
     ASSERT_TRUE(qvtest::WaitFor([] { return Contains(MainLog(), "Unable to write to PrintUsr port"); }))
@@ -284,4 +310,59 @@ TEST_F(UsrHandOverJobs, NextAgentGetsTheJobsOfOneThatDiedMidJob)
     closesocket(after);
     EXPECT_TRUE(qvtest::WaitFor([] { return JobCount("Thin") == 0; }, 10));
     closesocket(next);
+}
+
+// An agent whose connections keep breaking gets the job as often as the
+// port's connection retries allow, then the job is cancelled: it is not
+// started again for ever.
+TEST_F(UsrHandOverJobs, JobWhoseConnectionsKeepBreakingIsCancelled)
+{
+    ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvaneMonUsrClientMaxRetry(2));
+    SOCKET listener = Listen(0);
+    ASSERT_NO_FATAL_FAILURE(InstallThinPrinter(listener, 100));
+    Print("Thin", Pattern(6000000), "breaking");
+    int connections = 0;
+    ASSERT_TRUE(qvtest::WaitFor([&] {
+        SOCKET connection = AcceptWithin(listener, 0);
+        if (connection != INVALID_SOCKET) {
+            ++connections;
+            BreakAfter(connection, 100000);
+        }
+        return JobCount("Thin") == 0;
+    })) << MainLog();
+    EXPECT_EQ(2, connections) << MainLog();
+    EXPECT_TRUE(Contains(MainLog(), "Max connections retry reached")) << MainLog();
+    EXPECT_EQ(INVALID_SOCKET, AcceptWithin(listener, 0));
+    closesocket(listener);
+}
+
+// A job cancelled while it is handed over has not reached its end: the agent
+// sees the connection reset, not closed in order.
+TEST_F(UsrHandOverJobs, JobCancelledMidWayResetsTheConnection)
+{
+    SOCKET listener = Listen(0);
+    // 5 KB a second: the header and the first part go at once, the rest
+    // would take minutes.
+    ASSERT_NO_FATAL_FAILURE(InstallThinPrinter(listener, 0, 50));
+    Print("Thin", Pattern(600000), "cancelled");
+    SOCKET connection = AcceptWithin(listener, 20);
+    ASSERT_NE(INVALID_SOCKET, connection);
+    char buffer[65536];
+    for (int total = 0; total < 100000;) {
+        const int n = recv(connection, buffer, sizeof(buffer), 0);
+        ASSERT_GT(n, 0);
+        total += n;
+    }
+    const DWORD id = FirstJobId("Thin");
+    ASSERT_NE(0u, id);
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterA(const_cast<char*>("Thin"), &printer, nullptr));
+    EXPECT_TRUE(SetJobA(printer, id, 0, nullptr, JOB_CONTROL_CANCEL)) << GetLastError();
+    ClosePrinter(printer);
+    bool reset = false;
+    const std::string rest = ReadToEnd(connection, &reset);
+    EXPECT_TRUE(reset) << rest.size() << " bytes, then an orderly close\n" << MainLog();
+    closesocket(connection);
+    EXPECT_TRUE(qvtest::WaitFor([] { return JobCount("Thin") == 0; }, 10));
+    closesocket(listener);
 }
