@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "../../commonlibcpp/channels/tests/ChannelTestSupport.h"
 #include "EnginePageTestSupport.h"
+#include "GhostscriptFolder.h"
 #include "testing/LogCapture.h"
 
 namespace {
@@ -136,4 +138,53 @@ TEST_F(JobHandOver, ResetConnectionIsALostJob)
     EXPECT_FALSE(std::filesystem::exists(QvHostPath(cutFile))) << (LPCTSTR)cutFile;
     EXPECT_TRUE(AgentLog().Mentions("Print job 'cut short' of printer '' lost")) << AgentLog().Text();
     EXPECT_FALSE(AgentLog().Mentions("(DocName:cut short)")) << "never ready for printing";
+}
+
+// The workstation's printer of the session prints the job under its own
+// name, however long, whatever name its job file got.
+class JobHandOverToWorkstation : public JobHandOver
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(MakeSession(WTS_PROTOCOL_TYPE_RDP));
+        ASSERT_NO_FATAL_FAILURE(JobHandOver::SetUp());
+        m_client = std::make_unique<Workstation>();
+        ASSERT_TRUE(m_client->Ready());
+    }
+
+    void TearDown() override
+    {
+        JobHandOver::TearDown();
+        m_client.reset();
+    }
+
+    SavedVariables m_saved{"QUORVANE_SESSION", "QUORVANE_LIB_PATH"};
+    std::unique_ptr<Workstation> m_client;
+};
+
+TEST_F(JobHandOverToWorkstation, LongDocumentNameReachesTheWorkstationWhole)
+{
+    const std::string longName = "Quarterly " + std::string(501, 'q');
+    UsrHeaderInfos header = UsrEmptyHeader();
+    header.RecordSize = USR_HEADER_SIZE;
+    UsrSetHeaderText(header.DocName, longName.c_str());
+    UsrSetHeaderText(header.UserName, "alice");
+    UsrSetHeaderText(header.PrinterName, "Quorvane Channel");
+    UsrSetHeaderText(header.RemotePrinter, "Front Desk");
+    header.PortType = PortTypeQuorvaneChannel;
+    BYTE bytes[USR_HEADER_SIZE];
+    UsrEncodeHeader(header, bytes);
+    SOCKET job = Connect();
+    Send(job, std::string(reinterpret_cast<char*>(bytes), USR_HEADER_SIZE) + "raw page");
+    closesocket(job);
+    ASSERT_TRUE(WaitReady(0)) << AgentLog().Text();
+    CPrintDatasUSR record;
+    ASSERT_TRUE(m_page->GetJobs().TakeFirst(record));
+    m_page->ComputePrintingDatas(record);
+
+    ASSERT_TRUE(m_client->JournalGets("ChannelClose QORPRT")) << m_client->Journal();
+    EXPECT_NE(std::string::npos, m_client->Journal().find("WinPrinterOpen 1 Front Desk|" + longName + "|"))
+        << m_client->Journal();
+    EXPECT_EQ("raw page", ReadHostFile(m_client->File("printer-1.prn")));
 }
