@@ -87,9 +87,11 @@ TEST_F(JobHandOver, ControlCharactersOfADocumentNameAreWrittenOutInTheLog)
     EXPECT_TRUE(AgentLog().Mentions("DocName:report\\x0D\\x0A2026-01-01 00:00:00,000 [INFO ] forged\\x1B[2J)"))
         << AgentLog().Text();
     EXPECT_TRUE(AgentLog().Mentions("DocName:'report\\x0D\\x0A2026")) << AgentLog().Text();
-    for (const std::string& line : AgentLog().Lines())
-        if (line.find("report") != std::string::npos)
+    for (const std::string& line : AgentLog().Lines()) {
+        if (line.find("report") != std::string::npos) {
             EXPECT_EQ(std::string::npos, line.find_first_of("\r\n\x1b")) << line;
+        }
+    }
     EXPECT_EQ(forged, record.Header.DocName) << "only the log shows it written out";
 }
 
