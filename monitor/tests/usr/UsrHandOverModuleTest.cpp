@@ -115,13 +115,11 @@ void BreakAfter(SOCKET connection, int bytes)
     closesocket(connection);
 }
 
-// A listener of the agent's port; reusable, as a port that an agent's
-// connections left in TIME_WAIT is, for the agent that comes after it.
+// A listener of the agent's port, made as the agent makes its own: the port
+// of an agent that died is free for the next one at once.
 SOCKET Listen(u_short port)
 {
     SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    const int reuse = 1;
-    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
     sockaddr_in address = qvtest::Loopback(port);
     EXPECT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
     EXPECT_EQ(0, listen(listener, 5));
