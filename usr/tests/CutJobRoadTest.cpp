@@ -139,9 +139,12 @@ TEST_F(CutJobRoad, JobCutByTheSpoolersDeathNeverReachesTheWorkstation)
         ASSERT_GT(::readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
         // Earlier cases may have left this process in a folder that is gone.
         const std::string folder = std::filesystem::path(self).parent_path().string();
-        ChildProcess inSession({"/usr/bin/env", "-C", folder, "QUORVANE_SESSION=2", std::string(kInSession) + "=1", self,
+        // The one case runs whatever shard this program is.
+        ChildProcess inSession({"/usr/bin/env", "-C", folder, "-u", "GTEST_TOTAL_SHARDS", "-u", "GTEST_SHARD_INDEX",
+                                "QUORVANE_SESSION=2", std::string(kInSession) + "=1", self,
                                 "--gtest_filter=CutJobRoad.JobCutByTheSpoolersDeathNeverReachesTheWorkstation"});
         EXPECT_EQ(0, inSession.WaitExit(120)) << inSession.Output();
+        EXPECT_NE(std::string::npos, inSession.Output().find("[  PASSED  ] 1 test.")) << inSession.Output();
         return;
     }
     const std::string whole = SampleData(5000, false);
