@@ -184,9 +184,9 @@ void CPPBackProcess::OnSocketEvent(SOCKET socket, LPARAM lParam)
         if (record) {
             ReportLostJob(*record, GetSockErrorText(error));
             FailJob(record);
-        }
-        else if (socket != m_listener)
+        } else if (socket != m_listener) {
             closesocket(socket);
+        }
         return;
     }
     QV_LOG(Log(), LogLevelDebug, "Event %s (id:%08x)", EventName(event), (unsigned)event);
