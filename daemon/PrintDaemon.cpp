@@ -7,13 +7,13 @@
 #include <cstring>
 #include <memory>
 
-#include "DaemonLog.h"
 #include "DaemonVersion.h"
 #include "SockQuorvaneLightServer.h"
 #include "foundation/DateTime.h"
 #include "foundation/StringSplitter.h"
 #include "logging/LogFactory.h"
 #include "logging/LogIf.h"
+#include "logging/LogSafeText.h"
 #include "platform/win32/Conio.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Thread.h"

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "DaemonLog.h"
 #include "logging/LogFactory.h"
 #include "logging/LogIf.h"
 #include "network/Sock.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "DaemonLog.h"
 #include "logging/LogFactory.h"
 #include "logging/LogIf.h"
+#include "logging/LogSafeText.h"
 #include "network/SockZ.h"
 #include "platform/win32/Time.h"
 

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <memory>
 
-#include "DaemonLog.h"
 #include "DaemonVersion.h"
 #include "foundation/EnvironmentUtil.h"
 #include "foundation/StringSplitter.h"
 #include "logging/LogIf.h"
+#include "logging/LogSafeText.h"
 #include "platform/win32/Time.h"
 
 

@@ -172,6 +172,7 @@ BOOL WINAPI CMonitorCommon::monStartDocPort(HANDLE hPort, LPWSTR pPrinterName, D
     const unsigned sequence = port->m_jobSequence;
     port->m_startTime.SetToNow();
     port->m_spoolSize = 0;
+    port->m_releaseAtEnd = TRUE;
     const CString printerName = MonitorText::FromWide(pPrinterName);
     const CString docName = DocumentNameOf(Level, pDocInfo, sequence);
 
@@ -302,7 +303,8 @@ BOOL WINAPI CMonitorCommon::monEndDocPort(HANDLE hPort)
     QV_LOG_CONN(Log(), LogLevelInfo, sequence, "<mc.EndDocPort PortName:'%s' PrinterName:'%s' (Ver:%s)",
                 (LPCTSTR)port->m_portName, (LPCTSTR)port->m_printerName, GetMonitorVersionText());
     const DWORD result = ClosePortTransport(*port);
-    ReleaseJob(*port);
+    if (port->m_releaseAtEnd)
+        ReleaseJob(*port);
     if (port->m_portConfig.GetCreateSpoolFile() && port->IsOpen())
         CloseSpoolCopy(*port);
 
@@ -315,7 +317,10 @@ BOOL WINAPI CMonitorCommon::monEndDocPort(HANDLE hPort)
                 (unsigned)port->m_spoolSize, (LPCTSTR)spent.Format(1, "+"), (unsigned)spent.GetTotalSeconds(),
                 (double)port->m_spoolSize / (double)seconds / 100.0, (unsigned)port->m_portConfig.GetMaxBandwidth());
     QV_LOG_CONN(Log(), LogLevelDebug, sequence, "Frames count:%u", (unsigned)port->m_framesCount);
-    port->WriteStatistics(FALSE);
+    // A job the transport restarted has not ended; one it cancelled has had
+    // its line.
+    if (port->m_releaseAtEnd)
+        port->WriteStatistics(FALSE);
     Sleep(EndDocPause);
     QV_LOG_CONN(Log(), LogLevelInfo, sequence,
                 ">mc.EndDocPort PortName:'%s' PrinterName:'%s' (Ver:%s) (TimeSpent:%ums msg:%s returns %s)",

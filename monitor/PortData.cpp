@@ -294,6 +294,26 @@ void CPortData::CancelJob(LPCTSTR message)
     WriteStatistics(TRUE, message);
 }
 
+BOOL CPortData::RestartJob(LPCTSTR message)
+{
+    QV_LOG_CONN(Log(), LogLevelWarn, m_jobSequence, "restarting job id '%u' for printer name '%s' : %s.",
+                (unsigned)m_jobId, (LPCTSTR)m_printerName, message);
+    HANDLE printer = NULL;
+    if (!OpenPrinterEx(m_printerName, &printer, NULL)) {
+        QV_LOG_CONN(Log(), LogLevelError, m_jobSequence, "Unable to open printer '%s' (%s)", (LPCTSTR)m_printerName,
+                    (LPCTSTR)GetErrorCodeText(GetLastError()));
+        return FALSE;
+    }
+    const BOOL restarted = SetJob(printer, m_jobId, 0, NULL, JOB_CONTROL_RESTART);
+    if (!restarted)
+        QV_LOG_CONN(Log(), LogLevelError, m_jobSequence, "unable to restart job id '%u' (%s)", (unsigned)m_jobId,
+                    (LPCTSTR)GetErrorCodeText(GetLastError()));
+    if (!ClosePrinter(printer))
+        QV_LOG_CONN(Log(), LogLevelError, m_jobSequence, "Unable to close printer '%s' (%s)", (LPCTSTR)m_printerName,
+                    (LPCTSTR)GetErrorCodeText(GetLastError()));
+    return restarted;
+}
+
 CString CPortData::FormatStatistics(BOOL failed, LPCTSTR message, const CDateTime& now) const
 {
     CString ratio;

@@ -68,6 +68,9 @@ public:
     // Cancels and deletes the job in the spooler, then writes the job's
     // statistics line in its failed form with the message.
     void CancelJob(LPCTSTR message);
+    // Has the spooler print the job again from its beginning; FALSE when it
+    // cannot be asked, the reason logged.
+    BOOL RestartJob(LPCTSTR message);
 
     // Replaces the remote hosts, all up, by the non-empty entries of the
     // comma-separated list when they differ from it regardless of case and
@@ -149,4 +152,11 @@ public:
     // fixed when the port is opened, and the consecutive failures so far.
     DWORD m_maxConnectRetries = 0;
     DWORD m_connectRetries = 0;
+    // Consecutive jobs of the port whose connection to the agent broke
+    // before their end; a job is restarted on a broken connection until
+    // m_maxConnectRetries is reached, then cancelled.
+    DWORD m_lostHandOvers = 0;
+    // Cleared by a transport that has restarted or cancelled the current job
+    // itself: the job's end then leaves it in the spooler as it is.
+    BOOL m_releaseAtEnd = TRUE;
 };

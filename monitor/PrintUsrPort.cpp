@@ -1,17 +1,27 @@
 // The transport to the user agent of the job's session: the agent listens on
 // the loopback interface on the port QuorvanePortMonUsrBase + session id. A
 // job is the header record, then the raw data, ended by the close.
+//
+// The hand-over carries no length, so how the connection ends tells the
+// agent whether the job is whole: the orderly close at the job's end, a reset
+// for anything else. From its opening the connection lingers with a zero
+// time-out, so any close resets it, also the system's close of the ends of a
+// spooler that died mid-job; only the job's end turns that off before it
+// shuts the sending side down.
+#include <vector>
+
 #include "MonitorLog.h"
 #include "PortData.h"
 #include "PortTransports.h"
+#include "UsrCloser.h"
 #include "channels/WtsApi.h"
 #include "network/LoopbackOwner.h"
 #include "network/SockAddressList.h"
-#include "network/SockError.h"
 #include "network/SockPort.h"
+#include "platform/spooler/WinSpool.h"
 #include "platform/win32/LastError.h"
-#include "platform/win32/Time.h"
 #include "platform/win32/WinError.h"
+#include "printconfig/MonitorUtilities.h"
 #include "settings/QuorvaneSettings.h"
 #include "usrheader/UsrHeaderInfos.h"
 
@@ -20,10 +30,6 @@ namespace {
 const TCHAR UsrName[] = "QuorvaneUSR";
 // Data go to the agent in pieces of at most this many bytes.
 const DWORD UsrPieceSize = 65536;
-// How long the close waits for the agent to have taken the job. The agent
-// knows who sent a job only while the sender still holds its end of the
-// connection, and an agent busy with a conversion accepts late.
-const DWORD UsrTakeTimeoutMs = 120000;
 
 CLogger& Log()
 {
@@ -144,6 +150,45 @@ BOOL ListenerIsUsersAgent(const CPortData& port, DWORD portNumber, CString& erro
     return TRUE;
 }
 
+// The agent's end went away mid-job (the agent ended, or reset the
+// connection): the rest of the job has nowhere to go, and the spooler, which
+// offers a failed write's data again, would hold the port with it for ever.
+// The connection is reset, so the agent drops the part it has, and the job
+// starts again from its beginning for the session's next agent; a job whose
+// connections keep breaking is cancelled as one that finds no agent is.
+void RestartLostJob(CPortData& port)
+{
+    port.m_usrSocket.Close();
+    QV_LOG_CONN(Log(), LogLevelInfo, port.m_jobSequence, "socket closed.");
+    port.m_releaseAtEnd = FALSE;
+    if (++port.m_lostHandOvers < port.m_maxConnectRetries
+        && port.RestartJob("the connection to QuorvaneUSR was broken before the job's end"))
+        return;
+    port.m_lostHandOvers = 0;
+    port.CancelJob("Max connections retry reached");
+}
+
+// Whether the spooler still has the job to give whole: a job cancelled or
+// restarted while it was handed over has not reached its end.
+BOOL JobReachedItsEnd(const CPortData& port)
+{
+    HANDLE printer = NULL;
+    if (!OpenPrinterEx(port.m_printerName, &printer, NULL))
+        return TRUE;
+    DWORD needed = 0;
+    GetJob(printer, port.m_jobId, 1, NULL, 0, &needed);
+    BOOL whole = TRUE;
+    if (needed > 0) {
+        std::vector<BYTE> buffer(needed);
+        if (GetJob(printer, port.m_jobId, 1, buffer.data(), needed, &needed)) {
+            const JOB_INFO_1* job = reinterpret_cast<const JOB_INFO_1*>(buffer.data());
+            whole = (job->Status & (JOB_STATUS_DELETING | JOB_STATUS_DELETED | JOB_STATUS_RESTART)) == 0;
+        }
+    }
+    ClosePrinter(printer);
+    return whole;
+}
+
 } // namespace
 
 DWORD OpenPrintUsrPort(CPortData& port, BOOL& cancel, CString& message)
@@ -190,6 +235,10 @@ DWORD OpenPrintUsrPort(CPortData& port, BOOL& cancel, CString& message)
             port.m_connectRetries = 0;
             QV_LOG_CONN(Log(), LogLevelInfo, sequence, "socket connected on '%s:%s' opened.", "localhost",
                         (LPCTSTR)portText);
+            if (!port.m_usrSocket.SetLinger(TRUE, 0))
+                QV_LOG_CONN(Log(), LogLevelWarn, sequence,
+                            "Unable to make the socket reset when it is not closed at the job's end (%s)",
+                            (LPCTSTR)port.m_usrSocket.GetLastErrorText());
             result = SendHeader(port, cancel, message);
         }
     }
@@ -211,36 +260,12 @@ DWORD WritePrintUsrPort(CPortData& port, LPBYTE data, DWORD length, DWORD& writt
         if (!port.m_usrSocket.SendData(data + offset, (int)piece)) {
             QV_LOG_CONN(Log(), LogLevelError, sequence, "Unable to write to PrintUsr port (%s)",
                         (LPCTSTR)port.m_usrSocket.GetLastErrorText());
+            RestartLostJob(port);
             return ERROR_INTERNAL_ERROR;
         }
         offset += piece;
     }
     return ERROR_SUCCESS;
-}
-
-// Waits until the agent has read the job to its end and closed its own end
-// of the connection (it sends nothing, so whatever comes is dropped).
-void WaitForAgentClose(CPortData& port, unsigned sequence)
-{
-    const DWORD start = GetTickCount();
-    char ignored[256];
-    for (;;) {
-        const DWORD elapsed = GetTickCount() - start;
-        int received = 0;
-        if (elapsed < UsrTakeTimeoutMs
-            && port.m_usrSocket.RecvWait(ignored, sizeof(ignored), received, UsrTakeTimeoutMs - elapsed))
-            continue;
-        const int error = port.m_usrSocket.GetLastErrorCode();
-        if (elapsed < UsrTakeTimeoutMs && error == SockErrorClosed)
-            return;
-        if (elapsed >= UsrTakeTimeoutMs || error == SockErrorTimeout)
-            QV_LOG_CONN(Log(), LogLevelWarn, sequence, "%s did not close the connection within %u s", UsrName,
-                        (unsigned)(UsrTakeTimeoutMs / 1000));
-        else
-            QV_LOG_CONN(Log(), LogLevelError, sequence, "%s dropped the connection (%s)", UsrName,
-                        (LPCTSTR)port.m_usrSocket.GetLastErrorText());
-        return;
-    }
 }
 
 DWORD ClosePrintUsrPort(CPortData& port)
@@ -255,12 +280,23 @@ DWORD ClosePrintUsrPort(CPortData& port)
     } else {
         QV_LOG_CONN(Log(), LogLevelInfo, sequence, "Closing PrintUsr port...");
         QV_LOG_CONN(Log(), LogLevelInfo, sequence, "Closing socket '%s'...", (LPCTSTR)name);
-        // The agent takes the end of the data as the job's end; the
-        // connection stays until the agent has taken the job and closed it.
-        port.m_usrSocket.Shutdown(SD_SEND);
-        WaitForAgentClose(port, sequence);
-        port.m_usrSocket.Close();
-        QV_LOG_CONN(Log(), LogLevelInfo, sequence, "socket '%s' closed.", (LPCTSTR)name);
+        if (JobReachedItsEnd(port)) {
+            port.m_lostHandOvers = 0;
+            // The orderly end tells the agent the job is whole; the agent
+            // closes its end once it has the job, which the closer waits for.
+            SOCKET socket = INVALID_SOCKET;
+            if (port.m_usrSocket.SetLinger(FALSE, 0) && port.m_usrSocket.Shutdown(SD_SEND)
+                && port.m_usrSocket.Detach(socket))
+                CUsrCloser::Get().Add(socket, sequence, name);
+        } else {
+            QV_LOG_CONN(Log(), LogLevelWarn, sequence, "Job id '%u' did not reach its end: resetting the connection",
+                        (unsigned)port.m_jobId);
+        }
+        // Whatever is still held resets the connection.
+        if (port.m_usrSocket.HasSocket()) {
+            port.m_usrSocket.Close();
+            QV_LOG_CONN(Log(), LogLevelInfo, sequence, "socket '%s' closed.", (LPCTSTR)name);
+        }
         port.m_uncompressedSize = port.m_compressedSpoolSize = port.m_spoolSize;
     }
     QV_LOG_CONN(Log(), LogLevelDebug, sequence, ">Exiting ClosePrintUsrPort.");

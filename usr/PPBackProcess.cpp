@@ -9,6 +9,7 @@
 #include "foundation/ErrorText.h"
 #include "logging/LogFactory.h"
 #include "logging/LogIf.h"
+#include "logging/LogSafeText.h"
 #include "messages/MessageIds.h"
 #include "network/SockError.h"
 #include "platform/mfc/PropertySheet.h"
@@ -17,7 +18,6 @@
 #include "platform/win32/File.h"
 #include "platform/win32/Process.h"
 #include "printconfig/QuorvaneCommonFiles.h"
-#include "printconfig/QuorvaneCommonText.h"
 #include "settings/QuorvaneSettings.h"
 
 namespace {
@@ -134,10 +134,12 @@ void CPPBackProcess::OnSocketEvent(SOCKET socket, LPARAM lParam)
     if (error != 0) {
         QV_LOG(Log(), LogLevelError, "Comm event error in id:%d (%s)", (int)socket, (LPCTSTR)GetSockErrorText(error));
         CPrintDatasUSR* record = m_jobs.Find(socket);
-        if (record)
+        if (record) {
+            ReportLostJob(*record, GetSockErrorText(error));
             FailJob(record);
-        else
+        } else {
             closesocket(socket);
+        }
         return;
     }
     QV_LOG(Log(), LogLevelDebug, "Event %s (id:%08x)", EventName(event), (unsigned)event);
@@ -237,11 +239,13 @@ void CPPBackProcess::OnRead(SOCKET socket)
     if (received < 0 && WSAGetLastError() == WSAEWOULDBLOCK)
         return;
     if (received < 0) {
+        const CString error = GetLastSockErrorText();
         if (record->HeaderReceived)
             QV_LOG(Log(), LogLevelError, "FD_READ: '%s' socket read error %s", (LPCTSTR)record->spoolFileName,
-                   (LPCTSTR)GetLastSockErrorText());
+                   (LPCTSTR)error);
         else
-            QV_LOG(Log(), LogLevelError, "FD_READ: socket read error %s", (LPCTSTR)GetLastSockErrorText());
+            QV_LOG(Log(), LogLevelError, "FD_READ: socket read error %s", (LPCTSTR)error);
+        ReportLostJob(*record, error);
         FailJob(record);
         return;
     }
@@ -322,7 +326,7 @@ BOOL CPPBackProcess::StartJob(CPrintDatasUSR& record)
     if (!request && !MayHandOverJobs(record.senderAccount)) {
         CString reason;
         reason.Format("'%s' refused: sent by user '%s', neither the spooler's account, an administrator nor '%s'",
-                      record.Header.DocName, (LPCTSTR)record.senderAccount, (LPCTSTR)m_ownAccount);
+                      (LPCTSTR)LogSafeText(record.Header.DocName), (LPCTSTR)record.senderAccount, (LPCTSTR)m_ownAccount);
         ReportLostJob(reason);
         return FALSE;
     }
@@ -337,18 +341,18 @@ BOOL CPPBackProcess::StartJob(CPrintDatasUSR& record)
     if (record.Header.PortType == USR_REQUEST_SENDTO) {
         CString refusal;
         if (!IsReadablePdfFile(record.Header.DocName, refusal)) {
-            QV_LOG(Log(), LogLevelWarn, "SendTo file request refused (PDFFile:%s): %s", record.Header.DocName,
-                   (LPCTSTR)refusal);
+            QV_LOG(Log(), LogLevelWarn, "SendTo file request refused (PDFFile:%s): %s",
+                   (LPCTSTR)LogSafeText(record.Header.DocName), (LPCTSTR)refusal);
             return FALSE;
         }
-        ReportText(ALERT_NONE, REPORT_INFO, "SendTo file request received (PDFFile:%s).", record.Header.DocName);
+        ReportText(ALERT_NONE, REPORT_INFO, "SendTo file request received (PDFFile:%s).",
+                   (LPCTSTR)LogSafeText(record.Header.DocName));
         record.spoolFileName = record.Header.DocName;
         record.IsSendTo = 1;
         return TRUE;
     }
-    CString path;
-    path.Format("%s\\%s-%u.~vtp", (LPCTSTR)CQuorvaneCommon::GetUsrWorkDir(),
-                (LPCTSTR)CQuorvaneCommon::SanitizeName(record.Header.DocName), (unsigned)m_jobNumber++);
+    const CString path =
+        CPrintDatasUSR::JobFilePath(CQuorvaneCommon::GetUsrWorkDir(), record.Header.DocName, m_jobNumber++);
     ReportMessage(ALERT_NONE, REPORT_DEBUG, MSG_CREATING_FILE, (LPCTSTR)path);
     if (!record.CreateSpoolFile(path)) {
         ReportMessage(ALERT_MISC, REPORT_ERROR, MSG_UNABLE_CREATE_FILE, (LPCTSTR)path,
@@ -380,9 +384,16 @@ void CPPBackProcess::OnClose(SOCKET socket)
         if (received == 0)
             break;
         if (received < 0) {
-            if (WSAGetLastError() != WSAEWOULDBLOCK)
-                QV_LOG(Log(), LogLevelError, "FD_CLOSE: socket read error %s", (LPCTSTR)GetLastSockErrorText());
-            break;
+            if (WSAGetLastError() == WSAEWOULDBLOCK)
+                break;
+            // A sender that ends its job closes the connection; one that
+            // resets it (a spooler that died, a job cut short) never sent
+            // the job's end, so what came is not the job.
+            const CString error = GetLastSockErrorText();
+            QV_LOG(Log(), LogLevelError, "FD_CLOSE: socket read error %s", (LPCTSTR)error);
+            ReportLostJob(*record, error);
+            FailJob(record);
+            return;
         }
         if (!TakeBytes(socket, record, buffer, received))
             return;
@@ -390,16 +401,31 @@ void CPPBackProcess::OnClose(SOCKET socket)
     if (!record->HeaderReceived && record->HeaderBytes() > 0) {
         QV_LOG(Log(), LogLevelError, "FD_CLOSE: header cut off after %d bytes (id:%d)", (int)record->HeaderBytes(),
                (int)socket);
+        CString reason;
+        reason.Format("connection closed (socket id:%d): header cut off after %d bytes", (int)socket,
+                      (int)record->HeaderBytes());
         FailJob(record);
+        ReportLostJob(reason);
         return;
     }
     closesocket(socket);
     record->socketId = INVALID_SOCKET;
     record->CloseSpoolFile();
     QV_LOG(Log(), LogLevelInfo, "Bytes written to '%s' (DocName:%s): %u. Now ready for printing.",
-           (LPCTSTR)record->spoolFileName, record->Header.DocName, (unsigned)record->TotalBytes);
+           (LPCTSTR)record->spoolFileName, (LPCTSTR)LogSafeText(record->Header.DocName), (unsigned)record->TotalBytes);
     QV_LOG(Log(), LogLevelDebug, "Print datas objects count:%d", m_jobs.GetCount());
     record->Ready = 1;
+}
+
+void CPPBackProcess::ReportLostJob(const CPrintDatasUSR& record, const CString& error)
+{
+    if (!record.HeaderReceived || record.IsSendTo || record.spoolFileName.IsEmpty())
+        return;
+    CString reason;
+    reason.Format("'%s' of printer '%s': its connection was broken after %d bytes (%s). Nothing is printed.",
+                  (LPCTSTR)LogSafeText(record.Header.DocName), (LPCTSTR)LogSafeText(record.Header.PrinterName),
+                  record.TotalBytes, (LPCTSTR)error);
+    ReportLostJob(reason);
 }
 
 void CPPBackProcess::FailJob(CPrintDatasUSR* record)

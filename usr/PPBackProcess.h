@@ -216,6 +216,10 @@ private:
     // Closes the connection and the file of a job that cannot go on and
     // takes it out of the list, so that the jobs behind it are routed.
     void FailJob(CPrintDatasUSR* record);
+    // A print job whose connection broke before the job's end (its sender
+    // died or reset it), reported as a lost job since it is not printed.
+    // Requests and connections without a job have their own reports.
+    void ReportLostJob(const CPrintDatasUSR& record, const CString& error);
     // The account the spooler runs as; empty when it cannot be told, which
     // refuses every print job.
     CString GetSpoolerAccount();

@@ -17,6 +17,7 @@
 #include "foundation/PathUtil.h"
 #include "logging/LogFactory.h"
 #include "logging/LogIf.h"
+#include "logging/LogSafeText.h"
 #include "messages/MessageText.h"
 #include "platform/mfc/DataExchange.h"
 #include "platform/mfc/WinApp.h"
@@ -264,7 +265,7 @@ void CPPBackProcess::ComputePrintingDatas(CPrintDatasUSR& record)
            "Printing parameters: DocName:'%s', PortType:'%s', PrinterName:'%s', SpoolFileName:'%s', "
            "IsArchived:%d, IsMapPrinting:%d, IsDirectPrinting:%d, IsDirectNetUSB:%d, RemoteHost:'%s', "
            "RemotePrinter:'%s'",
-           header.DocName, GetPortTypeName(type), header.PrinterName, (LPCTSTR)spoolPath,
+           (LPCTSTR)LogSafeText(header.DocName), GetPortTypeName(type), header.PrinterName, (LPCTSTR)spoolPath,
            (header.Flags & USR_FLAG_ARCHIVED) ? 1 : 0, IsMappingType(type) ? 1 : 0, (int)header.DirectPrinting,
            (int)header.IsDirectNetUSB, header.RemoteHost, header.RemotePrinter);
     const CString mappedPrinter = MapPrinter(record);

@@ -11,6 +11,7 @@
 #include "foundation/DateTime.h"
 #include "foundation/ErrorText.h"
 #include "foundation/PathUtil.h"
+#include "logging/LogSafeText.h"
 #include "messages/MessageText.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Time.h"
@@ -378,7 +379,7 @@ void CPPBackProcess::PrintThroughClientChannel(LPCTSTR spoolPath, const CPrintDa
     const CString spool = spoolPath ? spoolPath : "";
     ReportText(ALERT_NONE, REPORT_INFO,
                "Sending spool to '%s' (DocName:'%s') through client channel (RemotePrinter:'%s')",
-               record.Header.PrinterName, record.Header.DocName, record.Header.RemotePrinter);
+               record.Header.PrinterName, (LPCTSTR)LogSafeText(record.Header.DocName), record.Header.RemotePrinter);
     StreamToClientPrinter(spool, record);
     RemoveJobFile(spool);
 }

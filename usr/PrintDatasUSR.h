@@ -21,7 +21,12 @@ public:
     size_t HeaderBytes() const { return m_headerReader.GetSize(); }
     // Decodes the whole header into Header; FALSE when it is no valid header.
     BOOL DecodeHeader();
-    // Creates (or truncates) the job file, written alone while data arrive.
+    // The job file of a print job in the work directory: the document's
+    // name made safe for a file name, then the agent's job number, which
+    // keeps it unique when a long name is cut.
+    static CString JobFilePath(LPCTSTR workDir, LPCTSTR docName, unsigned jobNumber);
+    // Creates the job file anew, the agent's user's alone to read, written
+    // alone while data arrive.
     BOOL CreateSpoolFile(const CString& path);
     BOOL WriteData(const BYTE* data, size_t size);
     void CloseSpoolFile();

@@ -2,6 +2,7 @@
 
 #include "logging/LogFactory.h"
 #include "logging/LogIf.h"
+#include "logging/LogSafeText.h"
 #include "platform/win32/Event.h"
 #include "platform/win32/Sync.h"
 
@@ -94,7 +95,7 @@ void CPrintDatasUSRArray::Dump()
     for (size_t i = 0; i < (size_t)GetCount(); ++i) {
         const CPrintDatasUSR& r = m_records[i];
         QV_LOG(Log(), LogLevelDebug, "socketId:%d, Ready:%d, spoolFileName:%s, DocName:%s, PrinterName:%s, UserName:%s",
-               (int)r.socketId, (int)r.Ready, (LPCTSTR)r.spoolFileName, r.Header.DocName, r.Header.PrinterName,
+               (int)r.socketId, (int)r.Ready, (LPCTSTR)r.spoolFileName, (LPCTSTR)LogSafeText(r.Header.DocName), r.Header.PrinterName,
                r.Header.UserName);
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -188,7 +189,11 @@ TEST_F(DaemonServer, ServesSeveralJobsOneAfterAnother)
         Write(job);
         ASSERT_EQ(1, Request(41).first);
     }
-    EXPECT_EQ((std::vector<std::string>{"one", "two"}), printer.WaitJobs(2));
+    // Each job has a printer connection of its own, whose ends the printer
+    // may see in either order.
+    std::vector<std::string> jobs = printer.WaitJobs(2);
+    std::sort(jobs.begin(), jobs.end());
+    EXPECT_EQ((std::vector<std::string>{"one", "two"}), jobs);
     EXPECT_TRUE(NothingPending());  // writes got no reply
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -77,11 +78,19 @@ protected:
         ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
         ASSERT_TRUE(CreateDirectoryA("C:\\Temp", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
         ASSERT_TRUE(SetEnvironmentVariableA("TEMP", "C:\\Temp"));
-        SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address = qvtest::Loopback(0);
-        ASSERT_EQ(0, bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
-        m_port = qvtest::PortOf(probe);
-        closesocket(probe);
+        // The agent binds its port later: a port below the host's range of
+        // ephemeral ports cannot be taken meanwhile by the end of some other
+        // program's connection.
+        std::random_device seed;
+        std::mt19937 pick(seed());
+        for (int attempt = 0; attempt < 100 && m_port == 0; ++attempt) {
+            SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+            sockaddr_in address = qvtest::Loopback((u_short)(20000 + pick() % 12000));
+            if (bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
+                m_port = qvtest::PortOf(probe);
+            closesocket(probe);
+        }
+        ASSERT_NE(0, m_port);
         DWORD session = 0;
         ASSERT_TRUE(ProcessIdToSessionId(GetCurrentProcessId(), &session));
         ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvanePortMonUsrBase(m_port - session));

@@ -1,4 +1,4 @@
-#include "DaemonLog.h"
+#include "logging/LogSafeText.h"
 
 CString LogSafeText(LPCTSTR text)
 {
