@@ -51,6 +51,7 @@
 #include "platform/win32/Handle.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Pipe.h"
+#include "platform/win32/internal/FileDescriptor.h"
 
 namespace {
 
@@ -1314,3 +1315,10 @@ extern "C" DWORD WINAPI GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LP
     }
     return n;
 }
+
+int QvFileDescriptor(HANDLE file)
+{
+    std::shared_ptr<FileObject> object = QvHandleAs<FileObject>(file);
+    return object ? object->Fd() : -1;
+}
+
