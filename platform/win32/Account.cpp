@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -161,7 +162,44 @@ BOOL CopyOut(const std::string& text, LPSTR buffer, LPDWORD length)
     return TRUE;
 }
 
+std::string PowerUsersFile()
+{
+    return QvMachineDir() + "/power-users";
+}
+
+std::vector<std::string> PowerUsers()
+{
+    std::vector<std::string> accounts;
+    std::ifstream in(PowerUsersFile());
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            accounts.push_back(line);
+    return accounts;
+}
+
+bool IsPowerUser(PSID member)
+{
+    for (const std::string& account : PowerUsers())
+        if (SameSid(member, SidBytes(QvAccountSid(account))))
+            return true;
+    return false;
+}
+
 } // namespace
+
+bool QvSetPowerUser(const char* account, bool member)
+{
+    std::vector<std::string> accounts;
+    for (const std::string& known : PowerUsers())
+        if (::strcasecmp(known.c_str(), account) != 0)
+            accounts.push_back(known);
+    if (member)
+        accounts.push_back(account);
+    std::ofstream out(PowerUsersFile(), std::ios::trunc);
+    for (const std::string& known : accounts)
+        out << known << '\n';
+    return (bool)out.flush();
+}
 
 BOOL WINAPI LookupAccountNameA(LPCSTR systemName, LPCSTR accountName, PSID sid, LPDWORD sidLength, LPSTR domainName,
                                LPDWORD domainLength, PSID_NAME_USE use)
@@ -262,6 +300,8 @@ bool QvSidIsMember(PSID member, PSID group)
         return account;
     if (SameSid(group, SidBytes("S-1-5-32-545")))
         return IsLocalAccountSid(member);
+    if (SameSid(group, SidBytes("S-1-5-32-547")))
+        return IsPowerUser(member);
     if (SameSid(group, SidBytes("S-1-5-32-544"))) {
         if (LocalSystem(member))
             return true;
