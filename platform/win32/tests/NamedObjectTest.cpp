@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -380,6 +381,29 @@ TEST(NamedObjectProcesses, ACrashedCreatorsObjectIsSweptAtTheNextOpen)
     EXPECT_EQ((HANDLE)NULL, OpenEventA(SYNCHRONIZE, FALSE, "Global\\QvCrashed"));
     EXPECT_EQ((DWORD)ERROR_FILE_NOT_FOUND, GetLastError());
     EXPECT_FALSE(std::filesystem::exists(QvMachineDir() + "/kobj/global/QvCrashed"));
+}
+
+// A probe under another host account reaches only the object whose
+// descriptor opens it: without one, the object's file is its creator's alone.
+TEST(NamedObjectProcesses, AnotherHostAccountReachesOnlyWhatADescriptorOpens)
+{
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "needs root and setpriv to start a probe as another host account";
+    Descriptor everyone(GENERIC_ALL);
+    HANDLE own = CreateEventA(NULL, TRUE, FALSE, "Global\\QvHostOwn");
+    HANDLE shared = CreateEventA(everyone.Attributes(), TRUE, FALSE, "Global\\QvHostShared");
+    ASSERT_TRUE(own && shared);
+    ::chmod(QvMachineDir().c_str(), 0755);
+    ::setenv("QUORVANE_USER", "bob", 1);
+    ChildProcess ownProbe({"/usr/bin/setpriv", "--reuid=4242", "--regid=4242", "--clear-groups", QV_OBJECTPEER_PATH,
+                           "open", "Global\\QvHostOwn"});
+    ChildProcess sharedProbe({"/usr/bin/setpriv", "--reuid=4242", "--regid=4242", "--clear-groups",
+                              QV_OBJECTPEER_PATH, "open", "Global\\QvHostShared"});
+    ::unsetenv("QUORVANE_USER");
+    EXPECT_EQ("open=" + std::to_string(ERROR_ACCESS_DENIED), ownProbe.WaitFor("open=\\d+").at(0));
+    EXPECT_EQ("open=0", sharedProbe.WaitFor("open=\\d+").at(0));
+    CloseHandle(own);
+    CloseHandle(shared);
 }
 
 // Views against the mapping's size and protection.

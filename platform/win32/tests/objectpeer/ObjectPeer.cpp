@@ -51,6 +51,11 @@ int main(int argc, char** argv)
         Linger();
         return 0;
     }
+    if (command == "open") {
+        HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, name);
+        Say("open", event ? 0 : GetLastError());
+        return 0;
+    }
     if (command == "write" && argc > 3) {
         HANDLE mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, name);
         char* view = mapping ? static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0)) : nullptr;
