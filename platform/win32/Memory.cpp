@@ -175,7 +175,7 @@ namespace {
 class CHeap : public QvHandleObject
 {
 public:
-    explicit CHeap(SIZE_T maximum) : m_maximum(maximum) {}
+    CHeap(SIZE_T maximum, bool process) : m_maximum(maximum), m_process(process) {}
     ~CHeap() override
     {
         for (auto& block : m_blocks)
@@ -243,6 +243,8 @@ public:
         return TRUE;
     }
 
+    bool IsProcessHeap() const { return m_process; }
+
     SIZE_T Size(LPCVOID memory)
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -266,13 +268,14 @@ private:
 
     std::mutex m_lock;
     const SIZE_T m_maximum;
+    const bool m_process;
     SIZE_T m_used = 0;
     std::unordered_map<void*, SIZE_T> m_blocks;
 };
 
 HANDLE ProcessHeap()
 {
-    static HANDLE heap = QvNewHandle(std::make_shared<CHeap>(0));
+    static HANDLE heap = QvNewHandle(std::make_shared<CHeap>(0, true));
     return heap;
 }
 
@@ -285,17 +288,18 @@ extern "C" HANDLE WINAPI HeapCreate(DWORD options, SIZE_T initialSize, SIZE_T ma
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return QvNewHandle(std::make_shared<CHeap>(maximumSize));
+    return QvNewHandle(std::make_shared<CHeap>(maximumSize, false));
 }
 
 extern "C" BOOL WINAPI HeapDestroy(HANDLE heap)
 {
-    if (heap == ProcessHeap()) {
+    std::shared_ptr<CHeap> object = QvHandleAs<CHeap>(heap);
+    if (!object)
+        return FALSE;
+    if (object->IsProcessHeap()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (!QvHandleAs<CHeap>(heap))
-        return FALSE;
     return CloseHandle(heap);
 }
 
