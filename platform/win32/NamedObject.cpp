@@ -348,7 +348,12 @@ TNamedObjectResult QvOpenNamedObject(const TNamedObjectRequest& request)
 
     TCache& cache = Cache();
     std::lock_guard<std::mutex> guard(cache.lock);
-    std::shared_ptr<CNamedObject> object = cache.objects[path].lock();
+    std::shared_ptr<CNamedObject> object;
+    if (auto cached = cache.objects.find(path); cached != cache.objects.end()) {
+        object = cached->second.lock();
+        if (!object)
+            cache.objects.erase(cached);
+    }
     if (!object) {
         Fd file(::openat(dir.fd, parsed.key.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
         bool made = false;
