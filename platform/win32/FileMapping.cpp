@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 #include <mutex>
 
 #include "platform/win32/LastError.h"
@@ -86,8 +87,11 @@ bool OpenData(CNamedObject& object, std::mutex& lock)
         return true;
     const auto* state = static_cast<const TMappingState*>(object.State());
     const int mode = state->protect == PAGE_READWRITE ? O_RDWR : O_RDONLY;
+    // The record may come from another account's process: its path is
+    // taken only up to the end of its field.
+    const std::string hostPath(state->hostPath, ::strnlen(state->hostPath, sizeof(state->hostPath)));
     int fd = state->paging ? ::open(object.DataPath().c_str(), mode | O_NOFOLLOW | O_CLOEXEC)
-                           : ::open(state->hostPath, mode | O_CLOEXEC);
+                           : ::open(hostPath.c_str(), mode | O_CLOEXEC);
     if (fd < 0) {
         SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : QvErrnoToWin32(errno));
         return false;

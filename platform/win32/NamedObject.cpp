@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -197,14 +198,43 @@ DWORD AllRights(QvObjectKind kind)
     return 0;
 }
 
+// Whether a part at the offset lies within the descriptor's bytes.
+bool PartFits(const std::vector<BYTE>& descriptor, DWORD offset, bool acl)
+{
+    if (offset == 0)
+        return true;
+    if ((uint64_t)offset + (acl ? sizeof(ACL) : 8) > descriptor.size())
+        return false;
+    const BYTE* part = descriptor.data() + offset;
+    const uint64_t size = acl ? reinterpret_cast<const ACL*>(part)->AclSize : 8 + 4 * uint64_t(part[1]);
+    return offset + size <= descriptor.size();
+}
+
+// A self-relative descriptor whose parts all lie within its bytes: another
+// account may have written the page.
+bool WholeDescriptor(const std::vector<BYTE>& descriptor)
+{
+    if (descriptor.size() < sizeof(SECURITY_DESCRIPTOR_RELATIVE))
+        return false;
+    const auto* head = reinterpret_cast<const SECURITY_DESCRIPTOR_RELATIVE*>(descriptor.data());
+    return (head->Control & SE_SELF_RELATIVE) && PartFits(descriptor, head->Owner, false) &&
+           PartFits(descriptor, head->Group, false) && PartFits(descriptor, head->Sacl, true) &&
+           PartFits(descriptor, head->Dacl, true);
+}
+
 // The rights the calling account holds on the object of the page.
 DWORD Granted(const TObjectPage& page, QvObjectKind kind)
 {
     const std::string account = QvAccountName();
-    const bool creator = ::strcasecmp(account.c_str(), page.creator) == 0;
+    const std::string creator(page.creator, ::strnlen(page.creator, sizeof(page.creator)));
+    const bool isCreator = ::strcasecmp(account.c_str(), creator.c_str()) == 0;
     if (page.ownerOnly || page.descriptorLength == 0)
-        return creator ? AllRights(kind) : 0;
+        return isCreator ? AllRights(kind) : 0;
+    if (page.descriptorLength > kMaxDescriptor)
+        return 0;
     std::vector<BYTE> descriptor(page.descriptor, page.descriptor + page.descriptorLength);
+    if (!WholeDescriptor(descriptor))
+        return 0;
     BOOL present = FALSE, defaulted = FALSE;
     PACL dacl = nullptr;
     if (!GetSecurityDescriptorDacl(descriptor.data(), &present, &dacl, &defaulted))
@@ -259,10 +289,7 @@ CNamedObject::CNamedObject(QvObjectKind kind, int fd, void* page, std::string da
 
 CNamedObject::~CNamedObject()
 {
-    // A mutex a thread of this process still owns keeps its page: the
-    // thread's robust list points into it until the thread releases or ends.
-    if (m_held.load() == 0)
-        ::munmap(m_page, kPageSize);
+    ::munmap(m_page, kPageSize);
     if (m_fd >= 0)
         ::close(m_fd);
     if (m_dataFd >= 0)

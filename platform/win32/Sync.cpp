@@ -1,9 +1,21 @@
 // Stands in for the critical sections and mutexes of the Windows API: both
-// recursive, as a thread that owns one may enter it again.
+// recursive, as a thread that owns one may enter it again. A mutex is free
+// when its page is new, all zeros.
 #include "platform/win32/Sync.h"
 
+#include <fcntl.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <ctime>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/win32/LastError.h"
@@ -46,26 +58,68 @@ extern "C" void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION section)
 
 namespace {
 
+// The owner is one word of its thread id and the low bits of the thread's
+// start time, so a thread id the host gave again to a new thread is not
+// taken for the owner. Nothing in the page is an address: another process
+// that shares it can disturb the mutex but never this process's memory.
 struct TMutexState {
-    pthread_mutex_t mutex;
+    std::atomic<uint64_t> owner;      // 0: free
+    std::atomic<uint32_t> releases;   // the word waiters sleep on
+    std::atomic<uint32_t> sleepers;
+    uint32_t count;                   // the owner's takings, touched by the owner only
 };
+static_assert(std::atomic<uint64_t>::is_always_lock_free, "the owner word is a plain word");
 
-BOOL InitialiseMutex(CNamedObject& object, void*)
+// How long a waiter sleeps before it looks whether the owner still lives.
+constexpr DWORD kOwnerCheckMilliseconds = 50;
+
+// The start time of a task in clock ticks since boot (field 22 of its stat
+// line), 0 when it is gone or has ended and waits to be reaped, or ~0 when
+// the host does not show it.
+uint64_t TaskStart(const char* statPath)
 {
-    pthread_mutexattr_t attributes;
-    pthread_mutexattr_init(&attributes);
-    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
-    // The kernel marks a robust mutex whose owner thread ended, so the next
-    // locker learns of it instead of waiting for ever.
-    pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
-    const int rc = pthread_mutex_init(&static_cast<TMutexState*>(object.State())->mutex, &attributes);
-    pthread_mutexattr_destroy(&attributes);
-    if (rc != 0) {
-        SetLastError(QvErrnoToWin32(rc));
-        return FALSE;
-    }
-    return TRUE;
+    const int fd = ::open(statPath, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ESRCH ? 0 : ~uint64_t(0);
+    char line[1024];
+    const ssize_t n = ::read(fd, line, sizeof(line) - 1);
+    ::close(fd);
+    if (n <= 0)
+        return 0;
+    line[n] = 0;
+    // The name in parentheses may hold spaces; the fields follow its end.
+    const char* field = std::strrchr(line, ')');
+    if (field && (field[1] != ' ' || field[2] == 'Z' || field[2] == 'X'))
+        return 0;
+    for (int i = 2; field && i < 22; ++i)
+        field = std::strchr(field + 1, ' ');
+    return field ? std::strtoull(field + 1, nullptr, 10) : ~uint64_t(0);
+}
+
+uint64_t Me()
+{
+    thread_local const uint64_t me = [] {
+        const uint32_t tid = (uint32_t)::gettid();
+        const uint64_t start = TaskStart("/proc/thread-self/stat");
+        return (uint64_t((uint32_t)start) << 32) | tid;
+    }();
+    return me;
+}
+
+bool OwnerLives(uint64_t owner)
+{
+    char path[64];
+    std::snprintf(path, sizeof(path), "/proc/%u/stat", (unsigned)(uint32_t)owner);
+    const uint64_t start = TaskStart(path);
+    if (start == ~uint64_t(0))
+        return true;
+    return start != 0 && (uint32_t)start == (uint32_t)(owner >> 32);
+}
+
+long Futex(std::atomic<uint32_t>* word, int operation, uint32_t value, const timespec* timeout)
+{
+    // Not the private form: the word may be shared with other processes.
+    return ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), operation, value, timeout, nullptr, 0);
 }
 
 class CMutexHandle : public QvHandleObject
@@ -79,51 +133,67 @@ public:
             SetLastError(ERROR_ACCESS_DENIED);
             return WAIT_FAILED;
         }
-        pthread_mutex_t* mutex = &static_cast<TMutexState*>(m_object->State())->mutex;
-        int rc;
-        if (milliseconds == 0) {
-            rc = pthread_mutex_trylock(mutex);
-        } else if (milliseconds == INFINITE) {
-            rc = pthread_mutex_lock(mutex);
-        } else {
-            timespec until;
-            clock_gettime(CLOCK_MONOTONIC, &until);
-            until.tv_sec += milliseconds / 1000;
-            until.tv_nsec += long(milliseconds % 1000) * 1000000;
-            if (until.tv_nsec >= 1000000000) {
-                ++until.tv_sec;
-                until.tv_nsec -= 1000000000;
+        TMutexState& mutex = State();
+        const uint64_t me = Me();
+        if (mutex.owner.load() == me) {
+            if (mutex.count == UINT32_MAX) {
+                SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+                return WAIT_FAILED;
             }
-            rc = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &until);
-        }
-        switch (rc) {
-        case 0:
-            ++m_object->m_held;
+            ++mutex.count;
             return WAIT_OBJECT_0;
-        case EOWNERDEAD:
-            pthread_mutex_consistent(mutex);
-            ++m_object->m_held;
-            return WAIT_ABANDONED;
-        case EBUSY:
-        case ETIMEDOUT:
-            return WAIT_TIMEOUT;
-        default:
-            SetLastError(rc == EAGAIN ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_HANDLE);
-            return WAIT_FAILED;
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        for (;;) {
+            const uint32_t releases = mutex.releases.load();
+            uint64_t owner = 0;
+            if (mutex.owner.compare_exchange_strong(owner, me)) {
+                mutex.count = 1;
+                return WAIT_OBJECT_0;
+            }
+            // An owner that ended holding it leaves it to the first waiter
+            // that notices.
+            if (!OwnerLives(owner) && mutex.owner.compare_exchange_strong(owner, me)) {
+                mutex.count = 1;
+                return WAIT_ABANDONED;
+            }
+            DWORD slice = kOwnerCheckMilliseconds;
+            if (milliseconds != INFINITE) {
+                const auto now = std::chrono::steady_clock::now();
+                if (now >= end)
+                    return WAIT_TIMEOUT;
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count() + 1;
+                slice = (DWORD)std::min<long long>(slice, left);
+            }
+            const timespec timeout{slice / 1000, long(slice % 1000) * 1000000};
+            mutex.sleepers.fetch_add(1);
+            if (mutex.owner.load() != 0)
+                Futex(&mutex.releases, FUTEX_WAIT, releases, &timeout);
+            mutex.sleepers.fetch_sub(1);
         }
     }
 
     BOOL Release()
     {
-        if (pthread_mutex_unlock(&static_cast<TMutexState*>(m_object->State())->mutex) != 0) {
+        TMutexState& mutex = State();
+        if (mutex.owner.load() != Me()) {
             SetLastError(ERROR_NOT_OWNER);
             return FALSE;
         }
-        --m_object->m_held;
+        if (--mutex.count > 0)
+            return TRUE;
+        mutex.owner.store(0);
+        mutex.releases.fetch_add(1);
+        // Every sleeper wakes, so one killed after it was woken cannot keep
+        // the others asleep; one of them takes it.
+        if (mutex.sleepers.load() != 0)
+            Futex(&mutex.releases, FUTEX_WAKE, INT_MAX, nullptr);
         return TRUE;
     }
 
 private:
+    TMutexState& State() { return *static_cast<TMutexState*>(m_object->State()); }
+
     std::shared_ptr<CNamedObject> m_object;
     DWORD m_granted;
 };
@@ -135,7 +205,6 @@ HANDLE OpenMutexObject(const char* name, LPSECURITY_ATTRIBUTES security, DWORD a
     request.security = security;
     request.desiredAccess = access;
     request.create = create;
-    request.initialise = InitialiseMutex;
     TNamedObjectResult found = QvOpenNamedObject(request);
     if (!found.object)
         return NULL;

@@ -3,12 +3,14 @@
 // A critical section is a recursive pthread mutex. As on Windows the
 // structure may be a plain member; it must be initialised before use, deleted
 // after, and never copied. The spin count is ignored.
-// A mutex is a handle (platform/win32/Handle.h) over a robust, recursive,
-// process-shared pthread mutex, named or not; a named one is found by every
+// A mutex is a handle (platform/win32/Handle.h) over futex words that name
+// its owner thread, named or not; a named one is found by every
 // process of the machine (platform/win32/internal/NamedObject.h): "Global\"
 // names are the machine's, "Local\" and bare names the session's. Its owner
 // thread may take it again and releases it as often; when the owner thread or
-// its process ends holding it, the next wait gets WAIT_ABANDONED and owns it.
+// its process ends holding it, the next wait gets WAIT_ABANDONED and owns it
+// (a waiter looks whether the owner lives every 50 ms, so it may learn that
+// late by as much).
 // Differences from Windows: a name is a key, so "\" after the prefix, "/"
 // and ".." are refused (ERROR_INVALID_NAME) and it holds at most 240 bytes
 // once its bytes other than letters, digits, "_" and "-" count three;

@@ -5,12 +5,12 @@
 // namespace folder, <machine>/kobj/global for "Global\" names and
 // <machine>/kobj/session<n> for "Local\" and bare ones; each process that
 // holds a handle maps the page and keeps a shared flock on its file. The
-// kind's state lives in the page: a robust process-shared mutex, or futex
-// words for an event, which a killed process cannot leave locked. Dead
+// kind's state lives in the page as futex words and plain numbers, never an
+// address, so a process that shares the page can disturb the object but
+// not another process's memory, and a killed one leaves nothing locked. Dead
 // objects (no flock held any more) are removed at every create and open,
 // under the namespace's own lock. An unnamed object is the same page in
 // anonymous memory.
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,10 +40,6 @@ public:
     const std::string& DataPath() const { return m_dataName; }
     // The open data file of a mapping in this process, closed with the object.
     int m_dataFd = -1;
-    // Acquisitions of a mutex by threads of this process not yet released:
-    // while any is left the page stays mapped, as a live owner's robust list
-    // points into it.
-    std::atomic<long> m_held{0};
 
 private:
     QvObjectKind m_kind;
