@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -404,6 +405,33 @@ TEST(NamedObjectProcesses, AnotherHostAccountReachesOnlyWhatADescriptorOpens)
     EXPECT_EQ("open=0", sharedProbe.WaitFor("open=\\d+").at(0));
     CloseHandle(own);
     CloseHandle(shared);
+}
+
+// A page another account's process wrote: a descriptor length past its
+// field, or a part of the descriptor past its bytes, grants nothing.
+TEST(NamedObject, AnOverwrittenPageGrantsNothingAndIsReadWithinItsBounds)
+{
+    struct Forgery {
+        long offset;
+        uint32_t value;
+    };
+    // The descriptor's length field, then its DACL's offset.
+    for (Forgery forgery : {Forgery{12, 0xFFFFFFFFu}, Forgery{12 + 4 + 256 + 16, 0xFFFF0000u}}) {
+        Descriptor everyone(GENERIC_ALL);
+        HANDLE event = CreateEventA(everyone.Attributes(), TRUE, FALSE, "Global\\QvForged");
+        ASSERT_NE((HANDLE)NULL, event);
+        FILE* page = std::fopen((QvMachineDir() + "/kobj/global/QvForged").c_str(), "r+b");
+        ASSERT_NE(nullptr, page);
+        std::fseek(page, forgery.offset, SEEK_SET);
+        std::fwrite(&forgery.value, sizeof(forgery.value), 1, page);
+        std::fclose(page);
+        {
+            AsAccount as("bob", "1");
+            EXPECT_EQ((HANDLE)NULL, OpenEventA(SYNCHRONIZE, FALSE, "Global\\QvForged"));
+            EXPECT_EQ((DWORD)ERROR_ACCESS_DENIED, GetLastError());
+        }
+        CloseHandle(event);
+    }
 }
 
 // Views against the mapping's size and protection.
