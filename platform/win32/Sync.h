@@ -15,8 +15,11 @@
 // and ".." are refused (ERROR_INVALID_NAME) and it holds at most 240 bytes
 // once its bytes other than letters, digits, "_" and "-" count three;
 // without a descriptor the object is its creator's account's alone (the
-// descriptor's DACL decides otherwise, owner and groups unused); the
-// inherit flag is ignored.
+// descriptor's DACL decides otherwise, owner and groups unused), and its
+// file is then open to every host account, so the rights hold between the
+// platform's processes, not against other programs of the host; another
+// account's dead object is removed only by its owner or an administrator;
+// the inherit flag is ignored.
 #include <pthread.h>
 
 #include "platform/win32/AccessRights.h"
