@@ -2,6 +2,7 @@
 // and the group membership it knows.
 #include "platform/win32/Account.h"
 #include "platform/win32/Machine.h"
+#include "platform/win32/MachineFiles.h"
 #include "platform/win32/WinError.h"
 
 #include <pwd.h>
@@ -10,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -161,7 +163,44 @@ BOOL CopyOut(const std::string& text, LPSTR buffer, LPDWORD length)
     return TRUE;
 }
 
+std::string PowerUsersFile()
+{
+    return QvMachineDir() + "/power-users";
+}
+
+std::vector<std::string> PowerUsers()
+{
+    std::vector<std::string> accounts;
+    std::ifstream in(PowerUsersFile());
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            accounts.push_back(line);
+    return accounts;
+}
+
+bool IsPowerUser(PSID member)
+{
+    for (const std::string& account : PowerUsers())
+        if (SameSid(member, SidBytes(QvAccountSid(account))))
+            return true;
+    return false;
+}
+
 } // namespace
+
+bool QvSetPowerUser(const char* account, bool member)
+{
+    std::vector<std::string> accounts;
+    for (const std::string& known : PowerUsers())
+        if (::strcasecmp(known.c_str(), account) != 0)
+            accounts.push_back(known);
+    if (member)
+        accounts.push_back(account);
+    std::string text;
+    for (const std::string& known : accounts)
+        text += known + '\n';
+    return QvWritePrivateFile(PowerUsersFile(), text, false);
+}
 
 BOOL WINAPI LookupAccountNameA(LPCSTR systemName, LPCSTR accountName, PSID sid, LPDWORD sidLength, LPSTR domainName,
                                LPDWORD domainLength, PSID_NAME_USE use)
@@ -262,6 +301,8 @@ bool QvSidIsMember(PSID member, PSID group)
         return account;
     if (SameSid(group, SidBytes("S-1-5-32-545")))
         return IsLocalAccountSid(member);
+    if (SameSid(group, SidBytes("S-1-5-32-547")))
+        return IsPowerUser(member);
     if (SameSid(group, SidBytes("S-1-5-32-544"))) {
         if (LocalSystem(member))
             return true;

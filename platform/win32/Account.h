@@ -5,7 +5,8 @@
 // the computer's domain with the SIDs of QvAccountSid. Membership: every
 // account is in Everyone and Authenticated Users and every local account in
 // Users; Administrators holds SYSTEM, "Administrator", root and the host user
-// that runs the process (not another account that QUORVANE_USER names).
+// that runs the process (not another account that QUORVANE_USER names);
+// Power Users holds the accounts a machine setting adds (QvSetPowerUser).
 #include "platform/win32/LastError.h"
 #include "platform/win32/Security.h"
 #include "platform/win32/Types.h"
@@ -50,3 +51,7 @@ inline BOOL LookupAccountSid(LPCSTR systemName, PSID sid, LPSTR name, LPDWORD na
 QVAPI bool QvSidIsMember(PSID member, PSID group);
 // Whether the SID's account is a member of BUILTIN\Administrators.
 QVAPI bool QvSidIsAdministrator(PSID member);
+
+// Adds the account to BUILTIN\Power Users or takes it out again; kept in
+// the machine folder, so the programs a test starts see it too.
+QVAPI bool QvSetPowerUser(const char* account, bool member);

@@ -42,15 +42,18 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "platform/win32/Account.h"
+#include "platform/win32/CodePage.h"
 #include "platform/win32/Environment.h"
 #include "platform/win32/Handle.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Pipe.h"
+#include "platform/win32/internal/FileDescriptor.h"
 
 namespace {
 
@@ -1313,4 +1316,56 @@ extern "C" DWORD WINAPI GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LP
         *filePart = slash + 1 < full.size() ? buffer + slash + 1 : nullptr;
     }
     return n;
+}
+
+int QvFileDescriptor(HANDLE file)
+{
+    std::shared_ptr<FileObject> object = QvHandleAs<FileObject>(file);
+    return object ? object->Fd() : -1;
+}
+
+namespace {
+
+// The Windows folder is SystemRoot; the system folder beside the programs'
+// libraries is its System32, made when missing as Windows always has it.
+std::string SystemFolder(bool system)
+{
+    const char* root = ::getenv("SystemRoot");
+    std::string folder = std::string(root && *root ? root : "C:\\Windows") + (system ? "\\System32" : "");
+    std::error_code ignored;
+    std::filesystem::create_directories(QvHostPath(folder.c_str()), ignored);
+    return folder;
+}
+
+UINT CopyOutWide(const std::string& text, UINT size, LPWSTR buffer)
+{
+    const int needed = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    if (needed <= 0)
+        return 0;
+    if (!buffer || size < (UINT)needed)
+        return (UINT)needed;
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, buffer, needed);
+    return (UINT)needed - 1;
+}
+
+} // namespace
+
+extern "C" UINT WINAPI GetWindowsDirectoryA(LPSTR buffer, UINT size)
+{
+    return CopyOut(SystemFolder(false), size, buffer);
+}
+
+extern "C" UINT WINAPI GetWindowsDirectoryW(LPWSTR buffer, UINT size)
+{
+    return CopyOutWide(SystemFolder(false), size, buffer);
+}
+
+extern "C" UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size)
+{
+    return CopyOut(SystemFolder(true), size, buffer);
+}
+
+extern "C" UINT WINAPI GetSystemDirectoryW(LPWSTR buffer, UINT size)
+{
+    return CopyOutWide(SystemFolder(true), size, buffer);
 }

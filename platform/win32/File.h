@@ -134,6 +134,13 @@ QVAPI UINT WINAPI GetTempFileNameA(LPCSTR pathName, LPCSTR prefix, UINT unique, 
 QVAPI DWORD WINAPI GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);
 QVAPI BOOL WINAPI SetCurrentDirectoryA(LPCSTR pathName);
 QVAPI DWORD WINAPI GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart);
+
+// SystemRoot and its System32, which exist once asked for. The length
+// without the NUL, or with it when the buffer of size characters is short.
+QVAPI UINT WINAPI GetWindowsDirectoryA(LPSTR buffer, UINT size);
+QVAPI UINT WINAPI GetWindowsDirectoryW(LPWSTR buffer, UINT size);
+QVAPI UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size);
+QVAPI UINT WINAPI GetSystemDirectoryW(LPWSTR buffer, UINT size);
 }
 
 inline HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
@@ -168,6 +175,8 @@ inline DWORD GetCurrentDirectory(DWORD bufferLength, LPSTR buffer)
 {
     return GetCurrentDirectoryA(bufferLength, buffer);
 }
+inline UINT GetWindowsDirectory(LPSTR buffer, UINT size) { return GetWindowsDirectoryA(buffer, size); }
+inline UINT GetSystemDirectory(LPSTR buffer, UINT size) { return GetSystemDirectoryA(buffer, size); }
 inline BOOL SetCurrentDirectory(LPCSTR pathName) { return SetCurrentDirectoryA(pathName); }
 inline DWORD GetFullPathName(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart)
 {

@@ -1,6 +1,7 @@
 // Stands in for the handle table of a Windows process. Handle values count up
-// in steps of four and are never given out twice, so a stale handle can never
-// name a newer object.
+// in steps of four and are not given out twice until the count reaches 2^32,
+// so a stale handle does not name a newer object before that; then the count
+// starts again from the bottom, past the values still in use.
 #include "platform/win32/Handle.h"
 
 #include <mutex>
@@ -11,10 +12,13 @@
 
 namespace {
 
+constexpr uintptr_t kFirstHandle = 0x100;
+constexpr uintptr_t kHandleLimit = uintptr_t(1) << 32;
+
 struct HandleTable {
     std::mutex lock;
     std::unordered_map<uintptr_t, std::shared_ptr<QvHandleObject>> objects;
-    uintptr_t next = 0x100;
+    uintptr_t next = kFirstHandle;
 };
 
 HandleTable& Table()
@@ -62,10 +66,24 @@ HANDLE QvNewHandle(std::shared_ptr<QvHandleObject> object)
 {
     HandleTable& table = Table();
     std::lock_guard<std::mutex> guard(table.lock);
+    if (table.objects.size() >= (kHandleLimit - kFirstHandle) / 4) {
+        SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+        return NULL;
+    }
     uintptr_t value = table.next;
-    table.next += 4;
+    while (value >= kHandleLimit || table.objects.count(value)) {
+        value = value >= kHandleLimit ? kFirstHandle : value + 4;
+    }
+    table.next = value + 4;
     table.objects.emplace(value, std::move(object));
     return (HANDLE)value;
+}
+
+void QvSetNextHandleValue(uintptr_t value)
+{
+    HandleTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.lock);
+    table.next = value & ~uintptr_t(3);
 }
 
 std::shared_ptr<QvHandleObject> QvHandleFromValue(HANDLE handle)

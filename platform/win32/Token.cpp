@@ -2,7 +2,11 @@
 // thread is a thread-local reference to such a record.
 #include "platform/win32/Token.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +14,7 @@
 #include "platform/win32/Account.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Machine.h"
+#include "platform/win32/MachineFiles.h"
 #include "platform/win32/Process.h"
 #include "platform/win32/ProcessEnvironment.h"
 #include "platform/win32/TokenIdentity.h"
@@ -38,6 +43,87 @@ public:
 
 thread_local std::shared_ptr<Token> t_impersonated;
 
+// The groups a token lists, in this order, when its account is a member.
+const char* const kTokenGroups[] = {"Everyone", "BUILTIN\\Administrators", "BUILTIN\\Users", "BUILTIN\\Power Users",
+                                    "NT AUTHORITY\\Authenticated Users"};
+
+std::string DenyOnlyFile()
+{
+    return QvMachineDir() + "/deny-only-groups";
+}
+
+std::vector<std::string> DenyOnlyGroups()
+{
+    std::vector<std::string> groups;
+    std::ifstream in(DenyOnlyFile());
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            groups.push_back(line);
+    return groups;
+}
+
+// The SID of a group's name and its text for the setting, empty for a name
+// that is no group.
+std::vector<BYTE> GroupSid(const char* name)
+{
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD sidLength = sizeof(sid);
+    char domain[256];
+    DWORD domainLength = sizeof(domain);
+    SID_NAME_USE use;
+    if (!name || !LookupAccountNameA(nullptr, name, sid, &sidLength, domain, &domainLength, &use) ||
+        (use != SidTypeAlias && use != SidTypeWellKnownGroup && use != SidTypeGroup))
+        return {};
+    return std::vector<BYTE>(sid, sid + sidLength);
+}
+
+std::string HexOf(const std::vector<BYTE>& bytes)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (BYTE b : bytes) {
+        text += kHex[b >> 4];
+        text += kHex[b & 15];
+    }
+    return text;
+}
+
+// TOKEN_GROUPS with its SIDs behind the array; the SID pointers hold each
+// SID's offset until PointGroupsAtSids makes them addresses in the caller's
+// buffer.
+std::vector<BYTE> GroupsRecord(std::vector<BYTE> account)
+{
+    const std::vector<std::string> denyOnly = DenyOnlyGroups();
+    std::vector<std::vector<BYTE>> sids;
+    std::vector<DWORD> attributes;
+    for (const char* name : kTokenGroups) {
+        std::vector<BYTE> group = GroupSid(name);
+        if (group.empty() || !QvSidIsMember(account.data(), group.data()))
+            continue;
+        const bool deny = std::find(denyOnly.begin(), denyOnly.end(), HexOf(group)) != denyOnly.end();
+        attributes.push_back(deny ? SE_GROUP_USE_FOR_DENY_ONLY
+                                  : SE_GROUP_MANDATORY | SE_GROUP_ENABLED_BY_DEFAULT | SE_GROUP_ENABLED);
+        sids.push_back(std::move(group));
+    }
+    const size_t header = offsetof(TOKEN_GROUPS, Groups) + sids.size() * sizeof(SID_AND_ATTRIBUTES);
+    std::vector<BYTE> out(std::max(header, sizeof(TOKEN_GROUPS)));
+    auto* groups = reinterpret_cast<TOKEN_GROUPS*>(out.data());
+    groups->GroupCount = (DWORD)sids.size();
+    for (size_t i = 0; i < sids.size(); ++i) {
+        groups = reinterpret_cast<TOKEN_GROUPS*>(out.data());
+        groups->Groups[i].Sid = reinterpret_cast<PSID>(out.size());
+        groups->Groups[i].Attributes = attributes[i];
+        out.insert(out.end(), sids[i].begin(), sids[i].end());
+    }
+    return out;
+}
+
+void PointGroupsAtSids(TOKEN_GROUPS* groups)
+{
+    for (DWORD i = 0; i < groups->GroupCount; ++i)
+        groups->Groups[i].Sid = reinterpret_cast<BYTE*>(groups) + reinterpret_cast<uintptr_t>(groups->Groups[i].Sid);
+}
+
 BOOL Fail(DWORD error)
 {
     SetLastError(error);
@@ -51,6 +137,24 @@ DWORD QvProcessSessionId()
     TQvProcessIdentity identity;
     QvProcessIdentity(GetCurrentProcessId(), &identity);
     return identity.sessionId;
+}
+
+bool QvSetDenyOnlyGroup(const char* group, bool denyOnly)
+{
+    const std::vector<BYTE> sid = GroupSid(group);
+    if (sid.empty())
+        return false;
+    const std::string sidText = HexOf(sid);
+    std::vector<std::string> groups;
+    for (const std::string& known : DenyOnlyGroups())
+        if (known != sidText)
+            groups.push_back(known);
+    if (denyOnly)
+        groups.push_back(sidText);
+    std::string text;
+    for (const std::string& known : groups)
+        text += known + '\n';
+    return QvWritePrivateFile(DenyOnlyFile(), text, false);
 }
 
 HANDLE QvCreateToken(const std::string& account, DWORD sessionId)
@@ -139,6 +243,11 @@ extern "C" BOOL WINAPI GetTokenInformation(HANDLE handle, TOKEN_INFORMATION_CLAS
         std::memcpy(out.data() + sizeof(TOKEN_USER), token->m_sid.data(), token->m_sid.size());
         break;
     }
+    case TokenGroups:
+        if (token->m_sid.empty())
+            return Fail(ERROR_NONE_MAPPED);
+        out = GroupsRecord(token->m_sid);
+        break;
     case TokenSessionId:
         out.resize(sizeof(DWORD));
         std::memcpy(out.data(), &token->m_session, sizeof(DWORD));
@@ -160,6 +269,8 @@ extern "C" BOOL WINAPI GetTokenInformation(HANDLE handle, TOKEN_INFORMATION_CLAS
         user->User.Sid = static_cast<BYTE*>(information) + sizeof(TOKEN_USER);
         user->User.Attributes = 0;
     }
+    if (informationClass == TokenGroups)
+        PointGroupsAtSids(static_cast<TOKEN_GROUPS*>(information));
     return TRUE;
 }
 

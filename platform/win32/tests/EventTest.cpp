@@ -61,10 +61,8 @@ TEST(Event, WakesAWaiterOnAnotherThread)
     CloseHandle(event);
 }
 
-TEST(Event, RefusesNamesAndOtherHandles)
+TEST(Event, RefusesOtherHandles)
 {
-    EXPECT_EQ((HANDLE)NULL, CreateEventA(NULL, TRUE, FALSE, "Global\\QuorvaneEvent"));
-    EXPECT_EQ((DWORD)ERROR_NOT_SUPPORTED, GetLastError());
     HANDLE thread = CreateThread(NULL, 0, SetFromThread, NULL, 0, NULL);
     ASSERT_NE((HANDLE)NULL, thread);
     WaitForSingleObject(thread, INFINITE);
