@@ -2,7 +2,7 @@
 // The agent's listening socket on a thread of its own. It accepts each
 // connection as soon as it comes and tells who sent it while the sender still
 // holds its end, whatever the engine page's thread is busy with (a conversion
-// keeps that thread for seconds, and the monitor lets go of its end 500 ms
+// keeps that thread for seconds, and a sender may let go of its end soon
 // after its last byte); the page takes the connections over through a window
 // message and reads them there.
 #include <atomic>
