@@ -460,11 +460,9 @@ ResourceTable& Table()
 
 std::string ResourceFileOf(HMODULE module)
 {
-    char path[MAX_PATH * 4];
-    DWORD length = GetModuleFileNameA(module, path, sizeof path);
-    if (length == 0 || length >= sizeof path)
+    std::string file = QvModuleFile(module);
+    if (file.empty())
         return std::string();
-    std::string file(path, length);
     const size_t slash = file.find_last_of("\\/");
     const size_t dot = file.rfind('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {

@@ -1,8 +1,9 @@
 // Stands in for the module functions of the Windows API over dlopen. A module
 // handle is a record of this table, never a raw dlopen handle, so a handle of
-// no module fails instead of reaching the dynamic loader. Load flags are
-// ignored; a library that fails to load gives ERROR_MOD_NOT_FOUND when a
-// library it needs is missing, ERROR_PROC_NOT_FOUND when a symbol is, and
+// no module fails instead of reaching the dynamic loader. Load flags other
+// than LOAD_LIBRARY_AS_DATAFILE are ignored; a library that fails to load
+// gives ERROR_MOD_NOT_FOUND when a library it needs is missing,
+// ERROR_PROC_NOT_FOUND when a symbol is, and
 // ERROR_BAD_EXE_FORMAT when the file is no shared object. The built-in
 // "kernel32.dll" is always loaded and exports the functions callers look up
 // by name to learn whether the system has them. The machine folder's
@@ -34,8 +35,9 @@
 namespace {
 
 struct ModuleRecord {
-    void* library = nullptr;     // the dlopen handle; null for a built-in module
+    void* library = nullptr;     // the dlopen handle; null for a built-in module and a data file
     std::string hostPath;
+    bool dataFile = false;       // loaded with LOAD_LIBRARY_AS_DATAFILE: resources only
     std::string builtinName;     // "wininet" for the built-in module
     int loads = 0;               // LoadLibrary calls not yet freed
     QvDllEntry entry = nullptr;  // the module's entry point, while its static objects live
@@ -91,6 +93,19 @@ ModuleRecord* Find(ModuleTable& table, HMODULE module)
         if ((HMODULE)record.get() == module)
             return record.get();
     return nullptr;
+}
+
+// A data file's record, one per file, so each load of it gives one handle.
+ModuleRecord* FindOrAddDataFile(ModuleTable& table, const std::string& hostPath)
+{
+    for (auto& record : table.records)
+        if (record->dataFile && record->hostPath == hostPath)
+            return record.get();
+    auto record = std::make_unique<ModuleRecord>();
+    record->dataFile = true;
+    record->hostPath = hostPath;
+    table.records.push_back(std::move(record));
+    return table.records.back().get();
 }
 
 ModuleRecord* FindOrAdd(ModuleTable& table, void* library, const std::string& hostPath)
@@ -403,7 +418,18 @@ extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR fileName)
         }
     }
     if (attach.entry) {
-        attach.entry((HINSTANCE)record, DLL_PROCESS_ATTACH, attach.context);
+        if (!attach.entry((HINSTANCE)record, DLL_PROCESS_ATTACH, attach.context)) {
+            // A refusing module is told to undo what its attach did, then unloaded.
+            attach.entry((HINSTANCE)record, DLL_PROCESS_DETACH, attach.context);
+            {
+                std::lock_guard<std::mutex> guard(table.lock);
+                record->attached = false;
+                --record->loads;
+            }
+            ::dlclose(library);
+            SetLastError(ERROR_DLL_INIT_FAILED);
+            return nullptr;
+        }
         // Registered after what the attach made, so it runs before that is destroyed.
         std::atexit(DetachAtExit);
     }
@@ -412,7 +438,24 @@ extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR fileName)
 
 extern "C" HMODULE WINAPI LoadLibraryExA(LPCSTR fileName, HANDLE file, DWORD flags)
 {
-    return LoadLibraryA(fileName);
+    if (!(flags & LOAD_LIBRARY_AS_DATAFILE))
+        return LoadLibraryA(fileName);
+    if (!fileName || !*fileName || file) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    // Found as a module is, but never mapped: a resource-only module may be
+    // an empty file, and its code, if any, never runs.
+    std::string hostPath = Locate(fileName);
+    if (hostPath.empty() || IsRemoved(Stem(fileName), nullptr)) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    ModuleTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.lock);
+    ModuleRecord* record = FindOrAddDataFile(table, hostPath);
+    ++record->loads;
+    return (HMODULE)record;
 }
 
 extern "C" BOOL WINAPI FreeLibrary(HMODULE module)
@@ -514,8 +557,8 @@ extern "C" FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName)
     {
         std::lock_guard<std::mutex> guard(table.lock);
         ModuleRecord* record = Find(table, module);
-        if (!record) {
-            SetLastError(ERROR_INVALID_HANDLE);
+        if (!record || record->dataFile) {
+            SetLastError(record ? ERROR_MOD_NOT_FOUND : ERROR_INVALID_HANDLE);
             return nullptr;
         }
         library = record->library;
@@ -539,21 +582,40 @@ extern "C" FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName)
     return (FARPROC)symbol;
 }
 
+namespace {
+
+// The Windows path of a module's file; false for a handle of no module.
+bool ModulePath(HMODULE module, bool dataFiles, std::string* path)
+{
+    if (!module) {
+        *path = QvWindowsPath(ExecutablePath());
+        return true;
+    }
+    ModuleTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.lock);
+    ModuleRecord* record = Find(table, module);
+    if (!record || (record->dataFile && !dataFiles))
+        return false;
+    *path = !record->builtinName.empty() ? "C:\\Windows\\System32\\" + record->builtinName + ".dll"
+                                         : QvWindowsPath(record->hostPath);
+    return true;
+}
+
+} // namespace
+
+std::string QvModuleFile(HMODULE module)
+{
+    std::string path;
+    return ModulePath(module, true, &path) ? path : std::string();
+}
+
 extern "C" DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size)
 {
     std::string path;
-    if (!module) {
-        path = QvWindowsPath(ExecutablePath());
-    } else {
-        ModuleTable& table = Table();
-        std::lock_guard<std::mutex> guard(table.lock);
-        ModuleRecord* record = Find(table, module);
-        if (!record) {
-            SetLastError(ERROR_MOD_NOT_FOUND);
-            return 0;
-        }
-        path = record->library ? QvWindowsPath(record->hostPath)
-                               : "C:\\Windows\\System32\\" + record->builtinName + ".dll";
+    // A data file is no module the process runs, so it has no module name.
+    if (!ModulePath(module, false, &path)) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return 0;
     }
     if (size == 0) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);

@@ -5,7 +5,14 @@
 // Built-in system modules exist without a file: "wininet.dll", whose message
 // table the system message functions read, and "kernel32.dll", always loaded,
 // which exports GetVersionExA, GetNativeSystemInfo and IsWow64Process to
-// GetProcAddress; loading one gives a pseudo handle.
+// GetProcAddress; loading one gives a pseudo handle. LoadLibraryEx with
+// LOAD_LIBRARY_AS_DATAFILE finds the file as LoadLibrary does but maps
+// nothing and runs no entry: the handle serves the resource calls
+// (platform/ui/Resource.h) and FreeLibrary; GetProcAddress and
+// GetModuleFileName fail on it with ERROR_MOD_NOT_FOUND. Other flags are
+// ignored.
+#include <string>
+
 #include "platform/win32/LastError.h"
 #include "platform/win32/Types.h"
 
@@ -37,7 +44,9 @@ QVAPI BOOL WINAPI DisableThreadLibraryCalls(HMODULE module);
 // DLL_PROCESS_DETACH before it is unloaded, and the end of the process with
 // DLL_PROCESS_DETACH for a module still attached, before the module's
 // static objects are destroyed. A module loaded without LoadLibrary is never
-// attached. The entry's result is not looked at.
+// attached. An entry that answers FALSE to DLL_PROCESS_ATTACH is called with
+// DLL_PROCESS_DETACH at once, the module is unloaded and LoadLibrary fails
+// with ERROR_DLL_INIT_FAILED; the answer to the detach is not looked at.
 typedef BOOL(WINAPI* QvDllEntry)(HINSTANCE instance, DWORD reason, LPVOID context);
 QVAPI void QvRegisterDllEntry(QvDllEntry entry, LPVOID context);
 // Forgets the entry of that context, for a module whose static objects go.
@@ -53,6 +62,10 @@ QVAPI void QvUnregisterDllEntry(LPVOID context);
 QVAPI bool QvRemoveModuleExport(const char* module, const char* function);
 // Gives the machine back every module and function removed.
 QVAPI bool QvRestoreModuleExports();
+
+// The Windows path of a loaded module's file, a data file's too; the
+// program's for NULL; empty for a handle of no module.
+QVAPI std::string QvModuleFile(HMODULE module);
 
 // True when module is the handle of the built-in system module of that name
 // ("wininet.dll", any case, with or without ".dll") while it is loaded.
