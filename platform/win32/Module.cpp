@@ -31,6 +31,7 @@
 
 #include "platform/win32/Machine.h"
 #include "platform/win32/SystemVersion.h"
+#include "platform/win32/Utf16.h"
 
 namespace {
 
@@ -631,6 +632,42 @@ extern "C" DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD
     std::memcpy(fileName, path.c_str(), path.size() + 1);
     SetLastError(ERROR_SUCCESS);
     return (DWORD)path.size();
+}
+
+extern "C" DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size)
+{
+    std::string path;
+    if (!ModulePath(module, false, &path)) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return 0;
+    }
+    if (size == 0) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    const std::u16string wide = QvUtf16(path);
+    const DWORD copied = (DWORD)QvCopyWide(wide, fileName, (int)std::min<DWORD>(size, 0x7FFFFFFF));
+    if (copied < wide.size()) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return size;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return copied;
+}
+
+extern "C" HMODULE WINAPI GetModuleHandleW(LPCWSTR moduleName)
+{
+    return GetModuleHandleA(moduleName ? QvUtf8(moduleName).c_str() : nullptr);
+}
+
+extern "C" HMODULE WINAPI LoadLibraryW(LPCWSTR fileName)
+{
+    return LoadLibraryA(fileName ? QvUtf8(fileName).c_str() : nullptr);
+}
+
+extern "C" HMODULE WINAPI LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags)
+{
+    return LoadLibraryExA(fileName ? QvUtf8(fileName).c_str() : nullptr, file, flags);
 }
 
 bool QvIsBuiltinModule(HMODULE module, const char* name)

@@ -28,6 +28,12 @@ QVAPI DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size
 QVAPI HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName);
 QVAPI HMODULE WINAPI LoadLibraryA(LPCSTR fileName);
 QVAPI HMODULE WINAPI LoadLibraryExA(LPCSTR fileName, HANDLE file, DWORD flags);
+// The W forms take and give UTF-16, sizes in characters; GetModuleFileNameW
+// cuts and terminates as the A form does.
+QVAPI DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size);
+QVAPI HMODULE WINAPI GetModuleHandleW(LPCWSTR moduleName);
+QVAPI HMODULE WINAPI LoadLibraryW(LPCWSTR fileName);
+QVAPI HMODULE WINAPI LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags);
 QVAPI FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName);
 QVAPI BOOL WINAPI FreeLibrary(HMODULE module);
 // TRUE for a loaded module: the host sends no thread notifications to a

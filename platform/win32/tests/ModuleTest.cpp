@@ -13,6 +13,7 @@
 #include "platform/win32/Machine.h"
 #include "platform/win32/Module.h"
 #include "platform/ui/Resource.h"
+#include "platform/win32/Utf16.h"
 
 namespace {
 
@@ -273,6 +274,55 @@ TEST(Modules, AnEmptyResourceOnlyModuleLoadsOnlyAsADataFile)
     EXPECT_EQ(nullptr, LoadLibraryExA("QvNoLang.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE));
     EXPECT_EQ((DWORD)ERROR_MOD_NOT_FOUND, GetLastError());
     ::unsetenv("QUORVANE_LIB_PATH");
+}
+
+// The W forms against the A ones, on a module whose folder's name is
+// outside ASCII and outside the BMP: the same handles, the path in UTF-16
+// characters, cut as the A form cuts it.
+TEST(Modules, TheWideFormsFindTheSameModules)
+{
+    MachineFolder machine;
+    const std::string folder = machine.Dir() + "/Dr\xC3\xBC" "cker\xF0\x9F\x96\xA8";
+    std::filesystem::create_directory(folder);
+    std::filesystem::copy_file(ExecutableFolder() + "/qvtestmodule.so", folder + "/QvWide.so");
+    const std::string path = QvWindowsPath(folder + "/QvWide.so");
+    const std::u16string widePath = QvUtf16(path);
+
+    HMODULE narrow = LoadLibraryA(path.c_str());
+    ASSERT_NE(nullptr, narrow) << GetLastError();
+    EXPECT_EQ(narrow, LoadLibraryW(widePath.c_str()));
+    EXPECT_EQ(narrow, LoadLibraryExW(widePath.c_str(), nullptr, 0));
+    EXPECT_EQ(narrow, GetModuleHandleW(u"QVWIDE.dll"));
+    EXPECT_EQ(GetModuleHandleA(nullptr), GetModuleHandleW(nullptr));
+
+    const struct {
+        DWORD size;
+        DWORD result;
+        DWORD lastError;
+    } cases[] = {
+        {512, (DWORD)widePath.size(), ERROR_SUCCESS},
+        {(DWORD)widePath.size() + 1, (DWORD)widePath.size(), ERROR_SUCCESS},
+        {(DWORD)widePath.size(), (DWORD)widePath.size(), ERROR_INSUFFICIENT_BUFFER},
+        {5, 5, ERROR_INSUFFICIENT_BUFFER},
+        {0, 0, ERROR_INSUFFICIENT_BUFFER},
+    };
+    for (const auto& c : cases) {
+        char16_t buffer[520];
+        std::fill(std::begin(buffer), std::end(buffer), u'#');
+        SetLastError(77);
+        EXPECT_EQ(c.result, GetModuleFileNameW(narrow, reinterpret_cast<LPWSTR>(buffer), c.size)) << c.size;
+        EXPECT_EQ(c.lastError, GetLastError()) << c.size;
+        if (c.size) {
+            const size_t kept = std::min<size_t>(widePath.size(), c.size - 1);
+            EXPECT_EQ(widePath.substr(0, kept), std::u16string(buffer)) << c.size;
+        }
+        EXPECT_EQ(u'#', buffer[c.size]) << "nothing past the buffer";
+    }
+    EXPECT_EQ(path, ModuleName(narrow));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(FreeLibrary(narrow));
+    EXPECT_EQ(nullptr, LoadLibraryW(u"QvNoSuchModule\U0001F5A8.dll"));
+    EXPECT_EQ((DWORD)ERROR_MOD_NOT_FOUND, GetLastError());
 }
 
 } // namespace
