@@ -1,13 +1,77 @@
+// Stands in for the code-page conversions of the Windows API; see CodePage.h.
 #include "platform/win32/CodePage.h"
 
+#include <iconv.h>
+
+#include <cerrno>
+#include <map>
+#include <mutex>
 #include <string>
+
+#include "platform/win32/LocaleProfile.h"
 #include "platform/win32/WinError.h"
 
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool KnownCodePage(UINT codePage) { return codePage == CP_ACP || codePage == CP_UTF8; }
+// The iconv names of the named code pages.
+const struct {
+    UINT codePage;
+    const char* name;
+} kNamedCodePages[] = {
+    {850, "CP850"},   {874, "CP874"},   {1250, "CP1250"}, {1251, "CP1251"},         {1252, "CP1252"},
+    {1253, "CP1253"}, {1254, "CP1254"}, {1255, "CP1255"}, {1256, "CP1256"},         {1257, "CP1257"},
+    {1258, "CP1258"}, {932, "CP932"},   {936, "CP936"},   {949, "CP949"},           {950, "CP950"},
+    {28592, "ISO-8859-2"}, {28595, "ISO-8859-5"},
+};
+
+const char* IconvName(UINT codePage)
+{
+    for (const auto& page : kNamedCodePages)
+        if (page.codePage == codePage)
+            return page.name;
+    return nullptr;
+}
+
+// The code page a call converts with: CP_ACP is the profile's.
+UINT Resolve(UINT codePage)
+{
+    return codePage == CP_ACP ? GetACP() : codePage;
+}
+
+bool KnownCodePage(UINT codePage) { return codePage == CP_UTF8 || IconvName(codePage); }
+
+// This thread's converters, opened once each: an iconv descriptor serves one
+// thread at a time.
+class Converters
+{
+public:
+    ~Converters()
+    {
+        for (auto& [key, descriptor] : m_open)
+            ::iconv_close(descriptor);
+    }
+
+    iconv_t Get(UINT codePage, bool toWide)
+    {
+        auto found = m_open.find({codePage, toWide});
+        if (found != m_open.end()) {
+            ::iconv(found->second, nullptr, nullptr, nullptr, nullptr);
+            return found->second;
+        }
+        const char* name = IconvName(codePage);
+        iconv_t descriptor = toWide ? ::iconv_open("UTF-16LE", name) : ::iconv_open(name, "UTF-16LE");
+        if (descriptor == (iconv_t)-1)
+            return descriptor;
+        return m_open[{codePage, toWide}] = descriptor;
+    }
+
+private:
+    std::map<std::pair<UINT, bool>, iconv_t> m_open;
+};
+
+thread_local Converters t_converters;
 
 // Decodes one UTF-8 sequence at text[i], advancing i; overlong forms,
 // surrogates and values beyond U+10FFFF are invalid. An invalid sequence
@@ -51,6 +115,160 @@ int Deliver(const std::u16string& out, LPWSTR buffer, int size)
     return (int)out.size();
 }
 
+bool DoubleByte(UINT codePage)
+{
+    return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950;
+}
+
+// A single-byte page byte by byte, as Windows reads it: iconv would join a
+// letter and a combining mark that follows it (1255, 1258) into one.
+struct ByteTable {
+    char16_t units[256];
+    bool defined[256];
+};
+
+const ByteTable* TableOf(UINT codePage)
+{
+    static std::mutex lock;
+    static std::map<UINT, ByteTable>* tables = new std::map<UINT, ByteTable>;
+    std::lock_guard<std::mutex> guard(lock);
+    auto found = tables->find(codePage);
+    if (found != tables->end())
+        return &found->second;
+    iconv_t descriptor = ::iconv_open("UTF-16LE", IconvName(codePage));
+    if (descriptor == (iconv_t)-1)
+        return nullptr;
+    ByteTable table{};
+    for (int byte = 0; byte < 256; ++byte) {
+        char in = (char)byte;
+        char16_t unit[4] = {};
+        char* inAt = &in;
+        size_t inLeft = 1;
+        char* outAt = reinterpret_cast<char*>(unit);
+        size_t outLeft = sizeof unit;
+        ::iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+        const bool read = ::iconv(descriptor, &inAt, &inLeft, &outAt, &outLeft) != (size_t)-1
+            && ::iconv(descriptor, nullptr, nullptr, &outAt, &outLeft) != (size_t)-1;
+        table.defined[byte] = read && outLeft == sizeof unit - 2;
+        table.units[byte] = table.defined[byte] ? unit[0] : (char16_t)kReplacement;
+    }
+    ::iconv_close(descriptor);
+    return &tables->emplace(codePage, table).first->second;
+}
+
+bool SingleByteToWide(UINT codePage, const char* text, size_t count, bool strict, std::u16string& out)
+{
+    const ByteTable* table = TableOf(codePage);
+    if (!table)
+        return false;
+    out.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char byte = (unsigned char)text[i];
+        if (strict && !table->defined[byte])
+            return false;
+        out[i] = table->units[byte];
+    }
+    return true;
+}
+
+// Bytes of a named code page to UTF-16; false when a sequence is invalid
+// and strict is set.
+bool NamedToWide(UINT codePage, const char* text, size_t count, bool strict, std::u16string& out)
+{
+    if (!DoubleByte(codePage))
+        return SingleByteToWide(codePage, text, count, strict, out);
+    iconv_t descriptor = t_converters.Get(codePage, true);
+    if (descriptor == (iconv_t)-1)
+        return false;
+    // No character of these pages takes less than a byte or more than two units.
+    out.assign(count + 2, u'\0');
+    char* in = const_cast<char*>(text);
+    size_t inLeft = count;
+    char* at = reinterpret_cast<char*>(out.data());
+    size_t outLeft = out.size() * 2;
+    while (inLeft > 0) {
+        if (::iconv(descriptor, &in, &inLeft, &at, &outLeft) != (size_t)-1)
+            break;
+        if (errno == E2BIG) {
+            const size_t done = (size_t)(at - reinterpret_cast<char*>(out.data()));
+            out.resize(out.size() * 2);
+            at = reinterpret_cast<char*>(out.data()) + done;
+            outLeft = out.size() * 2 - done;
+            continue;
+        }
+        // An invalid or cut sequence: one replacement for its first byte.
+        if (strict)
+            return false;
+        if (outLeft < 2) {
+            const size_t done = (size_t)(at - reinterpret_cast<char*>(out.data()));
+            out.resize(out.size() * 2);
+            at = reinterpret_cast<char*>(out.data()) + done;
+            outLeft = out.size() * 2 - done;
+        }
+        *reinterpret_cast<char16_t*>(at) = (char16_t)kReplacement;
+        at += 2;
+        outLeft -= 2;
+        ++in;
+        --inLeft;
+        ::iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+    }
+    // Pages that combine characters hold the last one back until told the end.
+    ::iconv(descriptor, nullptr, nullptr, &at, &outLeft);
+    out.resize((size_t)(at - reinterpret_cast<char*>(out.data())) / 2);
+    return true;
+}
+
+// UTF-16 to a named code page; what the page lacks becomes the default
+// character.
+bool WideToNamed(UINT codePage, const char16_t* text, size_t count, char defaultChar, bool& usedDefault,
+                 std::string& out)
+{
+    iconv_t descriptor = t_converters.Get(codePage, false);
+    if (descriptor == (iconv_t)-1)
+        return false;
+    // Two bytes at most for each unit of these pages.
+    out.assign(count * 2 + 16, '\0');
+    char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text));
+    size_t inLeft = count * 2;
+    char* at = out.data();
+    size_t outLeft = out.size();
+    while (inLeft > 0) {
+        if (::iconv(descriptor, &in, &inLeft, &at, &outLeft) != (size_t)-1)
+            break;
+        if (errno == E2BIG || outLeft == 0) {
+            const size_t done = (size_t)(at - out.data());
+            out.resize(out.size() * 2);
+            at = out.data() + done;
+            outLeft = out.size() - done;
+            if (errno == E2BIG)
+                continue;
+        }
+        // One character the page lacks: a pair of surrogates is one.
+        const char16_t unit = *reinterpret_cast<const char16_t*>(in);
+        size_t skip = 2;
+        if (unit >= 0xD800 && unit <= 0xDBFF && inLeft >= 4) {
+            const char16_t next = *reinterpret_cast<const char16_t*>(in + 2);
+            if (next >= 0xDC00 && next <= 0xDFFF)
+                skip = 4;
+        }
+        *at++ = defaultChar;
+        --outLeft;
+        usedDefault = true;
+        in += skip;
+        inLeft -= skip;
+        ::iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+    }
+    if (outLeft < 16) {
+        const size_t done = (size_t)(at - out.data());
+        out.resize(out.size() + 16);
+        at = out.data() + done;
+        outLeft = out.size() - done;
+    }
+    ::iconv(descriptor, nullptr, nullptr, &at, &outLeft);
+    out.resize((size_t)(at - out.data()));
+    return true;
+}
+
 int Deliver(const std::string& out, LPSTR buffer, int size)
 {
     if (size == 0)
@@ -65,18 +283,39 @@ int Deliver(const std::string& out, LPSTR buffer, int size)
 
 }
 
-extern "C" int WINAPI MultiByteToWideChar(UINT codePage, DWORD, LPCSTR text, int length, LPWSTR buffer, int size)
+extern "C" UINT WINAPI GetACP(void)
 {
+    const UINT codePage = QvGetLocaleProfile().ansiCodePage;
+    return codePage ? codePage : CP_UTF8;
+}
+
+extern "C" int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPWSTR buffer, int size)
+{
+    codePage = Resolve(codePage);
     if (!KnownCodePage(codePage) || text == NULL || length == 0 || length < -1 || size < 0 ||
         (size > 0 && buffer == NULL)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     size_t count = length == -1 ? std::char_traits<char>::length(text) + 1 : (size_t)length;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    const bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
     std::u16string out;
+    if (codePage != CP_UTF8) {
+        if (!NamedToWide(codePage, text, count, strict, out)) {
+            SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+            return 0;
+        }
+        return Deliver(out, buffer, size);
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     for (size_t i = 0; i < count;) {
+        const size_t start = i;
         char32_t c = DecodeUtf8(bytes, count, i);
+        // A replacement for one byte stands for an invalid sequence; U+FFFD itself takes three.
+        if (c == kReplacement && strict && i - start == 1) {
+            SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+            return 0;
+        }
         if (c >= 0x10000) {
             c -= 0x10000;
             out += (char16_t)(0xD800 + (c >> 10));
@@ -91,13 +330,26 @@ extern "C" int WINAPI MultiByteToWideChar(UINT codePage, DWORD, LPCSTR text, int
 extern "C" int WINAPI WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR text, int length, LPSTR buffer, int size,
                                           LPCSTR defaultChar, LPBOOL usedDefaultChar)
 {
+    codePage = Resolve(codePage);
     if (!KnownCodePage(codePage) || text == NULL || length == 0 || length < -1 || size < 0 ||
-        (size > 0 && buffer == NULL) || defaultChar != NULL || usedDefaultChar != NULL) {
+        (size > 0 && buffer == NULL) ||
+        (codePage == CP_UTF8 && (defaultChar != NULL || usedDefaultChar != NULL))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     size_t count = length == -1 ? std::char_traits<char16_t>::length(text) + 1 : (size_t)length;
     std::string out;
+    if (codePage != CP_UTF8) {
+        bool usedDefault = false;
+        if (!WideToNamed(codePage, text, count, defaultChar ? *defaultChar : '?', usedDefault, out)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        if (usedDefaultChar)
+            *usedDefaultChar = usedDefault ? TRUE : FALSE;
+        return Deliver(out, buffer, size);
+    }
+    out.reserve(count * 3);
     for (size_t i = 0; i < count; ++i) {
         char32_t c = text[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
