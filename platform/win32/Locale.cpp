@@ -189,9 +189,9 @@ enum class Which { User, System, Unknown };
 
 Which WhichLocale(LCID locale)
 {
-    if (locale == LOCALE_USER_DEFAULT || locale == GetUserDefaultLangID())
+    if (locale == LOCALE_USER_DEFAULT)
         return Which::User;
-    if (locale == LOCALE_SYSTEM_DEFAULT || locale == GetSystemDefaultLangID())
+    if (locale == LOCALE_SYSTEM_DEFAULT)
         return Which::System;
     return Which::Unknown;
 }

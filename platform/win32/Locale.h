@@ -11,9 +11,9 @@
 // States), English (United Kingdom), German, French, Italian, Spanish,
 // Portuguese (Brazil, Portugal), Dutch, Czech, Polish, Russian, Japanese,
 // Chinese (PRC, Taiwan) and Korean are known, another language answers as
-// English (United States). The locales asked for may be LOCALE_USER_DEFAULT,
-// LOCALE_SYSTEM_DEFAULT or the LCID of either's language; the profile's
-// country and separators are the user's.
+// English (United States). The locales asked for are LOCALE_USER_DEFAULT
+// and LOCALE_SYSTEM_DEFAULT (another is ERROR_INVALID_PARAMETER); the
+// profile's country and separators are the user's.
 #include "platform/win32/LastError.h"
 #include "platform/win32/Time.h"
 #include "platform/win32/Types.h"

@@ -64,7 +64,11 @@ std::vector<Piece> Pieces(const std::string& picture, const char* fields)
     std::vector<Piece> pieces;
     for (size_t i = 0; i < picture.size();) {
         const char c = picture[i];
-        if (c == '\'') {
+        if (c == '\'' && i + 1 < picture.size() && picture[i + 1] == '\'') {
+            // Two quotes are one quote, inside a quoted text or not.
+            pieces.push_back({0, 0, "'"});
+            i += 2;
+        } else if (c == '\'') {
             std::string literal;
             for (++i; i < picture.size(); ++i) {
                 if (picture[i] == '\'') {
