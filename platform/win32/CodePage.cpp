@@ -4,6 +4,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -156,117 +157,147 @@ const ByteTable* TableOf(UINT codePage)
     return &tables->emplace(codePage, table).first->second;
 }
 
-bool SingleByteToWide(UINT codePage, const char* text, size_t count, bool strict, std::u16string& out)
+// Where a conversion writes: the caller's buffer, or for a size of 0 a
+// scratch piece written over and over, so only its length is counted.
+class Sink
+{
+public:
+    Sink(void* buffer, size_t capacity)
+        : m_counting(!buffer), m_base(buffer ? (char*)buffer : m_scratch), m_capacity(buffer ? capacity : sizeof m_scratch)
+    {
+        m_at = m_base;
+        m_left = m_capacity;
+    }
+    Sink(const Sink&) = delete;
+    Sink& operator=(const Sink&) = delete;
+
+    char** At() { return &m_at; }
+    size_t* Left() { return &m_left; }
+    // Room for more; false when the caller's buffer is full.
+    bool MakeRoom()
+    {
+        if (!m_counting)
+            return false;
+        m_total += (size_t)(m_at - m_base);
+        m_at = m_base;
+        m_left = m_capacity;
+        return true;
+    }
+    bool Put(const void* bytes, size_t count)
+    {
+        if (m_left < count && !MakeRoom())
+            return false;
+        std::memcpy(m_at, bytes, count);
+        m_at += count;
+        m_left -= count;
+        return true;
+    }
+    size_t Total() const { return m_total + (size_t)(m_at - m_base); }
+
+private:
+    bool m_counting;
+    char m_scratch[65536];
+    char* m_base;
+    size_t m_capacity;
+    char* m_at;
+    size_t m_left;
+    size_t m_total = 0;
+};
+
+enum class Converted { Done, Invalid, Full };
+
+Converted SingleByteToWide(UINT codePage, const char* text, size_t count, bool strict, Sink& out)
 {
     const ByteTable* table = TableOf(codePage);
     if (!table)
-        return false;
-    out.resize(count);
+        return Converted::Invalid;
     for (size_t i = 0; i < count; ++i) {
         const unsigned char byte = (unsigned char)text[i];
         if (strict && !table->defined[byte])
-            return false;
-        out[i] = table->units[byte];
+            return Converted::Invalid;
+        if (!out.Put(&table->units[byte], 2))
+            return Converted::Full;
     }
+    return Converted::Done;
+}
+
+// Tells a converter the text has ended: pages that combine characters hold
+// the last one back until then.
+bool Finish(iconv_t descriptor, Sink& out)
+{
+    while (::iconv(descriptor, nullptr, nullptr, out.At(), out.Left()) == (size_t)-1)
+        if (errno != E2BIG || !out.MakeRoom())
+            return false;
     return true;
 }
 
-// Bytes of a named code page to UTF-16; false when a sequence is invalid
-// and strict is set.
-bool NamedToWide(UINT codePage, const char* text, size_t count, bool strict, std::u16string& out)
+// Bytes of a named code page to UTF-16.
+Converted NamedToWide(UINT codePage, const char* text, size_t count, bool strict, Sink& out)
 {
     if (!DoubleByte(codePage))
         return SingleByteToWide(codePage, text, count, strict, out);
     iconv_t descriptor = t_converters.Get(codePage, true);
     if (descriptor == (iconv_t)-1)
-        return false;
-    // No character of these pages takes less than a byte or more than two units.
-    out.assign(count + 2, u'\0');
+        return Converted::Invalid;
     char* in = const_cast<char*>(text);
     size_t inLeft = count;
-    char* at = reinterpret_cast<char*>(out.data());
-    size_t outLeft = out.size() * 2;
     while (inLeft > 0) {
-        if (::iconv(descriptor, &in, &inLeft, &at, &outLeft) != (size_t)-1)
+        if (::iconv(descriptor, &in, &inLeft, out.At(), out.Left()) != (size_t)-1)
             break;
         if (errno == E2BIG) {
-            const size_t done = (size_t)(at - reinterpret_cast<char*>(out.data()));
-            out.resize(out.size() * 2);
-            at = reinterpret_cast<char*>(out.data()) + done;
-            outLeft = out.size() * 2 - done;
+            if (!out.MakeRoom())
+                return Converted::Full;
             continue;
         }
         // An invalid or cut sequence: one replacement for its first byte.
         if (strict)
-            return false;
-        if (outLeft < 2) {
-            const size_t done = (size_t)(at - reinterpret_cast<char*>(out.data()));
-            out.resize(out.size() * 2);
-            at = reinterpret_cast<char*>(out.data()) + done;
-            outLeft = out.size() * 2 - done;
-        }
-        *reinterpret_cast<char16_t*>(at) = (char16_t)kReplacement;
-        at += 2;
-        outLeft -= 2;
+            return Converted::Invalid;
+        const char16_t replacement = (char16_t)kReplacement;
+        if (!out.Put(&replacement, 2))
+            return Converted::Full;
         ++in;
         --inLeft;
         ::iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
     }
-    // Pages that combine characters hold the last one back until told the end.
-    ::iconv(descriptor, nullptr, nullptr, &at, &outLeft);
-    out.resize((size_t)(at - reinterpret_cast<char*>(out.data())) / 2);
-    return true;
+    return Finish(descriptor, out) ? Converted::Done : Converted::Full;
 }
 
 // UTF-16 to a named code page; what the page lacks becomes the default
 // character.
-bool WideToNamed(UINT codePage, const char16_t* text, size_t count, char defaultChar, bool& usedDefault,
-                 std::string& out)
+Converted WideToNamed(UINT codePage, const char16_t* text, size_t count, char defaultChar, bool& usedDefault,
+                      Sink& out)
 {
     iconv_t descriptor = t_converters.Get(codePage, false);
     if (descriptor == (iconv_t)-1)
-        return false;
-    // Two bytes at most for each unit of these pages.
-    out.assign(count * 2 + 16, '\0');
+        return Converted::Invalid;
     char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text));
     size_t inLeft = count * 2;
-    char* at = out.data();
-    size_t outLeft = out.size();
     while (inLeft > 0) {
-        if (::iconv(descriptor, &in, &inLeft, &at, &outLeft) != (size_t)-1)
+        if (::iconv(descriptor, &in, &inLeft, out.At(), out.Left()) != (size_t)-1)
             break;
-        if (errno == E2BIG || outLeft == 0) {
-            const size_t done = (size_t)(at - out.data());
-            out.resize(out.size() * 2);
-            at = out.data() + done;
-            outLeft = out.size() - done;
-            if (errno == E2BIG)
-                continue;
+        if (errno == E2BIG) {
+            if (!out.MakeRoom())
+                return Converted::Full;
+            continue;
         }
         // One character the page lacks: a pair of surrogates is one.
-        const char16_t unit = *reinterpret_cast<const char16_t*>(in);
+        char16_t unit;
+        std::memcpy(&unit, in, 2);
         size_t skip = 2;
         if (unit >= 0xD800 && unit <= 0xDBFF && inLeft >= 4) {
-            const char16_t next = *reinterpret_cast<const char16_t*>(in + 2);
+            char16_t next;
+            std::memcpy(&next, in + 2, 2);
             if (next >= 0xDC00 && next <= 0xDFFF)
                 skip = 4;
         }
-        *at++ = defaultChar;
-        --outLeft;
+        if (!out.Put(&defaultChar, 1))
+            return Converted::Full;
         usedDefault = true;
         in += skip;
         inLeft -= skip;
         ::iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
     }
-    if (outLeft < 16) {
-        const size_t done = (size_t)(at - out.data());
-        out.resize(out.size() + 16);
-        at = out.data() + done;
-        outLeft = out.size() - done;
-    }
-    ::iconv(descriptor, nullptr, nullptr, &at, &outLeft);
-    out.resize((size_t)(at - out.data()));
-    return true;
+    return Finish(descriptor, out) ? Converted::Done : Converted::Full;
 }
 
 int Deliver(const std::string& out, LPSTR buffer, int size)
@@ -301,11 +332,14 @@ extern "C" int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR tex
     const bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
     std::u16string out;
     if (codePage != CP_UTF8) {
-        if (!NamedToWide(codePage, text, count, strict, out)) {
-            SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+        // Straight into the caller's buffer, or only counted for a size of 0.
+        Sink sink(size ? buffer : nullptr, (size_t)size * 2);
+        const Converted result = NamedToWide(codePage, text, count, strict, sink);
+        if (result != Converted::Done) {
+            SetLastError(result == Converted::Full ? ERROR_INSUFFICIENT_BUFFER : ERROR_NO_UNICODE_TRANSLATION);
             return 0;
         }
-        return Deliver(out, buffer, size);
+        return (int)(sink.Total() / 2);
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     for (size_t i = 0; i < count;) {
@@ -341,13 +375,15 @@ extern "C" int WINAPI WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR text, in
     std::string out;
     if (codePage != CP_UTF8) {
         bool usedDefault = false;
-        if (!WideToNamed(codePage, text, count, defaultChar ? *defaultChar : '?', usedDefault, out)) {
-            SetLastError(ERROR_INVALID_PARAMETER);
+        Sink sink(size ? buffer : nullptr, (size_t)size);
+        const Converted result = WideToNamed(codePage, text, count, defaultChar ? *defaultChar : '?', usedDefault, sink);
+        if (result != Converted::Done) {
+            SetLastError(result == Converted::Full ? ERROR_INSUFFICIENT_BUFFER : ERROR_INVALID_PARAMETER);
             return 0;
         }
         if (usedDefaultChar)
             *usedDefaultChar = usedDefault ? TRUE : FALSE;
-        return Deliver(out, buffer, size);
+        return (int)sink.Total();
     }
     out.reserve(count * 3);
     for (size_t i = 0; i < count; ++i) {

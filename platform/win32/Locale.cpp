@@ -217,10 +217,11 @@ bool ProfileText(Which which, LCTYPE type, std::string& text)
     case LOCALE_SISO3166CTRYNAME: text = language.iso3166; return true;
     case LOCALE_SDECIMAL: text = user && profile.decimal ? *profile.decimal : language.decimal; return true;
     case LOCALE_STHOUSAND: text = user && profile.thousand ? *profile.thousand : language.thousand; return true;
-    case LOCALE_SGROUPING: text = "3;0"; return true;
-    case LOCALE_IDIGITS: text = "2"; return true;
-    case LOCALE_ILZERO: text = "1"; return true;
-    case LOCALE_INEGNUMBER: text = "1"; return true;
+    // Fixed: two digits, a leading zero, groups of three, "-1.1".
+    case LOCALE_SGROUPING: text = std::string("3;0"); return true;
+    case LOCALE_IDIGITS: text = std::string(1, '2'); return true;
+    case LOCALE_ILZERO:
+    case LOCALE_INEGNUMBER: text = std::string(1, '1'); return true;
     case LOCALE_IDEFAULTANSICODEPAGE: text = std::to_string(GetACP()); return true;
     default: return false;
     }

@@ -267,7 +267,7 @@ DWORD FormatNumber(const std::string& value, const NumberFormat& format, std::st
     const std::string decimals = digits.substr(digits.size() - format.digits);
     integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size()));
     if (integer.empty() && (format.leadingZero || decimals.empty()))
-        integer = "0";
+        integer = std::string(1, '0');
     std::string grouped;
     for (size_t i = 0; i < integer.size(); ++i) {
         const size_t left = integer.size() - i;

@@ -63,17 +63,26 @@ struct ModuleTable {
     ModuleRecord* program = nullptr;
 };
 
+// The system's modules that exist without a file, by stem: those always
+// loaded count one load from the start.
+const struct {
+    const char* stem;
+    bool alwaysLoaded;
+} kBuiltinModules[] = {
+    {"wininet", false},
+    {"kernel32", true},
+};
+
 ModuleTable& Table()
 {
     static ModuleTable* table = [] {
         auto* t = new ModuleTable;
-        auto wininet = std::make_unique<ModuleRecord>();
-        wininet->builtinName = "wininet";
-        t->records.push_back(std::move(wininet));
-        auto kernel32 = std::make_unique<ModuleRecord>();
-        kernel32->builtinName = "kernel32";
-        kernel32->loads = 1;
-        t->records.push_back(std::move(kernel32));
+        for (const auto& builtin : kBuiltinModules) {
+            auto record = std::make_unique<ModuleRecord>();
+            record->builtinName = builtin.stem;
+            record->loads = builtin.alwaysLoaded ? 1 : 0;
+            t->records.push_back(std::move(record));
+        }
         return t;
     }();
     return *table;

@@ -2,10 +2,11 @@
 // Modules of the Windows API over host shared objects (dlopen). A module name
 // "X.dll" is looked for as "X.so" beside the executable, then in each folder of
 // QUORVANE_LIB_PATH (host folders, ":"-separated), then as given to dlopen.
-// Built-in system modules exist without a file: "wininet.dll", whose message
-// table the system message functions read, and "kernel32.dll", always loaded,
-// which exports GetVersionExA, GetNativeSystemInfo and IsWow64Process to
-// GetProcAddress; loading one gives a pseudo handle. LoadLibraryEx with
+// Built-in system modules exist without a file (a table of Module.cpp):
+// "wininet.dll", whose message table the system message functions read, and
+// "kernel32.dll", always loaded, which exports GetVersionExA,
+// GetNativeSystemInfo and IsWow64Process to GetProcAddress; loading one
+// gives a pseudo handle. LoadLibraryEx with
 // LOAD_LIBRARY_AS_DATAFILE finds the file as LoadLibrary does but maps
 // nothing and runs no entry: the handle serves the resource calls
 // (platform/ui/Resource.h) and FreeLibrary; GetProcAddress and
