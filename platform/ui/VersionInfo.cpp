@@ -5,6 +5,8 @@
 #include <strings.h>
 
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "platform/win32/Module.h"
 #include "platform/win32/Utf16.h"
@@ -149,16 +151,15 @@ bool FindNode(const BYTE* image, const std::string& path, Node& node)
     return true;
 }
 
-// Where the A form's narrow copy of the text at a value offset lies: past
-// the image, at twice the offset, so each copy has twice its UTF-16 bytes.
-size_t NarrowOffset(size_t imageLength, size_t valueOffset)
+// The A form's texts in UTF-8, each kept once for the process's life: the
+// block may be a resource's own bytes, which nothing may write to, so the
+// narrow copies cannot live in it.
+const char* NarrowText(const std::string& text)
 {
-    return AlignUp(imageLength) + 2 * valueOffset;
-}
-
-size_t BufferSize(size_t imageLength)
-{
-    return AlignUp(imageLength) + 2 * imageLength;
+    static std::mutex lock;
+    static std::set<std::string>* texts = new std::set<std::string>;
+    std::lock_guard<std::mutex> guard(lock);
+    return texts->insert(text).first->c_str();
 }
 
 // The version image of a file, found as a data file.
@@ -204,9 +205,7 @@ BOOL QueryValue(LPCVOID block, const std::string& path, bool narrow, LPVOID* buf
         text += char16_t(unit);
     }
     const std::string bytes = QvUtf8(text.data(), int(text.size()));
-    char* copy = (char*)image + NarrowOffset(Read16(image), node.value);
-    std::memcpy(copy, bytes.c_str(), bytes.size() + 1);
-    *buffer = copy;
+    *buffer = const_cast<char*>(NarrowText(bytes));
     *length = UINT(bytes.size() + 1);
     return TRUE;
 }
@@ -263,7 +262,7 @@ extern "C" DWORD WINAPI GetFileVersionInfoSizeA(LPCSTR fileName, LPDWORD handle)
         SetLastError(error);
         return 0;
     }
-    return DWORD(BufferSize(image.size()));
+    return DWORD(image.size());
 }
 
 extern "C" DWORD WINAPI GetFileVersionInfoSizeW(LPCWSTR fileName, LPDWORD handle)
@@ -278,11 +277,10 @@ extern "C" BOOL WINAPI GetFileVersionInfoA(LPCSTR fileName, DWORD, DWORD size, L
         SetLastError(error);
         return FALSE;
     }
-    if (!data || size < BufferSize(image.size())) {
+    if (!data || size < image.size()) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
-    std::memset(data, 0, BufferSize(image.size()));
     std::memcpy(data, image.data(), image.size());
     return TRUE;
 }

@@ -5,7 +5,9 @@
 // and its code never runs. Where it differs from Windows: GetFileVersionInfo
 // fails with ERROR_INSUFFICIENT_BUFFER on a buffer smaller than the size
 // GetFileVersionInfoSize gave, instead of copying a cut block that
-// VerQueryValue would then read past.
+// VerQueryValue would then read past; the UTF-8 texts VerQueryValueA gives
+// are kept apart from the block, once each for the process's life, so it
+// never writes into a block (a resource's own bytes included).
 #include "platform/ui/Resource.h"
 
 #define VS_FFI_SIGNATURE 0xFEEF04BDL
@@ -48,8 +50,7 @@ extern "C" {
 // file without a version block. *handle, when given, is set to 0.
 QVAPI DWORD WINAPI GetFileVersionInfoSizeA(LPCSTR fileName, LPDWORD handle);
 QVAPI DWORD WINAPI GetFileVersionInfoSizeW(LPCWSTR fileName, LPDWORD handle);
-// The VS_VERSIONINFO image, followed by room for the narrow texts that
-// VerQueryValueA gives.
+// The VS_VERSIONINFO image.
 QVAPI BOOL WINAPI GetFileVersionInfoA(LPCSTR fileName, DWORD handle, DWORD size, LPVOID data);
 QVAPI BOOL WINAPI GetFileVersionInfoW(LPCWSTR fileName, DWORD handle, DWORD size, LPVOID data);
 // "\" gives the VS_FIXEDFILEINFO (*length its bytes), "\VarFileInfo\Translation"

@@ -190,11 +190,18 @@ TEST_F(ResourceModule, TheVersionBlockIsTheImageTheLayoutGives)
     HRSRC block = FindResourceA(m_module, MAKEINTRESOURCEA(1), RT_VERSION);
     ASSERT_NE(nullptr, block) << GetLastError();
     EXPECT_EQ(expected, Bytes(block));
+    // The resource's own bytes serve VerQueryValueA too, which leaves them as they are.
+    LPVOID text = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(LockResource(LoadResource(m_module, block)), "\\StringFileInfo\\040904B0\\FileDescription",
+                               &text, &length));
+    EXPECT_STREQ(kWide, static_cast<const char*>(text));
+    EXPECT_EQ(expected, Bytes(block));
 
     DWORD handle = 7;
     const DWORD size = GetFileVersionInfoSizeA(m_path.c_str(), &handle);
     EXPECT_EQ(0u, handle);
-    ASSERT_GE(size, expected.size());
+    ASSERT_EQ(size, expected.size());
     EXPECT_EQ(size, GetFileVersionInfoSizeW(QvUtf16(m_path).c_str(), nullptr));
     std::vector<char> info(size, '\x55');
     EXPECT_FALSE(GetFileVersionInfoA(m_path.c_str(), 0, size - 1, info.data()));
