@@ -54,7 +54,7 @@ std::string MachineFolder::Host(const char* windowsPath) const
     return QvHostPath(windowsPath);
 }
 
-void MachineFolder::SetEnvironment(const char* environment)
+void MachineFolder::SetOwnEnvironment(const char* environment)
 {
     if (!QvSetMachineEnvironment(environment))
         throw std::runtime_error(std::string("cannot make the machine one of ") + (environment ? environment : "(null)"));

@@ -134,7 +134,6 @@ std::string TimeText(LCID locale, DWORD flags, const SYSTEMTIME& time, const std
     // The literal text since the last field written, kept back so a field
     // left out takes its separator with it.
     std::string pending;
-    bool wroteField = false;
     for (const Piece& piece : Pieces(picture, "hHmst")) {
         if (!piece.field) {
             pending += piece.text;
@@ -161,11 +160,9 @@ std::string TimeText(LCID locale, DWORD flags, const SYSTEMTIME& time, const std
             pending.clear();
             continue;
         }
-        if (wroteField || !out.empty() || !pending.empty())
-            out += pending;
+        out += pending;
         pending.clear();
         out += text;
-        wroteField = true;
     }
     return out + pending;
 }

@@ -625,7 +625,7 @@ class SpoolerMachineEnvironment : public SpoolerDrivers, public ::testing::WithP
 TEST_P(SpoolerMachineEnvironment, PrintersTakeTheirDriversFromTheMachinesOwnEnvironment)
 {
     const MachineCase& c = GetParam();
-    MachineFolder::SetEnvironment(c.machine);
+    MachineFolder::SetOwnEnvironment(c.machine);
     const char* other = std::string(c.machine) == "Windows x64" ? "Windows NT x86" : "Windows x64";
     const std::string ownFolder =
         std::string("C:\\Windows\\System32\\spool\\drivers\\") + (std::string(c.machine) == "Windows x64" ? "x64" : "W32X86");

@@ -85,7 +85,7 @@ TEST(SystemVersionRecord, TheMachinesEnvironmentGivesItsProcessor)
     MachineFolder machine;
     EXPECT_STREQ("Windows x64", QvMachineEnvironment()) << "a fresh machine is x64";
     for (const auto& c : cases) {
-        MachineFolder::SetEnvironment(c.environment);
+        MachineFolder::SetOwnEnvironment(c.environment);
         EXPECT_STREQ(c.environment, QvMachineEnvironment());
         for (auto call : {&GetSystemInfo, &GetNativeSystemInfo}) {
             SYSTEM_INFO info;
