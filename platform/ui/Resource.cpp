@@ -666,6 +666,19 @@ Loaded& LoadedOf(ResourceTable& table, HMODULE module)
     return table.modules.emplace(module, std::move(loaded)).first->second;
 }
 
+// A module unloaded takes its resources with it: loaded again, it is read
+// afresh. Its icons and bitmaps stay, as their handles are shared.
+void ForgetModule(HMODULE module)
+{
+    ResourceTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.lock);
+    table.modules.erase(module);
+}
+
+struct ForgetOnUnload {
+    ForgetOnUnload() { QvAddModuleUnloadHook(&ForgetModule); }
+} g_forgetOnUnload;
+
 HMODULE Resolve(HMODULE module)
 {
     return module ? module : GetModuleHandleA(NULL);

@@ -5,8 +5,9 @@
 // ".rc.txt": the program "QuorvaneUsr" reads "QuorvaneUsr.rc.txt", the module
 // "KQDRVUI.so" (or "KQDRVUI.dll") reads "KQDRVUI.rc.txt" of its folder. The
 // build puts it there with qv_add_resources(<target> <file>) of
-// cmake/QvResources.cmake. The file is read once, on the first call that needs
-// it; a module without one has no resources, and a file that does not parse
+// cmake/QvResources.cmake. The file is read once per load of the module, on
+// the first call that needs it (its last FreeLibrary forgets it); a module
+// without one has no resources, and a file that does not parse
 // gives none either (QvModuleResourceError says why).
 //
 // The text, one statement a line; blank lines and lines starting with "#" or
@@ -107,7 +108,7 @@ QVAPI int WINAPI LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int size)
 // resources fails with ERROR_RESOURCE_DATA_NOT_FOUND, a type it lacks with
 // ERROR_RESOURCE_TYPE_NOT_FOUND, a name with ERROR_RESOURCE_NAME_NOT_FOUND.
 // A resource text has one language, which every language asked for finds.
-// The data lives as long as the process: nothing needs freeing.
+// The data lives until the module's last FreeLibrary: nothing needs freeing.
 QVAPI HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
 QVAPI HRSRC WINAPI FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);
 QVAPI HRSRC WINAPI FindResourceExA(HMODULE module, LPCSTR type, LPCSTR name, WORD language);

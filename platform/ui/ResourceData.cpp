@@ -68,8 +68,8 @@ extern "C" HRSRC WINAPI FindResourceExA(HMODULE module, LPCSTR type, LPCSTR name
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
-    // The resources of a module are kept for the process's life, so the
-    // record stays where it is.
+    // The module's resources are kept until its last FreeLibrary, so the
+    // record stays where it is until then.
     return reinterpret_cast<HRSRC>(const_cast<QvDataResource*>(&found->second));
 }
 

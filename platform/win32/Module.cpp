@@ -468,10 +468,33 @@ extern "C" HMODULE WINAPI LoadLibraryExA(LPCSTR fileName, HANDLE file, DWORD fla
     return (HMODULE)record;
 }
 
+namespace {
+
+struct UnloadHooks {
+    std::mutex lock;
+    std::vector<QvModuleUnloadHook> hooks;
+};
+
+UnloadHooks& Hooks()
+{
+    static UnloadHooks* hooks = new UnloadHooks;
+    return *hooks;
+}
+
+} // namespace
+
+void QvAddModuleUnloadHook(QvModuleUnloadHook hook)
+{
+    UnloadHooks& hooks = Hooks();
+    std::lock_guard<std::mutex> guard(hooks.lock);
+    hooks.hooks.push_back(hook);
+}
+
 extern "C" BOOL WINAPI FreeLibrary(HMODULE module)
 {
     ModuleTable& table = Table();
     void* library = nullptr;
+    bool last = false;
     DllEntry detach = {nullptr, nullptr};
     {
         std::lock_guard<std::mutex> guard(table.lock);
@@ -482,6 +505,7 @@ extern "C" BOOL WINAPI FreeLibrary(HMODULE module)
         }
         --record->loads;
         library = record->library;
+        last = record->loads == 0;
         if (record->loads == 0 && record->entry && record->attached) {
             detach = {record->entry, record->entryContext};
             record->attached = false;
@@ -491,6 +515,16 @@ extern "C" BOOL WINAPI FreeLibrary(HMODULE module)
         detach.entry(module, DLL_PROCESS_DETACH, detach.context);
     if (library)
         ::dlclose(library);
+    if (last) {
+        std::vector<QvModuleUnloadHook> hooks;
+        {
+            UnloadHooks& all = Hooks();
+            std::lock_guard<std::mutex> guard(all.lock);
+            hooks = all.hooks;
+        }
+        for (QvModuleUnloadHook hook : hooks)
+            hook(module);
+    }
     return TRUE;
 }
 

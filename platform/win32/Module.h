@@ -70,6 +70,12 @@ QVAPI bool QvRemoveModuleExport(const char* module, const char* function);
 // Gives the machine back every module and function removed.
 QVAPI bool QvRestoreModuleExports();
 
+// Called after the last FreeLibrary of a module with its handle, so what a
+// layer above keeps of the module goes with it (its resources, for one) and
+// a later load reads the module afresh. Hooks are added once, at start-up.
+typedef void (*QvModuleUnloadHook)(HMODULE module);
+QVAPI void QvAddModuleUnloadHook(QvModuleUnloadHook hook);
+
 // The Windows path of a loaded module's file, a data file's too; the
 // program's for NULL; empty for a handle of no module.
 QVAPI std::string QvModuleFile(HMODULE module);

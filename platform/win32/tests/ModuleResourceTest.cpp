@@ -260,6 +260,27 @@ TEST_F(ResourceModule, VersionValuesAreFoundByTheirPaths)
     }
 }
 
+// What is kept of a module's resources goes with its last FreeLibrary: the
+// next load reads the file as it is then.
+TEST(ModuleResourceFiles, AModuleLoadedAgainIsReadAfresh)
+{
+    MachineFolder machine;
+    std::ofstream(machine.Dir() + "/Again.so").flush();
+    const std::string path = QvWindowsPath(machine.Dir() + "/Again.dll");
+    for (const char* text : {"first", "second"}) {
+        std::ofstream(machine.Dir() + "/Again.rc.txt", std::ios::trunc) << "STRING 1 \"" << text << "\"\n";
+        HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(nullptr, module);
+        // A second load of the same module keeps what the first one read.
+        HMODULE again = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        char buffer[16] = "";
+        EXPECT_GT(LoadStringA(module, 1, buffer, sizeof buffer), 0);
+        EXPECT_STREQ(text, buffer);
+        FreeLibrary(again);
+        FreeLibrary(module);
+    }
+}
+
 TEST(ModuleVersion, AFileWithoutABlockOrNoFileHasNoVersion)
 {
     MachineFolder machine;
