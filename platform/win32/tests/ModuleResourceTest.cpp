@@ -48,7 +48,8 @@ class ResourceModule : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_folder = m_machine.Dir() + "/drivers";
+        // A folder named outside ASCII and the BMP, for the W forms' paths.
+        m_folder = m_machine.Dir() + "/" + kWide;
         std::filesystem::create_directory(m_folder);
         std::ofstream(m_folder + "/QvRes.so").flush();
         Write("table.bin", std::string("\x01\x00\xFF\x7F", 4));
@@ -57,6 +58,7 @@ protected:
         Write("QvRes.rc.txt", std::string("STRING 5 \"") + kWide + "\"\n"
                               "RCDATA 7 \"table.bin\"\n"
                               "RCDATA Settings \"empty.bin\"\n"
+                              "RCDATA \"Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x96\xA8\" \"forms.bin\"\n"
                               "RESOURCE 300 1 \"forms.bin\"\n"
                               "RESOURCE 1000 2 \"table.bin\"\n"
                               "RESOURCE 5000 3 \"forms.bin\"\n" + VersionText());
@@ -130,6 +132,8 @@ TEST_F(ResourceModule, EachRawResourceKindIsReadBack)
         {RT_RCDATA, MAKEINTRESOURCEA(7), MAKEINTRESOURCEW(10), MAKEINTRESOURCEW(7), std::string("\x01\x00\xFF\x7F", 4)},
         {RT_RCDATA, "#7", MAKEINTRESOURCEW(10), u"#7", std::string("\x01\x00\xFF\x7F", 4)},
         {RT_RCDATA, "settings", MAKEINTRESOURCEW(10), u"SETTINGS", ""},
+        {RT_RCDATA, "gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x96\xA8", MAKEINTRESOURCEW(10), u"GR\u00FC\u00DFE \U0001F5A8",
+         "A4 Letter"},
         {MAKEINTRESOURCEA(300), MAKEINTRESOURCEA(1), MAKEINTRESOURCEW(300), MAKEINTRESOURCEW(1), "A4 Letter"},
         {MAKEINTRESOURCEA(1000), MAKEINTRESOURCEA(2), MAKEINTRESOURCEW(1000), MAKEINTRESOURCEW(2),
          std::string("\x01\x00\xFF\x7F", 4)},
