@@ -30,6 +30,9 @@ packages=(
     libsqlite3-dev
     libsqliteodbc
     libssl-dev
+    # The linker of the trees where installed (CMakeLists.txt); the default
+    # linker does the same, slower.
+    lld
     mariadb-client
     mariadb-server
     netbase

@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 
 #include "platform/win32/Machine.h"
+#include "platform/win32/SystemVersion.h"
 
 namespace {
 
@@ -50,4 +52,10 @@ MachineFolder::~MachineFolder()
 std::string MachineFolder::Host(const char* windowsPath) const
 {
     return QvHostPath(windowsPath);
+}
+
+void MachineFolder::SetOwnEnvironment(const char* environment)
+{
+    if (!QvSetMachineEnvironment(environment))
+        throw std::runtime_error(std::string("cannot make the machine one of ") + (environment ? environment : "(null)"));
 }

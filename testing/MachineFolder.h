@@ -15,6 +15,11 @@ public:
     // Host path of a Windows path on this machine.
     std::string Host(const char* windowsPath) const;
 
+    // Makes this machine one whose own environment is "Windows NT x86" (the
+    // package's 32-bit terminal server) or "Windows x64"; the setting is the
+    // folder's, so the next case starts on "Windows x64" again.
+    static void SetOwnEnvironment(const char* environment);
+
 private:
     std::string m_dir;
     std::string m_previous;

@@ -127,6 +127,30 @@ QVAPI LONG WINAPI RegSetKeySecurity(HKEY hKey, SECURITY_INFORMATION securityInfo
 // ERROR_INSUFFICIENT_BUFFER and the size it needs.
 QVAPI LONG WINAPI RegGetKeySecurity(HKEY hKey, SECURITY_INFORMATION securityInformation,
                                     PSECURITY_DESCRIPTOR securityDescriptor, LPDWORD cbSecurityDescriptor);
+
+// The W forms: names in UTF-16, counted in characters; string data (REG_SZ,
+// REG_EXPAND_SZ, REG_MULTI_SZ) in UTF-16, its sizes the UTF-16 bytes. The
+// store keeps UTF-8, so a string written by one form reads the same through
+// the other; RegQueryInfoKeyW gives the longest names and data as UTF-16.
+QVAPI LONG WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR subKey, DWORD options, REGSAM samDesired, PHKEY result);
+QVAPI LONG WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options,
+                                  REGSAM samDesired, const LPSECURITY_ATTRIBUTES security, PHKEY result,
+                                  LPDWORD disposition);
+QVAPI LONG WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                                   LPDWORD cbData);
+QVAPI LONG WINAPI RegSetValueExW(HKEY hKey, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
+                                 DWORD cbData);
+QVAPI LONG WINAPI RegEnumKeyExW(HKEY hKey, DWORD index, LPWSTR name, LPDWORD cchName, LPDWORD reserved,
+                                LPWSTR keyClass, LPDWORD cchClass, PFILETIME lastWriteTime);
+QVAPI LONG WINAPI RegEnumValueW(HKEY hKey, DWORD index, LPWSTR valueName, LPDWORD cchValueName, LPDWORD reserved,
+                                LPDWORD type, LPBYTE data, LPDWORD cbData);
+QVAPI LONG WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR valueName);
+QVAPI LONG WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR subKey);
+QVAPI LONG WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR keyClass, LPDWORD cchClass, LPDWORD reserved, LPDWORD subKeys,
+                                   LPDWORD maxSubKeyLen, LPDWORD maxClassLen, LPDWORD values,
+                                   LPDWORD maxValueNameLen, LPDWORD maxValueLen, LPDWORD cbSecurityDescriptor,
+                                   PFILETIME lastWriteTime);
+QVAPI LONG WINAPI RegConnectRegistryW(LPCWSTR machineName, HKEY hKey, PHKEY result);
 }
 
 inline LONG RegOpenKeyEx(HKEY hKey, LPCSTR subKey, DWORD options, REGSAM samDesired, PHKEY result)

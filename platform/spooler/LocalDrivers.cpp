@@ -25,6 +25,7 @@
 #include "platform/spooler/internal/SpoolerKey.h"
 #include "platform/spooler/internal/WideText.h"
 #include "platform/win32/Machine.h"
+#include "platform/win32/SystemVersion.h"
 
 namespace {
 
@@ -40,7 +41,6 @@ struct Environment {
     DWORD version;
 };
 
-// The spooler's own environment first.
 const Environment kEnvironments[] = {
     {"Windows x64", "x64", 3},
     {"Windows NT x86", "W32X86", 3},
@@ -53,12 +53,23 @@ const char* const kWinprintDatatypes[] = {"RAW", "RAW [FF appended]", "RAW [FF a
 
 const Environment* FindEnvironment(const std::string& name)
 {
-    if (name.empty())
-        return &kEnvironments[0];
     for (const Environment& environment : kEnvironments)
         if (QvSameText(environment.name, name))
             return &environment;
     return nullptr;
+}
+
+// The spooler's own environment is the machine's; the store reads the
+// setting at each call, so a machine changed meanwhile is seen at once.
+const Environment& OwnEnvironment()
+{
+    return *FindEnvironment(QvMachineEnvironment());
+}
+
+// A null or empty environment names the spooler's own.
+const Environment* NamedEnvironment(const std::string& name)
+{
+    return name.empty() ? &OwnEnvironment() : FindEnvironment(name);
 }
 
 std::string DriversKey(const Environment& environment)
@@ -363,12 +374,12 @@ DWORD PlanCopies(const Environment& environment, DWORD version, const std::vecto
 
 const char* QvDriverStore::NativeEnvironment()
 {
-    return kEnvironments[0].name;
+    return OwnEnvironment().name;
 }
 
 DWORD QvDriverStore::Directory(const std::string& environment, std::string* path) const
 {
-    const Environment* env = FindEnvironment(environment);
+    const Environment* env = NamedEnvironment(environment);
     if (!env)
         return ERROR_INVALID_ENVIRONMENT;
     *path = DriverDirectory(*env);
@@ -379,7 +390,7 @@ DWORD QvDriverStore::Directory(const std::string& environment, std::string* path
 
 DWORD QvDriverStore::Add(const QvDriverState& driver, DWORD copyFlags) const
 {
-    const Environment* env = FindEnvironment(driver.environment);
+    const Environment* env = NamedEnvironment(driver.environment);
     if (!env)
         return ERROR_INVALID_ENVIRONMENT;
     if (copyFlags & (APD_STRICT_UPGRADE | APD_STRICT_DOWNGRADE))
@@ -429,7 +440,7 @@ DWORD QvDriverStore::Add(const QvDriverState& driver, DWORD copyFlags) const
 
 DWORD QvDriverStore::Get(const std::string& environment, const std::string& name, QvDriverState* driver) const
 {
-    const Environment* env = FindEnvironment(environment);
+    const Environment* env = NamedEnvironment(environment);
     if (!env)
         return ERROR_INVALID_ENVIRONMENT;
     return ReadDriver(*env, env->version, name, driver) ? ERROR_SUCCESS : ERROR_UNKNOWN_PRINTER_DRIVER;
@@ -438,7 +449,7 @@ DWORD QvDriverStore::Get(const std::string& environment, const std::string& name
 DWORD QvDriverStore::Enum(const std::string& environment, std::vector<QvDriverState>* drivers) const
 {
     drivers->clear();
-    const Environment* env = FindEnvironment(environment);
+    const Environment* env = NamedEnvironment(environment);
     if (!env)
         return ERROR_INVALID_ENVIRONMENT;
     QvSpoolerKey key;
@@ -455,13 +466,14 @@ DWORD QvDriverStore::Enum(const std::string& environment, std::vector<QvDriverSt
 bool QvDriverStore::Exists(const std::string& name) const
 {
     QvDriverState driver;
-    return ReadDriver(kEnvironments[0], kEnvironments[0].version, name, &driver);
+    const Environment& own = OwnEnvironment();
+    return ReadDriver(own, own.version, name, &driver);
 }
 
 DWORD QvDriverStore::Delete(const std::string& environment, const std::string& name, DWORD deleteFlags,
                             DWORD version) const
 {
-    const Environment* env = FindEnvironment(environment);
+    const Environment* env = NamedEnvironment(environment);
     if (!env)
         return ERROR_INVALID_ENVIRONMENT;
     if ((deleteFlags & DPD_DELETE_SPECIFIC_VERSION) && version != env->version)
@@ -470,7 +482,7 @@ DWORD QvDriverStore::Delete(const std::string& environment, const std::string& n
     if (!ReadDriver(*env, env->version, name, &driver))
         return ERROR_UNKNOWN_PRINTER_DRIVER;
     // Printers take their drivers from the spooler's own environment only.
-    if (env == &kEnvironments[0] && UsedByPrinter("Printer Driver", driver.name))
+    if (env == &OwnEnvironment() && UsedByPrinter("Printer Driver", driver.name))
         return ERROR_PRINTER_DRIVER_IN_USE;
 
     std::set<std::string> files;
@@ -516,12 +528,12 @@ bool QvDriverStore::ProcessorExists(const std::string& name) const
     QvSpoolerKey key;
     return QvSameText(name, kWinprint)
         || (PlainName(name)
-            && key.Open(HKEY_LOCAL_MACHINE, ProcessorsKey(kEnvironments[0]) + "\\" + name) == ERROR_SUCCESS);
+            && key.Open(HKEY_LOCAL_MACHINE, ProcessorsKey(OwnEnvironment()) + "\\" + name) == ERROR_SUCCESS);
 }
 
 DWORD QvDriverStore::ProcessorDirectory(const std::string& environment, std::string* path) const
 {
-    const Environment* env = FindEnvironment(environment);
+    const Environment* env = NamedEnvironment(environment);
     if (!env)
         return ERROR_INVALID_ENVIRONMENT;
     *path = std::string(kProcessorRoot) + env->folder;
@@ -533,7 +545,7 @@ DWORD QvDriverStore::EnumProcessors(const std::string& environment,
                                     std::vector<QvPrintProcessorState>* processors) const
 {
     processors->clear();
-    const Environment* env = FindEnvironment(environment);
+    const Environment* env = NamedEnvironment(environment);
     if (!env)
         return ERROR_INVALID_ENVIRONMENT;
     processors->push_back({kWinprint, env->name, "winprint.dll"});
@@ -562,7 +574,7 @@ DWORD QvDriverStore::EnumDatatypes(const std::string& processorName, std::vector
 
 DWORD QvDriverStore::AddProcessor(const QvPrintProcessorState& processor) const
 {
-    const Environment* env = FindEnvironment(processor.environment);
+    const Environment* env = NamedEnvironment(processor.environment);
     if (!env)
         return ERROR_INVALID_ENVIRONMENT;
     if (!PlainName(processor.name) || !PlainName(processor.dllName))
@@ -585,7 +597,7 @@ DWORD QvDriverStore::AddProcessor(const QvPrintProcessorState& processor) const
 
 DWORD QvDriverStore::DeleteProcessor(const std::string& environment, const std::string& name) const
 {
-    const Environment* env = FindEnvironment(environment);
+    const Environment* env = NamedEnvironment(environment);
     if (!env)
         return ERROR_INVALID_ENVIRONMENT;
     // The built-in processor is every printer's fallback.
@@ -595,7 +607,7 @@ DWORD QvDriverStore::DeleteProcessor(const std::string& environment, const std::
     if (!PlainName(name) || key.Open(HKEY_LOCAL_MACHINE, ProcessorsKey(*env) + "\\" + name) != ERROR_SUCCESS)
         return ERROR_UNKNOWN_PRINTPROCESSOR;
     key.Close();
-    if (env == &kEnvironments[0] && UsedByPrinter("Print Processor", name))
+    if (env == &OwnEnvironment() && UsedByPrinter("Print Processor", name))
         return ERROR_CAN_NOT_COMPLETE;
     return (DWORD)QvDeleteKeyTree(HKEY_LOCAL_MACHINE, ProcessorsKey(*env) + "\\" + name);
 }

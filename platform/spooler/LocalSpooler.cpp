@@ -32,6 +32,7 @@
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/Account.h"
 #include "platform/win32/Machine.h"
+#include "platform/win32/SystemVersion.h"
 #include "platform/win32/Token.h"
 #include "platform/win32/File.h"
 
@@ -45,7 +46,6 @@ const char kPlainDataKey[] = "PrinterDriverData";
 const char kLocalMonitor[] = "Local Port";
 const char kTcpMonitor[] = "Standard TCP/IP Port";
 const char kSpoolFolder[] = "C:\\Windows\\System32\\spool\\PRINTERS";
-const char kEnvironment[] = "Windows x64";
 // The transmission retry of a printer without its own, in milliseconds.
 const DWORD kDefaultRetryMs = 45000;
 // The longest printer name the spooler accepts.
@@ -622,7 +622,8 @@ public:
         std::shared_ptr<MachineState> machine = Machine();
         if (!IsAdministrator(account))
             return ERROR_ACCESS_DENIED;
-        if (!request.environment.empty() && !QvSameText(request.environment, kEnvironment))
+        // Monitors run in the spooler, so they are of its own environment.
+        if (!request.environment.empty() && !QvSameText(request.environment, QvMachineEnvironment()))
             return ERROR_INVALID_ENVIRONMENT;
         if (request.name.empty() || request.name.find('\\') != std::string::npos || request.dllName.empty())
             return ERROR_INVALID_PARAMETER;
@@ -660,7 +661,8 @@ public:
         std::shared_ptr<MachineState> machine = Machine();
         if (!IsAdministrator(account))
             return ERROR_ACCESS_DENIED;
-        if (!environment.empty() && !QvSameText(environment, kEnvironment) && !QvSameText(environment, "Windows NT x86"))
+        // Removal takes either machine's name, so one installer serves both.
+        if (!environment.empty() && !QvSameText(environment, "Windows x64") && !QvSameText(environment, "Windows NT x86"))
             return ERROR_INVALID_ENVIRONMENT;
         std::shared_ptr<QvMonitor> monitor = FindMonitor(name);
         if (!monitor)
@@ -692,7 +694,7 @@ public:
     {
         monitors->clear();
         for (auto& monitor : Monitors())
-            monitors->push_back({monitor->Name(), kEnvironment, monitor->Driver()});
+            monitors->push_back({monitor->Name(), QvMachineEnvironment(), monitor->Driver()});
         return ERROR_SUCCESS;
     }
 

@@ -682,9 +682,9 @@ QVAPI BOOL WINAPI EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD
 QVAPI BOOL WINAPI SetJobA(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command);
 QVAPI BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command);
 
-// Drivers of the environments "Windows x64" (the spooler's own, which a null
-// or empty environment names and printers take their drivers from),
-// "Windows NT x86" and "Windows 4.0". The driver directory (level 1) is where
+// Drivers of the environments "Windows x64", "Windows NT x86" and "Windows
+// 4.0"; the machine's own (QvMachineEnvironment) is the spooler's, which a
+// null or empty environment names and printers take their drivers from. The driver directory (level 1) is where
 // an installer puts a driver's files; adding the driver copies them into its
 // version folder ("3", or "0" for "Windows 4.0"). Levels 2, 3 and 6 add a
 // driver: a file given with a directory is taken from there, one given by

@@ -2,7 +2,10 @@
 // instead of resource sections inside it (the format is in Resource.h).
 #include "platform/ui/Resource.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
@@ -15,6 +18,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/win32/File.h"
+#include "platform/win32/Machine.h"
 #include "platform/win32/Module.h"
 
 // The records behind image handles: HICON and HBITMAP name these types.
@@ -304,8 +308,8 @@ public:
             }
             start = end + 1;
         }
-        if (m_dialog) {
-            error = "line " + std::to_string(m_dialogLine) + ": DIALOG without END";
+        if (m_dialog || m_version) {
+            error = "line " + std::to_string(m_dialogLine) + (m_dialog ? ": DIALOG" : ": VERSIONINFO") + " without END";
             out = QvResources();
             return false;
         }
@@ -329,12 +333,20 @@ private:
         bool ok;
         if (m_dialog)
             ok = DialogLine(keyword, statement, out, error);
+        else if (m_version)
+            ok = VersionLine(keyword, statement, error);
         else if (keyword == "STRING")
             ok = String(statement, out, error);
         else if (keyword == "ICON" || keyword == "BITMAP" || keyword == "CURSOR")
             ok = Image(keyword, statement, out, error);
         else if (keyword == "DIALOG")
             ok = Dialog(statement, out, error);
+        else if (keyword == "RCDATA")
+            ok = Data(10, statement, out, error);
+        else if (keyword == "RESOURCE")
+            ok = CustomData(statement, out, error);
+        else if (keyword == "VERSIONINFO")
+            ok = Version(statement, out, error);
         else
             return (error = "unknown statement '" + keyword + "'", false);
         if (ok && !statement.AtEnd())
@@ -433,6 +445,110 @@ private:
         return true;
     }
 
+    bool Data(UINT type, Statement& s, QvResources& out, std::string& error)
+    {
+        std::string key;
+        QvDataResource data;
+        if (!s.Id(key, error) || !s.Text("the file name", data.file, error))
+            return false;
+        // The bytes come from the module's own folder, never from elsewhere.
+        if (data.file.empty() || data.file == "." || data.file == ".." || data.file.find_first_of("\\/:") != std::string::npos)
+            return (error = "data file '" + data.file + "' is not a plain name", false);
+        if (!out.data.emplace(std::make_pair(type, key), data).second)
+            return (error = "resource " + std::to_string(type) + " " + key + " given twice", false);
+        return true;
+    }
+
+    bool CustomData(Statement& s, QvResources& out, std::string& error)
+    {
+        long long type = 0;
+        // Types below 256 are Windows' own.
+        if (!s.Int("resource type", 256, 65535, type, error))
+            return false;
+        return Data(UINT(type), s, out, error);
+    }
+
+    bool Version(Statement& s, QvResources& out, std::string& error)
+    {
+        std::string key;
+        if (!s.Id(key, error))
+            return false;
+        if (out.versions.count(key))
+            return (error = "VERSIONINFO " + key + " given twice", false);
+        m_version = &out.versions[key];
+        m_versionKey = key;
+        m_dialogLine = m_line;
+        return true;
+    }
+
+    bool VersionLine(const std::string& keyword, Statement& s, std::string& error)
+    {
+        QvVersionResource& v = *m_version;
+        if (keyword == "END") {
+            if (QvVersionImage(v).empty())
+                return (error = "VERSIONINFO " + m_versionKey + " larger than 64 KiB", false);
+            m_version = nullptr;
+            return true;
+        }
+        if (keyword == "FILEVERSION" || keyword == "PRODUCTVERSION") {
+            DWORD* halves = keyword == "FILEVERSION" ? v.fileVersion : v.productVersion;
+            long long part[4];
+            for (long long& p : part)
+                if (!s.Int("version number", 0, 65535, p, error))
+                    return false;
+            halves[0] = DWORD(part[0] << 16 | part[1]);
+            halves[1] = DWORD(part[2] << 16 | part[3]);
+            return true;
+        }
+        const struct {
+            const char* name;
+            DWORD QvVersionResource::*field;
+        } kFields[] = {{"FILEFLAGSMASK", &QvVersionResource::fileFlagsMask},
+                       {"FILEFLAGS", &QvVersionResource::fileFlags},
+                       {"FILEOS", &QvVersionResource::fileOs},
+                       {"FILETYPE", &QvVersionResource::fileType},
+                       {"FILESUBTYPE", &QvVersionResource::fileSubtype}};
+        for (const auto& field : kFields) {
+            if (keyword == field.name) {
+                long long value = 0;
+                if (!s.Int("number", 0, 0xFFFFFFFFLL, value, error))
+                    return false;
+                v.*field.field = DWORD(value);
+                return true;
+            }
+        }
+        if (keyword == "BLOCK") {
+            QvVersionTable table;
+            if (!s.Text("the table's key", table.key, error))
+                return false;
+            if (table.key.empty())
+                return (error = "empty table key", false);
+            v.tables.push_back(table);
+            return true;
+        }
+        if (keyword == "VALUE") {
+            if (v.tables.empty())
+                return (error = "VALUE before its BLOCK", false);
+            std::string name, value;
+            if (!s.Text("the value's name", name, error) || !s.Text("the value", value, error))
+                return false;
+            if (name.empty())
+                return (error = "empty value name", false);
+            v.tables.back().strings.emplace_back(name, value);
+            return true;
+        }
+        if (keyword == "TRANSLATION") {
+            long long language = 0, codePage = 0;
+            if (!s.Int("language", 0, 65535, language, error) || !s.Int("code page", 0, 65535, codePage, error))
+                return false;
+            v.translations.push_back(DWORD(codePage << 16 | language));
+            return true;
+        }
+        return (error = "unknown version statement '" + keyword + "'", false);
+    }
+
+    QvVersionResource* m_version = nullptr;
+    std::string m_versionKey;
     QvDialogTemplate* m_dialog = nullptr;
     int m_line = 0;
     int m_dialogLine = 0;
@@ -460,11 +576,9 @@ ResourceTable& Table()
 
 std::string ResourceFileOf(HMODULE module)
 {
-    char path[MAX_PATH * 4];
-    DWORD length = GetModuleFileNameA(module, path, sizeof path);
-    if (length == 0 || length >= sizeof path)
+    std::string file = QvModuleFile(module);
+    if (file.empty())
         return std::string();
-    std::string file(path, length);
     const size_t slash = file.find_last_of("\\/");
     const size_t dot = file.rfind('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
@@ -489,6 +603,51 @@ bool ReadWhole(const std::string& file, std::string& text)
     return ok;
 }
 
+// The largest data file a resource names: the module's resources are read
+// whole into memory.
+constexpr off_t kMaxDataFile = 16 << 20;
+
+// A data file of the module's folder, read without following a link out of it.
+bool ReadDataFile(const std::string& folder, const std::string& name, std::vector<BYTE>& bytes, std::string& error)
+{
+    const std::string path = QvHostPath((folder + "\\" + name).c_str());
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxDataFile) {
+        error = fd < 0 ? "cannot read data file '" + name + "'"
+                       : "data file '" + name + "' is no plain file of at most 16 MiB";
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    bytes.resize(size_t(st.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    ::close(fd);
+    if (done != bytes.size())
+        return (error = "cannot read data file '" + name + "'", false);
+    return true;
+}
+
+// Fills in the bytes of the data resources and the images of the version
+// blocks, for a text that parsed.
+bool ReadData(const std::string& resourceFile, QvResources& resources, std::string& error)
+{
+    const size_t slash = resourceFile.find_last_of("\\/");
+    const std::string folder = slash == std::string::npos ? "." : resourceFile.substr(0, slash);
+    for (auto& [key, data] : resources.data)
+        if (!ReadDataFile(folder, data.file, data.bytes, error))
+            return false;
+    for (const auto& [key, version] : resources.versions)
+        resources.data[{16, key}].bytes = QvVersionImage(version);
+    return true;
+}
+
 Loaded& LoadedOf(ResourceTable& table, HMODULE module)
 {
     auto found = table.modules.find(module);
@@ -499,13 +658,26 @@ Loaded& LoadedOf(ResourceTable& table, HMODULE module)
     const std::string file = ResourceFileOf(module);
     if (!file.empty() && ReadWhole(file, text)) {
         auto parsed = std::make_shared<QvResources>();
-        if (QvParseResources(text, *parsed, loaded.error))
+        if (QvParseResources(text, *parsed, loaded.error) && ReadData(file, *parsed, loaded.error))
             loaded.resources = parsed;
         else
             loaded.error = file + ": " + loaded.error;
     }
     return table.modules.emplace(module, std::move(loaded)).first->second;
 }
+
+// A module unloaded takes its resources with it: loaded again, it is read
+// afresh. Its icons and bitmaps stay, as their handles are shared.
+void ForgetModule(HMODULE module)
+{
+    ResourceTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.lock);
+    table.modules.erase(module);
+}
+
+struct ForgetOnUnload {
+    ForgetOnUnload() { QvAddModuleUnloadHook(&ForgetModule); }
+} g_forgetOnUnload;
 
 HMODULE Resolve(HMODULE module)
 {

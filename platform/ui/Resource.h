@@ -1,12 +1,13 @@
 #pragma once
-// Resources of a module: dialog templates, string tables, icons, bitmaps and
-// cursors. Windows keeps them inside the module's file; here they are a text
+// Resources of a module: dialog templates, string tables, icons, bitmaps,
+// cursors, raw data and the version block. Windows keeps them inside the module's file; here they are a text
 // file beside it, named after the module without its extension and ending in
 // ".rc.txt": the program "QuorvaneUsr" reads "QuorvaneUsr.rc.txt", the module
 // "KQDRVUI.so" (or "KQDRVUI.dll") reads "KQDRVUI.rc.txt" of its folder. The
 // build puts it there with qv_add_resources(<target> <file>) of
-// cmake/QvResources.cmake. The file is read once, on the first call that needs
-// it; a module without one has no resources, and a file that does not parse
+// cmake/QvResources.cmake. The file is read once per load of the module, on
+// the first call that needs it (its last FreeLibrary forgets it); a module
+// without one has no resources, and a file that does not parse
 // gives none either (QvModuleResourceError says why).
 //
 // The text, one statement a line; blank lines and lines starting with "#" or
@@ -24,6 +25,20 @@
 //   CONTROL 1080 BUTTON "Open file" 7 7 100 10 BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP
 //   CONTROL 1097 EDIT "" 7 20 100 12 ES_PASSWORD | WS_TABSTOP EXSTYLE WS_EX_CLIENTEDGE
 //   END
+//   RCDATA 7 "table.bin"                    raw bytes of a file beside the text
+//   RESOURCE 300 7 "table.bin"              the same under a numbered type (256 to 65535)
+//   VERSIONINFO 1                           the version block, up to its END:
+//   FILEVERSION 1,2,3,4                     (and PRODUCTVERSION) four numbers
+//   FILEFLAGSMASK 0x3F                      (and FILEFLAGS, FILEOS, FILETYPE, FILESUBTYPE)
+//   BLOCK "040904B0"                        a string table: language and code page in hex
+//   VALUE "CompanyName" "Maltro"            a string of the last table
+//   TRANSLATION 0x409 1200                  a language and code page of VarFileInfo
+//   END
+//
+// The data files of RCDATA and RESOURCE are plain names of files in the
+// module's own folder (at most 16 MiB each); a name with a folder, a drive
+// or ".." does not parse. A version block's image must fit the 64 KiB its
+// lengths can count.
 //
 // Texts are in double quotes with the escapes \" \\ \n \r \t. Numbers are
 // decimal or 0x hexadecimal; a style is flags by their Windows names and
@@ -53,6 +68,19 @@ inline LPSTR MAKEINTRESOURCE(WORD id) { return MAKEINTRESOURCEA(id); }
 #define IDC_CROSS MAKEINTRESOURCEA(32515)
 #define IDC_HAND MAKEINTRESOURCEA(32649)
 
+typedef struct HRSRC__* HRSRC;
+
+#define MAKEINTRESOURCEW(i) ((LPWSTR)((ULONG_PTR)((WORD)(i))))
+
+#define RT_CURSOR MAKEINTRESOURCEA(1)
+#define RT_BITMAP MAKEINTRESOURCEA(2)
+#define RT_ICON MAKEINTRESOURCEA(3)
+#define RT_MENU MAKEINTRESOURCEA(4)
+#define RT_DIALOG MAKEINTRESOURCEA(5)
+#define RT_STRING MAKEINTRESOURCEA(6)
+#define RT_RCDATA MAKEINTRESOURCEA(10)
+#define RT_VERSION MAKEINTRESOURCEA(16)
+
 #define LR_DEFAULTCOLOR 0x00000000
 #define LR_LOADFROMFILE 0x00000010
 #define LR_LOADTRANSPARENT 0x00000020
@@ -74,6 +102,20 @@ QVAPI HBITMAP WINAPI LoadBitmapA(HINSTANCE module, LPCSTR name);
 // LR_LOADFROMFILE the file of that name, which is not read; cx and cy, when
 // not 0, are the size asked for.
 QVAPI HANDLE WINAPI LoadImageA(HINSTANCE module, LPCSTR name, UINT type, int cx, int cy, UINT flags);
+QVAPI int WINAPI LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int size);
+// Raw data, numbered types and the version block (RT_VERSION gives the
+// VS_VERSIONINFO image); other types are not found. A module without
+// resources fails with ERROR_RESOURCE_DATA_NOT_FOUND, a type it lacks with
+// ERROR_RESOURCE_TYPE_NOT_FOUND, a name with ERROR_RESOURCE_NAME_NOT_FOUND.
+// A resource text has one language, which every language asked for finds.
+// The data lives until the module's last FreeLibrary: nothing needs freeing.
+QVAPI HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
+QVAPI HRSRC WINAPI FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);
+QVAPI HRSRC WINAPI FindResourceExA(HMODULE module, LPCSTR type, LPCSTR name, WORD language);
+QVAPI HRSRC WINAPI FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language);
+QVAPI HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC resource);
+QVAPI DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource);
+QVAPI LPVOID WINAPI LockResource(HGLOBAL data);
 // Handles of resources are shared: nothing is freed.
 QVAPI BOOL WINAPI DestroyIcon(HICON icon);
 QVAPI BOOL WINAPI DestroyCursor(HCURSOR cursor);
@@ -90,6 +132,11 @@ QVAPI HCURSOR WINAPI GetCursor(void);
 inline int LoadString(HINSTANCE module, UINT id, LPSTR buffer, int size)
 {
     return LoadStringA(module, id, buffer, size);
+}
+inline HRSRC FindResource(HMODULE module, LPCSTR name, LPCSTR type) { return FindResourceA(module, name, type); }
+inline HRSRC FindResourceEx(HMODULE module, LPCSTR type, LPCSTR name, WORD language)
+{
+    return FindResourceExA(module, type, name, language);
 }
 inline HICON LoadIcon(HINSTANCE module, LPCSTR name) { return LoadIconA(module, name); }
 inline HCURSOR LoadCursor(HINSTANCE module, LPCSTR name) { return LoadCursorA(module, name); }
@@ -125,12 +172,46 @@ struct QvImageResource {
     int height = 0;
 };
 
+// A string table of the version block: its key ("040904B0") and its
+// strings in the order given.
+struct QvVersionTable {
+    std::string key;
+    std::vector<std::pair<std::string, std::string>> strings;
+};
+
+struct QvVersionResource {
+    DWORD fileVersion[2] = {0, 0};      // most and least significant halves
+    DWORD productVersion[2] = {0, 0};
+    DWORD fileFlagsMask = 0;
+    DWORD fileFlags = 0;
+    DWORD fileOs = 0;
+    DWORD fileType = 0;
+    DWORD fileSubtype = 0;
+    std::vector<QvVersionTable> tables;
+    std::vector<DWORD> translations;    // language in the low word, code page in the high
+};
+
+// A resource's bytes: the file the text names, read when the module's
+// resources are first needed; a version block's image.
+struct QvDataResource {
+    std::string file;
+    std::vector<BYTE> bytes;
+};
+
 // Resources by key: "#<number>" for numeric ids, the upper-case name else.
 struct QvResources {
     std::map<std::string, QvDialogTemplate> dialogs;
     std::map<UINT, std::string> strings;
     std::map<std::string, QvImageResource> images[3];   // by IMAGE_ type
+    std::map<std::string, QvVersionResource> versions;
+    // RCDATA, numbered types and RT_VERSION, by type number and key.
+    std::map<std::pair<UINT, std::string>, QvDataResource> data;
 };
+
+// The VS_VERSIONINFO image of a version block, as Windows keeps it in a
+// module: little-endian, UTF-16 texts, every part 4-byte aligned; empty when
+// it does not fit 64 KiB.
+QVAPI std::vector<BYTE> QvVersionImage(const QvVersionResource& version);
 
 // The key of a resource name or MAKEINTRESOURCE id; "#123" stands for 123.
 QVAPI std::string QvResourceKey(LPCSTR name);

@@ -1,11 +1,16 @@
-// Stands in for GetLocaleInfo and GetUserDefaultLangID over the host's LC_TIME
-// locale; see Locale.h.
+// Stands in for GetLocaleInfo and the default languages over the host's
+// LC_TIME locale and the machine's locale profile; see Locale.h.
 #include "platform/win32/Locale.h"
+
+#include "platform/win32/CodePage.h"
+#include "platform/win32/LocaleProfile.h"
+#include "platform/win32/Utf16.h"
 
 #include <langinfo.h>
 #include <locale.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -137,6 +142,91 @@ std::string LongDatePicture(const std::string& shortDate)
     return picture;
 }
 
+// What a language gives when the profile does not say otherwise.
+struct Language {
+    LANGID id;
+    const char* iso639;
+    const char* iso3166;
+    DWORD country;
+    const char* abbreviation;
+    const char* decimal;
+    const char* thousand;
+};
+
+const Language kLanguages[] = {
+    {0x0409, "en", "US", 1, "ENU", ".", ","},
+    {0x0809, "en", "GB", 44, "ENG", ".", ","},
+    {0x0407, "de", "DE", 49, "DEU", ",", "."},
+    {0x040C, "fr", "FR", 33, "FRA", ",", "\xC2\xA0"},
+    {0x0410, "it", "IT", 39, "ITA", ",", "."},
+    {0x0C0A, "es", "ES", 34, "ESN", ",", "."},
+    {0x0416, "pt", "BR", 55, "PTB", ",", "."},
+    {0x0816, "pt", "PT", 351, "PTG", ",", "\xC2\xA0"},
+    {0x0413, "nl", "NL", 31, "NLD", ",", "."},
+    {0x0405, "cs", "CZ", 420, "CSY", ",", "\xC2\xA0"},
+    {0x0415, "pl", "PL", 48, "PLK", ",", "\xC2\xA0"},
+    {0x0419, "ru", "RU", 7, "RUS", ",", "\xC2\xA0"},
+    {0x0411, "ja", "JP", 81, "JPN", ".", ","},
+    {0x0804, "zh", "CN", 86, "CHS", ".", ","},
+    {0x0404, "zh", "TW", 886, "CHT", ".", ","},
+    {0x0412, "ko", "KR", 82, "KOR", ".", ","},
+};
+
+// The language's entry: the same id, else the first of its primary language.
+const Language& LanguageOf(LANGID id)
+{
+    for (const Language& language : kLanguages)
+        if (language.id == id)
+            return language;
+    for (const Language& language : kLanguages)
+        if ((language.id & 0x3FF) == (id & 0x3FF))
+            return language;
+    return kLanguages[0];
+}
+
+// Which default locale a call asks for: the user's, the system's, or none known.
+enum class Which { User, System, Unknown };
+
+Which WhichLocale(LCID locale)
+{
+    if (locale == LOCALE_USER_DEFAULT)
+        return Which::User;
+    if (locale == LOCALE_SYSTEM_DEFAULT)
+        return Which::System;
+    return Which::Unknown;
+}
+
+// The items of the profile and the language table.
+bool ProfileText(Which which, LCTYPE type, std::string& text)
+{
+    const QvLocaleProfile profile = QvGetLocaleProfile();
+    const LANGID id = which == Which::User ? GetUserDefaultLangID() : GetSystemDefaultLangID();
+    const Language& language = LanguageOf(id);
+    const bool user = which == Which::User;
+    char number[16];
+    switch (type) {
+    case LOCALE_ILANGUAGE:
+        std::snprintf(number, sizeof number, "%04x", id);
+        text = number;
+        return true;
+    case LOCALE_SABBREVLANGNAME: text = language.abbreviation; return true;
+    case LOCALE_ICOUNTRY:
+        text = std::to_string(user && profile.country ? profile.country : language.country);
+        return true;
+    case LOCALE_SISO639LANGNAME: text = language.iso639; return true;
+    case LOCALE_SISO3166CTRYNAME: text = language.iso3166; return true;
+    case LOCALE_SDECIMAL: text = user && profile.decimal ? *profile.decimal : language.decimal; return true;
+    case LOCALE_STHOUSAND: text = user && profile.thousand ? *profile.thousand : language.thousand; return true;
+    // Fixed: two digits, a leading zero, groups of three, "-1.1".
+    case LOCALE_SGROUPING: text = std::string("3;0"); return true;
+    case LOCALE_IDIGITS: text = std::string(1, '2'); return true;
+    case LOCALE_ILZERO:
+    case LOCALE_INEGNUMBER: text = std::string(1, '1'); return true;
+    case LOCALE_IDEFAULTANSICODEPAGE: text = std::to_string(GetACP()); return true;
+    default: return false;
+    }
+}
+
 bool LocaleText(LCTYPE type, std::string& text)
 {
     HostTimeLocale host;
@@ -155,6 +245,9 @@ bool LocaleText(LCTYPE type, std::string& text)
         text = host.Item(MON_1 + (nl_item)(type - LOCALE_SMONTHNAME1));
     else if (type >= LOCALE_SABBREVMONTHNAME1 && type <= LOCALE_SABBREVMONTHNAME12)
         text = host.Item(ABMON_1 + (nl_item)(type - LOCALE_SABBREVMONTHNAME1));
+    else if (type == LOCALE_S1159 || type == LOCALE_S2359)
+        // The C locale's are AM and PM; a 24-hour locale has none.
+        text = host.Item(type == LOCALE_S1159 ? AM_STR : PM_STR);
     else
         return false;
     return true;
@@ -172,8 +265,16 @@ std::string UserLocaleName()
 
 } // namespace
 
+extern "C" LANGID WINAPI GetSystemDefaultLangID(void)
+{
+    const LANGID language = QvGetLocaleProfile().systemLanguage;
+    return language ? language : (LANGID)0x0409;
+}
+
 extern "C" LANGID WINAPI GetUserDefaultLangID(void)
 {
+    if (const LANGID language = QvGetLocaleProfile().userLanguage)
+        return language;
     static const struct {
         const char* code;
         WORD primary;
@@ -189,17 +290,23 @@ extern "C" LANGID WINAPI GetUserDefaultLangID(void)
     return MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT);
 }
 
-extern "C" int WINAPI GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int size)
+namespace {
+
+// The text of an item, or the error that refuses it.
+DWORD ItemText(LCID locale, LCTYPE type, std::string& text)
 {
-    if (locale != LOCALE_USER_DEFAULT || size < 0 || (size > 0 && !data)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    std::string text;
-    if (!LocaleText(type, text)) {
-        SetLastError(ERROR_INVALID_FLAGS);
-        return 0;
-    }
+    const Which which = WhichLocale(locale);
+    if (which == Which::Unknown)
+        return ERROR_INVALID_PARAMETER;
+    if (ProfileText(which, type, text))
+        return ERROR_SUCCESS;
+    // The dates and times of the host's locale are the user's and the system's alike.
+    return LocaleText(type, text) ? ERROR_SUCCESS : ERROR_INVALID_FLAGS;
+}
+
+template <class Text, class Unit>
+int Deliver(const Text& text, Unit* data, int size)
+{
     const int needed = (int)text.size() + 1;
     if (size == 0)
         return needed;
@@ -207,6 +314,55 @@ extern "C" int WINAPI GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int s
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
-    std::memcpy(data, text.c_str(), (size_t)needed);
+    std::memcpy(data, text.c_str(), sizeof(Unit) * (size_t)needed);
     return needed;
+}
+
+} // namespace
+
+extern "C" int WINAPI GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int size)
+{
+    if (size < 0 || (size > 0 && !data)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::string text;
+    if (DWORD error = ItemText(locale, type, text)) {
+        SetLastError(error);
+        return 0;
+    }
+    return Deliver(text, data, size);
+}
+
+extern "C" int WINAPI GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int size)
+{
+    if (size < 0 || (size > 0 && !data)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::string text;
+    if (DWORD error = ItemText(locale, type, text)) {
+        SetLastError(error);
+        return 0;
+    }
+    return Deliver(QvUtf16(text), data, size);
+}
+
+QvProfileSection QvIntlSection()
+{
+    static const struct {
+        const char* key;
+        LCTYPE type;
+    } kKeys[] = {
+        {"iCountry", LOCALE_ICOUNTRY},     {"sLanguage", LOCALE_SABBREVLANGNAME}, {"sDecimal", LOCALE_SDECIMAL},
+        {"sThousand", LOCALE_STHOUSAND},   {"sShortDate", LOCALE_SSHORTDATE},     {"sLongDate", LOCALE_SLONGDATE},
+        {"sTimeFormat", LOCALE_STIMEFORMAT}, {"s1159", LOCALE_S1159},             {"s2359", LOCALE_S2359},
+    };
+    QvProfileSection section{"intl", {}};
+    for (const auto& key : kKeys) {
+        std::string text;
+        ItemText(LOCALE_USER_DEFAULT, key.type, text);
+        section.keys.emplace_back(key.key, text);
+    }
+    return section;
 }

@@ -1,8 +1,9 @@
 // Stands in for the module functions of the Windows API over dlopen. A module
 // handle is a record of this table, never a raw dlopen handle, so a handle of
-// no module fails instead of reaching the dynamic loader. Load flags are
-// ignored; a library that fails to load gives ERROR_MOD_NOT_FOUND when a
-// library it needs is missing, ERROR_PROC_NOT_FOUND when a symbol is, and
+// no module fails instead of reaching the dynamic loader. Load flags other
+// than LOAD_LIBRARY_AS_DATAFILE are ignored; a library that fails to load
+// gives ERROR_MOD_NOT_FOUND when a library it needs is missing,
+// ERROR_PROC_NOT_FOUND when a symbol is, and
 // ERROR_BAD_EXE_FORMAT when the file is no shared object. The built-in
 // "kernel32.dll" is always loaded and exports the functions callers look up
 // by name to learn whether the system has them. The machine folder's
@@ -31,12 +32,14 @@
 #include "platform/win32/Machine.h"
 #include "platform/win32/MachineFiles.h"
 #include "platform/win32/SystemVersion.h"
+#include "platform/win32/Utf16.h"
 
 namespace {
 
 struct ModuleRecord {
-    void* library = nullptr;     // the dlopen handle; null for a built-in module
+    void* library = nullptr;     // the dlopen handle; null for a built-in module and a data file
     std::string hostPath;
+    bool dataFile = false;       // loaded with LOAD_LIBRARY_AS_DATAFILE: resources only
     std::string builtinName;     // "wininet" for the built-in module
     int loads = 0;               // LoadLibrary calls not yet freed
     QvDllEntry entry = nullptr;  // the module's entry point, while its static objects live
@@ -61,17 +64,26 @@ struct ModuleTable {
     ModuleRecord* program = nullptr;
 };
 
+// The system's modules that exist without a file, by stem: those always
+// loaded count one load from the start.
+const struct {
+    const char* stem;
+    bool alwaysLoaded;
+} kBuiltinModules[] = {
+    {"wininet", false},
+    {"kernel32", true},
+};
+
 ModuleTable& Table()
 {
     static ModuleTable* table = [] {
         auto* t = new ModuleTable;
-        auto wininet = std::make_unique<ModuleRecord>();
-        wininet->builtinName = "wininet";
-        t->records.push_back(std::move(wininet));
-        auto kernel32 = std::make_unique<ModuleRecord>();
-        kernel32->builtinName = "kernel32";
-        kernel32->loads = 1;
-        t->records.push_back(std::move(kernel32));
+        for (const auto& builtin : kBuiltinModules) {
+            auto record = std::make_unique<ModuleRecord>();
+            record->builtinName = builtin.stem;
+            record->loads = builtin.alwaysLoaded ? 1 : 0;
+            t->records.push_back(std::move(record));
+        }
         return t;
     }();
     return *table;
@@ -92,6 +104,19 @@ ModuleRecord* Find(ModuleTable& table, HMODULE module)
         if ((HMODULE)record.get() == module)
             return record.get();
     return nullptr;
+}
+
+// A data file's record, one per file, so each load of it gives one handle.
+ModuleRecord* FindOrAddDataFile(ModuleTable& table, const std::string& hostPath)
+{
+    for (auto& record : table.records)
+        if (record->dataFile && record->hostPath == hostPath)
+            return record.get();
+    auto record = std::make_unique<ModuleRecord>();
+    record->dataFile = true;
+    record->hostPath = hostPath;
+    table.records.push_back(std::move(record));
+    return table.records.back().get();
 }
 
 ModuleRecord* FindOrAdd(ModuleTable& table, void* library, const std::string& hostPath)
@@ -398,7 +423,18 @@ extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR fileName)
         }
     }
     if (attach.entry) {
-        attach.entry((HINSTANCE)record, DLL_PROCESS_ATTACH, attach.context);
+        if (!attach.entry((HINSTANCE)record, DLL_PROCESS_ATTACH, attach.context)) {
+            // A refusing module is told to undo what its attach did, then unloaded.
+            attach.entry((HINSTANCE)record, DLL_PROCESS_DETACH, attach.context);
+            {
+                std::lock_guard<std::mutex> guard(table.lock);
+                record->attached = false;
+                --record->loads;
+            }
+            ::dlclose(library);
+            SetLastError(ERROR_DLL_INIT_FAILED);
+            return nullptr;
+        }
         // Registered after what the attach made, so it runs before that is destroyed.
         std::atexit(DetachAtExit);
     }
@@ -407,13 +443,53 @@ extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR fileName)
 
 extern "C" HMODULE WINAPI LoadLibraryExA(LPCSTR fileName, HANDLE file, DWORD flags)
 {
-    return LoadLibraryA(fileName);
+    if (!(flags & LOAD_LIBRARY_AS_DATAFILE))
+        return LoadLibraryA(fileName);
+    if (!fileName || !*fileName || file) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    // Found as a module is, but never mapped: a resource-only module may be
+    // an empty file, and its code, if any, never runs.
+    std::string hostPath = Locate(fileName);
+    if (hostPath.empty() || IsRemoved(Stem(fileName), nullptr)) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    ModuleTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.lock);
+    ModuleRecord* record = FindOrAddDataFile(table, hostPath);
+    ++record->loads;
+    return (HMODULE)record;
+}
+
+namespace {
+
+struct UnloadHooks {
+    std::mutex lock;
+    std::vector<QvModuleUnloadHook> hooks;
+};
+
+UnloadHooks& Hooks()
+{
+    static UnloadHooks* hooks = new UnloadHooks;
+    return *hooks;
+}
+
+} // namespace
+
+void QvAddModuleUnloadHook(QvModuleUnloadHook hook)
+{
+    UnloadHooks& hooks = Hooks();
+    std::lock_guard<std::mutex> guard(hooks.lock);
+    hooks.hooks.push_back(hook);
 }
 
 extern "C" BOOL WINAPI FreeLibrary(HMODULE module)
 {
     ModuleTable& table = Table();
     void* library = nullptr;
+    bool last = false;
     DllEntry detach = {nullptr, nullptr};
     {
         std::lock_guard<std::mutex> guard(table.lock);
@@ -424,6 +500,7 @@ extern "C" BOOL WINAPI FreeLibrary(HMODULE module)
         }
         --record->loads;
         library = record->library;
+        last = record->loads == 0;
         if (record->loads == 0 && record->entry && record->attached) {
             detach = {record->entry, record->entryContext};
             record->attached = false;
@@ -433,6 +510,16 @@ extern "C" BOOL WINAPI FreeLibrary(HMODULE module)
         detach.entry(module, DLL_PROCESS_DETACH, detach.context);
     if (library)
         ::dlclose(library);
+    if (last) {
+        std::vector<QvModuleUnloadHook> hooks;
+        {
+            UnloadHooks& all = Hooks();
+            std::lock_guard<std::mutex> guard(all.lock);
+            hooks = all.hooks;
+        }
+        for (QvModuleUnloadHook hook : hooks)
+            hook(module);
+    }
     return TRUE;
 }
 
@@ -509,8 +596,8 @@ extern "C" FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName)
     {
         std::lock_guard<std::mutex> guard(table.lock);
         ModuleRecord* record = Find(table, module);
-        if (!record) {
-            SetLastError(ERROR_INVALID_HANDLE);
+        if (!record || record->dataFile) {
+            SetLastError(record ? ERROR_MOD_NOT_FOUND : ERROR_INVALID_HANDLE);
             return nullptr;
         }
         library = record->library;
@@ -534,21 +621,40 @@ extern "C" FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName)
     return (FARPROC)symbol;
 }
 
+namespace {
+
+// The Windows path of a module's file; false for a handle of no module.
+bool ModulePath(HMODULE module, bool dataFiles, std::string* path)
+{
+    if (!module) {
+        *path = QvWindowsPath(ExecutablePath());
+        return true;
+    }
+    ModuleTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.lock);
+    ModuleRecord* record = Find(table, module);
+    if (!record || (record->dataFile && !dataFiles))
+        return false;
+    *path = !record->builtinName.empty() ? "C:\\Windows\\System32\\" + record->builtinName + ".dll"
+                                         : QvWindowsPath(record->hostPath);
+    return true;
+}
+
+} // namespace
+
+std::string QvModuleFile(HMODULE module)
+{
+    std::string path;
+    return ModulePath(module, true, &path) ? path : std::string();
+}
+
 extern "C" DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size)
 {
     std::string path;
-    if (!module) {
-        path = QvWindowsPath(ExecutablePath());
-    } else {
-        ModuleTable& table = Table();
-        std::lock_guard<std::mutex> guard(table.lock);
-        ModuleRecord* record = Find(table, module);
-        if (!record) {
-            SetLastError(ERROR_MOD_NOT_FOUND);
-            return 0;
-        }
-        path = record->library ? QvWindowsPath(record->hostPath)
-                               : "C:\\Windows\\System32\\" + record->builtinName + ".dll";
+    // A data file is no module the process runs, so it has no module name.
+    if (!ModulePath(module, false, &path)) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return 0;
     }
     if (size == 0) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
@@ -564,6 +670,42 @@ extern "C" DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD
     std::memcpy(fileName, path.c_str(), path.size() + 1);
     SetLastError(ERROR_SUCCESS);
     return (DWORD)path.size();
+}
+
+extern "C" DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size)
+{
+    std::string path;
+    if (!ModulePath(module, false, &path)) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return 0;
+    }
+    if (size == 0) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    const std::u16string wide = QvUtf16(path);
+    const DWORD copied = (DWORD)QvCopyWide(wide, fileName, (int)std::min<DWORD>(size, 0x7FFFFFFF));
+    if (copied < wide.size()) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return size;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return copied;
+}
+
+extern "C" HMODULE WINAPI GetModuleHandleW(LPCWSTR moduleName)
+{
+    return GetModuleHandleA(moduleName ? QvUtf8(moduleName).c_str() : nullptr);
+}
+
+extern "C" HMODULE WINAPI LoadLibraryW(LPCWSTR fileName)
+{
+    return LoadLibraryA(fileName ? QvUtf8(fileName).c_str() : nullptr);
+}
+
+extern "C" HMODULE WINAPI LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags)
+{
+    return LoadLibraryExA(fileName ? QvUtf8(fileName).c_str() : nullptr, file, flags);
 }
 
 bool QvIsBuiltinModule(HMODULE module, const char* name)

@@ -2,10 +2,18 @@
 // Modules of the Windows API over host shared objects (dlopen). A module name
 // "X.dll" is looked for as "X.so" beside the executable, then in each folder of
 // QUORVANE_LIB_PATH (host folders, ":"-separated), then as given to dlopen.
-// Built-in system modules exist without a file: "wininet.dll", whose message
-// table the system message functions read, and "kernel32.dll", always loaded,
-// which exports GetVersionExA, GetNativeSystemInfo and IsWow64Process to
-// GetProcAddress; loading one gives a pseudo handle.
+// Built-in system modules exist without a file (a table of Module.cpp):
+// "wininet.dll", whose message table the system message functions read, and
+// "kernel32.dll", always loaded, which exports GetVersionExA,
+// GetNativeSystemInfo and IsWow64Process to GetProcAddress; loading one
+// gives a pseudo handle. LoadLibraryEx with
+// LOAD_LIBRARY_AS_DATAFILE finds the file as LoadLibrary does but maps
+// nothing and runs no entry: the handle serves the resource calls
+// (platform/ui/Resource.h) and FreeLibrary; GetProcAddress and
+// GetModuleFileName fail on it with ERROR_MOD_NOT_FOUND. Other flags are
+// ignored.
+#include <string>
+
 #include "platform/win32/LastError.h"
 #include "platform/win32/Types.h"
 
@@ -21,6 +29,12 @@ QVAPI DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size
 QVAPI HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName);
 QVAPI HMODULE WINAPI LoadLibraryA(LPCSTR fileName);
 QVAPI HMODULE WINAPI LoadLibraryExA(LPCSTR fileName, HANDLE file, DWORD flags);
+// The W forms take and give UTF-16, sizes in characters; GetModuleFileNameW
+// cuts and terminates as the A form does.
+QVAPI DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size);
+QVAPI HMODULE WINAPI GetModuleHandleW(LPCWSTR moduleName);
+QVAPI HMODULE WINAPI LoadLibraryW(LPCWSTR fileName);
+QVAPI HMODULE WINAPI LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags);
 QVAPI FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName);
 QVAPI BOOL WINAPI FreeLibrary(HMODULE module);
 // TRUE for a loaded module: the host sends no thread notifications to a
@@ -37,7 +51,9 @@ QVAPI BOOL WINAPI DisableThreadLibraryCalls(HMODULE module);
 // DLL_PROCESS_DETACH before it is unloaded, and the end of the process with
 // DLL_PROCESS_DETACH for a module still attached, before the module's
 // static objects are destroyed. A module loaded without LoadLibrary is never
-// attached. The entry's result is not looked at.
+// attached. An entry that answers FALSE to DLL_PROCESS_ATTACH is called with
+// DLL_PROCESS_DETACH at once, the module is unloaded and LoadLibrary fails
+// with ERROR_DLL_INIT_FAILED; the answer to the detach is not looked at.
 typedef BOOL(WINAPI* QvDllEntry)(HINSTANCE instance, DWORD reason, LPVOID context);
 QVAPI void QvRegisterDllEntry(QvDllEntry entry, LPVOID context);
 // Forgets the entry of that context, for a module whose static objects go.
@@ -53,6 +69,16 @@ QVAPI void QvUnregisterDllEntry(LPVOID context);
 QVAPI bool QvRemoveModuleExport(const char* module, const char* function);
 // Gives the machine back every module and function removed.
 QVAPI bool QvRestoreModuleExports();
+
+// Called after the last FreeLibrary of a module with its handle, so what a
+// layer above keeps of the module goes with it (its resources, for one) and
+// a later load reads the module afresh. Hooks are added once, at start-up.
+typedef void (*QvModuleUnloadHook)(HMODULE module);
+QVAPI void QvAddModuleUnloadHook(QvModuleUnloadHook hook);
+
+// The Windows path of a loaded module's file, a data file's too; the
+// program's for NULL; empty for a handle of no module.
+QVAPI std::string QvModuleFile(HMODULE module);
 
 // True when module is the handle of the built-in system module of that name
 // ("wininet.dll", any case, with or without ".dll") while it is loaded.

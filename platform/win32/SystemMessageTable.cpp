@@ -125,6 +125,9 @@ constexpr QvMessageEntry g_systemMessages[] = {
     {ERROR_SERVICE_MARKED_FOR_DELETE, "The specified service has been marked for deletion.\r\n"},
     {ERROR_SERVICE_EXISTS, "The specified service already exists.\r\n"},
     {ERROR_SERVICE_DEPENDENCY_DELETED, "The dependency service does not exist or has been marked for deletion.\r\n"},
+    {ERROR_NO_UNICODE_TRANSLATION, "No mapping for the Unicode character exists in the target multi-byte code page.\r\n"},
+    // Our own wording: the loader of this platform runs a module's entry itself.
+    {ERROR_DLL_INIT_FAILED, "The initialization routine of the module refused to load it.\r\n"},
     {ERROR_MAPPED_ALIGNMENT, "The base address or the file offset specified does not have the proper alignment.\r\n"},
     {ERROR_INVALID_DLL, "One of the library files needed to run this application is damaged.\r\n"},
     {ERROR_NO_ASSOCIATION, "No application is associated with the specified file for this operation.\r\n"},

@@ -2,8 +2,10 @@
 // SystemVersion.h for the system it reports.
 #include "platform/win32/SystemVersion.h"
 
+#include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -60,6 +62,21 @@ bool IsWorkstation()
     return ::access(WorkstationMark().c_str(), F_OK) == 0;
 }
 
+const char kX64[] = "Windows x64";
+const char kX86[] = "Windows NT x86";
+
+// The mark of a 32-bit machine; its absence is the default x64 machine, so
+// a fresh machine folder needs nothing written.
+std::string X86Mark()
+{
+    return QvMachineDir() + "/environment-x86";
+}
+
+bool IsX86()
+{
+    return ::access(X86Mark().c_str(), F_OK) == 0;
+}
+
 } // namespace
 
 bool QvSetWorkstationSystem(bool workstation)
@@ -67,6 +84,23 @@ bool QvSetWorkstationSystem(bool workstation)
     if (!workstation)
         return ::unlink(WorkstationMark().c_str()) == 0 || errno == ENOENT;
     return QvWritePrivateFile(WorkstationMark(), "", false);
+}
+
+bool QvSetMachineEnvironment(const char* environment)
+{
+    if (environment && ::strcasecmp(environment, kX64) == 0)
+        return ::unlink(X86Mark().c_str()) == 0 || errno == ENOENT;
+    if (!environment || !::strcasecmp(environment, kX86) == 0) {
+        SetLastError(ERROR_INVALID_ENVIRONMENT);
+        return false;
+    }
+    std::ofstream mark(X86Mark());
+    return (bool)mark.flush();
+}
+
+const char* QvMachineEnvironment()
+{
+    return IsX86() ? kX86 : kX64;
 }
 
 extern "C" BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA versionInfo)
@@ -94,15 +128,20 @@ extern "C" BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA versionInfo)
 extern "C" void WINAPI GetNativeSystemInfo(LPSYSTEM_INFO systemInfo)
 {
     std::memset(systemInfo, 0, sizeof(*systemInfo));
-    systemInfo->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_AMD64;
+    const bool x86 = IsX86();
+    systemInfo->wProcessorArchitecture = x86 ? PROCESSOR_ARCHITECTURE_INTEL : PROCESSOR_ARCHITECTURE_AMD64;
     systemInfo->dwPageSize = (DWORD)::sysconf(_SC_PAGESIZE);
     systemInfo->lpMinimumApplicationAddress = (LPVOID)0x10000;
-    systemInfo->lpMaximumApplicationAddress = (LPVOID)0x7FFFFFFEFFFFull;
+    // A 32-bit system leaves its processes the lower 2 GiB.
+    systemInfo->lpMaximumApplicationAddress = x86 ? (LPVOID)0x7FFEFFFFull : (LPVOID)0x7FFFFFFEFFFFull;
     long count = ::sysconf(_SC_NPROCESSORS_ONLN);
-    systemInfo->dwNumberOfProcessors = count > 0 ? (DWORD)count : 1;
-    systemInfo->dwActiveProcessorMask =
-        systemInfo->dwNumberOfProcessors >= 64 ? ~(DWORD_PTR)0 : (((DWORD_PTR)1 << systemInfo->dwNumberOfProcessors) - 1);
-    systemInfo->dwProcessorType = PROCESSOR_AMD_X8664;
+    // A 32-bit system's mask has 32 bits.
+    const DWORD limit = x86 ? 32 : 64;
+    systemInfo->dwNumberOfProcessors = count > 0 ? (DWORD)std::min<long>(count, limit) : 1;
+    systemInfo->dwActiveProcessorMask = systemInfo->dwNumberOfProcessors >= 64
+        ? ~(DWORD_PTR)0
+        : (((DWORD_PTR)1 << systemInfo->dwNumberOfProcessors) - 1);
+    systemInfo->dwProcessorType = x86 ? PROCESSOR_INTEL_PENTIUM : PROCESSOR_AMD_X8664;
     systemInfo->dwAllocationGranularity = 65536;
     // For x86 processors Windows gives the family as level and model and
     // stepping as the two bytes of the revision.

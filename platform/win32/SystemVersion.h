@@ -4,7 +4,10 @@
 // Windows Server 2019 (10.0, build 17763, no service pack) on x64, or as the
 // workstation system of the same build once QvSetWorkstationSystem says so,
 // with the host's processor count and model; there is no Wow64 layer, so a process is
-// never under Wow64. The computer is QvComputerName and the user QvAccountName
+// never under Wow64. A machine whose own environment is "Windows NT x86"
+// (QvSetMachineEnvironment) stands for a 32-bit system: its processor
+// information is that of an x86 processor, for every process alike, as the
+// host runs every program natively. The computer is QvComputerName and the user QvAccountName
 // (platform/win32/Machine.h).
 #include "platform/win32/LastError.h"
 #include "platform/win32/Types.h"
@@ -101,6 +104,14 @@ QVAPI BOOL WINAPI GetUserNameA(LPSTR buffer, LPDWORD size);
 // VER_NT_WORKSTATION) rather than the server; kept in the machine folder, so
 // the programs a test starts see it too.
 QVAPI bool QvSetWorkstationSystem(bool workstation);
+
+// The machine's own environment, the spooler's name for its processor
+// architecture: "Windows x64" unless set to "Windows NT x86"; kept in the
+// machine folder, so the programs a test starts and the spooler see it too.
+// Another name fails with ERROR_INVALID_ENVIRONMENT.
+QVAPI bool QvSetMachineEnvironment(const char* environment);
+// One of the two names above, for as long as the process lives.
+QVAPI const char* QvMachineEnvironment();
 
 inline BOOL GetVersionEx(LPOSVERSIONINFOA versionInfo) { return GetVersionExA(versionInfo); }
 inline BOOL GetComputerName(LPSTR buffer, LPDWORD size) { return GetComputerNameA(buffer, size); }

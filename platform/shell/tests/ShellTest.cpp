@@ -197,7 +197,7 @@ TEST(ShellCodePage, RoundTripsUtf8ThroughUtf16)
     SetLastError(0);
     EXPECT_EQ(0, MultiByteToWideChar(CP_ACP, 0, text, -1, wide, 5));
     EXPECT_EQ((DWORD)ERROR_INSUFFICIENT_BUFFER, GetLastError());
-    EXPECT_EQ(0, MultiByteToWideChar(1252, 0, text, -1, wide, 16));
+    EXPECT_EQ(0, MultiByteToWideChar(437, 0, text, -1, wide, 16));
     EXPECT_EQ((DWORD)ERROR_INVALID_PARAMETER, GetLastError());
 
     // Broken sequences, an overlong form and a lone surrogate become U+FFFD.

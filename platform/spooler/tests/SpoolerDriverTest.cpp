@@ -607,6 +607,86 @@ TEST_F(SpoolerDrivers, OtherEnvironmentsKeepTheirOwnDriversAndVersion)
     EXPECT_EQ((DWORD)ERROR_INVALID_ENVIRONMENT, GetLastError());
 }
 
+// The machine's own environment against the one a driver was installed for:
+// printers, the calls without an environment and monitors follow the machine.
+struct MachineCase {
+    const char* machine;
+    const char* driverEnvironment;
+    bool printerServed;
+};
+
+std::ostream& operator<<(std::ostream& out, const MachineCase& c)
+{
+    return out << c.machine << " with a driver for " << c.driverEnvironment;
+}
+
+class SpoolerMachineEnvironment : public SpoolerDrivers, public ::testing::WithParamInterface<MachineCase> {};
+
+TEST_P(SpoolerMachineEnvironment, PrintersTakeTheirDriversFromTheMachinesOwnEnvironment)
+{
+    const MachineCase& c = GetParam();
+    MachineFolder::SetOwnEnvironment(c.machine);
+    const char* other = std::string(c.machine) == "Windows x64" ? "Windows NT x86" : "Windows x64";
+    const std::string ownFolder =
+        std::string("C:\\Windows\\System32\\spool\\drivers\\") + (std::string(c.machine) == "Windows x64" ? "x64" : "W32X86");
+
+    char directory[512];
+    DWORD needed = 0, count = 0;
+    ASSERT_TRUE(GetPrinterDriverDirectoryA(nullptr, c.driverEnvironment, 1, reinterpret_cast<LPBYTE>(directory),
+                                           sizeof(directory), &needed));
+    for (const std::string& file : kDriverFiles)
+        WriteFile(std::string(directory) + "\\" + file, file);
+    DriverRecord driver("QV Arch");
+    driver.info.pEnvironment = const_cast<char*>(c.driverEnvironment);
+    ASSERT_TRUE(AddPrinterDriverA(nullptr, 3, driver.Bytes())) << GetLastError();
+
+    // Without an environment: the machine's own driver directory and drivers.
+    ASSERT_TRUE(GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(directory),
+                                           sizeof(directory), &needed));
+    EXPECT_EQ(ownFolder, directory);
+    std::vector<BYTE> buffer(4096);
+    ASSERT_TRUE(EnumPrinterDriversA(nullptr, nullptr, 2, buffer.data(), (DWORD)buffer.size(), &needed, &count));
+    ASSERT_EQ(c.printerServed ? 1u : 0u, count);
+    if (count) {
+        EXPECT_STREQ(c.machine, reinterpret_cast<DRIVER_INFO_2A*>(buffer.data())->pEnvironment);
+    }
+
+    HANDLE printer = AddPrinterWith("Drücker", "QV Arch");
+    EXPECT_EQ(c.printerServed, printer != nullptr);
+    if (!printer) {
+        EXPECT_EQ((DWORD)ERROR_UNKNOWN_PRINTER_DRIVER, GetLastError());
+    } else {
+        ASSERT_TRUE(GetPrinterDriverA(printer, nullptr, 2, buffer.data(), (DWORD)buffer.size(), &needed))
+            << GetLastError();
+        auto* info = reinterpret_cast<DRIVER_INFO_2A*>(buffer.data());
+        EXPECT_STREQ(c.machine, info->pEnvironment);
+        EXPECT_EQ(ownFolder + "\\3\\qvdrv.dll", info->pDriverPath);
+        // The printer's driver cannot go while the printer uses it.
+        EXPECT_FALSE(DeletePrinterDriverA(nullptr, nullptr, "QV Arch"));
+        EXPECT_EQ((DWORD)ERROR_PRINTER_DRIVER_IN_USE, GetLastError());
+        ASSERT_TRUE(DeletePrinter(printer));
+        ClosePrinter(printer);
+    }
+
+    // Monitors are the spooler's own environment's alone.
+    MONITOR_INFO_2A monitor = {const_cast<char*>("Second"), const_cast<char*>(other),
+                               const_cast<char*>("QvTestMon.dll")};
+    EXPECT_FALSE(AddMonitorA(nullptr, 2, reinterpret_cast<LPBYTE>(&monitor)));
+    EXPECT_EQ((DWORD)ERROR_INVALID_ENVIRONMENT, GetLastError());
+    monitor.pEnvironment = const_cast<char*>(c.machine);
+    ASSERT_TRUE(AddMonitorA(nullptr, 2, reinterpret_cast<LPBYTE>(&monitor))) << GetLastError();
+    ASSERT_TRUE(EnumMonitorsA(nullptr, 2, buffer.data(), (DWORD)buffer.size(), &needed, &count));
+    ASSERT_GE(count, 1u);
+    EXPECT_STREQ(c.machine, reinterpret_cast<MONITOR_INFO_2A*>(buffer.data())->pEnvironment);
+    EXPECT_TRUE(DeleteMonitorA(nullptr, c.machine, "Second")) << GetLastError();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpoolerMachineEnvironment, ::testing::Values(
+    MachineCase{.machine = "Windows x64", .driverEnvironment = "Windows x64", .printerServed = true},
+    MachineCase{.machine = "Windows x64", .driverEnvironment = "Windows NT x86", .printerServed = false},
+    MachineCase{.machine = "Windows NT x86", .driverEnvironment = "Windows NT x86", .printerServed = true},
+    MachineCase{.machine = "Windows NT x86", .driverEnvironment = "Windows x64", .printerServed = false}));
+
 TEST_F(SpoolerDrivers, ADriverInUseStaysAndUnusedFilesGoWithTheirLastDriver)
 {
     Stage("v1");

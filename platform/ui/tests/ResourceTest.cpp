@@ -69,6 +69,17 @@ TEST(ResourceText, RefusesBrokenTextsNamingTheLine)
         {"CONTROL 1 BUTTON \"x\" 0 0 1 1", "line 1: unknown statement 'CONTROL'"},
         {"DIALOG 1 0 0 -5 10\nEND", "line 1: bad width '-5'"},
         {"DIALOG 1 0 0 10 10\nFONT 8\nEND", "line 2: expected the font name in double quotes"},
+        {"RCDATA 1 \"../x.bin\"", "line 1: data file '../x.bin' is not a plain name"},
+        {"RCDATA 1 \"sub/x.bin\"", "line 1: data file 'sub/x.bin' is not a plain name"},
+        {"RCDATA 1 \"\"", "line 1: data file '' is not a plain name"},
+        {"RCDATA 1 \"a\"\nRCDATA 1 \"b\"", "line 2: resource 10 #1 given twice"},
+        {"RESOURCE 16 1 \"a\"", "line 1: bad resource type '16'"},
+        {"VERSIONINFO 1\nFILEVERSION 1 2 3", "line 2: expected version number"},
+        {"VERSIONINFO 1\nFILEVERSION 1 2 3 70000\nEND", "line 2: bad version number '70000'"},
+        {"VERSIONINFO 1\nVALUE \"A\" \"b\"\nEND", "line 2: VALUE before its BLOCK"},
+        {"VERSIONINFO 1\nBLOCK \"040904B0\"\n", "line 1: VERSIONINFO without END"},
+        {"VERSIONINFO 1\nSTRING 1 \"x\"\nEND", "line 2: unknown version statement 'STRING'"},
+        {"VERSIONINFO 1\nEND\nVERSIONINFO 1\nEND", "line 3: VERSIONINFO #1 given twice"},
     };
     QvResources resources;
     std::string error;
@@ -80,7 +91,32 @@ TEST(ResourceText, RefusesBrokenTextsNamingTheLine)
         std::string error;
         EXPECT_FALSE(QvParseResources(c.text, resources, error)) << c.text;
         EXPECT_EQ(c.error, error) << c.text;
-        EXPECT_TRUE(resources.dialogs.empty() && resources.strings.empty()) << c.text;
+        EXPECT_TRUE(resources.dialogs.empty() && resources.strings.empty() && resources.data.empty()
+                    && resources.versions.empty())
+            << c.text;
+    }
+}
+
+// A version block's lengths are 16-bit: one that would not fit is refused
+// at its END, one just under the limit parses.
+TEST(ResourceText, AVersionBlockFitsItsLengths)
+{
+    const struct {
+        size_t valueLength;
+        bool ok;
+    } cases[] = {{32000, true}, {32800, false}};
+    for (const auto& c : cases) {
+        const std::string text = "VERSIONINFO 1\nBLOCK \"040904B0\"\nVALUE \"V\" \"" + std::string(c.valueLength, 'x')
+            + "\"\nEND\n";
+        QvResources resources;
+        std::string error;
+        EXPECT_EQ(c.ok, QvParseResources(text, resources, error)) << c.valueLength;
+        EXPECT_EQ(c.ok ? "" : "line 4: VERSIONINFO #1 larger than 64 KiB", error);
+        if (c.ok) {
+            const std::vector<BYTE> image = QvVersionImage(resources.versions.at("#1"));
+            ASSERT_FALSE(image.empty());
+            EXPECT_EQ(image.size(), size_t(image[0] | image[1] << 8));
+        }
     }
 }
 

@@ -12,6 +12,8 @@
 #include "testing/MachineFolder.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Module.h"
+#include "platform/ui/Resource.h"
+#include "platform/win32/Utf16.h"
 
 namespace {
 
@@ -162,3 +164,165 @@ TEST(Modules, WininetIsBuiltInAndCountedLikeALoadedModule)
     EXPECT_EQ(before, GetModuleHandleA("wininet.dll"));
     EXPECT_EQ(before != nullptr, QvIsBuiltinModule(module, "wininet.dll"));
 }
+
+namespace {
+
+std::string Journal(const std::string& path)
+{
+    std::ifstream in(path);
+    std::string line, all;
+    while (std::getline(in, line))
+        all += (all.empty() ? "" : " ") + line;
+    return all;
+}
+
+// The entry's answer and the load's flags: what the caller gets and what the
+// module was told.
+struct EntryCase {
+    const char* label;
+    DWORD flags;
+    bool refuse;
+    bool loaded;
+    DWORD lastError;
+    const char* entryCalls;        // while loaded
+    const char* entryCallsAfter;   // after the last FreeLibrary, or the failed load
+    bool exports;
+};
+
+std::ostream& operator<<(std::ostream& out, const EntryCase& c)
+{
+    return out << c.label;
+}
+
+class ModuleEntry : public ::testing::TestWithParam<EntryCase> {};
+
+TEST_P(ModuleEntry, LoadsAttachesAndUnloadsAsTheEntryAndFlagsSay)
+{
+    const EntryCase& c = GetParam();
+    MachineFolder machine;
+    const std::string journal = machine.Dir() + "/entry-calls";
+    ::setenv("QV_TEST_MODULE_JOURNAL", journal.c_str(), 1);
+    if (c.refuse)
+        ::setenv("QV_TEST_MODULE_REFUSE", "1", 1);
+    const std::string file = ExecutableFolder() + "/qvtestmodule.so";
+
+    SetLastError(0);
+    HMODULE module = LoadLibraryExA("QvTestModule.dll", nullptr, c.flags);
+    ::unsetenv("QV_TEST_MODULE_REFUSE");
+    EXPECT_EQ(c.loaded, module != nullptr);
+    if (!c.loaded) {
+        EXPECT_EQ(c.lastError, GetLastError());
+    }
+    EXPECT_EQ(c.entryCalls, Journal(journal));
+    if (module) {
+        EXPECT_EQ(c.exports, GetProcAddress(module, "QvTestModuleAnswer") != nullptr);
+        if (!c.exports) {
+            EXPECT_EQ((DWORD)ERROR_MOD_NOT_FOUND, GetLastError());
+        }
+        // Resources come from the text beside the file either way.
+        char text[32] = "";
+        EXPECT_EQ(13, LoadStringA(module, 22, text, sizeof text));
+        EXPECT_STREQ("Module's quit", text);
+        EXPECT_TRUE(FreeLibrary(module));
+        EXPECT_FALSE(FreeLibrary(module));
+    }
+    EXPECT_EQ(c.entryCallsAfter, Journal(journal));
+    void* mapped = ::dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_EQ(nullptr, mapped) << "nothing keeps the module mapped";
+    if (mapped)
+        ::dlclose(mapped);
+    ::unsetenv("QV_TEST_MODULE_JOURNAL");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ModuleEntry, ::testing::Values(
+    EntryCase{.label = "attach accepted", .flags = 0, .refuse = false, .loaded = true, .lastError = 0,
+              .entryCalls = "attach", .entryCallsAfter = "attach detach", .exports = true},
+    EntryCase{.label = "flags the loader ignores", .flags = LOAD_WITH_ALTERED_SEARCH_PATH, .refuse = false,
+              .loaded = true, .lastError = 0, .entryCalls = "attach", .entryCallsAfter = "attach detach",
+              .exports = true},
+    EntryCase{.label = "attach refused", .flags = 0, .refuse = true, .loaded = false,
+              .lastError = ERROR_DLL_INIT_FAILED, .entryCalls = "attach detach",
+              .entryCallsAfter = "attach detach", .exports = false},
+    EntryCase{.label = "data file of a refusing module", .flags = LOAD_LIBRARY_AS_DATAFILE, .refuse = true,
+              .loaded = true, .lastError = 0, .entryCalls = "", .entryCallsAfter = "", .exports = false}));
+
+// A resource-only module: an empty file with its resource text, found by the
+// loader's rules, is data to read and no code to load.
+TEST(Modules, AnEmptyResourceOnlyModuleLoadsOnlyAsADataFile)
+{
+    MachineFolder machine;
+    const std::string folder = machine.Dir() + "/lang";
+    std::filesystem::create_directory(folder);
+    std::ofstream(folder + "/QvLang.so").flush();
+    std::ofstream(folder + "/QvLang.rc.txt") << "STRING 7 \"Sprache\"\n";
+    ::setenv("QUORVANE_LIB_PATH", folder.c_str(), 1);
+
+    EXPECT_EQ(nullptr, LoadLibraryA("QvLang.dll"));
+    EXPECT_EQ((DWORD)ERROR_BAD_EXE_FORMAT, GetLastError());
+    for (std::string name : {std::string("qvlang.DLL"), QvWindowsPath(folder + "/QvLang.dll")}) {
+        HMODULE module = LoadLibraryExA(name.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(nullptr, module) << name;
+        char text[16] = "";
+        EXPECT_EQ(7, LoadStringA(module, 7, text, sizeof text)) << name;
+        EXPECT_STREQ("Sprache", text);
+        char path[256];
+        EXPECT_EQ(0u, GetModuleFileNameA(module, path, sizeof path));
+        EXPECT_EQ((DWORD)ERROR_MOD_NOT_FOUND, GetLastError());
+        EXPECT_EQ(nullptr, GetModuleHandleA("QvLang.dll"));
+        EXPECT_TRUE(FreeLibrary(module));
+    }
+    EXPECT_EQ(nullptr, LoadLibraryExA("QvNoLang.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    EXPECT_EQ((DWORD)ERROR_MOD_NOT_FOUND, GetLastError());
+    ::unsetenv("QUORVANE_LIB_PATH");
+}
+
+// The W forms against the A ones, on a module whose folder's name is
+// outside ASCII and outside the BMP: the same handles, the path in UTF-16
+// characters, cut as the A form cuts it.
+TEST(Modules, TheWideFormsFindTheSameModules)
+{
+    MachineFolder machine;
+    const std::string folder = machine.Dir() + "/Dr\xC3\xBC" "cker\xF0\x9F\x96\xA8";
+    std::filesystem::create_directory(folder);
+    std::filesystem::copy_file(ExecutableFolder() + "/qvtestmodule.so", folder + "/QvWide.so");
+    const std::string path = QvWindowsPath(folder + "/QvWide.so");
+    const std::u16string widePath = QvUtf16(path);
+
+    HMODULE narrow = LoadLibraryA(path.c_str());
+    ASSERT_NE(nullptr, narrow) << GetLastError();
+    EXPECT_EQ(narrow, LoadLibraryW(widePath.c_str()));
+    EXPECT_EQ(narrow, LoadLibraryExW(widePath.c_str(), nullptr, 0));
+    EXPECT_EQ(narrow, GetModuleHandleW(u"QVWIDE.dll"));
+    EXPECT_EQ(GetModuleHandleA(nullptr), GetModuleHandleW(nullptr));
+
+    const struct {
+        DWORD size;
+        DWORD result;
+        DWORD lastError;
+    } cases[] = {
+        {512, (DWORD)widePath.size(), ERROR_SUCCESS},
+        {(DWORD)widePath.size() + 1, (DWORD)widePath.size(), ERROR_SUCCESS},
+        {(DWORD)widePath.size(), (DWORD)widePath.size(), ERROR_INSUFFICIENT_BUFFER},
+        {5, 5, ERROR_INSUFFICIENT_BUFFER},
+        {0, 0, ERROR_INSUFFICIENT_BUFFER},
+    };
+    for (const auto& c : cases) {
+        char16_t buffer[520];
+        std::fill(std::begin(buffer), std::end(buffer), u'#');
+        SetLastError(77);
+        EXPECT_EQ(c.result, GetModuleFileNameW(narrow, reinterpret_cast<LPWSTR>(buffer), c.size)) << c.size;
+        EXPECT_EQ(c.lastError, GetLastError()) << c.size;
+        if (c.size) {
+            const size_t kept = std::min<size_t>(widePath.size(), c.size - 1);
+            EXPECT_EQ(widePath.substr(0, kept), std::u16string(buffer)) << c.size;
+        }
+        EXPECT_EQ(u'#', buffer[c.size]) << "nothing past the buffer";
+    }
+    EXPECT_EQ(path, ModuleName(narrow));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(FreeLibrary(narrow));
+    EXPECT_EQ(nullptr, LoadLibraryW(u"QvNoSuchModule\U0001F5A8.dll"));
+    EXPECT_EQ((DWORD)ERROR_MOD_NOT_FOUND, GetLastError());
+}
+
+} // namespace

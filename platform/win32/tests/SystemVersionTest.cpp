@@ -70,6 +70,38 @@ TEST(SystemVersionRecord, NativeSystemIsX64WithoutWow64)
     EXPECT_EQ((DWORD)ERROR_INVALID_HANDLE, GetLastError());
 }
 
+// The machine's own environment decides the processor both calls report.
+TEST(SystemVersionRecord, TheMachinesEnvironmentGivesItsProcessor)
+{
+    const struct {
+        const char* environment;
+        WORD architecture;
+        DWORD processorType;
+        ULONG_PTR highestAddress;
+    } cases[] = {
+        {"Windows NT x86", PROCESSOR_ARCHITECTURE_INTEL, PROCESSOR_INTEL_PENTIUM, 0x7FFEFFFF},
+        {"Windows x64", PROCESSOR_ARCHITECTURE_AMD64, PROCESSOR_AMD_X8664, 0x7FFFFFFEFFFF},
+    };
+    MachineFolder machine;
+    EXPECT_STREQ("Windows x64", QvMachineEnvironment()) << "a fresh machine is x64";
+    for (const auto& c : cases) {
+        MachineFolder::SetOwnEnvironment(c.environment);
+        EXPECT_STREQ(c.environment, QvMachineEnvironment());
+        for (auto call : {&GetSystemInfo, &GetNativeSystemInfo}) {
+            SYSTEM_INFO info;
+            call(&info);
+            EXPECT_EQ(c.architecture, info.wProcessorArchitecture) << c.environment;
+            EXPECT_EQ(c.processorType, info.dwProcessorType) << c.environment;
+            EXPECT_EQ(c.highestAddress, (ULONG_PTR)info.lpMaximumApplicationAddress) << c.environment;
+            EXPECT_GE(info.dwNumberOfProcessors, 1u);
+        }
+    }
+    EXPECT_FALSE(QvSetMachineEnvironment("Windows IA64"));
+    EXPECT_EQ((DWORD)ERROR_INVALID_ENVIRONMENT, GetLastError());
+    EXPECT_FALSE(QvSetMachineEnvironment(nullptr));
+    EXPECT_STREQ("Windows x64", QvMachineEnvironment()) << "a refused name changes nothing";
+}
+
 TEST(SystemVersionNames, ComputerAndUserNameBufferSizes)
 {
     MachineFolder machine;
