@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -23,6 +22,7 @@
 #include "SpoolerBench.h"
 #include "platform/winsock/WinSock.h"
 #include "printconfig/PortConfig.h"
+#include "testing/CpuTime.h"
 
 namespace {
 
@@ -31,27 +31,6 @@ const unsigned kLimits[] = {2000, 8000, 32000};
 const unsigned kSecondsAtLimit = 5;
 // The most the host hands the monitor in one write.
 const uint64_t kHostWrite = 256 * 1024;
-
-// User and system time of a process in seconds; -1 when it cannot be read.
-double ProcessCpuSeconds(DWORD pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
-        return -1;
-    // The fields after the command's name, which may hold blanks; user and
-    // system time are the 12th and 13th of them.
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string field;
-    unsigned long long user = 0, system = 0;
-    for (int i = 1; i <= 13 && fields >> field; ++i) {
-        if (i == 12)
-            user = std::stoull(field);
-        if (i == 13)
-            system = std::stoull(field);
-    }
-    return double(user + system) / double(::sysconf(_SC_CLK_TCK));
-}
 
 // The second of the job's start at which the monitor takes its last write:
 // a write is held back while the bytes taken so far, over 100 times the
@@ -102,12 +81,12 @@ TRun RunJob(qvtest::JobSink& sink, const std::string& path, uint64_t size, unsig
         return run;
     if (limit != 0)
         WaitForClockSecond();
-    const double cpuBefore = ProcessCpuSeconds(pid);
+    const double cpuBefore = qvtest::ProcessCpuSeconds((pid_t)pid);
     const auto start = std::chrono::steady_clock::now();
     if (!PrintFile("Plain", path) || !sink.WaitForJob(size, std::chrono::seconds(120)))
         return run;
     run.seconds = Seconds(start);
-    run.cpuSeconds = ProcessCpuSeconds(pid) - cpuBefore;
+    run.cpuSeconds = qvtest::ProcessCpuSeconds((pid_t)pid) - cpuBefore;
     // The host ends the job after the sink has it; the next job starts clean.
     WaitForPrinterEmpty("Plain");
     return run;
@@ -148,7 +127,7 @@ int main()
     if (!spooler.Start("bench_MonitorBandwidth"))
         return 1;
     const DWORD pid = spooler.ProcessId();
-    if (pid == 0 || ProcessCpuSeconds(pid) < 0 || !SetPortLimit(sink, 0)
+    if (pid == 0 || qvtest::ProcessCpuSeconds((pid_t)pid) < 0 || !SetPortLimit(sink, 0)
         || !AddJobPrinter("Plain", "QuorvanePort21:")) {
         std::fprintf(stderr, "bench_MonitorBandwidth: the host's process, the port or the printer is missing (%u)\n",
                      unsigned(GetLastError()));

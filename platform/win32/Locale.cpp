@@ -304,20 +304,6 @@ DWORD ItemText(LCID locale, LCTYPE type, std::string& text)
     return LocaleText(type, text) ? ERROR_SUCCESS : ERROR_INVALID_FLAGS;
 }
 
-template <class Text, class Unit>
-int Deliver(const Text& text, Unit* data, int size)
-{
-    const int needed = (int)text.size() + 1;
-    if (size == 0)
-        return needed;
-    if (size < needed) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    std::memcpy(data, text.c_str(), sizeof(Unit) * (size_t)needed);
-    return needed;
-}
-
 } // namespace
 
 extern "C" int WINAPI GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int size)
@@ -331,7 +317,7 @@ extern "C" int WINAPI GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int s
         SetLastError(error);
         return 0;
     }
-    return Deliver(text, data, size);
+    return QvDeliverText(text, data, size);
 }
 
 extern "C" int WINAPI GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int size)
@@ -345,7 +331,7 @@ extern "C" int WINAPI GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int 
         SetLastError(error);
         return 0;
     }
-    return Deliver(QvUtf16(text), data, size);
+    return QvDeliverText(QvUtf16(text), data, size);
 }
 
 QvProfileSection QvIntlSection()

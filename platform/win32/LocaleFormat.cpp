@@ -167,20 +167,6 @@ std::string TimeText(LCID locale, DWORD flags, const SYSTEMTIME& time, const std
     return out + pending;
 }
 
-template <class Text, class Unit>
-int Deliver(const Text& text, Unit* buffer, int size)
-{
-    const int needed = (int)text.size() + 1;
-    if (size == 0)
-        return needed;
-    if (size < needed) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    std::memcpy(buffer, text.c_str(), sizeof(Unit) * (size_t)needed);
-    return needed;
-}
-
 // The formatted text, or the error that refuses the call.
 DWORD FormatDate(LCID locale, DWORD flags, const SYSTEMTIME* date, const char* format, std::string& out)
 {
@@ -316,9 +302,9 @@ int Answer(Unit* buffer, int size, Call call)
         return 0;
     }
     if constexpr (sizeof(Unit) == 1)
-        return Deliver(out, buffer, size);
+        return QvDeliverText(out, buffer, size);
     else
-        return Deliver(QvUtf16(out), buffer, size);
+        return QvDeliverText(QvUtf16(out), buffer, size);
 }
 
 } // namespace

@@ -12,6 +12,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "platform/win32/LastError.h"
 #include "platform/win32/Machine.h"
@@ -118,10 +121,20 @@ std::string PasswdField(uid_t uid, bool home)
 
 std::string HostAccountName(uid_t uid)
 {
+    // Every account name the platform gives goes through here: the host's
+    // users are looked up once, not at each call.
+    static std::mutex lock;
+    static std::unordered_map<uid_t, std::string> names;
+    std::lock_guard<std::mutex> guard(lock);
+    if (auto found = names.find(uid); found != names.end())
+        return found->second;
     std::string name = PasswdField(uid, false);
     // "=" is not allowed in an account name, so no account that a process
     // plays can be taken for this host user.
-    return name.empty() ? "uid=" + std::to_string(uid) : name;
+    if (name.empty())
+        name = "uid=" + std::to_string(uid);
+    names.emplace(uid, name);
+    return name;
 }
 
 // Root and the owner of the machine folder run the machine and play its

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "platform/win32/CodePage.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/WinError.h"
 
 inline std::string QvUtf8(LPCWSTR text, int length = -1)
 {
@@ -45,4 +47,22 @@ inline int QvCopyWide(const std::u16string& text, LPWSTR buffer, int size)
     text.copy(buffer, copied);
     buffer[copied] = u'\0';
     return int(copied);
+}
+
+// The answer of the calls that count the terminator (the locale and format
+// calls): with size 0 the units the text and its terminator need; else both
+// copied and their count, or 0 with ERROR_INSUFFICIENT_BUFFER when they do
+// not fit.
+template <class Text, class Unit>
+int QvDeliverText(const Text& text, Unit* buffer, int size)
+{
+    const int needed = (int)text.size() + 1;
+    if (size == 0)
+        return needed;
+    if (size < needed) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::copy(text.c_str(), text.c_str() + needed, buffer);
+    return needed;
 }

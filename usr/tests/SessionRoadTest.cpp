@@ -26,6 +26,7 @@
 #include "printconfig/PortTypes.h"
 #include "printconfig/PrinterConfig.h"
 #include "testing/ChildProcess.h"
+#include "testing/CpuTime.h"
 #include "testing/WaitFor.h"
 
 namespace {
@@ -333,22 +334,6 @@ bool WaitDescriptorsSettle(pid_t pid)
     }, 10);
 }
 
-// The processor time the process has used, in clock ticks.
-long CpuTicks(pid_t pid)
-{
-    const std::string stat = ReadHost("/proc/" + std::to_string(pid) + "/stat");
-    const size_t end = stat.rfind(')');
-    if (end == std::string::npos)
-        return -1;
-    std::istringstream fields(stat.substr(end + 2));
-    std::string field;
-    long user = 0, system = 0;
-    // After the name: state, then 10 fields before utime and stime.
-    for (int i = 0; i < 11 && fields >> field; ++i) {}
-    fields >> user >> system;
-    return user + system;
-}
-
 SOCKET ConnectTo(u_short port)
 {
     SOCKET client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -382,12 +367,12 @@ TEST_F(SessionWorld, AFullDescriptorTableDoesNotSpinTheAgentsListener)
         waiting.push_back(ConnectTo(m_port));
         ASSERT_NE(INVALID_SOCKET, waiting.back());
     }
-    const long start = CpuTicks(agent.Pid());
+    const double start = qvtest::ProcessCpuSeconds(agent.Pid());
     const auto began = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    const long used = CpuTicks(agent.Pid()) - start;
+    const double used = qvtest::ProcessCpuSeconds(agent.Pid()) - start;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    EXPECT_LT((double)used / sysconf(_SC_CLK_TCK), seconds / 5) << "processor seconds over " << seconds << " s";
+    EXPECT_LT(used, seconds / 5) << "processor seconds over " << seconds << " s";
     for (SOCKET s : waiting)
         closesocket(s);
 }

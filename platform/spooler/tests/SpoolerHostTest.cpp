@@ -33,6 +33,7 @@
 #include "testing/ChildProcess.h"
 #include "testing/JobSink.h"
 #include "testing/RawTcpPrinter.h"
+#include "testing/CpuTime.h"
 #include "testing/WaitFor.h"
 
 namespace {
@@ -634,21 +635,6 @@ int ConnectNow()
     return fd;
 }
 
-// The processor time the process has used so far, in seconds.
-double CpuSeconds(pid_t pid)
-{
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    // The fields after the command, which may hold spaces, start after its ")".
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; fields >> field && i <= 15; ++i)
-        if (i >= 14)
-            ticks += std::stod(field);
-    return ticks / (double)::sysconf(_SC_CLK_TCK);
-}
-
 TEST_P(SpoolerHostUnderLimit, LivesServesAndStaysIdle)
 {
     const HostLimit& limit = GetParam();
@@ -681,10 +667,10 @@ TEST_P(SpoolerHostUnderLimit, LivesServesAndStaysIdle)
     EXPECT_EQ(idle.end(), std::find(idle.begin(), idle.end(), -1));
     // The first connections got what they need before the limit and are served.
     EXPECT_EQ((long)ERROR_SUCCESS, Exchange(idle.front(), EnumPrintersFrame())) << host.Output();
-    const double before = CpuSeconds(host.Pid());
+    const double before = qvtest::ProcessCpuSeconds(host.Pid());
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    const double busy = (CpuSeconds(host.Pid()) - before)
+    const double busy = (qvtest::ProcessCpuSeconds(host.Pid()) - before)
         / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(busy, 0.2) << "of a core";
     EXPECT_EQ(0, ::kill(host.Pid(), 0));
