@@ -1,0 +1,324 @@
+#include "StdStr.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <locale>
+#include <vector>
+
+#include "platform/ui/Resource.h"
+#include "platform/win32/Module.h"
+#include "StringTokenizer.h"
+
+namespace {
+
+// The tries of FormatV, in characters: a text that fits none is cut to the last.
+constexpr int kFormatSizes[] = {2048, 6144, 12288, 20480, 30720, 43008};
+
+bool IsResourceId(const char* text) { return text && ((ULONG_PTR)text >> 16) == 0; }
+
+bool IsInside(const CStdStr& target, const char* text)
+{
+    return text >= target.data() && text <= target.data() + target.size();
+}
+
+char ClassicLower(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
+
+} // namespace
+
+CStdStr::CStdStr(const char* text)
+{
+    if (IsResourceId(text))
+        LoadString((UINT)(ULONG_PTR)text);
+    else if (text)
+        assign(text);
+}
+
+CStdStr& CStdStr::operator=(const CStdStr& other)
+{
+    if (data() != other.data())
+        assign(other);
+    return *this;
+}
+
+CStdStr& CStdStr::operator=(const char* text)
+{
+    AssignText(*this, text);
+    return *this;
+}
+
+bool CStdStr::LoadString(UINT id, HMODULE module)
+{
+    // String ids name the table of the program that loaded the library.
+    static const HMODULE mainProgram = GetModuleHandleA(NULL);
+    if (!module)
+        module = mainProgram;
+    HRSRC block = FindResourceA(module, MAKEINTRESOURCEA(id / 16 + 1), RT_STRING);
+    if (!block)
+        return false;
+    const DWORD blockSize = SizeofResource(module, block);
+    if (blockSize == 0)
+        return false;
+    GetBuffer((int)blockSize);
+    const int copied = LoadStringA(module, id, data(), (int)blockSize);
+    if (copied <= 0) {
+        clear();
+        return false;
+    }
+    resize(std::strlen(c_str()));
+    return true;
+}
+
+void CStdStr::Format(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    FormatV(format, args);
+    va_end(args);
+}
+
+void CStdStr::FormatV(const char* format, va_list args)
+{
+    std::vector<char> buffer;
+    for (int size : kFormatSizes) {
+        buffer.assign((size_t)size + 1, '\0');
+        va_list copy;
+        va_copy(copy, args);
+        const int needed = std::vsnprintf(buffer.data(), buffer.size(), format, copy);
+        va_end(copy);
+        if (needed < 0) {
+            clear();
+            return;
+        }
+        if (needed <= size) {
+            assign(buffer.data(), (size_t)needed);
+            return;
+        }
+    }
+    assign(buffer.data(), (size_t)kFormatSizes[std::size(kFormatSizes) - 1]);
+}
+
+CStdStr CStdStr::Left(int count) const
+{
+    return substr(0, (size_t)std::max(0, std::min(count, Length())));
+}
+
+CStdStr CStdStr::Right(int count) const
+{
+    const int n = std::max(0, std::min(count, Length()));
+    return substr(size() - (size_t)n);
+}
+
+CStdStr CStdStr::Mid(int position, int count) const
+{
+    position = std::max(position, 0);
+    count = std::max(count, 0);
+    if (position > Length())
+        return CStdStr();
+    return substr((size_t)position, (size_t)count);
+}
+
+char* CStdStr::GetBuffer(int minLength)
+{
+    if (minLength > Length())
+        resize((size_t)minLength, '\0');
+    return data();
+}
+
+char* CStdStr::SetLength(int length)
+{
+    resize((size_t)std::max(length, 0), '\0');
+    return data();
+}
+
+int CStdStr::Find(const char* text, int start) const
+{
+    const CStdStr wanted(text);
+    const size_t found = rfind(wanted, (size_t)(unsigned)start);
+    return found == npos ? -1 : (int)found;
+}
+
+int CStdStr::FindFirstNotOf(const char* set, int start, int setLength) const
+{
+    if (start < 0 || start >= Length())
+        return -1;
+    const size_t found = find_first_not_of(set, (size_t)start, (size_t)std::max(setLength, 0));
+    return found == npos ? -1 : (int)found;
+}
+
+int CStdStr::FindLastNotOf(const char* set, int start, int setLength) const
+{
+    const size_t from = start < 0 ? npos : (size_t)start;
+    const size_t found = find_last_not_of(set, from, (size_t)std::max(setLength, 0));
+    return found == npos ? -1 : (int)found;
+}
+
+int CStdStr::Replace(const char* oldText, const char* newText)
+{
+    if (!oldText || !*oldText)
+        return 0;
+    const size_t oldLength = std::strlen(oldText);
+    const std::string replacement = newText ? newText : "";
+    int count = 0;
+    for (size_t at = find(oldText, 0, oldLength); at != npos; at = find(oldText, at, oldLength)) {
+        replace(at, oldLength, replacement);
+        at += replacement.size();
+        ++count;
+    }
+    return count;
+}
+
+int CStdStr::ReplaceChar(char oldChar, char newChar)
+{
+    int count = 0;
+    for (char& c : *this)
+        if (c == oldChar) {
+            c = newChar;
+            ++count;
+        }
+    return count;
+}
+
+CStdStr& CStdStr::MakeLower()
+{
+    const std::locale global;
+    for (char& c : *this)
+        c = std::tolower(c, global);
+    return *this;
+}
+
+CStdStr& CStdStr::MakeUpper()
+{
+    const std::locale global;
+    for (char& c : *this)
+        c = std::toupper(c, global);
+    return *this;
+}
+
+CStdStr& CStdStr::TrimLeft()
+{
+    const std::locale global;
+    size_t first = 0;
+    while (first < size() && std::isspace((*this)[first], global))
+        ++first;
+    erase(0, first);
+    return *this;
+}
+
+CStdStr& CStdStr::TrimRight()
+{
+    const std::locale global;
+    size_t end = size();
+    while (end > 0 && std::isspace((*this)[end - 1], global))
+        --end;
+    resize(end);
+    return *this;
+}
+
+CStdStr& CStdStr::TrimRight(const char* set)
+{
+    const size_t last = find_last_not_of(set ? set : "");
+    resize(last == npos ? 0 : last + 1);
+    return *this;
+}
+
+int CStdStr::Compare(const char* text) const
+{
+    const char* other = text ? text : "";
+    const size_t otherLength = std::strlen(other);
+    const int bytes = std::memcmp(data(), other, std::min(size(), otherLength));
+    if (bytes != 0)
+        return bytes;
+    return size() < otherLength ? -1 : (size() > otherLength ? 1 : 0);
+}
+
+int CStdStr::CompareNoCase(const char* text) const
+{
+    const char* mine = c_str();
+    const char* other = text ? text : "";
+    for (;; ++mine, ++other) {
+        const int a = (signed char)ClassicLower(*mine);
+        const int b = (signed char)ClassicLower(*other);
+        if (a != b || *mine == '\0')
+            return a - b;
+    }
+}
+
+int CStdStr::Collate(const CStdStr& a, const CStdStr& b)
+{
+    CStdStr foldedA(a), foldedB(b);
+    foldedA.MakeLower();
+    foldedB.MakeLower();
+    const std::locale global;
+    const auto& collate = std::use_facet<std::collate<char>>(global);
+    return collate.compare(foldedB.data(), foldedB.data() + foldedB.size(), foldedA.data(),
+                           foldedA.data() + foldedA.size());
+}
+
+void AssignText(CStdStr& target, const char* text)
+{
+    if (!text)
+        target.clear();
+    else if (IsInside(target, text))
+        target.erase(0, (size_t)(text - target.data()));
+    else
+        target.assign(text);
+}
+
+void AppendText(CStdStr& target, const char* text)
+{
+    if (!text)
+        return;
+    if (IsInside(target, text)) {
+        // Growing the target may move the characters the text points at.
+        const std::string copy(text);
+        target.append(copy);
+    } else {
+        target.append(text);
+    }
+}
+
+CStdStr operator+(const CStdStr& a, const CStdStr& b)
+{
+    CStdStr result(a);
+    result.append(b);
+    return result;
+}
+
+CStdStr operator+(const CStdStr& a, const char* b)
+{
+    CStdStr result(a);
+    if (b)
+        result.append(b);
+    return result;
+}
+
+CStdStr operator+(const char* a, const CStdStr& b)
+{
+    CStdStr result(a ? a : "");
+    result.append(b);
+    return result;
+}
+
+CStdStr operator+(const CStdStr& a, char b)
+{
+    CStdStr result(a);
+    result.push_back(b);
+    return result;
+}
+
+int CompareVersions(const CStdStr& a, const CStdStr& b)
+{
+    StringTokenizer fieldsA(a, '.', 0), fieldsB(b, '.', 0);
+    CStdStr fieldA, fieldB;
+    while (fieldsA.NextToken(fieldA)) {
+        if (!fieldsB.NextToken(fieldB))
+            return 1;
+        const long valueA = std::strtol(fieldA.c_str(), nullptr, 10);
+        const long valueB = std::strtol(fieldB.c_str(), nullptr, 10);
+        if (valueA != valueB)
+            return valueA > valueB ? 1 : -1;
+    }
+    return fieldsB.NextToken(fieldB) ? -1 : 0;
+}
