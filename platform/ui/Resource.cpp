@@ -20,6 +20,7 @@
 #include "platform/win32/File.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Module.h"
+#include "platform/win32/Utf16.h"
 
 // The records behind image handles: HICON and HBITMAP name these types.
 struct QvIcon {
@@ -634,8 +635,32 @@ bool ReadDataFile(const std::string& folder, const std::string& name, std::vecto
     return true;
 }
 
-// Fills in the bytes of the data resources and the images of the version
-// blocks, for a text that parsed.
+// The string table in the blocks of sixteen that FindResource of RT_STRING
+// gives on Windows, block n holding the ids (n - 1) * 16 to n * 16 - 1: for
+// each id its length in UTF-16 units and its units, a length 0 for a gap.
+void AddStringBlocks(QvResources& resources)
+{
+    for (const auto& [id, text] : resources.strings) {
+        const UINT block = id / 16 + 1;
+        std::vector<BYTE>& bytes = resources.data[{6, "#" + std::to_string(block)}].bytes;
+        if (!bytes.empty())
+            continue;
+        for (UINT entry = (block - 1) * 16; entry < block * 16; ++entry) {
+            const auto found = resources.strings.find(entry);
+            const std::u16string units = found == resources.strings.end() ? std::u16string() : QvUtf16(found->second.c_str());
+            const size_t length = std::min<size_t>(units.size(), 0xFFFF);
+            bytes.push_back(BYTE(length & 0xFF));
+            bytes.push_back(BYTE(length >> 8));
+            for (size_t i = 0; i < length; ++i) {
+                bytes.push_back(BYTE(units[i] & 0xFF));
+                bytes.push_back(BYTE(units[i] >> 8));
+            }
+        }
+    }
+}
+
+// Fills in the bytes of the data resources, the images of the version
+// blocks and the string blocks, for a text that parsed.
 bool ReadData(const std::string& resourceFile, QvResources& resources, std::string& error)
 {
     const size_t slash = resourceFile.find_last_of("\\/");
@@ -645,6 +670,7 @@ bool ReadData(const std::string& resourceFile, QvResources& resources, std::stri
             return false;
     for (const auto& [key, version] : resources.versions)
         resources.data[{16, key}].bytes = QvVersionImage(version);
+    AddStringBlocks(resources);
     return true;
 }
 

@@ -103,8 +103,9 @@ QVAPI HBITMAP WINAPI LoadBitmapA(HINSTANCE module, LPCSTR name);
 // not 0, are the size asked for.
 QVAPI HANDLE WINAPI LoadImageA(HINSTANCE module, LPCSTR name, UINT type, int cx, int cy, UINT flags);
 QVAPI int WINAPI LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int size);
-// Raw data, numbered types and the version block (RT_VERSION gives the
-// VS_VERSIONINFO image); other types are not found. A module without
+// Raw data, numbered types, the version block (RT_VERSION gives the
+// VS_VERSIONINFO image) and the string table's blocks of sixteen (RT_STRING,
+// in Windows' layout); other types are not found. A module without
 // resources fails with ERROR_RESOURCE_DATA_NOT_FOUND, a type it lacks with
 // ERROR_RESOURCE_TYPE_NOT_FOUND, a name with ERROR_RESOURCE_NAME_NOT_FOUND.
 // A resource text has one language, which every language asked for finds.

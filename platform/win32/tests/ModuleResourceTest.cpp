@@ -150,6 +150,24 @@ TEST_F(ResourceModule, EachRawResourceKindIsReadBack)
 }
 
 // What a caller is told for a resource that is not there.
+// String 5 lies in block 1 of sixteen, with the gaps around it of length 0.
+TEST_F(ResourceModule, TheStringTableComesInBlocksOfSixteen)
+{
+    HRSRC block = FindResourceA(m_module, MAKEINTRESOURCEA(1), RT_STRING);
+    ASSERT_NE(nullptr, block);
+    std::string expected(10, '\0');
+    const std::u16string units = QvUtf16(kWide);
+    expected += std::string("\x0A\x00", 2);
+    for (char16_t unit : units) {
+        expected.push_back(char(unit & 0xFF));
+        expected.push_back(char(unit >> 8));
+    }
+    expected += std::string(20, '\0');
+    EXPECT_EQ(expected, Bytes(block));
+    EXPECT_EQ(nullptr, FindResourceA(m_module, MAKEINTRESOURCEA(2), RT_STRING));
+    EXPECT_EQ((DWORD)ERROR_RESOURCE_NAME_NOT_FOUND, GetLastError());
+}
+
 TEST_F(ResourceModule, AMissingResourceSaysWhatIsMissing)
 {
     const struct {
