@@ -15,6 +15,8 @@ namespace {
 
 // The tries of FormatV, in characters: a text that fits none is cut to the last.
 constexpr int kFormatSizes[] = {2048, 6144, 12288, 20480, 30720, 43008};
+// A string of a string table: at most 65535 UTF-16 units of up to three bytes each.
+constexpr int kMaxStringBytes = 3 * 65535 + 1;
 
 bool IsResourceId(const char* text) { return text && ((ULONG_PTR)text >> 16) == 0; }
 
@@ -60,8 +62,12 @@ bool CStdStr::LoadString(UINT id, HMODULE module)
     const DWORD blockSize = SizeofResource(module, block);
     if (blockSize == 0)
         return false;
+    // The block counts UTF-16 units, and a text in UTF-8 may take more bytes
+    // than the block's size: the buffer grows until the loader leaves room.
     GetBuffer((int)blockSize);
-    const int copied = LoadStringA(module, id, data(), (int)blockSize);
+    int copied = 0;
+    while ((copied = LoadStringA(module, id, data(), Length())) >= Length() - 1 && Length() < kMaxStringBytes)
+        GetBuffer(Length() * 2);
     if (copied <= 0) {
         clear();
         return false;

@@ -8,12 +8,23 @@
 
 namespace {
 
-TEST(StdStr, ConstructsFromNullAndFromAResourceIdOfAProgramWithoutStrings)
+TEST(StdStr, ConstructsFromNullATextOrAStringIdOfTheMainProgram)
 {
     EXPECT_EQ("", CStdStr((const char*)nullptr));
-    // The test program has no string table: the id gives the empty text.
-    EXPECT_EQ("", CStdStr((const char*)(ULONG_PTR)0x0065));
     EXPECT_EQ("x", CStdStr("x"));
+    EXPECT_EQ("Installation Engine", CStdStr((const char*)(ULONG_PTR)0x0065));
+    // The block of 102 exists without it; the block of 5000 does not exist.
+    EXPECT_EQ("", CStdStr((const char*)(ULONG_PTR)0x0066));
+    CStdStr kept("keep");
+    EXPECT_FALSE(kept.LoadString(5000));
+    EXPECT_EQ("keep", kept);
+    EXPECT_FALSE(kept.LoadString(102));
+    EXPECT_EQ("", kept);
+    EXPECT_EQ(8, CStdStr("Install Installation Engine").Find((const char*)(ULONG_PTR)0x0065));
+    std::string wide;
+    for (int i = 0; i < 100; ++i)
+        wide += "\xE6\x97\xA5";
+    EXPECT_EQ(wide, CStdStr((const char*)(ULONG_PTR)200));
 }
 
 struct FormatCase { int length; size_t expected; };
