@@ -25,6 +25,10 @@ bool IsInside(const CStdStr& target, const char* text)
     return text >= target.data() && text <= target.data() + target.size();
 }
 
+// The global locale's character classes, fetched once per call of a member
+// rather than once per character.
+const std::ctype<char>& GlobalCtype() { return std::use_facet<std::ctype<char>>(std::locale()); }
+
 char ClassicLower(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
 
 } // namespace
@@ -188,25 +192,23 @@ int CStdStr::ReplaceChar(char oldChar, char newChar)
 
 CStdStr& CStdStr::MakeLower()
 {
-    const std::locale global;
-    for (char& c : *this)
-        c = std::tolower(c, global);
+    if (!empty())
+        GlobalCtype().tolower(data(), data() + size());
     return *this;
 }
 
 CStdStr& CStdStr::MakeUpper()
 {
-    const std::locale global;
-    for (char& c : *this)
-        c = std::toupper(c, global);
+    if (!empty())
+        GlobalCtype().toupper(data(), data() + size());
     return *this;
 }
 
 CStdStr& CStdStr::TrimLeft()
 {
-    const std::locale global;
+    const std::ctype<char>& ctype = GlobalCtype();
     size_t first = 0;
-    while (first < size() && std::isspace((*this)[first], global))
+    while (first < size() && ctype.is(std::ctype_base::space, (*this)[first]))
         ++first;
     erase(0, first);
     return *this;
@@ -214,9 +216,9 @@ CStdStr& CStdStr::TrimLeft()
 
 CStdStr& CStdStr::TrimRight()
 {
-    const std::locale global;
+    const std::ctype<char>& ctype = GlobalCtype();
     size_t end = size();
-    while (end > 0 && std::isspace((*this)[end - 1], global))
+    while (end > 0 && ctype.is(std::ctype_base::space, (*this)[end - 1]))
         --end;
     resize(end);
     return *this;

@@ -13,30 +13,30 @@ constexpr BYTE kMark[] = {0xFF, 0xFE};
 // What an odd byte at the end of a UTF-16 file stands for.
 constexpr WCHAR kReplacement = 0xFFFD;
 
-CStdStr Narrow(const std::u16string& units)
+CStdStr Narrow(UINT codePage, const std::u16string& units)
 {
     if (units.empty())
         return CStdStr();
-    const int bytes = WideCharToMultiByte(CP_ACP, 0, (LPCWSTR)units.data(), (int)units.size(), nullptr, 0,
+    const int bytes = WideCharToMultiByte(codePage, 0, (LPCWSTR)units.data(), (int)units.size(), nullptr, 0,
                                           nullptr, nullptr);
     CStdStr text;
     if (bytes > 0) {
         text.SetLength(bytes);
-        WideCharToMultiByte(CP_ACP, 0, (LPCWSTR)units.data(), (int)units.size(), text.data(), bytes, nullptr,
+        WideCharToMultiByte(codePage, 0, (LPCWSTR)units.data(), (int)units.size(), text.data(), bytes, nullptr,
                             nullptr);
     }
     return text;
 }
 
-std::u16string Widen(const CStdStr& text)
+std::u16string Widen(UINT codePage, const CStdStr& text)
 {
     if (text.empty())
         return std::u16string();
-    const int units = MultiByteToWideChar(CP_ACP, 0, text.data(), text.Length(), nullptr, 0);
+    const int units = MultiByteToWideChar(codePage, 0, text.data(), text.Length(), nullptr, 0);
     std::u16string wide;
     if (units > 0) {
         wide.resize((size_t)units);
-        MultiByteToWideChar(CP_ACP, 0, text.data(), text.Length(), (LPWSTR)wide.data(), units);
+        MultiByteToWideChar(codePage, 0, text.data(), text.Length(), (LPWSTR)wide.data(), units);
     }
     return wide;
 }
@@ -88,6 +88,8 @@ bool TextFile::Open(const CStdStr& path, int mode, int encoding)
         return false;
     }
     m_encoding = encoding;
+    // The ANSI code page, looked up once for the whole file.
+    m_codePage = GetACP();
     m_writing = mode != MODE_READ;
     m_buffer.clear();
     m_position = 0;
@@ -173,7 +175,7 @@ bool TextFile::ReadString(CStdStr& line)
             else
                 m_lineTooLong = true;
         }
-        line = Narrow(units);
+        line = Narrow(m_codePage, units);
     }
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
@@ -198,7 +200,7 @@ bool TextFile::WriteString(const CStdStr& text)
     if (m_encoding == ENCODING_ANSI) {
         m_buffer.insert(m_buffer.end(), lines.begin(), lines.end());
     } else {
-        for (char16_t unit : Widen(lines)) {
+        for (char16_t unit : Widen(m_codePage, lines)) {
             m_buffer.push_back((BYTE)(unit & 0xFF));
             m_buffer.push_back((BYTE)(unit >> 8));
         }

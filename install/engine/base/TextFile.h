@@ -48,6 +48,7 @@ private:
 
     HANDLE m_file = INVALID_HANDLE_VALUE;
     int m_encoding = ENCODING_NONE;
+    UINT m_codePage = 0;
     bool m_writing = false;
     bool m_lineTooLong = false;
     std::vector<BYTE> m_buffer;
