@@ -136,6 +136,14 @@ TEST_F(DebugLogFile, TwoProcessesAppendingNeverSplitALine)
     EXPECT_EQ(2 * kLines, lines);
 }
 
+TEST_F(DebugLogFile, AProcessEndingWritesItsUnfinishedLine)
+{
+    ChildProcess writer({QV_LOGWRITER_PATH, "C:\\logs\\end.log", "only", "1", "unfinished"});
+    ASSERT_TRUE(writer.Started());
+    ASSERT_EQ(0, writer.WaitExit(20));
+    EXPECT_EQ("only 0 " + std::string(60, '.') + "\r\nunfinished", Slurp("C:\\logs\\end.log"));
+}
+
 // The second case runs after the first in one program: the first leaves a
 // file name and half a line, which the second must not inherit.
 TEST_F(DebugLogFile, ACaseLeavesAFileNameAndHalfALine)

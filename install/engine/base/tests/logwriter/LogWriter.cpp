@@ -1,12 +1,13 @@
 // Another process of the debug log tests: appends numbered lines to the log
-// named by its first argument, tagged with its second, as many as the third.
+// named by its first argument, tagged with its second, as many as the third,
+// and then the fourth, when given, without a line break.
 #include <cstdlib>
 
 #include "base/DebugLog.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc != 4 && argc != 5)
         return 2;
     DebugLog& log = GetDebugLog();
     log.SetFileName(argv[1]);
@@ -14,5 +15,7 @@ int main(int argc, char** argv)
     const CStdStr padding(60, '.');
     for (int i = 0; i < count; ++i)
         log << argv[2] << " " << i << " " << padding << std::endl;
+    if (argc == 5)
+        log << argv[4];
     return 0;
 }
