@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     QvFuzzStart(LogLevelInfo);
     CreateDirectoryA("C:\\fuzz", nullptr);
     // Small bounds, so that inputs of a few kilobytes reach them.
-    SetTextLimits({.maxLineLength = 200, .maxSectionKeys = 50, .maxSections = 20});
+    SetTextLimits({.maxLineLength = 200, .maxSectionKeys = 50, .maxSections = 20, .maxKeys = 400});
     return 0;
 }
 

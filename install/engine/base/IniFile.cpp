@@ -141,6 +141,11 @@ bool IniFile::Read(const CStdStr& path)
     IniSection* current = nullptr;
     // Lines of a section refused for the bound go with it, unreported.
     bool skipping = false;
+    // A full section is reported at its first refused key only.
+    const IniSection* reportedFull = nullptr;
+    size_t keys = 0;
+    for (const auto& section : m_sections)
+        keys += section->m_order.size();
     CStdStr line, name, value;
     for (size_t number = 1; file.ReadString(line); ++number) {
         if (file.LineTooLong()) {
@@ -184,10 +189,20 @@ bool IniFile::Read(const CStdStr& path)
             value = name;
             name = AutomaticKey(++m_keyCounter);
         }
-        if (current->m_order.size() >= limits.maxSectionKeys && !current->m_values.count(name)) {
-            GetDebugLog() << "IniFile::Read " << m_fileName << " [line " << number << "]: More than "
-                          << limits.maxSectionKeys << " keys in the section" << std::endl;
-            continue;
+        if (!current->m_values.count(name)) {
+            if (keys >= limits.maxKeys) {
+                GetDebugLog() << "IniFile::Read " << m_fileName << " [line " << number << "]: More than "
+                              << limits.maxKeys << " keys in the file, the rest is not read" << std::endl;
+                break;
+            }
+            if (current->m_order.size() >= limits.maxSectionKeys) {
+                if (reportedFull != current)
+                    GetDebugLog() << "IniFile::Read " << m_fileName << " [line " << number << "]: More than "
+                                  << limits.maxSectionKeys << " keys in the section" << std::endl;
+                reportedFull = current;
+                continue;
+            }
+            ++keys;
         }
         current->SetValue(name, value);
     }

@@ -1,7 +1,8 @@
 #pragma once
 // How much of a text file the installer takes in, so that a crafted script or
 // settings file cannot exhaust memory: longer lines are reported and skipped,
-// keys and sections past the bounds are refused. One setting per process.
+// keys and sections past the bounds are refused, each bound reported once
+// where it is met. One setting per process.
 #include <cstddef>
 
 struct TextLimits
@@ -9,6 +10,8 @@ struct TextLimits
     size_t maxLineLength = 65536;
     size_t maxSectionKeys = 100000;
     size_t maxSections = 100000;
+    // Keys of one file in all: the rest of the file is left unread.
+    size_t maxKeys = 1000000;
 };
 
 const TextLimits& GetTextLimits();

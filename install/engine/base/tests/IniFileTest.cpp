@@ -278,8 +278,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, IniBounds, ::testing::Values(
               .text = "[A]\n[B]\n[C]\nc=1\n[a]\nx=1\n", .sections = "[A]x=1;[B]",
               .log = kLine + "3]: More than 2 sections\r\n"},
     BoundCase{.name = "KeysPastTheBound", .limits = {.maxSectionKeys = 2},
-              .text = "[A]\na=1\nb=2\nc=3\nA=4\n", .sections = "[A]a=4;b=2;",
-              .log = kLine + "4]: More than 2 keys in the section\r\n"}),
+              .text = "[A]\na=1\nb=2\nc=3\nd=3\nA=4\n[B]\nx\n", .sections = "[A]a=4;b=2;[B]x=;",
+              .log = kLine + "4]: More than 2 keys in the section\r\n"},
+    BoundCase{.name = "KeysOfTheFilePastTheBound", .limits = {.maxKeys = 3},
+              .text = "[A]\na=1\nb=2\na=9\n[B]\nc=3\nd=5\n[C]\n", .sections = "[A]a=9;b=2;[B]c=3;",
+              .log = kLine + "7]: More than 3 keys in the file, the rest is not read\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A file of its own kind of section, as the component scripts have.
