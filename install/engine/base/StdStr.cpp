@@ -266,7 +266,10 @@ int CStdStr::Collate(const CStdStr& a, const CStdStr& b)
 
 void AssignText(CStdStr& target, const char* text)
 {
-    if (!text)
+    // A string id is loaded as the constructor loads it, never read as an address.
+    if (IsResourceId(text))
+        target = CStdStr(text);
+    else if (!text)
         target.clear();
     else if (IsInside(target, text))
         target.erase(0, (size_t)(text - target.data()));
@@ -278,9 +281,9 @@ void AppendText(CStdStr& target, const char* text)
 {
     if (!text)
         return;
-    if (IsInside(target, text)) {
+    if (IsResourceId(text) || IsInside(target, text)) {
         // Growing the target may move the characters the text points at.
-        const std::string copy(text);
+        const CStdStr copy(text);
         target.append(copy);
     } else {
         target.append(text);

@@ -170,6 +170,11 @@ TEST(StdStr, AssignsAndAppendsItsOwnCharacters)
     CStdStr same("s");
     same = same;
     EXPECT_EQ("s", same);
+    // A string id is never taken for an address.
+    same = (const char*)(ULONG_PTR)0x0065;
+    EXPECT_EQ("Installation Engine", same);
+    AppendText(same, (const char*)(ULONG_PTR)0x0066);
+    EXPECT_EQ("Installation Engine", same);
 }
 
 TEST(StdStr, ConcatenatesWithNullAsEmpty)
