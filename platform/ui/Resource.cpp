@@ -647,7 +647,8 @@ void AddStringBlocks(QvResources& resources)
             continue;
         for (UINT entry = (block - 1) * 16; entry < block * 16; ++entry) {
             const auto found = resources.strings.find(entry);
-            const std::u16string units = found == resources.strings.end() ? std::u16string() : QvUtf16(found->second.c_str());
+            const std::u16string units =
+                found == resources.strings.end() ? std::u16string() : QvUtf16(found->second.c_str());
             const size_t length = std::min<size_t>(units.size(), 0xFFFF);
             bytes.push_back(BYTE(length & 0xFF));
             bytes.push_back(BYTE(length >> 8));

@@ -62,7 +62,7 @@ CStdStr FormatLanguageText(const CStdStr& text, std::initializer_list<FormatArg>
             precision = Digits(in, end + 1);
             end += 1 + precision;
         }
-        const size_t specEnd = end;
+        const size_t flagsEnd = end;
         if (in[end] == 'h' || in[end] == 'l')
             end += (in[end + 1] == in[end]) ? 2 : 1;
         else if (std::strncmp(in + end, "I64", 3) == 0)
@@ -74,32 +74,33 @@ CStdStr FormatLanguageText(const CStdStr& text, std::initializer_list<FormatArg>
             ++at;
             continue;
         }
-        std::string spec(in + at, specEnd - at);
+        std::string written(in + at, flagsEnd - at);
         char piece[2048];
         int length = 0;
         switch (conversion) {
         case 'd': case 'i':
-            length = std::snprintf(piece, sizeof(piece), (spec + "lld").c_str(), next->GetSigned());
+            length = std::snprintf(piece, sizeof(piece), (written + "lld").c_str(), next->GetSigned());
             break;
         case 'u': case 'x': case 'X': case 'o':
-            length = std::snprintf(piece, sizeof(piece), (spec + "ll" + conversion).c_str(), next->GetUnsigned());
+            length = std::snprintf(piece, sizeof(piece), (written + "ll" + conversion).c_str(), next->GetUnsigned());
             break;
         case 'c':
-            length = std::snprintf(piece, sizeof(piece), (spec + "c").c_str(), (int)(unsigned char)next->GetSigned());
+            length = std::snprintf(piece, sizeof(piece), (written + "c").c_str(),
+                                   (int)(unsigned char)next->GetSigned());
             break;
         case 's': {
             // The text goes in whole, however long; width and precision work on it as printf's do.
-            const int needed = std::snprintf(nullptr, 0, (spec + "s").c_str(), next->GetText());
+            const int needed = std::snprintf(nullptr, 0, (written + "s").c_str(), next->GetText());
             if (needed > 0) {
                 std::string whole((size_t)needed + 1, '\0');
-                std::snprintf(whole.data(), whole.size(), (spec + "s").c_str(), next->GetText());
+                std::snprintf(whole.data(), whole.size(), (written + "s").c_str(), next->GetText());
                 out.append(whole.data(), (size_t)needed);
             }
             length = 0;
             break;
         }
         default:
-            length = std::snprintf(piece, sizeof(piece), (spec + conversion).c_str(), next->GetReal());
+            length = std::snprintf(piece, sizeof(piece), (written + conversion).c_str(), next->GetReal());
             break;
         }
         if (length > 0)

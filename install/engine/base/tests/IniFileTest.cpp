@@ -55,7 +55,14 @@ protected:
     std::string LogLines() const { return Slurp("C:\\t\\debug.log"); }
 };
 
-struct ReadCase { const char* name; std::string text; bool autoKeys = false; std::string sections; std::string log = ""; };
+struct ReadCase
+{
+    const char* name;
+    std::string text;
+    bool autoKeys = false;
+    std::string sections;
+    std::string log = "";
+};
 
 class IniRead : public IniFixture, public ::testing::WithParamInterface<ReadCase> {};
 
