@@ -28,6 +28,9 @@
 //   open the link itself: the host cannot read or write a link, and a caller
 //   that asks for the flag means not to reach what it points to.
 // - OVERLAPPED is not used with files: they are always synchronous.
+// - FILE_APPEND_DATA without FILE_WRITE_DATA or GENERIC_WRITE is the host's
+//   O_APPEND: every write goes to the end, whatever the file pointer, and the
+//   writes of several processes never overlap.
 // - Names under "\\.\pipe\" open the client end of a named pipe (Pipe.h).
 #include "platform/win32/File.h"
 
@@ -622,8 +625,8 @@ std::string LastComponent(const char* windowsPath)
 }
 
 // File rights of an ACE that reach the host's read and write bits.
-constexpr ACCESS_MASK kReadRights = GENERIC_READ | GENERIC_ALL | 0x0001;            // FILE_READ_DATA
-constexpr ACCESS_MASK kWriteRights = GENERIC_WRITE | GENERIC_ALL | 0x0002 | 0x0004; // FILE_WRITE_DATA, FILE_APPEND_DATA
+constexpr ACCESS_MASK kReadRights = GENERIC_READ | GENERIC_ALL | FILE_READ_DATA;
+constexpr ACCESS_MASK kWriteRights = GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA;
 
 bool IsWellKnownSid(PSID sid, BYTE authority, std::initializer_list<DWORD> subAuthorities)
 {
@@ -706,7 +709,7 @@ HANDLE CreateHostFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, DWO
     DWORD kinds = 0;
     if (desiredAccess & (GENERIC_READ | GENERIC_EXECUTE | GENERIC_ALL))
         kinds |= kRead;
-    if (desiredAccess & (GENERIC_WRITE | GENERIC_ALL))
+    if (desiredAccess & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA))
         kinds |= kWrite;
     if ((desiredAccess & GENERIC_ALL) || (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE))
         kinds |= kDelete;
@@ -717,6 +720,8 @@ HANDLE CreateHostFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, DWO
     int mode = (kinds & kWrite) ? ((kinds & kRead) ? O_RDWR : O_WRONLY) : O_RDONLY;
     if (flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT)
         mode |= O_NOFOLLOW;
+    if ((desiredAccess & FILE_APPEND_DATA) && !(desiredAccess & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA)))
+        mode |= O_APPEND;
     bool existed = false;
     int fd = OpenHost(hostPath, mode, creationDisposition, createMode, existed);
     if (fd < 0) {

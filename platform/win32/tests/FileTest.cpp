@@ -341,6 +341,26 @@ TEST_F(FileFixture, ReadAndWriteNeedTheAccessTheHandleWasOpenedWith)
     CloseHandle(writer);
 }
 
+TEST_F(FileFixture, AppendAccessAloneWritesAtTheEndWhateverThePointer)
+{
+    Spit(Host("C:\\t\\log"), "one\n");
+    HANDLE appender = Open("C:\\t\\log", FILE_APPEND_DATA, SR | SW, OPEN_ALWAYS);
+    ASSERT_NE(INVALID_HANDLE_VALUE, appender);
+    HANDLE writer = Open("C:\\t\\log", W, SR | SW);
+    ASSERT_NE(INVALID_HANDLE_VALUE, writer);
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(writer, "ONE", 3, &n, nullptr));
+    ASSERT_EQ(0u, SetFilePointer(appender, 0, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(WriteFile(appender, "two\n", 4, &n, nullptr));
+    EXPECT_EQ(4u, n);
+    char buffer[4];
+    EXPECT_FALSE(ReadFile(appender, buffer, sizeof(buffer), &n, nullptr));
+    EXPECT_EQ(ERROR_ACCESS_DENIED, GetLastError());
+    CloseHandle(writer);
+    CloseHandle(appender);
+    EXPECT_EQ("ONE\ntwo\n", Slurp(Host("C:\\t\\log")));
+}
+
 TEST_F(FileFixture, FilePointerMovesWithHighPartsAndRefusesNegativePositions)
 {
     HANDLE file = Open("C:\\t\\a", RW, 0, CREATE_NEW);

@@ -1,0 +1,33 @@
+// The base library's process-wide state, made fresh for every case as the
+// test main makes the machine folder: no case sees an earlier case's log
+// lines or log file.
+#include <gtest/gtest.h>
+
+#include "base/DebugLog.h"
+
+namespace {
+
+class FreshInstallerStatePerCase : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        DebugLog& log = GetDebugLog();
+        log.flush();
+        log.clear();
+        log.SetFileName("");
+    }
+};
+
+// Appended once the program runs, behind the test main's machine folder, so
+// a case's last line still reaches its log before its folder goes.
+class InstallerStateListener : public ::testing::Environment
+{
+public:
+    void SetUp() override { ::testing::UnitTest::GetInstance()->listeners().Append(new FreshInstallerStatePerCase); }
+};
+
+[[maybe_unused]] ::testing::Environment* const g_listener =
+    ::testing::AddGlobalTestEnvironment(new InstallerStateListener);
+
+} // namespace
