@@ -1,9 +1,10 @@
 // The base library's process-wide state, made fresh for every case as the
 // test main makes the machine folder: no case sees an earlier case's log
-// lines or log file.
+// lines, log file or text limits.
 #include <gtest/gtest.h>
 
 #include "base/DebugLog.h"
+#include "base/TextLimits.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ public:
         log.flush();
         log.clear();
         log.SetFileName("");
+        SetTextLimits(TextLimits());
     }
 };
 
