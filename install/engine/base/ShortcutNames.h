@@ -1,0 +1,6 @@
+#pragma once
+// The extension of shortcut files.
+
+namespace ShortcutNames {
+inline constexpr char LinkExtension[] = ".LNK";
+} // namespace ShortcutNames
