@@ -38,8 +38,10 @@ const uint32_t kRgb = 0x00FFFFFFu;
 std::string Ints(std::initializer_list<long> values)
 {
     std::string text;
-    for (long value : values)
-        text += " " + std::to_string(value);
+    for (long value : values) {
+        text += ' ';
+        text += std::to_string(value);
+    }
     return text;
 }
 
@@ -116,16 +118,49 @@ std::vector<TRange> Ranges(long count, long sourceCount, bool mirrored, bool blo
     return ranges;
 }
 
+// Whether each destination pixel takes one source pixel, as it does unless
+// a shrink combines them.
+bool OnePixelEach(const TSource& source, long width, long height, int mode)
+{
+    return (width >= source.cx && height >= source.cy) || mode == COLORONCOLOR;
+}
+
+// One destination row of pixels that take one source pixel each: the source
+// row's pixels at the columns' firsts, kValid where the source has them.
+void SampleRow(const TSource& source, const std::vector<TRange>& columns, long sourceRow, uint32_t* out)
+{
+    const TGdiBitmap& bitmap = *source.bitmap;
+    const long y = source.y + sourceRow;
+    const size_t count = columns.size();
+    if (y < 0 || y >= bitmap.height) {
+        std::fill_n(out, count, 0u);
+        return;
+    }
+    const uint32_t* row = bitmap.pixels.data() + size_t(y) * bitmap.width;
+    const bool converts = source.monoToColor || source.colorToMono;
+    for (size_t i = 0; i < count; ++i) {
+        const long x = source.x + columns[i].first;
+        if (x < 0 || x >= bitmap.width)
+            out[i] = 0;
+        else
+            out[i] = kValid | (converts ? Convert(source, row[x] & kRgb) : row[x] & kRgb);
+    }
+}
+
 // The source's pixels at the destination's size by the stretch mode, each
 // with kValid set where the source has a pixel: 0 outside its bitmap.
 std::vector<uint32_t> Resample(const TSource& source, long width, long height, bool mirrorX, bool mirrorY, int mode)
 {
-    const bool shrinks = width < source.cx || height < source.cy;
-    const bool blocks = shrinks && mode != COLORONCOLOR;
+    const bool blocks = !OnePixelEach(source, width, height, mode);
     const std::vector<TRange> columns = Ranges(width, source.cx, mirrorX, blocks);
     const std::vector<TRange> rows = Ranges(height, source.cy, mirrorY, blocks);
     const TGdiBitmap& bitmap = *source.bitmap;
     std::vector<uint32_t> out(size_t(width) * size_t(height), 0);
+    if (!blocks) {
+        for (long j = 0; j < height; ++j)
+            SampleRow(source, columns, rows[size_t(j)].first, out.data() + size_t(j) * width);
+        return out;
+    }
     for (long j = 0; j < height; ++j) {
         for (long i = 0; i < width; ++i) {
             uint32_t combined = mode == BLACKONWHITE ? kRgb : 0;
@@ -141,9 +176,7 @@ std::vector<uint32_t> Resample(const TSource& source, long width, long height, b
                         continue;
                     const uint32_t p = Convert(source, bitmap.pixels[size_t(y) * bitmap.width + size_t(x)] & kRgb);
                     ++count;
-                    if (!blocks || mode == COLORONCOLOR)
-                        combined = p;
-                    else if (mode == BLACKONWHITE)
+                    if (mode == BLACKONWHITE)
                         combined &= p;
                     else if (mode == WHITEONBLACK)
                         combined |= p;
@@ -154,7 +187,7 @@ std::vector<uint32_t> Resample(const TSource& source, long width, long height, b
             }
             if (!count)
                 continue;
-            if (blocks && mode == HALFTONE)
+            if (mode == HALFTONE)
                 combined = uint32_t((sums[0] + count / 2) / count) << 16 | uint32_t((sums[1] + count / 2) / count) << 8 |
                            uint32_t((sums[2] + count / 2) / count);
             out[size_t(j) * width + size_t(i)] = kValid | combined;
@@ -190,13 +223,33 @@ void Blend(DWORD rop, uint32_t* to, const uint32_t* from, long count, uint32_t p
     }
 }
 
-// A source in its bitmap, at the destination's size, unmirrored and wholly
-// inside: its rows go straight into the destination.
-bool Direct(const TSource& source, long width, long height, bool mirrorX, bool mirrorY)
+// A source in its bitmap, at the destination's size and wholly inside: its
+// rows go straight into the destination, forwards or mirrored.
+bool Direct(const TSource& source, long width, long height)
 {
-    return source.bitmap && width == source.cx && height == source.cy && !mirrorX && !mirrorY && !source.monoToColor &&
+    return source.bitmap && width == source.cx && height == source.cy && !source.monoToColor &&
            !source.colorToMono && source.x >= 0 && source.y >= 0 && source.x + source.cx <= source.bitmap->width &&
            source.y + source.cy <= source.bitmap->height;
+}
+
+// The source row from its last pixel backwards.
+template <class Operation>
+void BlendReversed(uint32_t* to, const uint32_t* last, long count, Operation operation)
+{
+    for (long i = 0; i < count; ++i)
+        to[i] = operation(last[-i], to[i]) & kRgb;
+}
+
+void BlendMirrored(DWORD rop, uint32_t* to, const uint32_t* last, long count)
+{
+    switch (rop) {
+    case SRCCOPY: BlendReversed(to, last, count, [](uint32_t s, uint32_t) { return s; }); break;
+    case SRCPAINT: BlendReversed(to, last, count, [](uint32_t s, uint32_t d) { return s | d; }); break;
+    case SRCAND: BlendReversed(to, last, count, [](uint32_t s, uint32_t d) { return s & d; }); break;
+    case SRCINVERT: BlendReversed(to, last, count, [](uint32_t s, uint32_t d) { return s ^ d; }); break;
+    case NOTSRCCOPY: BlendReversed(to, last, count, [](uint32_t s, uint32_t) { return ~s; }); break;
+    default: break;
+    }
 }
 
 void BlendDirect(DWORD rop, uint32_t* to, const uint32_t* from, long count)
@@ -230,12 +283,26 @@ void OntoBitmap(QvDC& to, TGdiBitmap& target, const TRop& rop, const TSource& so
     if (!rop.source) {
         for (long y = area.top; y < area.bottom; ++y)
             Blend(rop.code, target.pixels.data() + size_t(y) * target.width + area.left, nullptr, count, pattern);
-    } else if (Direct(source, width, height, mirrorX, mirrorY) && source.bitmap != &target) {
-        for (long y = area.top; y < area.bottom; ++y)
-            BlendDirect(rop.code, target.pixels.data() + size_t(y) * target.width + area.left,
-                        source.bitmap->pixels.data() + size_t(source.y + y - top) * source.bitmap->width + source.x +
-                            (area.left - left),
-                        count);
+    } else if (Direct(source, width, height) && source.bitmap != &target) {
+        for (long y = area.top; y < area.bottom; ++y) {
+            const long row = source.y + (mirrorY ? height - 1 - (y - top) : y - top);
+            const uint32_t* from = source.bitmap->pixels.data() + size_t(row) * source.bitmap->width + source.x;
+            uint32_t* to = target.pixels.data() + size_t(y) * target.width + area.left;
+            if (mirrorX)
+                BlendMirrored(rop.code, to, from + (width - 1 - (area.left - left)), count);
+            else
+                BlendDirect(rop.code, to, from + (area.left - left), count);
+        }
+    } else if (OnePixelEach(source, width, height, to.state.stretchMode)) {
+        // Row by row, so that a mirror or a plain stretch needs no picture's copy.
+        const std::vector<TRange> columns = Ranges(width, source.cx, mirrorX, false);
+        const std::vector<TRange> rows = Ranges(height, source.cy, mirrorY, false);
+        std::vector<uint32_t> line(static_cast<size_t>(width));
+        for (long y = area.top; y < area.bottom; ++y) {
+            SampleRow(source, columns, rows[size_t(y - top)].first, line.data());
+            Blend(rop.code, target.pixels.data() + size_t(y) * target.width + area.left, line.data() + (area.left - left),
+                  count, pattern);
+        }
     } else {
         const std::vector<uint32_t> pixels = Resample(source, width, height, mirrorX, mirrorY, to.state.stretchMode);
         for (long y = area.top; y < area.bottom; ++y)
