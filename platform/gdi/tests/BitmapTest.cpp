@@ -590,24 +590,42 @@ LRESULT CALLBACK DrawsTheFixture(HWND window, UINT message, WPARAM wParam, LPARA
     return TRUE;
 }
 
-// An owner-drawn static control draws a bitmap; the window's picture shows
-// its pixels at the control's place.
-TEST_F(GdiCase, WindowSnapshotShowsABitmapDrawnIntoAStaticControl)
+struct SnapshotCase {
+    const char* label;
+    DWORD style;
+    int scale;   // of the picture in the control
+};
+
+std::ostream& operator<<(std::ostream& out, const SnapshotCase& c)
 {
+    return out << c.label;
+}
+
+class StaticSnapshot : public GdiCase, public ::testing::WithParamInterface<SnapshotCase> {};
+
+// A static control shows a bitmap, its own (SS_BITMAP) or one its parent
+// draws (SS_OWNERDRAW): the window's picture has the bitmap's pixels at the
+// control's place.
+TEST_P(StaticSnapshot, ShowsTheBitmapsPixels)
+{
+    const SnapshotCase& c = GetParam();
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = &DrawsTheFixture;
     windowClass.lpszClassName = "QvDrawsTheFixture";
     RegisterClassA(&windowClass);
     HWND window = CreateWindowExA(0, "QvDrawsTheFixture", "", WS_POPUP, 0, 0, 60, 40, NULL, NULL, NULL, NULL);
     ASSERT_NE(nullptr, window);
-    HWND control = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 10, 8, 20, 12, window,
-                                   HMENU(7), NULL, NULL);
+    HWND control = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | c.style, 10, 8, 20, 12, window, HMENU(7),
+                                   NULL, NULL);
     ASSERT_NE(nullptr, control);
-    const std::string path = std::string(QV_GDI_ARTEFACTS) + "/StaticBitmap.png";
+    HBITMAP own = c.style == SS_BITMAP ? LoadBitmapA(GetModuleHandleA(NULL), "bits24-info-bottomup") : NULL;
+    SendMessageA(control, STM_SETIMAGE, IMAGE_BITMAP, LPARAM(own));
+    const std::string path = std::string(QV_GDI_ARTEFACTS) + "/StaticBitmap-" + std::to_string(c.style) + ".png";
     std::string error;
     ::mkdir(QV_GDI_ARTEFACTS, 0755);
     ASSERT_TRUE(QvSnapshotWindow(window, path, error)) << error;
     DestroyWindow(window);
+    DeleteObject(own);
     cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
     ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(png));
     const unsigned char* data = cairo_image_surface_get_data(png);
@@ -620,8 +638,13 @@ TEST_F(GdiCase, WindowSnapshotShowsABitmapDrawnIntoAStaticControl)
     ASSERT_EQ("bits24-info-bottomup.bmp", Fixtures()[7].file);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x)
-            EXPECT_EQ(picture[size_t(y * 5 + x)], at(10 + x * 4 + 2, 8 + y * 4 + 2)) << x << "," << y;
+            EXPECT_EQ(picture[size_t(y * 5 + x)], at(10 + x * c.scale + c.scale / 2, 8 + y * c.scale + c.scale / 2))
+                << x << "," << y;
     cairo_surface_destroy(png);
 }
+
+INSTANTIATE_TEST_SUITE_P(Controls, StaticSnapshot,
+                         ::testing::Values(SnapshotCase{"its own bitmap", SS_BITMAP, 1},
+                                           SnapshotCase{"drawn by its parent", SS_OWNERDRAW, 4}));
 
 } // namespace
