@@ -100,10 +100,12 @@ struct TRange {
     long last;
 };
 
-std::vector<TRange> Ranges(long count, long sourceCount, bool mirrored, bool blocks)
+// The ranges of the destination's indices [from, from + taken) of count: a
+// destination of any size costs only what is drawn of it.
+std::vector<TRange> Ranges(long count, long sourceCount, bool mirrored, bool blocks, long from, long taken)
 {
-    std::vector<TRange> ranges(static_cast<size_t>(count));
-    for (long i = 0; i < count; ++i) {
+    std::vector<TRange> ranges(static_cast<size_t>(taken));
+    for (long i = from; i < from + taken; ++i) {
         long first = long((long long)i * sourceCount / count);
         long last = long((long long)(i + 1) * sourceCount / count);
         if (!blocks || last <= first)
@@ -113,7 +115,7 @@ std::vector<TRange> Ranges(long count, long sourceCount, bool mirrored, bool blo
             first = from;
             last = to;
         }
-        ranges[size_t(i)] = TRange{first, last};
+        ranges[size_t(i - from)] = TRange{first, last};
     }
     return ranges;
 }
@@ -147,22 +149,33 @@ void SampleRow(const TSource& source, const std::vector<TRange>& columns, long s
     }
 }
 
-// The source's pixels at the destination's size by the stretch mode, each
-// with kValid set where the source has a pixel: 0 outside its bitmap.
-std::vector<uint32_t> Resample(const TSource& source, long width, long height, bool mirrorX, bool mirrorY, int mode)
+// A part of a destination: its top-left and size, in pixels of the
+// destination rectangle.
+struct TWindow {
+    long x;
+    long y;
+    long cx;
+    long cy;
+};
+
+// The source's pixels at the destination's size by the stretch mode, in the
+// window of it, each with kValid set where the source has a pixel: 0 outside
+// its bitmap.
+std::vector<uint32_t> Resample(const TSource& source, long width, long height, bool mirrorX, bool mirrorY, int mode,
+                               const TWindow& window)
 {
     const bool blocks = !OnePixelEach(source, width, height, mode);
-    const std::vector<TRange> columns = Ranges(width, source.cx, mirrorX, blocks);
-    const std::vector<TRange> rows = Ranges(height, source.cy, mirrorY, blocks);
+    const std::vector<TRange> columns = Ranges(width, source.cx, mirrorX, blocks, window.x, window.cx);
+    const std::vector<TRange> rows = Ranges(height, source.cy, mirrorY, blocks, window.y, window.cy);
     const TGdiBitmap& bitmap = *source.bitmap;
-    std::vector<uint32_t> out(size_t(width) * size_t(height), 0);
+    std::vector<uint32_t> out(size_t(window.cx) * size_t(window.cy), 0);
     if (!blocks) {
-        for (long j = 0; j < height; ++j)
-            SampleRow(source, columns, rows[size_t(j)].first, out.data() + size_t(j) * width);
+        for (long j = 0; j < window.cy; ++j)
+            SampleRow(source, columns, rows[size_t(j)].first, out.data() + size_t(j) * window.cx);
         return out;
     }
-    for (long j = 0; j < height; ++j) {
-        for (long i = 0; i < width; ++i) {
+    for (long j = 0; j < window.cy; ++j) {
+        for (long i = 0; i < window.cx; ++i) {
             uint32_t combined = mode == BLACKONWHITE ? kRgb : 0;
             unsigned long sums[3] = {0, 0, 0};
             unsigned long count = 0;
@@ -190,7 +203,7 @@ std::vector<uint32_t> Resample(const TSource& source, long width, long height, b
             if (mode == HALFTONE)
                 combined = uint32_t((sums[0] + count / 2) / count) << 16 | uint32_t((sums[1] + count / 2) / count) << 8 |
                            uint32_t((sums[2] + count / 2) / count);
-            out[size_t(j) * width + size_t(i)] = kValid | combined;
+            out[size_t(j) * window.cx + size_t(i)] = kValid | combined;
         }
     }
     return out;
@@ -271,12 +284,18 @@ void OntoBitmap(QvDC& to, TGdiBitmap& target, const TRop& rop, const TSource& so
 {
     const long left = std::min(span.x, span.x + span.cx), top = std::min(span.y, span.y + span.cy);
     const long width = std::labs(span.cx), height = std::labs(span.cy);
-    RECT area = Intersect(RECT{LONG(left), LONG(top), LONG(left + width), LONG(top + height)},
-                          RECT{0, 0, target.width, target.height});
-    if (to.state.clipped)
-        area = Intersect(area, to.state.clip);
-    if (area.right <= area.left)
+    // In long arithmetic: the rectangle may lie far outside the bitmap.
+    long areaLeft = std::max(left, 0L), areaTop = std::max(top, 0L);
+    long areaRight = std::min(left + width, long(target.width)), areaBottom = std::min(top + height, long(target.height));
+    if (to.state.clipped) {
+        areaLeft = std::max(areaLeft, long(to.state.clip.left));
+        areaTop = std::max(areaTop, long(to.state.clip.top));
+        areaRight = std::min(areaRight, long(to.state.clip.right));
+        areaBottom = std::min(areaBottom, long(to.state.clip.bottom));
+    }
+    if (areaRight <= areaLeft || areaBottom <= areaTop)
         return;
+    const RECT area{LONG(areaLeft), LONG(areaTop), LONG(areaRight), LONG(areaBottom)};
     QvBitmapRead(target);
     const uint32_t pattern = QvColorPixel(to.state.brushInfo.lbColor);
     const long count = area.right - area.left;
@@ -295,19 +314,21 @@ void OntoBitmap(QvDC& to, TGdiBitmap& target, const TRop& rop, const TSource& so
         }
     } else if (OnePixelEach(source, width, height, to.state.stretchMode)) {
         // Row by row, so that a mirror or a plain stretch needs no picture's copy.
-        const std::vector<TRange> columns = Ranges(width, source.cx, mirrorX, false);
-        const std::vector<TRange> rows = Ranges(height, source.cy, mirrorY, false);
-        std::vector<uint32_t> line(static_cast<size_t>(width));
+        const std::vector<TRange> columns = Ranges(width, source.cx, mirrorX, false, area.left - left, count);
+        const std::vector<TRange> rows =
+            Ranges(height, source.cy, mirrorY, false, area.top - top, area.bottom - area.top);
+        std::vector<uint32_t> line(static_cast<size_t>(count));
         for (long y = area.top; y < area.bottom; ++y) {
-            SampleRow(source, columns, rows[size_t(y - top)].first, line.data());
-            Blend(rop.code, target.pixels.data() + size_t(y) * target.width + area.left, line.data() + (area.left - left),
-                  count, pattern);
+            SampleRow(source, columns, rows[size_t(y - area.top)].first, line.data());
+            Blend(rop.code, target.pixels.data() + size_t(y) * target.width + area.left, line.data(), count, pattern);
         }
     } else {
-        const std::vector<uint32_t> pixels = Resample(source, width, height, mirrorX, mirrorY, to.state.stretchMode);
+        const TWindow window{area.left - left, area.top - top, count, area.bottom - area.top};
+        const std::vector<uint32_t> pixels =
+            Resample(source, width, height, mirrorX, mirrorY, to.state.stretchMode, window);
         for (long y = area.top; y < area.bottom; ++y)
             Blend(rop.code, target.pixels.data() + size_t(y) * target.width + area.left,
-                  pixels.data() + size_t(y - top) * width + (area.left - left), count, pattern);
+                  pixels.data() + size_t(y - area.top) * count, count, pattern);
     }
     QvBitmapChanged(target);
 }
@@ -332,7 +353,8 @@ TGdiRecord ImageRecord(const QvDC& to, const TRop& rop, const TSource& source, c
         record.imageWidth = int(cx);
         record.imageHeight = int(cy);
         record.image =
-            std::make_shared<const std::vector<uint32_t>>(Resample(source, cx, cy, mirrorX, mirrorY, to.state.stretchMode));
+            std::make_shared<const std::vector<uint32_t>>(
+                Resample(source, cx, cy, mirrorX, mirrorY, to.state.stretchMode, TWindow{0, 0, cx, cy}));
     }
     return record;
 }
@@ -571,10 +593,13 @@ extern "C" int WINAPI SetDIBitsToDevice(HDC dc, int x, int y, DWORD cx, DWORD cy
     TDibFormat format;
     std::string reason;
     if (!to || !bits || !QvReadDibHeader(info, SIZE_MAX, usage, format, reason) || startScan >= UINT(format.height) ||
-        lines == 0 || cx > DWORD(format.width) || cy > DWORD(format.height)) {
+        lines == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    // What lies past the DIB is not drawn.
+    cx = std::min(cx, DWORD(format.width));
+    cy = std::min(cy, DWORD(format.height));
     // The bits hold the scans given alone: a band of the DIB.
     const int band = int(std::min<UINT>(lines, UINT(format.height) - startScan));
     TDibFormat part = format;

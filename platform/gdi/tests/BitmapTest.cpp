@@ -254,6 +254,29 @@ TEST_F(GdiCase, StretchBltMirrorsByTheSignsOfTheExtents)
     }
 }
 
+// A destination rectangle of billions of pixels costs what is drawn of it:
+// the bitmap's own pixels, or the source's size on a DC that records.
+TEST_F(GdiCase, HugeDestinationsCostWhatIsDrawn)
+{
+    MemoryBitmap source(2, 2, 24);
+    source.Row({RGB(255, 0, 0), RGB(0, 0, 255)}, 0);
+    source.Row({RGB(255, 0, 0), RGB(0, 0, 255)}, 1);
+    MemoryBitmap target(4, 4, 24);
+    const int huge = 2000000000;
+    EXPECT_TRUE(StretchBlt(target.dc, 0, 0, huge, huge, source.dc, 0, 0, 2, 2, SRCCOPY));
+    EXPECT_EQ(RGB(255, 0, 0), GetPixel(target.dc, 3, 3));
+    EXPECT_TRUE(StretchBlt(target.dc, -huge / 2 + 2, 0, huge, 4, source.dc, 0, 0, 2, 2, SRCCOPY));
+    EXPECT_EQ(RGB(255, 0, 0), GetPixel(target.dc, 1, 0));
+    EXPECT_EQ(RGB(0, 0, 255), GetPixel(target.dc, 2, 0));
+    // A shrink across, a growth down: blocks of columns over rows of billions.
+    EXPECT_TRUE(StretchBlt(target.dc, 0, 0, 1, huge, source.dc, 0, 0, 2, 2, SRCCOPY));
+    EXPECT_EQ(RGB(0, 0, 0), GetPixel(target.dc, 0, 0)) << "red AND blue";
+    HDC records = CreateCompatibleDC(NULL);
+    EXPECT_TRUE(StretchBlt(records, 0, 0, huge, huge, source.dc, 0, 0, 2, 2, SRCCOPY));
+    EXPECT_NE(std::string::npos, QvGdiDisplayList(records).find("  bitmap 2 2 24\n"));
+    DeleteDC(records);
+}
+
 // A 1-bit picture of 6 x 6 shrunk three times onto 24 bits: each block of 3 x 3
 // becomes one pixel as the mode says.
 TEST_F(GdiCase, StretchModesShrinkAsDocumented)
