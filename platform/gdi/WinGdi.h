@@ -589,7 +589,8 @@ QVAPI BOOL WINAPI GradientFill(HDC dc, PTRIVERTEX vertices, ULONG vertexCount, P
 // destination's clip. Monochrome rules: a colour source onto 1 bit gives 1
 // where it has the source DC's background colour and 0 elsewhere; a 1-bit
 // source onto colour takes the destination's text colour for 0 and its
-// background colour for 1. PATCOPY uses the destination's brush; the
+// background colour for 1 (a DIB section's pixels have the colours of its own
+// table instead). PATCOPY uses the destination's brush; the
 // operations without a source take a NULL source. From a memory DC without a
 // bitmap of its own, only SRCCOPY, unstretched, copies what it drew. The
 // display list gets a "BitBlt" line, the source's lines indented, then an
