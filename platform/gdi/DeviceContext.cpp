@@ -10,14 +10,19 @@
 #include <set>
 
 #include "platform/gdi/PrinterDC.h"
+#include "platform/gdi/internal/Drawing.h"
 #include "platform/gdi/internal/DeviceContext.h"
 #include "platform/gdi/internal/Snapshot.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/ui/Window.h"
 #include "platform/win32/LastError.h"
+#include "platform/win32/Process.h"
 #include "platform/win32/WinError.h"
 
 namespace {
+
+// The stock bitmap a memory DC starts with, Windows' DEFAULT_BITMAP.
+const int kDefaultBitmap = 21;
 
 struct GdiTable {
     std::recursive_mutex lock;
@@ -91,6 +96,13 @@ std::shared_ptr<TGdiObject> MakeStock(int index)
     case WHITE_PEN: return MakePen(PS_SOLID, 0, RGB(255, 255, 255));
     case BLACK_PEN: return MakePen(PS_SOLID, 0, RGB(0, 0, 0));
     case NULL_PEN: return MakePen(PS_NULL, 0, 0);
+    case kDefaultBitmap: {
+        auto object = std::make_shared<TGdiObject>();
+        object->kind = TGdiKind::Bitmap;
+        object->bitmap = SIZE{1, 1};
+        object->image = QvNewBitmap(1, 1, 1);
+        return object;
+    }
     case ANSI_VAR_FONT:
     case SYSTEM_FONT:
     case DEFAULT_GUI_FONT: {
@@ -149,6 +161,25 @@ HGDIOBJ QvStockObject(int index)
     HGDIOBJ handle = Add(object);
     table.stock[index] = handle;
     return handle;
+}
+
+HBITMAP QvAddBitmap(std::shared_ptr<TGdiBitmap> image)
+{
+    if (!image)
+        return NULL;
+    auto object = std::make_shared<TGdiObject>();
+    object->kind = TGdiKind::Bitmap;
+    object->bitmap = SIZE{image->width, image->height};
+    object->image = std::move(image);
+    return HBITMAP(Add(object));
+}
+
+std::shared_ptr<TGdiBitmap> QvSurfaceOf(const QvDC& dc)
+{
+    if (dc.kind != TDcKind::Memory || dc.state.bitmap == QvStockObject(kDefaultBitmap))
+        return nullptr;
+    std::shared_ptr<TGdiObject> object = QvGdiObject(dc.state.bitmap);
+    return object ? object->image : nullptr;
 }
 
 TDeviceProfile QvScreenProfile()
@@ -340,6 +371,11 @@ HDC QvNewDC(std::unique_ptr<QvDC> dc)
     const bool clipped = handle->state.clipped;
     const RECT clip = handle->state.clip;
     InitState(*handle);
+    if (handle->kind == TDcKind::Memory) {
+        const HGDIOBJ bitmap = QvStockObject(kDefaultBitmap);
+        Select(handle->state, bitmap, *QvGdiObject(bitmap));
+        QvGdiObject(bitmap)->selections++;
+    }
     handle->state.clipped = clipped;
     handle->state.clip = clip;
     table.contexts.insert(handle);
@@ -400,6 +436,25 @@ void QvRecord(QvDC& dc, TGdiRecord record)
         }
     }
     dc.records.push_back(std::move(record));
+    std::shared_ptr<TGdiBitmap> surface = QvSurfaceOf(dc);
+    if (!surface)
+        return;
+    // A path is drawn whole when it is stroked or filled.
+    const TGdiRecord& added = dc.records.back();
+    size_t begin = dc.records.size() - 1;
+    if (added.inPath || added.op == TGdiRecord::PathBegin || added.op == TGdiRecord::PathEnd ||
+        added.op == TGdiRecord::Mark)
+        return;
+    if (added.op == TGdiRecord::PathStroke || added.op == TGdiRecord::PathFill ||
+        added.op == TGdiRecord::PathStrokeFill)
+        while (begin > 0 && dc.records[begin].op != TGdiRecord::PathBegin)
+            --begin;
+    IGdiDrawing* drawing = QvGdiDrawing();
+    if (!drawing)
+        return;
+    QvBitmapRead(*surface);
+    drawing->Paint(dc.records, begin, dc.records.size(), surface->pixels.data(), surface->width, surface->height);
+    QvBitmapChanged(*surface);
 }
 
 std::string QvDescribeColor(COLORREF color)
@@ -690,16 +745,6 @@ extern "C" HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* brush)
     return HBRUSH(Add(MakeBrush(brush->lbStyle, brush->lbColor)));
 }
 
-extern "C" HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height)
-{
-    if (!CDcLock(dc) || width < 0 || height < 0)
-        return NULL;
-    auto object = std::make_shared<TGdiObject>();
-    object->kind = TGdiKind::Bitmap;
-    object->bitmap = SIZE{width, height};
-    return HBITMAP(Add(object));
-}
-
 extern "C" HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom)
 {
     auto object = std::make_shared<TGdiObject>();
@@ -774,15 +819,20 @@ extern "C" int WINAPI GetObjectA(HGDIOBJ handle, int size, LPVOID buffer)
     case TGdiKind::Pen: data = &object->pen; length = sizeof(LOGPEN); break;
     case TGdiKind::Brush: data = &object->brush; length = sizeof(LOGBRUSH); break;
     case TGdiKind::Font: data = &object->font; length = sizeof(LOGFONTA); break;
-    case TGdiKind::Bitmap:
-        bitmap.bmWidth = object->bitmap.cx;
-        bitmap.bmHeight = object->bitmap.cy;
-        bitmap.bmWidthBytes = object->bitmap.cx * 4;
+    case TGdiKind::Bitmap: {
+        const TGdiBitmap& image = *object->image;
+        bitmap.bmWidth = image.width;
+        bitmap.bmHeight = image.height;
+        // A DIB section's rows are DWORDs long, a DDB's words.
+        const int align = image.dibSection ? 32 : 16;
+        bitmap.bmWidthBytes = LONG((image.width * image.bitsPixel + align - 1) / align * (align / 8));
         bitmap.bmPlanes = 1;
-        bitmap.bmBitsPixel = 32;
+        bitmap.bmBitsPixel = WORD(image.bitsPixel);
+        bitmap.bmBits = image.dibSection ? image.bits.get() : nullptr;
         data = &bitmap;
         length = sizeof(BITMAP);
         break;
+    }
     case TGdiKind::Region: return 0;
     }
     if (!buffer)
@@ -792,6 +842,19 @@ extern "C" int WINAPI GetObjectA(HGDIOBJ handle, int size, LPVOID buffer)
         return 0;
     std::memcpy(buffer, data, size_t(copied));
     return copied;
+}
+
+extern "C" DWORD WINAPI GetGuiResources(HANDLE process, DWORD flags)
+{
+    if (process != GetCurrentProcess() || flags != GR_GDIOBJECTS)
+        return 0;
+    GdiTable& table = Table();
+    std::lock_guard<std::recursive_mutex> guard(table.lock);
+    DWORD count = DWORD(table.contexts.size());
+    for (const auto& [handle, object] : table.objects)
+        if (!object->stock)
+            ++count;
+    return count;
 }
 
 extern "C" DWORD WINAPI GetObjectType(HGDIOBJ handle)

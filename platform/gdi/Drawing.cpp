@@ -24,14 +24,6 @@ std::string Ints(std::initializer_list<long> values)
     return text;
 }
 
-RECT Intersect(const RECT& a, const RECT& b)
-{
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-    if (r.right <= r.left || r.bottom <= r.top)
-        r = RECT{0, 0, 0, 0};
-    return r;
-}
-
 std::string Quoted(const std::string& text)
 {
     std::string quoted = "\"";
@@ -430,60 +422,6 @@ BOOL PathCall(HDC dc, TGdiRecord::Op op, const char* name)
 }
 
 } // namespace
-
-extern "C" BOOL WINAPI BitBlt(HDC dc, int x, int y, int cx, int cy, HDC source, int xSource, int ySource, DWORD rop)
-{
-    CDcLock to(dc);
-    CDcLock from(source);
-    if (!to || !from || rop != SRCCOPY) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    // A copy, since the source may be the destination itself.
-    const std::vector<TGdiRecord> drawn = from->records;
-    const RECT area = QvToDeviceRect(*to, RECT{x, y, x + cx, y + cy});
-    const TDevicePoint origin = QvToDevice(*from, xSource, ySource);
-    const TDevicePoint by{double(area.left) - origin.x, double(area.top) - origin.y};
-    TGdiRecord mark;
-    mark.op = TGdiRecord::Mark;
-    mark.line = "BitBlt" + Ints({x, y, cx, cy, xSource, ySource}) + " SRCCOPY";
-    QvRecord(*to, std::move(mark));
-    const bool wasClipped = to->state.clipped;
-    const RECT wasClip = to->state.clip;
-    for (TGdiRecord record : drawn) {
-        if (record.op == TGdiRecord::PageStart || record.op == TGdiRecord::PageEnd)
-            continue;
-        auto shift = [&](TDevicePoint& point) {
-            point.x += by.x;
-            point.y += by.y;
-        };
-        auto shiftRect = [&](RECT& rect) {
-            rect.left += LONG(by.x);
-            rect.right += LONG(by.x);
-            rect.top += LONG(by.y);
-            rect.bottom += LONG(by.y);
-        };
-        for (TDevicePoint& point : record.points)
-            shift(point);
-        shift(record.origin);
-        shiftRect(record.rect);
-        // Nothing of the source lands outside the rectangle or the clip.
-        RECT clip = area;
-        if (record.clipped) {
-            shiftRect(record.clip);
-            clip = Intersect(clip, record.clip);
-        }
-        if (wasClipped)
-            clip = Intersect(clip, wasClip);
-        record.line = "  " + record.line;
-        to->state.clipped = true;
-        to->state.clip = clip;
-        QvRecord(*to, std::move(record));
-    }
-    to->state.clipped = wasClipped;
-    to->state.clip = wasClip;
-    return TRUE;
-}
 
 extern "C" BOOL WINAPI BeginPath(HDC dc)
 {

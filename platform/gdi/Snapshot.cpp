@@ -236,6 +236,27 @@ void PaintButton(CPainter& p)
     }
 }
 
+// A bitmap static shows its bitmap at its own size, at the top left or
+// centred with SS_CENTERIMAGE; without one, its place.
+void PaintStaticBitmap(CPainter& p, DWORD style)
+{
+    const auto bitmap = HBITMAP(SendMessageA(p.Window(), STM_GETIMAGE, IMAGE_BITMAP, 0));
+    BITMAP info{};
+    if (!bitmap || GetObjectA(bitmap, sizeof info, &info) != int(sizeof info)) {
+        p.Sunken(p.Client());
+        return;
+    }
+    const RECT& c = p.Client();
+    const bool centred = style & SS_CENTERIMAGE;
+    const int x = centred ? (c.right - c.left - info.bmWidth) / 2 : 0;
+    const int y = centred ? (c.bottom - c.top - info.bmHeight) / 2 : 0;
+    HDC memory = CreateCompatibleDC(p.Dc());
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(p.Dc(), x, y, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+}
+
 void PaintStatic(CPainter& p)
 {
     const DWORD style = DWORD(GetWindowLongA(p.Window(), GWL_STYLE));
@@ -246,9 +267,9 @@ void PaintStatic(CPainter& p)
         p.Line(c.left, c.top, c.right, c.top, kShadow);
         p.Line(c.left, c.top + 1, c.right, c.top + 1, kHighlight);
         return;
+    case SS_BITMAP: PaintStaticBitmap(p, style); return;
     case SS_ICON:
-    case SS_BITMAP:
-        // Images are known by name and size only: their place is shown.
+        // Icons are known by name and size only: their place is shown.
         p.Sunken(c);
         return;
     default: break;

@@ -14,14 +14,25 @@
 // width), turned by dmOrientation, with unprintable margins of 1/6 inch.
 // Differences from Windows: the mapping modes are MM_TEXT and the five fixed
 // metric and English ones (no window and viewport extents); regions are
-// rectangles; a bitmap gives a memory DC its size and holds no pixels, so
-// BitBlt copies what the source DC drew, not pixels;
+// rectangles; a memory DC without a bitmap of its own (the snapshot's, say)
+// keeps its drawing as records only, and BitBlt from it copies what it drew;
 // DrawText hides "&" prefixes rather than underlining the next character;
 // ExtTextOut ignores the widths of lpDx; the PostScript of a page is made by
 // cairo, so PASSTHROUGH escapes are not supported (QUERYESCSUPPORT says so).
 // A document whose DOCINFO names an output file ending in ".pdf" is rendered
 // as PDF instead of PostScript.
+// Bitmaps hold pixels, 0x00RRGGBB per pixel as cairo's RGB24 image surfaces
+// have them, with the bit count they were made with: a bitmap of 8 bits or
+// less keeps only the colours of its table (black and white for 1 bit, the 16
+// VGA colours for 4, the 6x6x6 cube and 40 greys for 8 when no table is
+// given). A bitmap selected into a memory DC is its surface: each drawing call
+// renders into it at once and is still recorded. BitBlt and StretchBlt onto a
+// window or printer DC record the pixels as an image, which the PNG and the
+// PostScript show; the raster operations there are cairo's nearest blend
+// modes (multiply, lighten, difference), exact for black and white only.
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Window.h"
 #include "platform/win32/Types.h"
@@ -175,8 +186,36 @@
 #define GRADIENT_FILL_RECT_H 0x00000000
 #define GRADIENT_FILL_RECT_V 0x00000001
 
-// Raster operations
+// Raster operations: the nine BitBlt and StretchBlt carry out
 #define SRCCOPY 0x00CC0020
+#define SRCPAINT 0x00EE0086
+#define SRCAND 0x008800C6
+#define SRCINVERT 0x00660046
+#define NOTSRCCOPY 0x00330008
+#define DSTINVERT 0x00550009
+#define PATCOPY 0x00F00021
+#define BLACKNESS 0x00000042
+#define WHITENESS 0x00FF0062
+
+// Stretch modes
+#define BLACKONWHITE 1
+#define WHITEONBLACK 2
+#define COLORONCOLOR 3
+#define HALFTONE 4
+#define STRETCH_ANDSCANS BLACKONWHITE
+#define STRETCH_ORSCANS WHITEONBLACK
+#define STRETCH_DELETESCANS COLORONCOLOR
+#define STRETCH_HALFTONE HALFTONE
+
+// DIBs
+#define BI_RGB 0L
+#define DIB_RGB_COLORS 0
+#define DIB_PAL_COLORS 1
+#define CBM_INIT 0x04L
+
+// GetGuiResources
+#define GR_GDIOBJECTS 0
+#define GR_USEROBJECTS 1
 
 // Printing
 #define SP_ERROR (-1)
@@ -279,6 +318,63 @@ typedef struct tagBITMAP {
     WORD bmBitsPixel;
     LPVOID bmBits;
 } BITMAP, *PBITMAP, *LPBITMAP;
+
+typedef struct tagRGBQUAD {
+    BYTE rgbBlue;
+    BYTE rgbGreen;
+    BYTE rgbRed;
+    BYTE rgbReserved;
+} RGBQUAD, *LPRGBQUAD;
+
+typedef struct tagRGBTRIPLE {
+    BYTE rgbtBlue;
+    BYTE rgbtGreen;
+    BYTE rgbtRed;
+} RGBTRIPLE, *LPRGBTRIPLE;
+
+typedef struct tagBITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight;   // negative: the rows run top-down
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+} BITMAPINFOHEADER, *LPBITMAPINFOHEADER, *PBITMAPINFOHEADER;
+
+typedef struct tagBITMAPCOREHEADER {
+    DWORD bcSize;
+    WORD bcWidth;
+    WORD bcHeight;
+    WORD bcPlanes;
+    WORD bcBitCount;
+} BITMAPCOREHEADER, *LPBITMAPCOREHEADER, *PBITMAPCOREHEADER;
+
+typedef struct tagBITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+} BITMAPINFO, *LPBITMAPINFO, *PBITMAPINFO;
+
+typedef struct tagBITMAPCOREINFO {
+    BITMAPCOREHEADER bmciHeader;
+    RGBTRIPLE bmciColors[1];
+} BITMAPCOREINFO, *LPBITMAPCOREINFO, *PBITMAPCOREINFO;
+
+#pragma pack(push, 2)
+typedef struct tagBITMAPFILEHEADER {
+    WORD bfType;
+    DWORD bfSize;
+    WORD bfReserved1;
+    WORD bfReserved2;
+    DWORD bfOffBits;
+} BITMAPFILEHEADER, *LPBITMAPFILEHEADER, *PBITMAPFILEHEADER;
+#pragma pack(pop)
+static_assert(sizeof(BITMAPINFOHEADER) == 40 && sizeof(BITMAPCOREHEADER) == 12 && sizeof(BITMAPFILEHEADER) == 14,
+              "the BMP records of Windows");
 
 typedef USHORT COLOR16;
 typedef struct _TRIVERTEX {
@@ -408,7 +504,42 @@ QVAPI HPEN WINAPI CreatePen(int style, int width, COLORREF color);
 QVAPI HPEN WINAPI CreatePenIndirect(const LOGPEN* pen);
 QVAPI HBRUSH WINAPI CreateSolidBrush(COLORREF color);
 QVAPI HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* brush);
+// ---- bitmaps ----
+// Every bitmap is at most QvBitmapPixelLimit() pixels: a larger one fails
+// with ERROR_NOT_ENOUGH_MEMORY, so that no header can ask for gigabytes.
+// Of the bit count of dc's device (1 for a memory DC without a bitmap of its
+// own, as Windows has it); width or height 0 gives a 1 by 1 bitmap of 1 bit.
 QVAPI HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height);
+// 1, 4, 8, 24 or 32 bits in one plane; bits, when given, are rows top-down,
+// each a multiple of 16 bits long, indices into the default table for 8
+// bits or less.
+QVAPI HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitCount, const void* bits);
+// A bitmap compatible with dc, of the header's size, with the DIB's pixels
+// when init has CBM_INIT. Headers are checked before a pixel is read: a size,
+// bit count, colour count (at most 2 to the bit count, and 256) or image size
+// that does not fit fails with ERROR_INVALID_PARAMETER.
+QVAPI HBITMAP WINAPI CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                                    const BITMAPINFO* info, UINT usage);
+// A bitmap whose pixels are the DIB bits at *bits, which the program may
+// write; GDI reads them at each call and writes them back after each drawing.
+// section and offset must be NULL and 0: no file mapping holds the bits.
+QVAPI HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                                      DWORD offset);
+// The rows start to start + lines of the bitmap (counted from the bottom for a
+// bottom-up info, as Windows counts) in the format of info; bits NULL fills
+// in the header (and, for 8 bits or less, its colour table) from the bitmap
+// when biBitCount is 0, else biSizeImage and the table. The lines copied, 0
+// with ERROR_INVALID_PARAMETER for a header that is wrong.
+QVAPI int WINAPI GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO info,
+                           UINT usage);
+// The DC's surface pixel; CLR_INVALID outside the bitmap or for a DC without one.
+QVAPI COLORREF WINAPI GetPixel(HDC dc, int x, int y);
+// The colour set, the nearest the bitmap can hold; -1 outside it.
+QVAPI COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color);
+// The GDI objects (pens, brushes, fonts, bitmaps, regions, DCs; stock objects
+// not) that the process holds now, for GR_GDIOBJECTS of the current process;
+// 0 for other flags.
+QVAPI DWORD WINAPI GetGuiResources(HANDLE process, DWORD flags);
 QVAPI HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom);
 QVAPI HRGN WINAPI CreateRectRgnIndirect(const RECT* rect);
 QVAPI HGDIOBJ WINAPI GetStockObject(int index);
@@ -452,12 +583,37 @@ QVAPI int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 QVAPI int WINAPI FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
 QVAPI BOOL WINAPI GradientFill(HDC dc, PTRIVERTEX vertices, ULONG vertexCount, PVOID mesh, ULONG meshCount,
                                ULONG mode);
-// Copies what the source DC drew into the rectangle of cx by cy at x, y: the
-// source's point xSource, ySource lands at x, y, and nothing falls outside
-// the rectangle or the destination's clip. SRCCOPY only; FALSE with
-// ERROR_INVALID_PARAMETER for another operation or a DC that is none. The
-// display list gets a "BitBlt" line, then the source's lines indented.
+// Combines the source's pixels at xSource, ySource with the rectangle of cx
+// by cy at x, y by the raster operation (one of the nine above; another, or a
+// DC that is none, fails with ERROR_INVALID_PARAMETER), inside the
+// destination's clip. Monochrome rules: a colour source onto 1 bit gives 1
+// where it has the source DC's background colour and 0 elsewhere; a 1-bit
+// source onto colour takes the destination's text colour for 0 and its
+// background colour for 1 (a DIB section's pixels have the colours of its own
+// table instead). PATCOPY uses the destination's brush; the
+// operations without a source take a NULL source. From a memory DC without a
+// bitmap of its own, only SRCCOPY, unstretched, copies what it drew. The
+// display list gets a "BitBlt" line, the source's lines indented, then an
+// indented "bitmap <width> <height> <bits>" line for the pixels copied.
 QVAPI BOOL WINAPI BitBlt(HDC dc, int x, int y, int cx, int cy, HDC source, int xSource, int ySource, DWORD rop);
+// BitBlt from a rectangle of another size, by the destination's stretch mode;
+// a negative width or height on one side mirrors the picture.
+QVAPI BOOL WINAPI StretchBlt(HDC dc, int x, int y, int cx, int cy, HDC source, int xSource, int ySource,
+                             int cxSource, int cySource, DWORD rop);
+// BLACKONWHITE ANDs the rows and columns that a shrink drops into those kept,
+// WHITEONBLACK ORs them, COLORONCOLOR drops them, HALFTONE averages them.
+// The mode before, 0 for another mode.
+QVAPI int WINAPI SetStretchBltMode(HDC dc, int mode);
+QVAPI int WINAPI GetStretchBltMode(HDC dc);
+// A DIB of 1, 4, 8, 24 or 32 bits (core or information header, either row
+// order, DIB_RGB_COLORS) stretched onto the DC as StretchBlt does; the lines
+// drawn, 0 with ERROR_INVALID_PARAMETER for a header that is wrong.
+QVAPI int WINAPI StretchDIBits(HDC dc, int x, int y, int cx, int cy, int xSource, int ySource, int cxSource,
+                               int cySource, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
+// The DIB's rows startScan to startScan + lines (from the bottom of the DIB)
+// at their size, SRCCOPY; the lines drawn.
+QVAPI int WINAPI SetDIBitsToDevice(HDC dc, int x, int y, DWORD cx, DWORD cy, int xSource, int ySource,
+                                   UINT startScan, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
 // A path of lines, rectangles and text outlines between BeginPath and
 // EndPath, drawn by StrokePath (the pen), FillPath (the brush) or both.
 QVAPI BOOL WINAPI BeginPath(HDC dc);
@@ -530,6 +686,19 @@ inline BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int count, LPSIZE size)
 inline BOOL GetTextMetrics(HDC dc, LPTEXTMETRICA metrics) { return GetTextMetricsA(dc, metrics); }
 inline int GetTextFace(HDC dc, int size, LPSTR face) { return GetTextFaceA(dc, size, face); }
 inline int StartDoc(HDC dc, const DOCINFOA* doc) { return StartDocA(dc, doc); }
+
+// The most pixels a bitmap may have, 64 Mi (256 MiB of pixels) unless set;
+// the setting gives the one before. 0 leaves it as it is.
+QVAPI size_t QvSetBitmapPixelLimit(size_t pixels);
+QVAPI size_t QvBitmapPixelLimit();
+// A bitmap of the packed DIB (header, colour table and rows, as a BMP file
+// has them after its 14-byte header) of size bytes, every header checked
+// against the size first: NULL for a DIB that is wrong or too large.
+QVAPI HBITMAP QvCreateBitmapFromPackedDib(const BYTE* dib, size_t size);
+// The packed DIB of a BMP file's bytes (the file header checked, the rows
+// moved up behind the colour table when bfOffBits leaves a gap); false for
+// bytes that are no BMP file or whose DIB is wrong.
+QVAPI bool QvPackedDibOfBmpFile(const std::vector<BYTE>& file, std::vector<BYTE>& dib);
 
 // The display list of the DC: one line per drawing call since the DC was made
 // (for a printer DC since its document started, with its pages' StartPage and

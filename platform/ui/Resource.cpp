@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/gdi/WinGdi.h"
 #include "platform/ui/CommCtrl.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
@@ -289,6 +290,11 @@ private:
     size_t m_next = 0;
 };
 
+bool PlainName(const std::string& file)
+{
+    return !file.empty() && file != "." && file != ".." && file.find_first_of("\\/:") == std::string::npos;
+}
+
 class Parser
 {
 public:
@@ -377,6 +383,9 @@ private:
             return false;
         image.width = int(width);
         image.height = int(height);
+        // A bitmap's pixels come from the module's own folder, never from elsewhere.
+        if (image.type == IMAGE_BITMAP && !PlainName(image.file))
+            return (error = "bitmap file '" + image.file + "' is not a plain name", false);
         if (!out.images[image.type].emplace(key, image).second)
             return (error = keyword + " " + key + " given twice", false);
         return true;
@@ -453,7 +462,7 @@ private:
         if (!s.Id(key, error) || !s.Text("the file name", data.file, error))
             return false;
         // The bytes come from the module's own folder, never from elsewhere.
-        if (data.file.empty() || data.file == "." || data.file == ".." || data.file.find_first_of("\\/:") != std::string::npos)
+        if (!PlainName(data.file))
             return (error = "data file '" + data.file + "' is not a plain name", false);
         if (!out.data.emplace(std::make_pair(type, key), data).second)
             return (error = "resource " + std::to_string(type) + " " + key + " given twice", false);
@@ -567,6 +576,7 @@ struct ResourceTable {
     std::map<HMODULE, Loaded> modules;
     std::map<std::string, std::unique_ptr<QvIcon>> icons;       // by module, type and key
     std::map<std::string, std::unique_ptr<QvBitmap>> bitmaps;
+    std::map<HANDLE, QvImageInfo> loadedBitmaps;   // GDI bitmaps made from resources
 };
 
 ResourceTable& Table()
@@ -672,6 +682,14 @@ bool ReadData(const std::string& resourceFile, QvResources& resources, std::stri
     for (const auto& [key, version] : resources.versions)
         resources.data[{16, key}].bytes = QvVersionImage(version);
     AddStringBlocks(resources);
+    for (auto& [key, image] : resources.images[IMAGE_BITMAP]) {
+        struct stat st;
+        image.present = ::stat(QvHostPath((folder + "\\" + image.file).c_str()).c_str(), &st) == 0;
+        std::vector<BYTE> file;
+        std::string ignored;
+        if (image.present && ReadDataFile(folder, image.file, file, ignored) && QvPackedDibOfBmpFile(file, image.dib))
+            resources.data[{2, key}] = QvDataResource{image.file, image.dib};
+    }
     return true;
 }
 
@@ -755,6 +773,76 @@ Record* FindImage(std::map<std::string, std::unique_ptr<Record>>& records, Resou
     return record.get();
 }
 
+// The bitmap at the size asked for, the one given deleted; NULL when GDI
+// could not make it.
+HBITMAP Stretched(HBITMAP bitmap, int cx, int cy)
+{
+    BITMAP info{};
+    if (!bitmap || !GetObjectA(bitmap, sizeof info, &info) || ((!cx || cx == info.bmWidth) && (!cy || cy == info.bmHeight)))
+        return bitmap;
+    cx = cx ? cx : info.bmWidth;
+    cy = cy ? cy : info.bmHeight;
+    HBITMAP sized = CreateBitmap(cx, cy, 1, 32, nullptr);
+    HDC from = CreateCompatibleDC(NULL), to = CreateCompatibleDC(NULL);
+    HGDIOBJ oldFrom = SelectObject(from, bitmap), oldTo = SelectObject(to, sized);
+    SetStretchBltMode(to, COLORONCOLOR);
+    const bool done = sized && StretchBlt(to, 0, 0, cx, cy, from, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+    SelectObject(from, oldFrom);
+    SelectObject(to, oldTo);
+    DeleteDC(from);
+    DeleteDC(to);
+    DeleteObject(bitmap);
+    if (!done && sized)
+        DeleteObject(sized);
+    return done ? sized : NULL;
+}
+
+// A new GDI bitmap of the module's resource or of a BMP file.
+HANDLE LoadBitmapPicture(ResourceTable& table, HINSTANCE module, LPCSTR name, int cx, int cy, bool fromFile)
+{
+    QvBitmap* record = FindImage(table.bitmaps, table, module, name, IMAGE_BITMAP, cx, cy, fromFile);
+    if (!record) {
+        SetLastError(fromFile ? ERROR_FILE_NOT_FOUND : ERROR_RESOURCE_NAME_NOT_FOUND);
+        return NULL;
+    }
+    QvImageInfo info = record->info;
+    std::vector<BYTE> dib;
+    bool blank = true;
+    if (fromFile) {
+        std::string text;
+        std::vector<BYTE> file;
+        if (!ReadWhole(info.file, text)) {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return NULL;
+        }
+        file.assign(text.begin(), text.end());
+        if (file.size() > size_t(kMaxDataFile) || !QvPackedDibOfBmpFile(file, dib)) {
+            SetLastError(ERROR_INVALID_DATA);
+            return NULL;
+        }
+        blank = false;
+    } else if (module) {
+        const QvImageResource& image = LoadedOf(table, module).resources->images[IMAGE_BITMAP].at(QvResourceKey(name));
+        if (image.present && image.dib.empty()) {
+            SetLastError(ERROR_INVALID_DATA);
+            return NULL;
+        }
+        dib = image.dib;
+        blank = !image.present;
+    }
+    HBITMAP bitmap = blank ? CreateBitmap(info.width, info.height, 1, 32, nullptr)
+                           : QvCreateBitmapFromPackedDib(dib.data(), dib.size());
+    bitmap = Stretched(bitmap, cx, cy);
+    if (!bitmap)
+        return NULL;
+    BITMAP size{};
+    GetObjectA(bitmap, sizeof size, &size);
+    info.width = size.bmWidth;
+    info.height = size.bmHeight;
+    table.loadedBitmaps[bitmap] = info;
+    return bitmap;
+}
+
 HANDLE LoadImageRecord(HINSTANCE module, LPCSTR name, UINT type, int cx, int cy, UINT flags)
 {
     if (type > IMAGE_CURSOR || (!name && !(flags & LR_LOADFROMFILE))) {
@@ -764,12 +852,20 @@ HANDLE LoadImageRecord(HINSTANCE module, LPCSTR name, UINT type, int cx, int cy,
     ResourceTable& table = Table();
     std::lock_guard<std::mutex> guard(table.lock);
     const bool fromFile = (flags & LR_LOADFROMFILE) != 0;
-    HANDLE image = type == IMAGE_BITMAP
-                       ? HANDLE(FindImage(table.bitmaps, table, module, name, type, cx, cy, fromFile))
-                       : HANDLE(FindImage(table.icons, table, module, name, type, cx, cy, fromFile));
+    if (type == IMAGE_BITMAP)
+        return LoadBitmapPicture(table, module, name, cx, cy, fromFile);
+    HANDLE image = HANDLE(FindImage(table.icons, table, module, name, type, cx, cy, fromFile));
     if (!image)
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return image;
+}
+
+// The A form's spelling of a W form's name: a number stays one.
+HANDLE LoadImageWide(HINSTANCE module, LPCWSTR name, UINT type, int cx, int cy, UINT flags)
+{
+    const std::string narrow = IS_INTRESOURCE(name) || !name ? std::string() : QvUtf8(name);
+    return LoadImageRecord(module, IS_INTRESOURCE(name) ? reinterpret_cast<LPCSTR>(name) : narrow.c_str(), type, cx,
+                           cy, flags);
 }
 
 } // namespace
@@ -818,11 +914,11 @@ BOOL QvGetImageInfo(HANDLE image, QvImageInfo* info)
             *info = record->info;
             return TRUE;
         }
-    for (const auto& [key, record] : table.bitmaps)
-        if (HANDLE(record.get()) == image) {
-            *info = record->info;
-            return TRUE;
-        }
+    auto found = table.loadedBitmaps.find(image);
+    if (found != table.loadedBitmaps.end() && GetObjectType(image) == OBJ_BITMAP) {
+        *info = found->second;
+        return TRUE;
+    }
     return FALSE;
 }
 
@@ -863,6 +959,16 @@ extern "C" HBITMAP WINAPI LoadBitmapA(HINSTANCE module, LPCSTR name)
 extern "C" HANDLE WINAPI LoadImageA(HINSTANCE module, LPCSTR name, UINT type, int cx, int cy, UINT flags)
 {
     return LoadImageRecord(module, name, type, cx, cy, flags);
+}
+
+extern "C" HBITMAP WINAPI LoadBitmapW(HINSTANCE module, LPCWSTR name)
+{
+    return HBITMAP(LoadImageWide(module, name, IMAGE_BITMAP, 0, 0, 0));
+}
+
+extern "C" HANDLE WINAPI LoadImageW(HINSTANCE module, LPCWSTR name, UINT type, int cx, int cy, UINT flags)
+{
+    return LoadImageWide(module, name, type, cx, cy, flags);
 }
 
 extern "C" BOOL WINAPI DestroyIcon(HICON icon)

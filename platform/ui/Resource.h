@@ -15,7 +15,7 @@
 //
 //   STRING 22 "&Quit..."
 //   ICON 128 "quorvane.ico" 32 32          file name, width and height
-//   BITMAP 154 "treeimages.bmp" 32 16
+//   BITMAP 154 "treeimages.bmp" 32 16       a BMP file beside the text
 //   CURSOR 106 "link.cur" 32 32
 //   DIALOG 146 0 0 220 120                  id, then x y cx cy in dialog units
 //   STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU
@@ -43,8 +43,14 @@
 // Texts are in double quotes with the escapes \" \\ \n \r \t. Numbers are
 // decimal or 0x hexadecimal; a style is flags by their Windows names and
 // numbers joined by "|", where "NOT FLAG" removes a flag. Every control is
-// WS_CHILD and WS_VISIBLE unless its style says NOT WS_VISIBLE. Images are
-// known by name and size only: drawing them is for later.
+// WS_CHILD and WS_VISIBLE unless its style says NOT WS_VISIBLE. Icons and
+// cursors are known by name and size only. A bitmap's file is a plain name of
+// the module's folder too (at most 16 MiB), read with the other resources:
+// LoadBitmap gives a bitmap of its pixels, FindResource of RT_BITMAP its
+// packed DIB (the file without its 14-byte header), as Windows keeps it. A
+// file that is not there gives a black bitmap of the statement's size (and
+// no RT_BITMAP data), so that a program whose pictures are not shipped still
+// runs; a file whose headers do not fit what it holds gives no bitmap.
 #include <map>
 #include <memory>
 #include <string>
@@ -97,11 +103,16 @@ QVAPI int WINAPI LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size);
 // name gives the same handle, which lives as long as the process.
 QVAPI HICON WINAPI LoadIconA(HINSTANCE module, LPCSTR name);
 QVAPI HCURSOR WINAPI LoadCursorA(HINSTANCE module, LPCSTR name);
+// A new bitmap each time, which the program deletes with DeleteObject; NULL
+// with ERROR_INVALID_DATA for a file that is no BMP that fits its headers.
 QVAPI HBITMAP WINAPI LoadBitmapA(HINSTANCE module, LPCSTR name);
+QVAPI HBITMAP WINAPI LoadBitmapW(HINSTANCE module, LPCWSTR name);
 // IMAGE_BITMAP, IMAGE_ICON or IMAGE_CURSOR of the module, or with
-// LR_LOADFROMFILE the file of that name, which is not read; cx and cy, when
-// not 0, are the size asked for.
+// LR_LOADFROMFILE the file of that name, which is read for a bitmap only;
+// cx and cy, when not 0, are the size asked for, to which a bitmap is
+// stretched.
 QVAPI HANDLE WINAPI LoadImageA(HINSTANCE module, LPCSTR name, UINT type, int cx, int cy, UINT flags);
+QVAPI HANDLE WINAPI LoadImageW(HINSTANCE module, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
 QVAPI int WINAPI LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int size);
 // Raw data, numbered types, the version block (RT_VERSION gives the
 // VS_VERSIONINFO image) and the string table's blocks of sixteen (RT_STRING,
@@ -171,6 +182,10 @@ struct QvImageResource {
     std::string file;
     int width = 0;
     int height = 0;
+    // A bitmap's file, read with the module's resources: whether it is there,
+    // and its packed DIB when its headers fit what it holds.
+    bool present = false;
+    std::vector<BYTE> dib;
 };
 
 // A string table of the version block: its key ("040904B0") and its

@@ -95,6 +95,23 @@ public:
         return written;
     }
 
+    bool Paint(const std::vector<TGdiRecord>& records, size_t begin, size_t end, uint32_t* pixels, int width,
+               int height) override
+    {
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
+                                                                       CAIRO_FORMAT_RGB24, width, height, width * 4);
+        cairo_t* cr = cairo_create(surface);
+        QvRenderRecords(cr, records, begin, end);
+        const bool painted = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        cairo_surface_destroy(surface);
+        // The byte cairo leaves unused may be set; GDI's pixels have it 0.
+        for (size_t i = 0, count = size_t(width) * size_t(height); i < count; ++i)
+            pixels[i] &= 0x00FFFFFFu;
+        return painted;
+    }
+
     std::unique_ptr<IGdiDocument> NewDocument(bool pdf, double width, double height, const std::string& title,
                                               TDocumentWriter writer, void* closure) override
     {

@@ -2,6 +2,7 @@
 #include "platform/gdi/draw/Renderer.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "platform/gdi/draw/FontEngine.h"
 
@@ -113,6 +114,64 @@ void DrawGradient(cairo_t* cr, const TGdiRecord& record)
     cairo_rectangle(cr, std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
     cairo_fill(cr);
     cairo_pattern_destroy(pattern);
+}
+
+// The raster operations as cairo's blend modes, which give the same pixels
+// where the colours are black and white.
+cairo_operator_t OperatorOf(DWORD rop)
+{
+    switch (rop) {
+    case SRCAND: return CAIRO_OPERATOR_MULTIPLY;
+    case SRCPAINT: return CAIRO_OPERATOR_LIGHTEN;
+    case SRCINVERT:
+    case DSTINVERT: return CAIRO_OPERATOR_DIFFERENCE;
+    default: return CAIRO_OPERATOR_OVER;
+    }
+}
+
+void DrawImage(cairo_t* cr, const TGdiRecord& record)
+{
+    const TDevicePoint& a = record.points[0];
+    const TDevicePoint& b = record.points[1];
+    const double width = b.x - a.x, height = b.y - a.y;
+    if (width <= 0 || height <= 0)
+        return;
+    cairo_save(cr);
+    cairo_rectangle(cr, a.x, a.y, width, height);
+    cairo_clip(cr);
+    cairo_set_operator(cr, OperatorOf(record.rop));
+    if (!record.image) {
+        switch (record.rop) {
+        case PATCOPY: SetColor(cr, record.brush.lbColor); break;
+        case BLACKNESS: cairo_set_source_rgb(cr, 0, 0, 0); break;
+        default: cairo_set_source_rgb(cr, 1, 1, 1); break;
+        }
+        cairo_paint(cr);
+        cairo_restore(cr);
+        return;
+    }
+    // Pixels outside the source have no alpha: they leave the page as it is.
+    const int w = record.imageWidth, h = record.imageHeight;
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const bool invert = record.rop == NOTSRCCOPY;
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
+        for (int x = 0; x < w; ++x) {
+            const uint32_t pixel = (*record.image)[size_t(y) * size_t(w) + size_t(x)];
+            row[x] = invert && pixel ? (pixel ^ 0x00FFFFFFu) : pixel;
+        }
+    }
+    cairo_surface_mark_dirty(image);
+    cairo_translate(cr, a.x, a.y);
+    cairo_scale(cr, width / w, height / h);
+    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr),
+                             record.stretchMode == HALFTONE ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(image);
 }
 
 void DrawText(cairo_t* cr, PangoContext* context, const TGdiRecord& record)
@@ -236,6 +295,7 @@ void QvRenderRecords(cairo_t* cr, const std::vector<TGdiRecord>& records, size_t
                 path = nullptr;
             }
             break;
+        case TGdiRecord::Image: DrawImage(cr, record); break;
         case TGdiRecord::PageStart:
         case TGdiRecord::PageEnd:
         case TGdiRecord::Mark:

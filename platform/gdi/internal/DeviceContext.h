@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gdi/WinGdi.h"
+#include "platform/gdi/internal/Bitmap.h"
 
 enum class TGdiKind { Pen = OBJ_PEN, Brush = OBJ_BRUSH, Font = OBJ_FONT, Bitmap = OBJ_BITMAP, Region = OBJ_REGION };
 
@@ -18,6 +19,7 @@ struct TGdiObject {
     LOGBRUSH brush{};
     LOGFONTA font{};
     SIZE bitmap{};
+    std::shared_ptr<TGdiBitmap> image;   // a bitmap's pixels
     RECT region{};   // empty for a null region
     int selections = 0; // DCs that hold it now
 };
@@ -25,6 +27,8 @@ struct TGdiObject {
 // The objects by handle, for every DC of the process.
 std::shared_ptr<TGdiObject> QvGdiObject(HGDIOBJ handle);
 HGDIOBJ QvStockObject(int index);
+// A new bitmap object for the pixels; NULL when there are none.
+HBITMAP QvAddBitmap(std::shared_ptr<TGdiBitmap> image);
 
 enum class TDcKind { Display, Memory, Window, Printer };
 
@@ -62,6 +66,7 @@ struct TGdiState {
     UINT textAlign = TA_LEFT | TA_TOP;
     int mapMode = MM_TEXT;
     int graphicsMode = GM_COMPATIBLE;
+    int stretchMode = BLACKONWHITE;
     POINT position{0, 0};          // logical
     bool clipped = false;
     RECT clip{};                   // device units
@@ -90,6 +95,7 @@ struct TGdiRecord {
         PageStart,
         PageEnd,
         Mark,        // a line of the display list that draws nothing
+        Image,       // points: the destination's corners, mirrored by their order; image, rop
     };
     Op op;
     std::string line;
@@ -115,6 +121,13 @@ struct TGdiRecord {
     bool clipped = false;
     RECT clip{};
     bool inPath = false;           // adds to the path instead of drawing
+    // Image: the source's pixels (0x00RRGGBB, top-down), the operation and
+    // the stretch mode; the brush is PATCOPY's.
+    std::shared_ptr<const std::vector<uint32_t>> image;
+    int imageWidth = 0;
+    int imageHeight = 0;
+    DWORD rop = 0;
+    int stretchMode = 0;
 };
 
 struct QvDC {
@@ -163,8 +176,10 @@ double QvLengthToDevice(const QvDC& dc, double length, bool vertical);
 double QvLengthToLogical(const QvDC& dc, double length, bool vertical);
 
 // Appends the record to the DC's list (to its target's in a snapshot), with
-// the DC's clip.
+// the DC's clip; a memory DC with a bitmap renders it into the bitmap too.
 void QvRecord(QvDC& dc, TGdiRecord record);
+// The bitmap a memory DC draws into; null for a DC that keeps records only.
+std::shared_ptr<TGdiBitmap> QvSurfaceOf(const QvDC& dc);
 // The state's part of a display-list line.
 std::string QvDescribeColor(COLORREF color);
 std::string QvDescribePen(const LOGPEN& pen);

@@ -3,6 +3,7 @@
 // text with pango and renders display lists with cairo, inside the platform
 // only: the module is loaded on the first call that measures or renders, so
 // a program that draws nothing never maps cairo, pango or fontconfig.
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -50,6 +51,10 @@ public:
     // Paints the records on white into a picture of that size, written to
     // the file as PNG; false when cairo could not write it.
     virtual bool WritePng(const std::vector<TGdiRecord>& records, int width, int height, FILE* file) = 0;
+    // Renders records [begin, end) into the pixels (0x00RRGGBB rows of width,
+    // top-down) as they are; false when cairo failed.
+    virtual bool Paint(const std::vector<TGdiRecord>& records, size_t begin, size_t end, uint32_t* pixels, int width,
+                       int height) = 0;
     // A document of pages width by height points, its title in its header.
     virtual std::unique_ptr<IGdiDocument> NewDocument(bool pdf, double width, double height, const std::string& title,
                                                       TDocumentWriter writer, void* closure) = 0;

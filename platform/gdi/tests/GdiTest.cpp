@@ -713,6 +713,53 @@ TEST_F(PrinterJob, PostScriptPageReachesTheFilePortWithItsThreeLines)
     EXPECT_NE(std::string::npos, m_list.find("EndPage\nEndDoc\n"));
 }
 
+// A 24-bit picture of a red and a blue pixel, stretched to two squares of an
+// inch from an inch down and across, goes through the spooler as an image:
+// Ghostscript's png16m page has the colours at their places.
+TEST_F(PrinterJob, PictureReachesThePageInItsColours)
+{
+    HDC dc = CreateDCA("WINSPOOL", "Paper", NULL, NULL);
+    ASSERT_NE(nullptr, dc) << GetLastError();
+    DOCINFOA doc{sizeof(DOCINFOA), "Picture", "C:\\picture.ps", NULL, 0};
+    ASSERT_GT(StartDocA(dc, &doc), 0) << GetLastError();
+    ASSERT_GT(StartPage(dc), 0);
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 2, 1);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    SetPixel(memory, 0, 0, RGB(255, 0, 0));
+    SetPixel(memory, 1, 0, RGB(0, 0, 255));
+    EXPECT_TRUE(StretchBlt(dc, 600, 600, 1200, 600, memory, 0, 0, 2, 1, SRCCOPY));
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0) << GetLastError();
+    EXPECT_NE(std::string::npos, QvGdiDisplayList(dc).find("StretchBlt 600 600 1200 600 0 0 2 1 SRCCOPY\n"
+                                                           "  SetPixel 0 0 #FF0000\n  SetPixel 1 0 #0000FF\n"
+                                                           "  bitmap 2 1 24\n"))
+        << QvGdiDisplayList(dc);
+    DeleteDC(dc);
+    const std::string host = QvMachineDir() + "/drive_c/picture.ps";
+    ASSERT_TRUE(qvtest::WaitFor([&] { return ReadFile(host).find("%%EOF") != std::string::npos; })) << host;
+    const std::string png = Artefact("picture-page.png");
+    RunCommand("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=png16m -r72 -sOutputFile='" + png + "' '" + host + "'");
+    cairo_surface_t* page = cairo_image_surface_create_from_png(png.c_str());
+    ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(page)) << png;
+    const unsigned char* data = cairo_image_surface_get_data(page);
+    const int stride = cairo_image_surface_get_stride(page);
+    auto pixel = [&](int x, int y) { return *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF; };
+    // The margin of a sixth of an inch is 12 points; the squares start at 84.
+    struct Spot {
+        int x, y;
+        uint32_t colour;
+    };
+    for (const Spot& spot : {Spot{90, 90, 0xFF0000}, Spot{150, 150, 0xFF0000}, Spot{162, 90, 0x0000FF},
+                             Spot{222, 150, 0x0000FF}, Spot{78, 120, 0xFFFFFF}, Spot{120, 162, 0xFFFFFF},
+                             Spot{234, 120, 0xFFFFFF}})
+        EXPECT_EQ(spot.colour, pixel(spot.x, spot.y)) << spot.x << "," << spot.y;
+    cairo_surface_destroy(page);
+}
+
 // Where pdftotext finds the first word of each line: left edge and top, in
 // points from the page's top left corner.
 std::vector<std::pair<double, double>> FirstWords(const std::string& pdf)

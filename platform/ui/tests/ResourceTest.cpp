@@ -72,6 +72,8 @@ TEST(ResourceText, RefusesBrokenTextsNamingTheLine)
         {"RCDATA 1 \"../x.bin\"", "line 1: data file '../x.bin' is not a plain name"},
         {"RCDATA 1 \"sub/x.bin\"", "line 1: data file 'sub/x.bin' is not a plain name"},
         {"RCDATA 1 \"\"", "line 1: data file '' is not a plain name"},
+        {"BITMAP 1 \"../x.bmp\" 1 1", "line 1: bitmap file '../x.bmp' is not a plain name"},
+        {"BITMAP 1 \"C:x.bmp\" 1 1", "line 1: bitmap file 'C:x.bmp' is not a plain name"},
         {"RCDATA 1 \"a\"\nRCDATA 1 \"b\"", "line 2: resource 10 #1 given twice"},
         {"RESOURCE 16 1 \"a\"", "line 1: bad resource type '16'"},
         {"VERSIONINFO 1\nFILEVERSION 1 2 3", "line 2: expected version number"},
