@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "PathObject.h"
 #include "StdStr.h"
 
 class TextFile;
@@ -63,6 +64,7 @@ public:
 
     // Adds the file's sections and keys; false only when it cannot be opened.
     bool Read(const CStdStr& path);
+    bool ReadPath(const PathObject& path) { return Read(path.GetFullPath()); }
     // To the path, or to the file's own name when the path is empty.
     bool Write(const CStdStr& path = CStdStr());
 

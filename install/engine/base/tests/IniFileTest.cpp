@@ -9,6 +9,7 @@
 
 #include "base/DebugLog.h"
 #include "base/IniFile.h"
+#include "base/PathObject.h"
 #include "base/TextFile.h"
 #include "base/TextLimits.h"
 #include "platform/win32/File.h"
@@ -148,6 +149,16 @@ TEST(IniFixtureTwin, IsIconvsUtf16OfTheAnsiFixture)
         converted.append(buffer, n);
     ASSERT_EQ(0, pclose(pipe));
     EXPECT_EQ(converted, SlurpHost("data/sample-utf16.inf"));
+}
+
+TEST_F(IniFixture, ReadsThroughAPathObjectAsThroughItsFullPath)
+{
+    Spit("C:\\t\\setup.ini", "[Main]\r\nA=1\r\n");
+    IniFile file;
+    ASSERT_TRUE(file.ReadPath(PathObject(CStdStr("C:/t/setup.ini"))));
+    EXPECT_EQ("[Main]A=1;", Dump(file));
+    IniFile missing;
+    EXPECT_FALSE(missing.ReadPath(PathObject(CStdStr("C:\\t\\none.ini"))));
 }
 
 TEST_F(IniFixture, WritesKeylessLinesWithEqualsWithoutAutomaticKeysAndReportsFailures)
