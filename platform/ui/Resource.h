@@ -43,8 +43,9 @@
 // Texts are in double quotes with the escapes \" \\ \n \r \t. Numbers are
 // decimal or 0x hexadecimal; a style is flags by their Windows names and
 // numbers joined by "|", where "NOT FLAG" removes a flag. Every control is
-// WS_CHILD and WS_VISIBLE unless its style says NOT WS_VISIBLE. Images are
-// known by name and size only: drawing them is for later.
+// WS_CHILD and WS_VISIBLE unless its style says NOT WS_VISIBLE. An icon's
+// file, a Windows icon file in the module's folder, is read when it is first
+// drawn (platform/ui/IconImage.h).
 #include <map>
 #include <memory>
 #include <string>
@@ -222,12 +223,13 @@ QVAPI std::shared_ptr<const QvResources> QvModuleResources(HMODULE module);
 // Why the module's resource file did not parse; empty when it did or there is none.
 QVAPI std::string QvModuleResourceError(HMODULE module);
 
-// What an icon, cursor or bitmap handle stands for, for painting later.
+// What an icon, cursor or bitmap handle stands for, for painting.
 struct QvImageInfo {
     UINT type;
     std::string key;      // the resource key, or the file name with LR_LOADFROMFILE
     std::string file;
     int width;
     int height;
+    std::string folder;   // the module's folder, where the file of its resource lies
 };
 QVAPI BOOL QvGetImageInfo(HANDLE image, QvImageInfo* info);
