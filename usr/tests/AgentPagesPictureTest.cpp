@@ -1,11 +1,16 @@
 // What a person sees of the agent's pages: every label shows its whole text
-// in the dialog font within its control.
+// in the dialog font within its control, and a page's icon shows its pixels
+// in the page's caption.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/gdi/Snapshot.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Window.h"
@@ -84,6 +89,32 @@ TEST_F(AgentPagesPicture, EveryLabelFitsItsControlInTheDialogFont)
         SelectObject(dc, old);
         DeleteObject(font);
         DeleteDC(dc);
+    });
+    sheet.m_title = "Agent of the test";
+    EXPECT_EQ(kStillRunning, sheet.DoModal());
+    EXPECT_TRUE(sheet.m_scriptRan);
+}
+
+// The pages with an icon, by template: its pixels lie at x 8 of the caption,
+// centred, in more than one colour and not all white.
+TEST_F(AgentPagesPicture, EveryPageIconShowsItsPixelsInTheCaption)
+{
+    const UINT withIcon[] = {132, 137, 135, 140, 100};
+    CScriptedAgentSheet sheet([&](CScriptedAgentSheet& s) {
+        for (int page = 0; page < s.GetPageCount(); ++page) {
+            ASSERT_TRUE(s.SetActivePage(page));
+            const UINT id = s.GetPage(page)->m_nIDTemplate;
+            HDC dc = QvSnapshotDC(s.GetFrameControl()->GetWnd()->m_hWnd);
+            const std::string list = QvGdiDisplayList(dc);
+            DeleteDC(dc);
+            std::set<std::string> colours = ColoursFilledIn(list, RECT{8, 2, 24, 18});
+            const bool hasIcon = std::find(std::begin(withIcon), std::end(withIcon), id) != std::end(withIcon);
+            colours.erase("FFFFFF");
+            EXPECT_EQ(hasIcon, !colours.empty()) << "page " << id << "\n" << list;
+            if (hasIcon) {
+                EXPECT_GT(colours.size(), 1u) << "page " << id;
+            }
+        }
     });
     sheet.m_title = "Agent of the test";
     EXPECT_EQ(kStillRunning, sheet.DoModal());

@@ -525,8 +525,11 @@ TEST_F(AgentWindow, DrawsThePageCaptionInItsOwnBar)
                             " 20 pen=PS_SOLID,1,#153C73"))
             << list;
         EXPECT_NE(std::string::npos, list.find("LineTo 4 19 " + right + " 19 pen=PS_SOLID,1,#153C73")) << list;
-        // General has an icon: at x 8, centred, and the text after it.
-        EXPECT_NE(std::string::npos, list.find("FrameRect 8 2 24 18 ")) << list;
+        // General has an icon: its pixels at x 8, centred, and the text after it.
+        const RECT iconBox{8, 2, 24, 18};
+        const std::set<std::string> colours = ColoursFilledIn(list, iconBox);
+        EXPECT_GT(colours.size(), 1u) << list;
+        EXPECT_EQ(std::string::npos, list.find("FrameRect 8 2 24 18 ")) << "its place alone is shown\n" << list;
         EXPECT_NE(std::string::npos, list.find("DrawText 28 2 " + right +
                                                " 20 DT_VCENTER|DT_SINGLELINE|DT_END_ELLIPSIS \"General\" "
                                                "font=\"System\"")) << list;
@@ -535,6 +538,7 @@ TEST_F(AgentWindow, DrawsThePageCaptionInItsOwnBar)
         EXPECT_TRUE(s.SetActivePage(&s.GetClientOptionsPage()));
         list = FramePicture(s);
         EXPECT_EQ(std::string::npos, list.find("FrameRect")) << list;
+        EXPECT_TRUE(ColoursFilledIn(list, iconBox).empty()) << list;
         EXPECT_NE(std::string::npos, list.find("DrawText 9 2 " + right + " 20 ")) << list;
     });
     sheet.m_title = "Agent of the test";
