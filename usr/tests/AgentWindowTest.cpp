@@ -33,6 +33,7 @@
 #include "testing/ChildProcess.h"
 #include "testing/HostTempDir.h"
 #include "testing/LoopbackSockets.h"
+#include "testing/WaitFor.h"
 #include "usr/PSQuorvaneUSR.h"
 #include "AgentSheetTestSupport.h"
 
@@ -564,5 +565,54 @@ TEST_F(AgentWindow, TheAgentEndsOnABadCommandLineWithWhatCameBeforeWritten)
     EXPECT_TRUE(CQuorvaneCommon::RegReadHKCUQuorvaneUSRPrintOptions(printOptions));
     EXPECT_EQ(1, printOptions);
 }
+
+// The Quit question of the running agent, held for an answer from outside
+// as someone driving it gives it: its text and buttons show in the dump, and
+// the answer decides whether the agent ends and its pages apply.
+struct RunningQuitCase {
+    const char* answer;
+    bool ends;
+    bool applied;
+};
+
+class AgentWindowRunningQuit : public AgentWindow, public ::testing::WithParamInterface<RunningQuitCase> {};
+
+TEST_P(AgentWindowRunningQuit, AnswersTheQuestionHeldForTheDriver)
+{
+    const RunningQuitCase& c = GetParam();
+    ChildProcess agent({QV_QUORVANEUSR_PATH});
+    const DWORD pid = DWORD(agent.Pid());
+    std::string dump;
+    auto request = [&](const std::string& line) { return QvUiRequest(pid, line, dump) != FALSE; };
+    ASSERT_TRUE(qvtest::WaitFor([&] { return request("dump") && dump.find("QuorvaneUSR version") != std::string::npos; },
+                                60))
+        << agent.Output();
+    ASSERT_TRUE(request("hold on")) << dump;
+    // A change of the Customized options(1) page, then Quit.
+    ASSERT_TRUE(request("click #" + std::to_string(IDC_CUSTOM_PREVIEW_TIMEOUT_CHECK))) << dump;
+    ASSERT_TRUE(request("click #1")) << dump;
+    EXPECT_TRUE(qvtest::WaitFor([&] { return request("dump") && dump.find("\"QvMessageBox\"") != std::string::npos; }))
+        << dump << agent.Output();
+    EXPECT_NE(std::string::npos, dump.find("text=\"Confirmation\"")) << dump;
+    EXPECT_NE(std::string::npos, dump.find("message=\"Save changes ?\" buttons=Yes,No,Cancel")) << dump;
+    EXPECT_EQ(-1, agent.WaitExit(0)) << "the agent went on before the answer";
+    ASSERT_TRUE(request(std::string("answer ") + c.answer)) << dump;
+    if (!c.ends) {
+        EXPECT_TRUE(qvtest::WaitFor([&] { return request("dump") && dump.find("QvMessageBox") == std::string::npos; }))
+            << dump;
+        EXPECT_EQ(-1, agent.WaitExit(0));
+        // Its end for the test, the question answered No.
+        ASSERT_TRUE(request("click #1")) << dump;
+        ASSERT_TRUE(qvtest::WaitFor([&] { return request("answer No"); })) << dump;
+    }
+    EXPECT_EQ(0, agent.WaitExit(60)) << agent.Output();
+    int value = 0;
+    EXPECT_EQ(c.applied, CQuorvaneCommon::RegReadHKCUQuorvaneUSRPrintMode(value) != FALSE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AgentWindowRunningQuit, ::testing::Values(
+    RunningQuitCase{"Yes", true, true},
+    RunningQuitCase{"No", true, false},
+    RunningQuitCase{"Cancel", false, false}));
 
 } // namespace
