@@ -297,7 +297,22 @@ void PaintEdit(CPainter& p)
         text.assign(text.size(), '*');
     const RECT inner{p.Client().left + 4, p.Client().top + 2, p.Client().right - 4, p.Client().bottom - 2};
     UINT format = DT_NOPREFIX | ((style & ES_CENTER) ? DT_CENTER : (style & ES_RIGHT) ? DT_RIGHT : DT_LEFT);
-    format |= (style & ES_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER;
+    if (style & ES_MULTILINE) {
+        // The lines from the first one shown, as many as the box holds from
+        // there up to the last; a box that scrolls sideways wraps none.
+        TEXTMETRICA metrics{};
+        GetTextMetricsA(p.Dc(), &metrics);
+        const LRESULT rows = std::max<LRESULT>(1, (inner.bottom - inner.top) / std::max<LONG>(1, metrics.tmHeight));
+        const LRESULT lines = SendMessageA(p.Window(), EM_GETLINECOUNT, 0, 0);
+        LRESULT hidden = std::min(SendMessageA(p.Window(), EM_GETFIRSTVISIBLELINE, 0, 0), std::max<LRESULT>(0, lines - rows));
+        for (; hidden > 0; --hidden) {
+            const size_t end = text.find("\r\n");
+            text = end == std::string::npos ? std::string() : text.substr(end + 2);
+        }
+        format |= (style & ES_AUTOHSCROLL) ? 0 : DT_WORDBREAK;
+    } else {
+        format |= DT_SINGLELINE | DT_VCENTER;
+    }
     p.Text(text, inner, format);
 }
 
