@@ -12,6 +12,7 @@
 #include "platform/ui/IconImage.h"
 #include "platform/win32/File.h"
 #include "platform/win32/LastError.h"
+#include "platform/win32/Module.h"
 #include "testing/MachineFolder.h"
 
 namespace {
@@ -261,6 +262,13 @@ TEST_F(IconDrawing, WithoutPixelsFailsWithTheReason)
         ImageList_Destroy(list);
         DeleteDC(dc);
     }
+    // The program's own icon, whose file is not beside it.
+    HICON own = LoadIconA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(128));
+    ASSERT_NE(nullptr, own);
+    HDC dc = CreateCompatibleDC(NULL);
+    EXPECT_FALSE(DrawIconEx(dc, 0, 0, own, 0, 0, 0, NULL, DI_NORMAL));
+    EXPECT_EQ(DWORD(ERROR_FILE_NOT_FOUND), GetLastError());
+    DeleteDC(dc);
 }
 
 // A window's picture shows the icon of a static and the images of a tree's
