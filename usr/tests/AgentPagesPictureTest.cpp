@@ -20,6 +20,7 @@ namespace {
 
 class AgentPagesPicture : public AgentSheetTest {};
 
+
 std::string WindowText(HWND window)
 {
     char text[512] = "";
@@ -59,8 +60,12 @@ int RoomFor(HWND control)
     }
 }
 
-TEST_F(AgentPagesPicture, EveryLabelFitsItsControlInTheDialogFont)
+// In each language of the catalogue.
+class AgentPagesLabels : public AgentPagesPicture, public ::testing::WithParamInterface<WORD> {};
+
+TEST_P(AgentPagesLabels, EveryLabelFitsItsControlInTheDialogFont)
 {
+    ASSERT_TRUE(CQuorvaneCommon::RegSetHKLMQuorvaneLanguage(GetParam()));
     CScriptedAgentSheet sheet([&](CScriptedAgentSheet& s) {
         HDC dc = CreateCompatibleDC(NULL);
         LOGFONTA logFont{};
@@ -94,6 +99,9 @@ TEST_F(AgentPagesPicture, EveryLabelFitsItsControlInTheDialogFont)
     EXPECT_EQ(kStillRunning, sheet.DoModal());
     EXPECT_TRUE(sheet.m_scriptRan);
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, AgentPagesLabels, ::testing::Values(WORD(LANG_ENGLISH), WORD(LANG_FRENCH),
+                                                                         WORD(LANG_SPANISH), WORD(LANG_ITALIAN)));
 
 // The pages with an icon, by template: its pixels lie at x 8 of the caption,
 // centred, in more than one colour and not all white.
