@@ -4,8 +4,12 @@
 //   winctl <pid|title> click <target>
 //   winctl <pid|title> type|replace <target> <text...>
 //   winctl <pid|title> select <target> <item...>
+//   winctl <pid|title> hold on|off
 //   winctl <pid|title> answer <button>
 //   winctl <pid|title> snapshot <target> <file.png>
+// With "hold on", the program's message boxes stay up until "answer" gives
+// one its button ("Yes", "No", "Cancel"...), "dump" showing each with its text
+// and buttons; without, they take their default button at once.
 // A target is "#<control id>", "@<handle>", or a text or class name. A title
 // names the top-level window of a program of this session (QUORVANE_SESSION).
 // A snapshot's file is taken from this program's folder when it is relative,
@@ -22,7 +26,7 @@
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: winctl <pid|title> dump|click|type|replace|select|answer|snapshot ...\n");
+        std::fprintf(stderr, "usage: winctl <pid|title> dump|click|type|replace|select|hold|answer|snapshot ...\n");
         return 2;
     }
     const std::string who = argv[1];

@@ -6,6 +6,23 @@
 #include "platform/ui/Window.h"
 #include "platform/win32/Thread.h"
 
+namespace {
+
+// An edit control breaks its lines at CR LF only; a line end the layout gave
+// as CR LF already stays one, as a doubled CR would show an empty line after it.
+CString WithCarriageReturns(const CString& text)
+{
+    CString added;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            added += '\r';
+        added += text[i];
+    }
+    return added;
+}
+
+} // namespace
+
 CEditWindowAppender::CEditWindowAppender(LPCTSTR name, int threshold)
     : CAppenderSkeleton(name, threshold, AppenderKindEditWindow)
 {
@@ -80,9 +97,7 @@ void CEditWindowAppender::Write(const CString& text, const CLoggingEvent*)
         if (lineEnd >= 0)
             content = content.Mid(lineEnd + 1);
     }
-    CString added(text);
-    added.Replace("\n", "\r\n");
-    content += added;
+    content += WithCarriageReturns(text);
     SendMessage(m_window, WM_SETTEXT, 0, (LPARAM)(LPCTSTR)content);
 
     if (m_autoScroll)

@@ -1,5 +1,6 @@
 // Pictures of windows (platform/gdi/Snapshot.h): the classic look of the
-// standard controls drawn with GDI calls from the state the controls keep.
+// standard controls drawn with GDI calls from the state the controls keep,
+// with their icons' pixels.
 #include "platform/gdi/Snapshot.h"
 
 #include <strings.h>
@@ -16,6 +17,7 @@
 #include "platform/ui/CommCtrl.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/IconImage.h"
 #include "platform/win32/LastError.h"
 
 namespace {
@@ -269,8 +271,10 @@ void PaintStatic(CPainter& p)
         return;
     case SS_BITMAP: PaintStaticBitmap(p, style); return;
     case SS_ICON:
-        // Icons are known by name and size only: their place is shown.
-        p.Sunken(c);
+        // An icon without pixels shows its place, as a bitmap does.
+        if (!DrawIconEx(p.Dc(), c.left, c.top, HICON(SendMessageA(p.Window(), STM_GETICON, 0, 0)), 0, 0, 0, NULL,
+                        DI_NORMAL))
+            p.Sunken(c);
         return;
     default: break;
     }
@@ -312,7 +316,22 @@ void PaintEdit(CPainter& p)
         text.assign(text.size(), '*');
     const RECT inner{p.Client().left + 4, p.Client().top + 2, p.Client().right - 4, p.Client().bottom - 2};
     UINT format = DT_NOPREFIX | ((style & ES_CENTER) ? DT_CENTER : (style & ES_RIGHT) ? DT_RIGHT : DT_LEFT);
-    format |= (style & ES_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER;
+    if (style & ES_MULTILINE) {
+        // The lines from the first one shown, as many as the box holds from
+        // there up to the last; a box that scrolls sideways wraps none.
+        TEXTMETRICA metrics{};
+        GetTextMetricsA(p.Dc(), &metrics);
+        const LRESULT rows = std::max<LRESULT>(1, (inner.bottom - inner.top) / std::max<LONG>(1, metrics.tmHeight));
+        const LRESULT lines = SendMessageA(p.Window(), EM_GETLINECOUNT, 0, 0);
+        LRESULT hidden = std::min(SendMessageA(p.Window(), EM_GETFIRSTVISIBLELINE, 0, 0), std::max<LRESULT>(0, lines - rows));
+        for (; hidden > 0; --hidden) {
+            const size_t end = text.find("\r\n");
+            text = end == std::string::npos ? std::string() : text.substr(end + 2);
+        }
+        format |= (style & ES_AUTOHSCROLL) ? 0 : DT_WORDBREAK;
+    } else {
+        format |= DT_SINGLELINE | DT_VCENTER;
+    }
     p.Text(text, inner, format);
 }
 
@@ -413,8 +432,20 @@ void PaintTabControl(CPainter& p)
     }
 }
 
+// The image of a tree item from the tree's list, vertically centred in its
+// row; the room it takes with the gap after it, 0 without a list.
+int PaintTreeImage(CPainter& p, int image, int x, int y, int height)
+{
+    const auto images = HIMAGELIST(SendMessageA(p.Window(), TVM_GETIMAGELIST, TVSIL_NORMAL, 0));
+    int cx = 0, cy = 0;
+    if (!images || !ImageList_GetIconSize(images, &cx, &cy))
+        return 0;
+    ImageList_Draw(images, image, p.Dc(), x, y + (height - cy) / 2, ILD_TRANSPARENT);
+    return cx + 3;
+}
+
 // The items of a tree under their parents, indented, down to the collapsed
-// ones; the selection highlighted.
+// ones with their images; the selection highlighted.
 void PaintTreeItems(CPainter& p, HTREEITEM first, int depth, int& y, HTREEITEM selected, int height)
 {
     const RECT& c = p.Client();
@@ -422,7 +453,7 @@ void PaintTreeItems(CPainter& p, HTREEITEM first, int depth, int& y, HTREEITEM s
          item = HTREEITEM(SendMessageA(p.Window(), TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(item)))) {
         char text[256] = "";
         TVITEMA info{};
-        info.mask = TVIF_TEXT | TVIF_STATE;
+        info.mask = TVIF_TEXT | TVIF_STATE | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
         info.hItem = item;
         info.stateMask = TVIS_EXPANDED;
         info.pszText = text;
@@ -430,7 +461,9 @@ void PaintTreeItems(CPainter& p, HTREEITEM first, int depth, int& y, HTREEITEM s
         SendMessageA(p.Window(), TVM_GETITEMA, 0, LPARAM(&info));
         SIZE size{};
         GetTextExtentPoint32A(p.Dc(), text, int(std::strlen(text)), &size);
-        const RECT row{c.left + 4 + depth * 16, y, c.left + 8 + depth * 16 + size.cx, y + height};
+        const int left = c.left + 4 + depth * 16 + PaintTreeImage(p, item == selected ? info.iSelectedImage : info.iImage,
+                                                                  c.left + 4 + depth * 16, y, height);
+        const RECT row{left, y, left + 4 + size.cx, y + height};
         if (item == selected) {
             p.Fill(row, kSelection);
             SetTextColor(p.Dc(), kHighlight);
@@ -455,7 +488,11 @@ void PaintTreeView(CPainter& p)
     int y = c.top + 2;
     const auto root = HTREEITEM(SendMessageA(p.Window(), TVM_GETNEXTITEM, TVGN_ROOT, 0));
     const auto selected = HTREEITEM(SendMessageA(p.Window(), TVM_GETNEXTITEM, TVGN_CARET, 0));
-    PaintTreeItems(p, root, 0, y, selected, metrics.tmHeight + 2);
+    int cx = 0, cy = 0;
+    const auto images = HIMAGELIST(SendMessageA(p.Window(), TVM_GETIMAGELIST, TVSIL_NORMAL, 0));
+    const int rows = images && ImageList_GetIconSize(images, &cx, &cy) ? std::max<int>(cy + 2, metrics.tmHeight + 2)
+                                                                        : metrics.tmHeight + 2;
+    PaintTreeItems(p, root, 0, y, selected, rows);
 }
 
 void PaintFrame(HDC dc, HWND window, const RECT& whole)

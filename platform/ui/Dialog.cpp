@@ -14,6 +14,7 @@
 #include "platform/ui/ModalLoop.h"
 #include "platform/ui/Resource.h"
 #include "platform/ui/internal/DialogManager.h"
+#include "platform/ui/internal/DialogUnits.h"
 #include "platform/ui/internal/WindowAccess.h"
 #include "platform/win32/Module.h"
 
@@ -107,6 +108,7 @@ public:
     LPARAM m_font = 0;
     int m_defaultId = 0;
     int m_fontSize = 8;
+    std::string m_fontFace = "MS Shell Dlg";
     HWND m_owner = NULL;
     bool m_ended = false;
     INT_PTR m_result = 0;
@@ -188,13 +190,11 @@ LONG Scale(LONG value, int base, int units)
     return LONG(scaled >= 0 ? (scaled + units / 2) / units : -((-scaled + units / 2) / units));
 }
 
-int BaseX(int fontSize) { return (fontSize * 6 + 4) / 8; }
-int BaseY(int fontSize) { return (fontSize * 13 + 4) / 8; }
-
-RECT ToPixels(const RECT& units, int fontSize)
+RECT ToPixels(const RECT& units, int fontSize, const std::string& fontFace)
 {
-    return RECT{Scale(units.left, BaseX(fontSize), 4), Scale(units.top, BaseY(fontSize), 8),
-                Scale(units.right, BaseX(fontSize), 4), Scale(units.bottom, BaseY(fontSize), 8)};
+    const SIZE base = QvDialogBaseUnits(fontSize, fontFace);
+    return RECT{Scale(units.left, base.cx, 4), Scale(units.top, base.cy, 8), Scale(units.right, base.cx, 4),
+                Scale(units.bottom, base.cy, 8)};
 }
 
 // Makes the dialog and its controls and runs WM_INITDIALOG; NULL with the
@@ -210,7 +210,7 @@ HWND MakeDialog(HINSTANCE module, LPCSTR templateName, HWND owner, DLGPROC proce
     }
     const QvDialogTemplate& dialogTemplate = found->second;
     const bool child = (dialogTemplate.style & WS_CHILD) != 0;
-    const RECT frame = ToPixels(dialogTemplate.rect, dialogTemplate.fontSize);
+    const RECT frame = ToPixels(dialogTemplate.rect, dialogTemplate.fontSize, dialogTemplate.fontFace);
     HWND dialog = CreateWindowExA(dialogTemplate.exStyle, WC_DIALOG, dialogTemplate.caption.c_str(),
                                   dialogTemplate.style & ~DWORD(WS_VISIBLE), frame.left, frame.top,
                                   frame.right - frame.left, frame.bottom - frame.top, child ? owner : NULL, NULL,
@@ -220,9 +220,10 @@ HWND MakeDialog(HINSTANCE module, LPCSTR templateName, HWND owner, DLGPROC proce
     WithDialog(dialog, [&](DialogWindow& object) {
         object.m_owner = owner;
         object.m_fontSize = dialogTemplate.fontSize;
+        object.m_fontFace = dialogTemplate.fontFace;
     });
     for (const QvDialogItemTemplate& item : dialogTemplate.items) {
-        const RECT r = ToPixels(item.rect, dialogTemplate.fontSize);
+        const RECT r = ToPixels(item.rect, dialogTemplate.fontSize, dialogTemplate.fontFace);
         const DWORD type = item.style & SS_TYPEMASK;
         const bool image = ::strcasecmp(item.className.c_str(), "STATIC") == 0 && (type == SS_ICON || type == SS_BITMAP);
         HWND control = CreateWindowExA(item.exStyle, item.className.c_str(), image ? "" : item.text.c_str(),
@@ -540,11 +541,15 @@ extern "C" HWND WINAPI GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previ
 extern "C" BOOL WINAPI MapDialogRect(HWND dialog, LPRECT rect)
 {
     int fontSize = 0;
-    if (!rect || !WithDialog(dialog, [&](DialogWindow& object) { fontSize = object.m_fontSize; })) {
+    std::string fontFace;
+    if (!rect || !WithDialog(dialog, [&](DialogWindow& object) {
+            fontSize = object.m_fontSize;
+            fontFace = object.m_fontFace;
+        })) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    *rect = ToPixels(*rect, fontSize);
+    *rect = ToPixels(*rect, fontSize, fontFace);
     return TRUE;
 }
 
@@ -556,7 +561,7 @@ BOOL QvGetDialogTemplateSize(HINSTANCE module, LPCSTR templateName, SIZE* size)
     const auto found = resources->dialogs.find(QvResourceKey(templateName));
     if (found == resources->dialogs.end())
         return FALSE;
-    const RECT frame = ToPixels(found->second.rect, found->second.fontSize);
+    const RECT frame = ToPixels(found->second.rect, found->second.fontSize, found->second.fontFace);
     *size = SIZE{frame.right - frame.left, frame.bottom - frame.top};
     return TRUE;
 }

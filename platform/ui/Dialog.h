@@ -7,9 +7,9 @@
 // keys within a WS_GROUP group, Enter for the default button or IDOK, Escape
 // for IDCANCEL, WM_GETDLGCODE asked first), the helpers over dialog items,
 // modal loops that keep dispatching, and the keyboard focus.
-// Differences from Windows: a dialog's rectangle is mapped from dialog units
-// with fixed base units of its font (6 by 13 pixels for 8 points, in
-// proportion for other sizes) as no font is measured; mnemonics are not
+// Dialog units follow the base units of the dialog's font as Windows measures
+// them (its letters' average width and its height, platform/ui/DialogUnits.cpp).
+// Differences from Windows: mnemonics are not
 // matched; a modal dialog whose loop ends without EndDialog (its owner or
 // itself destroyed, or WM_QUIT, which the loop posts again) gives -1.
 #include "platform/gdi/WinGdi.h"

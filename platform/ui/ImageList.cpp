@@ -1,7 +1,7 @@
 // Image lists of the common controls (see CommCtrl.h): a list keeps its
-// images' size and, per image, the handle it came from, so that drawing can
-// follow; a bitmap's width, known from its resource, says how many images it
-// holds. Lists live in a table, so a destroyed or foreign handle is refused.
+// images' size and, per image, the handle it came from; an icon is drawn
+// with its pixels, a bitmap's place is framed. A bitmap's width, known from
+// its resource, says how many images it holds. Lists live in a table, so a destroyed or foreign handle is refused.
 #include <algorithm>
 #include <mutex>
 #include <set>
@@ -9,6 +9,7 @@
 
 #include "platform/gdi/WinGdi.h"
 #include "platform/ui/CommCtrl.h"
+#include "platform/ui/IconImage.h"
 #include "platform/ui/Resource.h"
 
 struct QvImageList {
@@ -149,15 +150,21 @@ extern "C" BOOL WINAPI ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x,
 {
     int cx = 0;
     int cy = 0;
+    HICON icon = NULL;
     const BOOL known = WithList(list, FALSE, [&](QvImageList& images) {
         if (index < 0 || size_t(index) >= images.images.size())
             return FALSE;
         cx = images.cx;
         cy = images.cy;
+        icon = images.images[size_t(index)].icon;
         return TRUE;
     });
     if (!known)
         return FALSE;
+    // An icon shows its pixels at the list's size; an image without them
+    // shows its place.
+    if (icon && DrawIconEx(dc, x, y, icon, cx, cy, 0, NULL, DI_NORMAL))
+        return TRUE;
     HBRUSH outline = CreateSolidBrush(RGB(128, 128, 128));
     const RECT box{x, y, x + cx, y + cy};
     FrameRect(dc, &box, outline);

@@ -1,8 +1,9 @@
 #pragma once
 // Message boxes of the Windows API, headless: nothing is drawn. A box is
 // answered by the next reply scripted with QvScriptMessageBox; else, while
-// boxes are held (QvHoldMessageBoxes, as the test interface and its server do
-// for someone driving the program), it stays up as a window of class "QvMessageBox"
+// boxes are held (QvHoldMessageBoxes, which the served command "hold on" of
+// platform/ui/UiTest.h calls for someone driving the program from another
+// process), it stays up as a window of class "QvMessageBox"
 // owned by its owner, in a modal loop that keeps dispatching the thread's
 // messages, until QvAnswerMessageBox answers it; else its default button
 // answers, as when no one is there to press another. A held box whose owner

@@ -670,12 +670,18 @@ void AddStringBlocks(QvResources& resources)
     }
 }
 
+
+std::string FolderOf(const std::string& resourceFile)
+{
+    const size_t slash = resourceFile.find_last_of("\\/");
+    return slash == std::string::npos ? "." : resourceFile.substr(0, slash);
+}
+
 // Fills in the bytes of the data resources, the images of the version
 // blocks and the string blocks, for a text that parsed.
 bool ReadData(const std::string& resourceFile, QvResources& resources, std::string& error)
 {
-    const size_t slash = resourceFile.find_last_of("\\/");
-    const std::string folder = slash == std::string::npos ? "." : resourceFile.substr(0, slash);
+    const std::string folder = FolderOf(resourceFile);
     for (auto& [key, data] : resources.data)
         if (!ReadDataFile(folder, data.file, data.bytes, error))
             return false;
@@ -735,7 +741,7 @@ Record* FindImage(std::map<std::string, std::unique_ptr<Record>>& records, Resou
                   LPCSTR name, UINT type, int cx, int cy, bool fromFile)
 {
     const std::string key = fromFile ? std::string(name ? name : "") : QvResourceKey(name);
-    QvImageInfo info{type, key, std::string(), cx, cy};
+    QvImageInfo info{type, key, std::string(), cx, cy, std::string()};
     std::string recordKey;
     if (fromFile) {
         info.file = key;
@@ -758,6 +764,7 @@ Record* FindImage(std::map<std::string, std::unique_ptr<Record>>& records, Resou
         if (found == images.end())
             return nullptr;
         info.file = found->second.file;
+        info.folder = FolderOf(ResourceFileOf(module));
         if (!info.width) {
             info.width = found->second.width;
             info.height = found->second.height;

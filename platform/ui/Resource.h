@@ -43,9 +43,10 @@
 // Texts are in double quotes with the escapes \" \\ \n \r \t. Numbers are
 // decimal or 0x hexadecimal; a style is flags by their Windows names and
 // numbers joined by "|", where "NOT FLAG" removes a flag. Every control is
-// WS_CHILD and WS_VISIBLE unless its style says NOT WS_VISIBLE. Icons and
-// cursors are known by name and size only. A bitmap's file is a plain name of
-// the module's folder too (at most 16 MiB), read with the other resources:
+// WS_CHILD and WS_VISIBLE unless its style says NOT WS_VISIBLE. An icon's
+// file, a Windows icon file in the module's folder, is read when it is first
+// drawn (platform/ui/IconImage.h). A bitmap's file is a plain name of the
+// module's folder too (at most 16 MiB), read with the other resources:
 // LoadBitmap gives a bitmap of its pixels, FindResource of RT_BITMAP its
 // packed DIB (the file without its 14-byte header), as Windows keeps it. A
 // file that is not there gives a black bitmap of the statement's size (and
@@ -238,12 +239,13 @@ QVAPI std::shared_ptr<const QvResources> QvModuleResources(HMODULE module);
 // Why the module's resource file did not parse; empty when it did or there is none.
 QVAPI std::string QvModuleResourceError(HMODULE module);
 
-// What an icon, cursor or bitmap handle stands for, for painting later.
+// What an icon, cursor or bitmap handle stands for, for painting.
 struct QvImageInfo {
     UINT type;
     std::string key;      // the resource key, or the file name with LR_LOADFROMFILE
     std::string file;
     int width;
     int height;
+    std::string folder;   // the module's folder, where the file of its resource lies
 };
 QVAPI BOOL QvGetImageInfo(HANDLE image, QvImageInfo* info);

@@ -21,6 +21,7 @@
 #include <mutex>
 
 #include "platform/gdi/Snapshot.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/UiTest.h"
 #include "platform/ui/internal/ThreadQueue.h"
 #include "platform/ui/internal/WindowList.h"
@@ -96,6 +97,14 @@ bool Execute(const TUiCommand& command, std::string& answer, std::function<void(
 {
     if (command.verb == "dump") {
         answer = QvUiDump(NULL);
+        return true;
+    }
+    if (command.verb == "hold") {
+        if (command.arguments[0] != "on" && command.arguments[0] != "off") {
+            answer = "hold takes on or off, not '" + command.arguments[0] + "'";
+            return false;
+        }
+        QvHoldMessageBoxes(command.arguments[0] == "on");
         return true;
     }
     if (command.verb == "answer") {

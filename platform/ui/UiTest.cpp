@@ -236,7 +236,7 @@ BOOL QvParseUiCommand(const std::string& line, TUiCommand& command, std::string&
         {"dump", false, 0, false},      {"click", true, 0, false},  {"select", true, 0, true},
         {"type", true, 0, true},        {"replace", true, 0, true}, {"answer", false, 0, true},
         {"key", true, 1, false},        {"show", true, 1, false},   {"foreground", true, 0, false},
-        {"post", true, 3, false},       {"snapshot", true, 0, true},
+        {"post", true, 3, false},       {"snapshot", true, 0, true}, {"hold", false, 1, false},
     };
     command = TUiCommand();
     std::string text = line;

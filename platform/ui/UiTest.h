@@ -51,8 +51,12 @@ QVAPI std::string QvUiDump(HWND root);
 // <text>", "answer <button>", "key <target> <key>", "show <target> <SW_
 // number>", "foreground <target>", "post <target> <message> <wParam>
 // <lParam>", "snapshot <target> <host path of a PNG file>" (the window's
-// picture, platform/gdi/Snapshot.h). A target is "#<id>" (a control id), "@<handle>" (decimal) or a
-// text or class name; text and item run to the end of the line.
+// picture, platform/gdi/Snapshot.h), "hold on|off" (whether the process's
+// message boxes stay up, shown in the dump with their text and buttons,
+// until "answer" gives one its button, or take their default button at once
+// as when no one drives the program). A target is "#<id>" (a control id),
+// "@<handle>" (decimal) or a text or class name; text and item run to the end
+// of the line.
 struct TUiCommand {
     std::string verb;
     std::string target;

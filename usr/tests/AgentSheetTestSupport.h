@@ -9,8 +9,11 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "messages/MessageText.h"
@@ -122,6 +125,23 @@ inline CString ControlText(HWND window, int id)
 inline DWORD OwnSessionId()
 {
     return 1000 + DWORD(::getpid() % 1000);
+}
+
+// The colours of the pixel runs that a display list fills inside the box, as
+// an icon's are drawn: one FillRect a run.
+inline std::set<std::string> ColoursFilledIn(const std::string& list, const RECT& box)
+{
+    std::set<std::string> colours;
+    std::istringstream lines(list);
+    for (std::string line; std::getline(lines, line);) {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        char colour[8] = "";
+        if (std::sscanf(line.c_str(), "FillRect %d %d %d %d brush=BS_SOLID,#%6s", &left, &top, &right, &bottom,
+                        colour) == 5 &&
+            left >= box.left && top >= box.top && right <= box.right && bottom <= box.bottom)
+            colours.insert(colour);
+    }
+    return colours;
 }
 
 class AgentSheetTest : public ::testing::Test

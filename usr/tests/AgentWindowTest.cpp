@@ -33,6 +33,7 @@
 #include "testing/ChildProcess.h"
 #include "testing/HostTempDir.h"
 #include "testing/LoopbackSockets.h"
+#include "testing/WaitFor.h"
 #include "usr/PSQuorvaneUSR.h"
 #include "AgentSheetTestSupport.h"
 
@@ -525,8 +526,11 @@ TEST_F(AgentWindow, DrawsThePageCaptionInItsOwnBar)
                             " 20 pen=PS_SOLID,1,#153C73"))
             << list;
         EXPECT_NE(std::string::npos, list.find("LineTo 4 19 " + right + " 19 pen=PS_SOLID,1,#153C73")) << list;
-        // General has an icon: at x 8, centred, and the text after it.
-        EXPECT_NE(std::string::npos, list.find("FrameRect 8 2 24 18 ")) << list;
+        // General has an icon: its pixels at x 8, centred, and the text after it.
+        const RECT iconBox{8, 2, 24, 18};
+        const std::set<std::string> colours = ColoursFilledIn(list, iconBox);
+        EXPECT_GT(colours.size(), 1u) << list;
+        EXPECT_EQ(std::string::npos, list.find("FrameRect 8 2 24 18 ")) << "its place alone is shown\n" << list;
         EXPECT_NE(std::string::npos, list.find("DrawText 28 2 " + right +
                                                " 20 DT_VCENTER|DT_SINGLELINE|DT_END_ELLIPSIS \"General\" "
                                                "font=\"System\"")) << list;
@@ -535,6 +539,7 @@ TEST_F(AgentWindow, DrawsThePageCaptionInItsOwnBar)
         EXPECT_TRUE(s.SetActivePage(&s.GetClientOptionsPage()));
         list = FramePicture(s);
         EXPECT_EQ(std::string::npos, list.find("FrameRect")) << list;
+        EXPECT_TRUE(ColoursFilledIn(list, iconBox).empty()) << list;
         EXPECT_NE(std::string::npos, list.find("DrawText 9 2 " + right + " 20 ")) << list;
     });
     sheet.m_title = "Agent of the test";
@@ -560,5 +565,54 @@ TEST_F(AgentWindow, TheAgentEndsOnABadCommandLineWithWhatCameBeforeWritten)
     EXPECT_TRUE(CQuorvaneCommon::RegReadHKCUQuorvaneUSRPrintOptions(printOptions));
     EXPECT_EQ(1, printOptions);
 }
+
+// The Quit question of the running agent, held for an answer from outside
+// as someone driving it gives it: its text and buttons show in the dump, and
+// the answer decides whether the agent ends and its pages apply.
+struct RunningQuitCase {
+    const char* answer;
+    bool ends;
+    bool applied;
+};
+
+class AgentWindowRunningQuit : public AgentWindow, public ::testing::WithParamInterface<RunningQuitCase> {};
+
+TEST_P(AgentWindowRunningQuit, AnswersTheQuestionHeldForTheDriver)
+{
+    const RunningQuitCase& c = GetParam();
+    ChildProcess agent({QV_QUORVANEUSR_PATH});
+    const DWORD pid = DWORD(agent.Pid());
+    std::string dump;
+    auto request = [&](const std::string& line) { return QvUiRequest(pid, line, dump) != FALSE; };
+    ASSERT_TRUE(qvtest::WaitFor([&] { return request("dump") && dump.find("QuorvaneUSR version") != std::string::npos; },
+                                60))
+        << agent.Output();
+    ASSERT_TRUE(request("hold on")) << dump;
+    // A change of the Customized options(1) page, then Quit.
+    ASSERT_TRUE(request("click #" + std::to_string(IDC_CUSTOM_PREVIEW_TIMEOUT_CHECK))) << dump;
+    ASSERT_TRUE(request("click #1")) << dump;
+    EXPECT_TRUE(qvtest::WaitFor([&] { return request("dump") && dump.find("\"QvMessageBox\"") != std::string::npos; }))
+        << dump << agent.Output();
+    EXPECT_NE(std::string::npos, dump.find("text=\"Confirmation\"")) << dump;
+    EXPECT_NE(std::string::npos, dump.find("message=\"Save changes ?\" buttons=Yes,No,Cancel")) << dump;
+    EXPECT_EQ(-1, agent.WaitExit(0)) << "the agent went on before the answer";
+    ASSERT_TRUE(request(std::string("answer ") + c.answer)) << dump;
+    if (!c.ends) {
+        EXPECT_TRUE(qvtest::WaitFor([&] { return request("dump") && dump.find("QvMessageBox") == std::string::npos; }))
+            << dump;
+        EXPECT_EQ(-1, agent.WaitExit(0));
+        // Its end for the test, the question answered No.
+        ASSERT_TRUE(request("click #1")) << dump;
+        ASSERT_TRUE(qvtest::WaitFor([&] { return request("answer No"); })) << dump;
+    }
+    EXPECT_EQ(0, agent.WaitExit(60)) << agent.Output();
+    int value = 0;
+    EXPECT_EQ(c.applied, CQuorvaneCommon::RegReadHKCUQuorvaneUSRPrintMode(value) != FALSE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AgentWindowRunningQuit, ::testing::Values(
+    RunningQuitCase{"Yes", true, true},
+    RunningQuitCase{"No", true, false},
+    RunningQuitCase{"Cancel", false, false}));
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "testing/AppenderTestLayout.h"
 #include "testing/LoggingCoreTestSupport.h"
 #include "logging/EditWindowAppender.h"
+#include "logging/PatternLayout.h"
 #include "platform/ui/Window.h"
 #include "testing/WaitFor.h"
 
@@ -69,9 +70,27 @@ TEST_F(EditWindowAppender, AppendsWithCarriageReturnsMakesReadOnlyAndShowsTheEnd
     EXPECT_NE(0, GetWindowLong(m_window, GWL_STYLE) & ES_READONLY);
     Log("two\nlines");
     Log("ends in crlf\r\n");
-    EXPECT_EQ("first\r\ntwo\r\nlines\r\nends in crlf\r\r\n\r\n", Text());
+    EXPECT_EQ("first\r\ntwo\r\nlines\r\nends in crlf\r\n\r\n", Text());
     EXPECT_EQ(6, LineCount());
     EXPECT_EQ(LineCount() - 1, FirstVisibleLine());
+}
+
+// The agent's log box gets its lines through the pattern of its built-in
+// configuration, whose line end is CR LF: one line each, none empty between.
+TEST_F(EditWindowAppender, EachEntryOfTheLogBoxPatternIsOneLine)
+{
+    CPatternLayout layout;
+    layout.SetConversionPattern("%d{ABSOLUTE} [%p] %m %n");
+    m_appender.SetLayout(&layout);
+    Start();
+    Log("first entry");
+    Log("second entry");
+    const std::string text = Text();
+    EXPECT_EQ(std::string::npos, text.find("\r\r")) << text;
+    EXPECT_EQ(std::string::npos, text.find("\r\n\r\n")) << text;
+    EXPECT_EQ(3, LineCount()) << text;
+    CString error;
+    EXPECT_TRUE(m_appender.Stop(error));
 }
 
 // The box is its window's thread's: a line of another thread, which would

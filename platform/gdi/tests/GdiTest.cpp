@@ -488,8 +488,8 @@ TEST(DialogPicture, OfOneControlHasThatControlAlone)
     const std::string list = QvGdiDisplayList(dc);
     DeleteDC(dc);
     DestroyWindow(dialog);
-    EXPECT_EQ(0u, list.find("Window BUTTON 1 \"OK\" 75x23\nFillRect 0 0 75 23 ")) << list;
-    EXPECT_NE(std::string::npos, list.find("DrawText 0 0 75 23 DT_CENTER|DT_VCENTER|DT_SINGLELINE \"OK\""));
+    EXPECT_EQ(0u, list.find("Window BUTTON 1 \"OK\" 75x21\nFillRect 0 0 75 21 ")) << list;
+    EXPECT_NE(std::string::npos, list.find("DrawText 0 0 75 21 DT_CENTER|DT_VCENTER|DT_SINGLELINE \"OK\""));
     EXPECT_EQ(std::string::npos, list.find("Cancel"));
 }
 

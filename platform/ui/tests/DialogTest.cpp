@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -313,12 +314,30 @@ TEST_F(Dialogs, ItemHelpersReadAndSetControls)
     GetDlgItemTextA(m_dialog, 1001, text, sizeof text);
     EXPECT_STREQ("-7", text);
 
+    // Dialog units of the template's 8-point font as Windows measures it: 4
+    // across are the average width of its 52 letters, 8 down its height.
+    HDC dc = CreateCompatibleDC(NULL);
+    LOGFONTA logFont{};
+    logFont.lfHeight = -MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72);
+    logFont.lfWeight = FW_NORMAL;
+    std::strcpy(logFont.lfFaceName, "MS Shell Dlg");
+    HFONT font = CreateFontIndirectA(&logFont);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE letters{};
+    TEXTMETRICA metrics{};
+    ASSERT_TRUE(GetTextExtentPoint32A(dc, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &letters));
+    ASSERT_TRUE(GetTextMetricsA(dc, &metrics));
+    SelectObject(dc, old);
+    DeleteObject(font);
+    DeleteDC(dc);
+    const LONG baseX = (letters.cx / 26 + 1) / 2;
+    const LONG baseY = metrics.tmHeight;
     RECT rect{4, 8, 8, 16};
     ASSERT_TRUE(MapDialogRect(m_dialog, &rect));
-    EXPECT_EQ(6, rect.left);
-    EXPECT_EQ(13, rect.top);
-    EXPECT_EQ(12, rect.right);
-    EXPECT_EQ(26, rect.bottom);
+    EXPECT_EQ(baseX, rect.left);
+    EXPECT_EQ(baseY, rect.top);
+    EXPECT_EQ(2 * baseX, rect.right);
+    EXPECT_EQ(2 * baseY, rect.bottom);
     EXPECT_FALSE(MapDialogRect(GetDlgItem(m_dialog, 1001), &rect));
 }
 

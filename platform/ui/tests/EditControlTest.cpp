@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/Snapshot.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Window.h"
 
@@ -129,3 +130,46 @@ TEST_F(EditControl, TheLimitBoundsTypingOnlyAndTellsTheParentOfARefusedCharacter
     m_window = NULL;
     DestroyWindow(parent);
 }
+
+namespace {
+
+// What a picture of a multi-line box shows: the lines from the first one
+// scrolled to, as many as the box holds up to the last, each on its own line
+// when the box scrolls sideways.
+struct EditPictureCase {
+    const char* name;
+    DWORD style;
+    int scroll;
+    const char* shown;     // the text drawn
+    const char* format;    // the DrawText flags
+};
+
+class EditPicture : public ::testing::TestWithParam<EditPictureCase> {};
+
+} // namespace
+
+TEST_P(EditPicture, ShowsTheLinesScrolledTo)
+{
+    const auto& c = GetParam();
+    std::string text;
+    for (int i = 1; i <= 20; ++i)
+        text += "entry " + std::to_string(i) + " of the log, longer than the box is wide\r\n";
+    HWND box = CreateWindowExA(0, "EDIT", text.c_str(), WS_CHILD | WS_VISIBLE | ES_MULTILINE | c.style, 0, 0, 120, 60,
+                               NULL, NULL, NULL, NULL);
+    ASSERT_NE(nullptr, box);
+    SendMessageA(box, EM_LINESCROLL, 0, c.scroll);
+    HDC dc = QvSnapshotDC(box);
+    const std::string picture = QvGdiDisplayList(dc);
+    DeleteDC(dc);
+    DestroyWindow(box);
+    EXPECT_NE(std::string::npos, picture.find(std::string(c.format) + " \"" + c.shown)) << picture;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EditPicture, ::testing::Values(
+    EditPictureCase{"Top", ES_AUTOHSCROLL, 0, "entry 1 of", "DT_NOPREFIX"},
+    EditPictureCase{"Scrolled", ES_AUTOHSCROLL, 5, "entry 6 of", "DT_NOPREFIX"},
+    // Scrolled to the end, the last lines fill the box, the empty one after
+    // the last line end at its bottom.
+    EditPictureCase{"ToTheEnd", ES_AUTOHSCROLL, 21, "entry 18 of", "DT_NOPREFIX"},
+    EditPictureCase{"Wrapped", 0, 0, "entry 1 of", "DT_WORDBREAK|DT_NOPREFIX"}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <unistd.h>
 
 #include "platform/ui/UiTest.h"
@@ -10,6 +11,7 @@
 #include "platform/win32/Machine.h"
 #include "testing/ChildProcess.h"
 #include "testing/MachineFolder.h"
+#include "testing/WaitFor.h"
 
 namespace {
 
@@ -162,6 +164,67 @@ INSTANTIATE_TEST_SUITE_P(Cases, WinCtl, ::testing::Values(
     WinCtlCase{{"Nobody Here", "dump"}, 1, "no window titled 'Nobody Here'", nullptr},
     WinCtlCase{{"PID", "snapshot", "#200", "/nonexistent-folder/x.png"}, 1, "cannot write /nonexistent-folder/x.png",
                nullptr}));
+
+// winctl's hold against a question the program asks: held, the box waits in
+// the dump with its text and buttons for the answer winctl gives; else its
+// default button answers at once.
+struct HoldCase {
+    const char* hold;        // "on", "off" or NULL for no hold command
+    const char* answer;      // winctl's answer to a held box
+    const char* hostSaw;
+};
+
+class WinCtlHold : public ::testing::TestWithParam<HoldCase> {};
+
+std::pair<int, std::string> RunWinCtl(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> line{QV_WINCTL_PATH};
+    line.insert(line.end(), arguments.begin(), arguments.end());
+    ChildProcess winctl(line);
+    const int exitCode = winctl.WaitExit();
+    return {exitCode, winctl.Output()};
+}
+
+TEST_P(WinCtlHold, HoldsTheProgramsBoxUntilAnswered)
+{
+    const HoldCase& c = GetParam();
+    WindowHost host(nullptr, "Quorvane Demo");
+    ASSERT_FALSE(host.Child().WaitFor("ready").empty());
+    const std::string pid = std::to_string(host.Child().Pid());
+    if (c.hold) {
+        ASSERT_EQ(0, RunWinCtl({pid, "hold", c.hold}).first);
+    }
+    ASSERT_EQ(0, RunWinCtl({pid, "post", "Quorvane Demo", std::to_string(WM_USER + 2), "0", "0"}).first);
+    if (c.answer) {
+        std::string dump;
+        EXPECT_TRUE(qvtest::WaitFor([&] {
+            dump = RunWinCtl({pid, "dump"}).second;
+            return dump.find("\"QvMessageBox\"") != std::string::npos;
+        })) << dump;
+        EXPECT_NE(std::string::npos, dump.find("text=\"Confirmation\"")) << dump;
+        EXPECT_NE(std::string::npos, dump.find("message=\"Save changes ?\" buttons=Yes,No,Cancel")) << dump;
+        EXPECT_EQ(std::string::npos, host.Child().Output().find("answered")) << "answered before winctl did";
+        const auto answered = RunWinCtl({pid, "answer", c.answer});
+        EXPECT_EQ(0, answered.first) << answered.second;
+    }
+    EXPECT_FALSE(host.Child().WaitFor(c.hostSaw).empty()) << host.Child().Output();
+    EXPECT_EQ(std::string::npos, RunWinCtl({pid, "dump"}).second.find("QvMessageBox"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WinCtlHold, ::testing::Values(
+    HoldCase{"on", "No", "answered 7"},
+    HoldCase{"on", "&Cancel", "answered 2"},
+    HoldCase{"off", nullptr, "answered 6"},
+    HoldCase{nullptr, nullptr, "answered 6"}));
+
+TEST(WinCtlHold, RefusesAnythingButOnAndOff)
+{
+    WindowHost host(nullptr, "Quorvane Demo");
+    ASSERT_FALSE(host.Child().WaitFor("ready").empty());
+    const auto refused = RunWinCtl({std::to_string(host.Child().Pid()), "hold", "always"});
+    EXPECT_EQ(1, refused.first);
+    EXPECT_NE(std::string::npos, refused.second.find("hold takes on or off, not 'always'")) << refused.second;
+}
 
 // A person can look at the running program's window: winctl has it painted
 // into a PNG file.

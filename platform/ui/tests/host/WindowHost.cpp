@@ -1,11 +1,13 @@
 // A small windowed program for the tests of other processes' windows: a
 // hidden top-level window titled by its argument, with an edit (id 100) and a
-// button (id 200, "Go"); it prints what its window is told and ends when the
-// window is closed.
+// button (id 200, "Go"); it prints what its window is told, asks a question
+// in a message box when told WM_USER + 2 and prints the answer, and ends
+// when the window is closed.
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/UiTest.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowObject.h"
@@ -43,6 +45,12 @@ LRESULT CALLBACK HostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
         std::printf("posted %lu\n", (unsigned long)wParam);
         std::fflush(stdout);
         return 0;
+    case WM_USER + 2: {
+        const int reply = MessageBoxA(window, "Save changes ?", "Confirmation", MB_YESNOCANCEL | MB_ICONQUESTION);
+        std::printf("answered %d\n", reply);
+        std::fflush(stdout);
+        return 0;
+    }
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
