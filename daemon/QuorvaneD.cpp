@@ -41,11 +41,11 @@ int main(int argc, char** argv)
 {
     CString errorText;
     if (!CLogFactory::Get().LoadConfiguration("QuorvaneD", kDefaultLogConfiguration, errorText, TRUE)) {
-        std::printf("Error: unable to load logging factory : %s", (LPCTSTR)errorText);
+        std::printf("Error: unable to load logging factory : %s\n", (LPCTSTR)errorText);
         return 1;
     }
     if (!CLogFactory::Get().StartAppenders(errorText)) {
-        std::printf("Error: unable to start logging factory: %s", (LPCTSTR)errorText);
+        std::printf("Error: unable to start logging factory: %s\n", (LPCTSTR)errorText);
         return 1;
     }
     WSADATA wsaData;

@@ -17,6 +17,7 @@
 #include "testing/GhostscriptSample.h"
 #include "testing/MachineFolder.h"
 #include "testing/WaitFor.h"
+#include "platform/win32/File.h"
 #include "platform/win32/Machine.h"
 #include "printconfig/PrintSvcClient.h"
 
@@ -245,6 +246,20 @@ INSTANTIATE_TEST_SUITE_P(Settings, DaemonAllowedClients,
                          ::testing::Values(AllowedCase{"", true}, AllowedCase{"10.0.0.0/8", false},
                                            AllowedCase{"192.168.1.7; 127.0.0.0/255.0.0.0", true},
                                            AllowedCase{"127.0.0.2,127.0.1.0/24", false}));
+
+TEST_F(DaemonProgram, AConfigurationThatDoesNotLoadIsOneWholeLine)
+{
+    ASSERT_TRUE(CreateDirectoryA("C:\\Conf", nullptr));
+    std::ofstream(QvHostPath("C:\\Conf\\QuorvaneD.qorlog.xml")) << "<logger:configuration><appender";
+    ::setenv("QORLOG_CONFIG_PATH", "C:\\Conf", 1);
+    daemon = Start(QV_QUORVANED_PATH, {"-port", "0"});
+    ::unsetenv("QORLOG_CONFIG_PATH");
+    EXPECT_EQ(1, daemon->WaitExit());
+    const std::string output = daemon->Output();
+    const std::string start = "Error: unable to load logging factory : ";
+    EXPECT_EQ(0u, output.rfind(start, 0)) << output;
+    EXPECT_EQ(output.size() - 1, output.find('\n', start.size())) << output;
+}
 
 TEST_F(DaemonProgram, RefusesToStartOnABadAllowedClientsEntry)
 {
