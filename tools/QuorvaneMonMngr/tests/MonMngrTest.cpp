@@ -124,6 +124,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgumentCase{{"-aps"}, "command '-aps' too few arguments(0) (1 < args < 1)\r\n"},
                       ArgumentCase{{"-em", "x"}, "command '-em' too more arguments(1) (0 < args < 0)\r\n"},
                       ArgumentCase{{"-at", "P1", "LPT1:"}, "command '-at' too few arguments(2) (3 < args < 6)\r\n"},
+                      ArgumentCase{{"-aps", "-1"}, "command '-aps' count '-1' is not a number from 1 to 999\r\n"},
+                      ArgumentCase{{"-aps", "abc"}, "command '-aps' count 'abc' is not a number from 1 to 999\r\n"},
+                      ArgumentCase{{"-aps", "0"}, "command '-aps' count '0' is not a number from 1 to 999\r\n"},
+                      ArgumentCase{{"-aps", "1000"}, "command '-aps' count '1000' is not a number from 1 to 999\r\n"},
+                      // Cut to 32 bits it would be 1.
+                      ArgumentCase{{"-aps", "4294967297"},
+                                   "command '-aps' count '4294967297' is not a number from 1 to 999\r\n"},
+                      ArgumentCase{{"-aps", "2x"}, "command '-aps' count '2x' is not a number from 1 to 999\r\n"},
                       ArgumentCase{{"-AM"}, "unknown command '-AM'\r\n"},
                       ArgumentCase{{"-apz"}, "unknown command '-apz'\r\n"}));
 
