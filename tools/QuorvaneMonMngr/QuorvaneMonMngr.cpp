@@ -217,11 +217,11 @@ int main(int argc, char** argv)
     CLogFactory& factory = CLogFactory::Get();
     if (!factory.LoadConfiguration("QuorvaneMonMngr", CQuorvaneCommon::GetMonMngrDefaultLogConfig(), errorText,
                                    TRUE)) {
-        std::printf("Error: unable to load logging factory : %s", (LPCTSTR)errorText);
+        std::printf("Error: unable to load logging factory : %s\n", (LPCTSTR)errorText);
         return 1;
     }
     if (!factory.StartAppenders(errorText)) {
-        std::printf("Error: unable to start logging factory: %s", (LPCTSTR)errorText);
+        std::printf("Error: unable to start logging factory: %s\n", (LPCTSTR)errorText);
         return 1;
     }
     CQuorvaneCommon::SetCommonModuleName("QuorvaneMonMngr");

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,39 @@ TEST(UtilWorkDir, IsGoneAfterARun)
     EXPECT_EQ(INVALID_HANDLE_VALUE, find) << data.cFileName;
     if (find != INVALID_HANDLE_VALUE)
         FindClose(find);
+}
+
+// What the console shows, byte for byte, and the exit code.
+UtilRun RawRun(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command = {"/usr/bin/env", "QORLOG_CONFIG_PATH=C:\\Conf", QV_QUORVANEUTIL_PATH};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ChildProcess child(command);
+    UtilRun run;
+    run.exitCode = child.WaitExit(60);
+    run.output = child.Output();
+    return run;
+}
+
+// The banner, the usage, the parser's error and the error lines all end
+// their lines alike.
+TEST(UtilConsole, EndsEveryLineInLineFeedAlone)
+{
+    const UtilRun run = RawRun({"DisplayLogConf", "-nosuch", "All"});
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_NE(std::string::npos, run.output.find("Error while executing command 'DisplayLogConf'.\n")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find('\r')) << run.output;
+}
+
+TEST(UtilConsole, AConfigurationThatDoesNotLoadIsOneWholeLine)
+{
+    ASSERT_TRUE(CreateDirectoryA("C:\\Conf", NULL));
+    std::ofstream(QvHostPath("C:\\Conf\\QuorvaneUtil.qorlog.xml")) << "<logger:configuration><appender";
+    const UtilRun run = RawRun({"Test"});
+    EXPECT_EQ(1, run.exitCode);
+    const std::string start = "Error: unable to load logging factory : ";
+    EXPECT_EQ(0u, run.output.rfind(start, 0)) << run.output;
+    EXPECT_EQ(run.output.size() - 1, run.output.find('\n', start.size())) << run.output;
 }
 
 struct TestCommandCase { std::vector<std::string> arguments; std::string shown; };
