@@ -13,7 +13,7 @@ namespace {
 struct SessionNameCase {
     const char* name;
     DWORD session;          // the probe's own session
-    USHORT protocolType;    // of the session made for it; none is made for 0 and 1
+    USHORT protocolType;    // of the session made for it; 0: none is made
     const char* winStation; // stored with the session, when given
     const char* seen;       // "-": no name
 };
@@ -23,7 +23,7 @@ class SessionName : public ::testing::TestWithParam<SessionNameCase> {};
 TEST_P(SessionName, IsTheSessionsOwnWhateverTheParentHad)
 {
     const SessionNameCase& c = GetParam();
-    if (c.session > 1 && c.session != 9) {
+    if (c.protocolType != 0) {
         TQvSession session;
         session.id = c.session;
         session.user = "alice";
