@@ -252,6 +252,21 @@ std::string HostFileName(const std::string& name)
     return name;
 }
 
+// The system's own modules ("WTSAPI32.DLL") are built beside the platform
+// library, whose folder thus stands for the system folder.
+std::string SystemFolder()
+{
+    static const std::string folder = [] {
+        Dl_info info = {};
+        if (::dladdr((void*)&SystemFolder, &info) == 0 || !info.dli_fname)
+            return std::string();
+        std::string path = info.dli_fname;
+        size_t slash = path.rfind('/');
+        return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    }();
+    return folder;
+}
+
 std::string Locate(const char* fileName)
 {
     if (!IsBareName(fileName)) {
@@ -264,7 +279,7 @@ std::string Locate(const char* fileName)
     }
     std::string wanted = HostFileName(fileName);
     std::string exe = ExecutablePath();
-    std::vector<std::string> folders{exe.substr(0, exe.rfind('/'))};
+    std::vector<std::string> folders{exe.substr(0, exe.rfind('/')), SystemFolder()};
     if (const char* path = std::getenv("QUORVANE_LIB_PATH")) {
         std::string list = path;
         size_t start = 0;
@@ -278,7 +293,7 @@ std::string Locate(const char* fileName)
         }
     }
     for (const std::string& folder : folders) {
-        std::string found = FindInFolder(folder, wanted);
+        std::string found = folder.empty() ? std::string() : FindInFolder(folder, wanted);
         if (!found.empty())
             return found;
     }

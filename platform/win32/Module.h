@@ -1,7 +1,10 @@
 #pragma once
 // Modules of the Windows API over host shared objects (dlopen). A module name
-// "X.dll" is looked for as "X.so" beside the executable, then in each folder of
-// QUORVANE_LIB_PATH (host folders, ":"-separated), then as given to dlopen.
+// "X.dll" is looked for as "X.so" beside the executable, then in the system
+// folder (the platform library's own, where the system's modules such as
+// "WTSAPI32.DLL" are), then in each folder of QUORVANE_LIB_PATH (host
+// folders, ":"-separated: where other products' libraries are installed),
+// then as given to dlopen.
 // Built-in system modules exist without a file (a table of Module.cpp):
 // "wininet.dll", whose message table the system message functions read, and
 // "kernel32.dll", always loaded, which exports GetVersionExA,
