@@ -58,7 +58,8 @@ int UtilMain(int count, LPCTSTR* arguments)
     CRegistry::ResetLogger();
     CQuorvaneCommon::SetCommonModuleName(kProgramName);
     UtilLog();
-    LoadNewSystemCalls();
+    // The utility is a wide program: it opens printers without the client's cache.
+    LoadNewSystemCallsW();
 
     CString workErrors;
     CString workDirectory;
