@@ -235,7 +235,8 @@ BOOL LoadMonitor()
         log.Info("QuorvaneMon is running under a XenDesktop environment");
 
     DisableThreadLibraryCalls(module);
-    LoadNewSystemCalls();
+    // The monitor is a wide module: it opens printers without the client's cache.
+    LoadNewSystemCallsW();
     log.Info("QuorvaneMon loaded.");
     return TRUE;
 }

@@ -18,8 +18,9 @@ source "$root/scripts/session-road.sh"
 
 tree="$root/build/release"
 cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=OFF -DQV_TESTS=OFF >/dev/null
+# WTSAPI32 is the system's own session library, on every machine.
 cmake --build "$tree" --parallel "$(nproc)" --target QuorvaneD qvnetprinter qvregimport qvservice QvSpooler \
-    QuorvaneMon QuorvaneMonMngr QuorvaneCopy
+    QuorvaneMon QuorvaneMonMngr QuorvaneCopy WTSAPI32
 
 source_job=$(ls /usr/share/ghostscript/*/lib/align.ps 2>/dev/null | head -n 1)
 if [ -z "$source_job" ]; then

@@ -16,13 +16,15 @@ road_session=2
 road_user=alice
 road_printer="Quorvane Session"
 road_port=QuorvanePortShare
+# The session's kind: ica (Citrix) or rdp (Microsoft).
+road_protocol=ica
 
 road_build() {
     bash "$root/scripts/install-deps.sh"
     cmake -S "$root" -B "$road_tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=OFF -DQV_TESTS=OFF >/dev/null
     cmake --build "$road_tree" --parallel "$(nproc)" --target QvSpooler QuorvaneMon QuorvaneMonMngr QuorvaneUsr \
         QuorvaneCopy qvworkstation qvsession qvgdiprint qvregimport qvservice winctl WTSAPI32 WFAPI64 \
-        vdp_rdpvcbridge MAPI32 qvgdidraw qvinethttp "$@"
+        MAPI32 qvgdidraw qvinethttp "$@"
 }
 
 road_winpath() {
@@ -118,7 +120,15 @@ road_start() {
     export QUORVANE_MACHINE_DIR="$road_out/machine"
     export PROCESSOR_ARCHITECTURE=AMD64
     # The monitor, the session libraries and Simple MAPI are loaded by name.
-    export QUORVANE_LIB_PATH="$road_tree/monitor:$road_tree/lib"
+    # The Microsoft session library is the system's own; of the other
+    # products' the machine has only the one of the session's kind, as a
+    # server of that kind has, and Simple MAPI.
+    mkdir -p "$road_out/products"
+    ln -s "$road_tree/lib/MAPI32.so" "$road_out/products/"
+    if [ "$road_protocol" = ica ]; then
+        ln -s "$road_tree/lib/WFAPI64.so" "$road_out/products/"
+    fi
+    export QUORVANE_LIB_PATH="$road_tree/monitor:$road_out/products"
 
     # The agents listen on the base port plus their session id: a base whose
     # port for this session is free now.
@@ -138,8 +148,8 @@ REGEDIT4
 SETTINGS
     "$road_tree/testbed/qvregimport" "$road_out/site-settings.reg"
 
-    "$road_tree/testbed/qvsession" create "$road_session" "$road_user" --protocol ica --client-name WKS-ALICE \
-        --client-address 127.0.0.1 --client-product 1
+    "$road_tree/testbed/qvsession" create "$road_session" "$road_user" --protocol "$road_protocol" \
+        --client-name WKS-ALICE --client-address 127.0.0.1 --client-product 1
     road_session_open=yes
     mkfifo "$road_out/workstation.in"
     "$road_tree/testbed/qvworkstation" --session "$road_session" --dir "$road_workstation" \

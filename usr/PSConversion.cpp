@@ -398,8 +398,9 @@ BOOL CPSConversion::RunPS2PDFConverter(LPCTSTR gsDirectory, LPCTSTR psPath, LPCT
     CDateTime end;
     end.SetToNow();
     end.SetToDifference(start);
+    // A difference is a duration: days, then the time of day.
     QV_LOG(Log(), LogLevelDebug, "%s",
-           FormatPlainMessageText(m_language, MSG_USR_CONVERSION_DURATION, (LPCTSTR)end.ToString()));
+           FormatPlainMessageText(m_language, MSG_USR_CONVERSION_DURATION, (LPCTSTR)end.Format(1, "+")));
 
     if (!FileExists(pdfPath))
         return Fail(ALERT_TYPE_MISCELLANEOUS,

@@ -48,17 +48,18 @@ int UtilMain(int count, LPCTSTR* arguments)
     CLogFactory& factory = CLogFactory::Get();
     CString errorText;
     if (!factory.LoadConfiguration(kProgramName, CQuorvaneCommon::GetUtilDefaultLogConfig(), errorText, TRUE)) {
-        std::printf("Error: unable to load logging factory : %s", (LPCTSTR)errorText);
+        std::printf("Error: unable to load logging factory : %s\n", (LPCTSTR)errorText);
         return 1;
     }
     if (!factory.StartAppenders(errorText)) {
-        std::printf("Error: unable to start logging factory: %s", (LPCTSTR)errorText);
+        std::printf("Error: unable to start logging factory: %s\n", (LPCTSTR)errorText);
         return 1;
     }
     CRegistry::ResetLogger();
     CQuorvaneCommon::SetCommonModuleName(kProgramName);
     UtilLog();
-    LoadNewSystemCalls();
+    // The utility is a wide program: it opens printers without the client's cache.
+    LoadNewSystemCallsW();
 
     CString workErrors;
     CString workDirectory;

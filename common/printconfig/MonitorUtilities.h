@@ -5,14 +5,25 @@
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/Types.h"
 
-// TRUE. The extended open call takes wide texts; this build's texts are
-// 8-bit, so it is never looked for and printers open with the plain call.
-// Binds the logger of the printer opening.
-BOOL LoadNewSystemCalls();
-// TRUE: the 8-bit build loads no library and binds no call for it to free.
+// The 8-bit programs' preparation: the extended open call takes wide texts,
+// so it is never looked for and printers open with the plain call. Binds the
+// logger of the printer opening; TRUE.
+BOOL LoadNewSystemCallsA();
+// The wide programs' preparation (the monitor, the utility): loads
+// "WINSPOOL.DRV" and looks its extended open call up, which then opens every
+// printer without the spooler's client-side cache. FALSE when the library
+// cannot be loaded; a system without the call is no failure. Binds the
+// logger as the 8-bit form does.
+BOOL LoadNewSystemCallsW();
+inline BOOL LoadNewSystemCalls()
+{
+    return LoadNewSystemCallsA();
+}
+// Forgets the extended open call and frees its library; TRUE.
 BOOL FreeNewSystemCalls();
 
-// The spooler's open of a printer or an Xcv name; the result and the last
-// error are the open call's, also after its log lines (written only once
-// LoadNewSystemCalls ran).
+// The spooler's open of a printer or an Xcv name, through the extended call
+// once the wide preparation found it; the result and the last error are the
+// open call's, also after its log lines (written only once a preparation
+// ran).
 BOOL OpenPrinterEx(LPCTSTR name, LPHANDLE printer, LPPRINTER_DEFAULTS defaults);

@@ -1,5 +1,6 @@
 #pragma once
-// An appender that writes each event's text to the process's standard output.
+// An appender that writes each event's text to the process's standard output,
+// with the host's line ends (LF) as a Windows console has one kind.
 #include "logging/AppenderSkeleton.h"
 
 class CConsoleAppender : public CAppenderSkeleton

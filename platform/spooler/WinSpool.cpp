@@ -346,6 +346,16 @@ BOOL WINAPI OpenPrinter2W(LPCWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DE
     return OpenPrinterW(pPrinterName, phPrinter, pDefault);
 }
 
+namespace {
+
+// Programs look the extended open up in the system's "WINSPOOL.DRV" to learn
+// whether the system has it.
+struct ExportOpenPrinter2 {
+    ExportOpenPrinter2() { QvAddBuiltinExport("winspool", "OpenPrinter2W", (FARPROC)(void (*)())&OpenPrinter2W); }
+} g_exportOpenPrinter2;
+
+} // namespace
+
 BOOL WINAPI ClosePrinter(HANDLE hPrinter)
 {
     return Result(QvSpooler().Close(Id(hPrinter)));

@@ -304,4 +304,9 @@ void QvInitWindowsEnvironment(bool replace)
         if (value && *value)
             MakeHostDirs(QvHostPath(value), 0777);
     }
+    // A new profile comes with its desktop and documents folders, where
+    // programs save by default.
+    if (const char* home = ::getenv("USERPROFILE"); home && *home)
+        for (const char* below : {"\\Desktop", "\\Documents"})
+            MakeHostDirs(QvHostPath((std::string(home) + below).c_str()), 0777);
 }

@@ -33,7 +33,9 @@ QVAPI std::string QvAccountSid(const std::string& accountName);
 // Sets the Windows environment variables that are missing (TEMP, TMP, USERNAME,
 // USERDOMAIN, COMPUTERNAME, USERPROFILE, APPDATA, LOCALAPPDATA, SystemRoot,
 // windir, SystemDrive, ProgramFiles, ProgramData, ALLUSERSPROFILE, PUBLIC,
-// HOMEDRIVE, HOMEPATH) from the account and the machine folder. Runs when the
+// HOMEDRIVE, HOMEPATH) from the account and the machine folder, and makes the
+// folders programs write into at once: the temporary and application-data
+// folders and the profile's Desktop and Documents. Runs when the
 // platform library loads; tests that switch machine folders call it again with
 // replace set, so the variables follow the new folder and account.
 QVAPI void QvInitWindowsEnvironment(bool replace = false);

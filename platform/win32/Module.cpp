@@ -6,7 +6,8 @@
 // ERROR_PROC_NOT_FOUND when a symbol is, and
 // ERROR_BAD_EXE_FORMAT when the file is no shared object. The built-in
 // "kernel32.dll" is always loaded and exports the functions callers look up
-// by name to learn whether the system has them. The machine folder's
+// by name to learn whether the system has them; the stand-ins above add the
+// exports of their own built-in modules ("winspool.drv"). The machine folder's
 // "removed-exports" lists the modules ("stem") and functions ("stem!name")
 // that this machine lacks.
 #include "platform/win32/Module.h"
@@ -41,6 +42,7 @@ struct ModuleRecord {
     std::string hostPath;
     bool dataFile = false;       // loaded with LOAD_LIBRARY_AS_DATAFILE: resources only
     std::string builtinName;     // "wininet" for the built-in module
+    std::string builtinFile;     // its file name in the system folder, "wininet.dll"
     int loads = 0;               // LoadLibrary calls not yet freed
     QvDllEntry entry = nullptr;  // the module's entry point, while its static objects live
     LPVOID entryContext = nullptr;
@@ -68,10 +70,12 @@ struct ModuleTable {
 // loaded count one load from the start.
 const struct {
     const char* stem;
+    const char* file;
     bool alwaysLoaded;
 } kBuiltinModules[] = {
-    {"wininet", false},
-    {"kernel32", true},
+    {"wininet", "wininet.dll", false},
+    {"kernel32", "kernel32.dll", true},
+    {"winspool", "winspool.drv", false},
 };
 
 ModuleTable& Table()
@@ -81,6 +85,7 @@ ModuleTable& Table()
         for (const auto& builtin : kBuiltinModules) {
             auto record = std::make_unique<ModuleRecord>();
             record->builtinName = builtin.stem;
+            record->builtinFile = builtin.file;
             record->loads = builtin.alwaysLoaded ? 1 : 0;
             t->records.push_back(std::move(record));
         }
@@ -148,11 +153,11 @@ std::string BaseName(const std::string& path)
 }
 
 // The name that identifies a module whatever its spelling: base name in
-// lower case, without ".dll", ".so" or ".exe".
+// lower case, without ".dll", ".drv", ".so" or ".exe".
 std::string Stem(const std::string& name)
 {
     std::string stem = BaseName(name);
-    for (const char* suffix : {".dll", ".so", ".exe"}) {
+    for (const char* suffix : {".dll", ".drv", ".so", ".exe"}) {
         if (EndsWithNoCase(stem, suffix)) {
             stem.resize(stem.size() - std::strlen(suffix));
             break;
@@ -175,9 +180,26 @@ const BuiltinExport kBuiltinExports[] = {
     {"kernel32", "IsWow64Process", (FARPROC)(void (*)())&IsWow64Process},
 };
 
+// The exports the stand-ins above this one add at start-up.
+struct AddedExports {
+    std::mutex lock;
+    std::vector<BuiltinExport> exports;
+};
+
+AddedExports& Added()
+{
+    static AddedExports* added = new AddedExports;
+    return *added;
+}
+
 FARPROC BuiltinExport(const std::string& module, const char* name)
 {
     for (const auto& e : kBuiltinExports)
+        if (module == e.module && std::strcmp(name, e.name) == 0)
+            return e.address;
+    AddedExports& added = Added();
+    std::lock_guard<std::mutex> guard(added.lock);
+    for (const auto& e : added.exports)
         if (module == e.module && std::strcmp(name, e.name) == 0)
             return e.address;
     return nullptr;
@@ -230,6 +252,21 @@ std::string HostFileName(const std::string& name)
     return name;
 }
 
+// The system's own modules ("WTSAPI32.DLL") are built beside the platform
+// library, whose folder thus stands for the system folder.
+std::string SystemFolder()
+{
+    static const std::string folder = [] {
+        Dl_info info = {};
+        if (::dladdr((void*)&SystemFolder, &info) == 0 || !info.dli_fname)
+            return std::string();
+        std::string path = info.dli_fname;
+        size_t slash = path.rfind('/');
+        return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    }();
+    return folder;
+}
+
 std::string Locate(const char* fileName)
 {
     if (!IsBareName(fileName)) {
@@ -242,7 +279,7 @@ std::string Locate(const char* fileName)
     }
     std::string wanted = HostFileName(fileName);
     std::string exe = ExecutablePath();
-    std::vector<std::string> folders{exe.substr(0, exe.rfind('/'))};
+    std::vector<std::string> folders{exe.substr(0, exe.rfind('/')), SystemFolder()};
     if (const char* path = std::getenv("QUORVANE_LIB_PATH")) {
         std::string list = path;
         size_t start = 0;
@@ -256,7 +293,7 @@ std::string Locate(const char* fileName)
         }
     }
     for (const std::string& folder : folders) {
-        std::string found = FindInFolder(folder, wanted);
+        std::string found = folder.empty() ? std::string() : FindInFolder(folder, wanted);
         if (!found.empty())
             return found;
     }
@@ -478,6 +515,13 @@ UnloadHooks& Hooks()
 
 } // namespace
 
+void QvAddBuiltinExport(const char* module, const char* name, FARPROC address)
+{
+    AddedExports& added = Added();
+    std::lock_guard<std::mutex> guard(added.lock);
+    added.exports.push_back({module, name, address});
+}
+
 void QvAddModuleUnloadHook(QvModuleUnloadHook hook)
 {
     UnloadHooks& hooks = Hooks();
@@ -635,7 +679,7 @@ bool ModulePath(HMODULE module, bool dataFiles, std::string* path)
     ModuleRecord* record = Find(table, module);
     if (!record || (record->dataFile && !dataFiles))
         return false;
-    *path = !record->builtinName.empty() ? "C:\\Windows\\System32\\" + record->builtinName + ".dll"
+    *path = !record->builtinName.empty() ? "C:\\Windows\\System32\\" + record->builtinFile
                                          : QvWindowsPath(record->hostPath);
     return true;
 }

@@ -1,12 +1,16 @@
 #pragma once
 // Modules of the Windows API over host shared objects (dlopen). A module name
-// "X.dll" is looked for as "X.so" beside the executable, then in each folder of
-// QUORVANE_LIB_PATH (host folders, ":"-separated), then as given to dlopen.
+// "X.dll" is looked for as "X.so" beside the executable, then in the system
+// folder (the platform library's own, where the system's modules such as
+// "WTSAPI32.DLL" are), then in each folder of QUORVANE_LIB_PATH (host
+// folders, ":"-separated: where other products' libraries are installed),
+// then as given to dlopen.
 // Built-in system modules exist without a file (a table of Module.cpp):
 // "wininet.dll", whose message table the system message functions read, and
 // "kernel32.dll", always loaded, which exports GetVersionExA,
-// GetNativeSystemInfo and IsWow64Process to GetProcAddress; loading one
-// gives a pseudo handle. LoadLibraryEx with
+// GetNativeSystemInfo and IsWow64Process to GetProcAddress, and
+// "winspool.drv", which exports OpenPrinter2W; loading one gives a pseudo
+// handle. LoadLibraryEx with
 // LOAD_LIBRARY_AS_DATAFILE finds the file as LoadLibrary does but maps
 // nothing and runs no entry: the handle serves the resource calls
 // (platform/ui/Resource.h) and FreeLibrary; GetProcAddress and
@@ -79,6 +83,13 @@ QVAPI void QvAddModuleUnloadHook(QvModuleUnloadHook hook);
 // The Windows path of a loaded module's file, a data file's too; the
 // program's for NULL; empty for a handle of no module.
 QVAPI std::string QvModuleFile(HMODULE module);
+
+// Adds an export of a built-in system module whose function belongs to a
+// stand-in above this one, as "winspool.drv"'s OpenPrinter2W does to the
+// spooler client: the stand-in adds it while the platform starts, so
+// GetProcAddress finds it by name. module is the stem ("winspool"); module
+// and name stay valid for the process.
+QVAPI void QvAddBuiltinExport(const char* module, const char* name, FARPROC address);
 
 // True when module is the handle of the built-in system module of that name
 // ("wininet.dll", any case, with or without ".dll") while it is loaded.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -118,6 +119,22 @@ bool Change(const std::function<bool(std::vector<TQvSession>&)>& change)
     return change(sessions) && Store(sessions);
 }
 
+// Windows gives the processes of a user's logon the session's name, and a
+// program started into another session gets that session's.
+void SetSessionNameVariable()
+{
+    const DWORD sessionId = QvProcessSessionId();
+    TQvSession session;
+    if (sessionId != 0 && QvGetSession(sessionId, &session))
+        ::setenv("SESSIONNAME", QvWinStationName(session).c_str(), 1);
+    else
+        ::unsetenv("SESSIONNAME");
+}
+
+struct SessionNameAtLoad {
+    SessionNameAtLoad() { SetSessionNameVariable(); }
+} g_sessionNameAtLoad;
+
 } // namespace
 
 bool QvCreateSession(const TQvSession& session)
@@ -185,6 +202,17 @@ std::vector<TQvSession> QvListSessions()
 {
     TableLock lock(false);
     return Load();
+}
+
+std::string QvWinStationName(const TQvSession& session)
+{
+    if (!session.winStation.empty())
+        return session.winStation;
+    switch (session.protocolType) {
+    case WTS_PROTOCOL_TYPE_RDP: return "RDP-Tcp#" + std::to_string(session.id);
+    case WTS_PROTOCOL_TYPE_ICA: return "ICA-TCP#" + std::to_string(session.id);
+    default: return "Console";
+    }
 }
 
 bool QvSessionUserToken(DWORD sessionId, PHANDLE token)

@@ -9,6 +9,10 @@
 // A process's own session is QUORVANE_SESSION (default 1; see
 // platform/win32/Token.h); a program started with a session's token
 // (QvSessionUserToken, CreateProcessAsUser) runs in that session as its user.
+// As on Windows, a process of a user's session finds the session's name
+// (QvWinStationName) in SESSIONNAME, set when the platform library loads
+// whatever its parent's was; a process of the services' session, or of a
+// session the table does not hold, has none.
 #include <string>
 #include <vector>
 
@@ -59,6 +63,8 @@ QVAPI bool QvEndSession(DWORD sessionId);
 QVAPI bool QvGetSession(DWORD sessionId, TQvSession* session);
 // By id.
 QVAPI std::vector<TQvSession> QvListSessions();
+// The session's window station name: the stored one, else by the protocol.
+QVAPI std::string QvWinStationName(const TQvSession& session);
 
 // A primary token of the session's user in that session, for
 // CreateProcessAsUser; closed with CloseHandle. ERROR_NO_TOKEN when nobody is

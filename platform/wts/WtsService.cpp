@@ -178,17 +178,6 @@ bool GiveValue(const void* value, size_t size, void** buffer, DWORD* bytes)
     return Give(block, buffer, bytes);
 }
 
-std::string WinStation(const TQvSession& session)
-{
-    if (!session.winStation.empty())
-        return session.winStation;
-    switch (session.protocolType) {
-    case WTS_PROTOCOL_TYPE_RDP: return "RDP-Tcp#" + std::to_string(session.id);
-    case WTS_PROTOCOL_TYPE_ICA: return "ICA-TCP#" + std::to_string(session.id);
-    default: return "Console";
-    }
-}
-
 std::string Domain(const TQvSession& session)
 {
     if (!session.domain.empty() || session.user.empty())
@@ -258,7 +247,7 @@ BOOL QuerySession(QvWtsProduct product, bool wide, HANDLE server, DWORD sessionI
     case WTSOEMId: return GiveText(wide, s.oemId, buffer, bytes);
     case WTSSessionId: return GiveValue(&s.id, sizeof(ULONG), buffer, bytes);
     case WTSUserName: return GiveText(wide, s.user, buffer, bytes);
-    case WTSWinStationName: return GiveText(wide, WinStation(s), buffer, bytes);
+    case WTSWinStationName: return GiveText(wide, QvWinStationName(s), buffer, bytes);
     case WTSDomainName: return GiveText(wide, Domain(s), buffer, bytes);
     case WTSConnectState: {
         INT state = s.state;
@@ -327,7 +316,7 @@ BOOL EnumerateSessions(bool wide, HANDLE server, DWORD reserved, DWORD version, 
         size_t at = records + i * sizeof(WTS_SESSION_INFOA);
         WTS_SESSION_INFOA record{sessions[i].id, nullptr, sessions[i].state};
         std::memcpy(block.At(at), &record, sizeof(record));
-        block.SetPointer(at + offsetof(WTS_SESSION_INFOA, pWinStationName), block.Text(WinStation(sessions[i])));
+        block.SetPointer(at + offsetof(WTS_SESSION_INFOA, pWinStationName), block.Text(QvWinStationName(sessions[i])));
     }
     if (!Give(block, info, nullptr))
         return FALSE;

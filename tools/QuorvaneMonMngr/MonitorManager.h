@@ -19,6 +19,13 @@ constexpr TCHAR MonMngrPrintProcessor[] = "WinPrint";
 
 typedef std::vector<CString> TMonMngrArgs;
 
+// Shared ports are numbered in three digits after their prefix.
+constexpr unsigned MonMngrMaxSharedPorts = 999;
+
+// The count of shared ports to add: decimal digits alone, from 1 to
+// MonMngrMaxSharedPorts; FALSE for any other text.
+BOOL ReadSharedPortCount(LPCTSTR text, unsigned& count);
+
 // The failure text of a spooler call: the system's text of the code and the
 // code, "%s (%08lXh)", or "Error code %u (%s)" when the system has none.
 CString GetMonMngrErrorText(DWORD code);

@@ -1,5 +1,4 @@
 // The monitor manager's port commands.
-#include <cstdlib>
 #include <vector>
 
 #include "MonitorManager.h"
@@ -97,9 +96,27 @@ BOOL CMonitorManager::AddOnePort(const TMonMngrArgs& args)
     return TRUE;
 }
 
+BOOL ReadSharedPortCount(LPCTSTR text, unsigned& count)
+{
+    count = 0;
+    if (!text || !*text)
+        return FALSE;
+    for (LPCTSTR digit = text; *digit; ++digit) {
+        if (*digit < '0' || *digit > '9')
+            return FALSE;
+        // Stops before a long run of digits could wrap.
+        count = count * 10 + unsigned(*digit - '0');
+        if (count > MonMngrMaxSharedPorts)
+            return FALSE;
+    }
+    return count >= 1;
+}
+
 BOOL CMonitorManager::AddSharedPorts(const TMonMngrArgs& args)
 {
-    const unsigned count = (unsigned)std::strtoul(args[0], nullptr, 10);
+    // The command table let only a valid count through.
+    unsigned count = 0;
+    ReadSharedPortCount(args[0], count);
     QV_LOG(m_log, LogLevelInfo, "Creating shared port (%u ports)...", count);
     for (unsigned i = 1; i <= count; ++i) {
         CString name = kSharedPortPrefix;

@@ -18,6 +18,8 @@ const TCHAR kProgramVersion[] = "0.8";
 const TCHAR kCoreVersion[] = "4.7.0220";
 
 typedef BOOL (CMonitorManager::*TCommandHandler)(const TMonMngrArgs& args);
+// FALSE with the error line when a word the command takes has no valid value.
+typedef BOOL (*TArgumentsCheck)(LPCTSTR command, const TMonMngrArgs& args, CString& error);
 
 // A command with the range of words it takes after its name.
 struct TMonMngrCommand {
@@ -25,7 +27,19 @@ struct TMonMngrCommand {
     int MinArgs;
     int MaxArgs;
     TCommandHandler Handler;
+    TArgumentsCheck Check = nullptr;
 };
+
+// A count read as unsigned would turn "-1" into billions of ports.
+BOOL CheckSharedPortCount(LPCTSTR command, const TMonMngrArgs& args, CString& error)
+{
+    unsigned count = 0;
+    if (ReadSharedPortCount(args[0], count))
+        return TRUE;
+    error.Format("command '%s' count '%s' is not a number from 1 to %u", command, (LPCTSTR)args[0],
+                 MonMngrMaxSharedPorts);
+    return FALSE;
+}
 
 const TMonMngrCommand kCommands[] = {
     {"-am", 0, 2, &CMonitorManager::InstallMonitor},
@@ -33,7 +47,7 @@ const TMonMngrCommand kCommands[] = {
     {"-rmf", 0, 1, &CMonitorManager::UninstallMonitorForced},
     {"-em", 0, 0, &CMonitorManager::ListMonitors},
     {"-ap", 0, 1, &CMonitorManager::AddOnePort},
-    {"-aps", 1, 1, &CMonitorManager::AddSharedPorts},
+    {"-aps", 1, 1, &CMonitorManager::AddSharedPorts, &CheckSharedPortCount},
     {"-rp", 1, 1, &CMonitorManager::RemovePort},
     {"-rps", 0, 0, &CMonitorManager::RemoveSharedPorts},
     {"-rpf", 1, 1, &CMonitorManager::RemovePortForced},
@@ -186,6 +200,11 @@ int RunCommand(CMonitorManager& manager, CLogger& log, int argc, char** argv)
     TMonMngrArgs args;
     for (int i = 2; i < argc; ++i)
         args.push_back(argv[i]);
+    if (CString error; command->Check && !command->Check(argv[1], args, error)) {
+        QV_LOG(log, LogLevelError, "%s", (LPCTSTR)error);
+        LogUsage(log, program);
+        return 1;
+    }
     (manager.*command->Handler)(args);
     return 0;
 }
@@ -198,11 +217,11 @@ int main(int argc, char** argv)
     CLogFactory& factory = CLogFactory::Get();
     if (!factory.LoadConfiguration("QuorvaneMonMngr", CQuorvaneCommon::GetMonMngrDefaultLogConfig(), errorText,
                                    TRUE)) {
-        std::printf("Error: unable to load logging factory : %s", (LPCTSTR)errorText);
+        std::printf("Error: unable to load logging factory : %s\n", (LPCTSTR)errorText);
         return 1;
     }
     if (!factory.StartAppenders(errorText)) {
-        std::printf("Error: unable to start logging factory: %s", (LPCTSTR)errorText);
+        std::printf("Error: unable to start logging factory: %s\n", (LPCTSTR)errorText);
         return 1;
     }
     CQuorvaneCommon::SetCommonModuleName("QuorvaneMonMngr");

@@ -209,6 +209,21 @@ TEST_F(SendTo, TheDefaultBasePortPlusTheSessionIsTheAgentsPort)
     EXPECT_EQ(ExpectedRequest("C:\\Docs\\report.pdf"), requests[0]);
 }
 
+TEST_F(SendTo, LogsIntoTheFileOfItsSession)
+{
+    AgentPort agent(0, true);
+    ASSERT_TRUE(agent.Bound());
+    PlaceAgentAt(agent.Port());
+
+    ASSERT_EQ(0, Run({"-printpdf", "C:\\Docs\\report.pdf"}));
+    const std::string folder = QvHostPath((std::string(std::getenv("APPDATA")) + "\\QuorvaneSendToLogDir").c_str());
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(std::vector<std::string>{"QuorvaneSendTo-RDP-Tcp#3.log"}, names);
+}
+
 TEST_F(SendTo, NoAgentListeningShowsTheConnectionBox)
 {
     AgentPort closed(0, false);

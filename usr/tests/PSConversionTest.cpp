@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -353,6 +354,19 @@ TEST_F(PSConversionTest, ConverterWithoutPdfFails)
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ("Unable to convert file 'C:\\Work\\job 1.ps' to 'C:\\Work\\job 1.pdf'", boxes[0].text);
     EXPECT_EQ("Error", boxes[0].caption);
+}
+
+TEST_F(PSConversionTest, DurationIsDaysAndTimeNotADate)
+{
+    WriteHost(QvHostPath("C:\\GS\\lib\\nopdf.bat"), "exit 0\n");
+    ASSERT_TRUE(RegSetHKCUQuorvaneUSRPS2PDFConverter("nopdf.bat"));
+    EXPECT_FALSE(m_conversion.RunPS2PDFConverter("C:\\GS", Job("%!PS\n").c_str(), "", "C:\\Work\\job 1.pdf"));
+    std::string duration;
+    for (const std::string& line : Capture().Lines())
+        if (line.rfind("Conversion duration: ", 0) == 0)
+            duration = line.substr(21);
+    // A batch that ends at once takes well under a minute.
+    EXPECT_TRUE(std::regex_match(duration, std::regex(R"(0\+00:00:\d\d)"))) << Capture().Text();
 }
 
 TEST_F(PSConversionTest, QuoteInAPathStartsNothing)

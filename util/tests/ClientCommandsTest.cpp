@@ -19,6 +19,7 @@
 #include "util/CommandTable.h"
 #include "foundation/Registry.h"
 #include "platform/win32/Machine.h"
+#include "platform/win32/Module.h"
 #include "platform/wts/Session.h"
 #include "testing/ChildProcess.h"
 #include "testing/HostTempDir.h"
@@ -338,7 +339,9 @@ TEST_F(ClientCommands, GetIntoAMissingFolderNamesTheLocalFile)
 
 TEST_F(ClientCommands, WithoutSessionApiOnlyThatIsReported)
 {
+    // A machine without the system's session library, nor another product's.
     HostTempDir noLibraries;
+    ASSERT_TRUE(QvRemoveModuleExport("WTSAPI32.DLL", nullptr));
     for (const char* command : {"ClientGetInfo", "ClientGetVersion"}) {
         const UtilRun run = Util({command, "0"}, noLibraries.Path());
         EXPECT_EQ(1, run.exitCode) << run.output;

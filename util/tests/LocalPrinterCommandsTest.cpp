@@ -484,8 +484,9 @@ TEST_F(PrintTestWorld, PrintsEachDocumentWithItsPagesAndCountsTheJobs)
 {
     const UtilRun run = RunPrintTest({kPrinter, "-doc", "2", "-page", "3", "-jobscount"});
     EXPECT_EQ(0, run.exitCode) << run.output;
+    // The utility opens its printers with the extended call, without the client's cache.
     for (const char* line : {"Printing 2 document(s) with 3 page(s) on 'Test Printer'...\n",
-                             "Printing document 'QuorvaneUtil test document 1/2' (1/2)...\n",
+                             "Opening printer[2] 'Test Printer'...\n", "Printing document 'QuorvaneUtil test document 1/2' (1/2)...\n",
                              "Sending print test page 'QuorvaneUtil test document 2/2'  to 'Test Printer'...\n",
                              "Displaying jobs count:\n", " Printer's jobs count : 2,  for 'Test Printer'\n"})
         EXPECT_TRUE(Has(run, line)) << line << "\n" << run.output;

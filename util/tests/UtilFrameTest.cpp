@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -214,6 +216,90 @@ TEST(UtilWorkDir, IsGoneAfterARun)
     if (find != INVALID_HANDLE_VALUE)
         FindClose(find);
 }
+
+// What the console shows, byte for byte, and the exit code.
+UtilRun RawRun(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command = {"/usr/bin/env", "QORLOG_CONFIG_PATH=C:\\Conf", QV_QUORVANEUTIL_PATH};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ChildProcess child(command);
+    UtilRun run;
+    run.exitCode = child.WaitExit(60);
+    run.output = child.Output();
+    return run;
+}
+
+// The banner, the usage, the parser's error and the error lines all end
+// their lines alike.
+TEST(UtilConsole, EndsEveryLineInLineFeedAlone)
+{
+    const UtilRun run = RawRun({"DisplayLogConf", "-nosuch", "All"});
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_NE(std::string::npos, run.output.find("Error while executing command 'DisplayLogConf'.\n")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find('\r')) << run.output;
+}
+
+TEST(UtilConsole, AConfigurationThatDoesNotLoadIsOneWholeLine)
+{
+    ASSERT_TRUE(CreateDirectoryA("C:\\Conf", NULL));
+    std::ofstream(QvHostPath("C:\\Conf\\QuorvaneUtil.qorlog.xml")) << "<logger:configuration><appender";
+    const UtilRun run = RawRun({"Test"});
+    EXPECT_EQ(1, run.exitCode);
+    const std::string start = "Error: unable to load logging factory : ";
+    EXPECT_EQ(0u, run.output.rfind(start, 0)) << run.output;
+    EXPECT_EQ(run.output.size() - 1, run.output.find('\n', start.size())) << run.output;
+}
+
+// A run on a fresh machine, where no other product's library is installed:
+// the preparations of the run write to the console only what its logging
+// configuration asks for.
+struct QuietStartCase {
+    const char* label;
+    const char* configuration;  // C:\Conf\QuorvaneUtil.qorlog.xml, none when null
+    std::vector<std::string> beforeBanner;
+};
+
+std::ostream& operator<<(std::ostream& out, const QuietStartCase& c)
+{
+    return out << c.label;
+}
+
+class UtilQuietStart : public ::testing::TestWithParam<QuietStartCase> {};
+
+TEST_P(UtilQuietStart, ShowsTheBannerFirstUnlessAskedForMore)
+{
+    const QuietStartCase& c = GetParam();
+    if (c.configuration) {
+        ASSERT_TRUE(CreateDirectoryA("C:\\Conf", NULL));
+        std::ofstream(QvHostPath("C:\\Conf\\QuorvaneUtil.qorlog.xml")) << c.configuration;
+    }
+    const UtilRun run = RunUtil({"Test"}, UtilRunSetting{.environment = {"-u", "QUORVANE_LIB_PATH", "-u",
+                                                                         "QUORVANE_SESSION",
+                                                                         "QORLOG_CONFIG_PATH=C:\\Conf"}});
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    std::string expected;
+    for (const std::string& line : c.beforeBanner)
+        expected += line + "\n";
+    expected += std::string(kBanner) + "\n";
+    EXPECT_EQ(0u, run.output.rfind(expected, 0)) << run.output;
+    for (const char* text : {"Not a unicode module", "Startup library could not be loaded", "Unable to start WtsApi",
+                             "Unable to query session information"})
+        EXPECT_EQ(std::string::npos, run.output.find(text)) << text << "\n" << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UtilQuietStart, ::testing::Values(
+    QuietStartCase{"DefaultConfiguration", nullptr, {}},
+    QuietStartCase{"PrinterOpeningAtDebug",
+                   "<logger:configuration replace=\"false\">\n"
+                   "    <category name=\"qorlog.Quorvane.Common.MonitorUtilities\" additivity=\"false\">\n"
+                   "        <priority value=\"Debug\"/>\n"
+                   "    </category>\n"
+                   "    <root><priority value=\"error\"/></root>\n"
+                   "</logger:configuration>\n",
+                   {"Loading new system calls...", "'WINSPOOL.DRV' library loaded.",
+                    "Trying to get proc address for 'OpenPrinter2W'...",
+                    "'OpenPrinter2W' function supported on this OS."}}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 struct TestCommandCase { std::vector<std::string> arguments; std::string shown; };
 

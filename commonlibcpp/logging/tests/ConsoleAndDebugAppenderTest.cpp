@@ -19,19 +19,23 @@ struct Destination {
     std::function<std::unique_ptr<CAppenderSkeleton>()> make;
     std::function<void()> beginCapture;
     std::function<std::string()> endCapture;
+    // What a CR LF of the text becomes there.
+    std::string lineEnd;
 };
 
 const Destination kConsole{
     "Console",
     [] { return std::make_unique<CConsoleAppender>("console", LogLevelAll); },
     [] { ::testing::internal::CaptureStdout(); },
-    [] { return ::testing::internal::GetCapturedStdout(); }};
+    [] { return ::testing::internal::GetCapturedStdout(); },
+    "\n"};
 
 const Destination kDebugger{
     "Debugger",
     [] { return std::make_unique<CWin32DebugAppender>("debugger", LogLevelAll); },
     [] { QvTakeDebugOutput(); },
-    [] { return QvTakeDebugOutput(); }};
+    [] { return QvTakeDebugOutput(); },
+    "\r\n"};
 
 class OutputAppender : public ::testing::TestWithParam<Destination> {};
 
@@ -69,7 +73,7 @@ TEST_P(OutputAppender, WithoutLayoutWritesMessageAndLineFeed)
     EXPECT_TRUE(appender->DoAppend(MakeEvent("first", LogLevelError)));
     EXPECT_TRUE(appender->DoAppend(MakeEvent("second\r\nline")));
     appender->Stop(error);
-    EXPECT_EQ("first\nsecond\r\nline\n", d.endCapture());
+    EXPECT_EQ("first\nsecond" + d.lineEnd + "line\n", d.endCapture());
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, OutputAppender, ::testing::Values(kConsole, kDebugger),

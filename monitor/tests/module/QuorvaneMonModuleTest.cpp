@@ -129,6 +129,9 @@ TEST(QuorvaneMonModule, LoadsThroughTheSpoolerAndServesItsPortsAndItsUserInterfa
     EXPECT_TRUE(Contains(log, "Stat file name    :C:\\Quorvane\\QuorvaneMonLogDir\\QuorvaneMon.stat.csv"));
     EXPECT_TRUE(Contains(log, "QuorvaneMon loaded."));
     EXPECT_FALSE(Contains(log, "Debug Trace mode activated."));
+    // A wide module: it looks the extended open up, and says so only at Debug.
+    EXPECT_FALSE(Contains(log, "Not a unicode module")) << log;
+    EXPECT_FALSE(Contains(log, "OpenPrinter2W")) << log;
 
     std::vector<QvEventRecord> events = MonitorEvents();
     ASSERT_EQ(1u, events.size());
@@ -173,6 +176,7 @@ TEST(QuorvaneMonModule, LoadsThroughTheSpoolerAndServesItsPortsAndItsUserInterfa
     EXPECT_EQ(std::vector<std::string>({"QuorvanePort01:", "QuorvanePort02:", "QuorvanePort04:"}), PortKeys());
     const std::string afterUi = LogFile("QuorvaneMon.log");
     EXPECT_TRUE(Contains(afterUi, "AddPortUI port 'QuorvanePort03:' successfully added."));
+    EXPECT_TRUE(Contains(afterUi, "Opening printer[2] ',XcvMonitor Quorvane Monitor'...")) << afterUi;
     EXPECT_TRUE(Contains(afterUi, "DeletePortUI port 'QuorvanePort03:' successfully deleted."));
     EXPECT_FALSE(Contains(afterUi, "DeletePortUI port 'QuorvanePort09:' successfully deleted."));
 
@@ -257,6 +261,30 @@ TEST(QuorvaneMonModule, LoadsThroughTheSpoolerAndServesItsPortsAndItsUserInterfa
         EXPECT_EQ(EVENTLOG_WARNING_TYPE, events[2].type);
         EXPECT_EQ(2u, events[2].eventId);
         EXPECT_TRUE(Contains(events[2].strings.at(0), "Error while loading logging factory :\n"));
+        peer.Type("\n");
+        EXPECT_EQ(0, peer.WaitExit());
+    }
+
+    // ---- the preparation of printer opening, in a configuration that asks for its Debug lines
+    {
+        std::ofstream(QvHostPath("C:\\Quorvane\\QuorvaneMon.qorlog.xml"))
+            << "<logger:configuration replace=\"false\">\n"
+               "    <category name=\"qorlog.Quorvane.Common.MonitorUtilities\" additivity=\"false\">\n"
+               "        <priority value=\"Debug\"/>\n"
+               "    </category>\n"
+               "    <root><priority value=\"error\"/></root>\n"
+               "</logger:configuration>\n";
+        ChildProcess peer({QV_MONITOR_PEER});
+        std::vector<std::string> loaded = peer.WaitFor("loaded ([0-9A-F]{8})");
+        ASSERT_EQ(2u, loaded.size()) << peer.Output();
+        const std::string own = LogFile("QuorvaneMon-" + loaded[1] + ".log");
+        size_t at = own.find("Loading new system calls...");
+        for (const char* line : {"'WINSPOOL.DRV' library loaded.", "Trying to get proc address for 'OpenPrinter2W'...",
+                                 "'OpenPrinter2W' function supported on this OS.", "QuorvaneMon loaded."}) {
+            ASSERT_NE(std::string::npos, at) << own;
+            at = own.find(line, at);
+        }
+        EXPECT_NE(std::string::npos, at) << own;
         peer.Type("\n");
         EXPECT_EQ(0, peer.WaitExit());
     }

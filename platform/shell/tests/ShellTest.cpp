@@ -166,6 +166,19 @@ INSTANTIATE_TEST_SUITE_P(
                       ShellFolderCase{CSIDL_SYSTEM, "SystemRoot", "System32"},
                       ShellFolderCase{CSIDL_PROGRAM_FILES, "ProgramFiles", ""}));
 
+// A fresh profile has the folders programs save into by default.
+TEST(ShellSpecialFolderOther, DesktopAndDocumentsExistOnAFreshMachine)
+{
+    MachineFolder machine;
+    for (int csidl : {CSIDL_DESKTOP, CSIDL_DESKTOPDIRECTORY, CSIDL_PERSONAL}) {
+        HRESULT result = E_FAIL;
+        const std::string path = FolderPath(csidl, &result);
+        ASSERT_EQ(S_OK, result) << csidl;
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) << path;
+    }
+}
+
 TEST(ShellSpecialFolderOther, UnknownVirtualAndUnsetFolders)
 {
     MachineFolder machine;

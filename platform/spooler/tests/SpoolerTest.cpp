@@ -921,6 +921,47 @@ TEST_F(SpoolerMachine, WideFormsTakeTheSameRecords)
     EXPECT_EQ((DWORD)ERROR_INVALID_PRINTER_NAME, GetLastError());
 }
 
+// The extended open answers as the plain one does, whatever its options.
+TEST_F(SpoolerMachine, TheExtendedWideOpenAnswersAsThePlainOne)
+{
+    Add("Wïde");
+    const struct {
+        const char* name;
+        bool defaults;
+        bool options;
+    } cases[] = {
+        {"Wïde", true, true}, {"Wïde", false, false}, {"No Such Printer", true, true}, {"No Such Printer", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.defaults ? " with defaults" : "") + (c.options ? " with options" : ""));
+        PRINTER_DEFAULTSA plainDefaults = {nullptr, nullptr, PRINTER_ACCESS_USE};
+        HANDLE plain = nullptr;
+        SetLastError(0);
+        const BOOL plainOpened = OpenPrinterA(c.name, &plain, c.defaults ? &plainDefaults : nullptr);
+        const DWORD plainError = GetLastError();
+
+        const std::u16string name = Utf16(c.name);
+        PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_USE};
+        PRINTER_OPTIONSW options = {sizeof(options), PRINTER_OPTION_NO_CACHE};
+        HANDLE printer = INVALID_HANDLE_VALUE;
+        SetLastError(0);
+        EXPECT_EQ(plainOpened, OpenPrinter2W(name.c_str(), &printer, c.defaults ? &defaults : nullptr,
+                                             c.options ? &options : nullptr));
+        EXPECT_EQ(plainError, GetLastError());
+        if (!plainOpened) {
+            EXPECT_EQ((DWORD)ERROR_INVALID_PRINTER_NAME, plainError);
+            EXPECT_EQ(nullptr, printer);
+            continue;
+        }
+        std::vector<BYTE> buffer(2048);
+        DWORD needed = 0;
+        ASSERT_TRUE(GetPrinterA(printer, 2, buffer.data(), (DWORD)buffer.size(), &needed)) << GetLastError();
+        EXPECT_STREQ(c.name, reinterpret_cast<PRINTER_INFO_2A*>(buffer.data())->pPrinterName);
+        ClosePrinter(printer);
+        ClosePrinter(plain);
+    }
+}
+
 TEST_F(SpoolerMachine, DeletePrinterNeedsDeleteAndLeavesTheHandleToClose)
 {
     Add("P");

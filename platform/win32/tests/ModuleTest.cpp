@@ -12,6 +12,7 @@
 #include "testing/MachineFolder.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Module.h"
+#include "platform/spooler/WinSpool.h"
 #include "platform/ui/Resource.h"
 #include "platform/win32/Utf16.h"
 
@@ -163,6 +164,24 @@ TEST(Modules, WininetIsBuiltInAndCountedLikeALoadedModule)
     // Back to how it was: unloaded, unless something else of the process holds it.
     EXPECT_EQ(before, GetModuleHandleA("wininet.dll"));
     EXPECT_EQ(before != nullptr, QvIsBuiltinModule(module, "wininet.dll"));
+}
+
+TEST(Modules, WinspoolIsBuiltInAndExportsTheExtendedOpen)
+{
+    HMODULE module = LoadLibraryA("WINSPOOL.DRV");
+    ASSERT_NE(nullptr, module) << GetLastError();
+    EXPECT_TRUE(QvIsBuiltinModule(module, "winspool.drv"));
+    EXPECT_EQ(module, GetModuleHandleA("winspool.drv"));
+    EXPECT_EQ("C:\\Windows\\System32\\winspool.drv", ModuleName(module));
+    EXPECT_EQ((FARPROC)(void (*)())&OpenPrinter2W, GetProcAddress(module, "OpenPrinter2W"));
+    // Only its own exports, not those of another built-in module.
+    EXPECT_EQ(nullptr, GetProcAddress(module, "GetVersionExA"));
+    EXPECT_EQ(ERROR_PROC_NOT_FOUND, GetLastError());
+    // A system older than the call.
+    ASSERT_TRUE(QvRemoveModuleExport("winspool.drv", "OpenPrinter2W"));
+    EXPECT_EQ(nullptr, GetProcAddress(module, "OpenPrinter2W"));
+    EXPECT_EQ(ERROR_PROC_NOT_FOUND, GetLastError());
+    EXPECT_TRUE(FreeLibrary(module));
 }
 
 namespace {

@@ -98,4 +98,37 @@ TEST(LibraryRemoval, MissingFunctionIsNotFoundAndTheRestIs)
     EXPECT_NE(nullptr, GetProcAddress(library.Module(), "WTSQueryUserConfigA"));
 }
 
+// The Microsoft library is part of the system, found with no product folder
+// offered; the others are found only where their product is installed.
+struct PlacementCase {
+    WtsProduct product;
+    bool system;
+};
+
+std::ostream& operator<<(std::ostream& out, const PlacementCase& c)
+{
+    return out << c.product;
+}
+
+class LibraryPlacement : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(LibraryPlacement, OnlyTheSystemsLibraryNeedsNoProductFolder)
+{
+    const PlacementCase& c = GetParam();
+    ::unsetenv("QUORVANE_LIB_PATH");
+    SetLastError(0);
+    HMODULE module = LoadLibraryA(c.product.library);
+    EXPECT_EQ(c.system, module != nullptr);
+    if (module)
+        FreeLibrary(module);
+    else
+        EXPECT_EQ((DWORD)ERROR_MOD_NOT_FOUND, GetLastError());
+    WtsLibrary installed(c.product);
+    EXPECT_NE(nullptr, installed.Module());
+}
+
+INSTANTIATE_TEST_SUITE_P(Products, LibraryPlacement,
+                         ::testing::Values(PlacementCase{kMicrosoft, true}, PlacementCase{kCitrix, false},
+                                           PlacementCase{kVmware, false}));
+
 } // namespace

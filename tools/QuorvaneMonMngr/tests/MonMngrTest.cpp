@@ -59,11 +59,11 @@ protected:
     // The product's monitor with the driver of the fixtures.
     void InstallMonitorAndDriver()
     {
-        ASSERT_THAT(Run({"-am"}).output, HasSubstr("monitor 'Quorvane Monitor' successfully installed.\r\n"));
+        ASSERT_THAT(Run({"-am"}).output, HasSubstr("monitor 'Quorvane Monitor' successfully installed.\n"));
         ASSERT_THAT(Run({"-ad", "Quorvane Test Driver", Data("qvtest.dll"), Data("qvtest.ppd"), Data("qvtestui.dll"),
                          Data("qvtest.hlp"), Data("dep1.dat") + "," + Data("dep2.dat")})
                         .output,
-                    HasSubstr("printer driver 'Quorvane Test Driver' successfully added.\r\n"));
+                    HasSubstr("printer driver 'Quorvane Test Driver' successfully added.\n"));
     }
 
     static std::string Comment(const char* printerName)
@@ -119,37 +119,58 @@ TEST_P(MonMngrArguments, AreRefusedWithTheErrorAndTheUsage)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MonMngrArguments,
-    ::testing::Values(ArgumentCase{{}, "\n\r\n"},
-                      ArgumentCase{{"-am", "a", "b", "c"}, "command '-am' too more arguments(3) (0 < args < 2)\r\n"},
-                      ArgumentCase{{"-aps"}, "command '-aps' too few arguments(0) (1 < args < 1)\r\n"},
-                      ArgumentCase{{"-em", "x"}, "command '-em' too more arguments(1) (0 < args < 0)\r\n"},
-                      ArgumentCase{{"-at", "P1", "LPT1:"}, "command '-at' too few arguments(2) (3 < args < 6)\r\n"},
-                      ArgumentCase{{"-AM"}, "unknown command '-AM'\r\n"},
-                      ArgumentCase{{"-apz"}, "unknown command '-apz'\r\n"}));
+    ::testing::Values(ArgumentCase{{}, "\n\n"},
+                      ArgumentCase{{"-am", "a", "b", "c"}, "command '-am' too more arguments(3) (0 < args < 2)\n"},
+                      ArgumentCase{{"-aps"}, "command '-aps' too few arguments(0) (1 < args < 1)\n"},
+                      ArgumentCase{{"-em", "x"}, "command '-em' too more arguments(1) (0 < args < 0)\n"},
+                      ArgumentCase{{"-at", "P1", "LPT1:"}, "command '-at' too few arguments(2) (3 < args < 6)\n"},
+                      ArgumentCase{{"-aps", "-1"}, "command '-aps' count '-1' is not a number from 1 to 999\n"},
+                      ArgumentCase{{"-aps", "abc"}, "command '-aps' count 'abc' is not a number from 1 to 999\n"},
+                      ArgumentCase{{"-aps", "0"}, "command '-aps' count '0' is not a number from 1 to 999\n"},
+                      ArgumentCase{{"-aps", "1000"}, "command '-aps' count '1000' is not a number from 1 to 999\n"},
+                      // Cut to 32 bits it would be 1.
+                      ArgumentCase{{"-aps", "4294967297"},
+                                   "command '-aps' count '4294967297' is not a number from 1 to 999\n"},
+                      ArgumentCase{{"-aps", "2x"}, "command '-aps' count '2x' is not a number from 1 to 999\n"},
+                      ArgumentCase{{"-AM"}, "unknown command '-AM'\n"},
+                      ArgumentCase{{"-apz"}, "unknown command '-apz'\n"}));
+
+TEST_F(MonMngr, AConfigurationThatDoesNotLoadIsOneWholeLine)
+{
+    ASSERT_TRUE(CreateDirectoryA("C:\\Conf", nullptr));
+    WriteText(QvHostPath("C:\\Conf\\QuorvaneMonMngr.qorlog.xml"), "<logger:configuration><appender");
+    ::setenv("QORLOG_CONFIG_PATH", "C:\\Conf", 1);
+    const ToolRun run = Run({"-em"});
+    ::unsetenv("QORLOG_CONFIG_PATH");
+    EXPECT_EQ(1, run.exitCode);
+    const std::string start = "Error: unable to load logging factory : ";
+    EXPECT_EQ(0u, run.output.rfind(start, 0)) << run.output;
+    EXPECT_EQ(run.output.size() - 1, run.output.find('\n', start.size())) << run.output;
+}
 
 TEST_F(MonMngr, StartsWithItsBannerAndEndsWithZeroWhenTheSpoolerRefuses)
 {
     const ToolRun run = Run({"-rm", "No Such Monitor"});
     EXPECT_EQ(0, run.exitCode);
     EXPECT_EQ(0u, run.output.find("QuorvaneMonMngr version 0.8 [core 4.7.0220]\n(c) 2003-")) << run.output;
-    EXPECT_THAT(run.output, HasSubstr("uninstalling monitor 'No Such Monitor'...\r\n"
+    EXPECT_THAT(run.output, HasSubstr("uninstalling monitor 'No Such Monitor'...\n"
                                       "unable to uninstall monitor 'No Such Monitor' ("));
 }
 
 TEST_F(MonMngr, InstallsTheMonitorAndManagesItsSharedPorts)
 {
     ToolRun run = Run({"-am"});
-    ASSERT_THAT(run.output, HasSubstr("installing monitor 'Quorvane Monitor' with dll 'QuorvaneMon.dll'...\r\n"
-                                      "monitor 'Quorvane Monitor' successfully installed.\r\n"));
+    ASSERT_THAT(run.output, HasSubstr("installing monitor 'Quorvane Monitor' with dll 'QuorvaneMon.dll'...\n"
+                                      "monitor 'Quorvane Monitor' successfully installed.\n"));
     run = Run({"-em"});
-    EXPECT_THAT(run.output, HasSubstr("Monitor name    : Quorvane Monitor\r\n" + std::string(39, '-')
-                                      + "\r\nEnvironment name: Windows x64\r\nDLL name        : QuorvaneMon.dll\r\n"
-                                        "\r\n"));
+    EXPECT_THAT(run.output, HasSubstr("Monitor name    : Quorvane Monitor\n" + std::string(39, '-')
+                                      + "\nEnvironment name: Windows x64\nDLL name        : QuorvaneMon.dll\n"
+                                        "\n"));
 
-    EXPECT_THAT(Run({"-aps", "1"}).output, HasSubstr("Port 'QuorvanePortShare' created.\r\n"));
+    EXPECT_THAT(Run({"-aps", "1"}).output, HasSubstr("Port 'QuorvanePortShare' created.\n"));
     run = Run({"-aps", "3"});
-    EXPECT_THAT(run.output, HasSubstr("Creating shared port (3 ports)...\r\nPort 'QuorvanePortShare001' created.\r\n"
-                                      "Port 'QuorvanePortShare002' created.\r\nPort 'QuorvanePortShare003' created.\r\n"));
+    EXPECT_THAT(run.output, HasSubstr("Creating shared port (3 ports)...\nPort 'QuorvanePortShare001' created.\n"
+                                      "Port 'QuorvanePortShare002' created.\nPort 'QuorvanePortShare003' created.\n"));
     TXcvPortValues config;
     CPortConfig logger;
     ASSERT_TRUE(GetConfigPortQuorvane("QuorvanePortShare002", config, FALSE)) << GetLastError();
@@ -161,12 +182,12 @@ TEST_F(MonMngr, InstallsTheMonitorAndManagesItsSharedPorts)
     // The prefix counts only at the start of a name.
     ASSERT_TRUE(AddPortForceName("MyQuorvanePortShare", "Quorvane Monitor")) << GetLastError();
     run = Run({"-rps"});
-    EXPECT_THAT(run.output, HasSubstr("Port 'QuorvanePortShare003' removed.\r\n"));
+    EXPECT_THAT(run.output, HasSubstr("Port 'QuorvanePortShare003' removed.\n"));
     EXPECT_EQ(std::vector<std::string>{"MyQuorvanePortShare"}, ProductPorts());
 
     run = Run({"-ep", "quorvane monitor"});
-    EXPECT_THAT(run.output, HasSubstr("Total number of ports: 1\r\nPort name   : MyQuorvanePortShare\r\n"
-                                      + std::string(35, '-') + "\r\nMonitor name: Quorvane Monitor\r\n"));
+    EXPECT_THAT(run.output, HasSubstr("Total number of ports: 1\nPort name   : MyQuorvanePortShare\n"
+                                      + std::string(35, '-') + "\nMonitor name: Quorvane Monitor\n"));
 }
 
 TEST_F(MonMngr, AddsPrintersWithTheirOptions)
@@ -174,27 +195,27 @@ TEST_F(MonMngr, AddsPrintersWithTheirOptions)
     InstallMonitorAndDriver();
     ToolRun run = Run({"-at", "P1", "LPT1:", "Quorvane Test Driver", "-Cfirst", "-Lhall", "-Csecond"});
     EXPECT_EQ(0, run.exitCode);
-    EXPECT_THAT(run.output, HasSubstr("printer 'P1' successfully added.\r\n"));
+    EXPECT_THAT(run.output, HasSubstr("printer 'P1' successfully added.\n"));
     EXPECT_EQ("second", Comment("P1"));
 
     run = Run({"-at", "P2", "LPT1:", "Quorvane Test Driver", "X"});
-    EXPECT_THAT(run.output, HasSubstr("not a valid argument 'X'.\r\n"));
+    EXPECT_THAT(run.output, HasSubstr("not a valid argument 'X'.\n"));
     run = Run({"-at", "P2", "LPT1:", "Quorvane Test Driver", "-Zx"});
     EXPECT_EQ(0, run.exitCode);
-    EXPECT_THAT(run.output, HasSubstr("not a valid option argument 'Z'.\r\n"));
+    EXPECT_THAT(run.output, HasSubstr("not a valid option argument 'Z'.\n"));
     EXPECT_EQ("[no printer]", Comment("P2"));
 
     run = Run({"-atp", "P3", "Quorvane Test Driver", "-Cmade"});
-    EXPECT_THAT(run.output, HasSubstr("adding port monitor name 'Quorvane Monitor'...\r\n"));
-    EXPECT_THAT(run.output, HasSubstr("printer 'P3' successfully added.\r\n"));
+    EXPECT_THAT(run.output, HasSubstr("adding port monitor name 'Quorvane Monitor'...\n"));
+    EXPECT_THAT(run.output, HasSubstr("printer 'P3' successfully added.\n"));
     EXPECT_EQ("made", Comment("P3"));
     EXPECT_EQ(1u, ProductPorts().size());
 
     run = Run({"-et", "Quorvane Monitor"});
-    EXPECT_THAT(run.output, HasSubstr("Total number of printers: 1\r\nPrinter name    : P3\r\n"));
+    EXPECT_THAT(run.output, HasSubstr("Total number of printers: 1\nPrinter name    : P3\n"));
 
     run = Run({"-rt", "P1"});
-    EXPECT_THAT(run.output, HasSubstr("printer 'P1' successfully removed.\r\n"));
+    EXPECT_THAT(run.output, HasSubstr("printer 'P1' successfully removed.\n"));
     EXPECT_EQ("[no printer]", Comment("P1"));
 }
 
@@ -202,14 +223,14 @@ TEST_F(MonMngr, AddsPrintersOnPortsWithASpoolProgram)
 {
     InstallMonitorAndDriver();
     ASSERT_THAT(Run({"-am", "Quorvane Port Monitor", "QuorvaneMon.dll"}).output,
-                HasSubstr("monitor 'Quorvane Port Monitor' successfully installed.\r\n"));
+                HasSubstr("monitor 'Quorvane Port Monitor' successfully installed.\n"));
     const ToolRun run = Run({"-atpi", "Spooled", "Quorvane Test Driver", "C:\\bin\\spool.exe"});
-    EXPECT_THAT(run.output, HasSubstr("printer 'Spooled' successfully added.\r\n"));
+    EXPECT_THAT(run.output, HasSubstr("printer 'Spooled' successfully added.\n"));
     const std::vector<std::string> ports = ProductPorts();
     ASSERT_EQ(1u, ports.size());
     EXPECT_THAT(run.output, HasSubstr("adding printer 'Spooled', port name '" + ports[0]
                                       + "', driver name 'Quorvane Test Driver', spool program 'C:\\bin\\spool.exe', "
-                                        "print processor 'WinPrint'...\r\n"));
+                                        "print processor 'WinPrint'...\n"));
     HKEY key = nullptr;
     const std::string path = "SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Quorvane Port Monitor\\Ports\\"
         + ports[0];
@@ -229,8 +250,8 @@ TEST_F(MonMngr, CreatesProductPrintersOnPortsOfTheirType)
     std::vector<std::string> command{"-atisp", "Direct", "thinDIRECT"};
     command.insert(command.end(), driver.begin(), driver.end());
     ToolRun run = Run(command);
-    EXPECT_THAT(run.output, HasSubstr("Driver name 'Quorvane Test Driver' already installed.\r\n"));
-    EXPECT_THAT(run.output, HasSubstr("Printer 'Direct' successfully added.\r\n"));
+    EXPECT_THAT(run.output, HasSubstr("Driver name 'Quorvane Test Driver' already installed.\n"));
+    EXPECT_THAT(run.output, HasSubstr("Printer 'Direct' successfully added.\n"));
     EXPECT_EQ("Quorvane Monitor Manager auto created printer", Comment("Direct"));
     const std::vector<std::string> ports = ProductPorts();
     ASSERT_EQ(1u, ports.size());
@@ -239,15 +260,15 @@ TEST_F(MonMngr, CreatesProductPrintersOnPortsOfTheirType)
     // A second printer of the type shares the port; an existing name stays.
     command[1] = "Direct2";
     run = Run(command);
-    EXPECT_THAT(run.output, HasSubstr("A port of this type already exists: '" + ports[0] + "'\r\n"));
+    EXPECT_THAT(run.output, HasSubstr("A port of this type already exists: '" + ports[0] + "'\n"));
     command[1] = "Direct";
     run = Run(command);
-    EXPECT_THAT(run.output, HasSubstr("Printer 'Direct' already exists, nothing will be done.\r\n"));
+    EXPECT_THAT(run.output, HasSubstr("Printer 'Direct' already exists, nothing will be done.\n"));
     EXPECT_EQ(1u, ProductPorts().size());
 
     command[2] = "Remote";
     run = Run(command);
-    EXPECT_THAT(run.output, HasSubstr("Unsupported port type: 'Remote'\r\n"));
+    EXPECT_THAT(run.output, HasSubstr("Unsupported port type: 'Remote'\n"));
 }
 
 TEST_F(MonMngr, RemovesPortsWithTheirPrinters)
@@ -261,14 +282,14 @@ TEST_F(MonMngr, RemovesPortsWithTheirPrinters)
 
     // A port no printer uses goes alone.
     ToolRun run = Run({"-rpf", ports[1]});
-    EXPECT_THAT(run.output, HasSubstr("port '" + ports[1] + "' successfully removed.\r\n"));
+    EXPECT_THAT(run.output, HasSubstr("port '" + ports[1] + "' successfully removed.\n"));
     EXPECT_THAT(run.output, Not(HasSubstr("deleted.")));
     EXPECT_NE("[no printer]", Comment("OnFirst"));
 
     run = Run({"-rmf"});
-    EXPECT_THAT(run.output, HasSubstr("Removing printer 'OnFirst'...\r\n"));
-    EXPECT_THAT(run.output, HasSubstr("Removing port '" + ports[0] + "'...\r\n"));
-    EXPECT_THAT(run.output, HasSubstr("monitor 'Quorvane Monitor' successfully uninstalled.\r\n"));
+    EXPECT_THAT(run.output, HasSubstr("Removing printer 'OnFirst'...\n"));
+    EXPECT_THAT(run.output, HasSubstr("Removing port '" + ports[0] + "'...\n"));
+    EXPECT_THAT(run.output, HasSubstr("monitor 'Quorvane Monitor' successfully uninstalled.\n"));
     EXPECT_EQ("[no printer]", Comment("OnFirst"));
 }
 
@@ -282,8 +303,8 @@ TEST_F(MonMngr, RemovesAPortAfterEachOfItsPrinters)
     Run({"-at", "B", ports[0], "Quorvane Test Driver"});
     const ToolRun run = Run({"-rpf", ports[0]});
     EXPECT_EQ(0, run.exitCode);
-    EXPECT_THAT(run.output, HasSubstr("Printer 'A' deleted.\r\nport '" + ports[0] + "' successfully removed.\r\n"
-                                      "Printer 'B' deleted.\r\nunable to remove port '" + ports[0] + "' ("));
+    EXPECT_THAT(run.output, HasSubstr("Printer 'A' deleted.\nport '" + ports[0] + "' successfully removed.\n"
+                                      "Printer 'B' deleted.\nunable to remove port '" + ports[0] + "' ("));
     EXPECT_EQ("[no printer]", Comment("B"));
     EXPECT_TRUE(ProductPorts().empty());
 }
@@ -298,19 +319,19 @@ TEST_F(MonMngr, AddsDriversWithTheirDependentFiles)
     WriteText(QvHostPath("C:\\List\\deps.txt"), Data("qvtest.dll") + "\r\ndep1.dat\r\ndep2.dat\r\n");
     ToolRun run = Run({"-ad", "Listed Driver", Data("qvtest.dll"), Data("qvtest.ppd"), Data("qvtestui.dll"),
                        Data("qvtest.hlp"), "@C:\\List\\deps.txt"});
-    ASSERT_THAT(run.output, HasSubstr("printer driver 'Listed Driver' successfully added.\r\n"));
-    EXPECT_THAT(run.output, HasSubstr("Adding dependent file 'C:\\List\\dep1.dat'...\r\n"));
+    ASSERT_THAT(run.output, HasSubstr("printer driver 'Listed Driver' successfully added.\n"));
+    EXPECT_THAT(run.output, HasSubstr("Adding dependent file 'C:\\List\\dep1.dat'...\n"));
     ASSERT_THAT(Run({"-ad", "Comma Driver", Data("qvtest.dll"), Data("qvtest.ppd"), Data("qvtestui.dll"),
                      Data("qvtest.hlp"), Data("dep2.dat") + "," + Data("dep1.dat")})
                     .output,
-                HasSubstr("printer driver 'Comma Driver' successfully added.\r\n"));
+                HasSubstr("printer driver 'Comma Driver' successfully added.\n"));
     run = Run({"-ed", "listed"});
-    EXPECT_THAT(run.output, HasSubstr("Total number of printer drivers : 1\r\n"));
-    EXPECT_THAT(run.output, HasSubstr("Dependent file[1]: C:\\Windows\\System32\\spool\\drivers\\x64\\3\\dep1.dat\r\n"
-                                      "  Dependent file[2]: C:\\Windows\\System32\\spool\\drivers\\x64\\3\\dep2.dat\r\n"));
+    EXPECT_THAT(run.output, HasSubstr("Total number of printer drivers : 1\n"));
+    EXPECT_THAT(run.output, HasSubstr("Dependent file[1]: C:\\Windows\\System32\\spool\\drivers\\x64\\3\\dep1.dat\n"
+                                      "  Dependent file[2]: C:\\Windows\\System32\\spool\\drivers\\x64\\3\\dep2.dat\n"));
     EXPECT_THAT(run.output, Not(HasSubstr("Dependent file[3]")));
     run = Run({"-ed", "COMMA"});
-    EXPECT_THAT(run.output, HasSubstr("3\\dep2.dat\r\n  Dependent file[2]: C:\\Windows\\System32\\spool\\drivers\\x64\\3\\dep1.dat\r\n"));
+    EXPECT_THAT(run.output, HasSubstr("3\\dep2.dat\n  Dependent file[2]: C:\\Windows\\System32\\spool\\drivers\\x64\\3\\dep1.dat\n"));
 
     // A list the spooler's record could not hold is refused before anything
     // is copied.
@@ -322,7 +343,7 @@ TEST_F(MonMngr, AddsDriversWithTheirDependentFiles)
                Data("qvtest.hlp"), "@C:\\List\\many.txt"});
     EXPECT_THAT(run.output, HasSubstr("unable to add printer driver 'Long Driver' ("));
     EXPECT_THAT(run.output, Not(HasSubstr("Adding dependent file")));
-    EXPECT_THAT(Run({"-ed", "Long"}).output, HasSubstr("Total number of printer drivers : 0\r\n"));
+    EXPECT_THAT(Run({"-ed", "Long"}).output, HasSubstr("Total number of printer drivers : 0\n"));
 }
 
 TEST_F(MonMngr, CopiesADriverIntoAFolderToInstallFrom)
@@ -334,7 +355,7 @@ TEST_F(MonMngr, CopiesADriverIntoAFolderToInstallFrom)
     ASSERT_TRUE(CreateDirectoryA("C:\\Plain", nullptr));
 
     ToolRun run = Run({"-cd", "quorvane test driver", "C:\\Plain"});
-    EXPECT_THAT(run.output, HasSubstr("Version     : Windows 2000/XP\r\n"));
+    EXPECT_THAT(run.output, HasSubstr("Version     : Windows 2000/XP\n"));
     EXPECT_EQ("fixture qvtest.ppd\n", ReadFile(plain + "/qvtest.ppd"));
     EXPECT_EQ("[PrinterDriver]\r\nDriverFile=qvtest.dll\r\nDataFile=qvtest.ppd\r\nConfigFile=qvtestui.dll\r\n"
               "HelpFile=qvtest.hlp\r\nDependentFiles=DriverDepFiles.txt\r\n",
@@ -363,7 +384,7 @@ TEST_F(MonMngr, KeepsSpoolerNamesFromRunningInTheCommandFiles)
     ASSERT_THAT(Run({"-ad", "50% Driver", Data("qvtest.dll"), "C:\\Odd\\qv&test.ppd", Data("qvtestui.dll"),
                      Data("qvtest.hlp")})
                     .output,
-                HasSubstr("printer driver '50% Driver' successfully added.\r\n"));
+                HasSubstr("printer driver '50% Driver' successfully added.\n"));
     Run({"-cd", "50% Driver", "C:\\Export", "yes"});
     const std::string install = ReadFile(QvHostPath("C:\\Export\\QuorvaneMMDriverInstall.cmd"));
     EXPECT_THAT(install, HasSubstr("-ad \"50%% Driver\" \"%DRIVER_DIR%\\qvtest.dll\" \"%DRIVER_DIR%\\qv&test.ppd\""));
@@ -374,17 +395,17 @@ TEST_F(MonMngr, KeepsSpoolerNamesFromRunningInTheCommandFiles)
     // A path longer than a path may be is refused before the copy.
     const ToolRun run = Run({"-ad", "Far Driver", "C:\\" + std::string(260, 'x') + ".dll", Data("qvtest.ppd"),
                              Data("qvtestui.dll"), Data("qvtest.hlp")});
-    EXPECT_THAT(run.output, HasSubstr("(000000CEh)).\r\n"));
+    EXPECT_THAT(run.output, HasSubstr("(000000CEh)).\n"));
     EXPECT_THAT(run.output, Not(HasSubstr("Copying file 'C:\\xxx")));
 }
 
 TEST_F(MonMngr, AnswersTheSpoolerQueries)
 {
     ToolRun run = Run({"-gpdd"});
-    EXPECT_THAT(run.output, HasSubstr("getting printer driver directory...\r\nPrinter driver directory: C:\\"));
+    EXPECT_THAT(run.output, HasSubstr("getting printer driver directory...\nPrinter driver directory: C:\\"));
     EXPECT_EQ(run.output.find("Printer driver directory:"), run.output.rfind("Printer driver directory:"));
-    EXPECT_THAT(Run({"-es"}).output, HasSubstr("Print processor name : winprint\r\n"));
-    EXPECT_THAT(Run({"-ey", "winprint"}).output, HasSubstr("Print processor data type name : RAW\r\n"));
+    EXPECT_THAT(Run({"-es"}).output, HasSubstr("Print processor name : winprint\n"));
+    EXPECT_THAT(Run({"-ey", "winprint"}).output, HasSubstr("Print processor data type name : RAW\n"));
     EXPECT_THAT(Run({"-gdp"}).output, HasSubstr("unable to get default printer ("));
 }
 
