@@ -219,7 +219,9 @@ QVAPI BOOL WINAPI ImageList_Destroy(HIMAGELIST list);
 // pixels of the mask colour (CLR_DEFAULT: the top-left pixel's), which turn
 // black in the list's copy; the caller's bitmap stays as it was, where
 // Windows blackens those pixels in it too. The index of the first, -1 for a
-// list or bitmap that is not one.
+// list or bitmap that is not one, or with ERROR_NOT_ENOUGH_MEMORY when the
+// copies together would pass the pixels of the largest bitmap
+// (QvBitmapPixelLimit).
 QVAPI int WINAPI ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask);
 QVAPI int WINAPI ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF mask);
 // index -1 appends the icon; else it replaces that image. The image's index,
@@ -234,7 +236,7 @@ QVAPI BOOL WINAPI ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy);
 // ILD_NORMAL draws through the mask as ILD_TRANSPARENT does; an image without
 // a mask covers its whole box. An icon is drawn at the list's size
 // (DrawIconEx), or as an outline of its box when it has no pixels, so a
-// picture shows where it stands. FALSE for a list or index that is none.
+// picture shows where it stands. FALSE for a list, index or DC that is none.
 QVAPI BOOL WINAPI ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style);
 }
 #define ImageList_AddIcon(list, icon) ImageList_ReplaceIcon(list, -1, icon)

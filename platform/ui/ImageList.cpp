@@ -14,6 +14,8 @@
 #include "platform/ui/CommCtrl.h"
 #include "platform/ui/IconImage.h"
 #include "platform/ui/Resource.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 
@@ -127,6 +129,12 @@ int AddBitmap(HIMAGELIST list, HBITMAP image, HBITMAP maskBitmap, COLORREF maskC
         const size_t maskStride = size_t((cx + 15) / 16) * 2;
         const int first = int(images.images.size());
         const int count = std::max(1, width / cx);
+        // The copies together stay within what one bitmap may hold: a list
+        // of huge images would otherwise take the memory of them all.
+        if (double(cx) * double(cy) * double(count) > double(QvBitmapPixelLimit())) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return -1;
+        }
         for (int part = 0; part < count; ++part) {
             std::vector<BYTE> colourBits(size_t(cx) * size_t(cy) * 4, 0);
             std::vector<BYTE> maskBits(maskStride * size_t(cy), 0);
@@ -162,24 +170,28 @@ int AddBitmap(HIMAGELIST list, HBITMAP image, HBITMAP maskBitmap, COLORREF maskC
 
 // The part's pixels where its mask is clear, the destination's elsewhere:
 // the destination ANDed with the mask (0 black, 1 white), then ORed with the
-// part, which is black where the mask is set.
-void DrawBitmapPart(HDC dc, int x, int y, int cx, int cy, HBITMAP image, HBITMAP mask)
+// part, which is black where the mask is set. FALSE for a DC that is none.
+BOOL DrawBitmapPart(HDC dc, int x, int y, int cx, int cy, HBITMAP image, HBITMAP mask)
 {
     HDC memory = CreateCompatibleDC(dc);
+    if (!memory)
+        return FALSE;
     HGDIOBJ old = SelectObject(memory, mask ? mask : image);
+    BOOL drawn = FALSE;
     if (mask) {
         const COLORREF text = SetTextColor(dc, RGB(0, 0, 0));
         const COLORREF back = SetBkColor(dc, RGB(255, 255, 255));
-        BitBlt(dc, x, y, cx, cy, memory, 0, 0, SRCAND);
+        drawn = BitBlt(dc, x, y, cx, cy, memory, 0, 0, SRCAND);
         SelectObject(memory, image);
-        BitBlt(dc, x, y, cx, cy, memory, 0, 0, SRCPAINT);
+        drawn = drawn && BitBlt(dc, x, y, cx, cy, memory, 0, 0, SRCPAINT);
         SetTextColor(dc, text);
         SetBkColor(dc, back);
     } else {
-        BitBlt(dc, x, y, cx, cy, memory, 0, 0, SRCCOPY);
+        drawn = BitBlt(dc, x, y, cx, cy, memory, 0, 0, SRCCOPY);
     }
     SelectObject(memory, old);
     DeleteDC(memory);
+    return drawn;
 }
 
 } // namespace
@@ -291,10 +303,8 @@ extern "C" BOOL WINAPI ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x,
     });
     if (!known)
         return FALSE;
-    if (drawn.image) {
-        DrawBitmapPart(dc, x, y, cx, cy, drawn.image.get(), drawn.mask.get());
-        return TRUE;
-    }
+    if (drawn.image)
+        return DrawBitmapPart(dc, x, y, cx, cy, drawn.image.get(), drawn.mask.get());
     // An icon shows its pixels at the list's size; one without them shows
     // its place.
     if (DrawIconEx(dc, x, y, drawn.icon, cx, cy, 0, NULL, DI_NORMAL))

@@ -9,6 +9,8 @@
 
 #include "platform/gdi/WinGdi.h"
 #include "platform/ui/CommCtrl.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 
@@ -169,5 +171,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, ImageListDraw, ::testing::Values(
                       .style = ILD_TRANSPARENT, .masked = false},
     ImageListDrawCase{.name = "a list without masks", .flags = 0, .adding = Adding::MaskColour,
                       .style = ILD_TRANSPARENT, .masked = false}));
+
+// A strip whose copies would together pass the largest bitmap is refused
+// whole, though each image alone would fit; a DC that is none draws nothing.
+TEST(ImageList, RefusesCopiesPastThePixelLimitAndDrawsOnlyOnADc)
+{
+    // Images twice the strip's height: each takes the strip's pixels.
+    HIMAGELIST list = ImageList_Create(kSize, 2 * kSize, ILC_COLOR24 | ILC_MASK, 2, 0);
+    HBITMAP strip = StripBitmap();
+    const size_t limit = QvSetBitmapPixelLimit(3 * kSize * kSize);
+    SetLastError(0);
+    EXPECT_EQ(-1, ImageList_AddMasked(list, strip, kTeal));
+    EXPECT_EQ(DWORD(ERROR_NOT_ENOUGH_MEMORY), GetLastError());
+    EXPECT_EQ(0, ImageList_GetImageCount(list));
+    QvSetBitmapPixelLimit(limit);
+    ASSERT_EQ(0, ImageList_AddMasked(list, strip, kTeal));
+    EXPECT_FALSE(ImageList_Draw(list, 0, NULL, 0, 0, ILD_TRANSPARENT));
+    DeleteObject(strip);
+    ImageList_Destroy(list);
+}
 
 } // namespace
