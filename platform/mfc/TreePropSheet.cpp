@@ -11,7 +11,7 @@ const UINT kTreeId = 0x3030;
 const UINT kFrameId = 0x3031;
 const int kGap = 5;
 
-// Appends the images of one list to another, each bitmap once as it was added.
+// Appends the images of one list to another.
 void CopyImages(HIMAGELIST from, HIMAGELIST to)
 {
     const int count = ImageList_GetImageCount(from);
@@ -21,8 +21,8 @@ void CopyImages(HIMAGELIST from, HIMAGELIST to)
             continue;
         if (entry.icon)
             ImageList_AddIcon(to, entry.icon);
-        else if (entry.part == 0)
-            ImageList_AddMasked(to, entry.bitmap, entry.maskColour);
+        else
+            ImageList_Add(to, entry.image, entry.mask);
     }
 }
 

@@ -4,8 +4,8 @@
 // lists. They keep what their messages set (items, texts, item data, images
 // by index, expansion, the selection) and notify their parent with WM_NOTIFY
 // as Windows does; a parent refuses a selection change by answering
-// TVN_SELCHANGING or TCN_SELCHANGING with TRUE. An image list counts and
-// keeps the images added to it by their handles; nothing is drawn.
+// TVN_SELCHANGING or TCN_SELCHANGING with TRUE. An image list keeps icons
+// by their handles and its own copies of bitmaps, and draws both through GDI.
 // Differences from Windows: deleting the selected tree item leaves no
 // selection rather than selecting a neighbour, and TVM_EXPAND, as on
 // Windows, sends no expansion notifications.
@@ -212,9 +212,16 @@ QVAPI BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* controls);
 // NULL for a size that is not positive.
 QVAPI HIMAGELIST WINAPI ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
 QVAPI BOOL WINAPI ImageList_Destroy(HIMAGELIST list);
-// A bitmap adds as many images as its width holds (at least one), kept with
-// the bitmap's handle and the mask; the index of the first, -1 for a list or
-// bitmap that is not one.
+// A bitmap adds as many images as its width holds (at least one), each a
+// copy of its cx-wide part in the list, so the caller may delete the bitmap
+// at once. A list made with ILC_MASK keeps a monochrome mask of each: the
+// white pixels of the mask bitmap (none: no pixel is transparent), or the
+// pixels of the mask colour (CLR_DEFAULT: the top-left pixel's), which turn
+// black in the list's copy; the caller's bitmap stays as it was, where
+// Windows blackens those pixels in it too. The index of the first, -1 for a
+// list or bitmap that is not one, or with ERROR_NOT_ENOUGH_MEMORY when the
+// copies together would pass the pixels of the largest bitmap
+// (QvBitmapPixelLimit).
 QVAPI int WINAPI ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask);
 QVAPI int WINAPI ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF mask);
 // index -1 appends the icon; else it replaces that image. The image's index,
@@ -224,19 +231,23 @@ QVAPI int WINAPI ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon);
 QVAPI BOOL WINAPI ImageList_Remove(HIMAGELIST list, int index);
 QVAPI int WINAPI ImageList_GetImageCount(HIMAGELIST list);
 QVAPI BOOL WINAPI ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy);
-// The images carry no pixels here: an image is drawn as its box, an outline
-// of its size in the device context, so a picture shows where it stands.
-// FALSE for a list or index that is none.
+// A bitmap's image shows its pixels where its mask is clear and leaves the
+// device context's elsewhere; a list has no background colour of its own, so
+// ILD_NORMAL draws through the mask as ILD_TRANSPARENT does; an image without
+// a mask covers its whole box. An icon is drawn at the list's size
+// (DrawIconEx), or as an outline of its box when it has no pixels, so a
+// picture shows where it stands. FALSE for a list, index or DC that is none.
 QVAPI BOOL WINAPI ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style);
 }
 #define ImageList_AddIcon(list, icon) ImageList_ReplaceIcon(list, -1, icon)
 
-// What an image list holds, for painting later and for tests.
+// What an image list holds of one image, to copy it to another list: the
+// icon's handle, or the list's own bitmaps of it, valid while the image is
+// in the list.
 struct QvImageListEntry {
-    HBITMAP bitmap;      // NULL for an icon
-    HICON icon;
-    int part;            // which cx-wide part of the bitmap
-    COLORREF maskColour; // CLR_NONE without a mask colour
+    HICON icon;          // NULL for a bitmap's image
+    HBITMAP image;       // the image's pixels, black under its mask
+    HBITMAP mask;        // 1 where transparent; NULL in a list without ILC_MASK
 };
 QVAPI BOOL QvGetImageListEntry(HIMAGELIST list, int index, QvImageListEntry* entry);
 

@@ -478,9 +478,13 @@ TEST(ImageList, CountsTheImagesOfBitmapsAndIcons)
     EXPECT_EQ(-1, ImageList_AddIcon(list, NULL));
     QvImageListEntry entry{};
     ASSERT_TRUE(QvGetImageListEntry(list, 1, &entry));
-    EXPECT_EQ(bitmap, entry.bitmap);
-    EXPECT_EQ(1, entry.part);
-    EXPECT_EQ(RGB(0, 128, 128), entry.maskColour);
+    EXPECT_EQ(nullptr, entry.icon);
+    EXPECT_NE(nullptr, entry.image);
+    EXPECT_NE(bitmap, entry.image) << "the list keeps its own copy";
+    EXPECT_NE(nullptr, entry.mask);
+    ASSERT_TRUE(QvGetImageListEntry(list, 2, &entry));
+    EXPECT_NE(nullptr, entry.icon);
+    EXPECT_EQ(nullptr, entry.image);
     EXPECT_TRUE(ImageList_Destroy(list));
     EXPECT_FALSE(ImageList_Destroy(list));
     EXPECT_EQ(0, ImageList_GetImageCount(list));
