@@ -19,16 +19,18 @@ BOOL CImageList::Create(int cx, int cy, UINT flags, int initial, int grow)
 BOOL CImageList::Create(UINT bitmapId, int cx, int grow, COLORREF mask)
 {
     HBITMAP bitmap = LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(bitmapId));
+    if (!bitmap)
+        return FALSE;
+    // The list keeps copies of the images, so the loaded bitmap is ours to
+    // delete whatever happens.
     QvImageInfo size{};
-    if (!bitmap || !QvGetImageInfo(bitmap, &size))
-        return FALSE;
-    if (!Create(cx, size.height, ILC_COLOR | ILC_MASK, 0, grow))
-        return FALSE;
-    if (ImageList_AddMasked(m_hImageList, bitmap, mask) < 0) {
+    BOOL made = QvGetImageInfo(bitmap, &size) && Create(cx, size.height, ILC_COLOR | ILC_MASK, 0, grow);
+    if (made && ImageList_AddMasked(m_hImageList, bitmap, mask) < 0) {
         DeleteImageList();
-        return FALSE;
+        made = FALSE;
     }
-    return TRUE;
+    DeleteObject(bitmap);
+    return made;
 }
 
 BOOL CImageList::DeleteImageList()

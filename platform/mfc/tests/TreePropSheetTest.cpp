@@ -8,6 +8,7 @@
 #include "platform/mfc/TreePropSheet.h"
 #include "platform/ui/CommCtrl.h"
 #include "platform/ui/Resource.h"
+#include "platform/win32/Process.h"
 
 namespace {
 
@@ -201,8 +202,15 @@ TEST(TreePropSheetSetUp, DefaultImagesMustBeExactlyTwoAndSettingsWaitForTheWindo
     ASSERT_TRUE(one.Create(16, 16, ILC_COLOR32 | ILC_MASK, 0, 1));
     one.Add(LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(142)));
     EXPECT_FALSE(sheet.SetTreeDefaultImages(&one));
-    // Bitmap 154 of the test resources holds two 16-pixel images.
+    // Bitmap 154 of the test resources holds two 16-pixel images; the list
+    // keeps copies, so the bitmap it loaded is gone again.
     EXPECT_TRUE(sheet.SetTreeDefaultImages(154, 16, RGB(0, 128, 128)));
+    const DWORD objects = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    CImageList two;
+    ASSERT_TRUE(two.Create(154, 16, 1, RGB(0, 128, 128)));
+    EXPECT_EQ(2, two.GetImageCount());
+    two.DeleteImageList();
+    EXPECT_EQ(objects, GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
     EXPECT_FALSE(sheet.SetTreeWidth(0));
     EXPECT_TRUE(sheet.SetTreeWidth(190));
     EXPECT_EQ(190, sheet.GetTreeWidth());
