@@ -102,15 +102,15 @@ bool Convert(const WCHAR (&text)[N], std::string* out)
     return Convert(text, N, out);
 }
 
-// The system's names of the thread's user and of the computer, at most 16
-// characters; FALSE when longer or unreadable.
+// The system's names of the thread's user and of the computer, cut to 16
+// characters; FALSE when unreadable.
 bool SystemName(BOOL(WINAPI* read)(LPSTR, LPDWORD), std::string* out)
 {
-    char buffer[17] = {};
+    char buffer[256] = {};
     DWORD size = sizeof(buffer);
     if (!read(buffer, &size))
         return false;
-    *out = Quotable(buffer);
+    *out = Quotable(std::string(buffer).substr(0, 16));
     return true;
 }
 

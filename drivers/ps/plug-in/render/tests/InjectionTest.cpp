@@ -14,11 +14,12 @@ const std::string kEsc = "\x1b";
 
 std::string UserAndHost()
 {
-    char user[64] = {}, host[64] = {};
+    char user[256] = {}, host[256] = {};
     DWORD userSize = sizeof(user), hostSize = sizeof(host);
     GetUserNameA(user, &userSize);
     GetComputerNameA(host, &hostSize);
-    return "@PJL LJOBINFO USERID = \"" + std::string(user) + "\" HOSTID = \"" + host + "\"\n";
+    return "@PJL LJOBINFO USERID = \"" + std::string(user).substr(0, 16) + "\" HOSTID = \"" +
+           std::string(host).substr(0, 16) + "\"\n";
 }
 
 void SetText(WCHAR* field, const char16_t* text)
