@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "PlugInSupport.h"
+#include "platform/win32/LocaleProfile.h"
 #include "platform/win32/SystemVersion.h"
 
 namespace {
@@ -200,6 +201,28 @@ TEST_F(Injection, HeldJobNamesLoseQuotesAndControlsAndAreCut)
     EXPECT_EQ("@PJL SET USERNAME = \"ANNE\"\n@PJL SET HOLD = STORE\n" + std::string("@PJL RDYMSG DISPLAY = \"\"\n") +
                   "@PJL ENTER LANGUAGE = Postscript \n",
               TextAt(PSINJECT_PSADOBE));
+}
+
+// The job's texts reach the printer in the code page of the system's
+// language: Polish in ISO 8859-2, Russian in ISO 8859-5, any other in 850.
+TEST_F(Injection, NamesAreWrittenInTheSystemLanguagesCodePage)
+{
+    const struct {
+        LANGID language;
+        const char16_t* name;
+        std::string bytes;
+    } cases[] = {{0x0415, u"Łódź", "\xA3\xF3" "d\xBC"},
+                 {0x0419, u"Отчёт", "\xBE\xE2\xE7\xF1\xE2"},
+                 {0x0409, u"Café", "Caf\x82"},
+                 {0, u"Çà", "\x80\x85"}};
+    for (const auto& c : cases) {
+        QvLocaleProfile profile;
+        profile.systemLanguage = c.language;
+        ASSERT_TRUE(QvSetLocaleProfile(profile));
+        std::memset(pdev->Record().docName, 0, sizeof(pdev->Record().docName));
+        SetText(pdev->Record().docName, c.name);
+        EXPECT_EQ("@PJL RDYMSG DISPLAY = \"" + c.bytes + "\"\n", At(PSINJECT_PSADOBE).at(0)) << c.language;
+    }
 }
 
 TEST_F(Injection, EpsFileJobsWriteNoPageSizePolicy)
