@@ -1,9 +1,9 @@
 #include "RenderHooks.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <new>
-#include <vector>
+#include <memory>
 
 #include "PlugInDevMode.h"
 #include "PlugInEscapes.h"
@@ -18,7 +18,8 @@ namespace {
 const char kImagemaskOn[] = QV_IMAGEMASK_SWITCH("1");
 const char kImagemaskOff[] = QV_IMAGEMASK_SWITCH("0");
 #undef QV_IMAGEMASK_SWITCH
-static_assert(sizeof(kImagemaskOn) - 1 == 123 && sizeof(kImagemaskOff) - 1 == 123);
+constexpr size_t kSwitchLength = sizeof(kImagemaskOn) - 1;
+static_assert(kSwitchLength == 123 && sizeof(kImagemaskOff) - 1 == 123);
 
 const char kClosingMark[] = "] ds imagemask grestore} for pop} forGSE";
 constexpr size_t kClosingLength = sizeof(kClosingMark) - 1;
@@ -182,12 +183,12 @@ bool IsImagemaskBlock(const BYTE* block, ULONG size)
 ULONG WrapBlock(const RenderPDev& pdev, SURFOBJ* surface, ULONG inSize, PVOID in, ULONG outSize, PVOID out)
 {
     const BYTE* block = static_cast<const BYTE*>(in);
-    std::vector<BYTE> wrapper;
-    try {
-        wrapper.resize(inSize);
-    } catch (const std::bad_alloc&) {
+    // Zeroed by the allocator, which for a large block costs no pass over it;
+    // between the calls only the count and the text change.
+    std::unique_ptr<BYTE, decltype(&std::free)> wrapper(static_cast<BYTE*>(std::calloc(inSize, 1)), &std::free);
+    if (!wrapper)
         return PassOn(pdev, surface, PASSTHROUGH, inSize, in, outSize, out);
-    }
+    const size_t prefix = std::min<size_t>(inSize, 2 + kSwitchLength);
     ULONG result = 0;
     for (ULONG i = 0; pdev.driver.pdrvfn && i < pdev.driver.c; ++i) {
         if (pdev.driver.pdrvfn[i].iFunc != INDEX_DrvEscape || !pdev.driver.pdrvfn[i].pfn)
@@ -198,12 +199,12 @@ ULONG WrapBlock(const RenderPDev& pdev, SURFOBJ* surface, ULONG inSize, PVOID in
                 result = driver(surface, PASSTHROUGH, inSize, in, outSize, out);
                 continue;
             }
-            std::fill(wrapper.begin(), wrapper.end(), 0);
-            std::memcpy(wrapper.data(), block, 2);
+            std::memset(wrapper.get(), 0, prefix);
+            std::memcpy(wrapper.get(), block, 2);
             if (inSize < kWrappedBlock)
                 continue;
-            std::memcpy(wrapper.data() + 2, text, 123);
-            result = driver(surface, PASSTHROUGH, inSize, wrapper.data(), outSize, out);
+            std::memcpy(wrapper.get() + 2, text, kSwitchLength);
+            result = driver(surface, PASSTHROUGH, inSize, wrapper.get(), outSize, out);
         }
     }
     return result;
