@@ -15,7 +15,9 @@
 #include "platform/win32/File.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Machine.h"
+#include "platform/win32/Process.h"
 #include "platform/win32/SystemVersion.h"
+#include "platform/win32/Token.h"
 
 namespace {
 
@@ -363,6 +365,31 @@ TEST(RenderPlugInWrite, FileJobsAreWrittenOnlyForThePdevsOwnUser)
     SetOutputFile(pdev, "C:\\out\\job.ps");
     std::memcpy(pdev.Record().userName, u"somebody-else", 26);
     EXPECT_EQ(S_FALSE, Write(loaded, pdev, "data"));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("C:\\out\\job.ps"));
+}
+
+// A process that prints for another user, as the spooler does while it
+// impersonates the job's owner, writes no file job: it could reach files the
+// user could not.
+TEST(RenderPlugInWrite, FileJobsAreNotWrittenWhileImpersonating)
+{
+    LoadedPlugIn loaded;
+    ASSERT_TRUE(loaded.Ready());
+    ASSERT_TRUE(CreateDirectoryA("C:\\out", nullptr));
+    ::setenv("QUORVANE_USER", "alice", 1);
+    HANDLE alice = nullptr;
+    const BOOL opened = OpenProcessToken(GetCurrentProcess(), TOKEN_ALL_ACCESS, &alice);
+    ::unsetenv("QUORVANE_USER");
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(ImpersonateLoggedOnUser(alice));
+    {
+        PlugInPdev pdev(loaded.plugIn);
+        SetOutputFile(pdev, "C:\\out\\job.ps");
+        EXPECT_EQ("alice", QvUtf8(pdev.Record().userName));
+        EXPECT_EQ(S_FALSE, Write(loaded, pdev, "data"));
+    }
+    ASSERT_TRUE(RevertToSelf());
+    CloseHandle(alice);
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("C:\\out\\job.ps"));
 }
 
