@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "testing/ChildProcess.h"
+#include "testing/WaitFor.h"
 #include "PlugInSupport.h"
+#include "platform/registry/RegImport.h"
+#include "platform/spooler/WinSpool.h"
 #include "platform/win32/File.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Machine.h"
@@ -272,6 +275,46 @@ TEST(RenderPlugInWrite, ProbesMissingPiecesAndSuppressedOutput)
     // An unknown printer handle: the spooler refuses the bytes.
     pdev.part.suppressed = 0;
     EXPECT_EQ(S_FALSE, loaded.plugIn->WritePrinter(&pdev.devobj, bytes, 4, &written));
+}
+
+const char kDriverFixture[] = R"(Windows Registry Editor Version 5.00
+
+[HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print\Environments\Windows x64\Drivers\Version-3\QV Render Driver]
+"Driver"="qvtest.dll"
+)";
+
+// Every other job type goes to the spooler's job of the PDEV's printer, as
+// the core started it.
+TEST(RenderPlugInWrite, PrinterJobsReachTheSpoolersJob)
+{
+    LoadedPlugIn loaded;
+    ASSERT_TRUE(loaded.Ready());
+    ASSERT_TRUE(QvRegImport(kDriverFixture));
+    PRINTER_INFO_2A info = {};
+    info.pPrinterName = const_cast<char*>("Paper");
+    info.pPortName = const_cast<char*>("FILE:");
+    info.pDriverName = const_cast<char*>("QV Render Driver");
+    HANDLE added = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    ASSERT_NE(nullptr, added);
+    ClosePrinter(added);
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterA(const_cast<char*>("Paper"), &printer, nullptr));
+    DOC_INFO_1A doc = {const_cast<char*>("Doc"), const_cast<char*>("C:\\spooled.ps"), const_cast<char*>("RAW")};
+    ASSERT_NE(0u, StartDocPrinterA(printer, 1, reinterpret_cast<LPBYTE>(&doc)));
+    for (DWORD type : {DWORD(JobPrinter), DWORD(JobFax), DWORD(JobVerify)}) {
+        PlugInPdev pdev(loaded.plugIn);
+        pdev.devobj.hPrinter = printer;
+        pdev.part.jobType = type;
+        DWORD written = 0;
+        char bytes[] = "%!PS\n";
+        EXPECT_EQ(S_OK, loaded.plugIn->WritePrinter(&pdev.devobj, bytes, 5, &written));
+        EXPECT_EQ(5u, written);
+    }
+    ASSERT_TRUE(EndDocPrinter(printer));
+    ClosePrinter(printer);
+    const std::string expected = "%!PS\n%!PS\n%!PS\n";
+    EXPECT_TRUE(qvtest::WaitFor([&] { return HostFile("C:\\spooled.ps") == expected; }))
+        << HostFile("C:\\spooled.ps");
 }
 
 void SetOutputFile(PlugInPdev& pdev, const char* name, DWORD jobType = JobFile)
