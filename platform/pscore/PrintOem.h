@@ -6,6 +6,7 @@
 // the size of this form. IPrintCorePS2 holds only the operations the
 // plug-ins call, in an order of our own; both sides are built from this one
 // header.
+#include "platform/gdi/WinDdi.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/win32/Com.h"
 #include "platform/win32/Types.h"
@@ -22,26 +23,6 @@ typedef struct _OEM_DMEXTRAHEADER {
 static_assert(sizeof(OEM_DMEXTRAHEADER) == 12);
 
 typedef void* PDEVOEM;
-typedef void (*PFN)();
-
-// One entry of a driver's function table: the published function index and
-// the function.
-typedef struct _DRVFN {
-    ULONG iFunc;
-    PFN pfn;
-} DRVFN, *PDRVFN;
-static_assert(sizeof(DRVFN) == 16 && offsetof(DRVFN, pfn) == 8);
-
-typedef struct tagDRVENABLEDATA {
-    ULONG iDriverVersion;
-    ULONG c;
-    DRVFN* pdrvfn;
-} DRVENABLEDATA, *PDRVENABLEDATA;
-static_assert(sizeof(DRVENABLEDATA) == 16 && offsetof(DRVENABLEDATA, pdrvfn) == 8);
-
-#define INDEX_DrvEscape 24L
-#define INDEX_DrvStartDoc 35L
-
 // The PDEV object the core hands a plug-in in every call: the plug-in's own
 // PDEV, the printer and the job's public DEVMODE with the plug-in's part.
 typedef struct _DEVOBJ {
@@ -82,29 +63,6 @@ static_assert(sizeof(OEMDMPARAM) == 72 && offsetof(OEMDMPARAM, pOEMDMIn) == 48 &
 #define OEMGI_GETINTERFACEVERSION 2
 #define OEMGI_GETVERSION 3
 #define OEMGI_GETPUBLISHERINFO 4
-
-// The surface the core's drawing entry points receive; its PDEV handle is the
-// PDEV object of the DC.
-typedef void* DHSURF;
-typedef void* DHPDEV;
-typedef void* HSURF;
-typedef void* HDEV;
-typedef struct _SURFOBJ {
-    DHSURF dhsurf;
-    HSURF hsurf;
-    DHPDEV dhpdev;
-    HDEV hdev;
-} SURFOBJ;
-
-// The core's entry points that a plug-in may hook.
-typedef BOOL (*PFN_DrvStartDoc)(SURFOBJ* surface, LPWSTR docName, DWORD jobId);
-typedef ULONG (*PFN_DrvEscape)(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out);
-
-// What the core hands EnablePDEV about the device; the plug-ins read none of it.
-struct _GDIINFO;
-struct _DEVINFO;
-typedef struct _GDIINFO GDIINFO;
-typedef struct _DEVINFO DEVINFO;
 
 // The published injection points, in the order the core offers them.
 #define PSINJECT_BEGINSTREAM 1
