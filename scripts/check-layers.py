@@ -41,7 +41,7 @@ PLATFORM_ORDER = [("win32",), ("registry",), ("service",), ("winsock",), ("spool
                   ("mfc", "wts", "mapi", "dde", "wininet", "pscore"), ("shell",)]
 PLATFORM_INCLUDE = re.compile(r"^platform/([^/]+)/(.*)$")
 # The platform's modules loaded by name, as folders of their stand-ins.
-PLATFORM_MODULES = ["gdi/draw", "wininet/http"]
+PLATFORM_MODULES = ["gdi/draw", "wininet/http", "pscore/core"]
 
 
 def module_fault(rel, where, name):

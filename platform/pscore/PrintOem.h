@@ -78,6 +78,21 @@ static_assert(sizeof(OEMDMPARAM) == 72 && offsetof(OEMDMPARAM, pOEMDMIn) == 48 &
 #define PSINJECT_PAGETRAILER 103
 #define PSINJECT_SHOWPAGE 105
 
+// The kinds of data the core's attribute services answer with.
+typedef enum {
+    kADT_UNKNOWN,
+    kADT_BOOL,
+    kADT_INT,
+    kADT_LONG,
+    kADT_DWORD,
+    kADT_ASCII,
+    kADT_UNICODE,
+    kADT_BINARY,
+    kADT_SIZE,
+    kADT_RECT,
+    kADT_CUSTOMSIZEPARAMS,
+} EATTRIBUTE_DATATYPE;
+
 // The core driver's services to its plug-ins. A multi-string is a sequence
 // of zero-ended texts closed by one more zero.
 struct IPrintCorePS2 : public IUnknown {
