@@ -25,9 +25,10 @@ const char kPsProlog[] =
     "/nupshowpage {initgraphics pgx_nup 1 add nx_nup ge pgy_nup 1 add ny_nup ge and\n"
     " {realshowpage /nupdirty F store} if} def\n"
     "/finalpage {nupdirty {realshowpage /nupdirty F store} if /LH /realshowpage ld} def\n"
-    "/QvBeginPage {/QvPageState save def /QvOps count def /QvDicts countdictstack def\n"
+    "/QvBeginPage {/QvPageState save def count /QvOps ~ def countdictstack /QvDicts ~ def\n"
     " userdict begin /showpage {} def} def\n"
-    "/QvEndPage {count QvOps sub {!} repeat countdictstack QvDicts sub {end} repeat QvPageState restore} def\n"
+    "/QvEndPage {count QvOps sub @ 0 gt {{!} repeat} {!} ifelse\n"
+    " countdictstack QvDicts sub @ 0 gt {{end} repeat} {!} ifelse QvPageState restore} def\n"
     "%%EndResource\n";
 
 TNupLayout NupLayoutOf(DWORD pagesPerSheet)
