@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "platform/win32/LastError.h"
 #include "platform/win32/Module.h"
@@ -39,6 +41,12 @@ std::string ProfileText(const std::string& file, const char* key)
     GetPrivateProfileStringA(kSection, key, "", value, sizeof(value), file.c_str());
     return value;
 }
+
+// The hosts holding each plug-in module, so the last one to let go asks
+// the module whether its objects are all gone: a PDEV made by a reset lives
+// beside the one it replaces, with objects of the same module.
+std::mutex g_holdersLock;
+std::map<HMODULE, int> g_holders;
 
 }
 
@@ -89,6 +97,10 @@ BOOL CPlugInHost::Load(const std::vector<std::string>& dependentFiles)
     m_module = LoadLibraryA(m_info.module.c_str());
     if (!m_module)
         return Fail(::GetLastError());
+    {
+        std::lock_guard<std::mutex> lock(g_holdersLock);
+        ++g_holders[m_module];
+    }
     auto getClassObject =
         reinterpret_cast<LPFNGETCLASSOBJECT>(reinterpret_cast<void*>(GetProcAddress(m_module, "DllGetClassObject")));
     m_canUnloadNow =
@@ -121,11 +133,17 @@ void CPlugInHost::Unload()
         m_plugIn->Release();
         m_plugIn = nullptr;
     }
-    // A module that still serves an object or a lock stays mapped; freeing it
-    // would leave those pointing nowhere. One without the export never made
-    // an object.
-    if (m_module && (!m_canUnloadNow || m_canUnloadNow() == S_OK))
-        FreeLibrary(m_module);
+    if (m_module) {
+        std::lock_guard<std::mutex> lock(g_holdersLock);
+        const bool last = --g_holders[m_module] == 0;
+        if (last)
+            g_holders.erase(m_module);
+        // The last holder of a module that still serves an object or a lock
+        // keeps it mapped; freeing it would leave those pointing nowhere. One
+        // without the export never made an object.
+        if (!last || !m_canUnloadNow || m_canUnloadNow() == S_OK)
+            FreeLibrary(m_module);
+    }
     m_module = nullptr;
     m_canUnloadNow = nullptr;
 }

@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PsEscape, ::testing::Values(
     TEscapeCase{.name = "SupportRefused", .shape = kRefusing, .escape = QUERYESCSUPPORT,
                 .in = Dword(POSTSCRIPT_PASSTHROUGH), .result = 0},
     TEscapeCase{.name = "Passthrough", .escape = PASSTHROUGH, .in = Counted("%QvApp\n", 7), .result = 7,
-                .inJob = "%%EndPageSetup\n%QvApp\n"},
+                .inJob = "%%EndSetup\n%QvApp\n"},
     TEscapeCase{.name = "PostScriptData", .escape = POSTSCRIPT_DATA, .in = Counted("%QvData\n", 8), .result = 8,
                 .inJob = "%QvData\n"},
     TEscapeCase{.name = "PostScriptPassthrough", .escape = POSTSCRIPT_PASSTHROUGH, .in = Counted("%QvRaw\n", 7),

@@ -32,6 +32,17 @@ void ExpectInOrder(const std::string& job, const std::vector<std::string>& piece
     }
 }
 
+// The job without what differs from run to run: the user and host, the
+// pages' drawing and the prolog.
+std::string Normalised(std::string job)
+{
+    job = std::regex_replace(job, std::regex("@PJL LJOBINFO [^\n]*"), "@PJL LJOBINFO <user and host>");
+    job = std::regex_replace(job, std::regex("%%BeginDocument: page\n[^]*?%%EndDocument"),
+                             "%%BeginDocument: page\n<page>\n%%EndDocument");
+    job = std::regex_replace(job, std::regex("%%BeginResource: procset QvNup[^]*?%%EndResource\n"), "<prolog>\n");
+    return job;
+}
+
 TEST(PsJob, TwoPagesMakeARealJobThatGhostscriptReads)
 {
     TestPrinter printer;
@@ -46,23 +57,13 @@ TEST(PsJob, TwoPagesMakeARealJobThatGhostscriptReads)
                         "/Policies << /PageSize 2 >> >> setpagedevice\r\n} stopped cleartomark\r\n",
                         "%%Page: 1 1\n", "Page one", "%%Page: 2 2\n", "Page two", "%%Trailer\n", "%%EOF\n",
                         kUel + "@PJL RDYMSG DISPLAY = \"\"\n" + kUel + "@PJL EOJ\n" + kUel});
-    EXPECT_EQ(1u, Count(job, "%%Page: 1 1\n"));
-    EXPECT_EQ(1u, Count(job, "%%Page: 2 2\n"));
+    // The pages' own drawing has comments of its own.
+    EXPECT_EQ(1u, Count(Normalised(job), "%%Page: 1 1\n"));
+    EXPECT_EQ(1u, Count(Normalised(job), "%%Page: 2 2\n"));
     EXPECT_EQ(job.size() - kUel.size(), job.rfind(kUel));
     const TGhostscript gs = Ghostscript(QvHostPath(kSpooled));
     EXPECT_EQ(0, gs.exitCode) << gs.output;
     ExpectInOrder(gs.output, {"Page one", "Page two"});
-}
-
-// The job without what differs from run to run: the user and host, the
-// pages' drawing and the prolog.
-std::string Normalised(std::string job)
-{
-    job = std::regex_replace(job, std::regex("@PJL LJOBINFO [^\n]*"), "@PJL LJOBINFO <user and host>");
-    job = std::regex_replace(job, std::regex("%%BeginDocument: page\n[^]*?%%EndDocument"),
-                             "%%BeginDocument: page\n<page>\n%%EndDocument");
-    job = std::regex_replace(job, std::regex("%%BeginResource: procset QvNup[^]*?%%EndResource\n"), "<prolog>\n");
-    return job;
 }
 
 struct TGoldenCase {
@@ -179,10 +180,10 @@ TEST(PsJob, FileJobsWriteOnlyTheirFileAndSuppressedJobsNothing)
         {"suppressed file", JobFile, 1, "C:\\out\\none.ps", false},
         {"suppressed printer", JobPrinter, 1, "C:\\out\\none.ps", false},
     };
+    TestPrinter printer;
+    std::filesystem::create_directories(QvHostPath("C:\\out"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TestPrinter printer;
-        std::filesystem::create_directories(QvHostPath("C:\\out"));
         const std::string job = PrintDocument(printer, JobDevMode([&](TJobSettings& s) {
                                                   s.part.jobType = c.jobType;
                                                   s.part.suppressed = c.suppressed;
@@ -232,8 +233,8 @@ TEST(PsJob, SecondDocumentKeepsTheJobIdAndResetKeepsThePageCount)
     EXPECT_GT(EndDoc(dc), 0);
     ASSERT_TRUE(qvtest::WaitFor([&] { return QueueEmpty(printer.handle); }));
     const std::string firstJobText = HostFile(kSpooled);
-    EXPECT_EQ(1u, Count(firstJobText, "%%Page: 2 2\n")) << firstJobText.substr(0, 4000);
-    EXPECT_EQ(1u, Count(firstJobText, "%!PS-Adobe-3.0\n"));
+    EXPECT_EQ(1u, Count(Normalised(firstJobText), "%%Page: 2 2\n"));
+    EXPECT_EQ(1u, Count(Normalised(firstJobText), "%!PS-Adobe-3.0\n"));
 
     doc.lpszDocName = u"Second";
     const int secondJob = StartDocW(dc, &doc);
