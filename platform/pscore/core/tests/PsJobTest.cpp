@@ -234,6 +234,7 @@ TEST(PsJob, SecondDocumentKeepsTheJobIdAndResetKeepsThePageCount)
     ASSERT_TRUE(qvtest::WaitFor([&] { return QueueEmpty(printer.handle); }));
     const std::string firstJobText = HostFile(kSpooled);
     EXPECT_EQ(1u, Count(Normalised(firstJobText), "%%Page: 2 2\n"));
+    EXPECT_EQ(1u, Count(Normalised(firstJobText), "%%Pages: 2\n"));
     EXPECT_EQ(1u, Count(Normalised(firstJobText), "%!PS-Adobe-3.0\n"));
 
     doc.lpszDocName = u"Second";
@@ -247,6 +248,42 @@ TEST(PsJob, SecondDocumentKeepsTheJobIdAndResetKeepsThePageCount)
     EXPECT_TRUE(DeleteDC(dc));
     EXPECT_TRUE(qvtest::WaitFor([&] { return QueueEmpty(printer.handle); }));
     EXPECT_NE(std::string::npos, HostFile(kSpooled).find("@PJL SET JOBNAME = \"Second\"\n"));
+}
+
+}
+
+namespace {
+
+// A driver without a rendering plug-in: the core writes its own page
+// comments and nothing of the plug-in's.
+TEST(PsJob, WithoutPlugInTheCoreWritesItsOwnSkeleton)
+{
+    TTestPrinter shape;
+    shape.ini = "";
+    TestPrinter printer(shape);
+    const std::string job = PrintDocument(printer, {});
+    ASSERT_EQ(0u, job.rfind("%!PS-Adobe-3.0\n", 0)) << job.substr(0, 200);
+    EXPECT_EQ(std::string::npos, job.find("@PJL"));
+    ExpectInOrder(Normalised(job), {"%%Page: 1 1\n%%BeginPageSetup\n", "%%Page: 2 2\n", "%%Pages: 2\n%%EOF\n"});
+    const TGhostscript gs = Ghostscript(QvHostPath(kSpooled));
+    EXPECT_EQ(0, gs.exitCode) << gs.output;
+    ExpectInOrder(gs.output, {"Page one", "Page two"});
+}
+
+// A confidential job whose PIN is not four digits fails its start, and the
+// spooler gets nothing of it.
+TEST(PsJob, ConfidentialJobWithoutAUsablePinDoesNotStart)
+{
+    TestPrinter printer;
+    bool started = true;
+    const std::string job = PrintDocument(printer, JobDevMode([](TJobSettings& s) {
+                                              s.part.jobType = JobConfidential;
+                                              SetText(s.part.holdUserName, "ANNE");
+                                              SetText(s.part.pin, "12\"4");
+                                          }),
+                                          TDocument(), &started);
+    EXPECT_FALSE(started);
+    EXPECT_EQ("", job);
 }
 
 }
