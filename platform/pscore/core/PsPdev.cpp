@@ -12,6 +12,8 @@
 
 namespace {
 
+const size_t kHandOverSize = 256 * 1024;
+
 BOOL CoreStartDocEntry(SURFOBJ* surface, LPWSTR docName, DWORD jobId)
 {
     CPsPdev* pdev = CPsPdev::FromSurface(surface);
@@ -141,6 +143,9 @@ BOOL CPsPdev::Enable(const DEVMODEW* devMode, LPCWSTR deviceName, HANDLE printer
 
 BOOL CPsPdev::Reset(CPsPdev& old)
 {
+    // What the old PDEV wrote goes out under the settings it was written with.
+    if (!old.Flush())
+        return Fail(old.GetLastError());
     IPrintOemPS2* plugIn = m_plugIn.PlugIn();
     if (plugIn && old.m_pdevEnabled && m_pdevEnabled && plugIn->ResetPDEV(&old.m_devobj, &m_devobj) != S_OK)
         return Fail(ERROR_INVALID_PARAMETER);
@@ -153,6 +158,7 @@ BOOL CPsPdev::Reset(CPsPdev& old)
 
 void CPsPdev::Disable()
 {
+    Flush();
     IPrintOemPS2* plugIn = m_plugIn.PlugIn();
     if (plugIn) {
         if (m_pdevEnabled)
@@ -170,9 +176,35 @@ void CPsPdev::Disable()
 HRESULT CPsPdev::WriteSpoolBuf(PVOID buffer, DWORD size, DWORD* written)
 {
     *written = 0;
+    if (m_writeFailed)
+        return E_FAIL;
+    m_pending.append(static_cast<const char*>(buffer), size);
+    if (m_pending.size() >= kHandOverSize && !Flush())
+        return E_FAIL;
+    *written = size;
+    return S_OK;
+}
+
+// The job's bytes go on in pieces of a few bytes to a few kilobytes; each
+// write is a file's open and close or a call into the spooler, so they are
+// handed on together.
+BOOL CPsPdev::Flush()
+{
+    if (m_pending.empty() || m_writeFailed)
+        return !m_writeFailed;
+    const DWORD size = DWORD(m_pending.size());
+    DWORD written = 0;
+    BOOL ok = FALSE;
     if (IPrintOemPS2* plugIn = m_plugIn.PlugIn())
-        return plugIn->WritePrinter(&m_devobj, buffer, size, written) == S_OK ? S_OK : E_FAIL;
-    return WritePrinter(m_devobj.hPrinter, buffer, size, written) ? S_OK : E_FAIL;
+        ok = plugIn->WritePrinter(&m_devobj, m_pending.data(), size, &written) == S_OK;
+    else
+        ok = WritePrinter(m_devobj.hPrinter, m_pending.data(), size, &written);
+    m_pending.clear();
+    if (!ok) {
+        m_writeFailed = true;
+        return Fail(::GetLastError() ? ::GetLastError() : ERROR_WRITE_FAULT);
+    }
+    return TRUE;
 }
 
 void CPsPdev::Write(const std::string& text)
@@ -209,6 +241,7 @@ BOOL CPsPdev::CoreStartDoc(SURFOBJ*, LPWSTR docName, DWORD jobId)
         return TRUE;
     m_inDocument = true;
     m_page = 0;
+    m_writeFailed = false;
     WriteHeader(docName);
     return TRUE;
 }
@@ -296,8 +329,10 @@ BOOL CPsPdev::EndDoc(SURFOBJ*, ULONG flags)
         return TRUE;
     m_inDocument = false;
     // An aborted document ends where it stopped; the spooler drops the job.
-    if (flags & ED_ABORTDOC)
+    if (flags & ED_ABORTDOC) {
+        m_pending.clear();
         return TRUE;
+    }
     const TCorePrivate& core = m_devMode.Core();
     if (core.booklet || core.pagesPerSheet > 1)
         Write("finalpage\n");
@@ -305,7 +340,7 @@ BOOL CPsPdev::EndDoc(SURFOBJ*, ULONG flags)
     Inject(PSINJECT_TRAILER);
     Write(Format("%%%%Pages: %ld\n%%%%EOF\n", long(m_page)));
     Inject(PSINJECT_EOF);
-    return TRUE;
+    return Flush();
 }
 
 ULONG CPsPdev::Escape(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out)

@@ -71,6 +71,7 @@ public:
 
 private:
     BOOL Fail(DWORD error);
+    BOOL Flush();
     void Write(const std::string& text);
     // The plug-in's text at an injection point, the core's own where the
     // plug-in leaves the point to it, then what the application injected.
@@ -89,6 +90,8 @@ private:
     bool m_pdevEnabled = false;
     bool m_inDocument = false;
     DWORD m_page = 0;
+    std::string m_pending;
+    bool m_writeFailed = false;
     // Application injections by point: page 0 stands for every page.
     std::multimap<WORD, std::pair<WORD, std::string>> m_injections;
     DWORD m_lastError = 0;
