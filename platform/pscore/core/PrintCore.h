@@ -7,7 +7,7 @@
 
 class CPsPdev;
 
-class CPrintCore : public IPrintCorePS2
+class CPrintCore final : public IPrintCorePS2
 {
 public:
     explicit CPrintCore(CPsPdev& pdev) : m_pdev(pdev) {}

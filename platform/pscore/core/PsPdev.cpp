@@ -239,6 +239,8 @@ BOOL CPsPdev::CoreStartDoc(SURFOBJ*, LPWSTR docName, DWORD jobId)
     // reset of the DC: its header is written already.
     if (m_inDocument && !docName && !jobId)
         return TRUE;
+    if (m_devMode.Bytes().empty())
+        return Fail(ERROR_INVALID_HANDLE);
     m_inDocument = true;
     m_page = 0;
     m_writeFailed = false;
