@@ -112,7 +112,11 @@ BOOL CCoreDevMode::Merge(const DEVMODEW* in, size_t inSize, IPrintOemPS2* plugIn
         return TRUE;
     OEM_DMEXTRAHEADER header;
     std::memcpy(&header, extra + sizeof(TCorePrivate), sizeof(header));
-    if (header.dwSize < sizeof(header) || header.dwSize > extraSize - sizeof(TCorePrivate))
+    // A part is the plug-in's by its signature; another plug-in's part
+    // leaves the defaults.
+    const auto* own = static_cast<const OEM_DMEXTRAHEADER*>(PlugInPart());
+    if (header.dwSize < sizeof(header) || header.dwSize > extraSize - sizeof(TCorePrivate)
+        || header.dwSignature != own->dwSignature)
         return TRUE;
     std::vector<BYTE> part(extra + sizeof(TCorePrivate), extra + sizeof(TCorePrivate) + header.dwSize);
     // The plug-in reads a whole part of its own size, so a shorter one is

@@ -114,6 +114,11 @@ BOOL CPsPdev::Enable(const DEVMODEW* devMode, LPCWSTR deviceName, HANDLE printer
     const std::string name = deviceName ? QvUtf8(deviceName) : std::string();
     if (!m_devMode.MakeDefaults(name, plugIn, printer))
         return Fail(m_devMode.GetLastError());
+    // The plug-in's part is found in a DEVMODE by the signature its GetInfo
+    // gives; a part that carries another could never be found again.
+    if (plugIn && static_cast<const OEM_DMEXTRAHEADER*>(m_devMode.PlugInPart())->dwSignature
+                      != m_plugIn.Info().signature)
+        return Fail(ERROR_INVALID_DATA);
     if (devMode && !m_devMode.Merge(devMode, size_t(devMode->dmSize) + devMode->dmDriverExtra, plugIn, printer))
         return Fail(m_devMode.GetLastError());
     m_devobj.pPublicDM = m_devMode.Public();
