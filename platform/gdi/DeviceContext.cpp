@@ -354,6 +354,15 @@ HDC QvNewDC(std::unique_ptr<QvDC> dc)
     return handle;
 }
 
+void QvResetDCState(QvDC& dc)
+{
+    Hold(dc.state, -1);
+    for (const TGdiState& saved : dc.saved)
+        Hold(saved, -1);
+    dc.saved.clear();
+    InitState(dc);
+}
+
 HDC QvCreatePrinterDC(const std::string& printer, const std::vector<BYTE>& devMode)
 {
     auto dc = std::make_unique<QvDC>();

@@ -311,19 +311,23 @@ bool QvResetPrinterDriver(QvDC& dc, const std::vector<BYTE>& devMode)
     DisablePdev(driver);
     driver.devMode = std::move(wide);
     EnableSurface(dc, driver, pdev);
-    // Inside a document the module starts over on its new PDEV, told by the
-    // missing name and job id that the document goes on.
-    if (driver.inDocument) {
-        SetLastError(ERROR_SUCCESS);
-        if (!driver.module->Get<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(&driver.surface, nullptr, 0)) {
-            KeepEntryError();
-            const DWORD error = GetLastError();
-            EndJob(driver, false);
-            SetLastError(error);
-            return false;
-        }
-    }
     return true;
+}
+
+bool QvDriverResumeDoc(QvDC& dc)
+{
+    TDriverDC& driver = *dc.driver;
+    if (!driver.inDocument)
+        return true;
+    // The missing name and job id tell the module that the document goes on.
+    SetLastError(ERROR_SUCCESS);
+    if (driver.module->Get<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(&driver.surface, nullptr, 0))
+        return true;
+    KeepEntryError();
+    const DWORD error = GetLastError();
+    EndJob(driver, false);
+    SetLastError(error);
+    return false;
 }
 
 int QvDriverStartDoc(QvDC& dc, LPCSTR docName, LPCSTR output)
@@ -418,8 +422,12 @@ int QvDriverEscape(QvDC& dc, int escape, int inSize, LPCSTR in, int outSize, LPS
 extern "C" BOOL WINAPI QvGetPagePostScript(SURFOBJ* surface, PVOID buffer, DWORD size, DWORD* needed)
 {
     CDcLock locked(surface ? static_cast<HDC>(surface->hdev) : NULL);
-    if (!locked || !locked->driver || !locked->driver->sending || !needed) {
+    if (!locked || !locked->driver || !locked->driver->sending) {
         SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!needed) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     TDriverDC& driver = *locked->driver;

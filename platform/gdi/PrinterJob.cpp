@@ -139,6 +139,9 @@ HDC ResetPrinterDC(HDC dc, const std::vector<BYTE>& devMode)
     locked->devMode = devMode;
     locked->profile = QvPrinterProfile(devMode);
     locked->surfaceOrigin = TDevicePoint{double(locked->profile.offsetX), double(locked->profile.offsetY)};
+    QvResetDCState(*locked);
+    if (locked->driver && !QvDriverResumeDoc(*locked))
+        return NULL;
     return dc;
 }
 

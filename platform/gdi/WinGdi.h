@@ -399,7 +399,8 @@ QVAPI HDC WINAPI CreateICA(LPCSTR driver, LPCSTR device, LPCSTR output, const DE
 // dmDriverExtra bytes after dmSize included.
 QVAPI HDC WINAPI CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const DEVMODEW* devMode);
 // A printer DC takes the DEVMODE's settings for the pages that follow (its
-// device caps change with them): the same handle, or NULL with
+// device caps change with them) and its attributes go back to their
+// defaults, as after CreateDC: the same handle, or NULL with
 // ERROR_INVALID_HANDLE for a DC that is no printer DC and
 // ERROR_INVALID_PARAMETER inside a page or without a DEVMODE. A DC whose
 // printer's driver is a printer-driver module gets a new PDEV

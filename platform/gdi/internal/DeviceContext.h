@@ -163,6 +163,9 @@ private:
 };
 
 HDC QvNewDC(std::unique_ptr<QvDC> dc);
+// The DC's attributes back to those it was made with (ResetDC), its saved
+// states dropped.
+void QvResetDCState(QvDC& dc);
 
 // Logical units to device units and back, by the DC's mapping mode.
 TDevicePoint QvToDevice(const QvDC& dc, double x, double y);

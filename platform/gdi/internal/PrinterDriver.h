@@ -41,6 +41,9 @@ void QvDetachPrinterDriver(QvDC& dc);
 // ResetDC: a new PDEV for the DEVMODE bytes; false with the last error, the
 // old PDEV kept, when the module refused it.
 bool QvResetPrinterDriver(QvDC& dc, const std::vector<BYTE>& devMode);
+// After a reset inside a document, the module's document goes on on the new
+// PDEV; false with the last error, the job aborted, when it refused.
+bool QvDriverResumeDoc(QvDC& dc);
 
 // The document entries; the job's id or SP_ERROR for the first, true or
 // false (with the last error) for the others. A failed page or end aborts

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -147,6 +147,7 @@ protected:
         return host;
     }
 
+    // The spooler takes an aborted job out of its queue in its own time.
     static DWORD JobsQueued()
     {
         HANDLE printer = NULL;
@@ -190,8 +191,12 @@ TEST_F(PrinterDriverDC, TwoPagesAndAResetGoThroughTheModuleInOrder)
     PrintLine(dc, "Seam page one");
     const int portraitWidth = GetDeviceCaps(dc, PHYSICALWIDTH);
     auto turned = MakeDevMode<DEVMODEA>(1, DMORIENT_LANDSCAPE);
+    SetMapMode(dc, MM_LOMETRIC);
+    EXPECT_GT(SaveDC(dc), 0);
     EXPECT_EQ(dc, ResetDCA(dc, &turned.dm)) << GetLastError();
     EXPECT_EQ(portraitWidth, GetDeviceCaps(dc, PHYSICALHEIGHT)) << "the caps follow the new DEVMODE";
+    EXPECT_EQ(MM_TEXT, GetMapMode(dc)) << "the attributes are reset";
+    EXPECT_FALSE(RestoreDC(dc, -1)) << "no saved state outlives the reset";
     PrintLine(dc, "Seam page two");
     ASSERT_GT(EndDoc(dc), 0) << GetLastError();
     EXPECT_TRUE(ModuleMapped());
@@ -242,7 +247,7 @@ TEST_F(PrinterDriverDC, WideFormsKeepThePrivatePartAndTheName)
     EXPECT_EQ(dc, ResetDCW(dc, &devMode.dm)) << GetLastError();
     EXPECT_EQ(portraitWidth, GetDeviceCaps(dc, PHYSICALHEIGHT)) << "the caps follow the wide DEVMODE";
     EXPECT_EQ(1, AbortDoc(dc));
-    EXPECT_EQ(0u, JobsQueued()) << "an aborted job leaves the queue";
+    EXPECT_TRUE(qvtest::WaitFor([] { return JobsQueued() == 0; })) << "an aborted job leaves the queue";
     EXPECT_TRUE(DeleteDC(dc));
     EXPECT_EQ("EnableDriver 1\n"
               "EnablePDEV 1 Driven size=220 copies=3 form=Lettre private=01ADBEEF\nCompletePDEV 1\nEnableSurface 1\n"
@@ -265,7 +270,7 @@ TEST_F(PrinterDriverDC, DeleteDCAbortsAnOpenDocumentAndOneEnableServesTwoDCs)
     ASSERT_GT(StartPage(second), 0);
     EXPECT_TRUE(DeleteDC(second));
     EXPECT_TRUE(ModuleMapped()) << "the first DC holds the module";
-    EXPECT_EQ(0u, JobsQueued());
+    EXPECT_TRUE(qvtest::WaitFor([] { return JobsQueued() == 0; }));
     EXPECT_TRUE(DeleteDC(first));
     EXPECT_FALSE(ModuleMapped());
     const std::string log = Log();
@@ -330,7 +335,7 @@ TEST_F(PrinterDriverDC, RefusalsOfTheModuleFailTheCall)
     DOCINFOA doc{sizeof(DOCINFOA), "refused", "C:\\refused.ps", NULL, 0};
     EXPECT_EQ(SP_ERROR, StartDocA(dc, &doc));
     EXPECT_EQ((DWORD)ERROR_ACCESS_DENIED, GetLastError());
-    EXPECT_EQ(0u, JobsQueued());
+    EXPECT_TRUE(qvtest::WaitFor([] { return JobsQueued() == 0; }));
     // A refused reset keeps the DC as it was.
     const int width = GetDeviceCaps(dc, PHYSICALWIDTH);
     auto turned = MakeDevMode<DEVMODEA>(99, DMORIENT_LANDSCAPE);
@@ -345,6 +350,30 @@ TEST_F(PrinterDriverDC, RefusalsOfTheModuleFailTheCall)
               Log());
 }
 
+// The page's PostScript is there for the module while GDI sends the page,
+// and for no one else.
+TEST_F(PrinterDriverDC, PagePostScriptOnlyWhileAPageIsSent)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallPrinter());
+    HDC dc = CreateDCA("WINSPOOL", kPrinter, NULL, NULL);
+    ASSERT_NE(nullptr, dc) << GetLastError();
+    DOCINFOA doc{sizeof(DOCINFOA), "Outside", "C:\\outside.ps", NULL, 0};
+    ASSERT_GT(StartDocA(dc, &doc), 0) << GetLastError();
+    ASSERT_GT(StartPage(dc), 0);
+    SURFOBJ ofTheDC{};
+    ofTheDC.hdev = dc;
+    SURFOBJ ofNone{};
+    char buffer[16];
+    DWORD needed = 7;
+    for (SURFOBJ* surface : {&ofTheDC, &ofNone, static_cast<SURFOBJ*>(nullptr)}) {
+        EXPECT_FALSE(QvGetPagePostScript(surface, buffer, sizeof buffer, &needed));
+        EXPECT_EQ((DWORD)ERROR_INVALID_HANDLE, GetLastError());
+        EXPECT_EQ(7u, needed);
+    }
+    EXPECT_EQ(1, AbortDoc(dc));
+    EXPECT_TRUE(DeleteDC(dc));
+}
+
 // A driver file that is no module (a placeholder of text, or none at all)
 // leaves the printing to GDI's own PostScript.
 struct DriverFileCase {
@@ -352,6 +381,11 @@ struct DriverFileCase {
     bool present;
     std::string content;
 };
+
+void PrintTo(const DriverFileCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
 
 class PrinterDriverFile : public PrinterDriverDC, public ::testing::WithParamInterface<DriverFileCase> {};
 
