@@ -15,15 +15,6 @@
 #include "PrintCore.h"
 #include "platform/pscore/PrintOem.h"
 
-#define PASSTHROUGH 19
-#define POSTSCRIPT_DATA 37
-#define POSTSCRIPT_PASSTHROUGH 4115
-#define POSTSCRIPT_IDENTIFY 4117
-#define POSTSCRIPT_INJECTION 4118
-#ifndef QUERYESCSUPPORT
-#define QUERYESCSUPPORT 8
-#endif
-
 // The record of a POSTSCRIPT_INJECTION escape, its bytes following it.
 struct TPsInjectData {
     DWORD DataBytes;
