@@ -287,3 +287,43 @@ TEST(PsJob, ConfidentialJobWithoutAUsablePinDoesNotStart)
 }
 
 }
+
+namespace {
+
+// Beside a printer of the core, a printer whose driver is no printer-driver
+// module keeps GDI's own rendering, and the core is never loaded for it.
+TEST(PsJob, OtherPrintersKeepGdisOwnRendering)
+{
+    TestPrinter printer;
+    ASSERT_TRUE(QvRegImport("Windows Registry Editor Version 5.00\n\n"
+                            "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\"
+                            "Windows x64\\Drivers\\Version-3\\QV Plain]\n\"Driver\"=\"qvtest.dll\"\n"));
+    PRINTER_INFO_2A info = {};
+    info.pPrinterName = const_cast<char*>("Plain");
+    info.pPortName = const_cast<char*>("FILE:");
+    info.pDriverName = const_cast<char*>("QV Plain");
+    HANDLE added = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    ASSERT_NE(nullptr, added);
+    ClosePrinter(added);
+    HDC dc = CreateDCA("WINSPOOL", "Plain", nullptr, nullptr);
+    ASSERT_NE(nullptr, dc);
+    DOCINFOA doc = {sizeof(DOCINFOA), "Plain", "C:\\plain.ps", nullptr, 0};
+    ASSERT_GT(StartDocA(dc, &doc), 0);
+    EXPECT_GT(StartPage(dc), 0);
+    EXPECT_TRUE(TextOutA(dc, 300, 300, "Plain page", 10));
+    EXPECT_EQ(nullptr, GetModuleHandleA((DriverDirectory() + "\\pscore.dll").c_str()));
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    EXPECT_TRUE(DeleteDC(dc));
+    HANDLE plain = nullptr;
+    ASSERT_TRUE(OpenPrinterA(const_cast<char*>("Plain"), &plain, nullptr));
+    EXPECT_TRUE(qvtest::WaitFor([&] { return QueueEmpty(plain); }));
+    ClosePrinter(plain);
+    const std::string job = HostFile("C:\\plain.ps");
+    EXPECT_EQ(0u, job.rfind("%!PS-Adobe-3.0", 0)) << job.substr(0, 200);
+    EXPECT_EQ(std::string::npos, job.find("@PJL"));
+    EXPECT_EQ(std::string::npos, job.find("QvBeginPage"));
+    EXPECT_NE(std::string::npos, Ghostscript(QvHostPath("C:\\plain.ps")).output.find("Plain page"));
+}
+
+}
