@@ -20,6 +20,9 @@ packages=(
     libcairo2-dev
     libcjson-dev
     libclang-rt-14-dev
+    # The PostScript core reads printer descriptions through libcups.
+    libcups2-dev
+    libcupsimage2-dev
     libcurl4-openssl-dev
     libexpat1-dev
     libfontconfig-dev

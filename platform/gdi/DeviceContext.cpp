@@ -12,11 +12,13 @@
 #include "platform/gdi/PrinterDC.h"
 #include "platform/gdi/internal/Drawing.h"
 #include "platform/gdi/internal/DeviceContext.h"
+#include "platform/gdi/internal/PrinterDriver.h"
 #include "platform/gdi/internal/Snapshot.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/ui/Window.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Process.h"
+#include "platform/win32/Utf16.h"
 #include "platform/win32/WinError.h"
 
 namespace {
@@ -187,6 +189,14 @@ TDeviceProfile QvScreenProfile()
     return TDeviceProfile{};
 }
 
+bool QvIsWideDevMode(const std::vector<BYTE>& devMode)
+{
+    // The wide form's dmSize lies where the 8-bit one has dmCollate, which
+    // is never as large.
+    WORD size = 0;
+    return Has(devMode, offsetof(DEVMODEW, dmSize), size) && size == sizeof(DEVMODEW);
+}
+
 TDeviceProfile QvPrinterProfile(const std::vector<BYTE>& devMode)
 {
     TDeviceProfile profile;
@@ -194,11 +204,9 @@ TDeviceProfile QvPrinterProfile(const std::vector<BYTE>& devMode)
     profile.bitsPixel = 24;
     profile.dpiX = profile.dpiY = 600;
     // Offsets of the fields in the 8-bit DEVMODE; the wide one has its name
-    // in twice the bytes, which dmSize tells apart.
-    WORD size = 0;
+    // in twice the bytes.
     DWORD fields = 0;
-    const bool wide = Has(devMode, offsetof(DEVMODEA, dmSize), size) && size == sizeof(DEVMODEW);
-    const size_t shift = wide ? CCHDEVICENAME : 0;
+    const size_t shift = QvIsWideDevMode(devMode) ? CCHDEVICENAME : 0;
     Has(devMode, shift + offsetof(DEVMODEA, dmFields), fields);
     short quality = 0, yResolution = 0, paper = DMPAPER_A4, orientation = DMORIENT_PORTRAIT, length = 0, width = 0;
     if (Has(devMode, shift + offsetof(DEVMODEA, dmPrintQuality), quality) && quality > 0)
@@ -382,6 +390,15 @@ HDC QvNewDC(std::unique_ptr<QvDC> dc)
     return handle;
 }
 
+void QvResetDCState(QvDC& dc)
+{
+    Hold(dc.state, -1);
+    for (const TGdiState& saved : dc.saved)
+        Hold(saved, -1);
+    dc.saved.clear();
+    InitState(dc);
+}
+
 HDC QvCreatePrinterDC(const std::string& printer, const std::vector<BYTE>& devMode)
 {
     auto dc = std::make_unique<QvDC>();
@@ -390,7 +407,36 @@ HDC QvCreatePrinterDC(const std::string& printer, const std::vector<BYTE>& devMo
     dc->devMode = devMode;
     dc->profile = QvPrinterProfile(devMode);
     dc->surfaceOrigin = TDevicePoint{double(dc->profile.offsetX), double(dc->profile.offsetY)};
+    if (!QvAttachPrinterDriver(*dc))
+        return NULL;
     return QvNewDC(std::move(dc));
+}
+
+namespace {
+
+template <typename DevMode>
+std::vector<BYTE> DevModeBytes(const DevMode* devMode)
+{
+    std::vector<BYTE> bytes;
+    if (devMode) {
+        const BYTE* begin = reinterpret_cast<const BYTE*>(devMode);
+        // The record says how long it is, its private part included.
+        const size_t size = std::max<size_t>(devMode->dmSize, offsetof(DevMode, dmSize) + sizeof(WORD));
+        bytes.assign(begin, begin + std::min<size_t>(size + devMode->dmDriverExtra, 0x10000));
+    }
+    return bytes;
+}
+
+} // namespace
+
+std::vector<BYTE> QvDevModeBytes(const DEVMODEA* devMode)
+{
+    return DevModeBytes(devMode);
+}
+
+std::vector<BYTE> QvDevModeBytes(const DEVMODEW* devMode)
+{
+    return DevModeBytes(devMode);
 }
 
 TDevicePoint QvToDevice(const QvDC& dc, double x, double y)
@@ -540,7 +586,10 @@ std::string QvGdiDisplayList(HDC dc)
 
 // ---- device contexts -------------------------------------------------------
 
-extern "C" HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR, const DEVMODEA* devMode)
+namespace {
+
+// CreateDC of either form, its DEVMODE as bytes.
+HDC CreateDeviceDC(LPCSTR driver, LPCSTR device, const std::vector<BYTE>& devMode)
 {
     if (driver && strcasecmp(driver, "DISPLAY") == 0)
         return MakeWindowDC(NULL);
@@ -554,14 +603,22 @@ extern "C" HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR, const DEVM
         return NULL;
     }
     ClosePrinter(printer);
-    std::vector<BYTE> bytes;
-    if (devMode) {
-        const BYTE* begin = reinterpret_cast<const BYTE*>(devMode);
-        // The record says how long it is, its private part included.
-        const size_t size = std::max<size_t>(devMode->dmSize, offsetof(DEVMODEA, dmSize) + sizeof(WORD));
-        bytes.assign(begin, begin + std::min<size_t>(size + devMode->dmDriverExtra, 0x10000));
-    }
-    return QvCreatePrinterDC(device, bytes);
+    return QvCreatePrinterDC(device, devMode);
+}
+
+} // namespace
+
+extern "C" HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR, const DEVMODEA* devMode)
+{
+    return CreateDeviceDC(driver, device, QvDevModeBytes(devMode));
+}
+
+extern "C" HDC WINAPI CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR, const DEVMODEW* devMode)
+{
+    const std::string driverName = driver ? QvUtf8(driver) : std::string();
+    const std::string deviceName = device ? QvUtf8(device) : std::string();
+    return CreateDeviceDC(driver ? driverName.c_str() : nullptr, device ? deviceName.c_str() : nullptr,
+                          QvDevModeBytes(devMode));
 }
 
 extern "C" HDC WINAPI CreateICA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* devMode)
@@ -593,6 +650,7 @@ extern "C" BOOL WINAPI DeleteDC(HDC dc)
         return FALSE;
     if (dc->job)
         QvAbortPrintJob(*dc);
+    QvDetachPrinterDriver(*dc);
     Hold(dc->state, -1);
     for (const TGdiState& saved : dc->saved)
         Hold(saved, -1);

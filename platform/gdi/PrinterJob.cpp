@@ -2,7 +2,9 @@
 // spooler (OpenPrinter, StartDocPrinter, WritePrinter, EndDocPrinter), and
 // each page is rendered by the drawing module into the job's PostScript (or
 // PDF) as it ends, so the job goes through the printer's port monitor like
-// any application's.
+// any application's. A DC of a printer whose driver is a printer-driver
+// module goes to the module instead (platform/gdi/PrinterDriver.cpp), which
+// writes the job itself from the pages' PostScript GDI renders for it.
 #include <strings.h>
 
 #include <cstring>
@@ -11,8 +13,10 @@
 
 #include "platform/gdi/internal/DeviceContext.h"
 #include "platform/gdi/internal/Drawing.h"
+#include "platform/gdi/internal/PrinterDriver.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/LastError.h"
+#include "platform/win32/Utf16.h"
 #include "platform/win32/WinError.h"
 
 struct TPrintJob {
@@ -108,7 +112,50 @@ bool EndJob(QvDC& dc, bool print)
     return printed;
 }
 
+bool InDocument(const QvDC& dc)
+{
+    return dc.driver ? dc.driver->inDocument : dc.job != nullptr;
+}
+
+bool InPage(const QvDC& dc)
+{
+    return dc.driver ? dc.driver->inPage : dc.job && dc.job->inPage;
+}
+
+// ResetDC of either form, its DEVMODE as bytes.
+HDC ResetPrinterDC(HDC dc, const std::vector<BYTE>& devMode)
+{
+    CDcLock locked(dc);
+    if (!locked || locked->kind != TDcKind::Printer) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return NULL;
+    }
+    if (devMode.empty() || InPage(*locked)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return NULL;
+    }
+    if (locked->driver && !QvResetPrinterDriver(*locked, devMode))
+        return NULL;
+    locked->devMode = devMode;
+    locked->profile = QvPrinterProfile(devMode);
+    locked->surfaceOrigin = TDevicePoint{double(locked->profile.offsetX), double(locked->profile.offsetY)};
+    QvResetDCState(*locked);
+    if (locked->driver && !QvDriverResumeDoc(*locked))
+        return NULL;
+    return dc;
+}
+
 } // namespace
+
+extern "C" HDC WINAPI ResetDCA(HDC dc, const DEVMODEA* devMode)
+{
+    return ResetPrinterDC(dc, QvDevModeBytes(devMode));
+}
+
+extern "C" HDC WINAPI ResetDCW(HDC dc, const DEVMODEW* devMode)
+{
+    return ResetPrinterDC(dc, QvDevModeBytes(devMode));
+}
 
 void QvAbortPrintJob(QvDC& dc)
 {
@@ -122,6 +169,14 @@ extern "C" int WINAPI StartDocA(HDC dc, const DOCINFOA* doc)
     if (!locked || locked->kind != TDcKind::Printer || !doc) {
         SetLastError(ERROR_INVALID_HANDLE);
         return SP_ERROR;
+    }
+    if (locked->driver) {
+        const int id = QvDriverStartDoc(*locked, doc->lpszDocName, doc->lpszOutput);
+        if (id != SP_ERROR) {
+            locked->records.clear();
+            Mark(*locked, TGdiRecord::Mark, "StartDoc \"" + TitleOf(doc->lpszDocName) + "\"");
+        }
+        return id;
     }
     if (locked->job) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -159,9 +214,31 @@ extern "C" int WINAPI StartDocA(HDC dc, const DOCINFOA* doc)
     return id;
 }
 
+extern "C" int WINAPI StartDocW(HDC dc, const DOCINFOW* doc)
+{
+    if (!doc) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return SP_ERROR;
+    }
+    const std::string name = doc->lpszDocName ? QvUtf8(doc->lpszDocName) : std::string();
+    const std::string output = doc->lpszOutput ? QvUtf8(doc->lpszOutput) : std::string();
+    const std::string datatype = doc->lpszDatatype ? QvUtf8(doc->lpszDatatype) : std::string();
+    DOCINFOA narrow{sizeof(DOCINFOA), doc->lpszDocName ? name.c_str() : nullptr,
+                    doc->lpszOutput ? output.c_str() : nullptr, doc->lpszDatatype ? datatype.c_str() : nullptr,
+                    doc->fwType};
+    return StartDocA(dc, &narrow);
+}
+
 extern "C" int WINAPI StartPage(HDC dc)
 {
     CDcLock locked(dc);
+    if (locked && locked->driver) {
+        if (!QvDriverStartPage(*locked))
+            return SP_ERROR;
+        Mark(*locked, TGdiRecord::PageStart, "StartPage");
+        locked->driver->pageStart = locked->records.size();
+        return 1;
+    }
     if (!locked || !locked->job || locked->job->inPage)
         return SP_ERROR;
     Mark(*locked, TGdiRecord::PageStart, "StartPage");
@@ -175,13 +252,25 @@ extern "C" int WINAPI EndPage(HDC dc)
     ABORTPROC abortProc = nullptr;
     {
         CDcLock locked(dc);
-        if (!locked || !locked->job || !locked->job->inPage)
+        if (!locked || !InPage(*locked))
             return SP_ERROR;
         abortProc = locked->abortProc;
     }
     // The procedure runs messages as a rule, so it runs without the DCs' lock.
     const bool goOn = !abortProc || abortProc(dc, 0);
     CDcLock locked(dc);
+    if (locked && locked->driver) {
+        if (!locked->driver->inPage)
+            return SP_ERROR;
+        if (!goOn) {
+            QvDriverEndDoc(*locked, false);
+            return SP_ERROR;
+        }
+        if (!QvDriverSendPage(*locked))
+            return SP_ERROR;
+        Mark(*locked, TGdiRecord::PageEnd, "EndPage");
+        return 1;
+    }
     if (!locked || !locked->job || !locked->job->inPage)
         return SP_ERROR;
     TPrintJob* job = locked->job;
@@ -210,14 +299,20 @@ extern "C" int WINAPI EndDoc(HDC dc)
     bool inPage = false;
     {
         CDcLock locked(dc);
-        if (!locked || !locked->job)
+        if (!locked || !InDocument(*locked))
             return SP_ERROR;
-        inPage = locked->job->inPage;
+        inPage = InPage(*locked);
     }
     // A page left open is ended first, as EndPage would end it.
     if (inPage && EndPage(dc) == SP_ERROR)
         return SP_ERROR;
     CDcLock locked(dc);
+    if (locked && locked->driver) {
+        if (!locked->driver->inDocument)
+            return SP_ERROR;
+        Mark(*locked, TGdiRecord::Mark, "EndDoc");
+        return QvDriverEndDoc(*locked, true) ? 1 : SP_ERROR;
+    }
     if (!locked || !locked->job)
         return SP_ERROR;
     Mark(*locked, TGdiRecord::Mark, "EndDoc");
@@ -227,6 +322,12 @@ extern "C" int WINAPI EndDoc(HDC dc)
 extern "C" int WINAPI AbortDoc(HDC dc)
 {
     CDcLock locked(dc);
+    if (locked && locked->driver) {
+        if (!locked->driver->inDocument)
+            return SP_ERROR;
+        QvDriverEndDoc(*locked, false);
+        return 1;
+    }
     if (!locked || !locked->job)
         return SP_ERROR;
     EndJob(*locked, false);
@@ -242,11 +343,13 @@ extern "C" int WINAPI SetAbortProc(HDC dc, ABORTPROC procedure)
     return 1;
 }
 
-extern "C" int WINAPI ExtEscape(HDC dc, int, int, LPCSTR, int, LPSTR)
+extern "C" int WINAPI ExtEscape(HDC dc, int escape, int inputSize, LPCSTR input, int outputSize, LPSTR output)
 {
     CDcLock locked(dc);
     if (!locked)
         return SP_ERROR;
+    if (locked->driver)
+        return QvDriverEscape(*locked, escape, inputSize, input, outputSize, output);
     // No escape is implemented, which QUERYESCSUPPORT and every escape tell
     // by 0.
     return 0;

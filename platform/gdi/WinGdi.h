@@ -20,7 +20,9 @@
 // ExtTextOut ignores the widths of lpDx; the PostScript of a page is made by
 // cairo, so PASSTHROUGH escapes are not supported (QUERYESCSUPPORT says so).
 // A document whose DOCINFO names an output file ending in ".pdf" is rendered
-// as PDF instead of PostScript.
+// as PDF instead of PostScript. All this holds for printers whose driver is
+// no printer-driver module; the DCs of the others are the module's
+// (platform/gdi/WinDdi.h).
 // Bitmaps hold pixels, 0x00RRGGBB per pixel as cairo's RGB24 image surfaces
 // have them, with the bit count they were made with: a bitmap of 8 bits or
 // less keeps only the colours of its table (black and white for 1 bit, the 16
@@ -221,7 +223,10 @@
 #define SP_ERROR (-1)
 #define QUERYESCSUPPORT 8
 #define PASSTHROUGH 19
+#define POSTSCRIPT_DATA 37
 #define POSTSCRIPT_PASSTHROUGH 4115
+#define POSTSCRIPT_IDENTIFY 4117
+#define POSTSCRIPT_INJECTION 4118
 
 // DEVMODE
 #define CCHDEVICENAME 32
@@ -231,6 +236,7 @@
 #define DM_PAPERLENGTH 0x00000004L
 #define DM_PAPERWIDTH 0x00000008L
 #define DM_SCALE 0x00000010L
+#define DM_COPIES 0x00000100L
 #define DM_PRINTQUALITY 0x00000400L
 #define DM_YRESOLUTION 0x00002000L
 #define DMORIENT_PORTRAIT 1
@@ -400,6 +406,13 @@ typedef struct _DOCINFOA {
 } DOCINFOA, *LPDOCINFOA;
 typedef DOCINFOA DOCINFO;
 typedef LPDOCINFOA LPDOCINFO;
+typedef struct _DOCINFOW {
+    int cbSize;
+    LPCWSTR lpszDocName;
+    LPCWSTR lpszOutput;
+    LPCWSTR lpszDatatype;
+    DWORD fwType;
+} DOCINFOW, *LPDOCINFOW;
 
 typedef struct tagPAINTSTRUCT {
     HDC hdc;
@@ -478,6 +491,19 @@ extern "C" {
 // printer the spooler does not have.
 QVAPI HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* devMode);
 QVAPI HDC WINAPI CreateICA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* devMode);
+// The names in UTF-16; the DEVMODEW goes to the DC as it is, its private
+// dmDriverExtra bytes after dmSize included.
+QVAPI HDC WINAPI CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const DEVMODEW* devMode);
+// A printer DC takes the DEVMODE's settings for the pages that follow (its
+// device caps change with them) and its attributes go back to their
+// defaults, as after CreateDC: the same handle, or NULL with
+// ERROR_INVALID_HANDLE for a DC that is no printer DC and
+// ERROR_INVALID_PARAMETER inside a page or without a DEVMODE. A DC whose
+// printer's driver is a printer-driver module gets a new PDEV
+// (platform/gdi/WinDdi.h); NULL when the module refused it, the DC keeping
+// its old settings.
+QVAPI HDC WINAPI ResetDCA(HDC dc, const DEVMODEA* devMode);
+QVAPI HDC WINAPI ResetDCW(HDC dc, const DEVMODEW* devMode);
 // A memory DC of the profile of dc (the screen's when NULL), 1 by 1 pixel
 // until a bitmap is selected into it.
 QVAPI HDC WINAPI CreateCompatibleDC(HDC dc);
@@ -637,6 +663,7 @@ QVAPI int WINAPI GetTextFaceA(HDC dc, int size, LPSTR face);
 // The job's id, or SP_ERROR: the DC is no printer DC, a document is open
 // already, or the spooler refused it (its error is the last error).
 QVAPI int WINAPI StartDocA(HDC dc, const DOCINFOA* doc);
+QVAPI int WINAPI StartDocW(HDC dc, const DOCINFOW* doc);
 QVAPI int WINAPI StartPage(HDC dc);
 // Renders the page into the job; SP_ERROR when the printer refused it.
 QVAPI int WINAPI EndPage(HDC dc);
@@ -645,8 +672,10 @@ QVAPI int WINAPI AbortDoc(HDC dc);
 // Kept and called with 0 before each page is sent; FALSE from it aborts the
 // document.
 QVAPI int WINAPI SetAbortProc(HDC dc, ABORTPROC procedure);
-// No escape is implemented: each gives 0, QUERYESCSUPPORT included;
-// SP_ERROR for a DC that is none.
+// On a DC of a printer-driver module, the module's DrvEscape answers with
+// the counted bytes (the output size 0 without an output). Otherwise no
+// escape is implemented: each gives 0, QUERYESCSUPPORT included; SP_ERROR
+// for a DC that is none.
 QVAPI int WINAPI Escape(HDC dc, int escape, int inputSize, LPCSTR input, LPVOID output);
 QVAPI int WINAPI ExtEscape(HDC dc, int escape, int inputSize, LPCSTR input, int outputSize, LPSTR output);
 
@@ -686,6 +715,7 @@ inline BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int count, LPSIZE size)
 inline BOOL GetTextMetrics(HDC dc, LPTEXTMETRICA metrics) { return GetTextMetricsA(dc, metrics); }
 inline int GetTextFace(HDC dc, int size, LPSTR face) { return GetTextFaceA(dc, size, face); }
 inline int StartDoc(HDC dc, const DOCINFOA* doc) { return StartDocA(dc, doc); }
+inline HDC ResetDC(HDC dc, const DEVMODEA* devMode) { return ResetDCA(dc, devMode); }
 
 // The most pixels a bitmap may have, 64 Mi (256 MiB of pixels) unless set;
 // the setting gives the one before. 0 leaves it as it is.

@@ -15,8 +15,6 @@ thread_local ThreadCom t_com;
 
 }
 
-extern "C" const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-
 extern "C" HRESULT WINAPI CoInitializeEx(LPVOID, DWORD coInit)
 {
     DWORD model = coInit & COINIT_APARTMENTTHREADED;

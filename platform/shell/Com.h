@@ -1,27 +1,10 @@
 #pragma once
-// The part of COM the shell objects need: IUnknown, per-thread initialisation
-// and in-process creation, over the GUIDs of platform/win32/Guid.h. The only
-// class is the shell link (platform/shell/Shell.h); there is no registry of
-// classes, no marshalling and no apartment other than the calling thread's.
-#include "platform/win32/Guid.h"
-#include "platform/win32/Types.h"
-#include "platform/win32/WinError.h"
-
-typedef WCHAR OLECHAR;
-typedef OLECHAR* LPOLESTR;
-typedef const OLECHAR* LPCOLESTR;
-
-#define STDMETHODCALLTYPE
-
-struct IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) = 0;
-    virtual ULONG STDMETHODCALLTYPE AddRef() = 0;
-    virtual ULONG STDMETHODCALLTYPE Release() = 0;
-
-protected:
-    ~IUnknown() = default;
-};
-typedef IUnknown* LPUNKNOWN;
+// The part of COM the shell objects need beside IUnknown
+// (platform/win32/Com.h): per-thread initialisation and in-process creation.
+// The only class is the shell link (platform/shell/Shell.h); there is no
+// registry of classes, no marshalling and no apartment other than the
+// calling thread's.
+#include "platform/win32/Com.h"
 
 #define COINIT_MULTITHREADED 0x0
 #define COINIT_APARTMENTTHREADED 0x2
@@ -29,8 +12,6 @@ typedef IUnknown* LPUNKNOWN;
 #define CLSCTX_INPROC_SERVER 0x1
 
 extern "C" {
-QVAPI extern const IID IID_IUnknown;
-
 // S_OK for the thread's first initialisation, S_FALSE for each further one of
 // the same model, RPC_E_CHANGED_MODE (not counted) for the other model. Every
 // successful call is balanced by one CoUninitialize.

@@ -44,8 +44,11 @@ CASES = [
     ("platform/win32/tests/TokenTest.cpp", "platform/win32/internal/Token.h", None),
     ("platform/win32/tests/ModuleTest.cpp", "platform/ui/Dialog.h", None),
     ("platform/spooler/tests/SpoolerTest.cpp", "platform/win32/internal/Token.h", "private to win32"),
-    ("platform/pscore/Core.cpp", "platform/win32/Types.h", "pscore has no place in the platform's order"),
-    ("platform/win32/Types.h", "platform/pscore/Core.h", "pscore has no place in the platform's order"),
+    ("platform/scanner/Core.cpp", "platform/win32/Types.h", "scanner has no place in the platform's order"),
+    ("platform/win32/Types.h", "platform/scanner/Core.h", "scanner has no place in the platform's order"),
+    # The PostScript core driver stands above GDI and the spooler it prints through.
+    ("platform/pscore/PrintOem.h", "platform/gdi/WinGdi.h", None),
+    ("platform/spooler/Spooler.cpp", "platform/pscore/PrintOem.h", "not below it"),
     ("usr/Agent.cpp", "platform/ui/internal/ThreadQueue.h", "private to the platform"),
     # A module loaded by name is reached through its stand-in's seam alone.
     ("platform/gdi/draw/Renderer.cpp", "platform/gdi/draw/FontEngine.h", None),

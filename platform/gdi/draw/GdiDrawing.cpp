@@ -1,6 +1,7 @@
 // GDI's drawing module qvgdidraw.so (platform/gdi/internal/Drawing.h): text
 // measured by pango, display lists rendered by cairo into PNG pictures and
-// PostScript or PDF documents. The platform loads it by name on first use;
+// PostScript or PDF documents, and single pages into encapsulated PostScript
+// for printer-driver modules. The platform loads it by name on first use;
 // its one export gives the interface.
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
@@ -116,6 +117,23 @@ public:
                                               TDocumentWriter writer, void* closure) override
     {
         return std::make_unique<CCairoDocument>(pdf, width, height, title, writer, closure);
+    }
+
+    bool WriteEps(const std::vector<TGdiRecord>& records, size_t begin, size_t end, int dpiX, int dpiY, double width,
+                  double height, TDocumentWriter writer, void* closure) override
+    {
+        TWriteTarget target{writer, closure};
+        cairo_surface_t* surface = cairo_ps_surface_create_for_stream(WriteTo, &target, width, height);
+        cairo_ps_surface_set_eps(surface, TRUE);
+        cairo_t* cr = cairo_create(surface);
+        cairo_scale(cr, 72.0 / dpiX, 72.0 / dpiY);
+        QvRenderRecords(cr, records, begin, end);
+        cairo_show_page(cr);
+        cairo_destroy(cr);
+        cairo_surface_finish(surface);
+        const bool written = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(surface);
+        return written;
     }
 };
 

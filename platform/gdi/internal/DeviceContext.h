@@ -50,6 +50,12 @@ TDeviceProfile QvScreenProfile();
 // The printer profile that the DEVMODE bytes describe; short or missing
 // bytes leave the defaults.
 QVAPI TDeviceProfile QvPrinterProfile(const std::vector<BYTE>& devMode);
+// Whether the DEVMODE bytes are of the wide form, by its dmSize.
+bool QvIsWideDevMode(const std::vector<BYTE>& devMode);
+// A caller's DEVMODE of either form as bytes, its private part included, as
+// long as its dmSize and dmDriverExtra say; empty for none.
+std::vector<BYTE> QvDevModeBytes(const DEVMODEA* devMode);
+std::vector<BYTE> QvDevModeBytes(const DEVMODEW* devMode);
 
 // The state a call draws with.
 struct TGdiState {
@@ -150,6 +156,9 @@ struct QvDC {
     std::vector<BYTE> devMode;
     struct TPrintJob* job = nullptr;
     ABORTPROC abortProc = nullptr;
+    // The printer-driver module's hold on the DC, for a printer whose driver
+    // is one (platform/gdi/internal/PrinterDriver.h).
+    struct TDriverDC* driver = nullptr;
 };
 
 // The DC behind a handle, with the lock of every DC held while it lives.
@@ -167,6 +176,9 @@ private:
 };
 
 HDC QvNewDC(std::unique_ptr<QvDC> dc);
+// The DC's attributes back to those it was made with (ResetDC), its saved
+// states dropped.
+void QvResetDCState(QvDC& dc);
 
 // Logical units to device units and back, by the DC's mapping mode.
 TDevicePoint QvToDevice(const QvDC& dc, double x, double y);

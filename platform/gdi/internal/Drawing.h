@@ -58,6 +58,11 @@ public:
     // A document of pages width by height points, its title in its header.
     virtual std::unique_ptr<IGdiDocument> NewDocument(bool pdf, double width, double height, const std::string& title,
                                                       TDocumentWriter writer, void* closure) = 0;
+    // Records [begin, end), in device units of dpiX by dpiY dots per inch,
+    // as one page of encapsulated PostScript on a page of width by height
+    // points; false when cairo or the writer failed.
+    virtual bool WriteEps(const std::vector<TGdiRecord>& records, size_t begin, size_t end, int dpiX, int dpiY,
+                          double width, double height, TDocumentWriter writer, void* closure) = 0;
 
 protected:
     ~IGdiDrawing() = default;

@@ -1,0 +1,456 @@
+// Stands in for GDI's side of a printer-driver module (platform/gdi/WinDdi.h):
+// the module of a printer's driver loaded by absolute path from the driver
+// directory, enabled once while any DC holds it, a PDEV per DC, and the DC's
+// documents, pages and escapes handed to its entries. GDI keeps the page's
+// display list and renders it to PostScript when the module asks.
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "platform/gdi/internal/Drawing.h"
+#include "platform/gdi/internal/PrinterDriver.h"
+#include "platform/spooler/WinSpool.h"
+#include "platform/win32/DebugOutput.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/Module.h"
+#include "platform/win32/Utf16.h"
+#include "platform/win32/WinError.h"
+
+struct TDriverModule {
+    HMODULE module = NULL;
+    std::map<ULONG, PFN> entries;
+    int holders = 0;
+
+    template <typename Entry>
+    Entry Get(ULONG index) const
+    {
+        auto found = entries.find(index);
+        return found == entries.end() ? nullptr : reinterpret_cast<Entry>(found->second);
+    }
+};
+
+namespace {
+
+// More entries than Windows defines indexes for is no table of a driver.
+const ULONG kMostEntries = 256;
+
+// The modules enabled, by handle: a module is enabled once for all the DCs
+// that hold it, as Windows enables a driver once per load.
+struct TModuleTable {
+    std::mutex lock;
+    std::map<HMODULE, std::shared_ptr<TDriverModule>> modules;
+};
+
+TModuleTable& Modules()
+{
+    static TModuleTable* table = new TModuleTable;
+    return *table;
+}
+
+// An entry's FALSE keeps the module's error; one that set none still fails.
+void KeepEntryError()
+{
+    if (GetLastError() == ERROR_SUCCESS)
+        SetLastError(ERROR_GEN_FAILURE);
+}
+
+// Another DC of the module shares its enabled table; the first enables it.
+// Null with the last error when its DrvEnableDriver refused or its table
+// lacks an entry every printer driver has.
+std::shared_ptr<TDriverModule> Enable(HMODULE module, PFN_DrvEnableDriver enableDriver)
+{
+    TModuleTable& table = Modules();
+    std::lock_guard<std::mutex> guard(table.lock);
+    auto found = table.modules.find(module);
+    if (found != table.modules.end()) {
+        ++found->second->holders;
+        return found->second;
+    }
+    DRVENABLEDATA data{};
+    SetLastError(ERROR_SUCCESS);
+    if (!enableDriver(DDI_DRIVER_VERSION_NT5_01, sizeof data, &data)) {
+        KeepEntryError();
+        return nullptr;
+    }
+    if (!data.pdrvfn || data.c == 0 || data.c > kMostEntries) {
+        SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
+    auto enabled = std::make_shared<TDriverModule>();
+    enabled->module = module;
+    for (ULONG i = 0; i < data.c; ++i)
+        if (data.pdrvfn[i].pfn)
+            enabled->entries[data.pdrvfn[i].iFunc] = data.pdrvfn[i].pfn;
+    for (ULONG required : {INDEX_DrvEnablePDEV, INDEX_DrvDisablePDEV, INDEX_DrvStartDoc, INDEX_DrvEndDoc,
+                           INDEX_DrvStartPage, INDEX_DrvSendPage})
+        if (!enabled->entries.count(required)) {
+            if (auto disable = enabled->Get<PFN_DrvDisableDriver>(INDEX_DrvDisableDriver))
+                disable();
+            SetLastError(ERROR_PROC_NOT_FOUND);
+            return nullptr;
+        }
+    enabled->holders = 1;
+    table.modules[module] = enabled;
+    return enabled;
+}
+
+// The DC's hold on its module goes; the last holder disables the driver. The
+// module itself is freed by the caller, once per load.
+void Release(const std::shared_ptr<TDriverModule>& module)
+{
+    TModuleTable& table = Modules();
+    std::lock_guard<std::mutex> guard(table.lock);
+    if (--module->holders > 0)
+        return;
+    table.modules.erase(module->module);
+    if (auto disable = module->Get<PFN_DrvDisableDriver>(INDEX_DrvDisableDriver))
+        disable();
+}
+
+// The DC's DEVMODE in the wide form the module takes: a wide one as it is, an
+// 8-bit one with its names widened and the fields after them moved, its
+// private bytes after its public part either way. Empty for none.
+std::vector<BYTE> WideDevMode(const std::vector<BYTE>& bytes)
+{
+    if (QvIsWideDevMode(bytes))
+        return bytes;
+    if (bytes.size() < offsetof(DEVMODEA, dmFields))
+        return {};
+    WORD size = 0, extra = 0;
+    std::memcpy(&size, bytes.data() + offsetof(DEVMODEA, dmSize), sizeof size);
+    std::memcpy(&extra, bytes.data() + offsetof(DEVMODEA, dmDriverExtra), sizeof extra);
+    const size_t publicSize = std::min<size_t>({size, sizeof(DEVMODEA), bytes.size()});
+    DEVMODEA narrow{};
+    std::memcpy(&narrow, bytes.data(), publicSize);
+    DEVMODEW wide{};
+    const std::u16string device = QvUtf16(reinterpret_cast<const char*>(narrow.dmDeviceName),
+                                          int(strnlen(reinterpret_cast<const char*>(narrow.dmDeviceName), CCHDEVICENAME)));
+    const std::u16string form = QvUtf16(reinterpret_cast<const char*>(narrow.dmFormName),
+                                        int(strnlen(reinterpret_cast<const char*>(narrow.dmFormName), CCHFORMNAME)));
+    std::memcpy(wide.dmDeviceName, device.data(), std::min<size_t>(device.size(), CCHDEVICENAME - 1) * sizeof(WCHAR));
+    std::memcpy(wide.dmFormName, form.data(), std::min<size_t>(form.size(), CCHFORMNAME - 1) * sizeof(WCHAR));
+    const BYTE* from = reinterpret_cast<const BYTE*>(&narrow);
+    BYTE* to = reinterpret_cast<BYTE*>(&wide);
+    const size_t middle = offsetof(DEVMODEA, dmFormName) - offsetof(DEVMODEA, dmSpecVersion);
+    std::memcpy(to + offsetof(DEVMODEW, dmSpecVersion), from + offsetof(DEVMODEA, dmSpecVersion), middle);
+    const size_t tail = sizeof(DEVMODEA) - offsetof(DEVMODEA, dmLogPixels);
+    std::memcpy(to + offsetof(DEVMODEW, dmLogPixels), from + offsetof(DEVMODEA, dmLogPixels), tail);
+    // An older, shorter public part stays as short, by the names' growth.
+    const size_t grown = size <= offsetof(DEVMODEA, dmFormName) ? CCHDEVICENAME : CCHDEVICENAME + CCHFORMNAME;
+    wide.dmSize = WORD(std::min<size_t>(size + grown, sizeof(DEVMODEW)));
+    std::vector<BYTE> result(to, to + wide.dmSize);
+    if (size + size_t(extra) <= bytes.size())
+        result.insert(result.end(), bytes.begin() + size, bytes.begin() + size + extra);
+    else
+        reinterpret_cast<DEVMODEW*>(result.data())->dmDriverExtra = 0;
+    return result;
+}
+
+// A PDEV of the module for the DC with the DEVMODE; null with the last error.
+DHPDEV EnablePdev(QvDC& dc, TDriverDC& driver, std::vector<BYTE>& devMode)
+{
+    auto enablePdev = driver.module->Get<PFN_DrvEnablePDEV>(INDEX_DrvEnablePDEV);
+    SetLastError(ERROR_SUCCESS);
+    DHPDEV pdev = enablePdev(devMode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(devMode.data()), nullptr, 0,
+                             nullptr, 0, nullptr, 0, nullptr, static_cast<HDEV>(&dc),
+                             reinterpret_cast<LPWSTR>(driver.printerName.data()), driver.printer);
+    if (!pdev) {
+        KeepEntryError();
+        return nullptr;
+    }
+    if (auto complete = driver.module->Get<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV))
+        complete(pdev, static_cast<HDEV>(&dc));
+    return pdev;
+}
+
+void EnableSurface(QvDC& dc, TDriverDC& driver, DHPDEV pdev)
+{
+    driver.surface = SURFOBJ{};
+    driver.surface.dhpdev = pdev;
+    driver.surface.hdev = static_cast<HDEV>(&dc);
+    if (auto enable = driver.module->Get<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface))
+        driver.surface.hsurf = enable(pdev);
+}
+
+void DisablePdev(TDriverDC& driver)
+{
+    if (driver.surface.hsurf)
+        if (auto disable = driver.module->Get<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface))
+            disable(driver.surface.dhpdev);
+    driver.module->Get<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)(driver.surface.dhpdev);
+    driver.surface = SURFOBJ{};
+}
+
+// The module's file in the driver's version folder, by its base name only;
+// empty when the printer's driver cannot be read.
+std::string DriverFile(HANDLE printer)
+{
+    DWORD needed = 0;
+    GetPrinterDriverA(printer, nullptr, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    if (!needed || !GetPrinterDriverA(printer, nullptr, 2, buffer.data(), needed, &needed))
+        return {};
+    const auto* info = reinterpret_cast<const DRIVER_INFO_2A*>(buffer.data());
+    if (!info->pDriverPath || !*info->pDriverPath)
+        return {};
+    char directory[MAX_PATH] = {};
+    if (!GetPrinterDriverDirectoryA(nullptr, info->pEnvironment, 1, reinterpret_cast<LPBYTE>(directory),
+                                    sizeof directory, &needed))
+        return {};
+    const std::string path = info->pDriverPath;
+    const size_t slash = path.find_last_of("\\/");
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
+        return {};
+    return std::string(directory) + "\\" + std::to_string(info->cVersion) + "\\" + name;
+}
+
+bool WriteToPage(void* closure, const unsigned char* data, unsigned int length)
+{
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return true;
+}
+
+// The job ends: the module's end of document, then the spooler's; whether
+// it was printed.
+bool EndJob(TDriverDC& driver, bool print)
+{
+    driver.inDocument = driver.inPage = false;
+    SetLastError(ERROR_SUCCESS);
+    const bool ended = driver.module->Get<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(&driver.surface, print ? 0 : ED_ABORTDOC);
+    if (print && ended)
+        return EndDocPrinter(driver.printer) != FALSE;
+    DWORD error = GetLastError();
+    if (print && error == ERROR_SUCCESS)
+        error = ERROR_GEN_FAILURE;
+    AbortPrinter(driver.printer);
+    SetLastError(error);
+    return false;
+}
+
+} // namespace
+
+bool QvAttachPrinterDriver(QvDC& dc)
+{
+    auto driver = std::make_unique<TDriverDC>();
+    if (!OpenPrinterA(dc.printer.c_str(), &driver->printer, NULL))
+        return false;
+    const std::string file = DriverFile(driver->printer);
+    HMODULE module = file.empty() ? NULL : LoadLibraryA(file.c_str());
+    if (!module) {
+        const DWORD error = GetLastError();
+        ClosePrinter(driver->printer);
+        // A driver without a module of its own (a missing file, or one that
+        // is no shared object) is printed by GDI itself.
+        if (file.empty() || error == ERROR_MOD_NOT_FOUND || error == ERROR_BAD_EXE_FORMAT)
+            return true;
+        SetLastError(error);
+        return false;
+    }
+    auto enableDriver =
+        reinterpret_cast<PFN_DrvEnableDriver>(reinterpret_cast<void*>(GetProcAddress(module, "DrvEnableDriver")));
+    if (!enableDriver) {
+        FreeLibrary(module);
+        ClosePrinter(driver->printer);
+        return true;
+    }
+    driver->module = Enable(module, enableDriver);
+    if (driver->module) {
+        driver->printerName = QvUtf16(dc.printer);
+        driver->devMode = WideDevMode(dc.devMode);
+        if (DHPDEV pdev = EnablePdev(dc, *driver, driver->devMode)) {
+            EnableSurface(dc, *driver, pdev);
+            dc.driver = driver.release();
+            return true;
+        }
+    }
+    const DWORD error = GetLastError();
+    OutputDebugStringA(("GDI: the printer driver " + file + " refused the DC [" + std::to_string(error) + "]\n").c_str());
+    if (driver->module)
+        Release(driver->module);
+    FreeLibrary(module);
+    ClosePrinter(driver->printer);
+    SetLastError(error);
+    return false;
+}
+
+void QvDetachPrinterDriver(QvDC& dc)
+{
+    TDriverDC* driver = dc.driver;
+    if (!driver)
+        return;
+    if (driver->inDocument)
+        EndJob(*driver, false);
+    DisablePdev(*driver);
+    const HMODULE module = driver->module->module;
+    Release(driver->module);
+    driver->module.reset();
+    FreeLibrary(module);
+    ClosePrinter(driver->printer);
+    dc.driver = nullptr;
+    delete driver;
+}
+
+bool QvResetPrinterDriver(QvDC& dc, const std::vector<BYTE>& devMode)
+{
+    TDriverDC& driver = *dc.driver;
+    std::vector<BYTE> wide = WideDevMode(devMode);
+    DHPDEV pdev = EnablePdev(dc, driver, wide);
+    if (!pdev)
+        return false;
+    if (auto reset = driver.module->Get<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV)) {
+        SetLastError(ERROR_SUCCESS);
+        if (!reset(driver.surface.dhpdev, pdev)) {
+            KeepEntryError();
+            const DWORD error = GetLastError();
+            driver.module->Get<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)(pdev);
+            SetLastError(error);
+            return false;
+        }
+    }
+    DisablePdev(driver);
+    driver.devMode = std::move(wide);
+    EnableSurface(dc, driver, pdev);
+    return true;
+}
+
+bool QvDriverResumeDoc(QvDC& dc)
+{
+    TDriverDC& driver = *dc.driver;
+    if (!driver.inDocument)
+        return true;
+    // The missing name and job id tell the module that the document goes on.
+    SetLastError(ERROR_SUCCESS);
+    if (driver.module->Get<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(&driver.surface, nullptr, 0))
+        return true;
+    KeepEntryError();
+    const DWORD error = GetLastError();
+    EndJob(driver, false);
+    SetLastError(error);
+    return false;
+}
+
+int QvDriverStartDoc(QvDC& dc, LPCSTR docName, LPCSTR output)
+{
+    TDriverDC& driver = *dc.driver;
+    if (driver.inDocument) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return SP_ERROR;
+    }
+    DOC_INFO_1A info{};
+    info.pDocName = const_cast<LPSTR>(docName ? docName : "");
+    info.pOutputFile = const_cast<LPSTR>(output);
+    info.pDatatype = const_cast<LPSTR>("RAW");
+    const DWORD id = StartDocPrinterA(driver.printer, 1, reinterpret_cast<LPBYTE>(&info));
+    if (!id)
+        return SP_ERROR;
+    std::u16string name = QvUtf16(docName ? docName : "");
+    SetLastError(ERROR_SUCCESS);
+    if (!driver.module->Get<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(&driver.surface, reinterpret_cast<LPWSTR>(name.data()),
+                                                                id)) {
+        KeepEntryError();
+        const DWORD error = GetLastError();
+        AbortPrinter(driver.printer);
+        SetLastError(error);
+        return SP_ERROR;
+    }
+    driver.inDocument = true;
+    return int(id);
+}
+
+bool QvDriverStartPage(QvDC& dc)
+{
+    TDriverDC& driver = *dc.driver;
+    if (!driver.inDocument || driver.inPage)
+        return false;
+    SetLastError(ERROR_SUCCESS);
+    if (!driver.module->Get<PFN_DrvStartPage>(INDEX_DrvStartPage)(&driver.surface)) {
+        KeepEntryError();
+        const DWORD error = GetLastError();
+        EndJob(driver, false);
+        SetLastError(error);
+        return false;
+    }
+    driver.inPage = true;
+    return true;
+}
+
+bool QvDriverSendPage(QvDC& dc)
+{
+    TDriverDC& driver = *dc.driver;
+    driver.inPage = false;
+    driver.pageEnd = dc.records.size();
+    driver.pageRendered = false;
+    driver.sending = true;
+    SetLastError(ERROR_SUCCESS);
+    const bool sent = driver.module->Get<PFN_DrvSendPage>(INDEX_DrvSendPage)(&driver.surface);
+    driver.sending = false;
+    driver.pagePostScript.clear();
+    driver.pagePostScript.shrink_to_fit();
+    if (sent)
+        return true;
+    KeepEntryError();
+    const DWORD error = GetLastError();
+    EndJob(driver, false);
+    SetLastError(error);
+    return false;
+}
+
+bool QvDriverEndDoc(QvDC& dc, bool print)
+{
+    TDriverDC& driver = *dc.driver;
+    if (!driver.inDocument)
+        return false;
+    return EndJob(driver, print);
+}
+
+int QvDriverEscape(QvDC& dc, int escape, int inSize, LPCSTR in, int outSize, LPSTR out)
+{
+    if (inSize < 0 || outSize < 0 || (inSize > 0 && !in)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return SP_ERROR;
+    }
+    TDriverDC& driver = *dc.driver;
+    auto entry = driver.module->Get<PFN_DrvEscape>(INDEX_DrvEscape);
+    // A module without the entry implements no escape.
+    if (!entry)
+        return 0;
+    return int(entry(&driver.surface, ULONG(escape), ULONG(inSize), const_cast<LPSTR>(in), out ? ULONG(outSize) : 0,
+                     out));
+}
+
+extern "C" BOOL WINAPI QvGetPagePostScript(SURFOBJ* surface, PVOID buffer, DWORD size, DWORD* needed)
+{
+    CDcLock locked(surface ? static_cast<HDC>(surface->hdev) : NULL);
+    if (!locked || !locked->driver || !locked->driver->sending) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!needed) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    TDriverDC& driver = *locked->driver;
+    if (!driver.pageRendered) {
+        IGdiDrawing* drawing = QvGdiDrawing();
+        if (!drawing)
+            return FALSE;
+        const TDeviceProfile& profile = locked->profile;
+        std::string page;
+        if (!drawing->WriteEps(locked->records, driver.pageStart, driver.pageEnd, profile.dpiX, profile.dpiY,
+                               profile.physicalWidth * 72.0 / profile.dpiX,
+                               profile.physicalHeight * 72.0 / profile.dpiY, WriteToPage, &page)) {
+            SetLastError(ERROR_WRITE_FAULT);
+            return FALSE;
+        }
+        driver.pagePostScript = std::move(page);
+        driver.pageRendered = true;
+    }
+    *needed = DWORD(driver.pagePostScript.size());
+    if (!buffer || size < *needed) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    std::memcpy(buffer, driver.pagePostScript.data(), *needed);
+    return TRUE;
+}

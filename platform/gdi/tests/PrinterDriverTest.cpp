@@ -1,0 +1,416 @@
+// A printer whose driver is a printer-driver module: its DCs, documents,
+// pages and escapes go to the module's entries in the order Windows printer
+// drivers get them, the module writes the job from the PostScript GDI
+// renders for each page, and any other driver file leaves the printing to
+// GDI.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/WinDdi.h"
+#include "platform/gdi/WinGdi.h"
+#include "platform/spooler/WinSpool.h"
+#include "platform/win32/Machine.h"
+#include "platform/win32/Utf16.h"
+#include "platform/win32/WinError.h"
+#include "testing/WaitFor.h"
+
+namespace {
+
+const char kModuleName[] = "qvtestdrv.so";
+const char kPrinter[] = "Driven";
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+std::string TextOfJob(const std::string& path)
+{
+    std::string out;
+    const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -sOutputFile=- '" + path + "'";
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// A DEVMODE of either form with four private bytes after its public part.
+template <typename DevMode>
+struct TDevModeWithPrivate {
+    DevMode dm;
+    BYTE extra[4];
+};
+
+template <typename DevMode>
+TDevModeWithPrivate<DevMode> MakeDevMode(short copies, short orientation = DMORIENT_PORTRAIT)
+{
+    TDevModeWithPrivate<DevMode> devMode{};
+    devMode.dm.dmSize = sizeof(DevMode);
+    devMode.dm.dmDriverExtra = sizeof devMode.extra;
+    devMode.dm.dmFields = DM_COPIES | DM_ORIENTATION;
+    devMode.dm.dmCopies = copies;
+    devMode.dm.dmOrientation = orientation;
+    const BYTE extra[4] = {0xDE, 0xAD, 0xBE, 0xEF};
+    std::memcpy(devMode.extra, extra, sizeof extra);
+    return devMode;
+}
+
+// A fresh machine with the printer "Driven" on the FILE: port, its driver's
+// file being the driver file given (the test module unless told otherwise),
+// and the module's log.
+class PrinterDriverDC : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_log = QvMachineDir() + "/driver.log";
+        ::setenv("QV_TEST_DRIVER_LOG", m_log.c_str(), 1);
+    }
+    void TearDown() override { ::unsetenv("QV_TEST_DRIVER_LOG"); }
+
+    // The driver's file given by its bytes; the module's own by default.
+    void InstallPrinter(const std::string* driverFile = nullptr)
+    {
+        char directory[MAX_PATH] = {};
+        DWORD needed = 0;
+        ASSERT_TRUE(GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(directory),
+                                               sizeof directory, &needed));
+        const std::string folder = QvHostPath(directory);
+        WriteAll(folder + "/" + kModuleName, driverFile ? *driverFile : ReadAll(QV_TEST_PRINTER_DRIVER));
+        WriteAll(folder + "/qvtestdrv.ppd", "*PPD-Adobe: \"4.3\"\n");
+        WriteAll(folder + "/qvtestui.so", "not loaded here\n");
+        DRIVER_INFO_3A driver{};
+        driver.cVersion = 3;
+        driver.pName = const_cast<char*>("QV Seam Driver");
+        driver.pDriverPath = const_cast<char*>(kModuleName);
+        driver.pDataFile = const_cast<char*>("qvtestdrv.ppd");
+        driver.pConfigFile = const_cast<char*>("qvtestui.so");
+        driver.pDependentFiles = const_cast<char*>("\0");
+        driver.pDefaultDataType = const_cast<char*>("RAW");
+        ASSERT_TRUE(AddPrinterDriverA(nullptr, 3, reinterpret_cast<LPBYTE>(&driver))) << GetLastError();
+        m_installed = QvHostPath((std::string(directory) + "\\3\\" + kModuleName).c_str());
+        PRINTER_INFO_2A info{};
+        info.pPrinterName = const_cast<char*>(kPrinter);
+        info.pPortName = const_cast<char*>("FILE:");
+        info.pDriverName = const_cast<char*>("QV Seam Driver");
+        HANDLE printer = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+        ASSERT_NE(nullptr, printer) << GetLastError();
+        ClosePrinter(printer);
+    }
+
+    std::string Log() const { return ReadAll(m_log); }
+
+    // Whether the installed module is still mapped in the process.
+    bool ModuleMapped() const
+    {
+        void* mapped = ::dlopen(m_installed.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (mapped)
+            ::dlclose(mapped);
+        return mapped != nullptr;
+    }
+
+    // The job the FILE: port wrote to the output file, once it ends as given.
+    static std::string Job(const char* output, const std::string& ending)
+    {
+        const std::string host = QvHostPath(output);
+        EXPECT_TRUE(qvtest::WaitFor([&] {
+            const std::string job = ReadAll(host);
+            return job.size() >= ending.size() && job.compare(job.size() - ending.size(), ending.size(), ending) == 0;
+        })) << host;
+        return host;
+    }
+
+    // The spooler takes an aborted job out of its queue in its own time.
+    static DWORD JobsQueued()
+    {
+        HANDLE printer = NULL;
+        if (!OpenPrinterA(kPrinter, &printer, nullptr))
+            return DWORD(-1);
+        DWORD needed = 0, count = 0;
+        std::vector<BYTE> buffer(4096);
+        EnumJobsA(printer, 0, 16, 1, buffer.data(), DWORD(buffer.size()), &needed, &count);
+        ClosePrinter(printer);
+        return count;
+    }
+
+    static void PrintLine(HDC dc, const char* text)
+    {
+        ASSERT_GT(StartPage(dc), 0) << GetLastError();
+        const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+        LOGFONTA logical{};
+        logical.lfHeight = -MulDiv(14, dpi, 72);
+        std::strcpy(logical.lfFaceName, "Arial");
+        HFONT font = CreateFontIndirectA(&logical);
+        HGDIOBJ old = SelectObject(dc, font);
+        EXPECT_TRUE(TextOutA(dc, dpi, dpi, text, int(std::strlen(text))));
+        SelectObject(dc, old);
+        DeleteObject(font);
+        ASSERT_GT(EndPage(dc), 0) << GetLastError();
+    }
+
+    std::string m_log;
+    std::string m_installed;
+};
+
+TEST_F(PrinterDriverDC, TwoPagesAndAResetGoThroughTheModuleInOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallPrinter());
+    auto first = MakeDevMode<DEVMODEA>(2);
+    HDC dc = CreateDCA("WINSPOOL", kPrinter, NULL, &first.dm);
+    ASSERT_NE(nullptr, dc) << GetLastError();
+    DOCINFOA doc{sizeof(DOCINFOA), "Seam job", "C:\\seam.ps", NULL, 0};
+    const int id = StartDocA(dc, &doc);
+    ASSERT_GT(id, 0) << GetLastError();
+    PrintLine(dc, "Seam page one");
+    const int portraitWidth = GetDeviceCaps(dc, PHYSICALWIDTH);
+    auto turned = MakeDevMode<DEVMODEA>(1, DMORIENT_LANDSCAPE);
+    SetMapMode(dc, MM_LOMETRIC);
+    EXPECT_GT(SaveDC(dc), 0);
+    EXPECT_EQ(dc, ResetDCA(dc, &turned.dm)) << GetLastError();
+    EXPECT_EQ(portraitWidth, GetDeviceCaps(dc, PHYSICALHEIGHT)) << "the caps follow the new DEVMODE";
+    EXPECT_EQ(MM_TEXT, GetMapMode(dc)) << "the attributes are reset";
+    EXPECT_FALSE(RestoreDC(dc, -1)) << "no saved state outlives the reset";
+    PrintLine(dc, "Seam page two");
+    ASSERT_GT(EndDoc(dc), 0) << GetLastError();
+    EXPECT_TRUE(ModuleMapped());
+    EXPECT_TRUE(DeleteDC(dc));
+
+    const std::string n = std::to_string(id);
+    EXPECT_EQ("EnableDriver 1\n"
+              "EnablePDEV 1 Driven size=220 copies=2 form= private=DEADBEEF\nCompletePDEV 1\nEnableSurface 1\n"
+              "StartDoc 1 Seam job " + n + "\nStartPage 1\nSendPage 1 1\n"
+              "EnablePDEV 2 Driven size=220 copies=1 form= private=DEADBEEF\nCompletePDEV 2\nResetPDEV 1 2\n"
+              "DisableSurface 1\nDisablePDEV 1\nEnableSurface 2\nStartDoc 2 NULL 0\n"
+              "StartPage 2\nSendPage 2 2\nEndDoc 2 0\n"
+              "DisableSurface 2\nDisablePDEV 2\nDisableDriver\n",
+              Log());
+    EXPECT_FALSE(ModuleMapped()) << "DeleteDC frees the module";
+
+    const std::string path = Job("C:\\seam.ps", "restore showpage\n%%EOF\n");
+    const std::string job = ReadAll(path);
+    EXPECT_EQ(0u, job.rfind("%!PS-Adobe-3.0\n%%Title: Seam job\n", 0)) << job.substr(0, 200);
+    EXPECT_EQ(2u, Count(job, "%!PS-Adobe-3.0 EPSF-3.0\n")) << "one encapsulated page per page";
+    EXPECT_NE(std::string::npos, job.find("%%Page: 2 2\n"));
+    const std::string text = TextOfJob(path);
+    const size_t one = text.find("Seam page one"), two = text.find("Seam page two");
+    EXPECT_NE(std::string::npos, one) << text;
+    EXPECT_NE(std::string::npos, two) << text;
+    EXPECT_LT(one, two);
+}
+
+TEST_F(PrinterDriverDC, WideFormsKeepThePrivatePartAndTheName)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallPrinter());
+    auto devMode = MakeDevMode<DEVMODEW>(3);
+    const std::u16string form = u"Lettre";
+    std::memcpy(devMode.dm.dmFormName, form.data(), form.size() * sizeof(WCHAR));
+    devMode.extra[0] = 0x01;
+    HDC dc = CreateDCW(reinterpret_cast<LPCWSTR>(u"WINSPOOL"), reinterpret_cast<LPCWSTR>(u"Driven"), NULL,
+                       &devMode.dm);
+    ASSERT_NE(nullptr, dc) << GetLastError();
+    const std::u16string name = u"Brief über";
+    const std::u16string output = u"C:\\wide.ps";
+    DOCINFOW doc{sizeof(DOCINFOW), reinterpret_cast<LPCWSTR>(name.c_str()), reinterpret_cast<LPCWSTR>(output.c_str()),
+                 nullptr, 0};
+    const int id = StartDocW(dc, &doc);
+    ASSERT_GT(id, 0) << GetLastError();
+    const int portraitWidth = GetDeviceCaps(dc, PHYSICALWIDTH);
+    devMode.dm.dmCopies = 4;
+    devMode.dm.dmOrientation = DMORIENT_LANDSCAPE;
+    EXPECT_EQ(dc, ResetDCW(dc, &devMode.dm)) << GetLastError();
+    EXPECT_EQ(portraitWidth, GetDeviceCaps(dc, PHYSICALHEIGHT)) << "the caps follow the wide DEVMODE";
+    EXPECT_EQ(1, AbortDoc(dc));
+    EXPECT_TRUE(qvtest::WaitFor([] { return JobsQueued() == 0; })) << "an aborted job leaves the queue";
+    EXPECT_TRUE(DeleteDC(dc));
+    EXPECT_EQ("EnableDriver 1\n"
+              "EnablePDEV 1 Driven size=220 copies=3 form=Lettre private=01ADBEEF\nCompletePDEV 1\nEnableSurface 1\n"
+              "StartDoc 1 Brief über " + std::to_string(id) + "\n"
+              "EnablePDEV 2 Driven size=220 copies=4 form=Lettre private=01ADBEEF\nCompletePDEV 2\nResetPDEV 1 2\n"
+              "DisableSurface 1\nDisablePDEV 1\nEnableSurface 2\nStartDoc 2 NULL 0\n"
+              "EndDoc 2 1\nDisableSurface 2\nDisablePDEV 2\nDisableDriver\n",
+              Log());
+}
+
+TEST_F(PrinterDriverDC, DeleteDCAbortsAnOpenDocumentAndOneEnableServesTwoDCs)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallPrinter());
+    HDC first = CreateDCA("WINSPOOL", kPrinter, NULL, NULL);
+    HDC second = CreateDCA("WINSPOOL", kPrinter, NULL, NULL);
+    ASSERT_NE(nullptr, first) << GetLastError();
+    ASSERT_NE(nullptr, second) << GetLastError();
+    DOCINFOA doc{sizeof(DOCINFOA), "Left open", "C:\\open.ps", NULL, 0};
+    ASSERT_GT(StartDocA(second, &doc), 0) << GetLastError();
+    ASSERT_GT(StartPage(second), 0);
+    EXPECT_TRUE(DeleteDC(second));
+    EXPECT_TRUE(ModuleMapped()) << "the first DC holds the module";
+    EXPECT_TRUE(qvtest::WaitFor([] { return JobsQueued() == 0; }));
+    EXPECT_TRUE(DeleteDC(first));
+    EXPECT_FALSE(ModuleMapped());
+    const std::string log = Log();
+    EXPECT_EQ(1u, Count(log, "EnableDriver")) << log;
+    EXPECT_NE(std::string::npos, log.find("StartPage 2\nEndDoc 2 1\nDisableSurface 2\nDisablePDEV 2\n"
+                                          "DisableSurface 1\nDisablePDEV 1\nDisableDriver\n"))
+        << log;
+}
+
+// ExtEscape's bytes go to the module counted, zeros inside them included,
+// and its answer and output come back as the module gave them.
+struct EscapeCase {
+    int escape;
+    std::string input;
+    int inputSize;
+    int outputSize;
+    int result;
+    std::string output;   // the caller's 4-byte buffer after the call, '.' untouched
+    std::string logLine;  // empty when the module is not called
+};
+
+TEST_F(PrinterDriverDC, ExtEscapeReachesTheModuleWithCountedBytes)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallPrinter());
+    HDC dc = CreateDCA("WINSPOOL", kPrinter, NULL, NULL);
+    ASSERT_NE(nullptr, dc) << GetLastError();
+    const EscapeCase cases[] = {
+        {.escape = 4115, .input = std::string("\x03\x00" "a\0c", 5), .inputSize = 5, .outputSize = 0,
+         .result = 1005, .output = "....", .logLine = "Escape 1 4115 0300610063 0"},
+        {.escape = QUERYESCSUPPORT, .input = std::string("\x13\x10\x00\x00", 4), .inputSize = 4, .outputSize = 2,
+         .result = 1004, .output = std::string("\x00\x00..", 4), .logLine = "Escape 1 8 13100000 2"},
+        {.escape = 4117, .input = "", .inputSize = 0, .outputSize = 4, .result = 1000, .output = "....",
+         .logLine = "Escape 1 4117  4"},
+        {.escape = 4115, .input = "ab", .inputSize = -1, .outputSize = 0, .result = SP_ERROR, .output = "....",
+         .logLine = ""},
+    };
+    for (const EscapeCase& c : cases) {
+        ::truncate(m_log.c_str(), 0);
+        char output[4] = {'.', '.', '.', '.'};
+        EXPECT_EQ(c.result, ExtEscape(dc, c.escape, c.inputSize, c.input.data(), c.outputSize, output))
+            << c.escape;
+        EXPECT_EQ(c.output, std::string(output, 4)) << c.escape;
+        EXPECT_EQ(c.logLine.empty() ? "" : c.logLine + "\n", Log()) << c.escape;
+    }
+    EXPECT_TRUE(DeleteDC(dc));
+}
+
+TEST_F(PrinterDriverDC, RefusalsOfTheModuleFailTheCall)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallPrinter());
+    // No PDEV: no DC, and the module goes again.
+    auto refused = MakeDevMode<DEVMODEA>(99);
+    EXPECT_EQ(nullptr, CreateDCA("WINSPOOL", kPrinter, NULL, &refused.dm));
+    EXPECT_EQ((DWORD)ERROR_INVALID_PARAMETER, GetLastError());
+    EXPECT_FALSE(ModuleMapped());
+    EXPECT_NE(std::string::npos, Log().find("EnablePDEV 1 Driven size=220 copies=99 form= private=DEADBEEF\n"
+                                            "DisableDriver\n"));
+
+    HDC dc = CreateDCA("WINSPOOL", kPrinter, NULL, NULL);
+    ASSERT_NE(nullptr, dc) << GetLastError();
+    // A document the module does not start leaves no job behind.
+    DOCINFOA doc{sizeof(DOCINFOA), "refused", "C:\\refused.ps", NULL, 0};
+    EXPECT_EQ(SP_ERROR, StartDocA(dc, &doc));
+    EXPECT_EQ((DWORD)ERROR_ACCESS_DENIED, GetLastError());
+    EXPECT_TRUE(qvtest::WaitFor([] { return JobsQueued() == 0; }));
+    // A refused reset keeps the DC as it was.
+    const int width = GetDeviceCaps(dc, PHYSICALWIDTH);
+    auto turned = MakeDevMode<DEVMODEA>(99, DMORIENT_LANDSCAPE);
+    ::truncate(m_log.c_str(), 0);
+    EXPECT_EQ(nullptr, ResetDCA(dc, &turned.dm));
+    EXPECT_EQ(width, GetDeviceCaps(dc, PHYSICALWIDTH));
+    EXPECT_EQ(nullptr, ResetDCA(dc, nullptr));
+    EXPECT_EQ((DWORD)ERROR_INVALID_PARAMETER, GetLastError());
+    EXPECT_TRUE(DeleteDC(dc));
+    EXPECT_EQ("EnablePDEV 2 Driven size=220 copies=99 form= private=DEADBEEF\n"
+              "DisableSurface 1\nDisablePDEV 1\nDisableDriver\n",
+              Log());
+}
+
+// The page's PostScript is there for the module while GDI sends the page,
+// and for no one else.
+TEST_F(PrinterDriverDC, PagePostScriptOnlyWhileAPageIsSent)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallPrinter());
+    HDC dc = CreateDCA("WINSPOOL", kPrinter, NULL, NULL);
+    ASSERT_NE(nullptr, dc) << GetLastError();
+    DOCINFOA doc{sizeof(DOCINFOA), "Outside", "C:\\outside.ps", NULL, 0};
+    ASSERT_GT(StartDocA(dc, &doc), 0) << GetLastError();
+    ASSERT_GT(StartPage(dc), 0);
+    SURFOBJ ofTheDC{};
+    ofTheDC.hdev = dc;
+    SURFOBJ ofNone{};
+    char buffer[16];
+    DWORD needed = 7;
+    for (SURFOBJ* surface : {&ofTheDC, &ofNone, static_cast<SURFOBJ*>(nullptr)}) {
+        EXPECT_FALSE(QvGetPagePostScript(surface, buffer, sizeof buffer, &needed));
+        EXPECT_EQ((DWORD)ERROR_INVALID_HANDLE, GetLastError());
+        EXPECT_EQ(7u, needed);
+    }
+    EXPECT_EQ(1, AbortDoc(dc));
+    EXPECT_TRUE(DeleteDC(dc));
+}
+
+// A driver file that is no module (a placeholder of text, or none at all)
+// leaves the printing to GDI's own PostScript.
+struct DriverFileCase {
+    const char* label;
+    bool present;
+    std::string content;
+};
+
+void PrintTo(const DriverFileCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class PrinterDriverFile : public PrinterDriverDC, public ::testing::WithParamInterface<DriverFileCase> {};
+
+TEST_P(PrinterDriverFile, KeepsGdisOwnPostScript)
+{
+    const DriverFileCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(InstallPrinter(&c.content));
+    if (!c.present) {
+        ASSERT_EQ(0, std::remove(m_installed.c_str()));
+    }
+    HDC dc = CreateDCA("WINSPOOL", kPrinter, NULL, NULL);
+    ASSERT_NE(nullptr, dc) << GetLastError();
+    DOCINFOA doc{sizeof(DOCINFOA), "By GDI", "C:\\gdi.ps", NULL, 0};
+    ASSERT_GT(StartDocA(dc, &doc), 0) << GetLastError();
+    PrintLine(dc, "Drawn by GDI");
+    ASSERT_GT(EndDoc(dc), 0) << GetLastError();
+    EXPECT_TRUE(DeleteDC(dc));
+    const std::string job = ReadAll(Job("C:\\gdi.ps", "%%EOF\n"));
+    EXPECT_NE(std::string::npos, job.find("%%Creator: cairo")) << job.substr(0, 200);
+    EXPECT_EQ("", Log());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PrinterDriverFile,
+                         ::testing::Values(DriverFileCase{"text", true, "a placeholder, not a module\n"},
+                                           DriverFileCase{"missing", false, ""}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+} // namespace

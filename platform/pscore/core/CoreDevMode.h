@@ -1,0 +1,61 @@
+#pragma once
+// A job's DEVMODE as the PostScript core keeps it: the public DEVMODEW, the
+// core's own private part, then one part per plug-in, each opened by the
+// published private-part header. The plug-in shapes its part itself: the
+// core only asks its DevMode operation for the size, the defaults and the
+// merge of a caller's part.
+#include <string>
+#include <vector>
+
+#include "platform/pscore/PrintOem.h"
+
+#ifndef DM_COPIES
+#define DM_COPIES 0x00000100L
+#endif
+#ifndef DM_COLOR
+#define DM_COLOR 0x00000800L
+#endif
+#ifndef DM_DUPLEX
+#define DM_DUPLEX 0x00001000L
+#endif
+#ifndef DM_NUP
+#define DM_NUP 0x00000040L
+#endif
+
+// The core's own private part: the pages laid on one sheet, a booklet
+// instead of a count.
+struct TCorePrivate {
+    OEM_DMEXTRAHEADER header;
+    DWORD pagesPerSheet;
+    DWORD booklet;
+};
+static_assert(sizeof(TCorePrivate) == 20);
+
+constexpr DWORD kCorePrivateSignature = 0x51565053;  // "QVPS"
+constexpr DWORD kCorePrivateVersion = 1;
+
+class CCoreDevMode
+{
+public:
+    // The printer's defaults with the plug-in's default part (none without a
+    // plug-in); FALSE when the plug-in refuses its size or defaults.
+    BOOL MakeDefaults(const std::string& printer, IPrintOemPS2* plugIn, HANDLE hPrinter);
+    // The caller's DEVMODE over the defaults made: its public fields named in
+    // dmFields, the core's part when it is ours, and the plug-in's part
+    // through the plug-in's convert (a part of another size) or merge.
+    BOOL Merge(const DEVMODEW* in, size_t inSize, IPrintOemPS2* plugIn, HANDLE hPrinter);
+
+    PDEVMODEW Public() { return reinterpret_cast<PDEVMODEW>(m_bytes.data()); }
+    TCorePrivate& Core() { return *reinterpret_cast<TCorePrivate*>(m_bytes.data() + sizeof(DEVMODEW)); }
+    // The plug-in's part, null when there is none.
+    PVOID PlugInPart();
+    const std::vector<BYTE>& Bytes() const { return m_bytes; }
+    DWORD GetLastError() const { return m_lastError; }
+
+private:
+    BOOL Fail(DWORD error);
+
+    std::vector<BYTE> m_bytes;
+    DWORD m_plugInSize = 0;
+    DWORD m_lastError = 0;
+};

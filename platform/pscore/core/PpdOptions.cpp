@@ -1,0 +1,87 @@
+#include "PpdOptions.h"
+
+// libcups marks its PPD functions deprecated in favour of IPP; they are the
+// library's only reader of a printer description, so this file, and no
+// other, uses them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <cups/ppd.h>
+
+#include "platform/win32/Machine.h"
+
+struct CPpdOptions::TFile {
+    ppd_file_t* ppd = nullptr;
+    ~TFile()
+    {
+        if (ppd)
+            ppdClose(ppd);
+    }
+};
+
+CPpdOptions::CPpdOptions() = default;
+CPpdOptions::~CPpdOptions() = default;
+
+BOOL CPpdOptions::Open(const std::string& windowsPath)
+{
+    m_file.reset();
+    ppd_file_t* ppd = ppdOpenFile(QvHostPath(windowsPath.c_str()).c_str());
+    if (!ppd)
+        return FALSE;
+    m_file = std::make_unique<TFile>();
+    m_file->ppd = ppd;
+    return TRUE;
+}
+
+BOOL CPpdOptions::IsOpen() const
+{
+    return m_file != nullptr;
+}
+
+BOOL CPpdOptions::Options(const std::string& feature, std::vector<std::string>* options) const
+{
+    if (!m_file)
+        return FALSE;
+    ppd_option_t* option = ppdFindOption(m_file->ppd, feature.c_str());
+    if (!option)
+        return FALSE;
+    options->clear();
+    for (int i = 0; i < option->num_choices; ++i)
+        options->push_back(option->choices[i].choice);
+    return TRUE;
+}
+
+const std::vector<std::string>& CPpdOptions::FeatureAttributeNames()
+{
+    static const std::vector<std::string> names = {"DisplayName", "DefaultOption", "OpenUIType"};
+    return names;
+}
+
+BOOL CPpdOptions::FeatureAttribute(const std::string& feature, const std::string& attribute, std::string* value) const
+{
+    if (!m_file)
+        return FALSE;
+    ppd_option_t* option = ppdFindOption(m_file->ppd, feature.c_str());
+    if (!option)
+        return FALSE;
+    if (attribute == "DisplayName")
+        *value = option->text;
+    else if (attribute == "DefaultOption")
+        *value = option->defchoice;
+    else if (attribute == "OpenUIType")
+        *value = option->ui == PPD_UI_BOOLEAN ? "Boolean" : option->ui == PPD_UI_PICKMANY ? "PickMany" : "PickOne";
+    else
+        return FALSE;
+    return TRUE;
+}
+
+BOOL CPpdOptions::GlobalAttribute(const std::string& attribute, std::string* value) const
+{
+    if (!m_file)
+        return FALSE;
+    ppd_attr_t* found = ppdFindAttr(m_file->ppd, attribute.c_str(), nullptr);
+    if (!found || !found->value)
+        return FALSE;
+    *value = found->value;
+    return TRUE;
+}
+#pragma GCC diagnostic pop
