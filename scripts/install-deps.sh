@@ -19,6 +19,9 @@ packages=(
     jq
     libcairo2-dev
     libcjson-dev
+    # libcups: the PPD parser's differential test and benchmark compare with it.
+    libcups2-dev
+    libcupsimage2-dev
     libclang-rt-14-dev
     libcurl4-openssl-dev
     libexpat1-dev
@@ -43,6 +46,8 @@ packages=(
     passwd
     pkg-config
     poppler-utils
+    # More real PPDs for the PPD parser's sample.
+    printer-driver-postscript-hp
     python3
     python3-aiosmtpd
     python3-ntlm-auth

@@ -14,6 +14,8 @@
 #include <cstddef>
 
 struct HEAPOBJ;
+struct PARSEROBJ;
+struct BUFOBJ;
 
 // 24.8 fixed-point PostScript real: 256 is 1.0, lengths in points.
 typedef LONG PSREAL;
@@ -358,6 +360,13 @@ static_assert(offsetof(PPDOBJ, path) == 8 && offsetof(PPDOBJ, nickName) == 16 &&
 
 // Lists. Names compare by hash and then case-sensitively.
 void LISTOBJ_Add(LISTOBJ** head, LISTOBJ* node);
+// The same for a list of records that begin with their LISTOBJ.
+template <class T> void LISTOBJ_AddNode(T** head, T* node)
+{
+    LISTOBJ* first = (LISTOBJ*)*head;
+    LISTOBJ_Add(&first, (LISTOBJ*)node);
+    *head = (T*)first;
+}
 LISTOBJ* LISTOBJ_Find(LISTOBJ* list, LPCSTR name);
 // Also the node's position from 0, or 0xFFFF; a name not found that holds
 // "Replaceable" gives the index 4095 + d + n of "[d]Replaceable<n>" instead
@@ -376,3 +385,35 @@ OPTIONHEAD* UIGROUP_GetDefaultOption(const UIGROUP* group); // of a packed featu
 LONG PSRealToPixel(PSREAL real, LONG dpi);
 PSREAL MicronToPSReal(LONG microns);
 LONG PSRealToMicron(PSREAL real);
+
+// What a feature is made with: a predefined row, or the generic description.
+struct UIGROUPINFO
+{
+    LPCSTR name;
+    DWORD optionSize;      // LP64 size of the option records
+    DWORD fileOptionSize;  // their size in the binary PPD
+    WORD uiType;
+    WORD index;
+};
+
+// Parses a PPD file; null when it cannot be read or memory runs out.
+PPDOBJ* PPDOBJ_Create(LPCWSTR path);
+void PPDOBJ_Delete(PPDOBJ* ppd);
+void PPDOBJ_SetDefaults(PPDOBJ* ppd);
+
+WORD GetUiGroupIndex(LPCSTR name);
+void GetUiGroupInfo(UIGROUPINFO* info, WORD index, LPCSTR name);
+UIGROUP* UIGROUP_Create(PPDOBJ* ppd, const UIGROUPINFO* info);
+LONG CreateUiGroup(PPDOBJ* ppd, WORD index, LPCSTR name, UIGROUP** group);
+// The option record with its name and, when the entry has one, its
+// translation; null on any failure, whose code goes to *result when given.
+OPTIONHEAD* UIOPTION_Create(HEAPOBJ* heap, const BUFOBJ* option, const BUFOBJ* xlation, DWORD size,
+                            LONG* result = nullptr);
+LONG CreateUiOption(PPDOBJ* ppd, PARSEROBJ* entry, WORD index, OPTIONHEAD** option);
+LONG CommonUiOptionProc(PPDOBJ* ppd, PARSEROBJ* entry);
+LONG CommonUiDefaultProc(PPDOBJ* ppd, PARSEROBJ* entry);
+// The option's extension field, whatever the kind of its feature.
+EXTOPTION** UIOPTION_Extension(const UIGROUP* group, OPTIONHEAD* option);
+
+// The read loop over one file: TRUE when it was read to its end.
+BOOL PPDOBJ_ParseFile(PPDOBJ* ppd, PARSEROBJ* parser, LPCWSTR path);

@@ -1,0 +1,154 @@
+// Real PPDs from Debian's printer-driver packages: every sampled PPD parses,
+// and what it offers reads as Debian's libcups reads it, but for the
+// differences the driver means to have (each named where it is allowed).
+#include "CupsRead.h"
+#include "PpdSample.h"
+
+#include "ui/PpdKeyword.h"
+#include "ui/PpdObj.h"
+
+#include "platform/win32/Utf16.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Trimmed(const char* text)
+{
+    std::string value = text ? text : "";
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+        value.pop_back();
+    return value;
+}
+
+// The driver's name of a libcups option: PageRegion is a part of PageSize,
+// and the memory installed is the VMOption feature.
+std::string DriverName(const std::string& keyword)
+{
+    if (keyword == "PageRegion")
+        return "PageSize";
+    if (keyword == "InstalledMemory")
+        return "VMOption";
+    return keyword;
+}
+
+// A PageSize option is made by any of its four keywords; libcups lists only
+// those with a PageSize entry.
+std::vector<std::string> OptionNames(const UIGROUP* group)
+{
+    std::vector<std::string> names;
+    for (const LISTOBJ* option = (const LISTOBJ*)group->options; option; option = option->next) {
+        if (group->groupIndex != GROUP_PAGESIZE || ((const MEDIAOPTION*)option)->pageSize)
+            names.push_back(option->name);
+    }
+    return names;
+}
+
+struct DriverFile
+{
+    PPDOBJ* ppd;
+    explicit DriverFile(const std::string& path) : ppd(PPDOBJ_Create(QvUtf16(path).c_str())) {}
+    ~DriverFile() { PPDOBJ_Delete(ppd); }
+};
+
+std::map<std::string, const UIGROUP*> Features(const PPDOBJ* ppd)
+{
+    std::map<std::string, const UIGROUP*> features;
+    for (const UIGROUP* group = ppd->features; group; group = (const UIGROUP*)group->list.next)
+        features[group->list.name] = group;
+    return features;
+}
+
+std::vector<std::string> FeatureOrder(const PPDOBJ* ppd)
+{
+    std::vector<std::string> order;
+    for (const UIGROUP* group = ppd->features; group; group = (const UIGROUP*)group->list.next)
+        order.push_back(group->list.name);
+    return order;
+}
+
+TEST(PpdReal, SampleIsDrawn)
+{
+    ASSERT_GE(SamplePpds().size(), 45u) << "the sample script failed: " QV_PPD_SAMPLE_SCRIPT;
+}
+
+TEST(PpdReal, EverySampledPpdParsesAsLibcupsReadsIt)
+{
+    std::vector<std::string> paths;
+    for (const TSamplePpd& sample : SamplePpds())
+        paths.push_back(sample.path);
+    const auto cupsRead = CupsRead(paths);
+    for (const TSamplePpd& sample : SamplePpds()) {
+        SCOPED_TRACE(sample.uri);
+        DriverFile driver(sample.path);
+        ASSERT_NE(nullptr, driver.ppd);
+        auto read = cupsRead.find(sample.path);
+        ASSERT_NE(cupsRead.end(), read);
+        const TCupsPpd& cups = read->second;
+        ASSERT_TRUE(cups.read);
+        const auto features = Features(driver.ppd);
+        const auto order = FeatureOrder(driver.ppd);
+
+        for (const auto& group : cups.groups) {
+            long last = -1;
+            for (const TCupsOption& option : group) {
+                const std::string name = DriverName(option.keyword);
+                // A feature named by a keyword of the driver's own table
+                // that belongs to no feature (Password, say) is not opened.
+                const KEYWORDENTRY* row = SearchKeyword(name.c_str());
+                if (row && row->feature == GROUP_OTHER && name != "ManualFeed")
+                    continue;
+                auto found = features.find(name);
+                EXPECT_NE(features.end(), found) << option.keyword;
+                if (found == features.end())
+                    continue;
+                const UIGROUP* feature = found->second;
+                // Features in the order libcups lists them within a group,
+                // but a feature of the driver's table takes its place at the
+                // first entry of any of its keywords.
+                if (feature->groupIndex == GROUP_OTHER) {
+                    const long at = std::find(order.begin(), order.end(), name) - order.begin();
+                    EXPECT_LT(last, at) << name;
+                    last = at;
+                }
+                if (option.keyword == "PageRegion" || option.keyword == "InstalledMemory")
+                    continue;
+                // libcups offers a custom size, and the custom value of any
+                // option with a Custom entry, as one more choice.
+                const bool custom = name == "PageSize" || option.custom;
+                std::vector<std::string> choices;
+                for (const std::string& choice : option.choices) {
+                    if (!(custom && choice == "Custom"))
+                        choices.push_back(choice);
+                }
+                EXPECT_EQ(choices, OptionNames(feature)) << name;
+                EXPECT_EQ(Trimmed(option.defaultChoice.c_str()), Trimmed(feature->defaultOption.name)) << name;
+                EXPECT_EQ((WORD)option.ui, feature->uiType) << name;
+            }
+        }
+
+        EXPECT_EQ(cups.variableSizes, driver.ppd->customPageSize);
+        if (cups.variableSizes) {
+            EXPECT_NEAR(cups.customMin[0], driver.ppd->customParams[CUSTOM_WIDTH].minimum / 256.0, 0.01);
+            EXPECT_NEAR(cups.customMin[1], driver.ppd->customParams[CUSTOM_HEIGHT].minimum / 256.0, 0.01);
+            EXPECT_NEAR(cups.customMax[0], driver.ppd->customParams[CUSTOM_WIDTH].maximum / 256.0, 0.01);
+            EXPECT_NEAR(cups.customMax[1], driver.ppd->customParams[CUSTOM_HEIGHT].maximum / 256.0, 0.01);
+        }
+
+        std::vector<std::string> driverConstraints;
+        for (const LISTOBJ* node = driver.ppd->constraints; node; node = node->next) {
+            const CONSTRAINTNODE* c = (const CONSTRAINTNODE*)node;
+            driverConstraints.push_back(std::string(c->list.name) + " " + (c->option1 ? c->option1 : "") + " " +
+                                        c->feature2 + " " + (c->option2 ? c->option2 : ""));
+        }
+        EXPECT_EQ(cups.constraints, driverConstraints);
+    }
+}
+
+}
