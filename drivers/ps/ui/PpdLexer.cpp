@@ -1,4 +1,5 @@
 #include "PpdLexer.h"
+#include "Crc16.h"
 
 #include "platform/win32/File.h"
 #include "platform/win32/FileMapping.h"
@@ -37,19 +38,6 @@ constexpr std::array<BYTE, 256> MakeClasses()
     return classes;
 }
 constexpr std::array<BYTE, 256> kClasses = MakeClasses();
-
-constexpr std::array<WORD, 256> MakeCrcTable()
-{
-    std::array<WORD, 256> table{};
-    for (int i = 0; i < 256; ++i) {
-        WORD crc = (WORD)(i << 8);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (WORD)((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
-        table[i] = crc;
-    }
-    return table;
-}
-constexpr std::array<WORD, 256> kCrcTable = MakeCrcTable();
 
 bool IsHexDigit(int c) { return kClasses[(BYTE)c] >= CC_HEXLETTER; }
 bool IsBlank(int c) { return (kClasses[(BYTE)c] & CC_BLANK) != 0; }
@@ -94,11 +82,6 @@ LONG AddValueChar(BUFOBJ* buf, int c)
 BYTE CharClass(int c)
 {
     return kClasses[(BYTE)c];
-}
-
-WORD PpdCrc16(WORD crc, BYTE byte)
-{
-    return (WORD)(kCrcTable[((crc >> 8) ^ byte) & 0xFF] ^ (WORD)(crc << 8));
 }
 
 BOOL MAPFILE(LPCWSTR path, const BYTE** view, const BYTE** current, DWORD* size)
@@ -157,7 +140,7 @@ LONG FILEOBJ_GetChar(FILEOBJ* file, int* c)
         return PPD_EOF;
     --file->left;
     const BYTE byte = *file->current++;
-    *file->checksum = PpdCrc16(*file->checksum, byte);
+    *file->checksum = Crc16Step(*file->checksum, byte);
     *c = byte;
     return PPD_OK;
 }

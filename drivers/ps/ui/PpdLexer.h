@@ -79,8 +79,6 @@ FILEOBJ* FILEOBJ_Create(LPCWSTR path, WORD* checksum);
 void FILEOBJ_Delete(FILEOBJ* file);
 // PPD_OK and the next character, or PPD_EOF.
 LONG FILEOBJ_GetChar(FILEOBJ* file, int* c);
-// The CRC-16/XMODEM step of one byte.
-WORD PpdCrc16(WORD crc, BYTE byte);
 
 void BUFOBJ_Initialize(BUFOBJ* buf, LPSTR storage, LONG capacity);
 void BUFOBJ_Reset(BUFOBJ* buf);

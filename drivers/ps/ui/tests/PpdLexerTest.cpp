@@ -1,5 +1,6 @@
 // The PPD reader: how lines become entries, how values read as numbers,
 // words and strings, and the checksum of what was read.
+#include "ui/Crc16.h"
 #include "ui/HeapObj.h"
 #include "ui/PpdLexer.h"
 
@@ -117,10 +118,8 @@ TEST(PpdLexer, ChecksumIsTheCrcOfEveryByte)
     // The same bytes give the same checksum whatever their entries mean.
     WORD first = 0, second = 0;
     ReadEntries("*NickName: \"x\"\n*Bad entry\n", &first);
-    WORD expected = 0;
-    for (unsigned char c : std::string("*NickName: \"x\"\n*Bad entry\n"))
-        expected = PpdCrc16(expected, c);
-    EXPECT_EQ(expected, first);
+    const std::string text = "*NickName: \"x\"\n*Bad entry\n";
+    EXPECT_EQ(Crc16Bytes((const BYTE*)text.data(), text.size()), first);
     ReadEntries("*% *NickName: \"x\"\n*Bad entry\n", &second);
     EXPECT_NE(first, second);
 }
