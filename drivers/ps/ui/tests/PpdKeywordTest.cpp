@@ -126,6 +126,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, PpdKeywords, ::testing::Values(
                            std::to_string(p.Feature("JCLToner")->flags);
                 },
                 "\x1BN|4"},
+    // cupstestppd refuses both forms; the driver reads them.
+    KeywordCase{"OpenUiClosesTheOpenFeature",
+                "*OpenUI *UserId/User Id: PickOne\n*DefaultUserId: None\n*UserId None: \"n\"\n"
+                "*OpenUI *Toner: PickOne\n*DefaultUserId: Other\n*UserId Late: \"l\"\n*Toner A: \"a\"\n"
+                "*CloseUI: *Toner\n",
+                [](const ParsedPpd& p) {
+                    return Text(p.Feature("UserId")->defaultOption.name) + " " +
+                           std::to_string(UIGROUP_CountOptions(p.Feature("UserId"))) + " " +
+                           std::to_string(UIGROUP_CountOptions(p.Feature("Toner")));
+                },
+                "None 1 1"},
+    KeywordCase{"JclFeatureClosedByCloseUi",
+                "*OpenUI *JCLTandem/Tandem: Boolean\n*JCLTandem False: \"@PJL SET TANDEM=OFF\n\"\n*End\n"
+                "*CloseUI: *JCLTandem\n*JCLTandem True: \"on\"\n",
+                [](const ParsedPpd& p) {
+                    return std::to_string(UIGROUP_CountOptions(p.Feature("JCLTandem"))) + " " +
+                           std::to_string(p.Feature("JCLTandem")->flags) + " " +
+                           Text(p.Option("JCLTandem", "False")->invocation);
+                },
+                "1 0 @PJL SET TANDEM=OFF\n"},
     KeywordCase{"MediaTypeHasItsOwnControl", "*OpenUI *MediaType: PickOne\n*CloseUI: *MediaType\n",
                 [](const ParsedPpd& p) { return std::to_string(p.Feature("MediaType")->flags); }, "8"},
     KeywordCase{"OptionsAfterCloseGoNowhere",
@@ -186,6 +206,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, PpdKeywords, ::testing::Values(
                            std::to_string(UIGROUP_CountOptions(p.Feature("PageSize")));
                 },
                 "US Letter ps pr 156672x202752 4608,9216,152064,193664 1 1"},
+    KeywordCase{"PageSizeOptionOfPageRegion", "*PageSize A4: \"a4\"\n*PageRegion Legal/Legal: \"pr\"\n",
+                [](const ParsedPpd& p) {
+                    MEDIAOPTION* m = p.Option<MEDIAOPTION>("PageSize", "Legal");
+                    return Text(m->head.translation) + " " + Text(m->pageSize) + " " + Text(m->pageRegion) + " " +
+                           std::to_string(m->winPaper);
+                },
+                "Legal (null) pr 0"},
     KeywordCase{"SlotsAndPageRegion",
                 "*InputSlot Tray2: \"t2\"\n*InputSlot Odd: \"o\"\n*RequiresPageRegion Tray2: False\n"
                 "*RequiresPageRegion Upper: True\n*RequiresPageRegion All: True\n",
@@ -301,6 +328,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, PpdDispatch, ::testing::Values(
              "-3,-3"},
     CodeCase{"StraightPathNeedsBoolean", "*KWManualDuplexStraightPath: Maybe\n", "-3"},
     CodeCase{"ExtensionOfMissingOption", "*KWEXTPageSize Letter: \"DrvCfg: 1\"\n", "-3"},
+    // Kept as read: the names are looked up when the PPD is packed.
+    CodeCase{"ConstraintOfMissingFeature", "*UIConstraints: *InputSlot EF1 *CustomPageSize\n"
+             "*UIConstraints: *InputSlot PF5100C *Option20 None\n", "0,0"},
     CodeCase{"ConstraintMissingWords", "*UIConstraints: *Duplex\n*UIConstraints: *Duplex None\n*UIConstraints: * *A\n",
              "-3,-3,-3"}),
     [](const auto& info) { return std::string(info.param.name); });
