@@ -27,12 +27,10 @@ std::string Quoted(const std::string& text)
 
 }
 
-std::map<std::string, TCupsPpd> CupsRead(const std::vector<std::string>& paths, bool conflicts)
+std::map<std::string, TCupsPpd> CupsRead(const std::vector<std::string>& paths)
 {
     std::map<std::string, TCupsPpd> ppds;
     std::string command = QV_CUPSREAD_PATH;
-    if (conflicts)
-        command += " --conflicts";
     for (const std::string& path : paths)
         command += " " + Quoted(path);
     FILE* reader = popen(command.c_str(), "r");
@@ -66,8 +64,6 @@ std::map<std::string, TCupsPpd> CupsRead(const std::vector<std::string>& paths, 
             ppd->customMax[1] = std::stod(f[5]);
         } else if (f[0] == "const" && f.size() >= 5) {
             ppd->constraints.push_back(f[1] + " " + f[2] + " " + f[3] + " " + f[4]);
-        } else if (f[0] == "conflicts" && f.size() >= 4) {
-            ppd->conflicts[f[1] + " " + f[2]] = std::stoi(f[3]);
         }
     }
     pclose(reader);

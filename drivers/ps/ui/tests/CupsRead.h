@@ -20,8 +20,7 @@ struct TCupsPpd
     int variableSizes = 0;
     double customMin[2] = {}, customMax[2] = {};
     std::vector<std::string> constraints;   // "option1 choice1 option2 choice2"
-    std::map<std::string, int> conflicts;   // "option choice" -> ppdConflicts
 };
 
-// Keyed by path; conflicts too when asked.
-std::map<std::string, TCupsPpd> CupsRead(const std::vector<std::string>& paths, bool conflicts = false);
+// Keyed by path.
+std::map<std::string, TCupsPpd> CupsRead(const std::vector<std::string>& paths);

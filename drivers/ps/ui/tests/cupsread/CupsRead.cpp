@@ -7,15 +7,12 @@
 //   choice <name>
 //   sizes <variable> <min width> <min height> <max width> <max height>
 //   const <option 1> <choice 1> <option 2> <choice 2>
-//   conflicts <option> <choice> <count>  with --conflicts: after the default
-//                         marks, ppdConflicts once each choice is marked
 // It runs outside the sanitized test program, as libcups' many reallocations
 // cost ten times more under the sanitizer than the parse itself.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <cups/ppd.h>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -33,30 +30,11 @@ void PrintGroup(ppd_file_t* ppd, ppd_group_t* group)
         PrintGroup(ppd, &group->subgroups[i]);
 }
 
-void PrintConflicts(ppd_file_t* ppd)
-{
-    for (int g = 0; g < ppd->num_groups; ++g) {
-        for (int i = 0; i < ppd->groups[g].num_options; ++i) {
-            ppd_option_t* option = &ppd->groups[g].options[i];
-            for (int c = 0; c < option->num_choices; ++c) {
-                ppdMarkDefaults(ppd);
-                ppdMarkOption(ppd, option->keyword, option->choices[c].choice);
-                printf("conflicts\t%s\t%s\t%d\n", option->keyword, option->choices[c].choice, ppdConflicts(ppd));
-            }
-        }
-    }
-}
-
 }
 
 int main(int argc, char** argv)
 {
-    bool conflicts = false;
     for (int a = 1; a < argc; ++a) {
-        if (strcmp(argv[a], "--conflicts") == 0) {
-            conflicts = true;
-            continue;
-        }
         ppd_file_t* ppd = ppdOpenFile(argv[a]);
         if (!ppd) {
             printf("failed\t%s\n", argv[a]);
@@ -71,8 +49,6 @@ int main(int argc, char** argv)
             const ppd_const_t& c = ppd->consts[i];
             printf("const\t%s\t%s\t%s\t%s\n", c.option1, c.choice1, c.option2, c.choice2);
         }
-        if (conflicts)
-            PrintConflicts(ppd);
         ppdClose(ppd);
     }
     return 0;
