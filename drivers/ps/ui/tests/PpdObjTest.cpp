@@ -1,5 +1,7 @@
 // The parsed PPD's lists and units: what the keyword procedures and the
 // packer rely on.
+#include "ParsedPpd.h"
+
 #include "ui/PpdKeyword.h"
 #include "ui/PpdObj.h"
 
@@ -105,6 +107,46 @@ TEST(PpdUnits, ConvertRealsMicronsAndPixels)
     EXPECT_EQ(152391, MicronToPSReal(210000));
     EXPECT_EQ(1, PSRealToPixel(16, 600));   // 0.52 pixel rounds up
     EXPECT_EQ(0, PSRealToPixel(15, 600));
+}
+
+struct ParseCase { const char* name; std::string ppd; bool parses; };
+
+class PpdParse : public ::testing::TestWithParam<ParseCase> {};
+
+// What ends a parse and what loses one entry only.
+TEST_P(PpdParse, LoadsOrRefuses)
+{
+    ParsedPpd ppd(GetParam().ppd);
+    EXPECT_EQ(GetParam().parses, ppd.Get() != nullptr);
+    if (ppd.Get()) {
+        EXPECT_EQ("Kept", Text(ppd->nickName));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PpdParse, ::testing::Values(
+    ParseCase{"SyntaxErrorsLoseTheirEntry", "*: x\n*Foo Bar\n*NickName: \"<4>\"\n*NickName: \"Kept\"\n", true},
+    ParseCase{"LastEntryWithoutLineEnd", "*NickName: \"Kept\"\n*FileVersion: \"1\"", true},
+    ParseCase{"LongKeywordEndsTheParse", "*NickName: \"Kept\"\n*" + std::string(41, 'K') + ": x\n", false},
+    ParseCase{"LongOptionEndsTheParse", "*NickName: \"Kept\"\n*PageSize " + std::string(41, 'o') + ": \"x\"\n", false},
+    ParseCase{"LongTranslationEndsTheParse", "*NickName: \"Kept\"\n*PageSize A4/" + std::string(251, 't') + ": \"x\"\n",
+              false},
+    ParseCase{"EmptyFile", "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PpdParse, SetsDefaultsPathAndTime)
+{
+    ParsedPpd ppd("*NickName: \"Kept\"\n");
+    ASSERT_NE(nullptr, ppd.Get());
+    EXPECT_EQ(1, ppd->languageLevel);
+    EXPECT_EQ(240, ppd->waitTimeout);
+    EXPECT_EQ(0x2D00, ppd->screenAngle);
+    EXPECT_EQ(0x3C00, ppd->screenFreq);
+    EXPECT_EQ(QvUtf16(ppd.Path()), std::u16string(ppd->path));
+    EXPECT_NE(0u, ppd->lastWrite.dwHighDateTime);
+    ASSERT_NE(nullptr, ppd->fontDir);
+    EXPECT_EQ(0u, ppd->fontDir->count);
+    EXPECT_EQ(nullptr, PPDOBJ_Create(u"/nonexistent/missing.ppd"));
+    EXPECT_EQ(nullptr, PPDOBJ_Create(nullptr));
 }
 
 }
