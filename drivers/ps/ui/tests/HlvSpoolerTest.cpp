@@ -14,6 +14,7 @@
 
 #include "platform/registry/RegImport.h"
 #include "platform/registry/WinReg.h"
+#include "platform/service/WinSvc.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/File.h"
@@ -183,6 +184,31 @@ TEST_F(HlvSpooler, ReadsTheRightValueWhileAnotherAccountHoldsTheMutex)
     holder->CloseInput();
     EXPECT_EQ(0, holder->WaitExit());
     CloseHandle(folders);
+}
+
+// Without the spooler every call fails as unavailable, which another call
+// may mend: the read is made ten times, each waiting for the held mutex.
+TEST_F(HlvSpooler, AnUnavailableSpoolerIsAskedTenTimes)
+{
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    ASSERT_NE(nullptr, manager) << GetLastError();
+    SC_HANDLE service = CreateServiceA(manager, "Spooler", "Print Spooler", SERVICE_ALL_ACCESS,
+                                       SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+                                       "C:\\Windows\\System32\\spoolsv.exe", nullptr, nullptr, nullptr, nullptr,
+                                       nullptr);
+    ASSERT_NE(nullptr, service) << GetLastError();
+    {
+        ChildProcess holder({QV_MUTEX_HOLDER, "hold", kDataMutex});
+        ASSERT_FALSE(holder.WaitFor("held").empty()) << holder.Output();
+        DWORD value = 0;
+        EXPECT_EQ((DWORD)RPC_S_SERVER_UNAVAILABLE, ReadValue(&value));
+        EXPECT_EQ(10u, Unserialised(kDataMutex));
+        holder.CloseInput();
+        EXPECT_EQ(0, holder.WaitExit());
+    }
+    EXPECT_TRUE(DeleteService(service)) << GetLastError();
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
 }
 
 TEST_F(HlvSpooler, AHolderThatDiedLeavesTheMutexToTheNextCall)
