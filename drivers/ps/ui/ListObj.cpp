@@ -13,6 +13,17 @@ void LISTOBJ_Add(LISTOBJ** head, LISTOBJ* node)
     *link = node;
 }
 
+void LISTOBJ_Append(LISTOBJ** head, LISTOBJ** tail, LISTOBJ* node)
+{
+    node->hash = HashKeyword(node->name);
+    node->next = nullptr;
+    if (*tail)
+        (*tail)->next = node;
+    else
+        *head = node;
+    *tail = node;
+}
+
 LISTOBJ* LISTOBJ_Find(LISTOBJ* list, LPCSTR name)
 {
     WORD index;

@@ -482,7 +482,7 @@ LONG OrderDepProc(PPDOBJ* ppd, PARSEROBJ* parser)
         return PPD_NO_MEMORY;
     node->order = order;
     node->section = section;
-    LISTOBJ_Add(&ppd->orderDeps, &node->list);
+    LISTOBJ_Append(&ppd->orderDeps, &ppd->orderDepsTail, &node->list);
     return PPD_OK;
 }
 
@@ -514,7 +514,7 @@ LONG UiConstraintsProc(PPDOBJ* ppd, PARSEROBJ* parser)
         (option1 && !(node->option1 = CopyWord(ppd->heap, option1))) ||
         (option2 && !(node->option2 = CopyWord(ppd->heap, option2))))
         return PPD_NO_MEMORY;
-    LISTOBJ_Add(&ppd->constraints, &node->list);
+    LISTOBJ_Append(&ppd->constraints, &ppd->constraintsTail, &node->list);
     return PPD_OK;
 }
 

@@ -123,13 +123,21 @@ FILEOBJ* FILEOBJ_Create(LPCWSTR path, WORD* checksum)
         return nullptr;
     }
     file->checksum = checksum;
+    file->summed = file->view;
     return file;
+}
+
+void FILEOBJ_SumChecksum(FILEOBJ* file)
+{
+    *file->checksum = Crc16Bytes(file->summed, (size_t)(file->current - file->summed), *file->checksum);
+    file->summed = file->current;
 }
 
 void FILEOBJ_Delete(FILEOBJ* file)
 {
     if (!file)
         return;
+    FILEOBJ_SumChecksum(file);
     UnmapViewOfFile(file->view);
     free(file);
 }
@@ -139,9 +147,7 @@ LONG FILEOBJ_GetChar(FILEOBJ* file, int* c)
     if (file->left == 0)
         return PPD_EOF;
     --file->left;
-    const BYTE byte = *file->current++;
-    *file->checksum = Crc16Step(*file->checksum, byte);
-    *c = byte;
+    *c = *file->current++;
     return PPD_OK;
 }
 

@@ -70,6 +70,7 @@ struct FILEOBJ
     const BYTE* current;
     DWORD left;
     WORD* checksum;
+    const BYTE* summed;   // the checksum holds the bytes before this one
 };
 
 // The file's view twice (base and read position) and optionally its size;
@@ -79,6 +80,10 @@ FILEOBJ* FILEOBJ_Create(LPCWSTR path, WORD* checksum);
 void FILEOBJ_Delete(FILEOBJ* file);
 // PPD_OK and the next character, or PPD_EOF.
 LONG FILEOBJ_GetChar(FILEOBJ* file, int* c);
+// Brings the checksum up to every character read so far; the checksum is
+// summed in runs rather than per character, and is whole once the file is
+// deleted.
+void FILEOBJ_SumChecksum(FILEOBJ* file);
 
 void BUFOBJ_Initialize(BUFOBJ* buf, LPSTR storage, LONG capacity);
 void BUFOBJ_Reset(BUFOBJ* buf);

@@ -303,6 +303,10 @@ struct PPDOBJ
     LONG inInstallable;        // file 368
     WORD groupSection;         // file 372
     FONTNODE* fonts;           // file 376
+    // In this form only: the last nodes of the two long lists, so that a
+    // PPD of thousands of constraints appends each in constant time.
+    LISTOBJ* orderDepsTail;
+    LISTOBJ* constraintsTail;
 };
 
 // The in-process offsets, pinned as the file's are by the packer.
@@ -356,10 +360,13 @@ static_assert(offsetof(PPDOBJ, path) == 8 && offsetof(PPDOBJ, nickName) == 16 &&
               offsetof(PPDOBJ, fontDir) == 472 && offsetof(PPDOBJ, lastWrite) == 480 &&
               offsetof(PPDOBJ, heap) == 496 && offsetof(PPDOBJ, openGroup) == 504 &&
               offsetof(PPDOBJ, inInstallable) == 512 && offsetof(PPDOBJ, groupSection) == 516 &&
-              offsetof(PPDOBJ, fonts) == 520 && sizeof(PPDOBJ) == 528);
+              offsetof(PPDOBJ, fonts) == 520 && offsetof(PPDOBJ, orderDepsTail) == 528 &&
+              offsetof(PPDOBJ, constraintsTail) == 536 && sizeof(PPDOBJ) == 544);
 
 // Lists. Names compare by hash and then case-sensitively.
 void LISTOBJ_Add(LISTOBJ** head, LISTOBJ* node);
+// Appends after a known last node, which it then becomes.
+void LISTOBJ_Append(LISTOBJ** head, LISTOBJ** tail, LISTOBJ* node);
 // The same for a list of records that begin with their LISTOBJ.
 template <class T> void LISTOBJ_AddNode(T** head, T* node)
 {

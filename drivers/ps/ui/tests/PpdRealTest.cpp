@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -78,6 +80,61 @@ TEST(PpdReal, SampleIsDrawn)
     ASSERT_GE(SamplePpds().size(), 45u) << "the sample script failed: " QV_PPD_SAMPLE_SCRIPT;
 }
 
+// What cupstestppd refuses in a sampled PPD, and the case of the parser's
+// rules that covers it.
+struct TRejection { const char* failure; const char* coveredBy; };
+const TRejection kRejections[] = {
+    {"Missing CloseUI/JCLCloseUI", "PpdKeywords.SetWhatTheirRowSays/OpenUiClosesTheOpenFeature"},
+    {"Bad CloseUI/JCLCloseUI", "PpdKeywords.SetWhatTheirRowSays/JclFeatureClosedByCloseUi"},
+    {"defined for PageRegion but not for PageSize", "PpdKeywords.SetWhatTheirRowSays/PageSizeOptionOfPageRegion"},
+    {"Missing option", "PpdDispatch.GivesTheseCodes/ConstraintOfMissingFeature"},
+    {"Missing choice", "PpdDispatch.GivesTheseCodes/ConstraintOfMissingFeature"},
+    // The driver reads no translation strings of other languages.
+    {"translation string for option", "none"},
+};
+
+TEST(PpdReal, CupstestppdRejectsOnlyNamedCases)
+{
+    std::string command = "cupstestppd -I filters -I profiles";
+    for (const TSamplePpd& sample : SamplePpds())
+        command += " '" + sample.path + "'";
+    FILE* test = popen((command + " 2>&1").c_str(), "r");
+    ASSERT_NE(nullptr, test);
+    char line[4096];
+    int rejected = 0;
+    while (fgets(line, sizeof(line), test)) {
+        if (!strstr(line, "**FAIL**"))
+            continue;
+        ++rejected;
+        const bool named = std::any_of(std::begin(kRejections), std::end(kRejections),
+                                       [&](const TRejection& r) { return strstr(line, r.failure) != nullptr; });
+        EXPECT_TRUE(named) << "a refusal without a case of its own: " << line;
+    }
+    pclose(test);
+    EXPECT_GT(rejected, 0) << "cupstestppd ran: " << command.substr(0, 80);
+}
+
+// The differences the driver means to have from libcups. Those that a
+// sampled PPD shows are allowed where the comparison says so below; the
+// others concern what is not compared (numbers, texts, fonts) and have their
+// cases in the lexer's and the keyword table's tests:
+// - negative numbers read as 0 (PpdKeywords/NegativeNumbersReadZero);
+// - the first value of a keyword wins (PpdKeywords/FirstDefaultWins,
+//   RepeatIgnoredFirstWins); libcups keeps the last;
+// - Include entries are not read (PpdDispatch/IncludeAccepted);
+// - Font entries are filtered by the resident table (PpdFonts);
+// - hexadecimal substrings are decoded by keyword, not everywhere
+//   (PpdKeywords/HexTextAndVerbatimText, JclFeatureDecodesHex);
+// - the last entry of a file without a line end is dropped
+//   (PpdLexerLines/LastEntryWithoutLineEnd);
+// - queries ('?' keywords) are ignored (PpdKeywords/QueryIgnored);
+// - a feature named by a keyword of the table that belongs to no feature
+//   (Password) is not opened, and ManualFeed's OpenUI is not read;
+// - PageRegion is a part of PageSize and InstalledMemory is VMOption; a
+//   PageSize option is made by any of its four keywords, and the table's
+//   features take their place at their first entry;
+// - libcups adds a "Custom" choice to PageSize and to every option with a
+//   Custom entry.
 TEST(PpdReal, EverySampledPpdParsesAsLibcupsReadsIt)
 {
     std::vector<std::string> paths;
