@@ -1,7 +1,8 @@
 // The driver's PPD parser against Debian's libcups: 200 real PPDs sampled
 // across the printer-driver packages, each parsed by PPDOBJ_Create and by
 // ppdOpenFile in the same round (best wall time of several rounds each);
-// then a PPD with one quoted value of 1 MB, and of 2 and 4 MB, against PPDs
+// the same parse followed by the pack into the binary PPD's block, against
+// the same libcups time; then a PPD with one quoted value of 1 MB, and of 2 and 4 MB, against PPDs
 // of the same sizes made of short entries, to show that a long value costs
 // time in proportion to its length. Ratios printed.
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "platform/win32/Machine.h"
 #include "platform/win32/Utf16.h"
+#include "ui/BinaryPpd.h"
 #include "ui/PpdObj.h"
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -58,6 +60,20 @@ bool TimeDriver(const std::vector<std::u16string>& paths, double& best)
         if (!ppd)
             return false;
         PPDOBJ_Delete(ppd);
+    }
+    best = std::min(best, SecondsSince(start));
+    return true;
+}
+
+// The same with each parse packed into its block, as a first load does.
+bool TimeDriverPacked(const std::vector<std::u16string>& paths, double& best)
+{
+    const Clock::time_point start = Clock::now();
+    for (const auto& path : paths) {
+        BPDBLOCK block = PackPpdData(PPDOBJ_Create(path.c_str()));
+        if (!block.bytes)
+            return false;
+        BpdFree(&block);
     }
     best = std::min(best, SecondsSince(start));
     return true;
@@ -126,9 +142,9 @@ int main()
         widePaths.push_back(QvUtf16(path));
         bytes += std::filesystem::file_size(path);
     }
-    double driver = 1e30, cups = 1e30;
+    double driver = 1e30, packed = 1e30, cups = 1e30;
     for (int round = 0; round < kRounds; ++round) {
-        if (!TimeDriver(widePaths, driver) || !TimeCups(paths, cups)) {
+        if (!TimeDriver(widePaths, driver) || !TimeDriverPacked(widePaths, packed) || !TimeCups(paths, cups)) {
             std::fprintf(stderr, "bench_PpdParse: a sampled PPD did not parse\n");
             return 1;
         }
@@ -137,6 +153,8 @@ int main()
     std::printf("  PPDOBJ_Create          %8.2f ms\n", driver * 1e3);
     std::printf("  libcups ppdOpenFile    %8.2f ms\n", cups * 1e3);
     std::printf("  ratio ours / libcups   %8.2f (goal at most 1.5)\n", driver / cups);
+    std::printf("  parse and PackPpdData  %8.2f ms\n", packed * 1e3);
+    std::printf("  ratio packed / libcups %8.2f (goal at most 1.5)\n", packed / cups);
 
     std::printf("one long quoted value against short entries of the same size\n");
     double first = 0;
