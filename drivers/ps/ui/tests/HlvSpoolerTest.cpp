@@ -211,6 +211,30 @@ TEST_F(HlvSpooler, AnUnavailableSpoolerIsAskedTenTimes)
     CloseServiceHandle(manager);
 }
 
+// A caller of another account opens the mutex for what the descriptor
+// grants it, and so waits for it, rather than asking for every right and
+// being refused.
+TEST_F(HlvSpooler, ACallerOfAnotherAccountWaitsForTheMutex)
+{
+    if (const std::string reason = NoOtherHostAccount(); !reason.empty())
+        GTEST_SKIP() << reason;
+    ASSERT_EQ(0, ::chmod(QvMachineDir().c_str(), 0755));
+    SECURITY_ATTRIBUTES attributes;
+    ASSERT_TRUE(CreateSA(&attributes));
+    HANDLE held = CreateMutexA(&attributes, FALSE, "Global\\HlvDelPrinterDataMutex");
+    ASSERT_NE((HANDLE)NULL, held) << GetLastError();
+    ASSERT_EQ((DWORD)WAIT_OBJECT_0, WaitForSingleObject(held, 0));
+    auto callerTook = [] {
+        CAsUser bob("bob");
+        ChildProcess caller(AsHostAccount(4242, {QV_MUTEX_HOLDER, "delete"}));
+        const std::vector<std::string> took = caller.WaitFor("took=(\\d+)");
+        return took.size() == 2 ? std::stoi(took[1]) : -1;
+    };
+    EXPECT_GE(callerTook(), 250);
+    ReleaseMutex(held);
+    CloseHandle(held);
+}
+
 TEST_F(HlvSpooler, AHolderThatDiedLeavesTheMutexToTheNextCall)
 {
     ChildProcess holder({QV_MUTEX_HOLDER, "die", kDataMutex});
