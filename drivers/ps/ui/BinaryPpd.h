@@ -53,7 +53,8 @@ struct CONSTRAINTENTRY
 
 static_assert(sizeof(PPDTABLE) == 4 && sizeof(ORDERDEPENTRY) == 12 && sizeof(CONSTRAINTENTRY) == 8);
 
-// The parsed PPD as a loaded block, or null (also for a null path).
+// The parsed PPD as a loaded block, or null (also for a null path); freed by
+// PpdDelete alone, as it has no parse arena.
 PPDOBJ* PpdCreate(LPCWSTR ppdPath);
 void PpdDelete(PPDOBJ* ppd);
 

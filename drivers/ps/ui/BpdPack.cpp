@@ -26,6 +26,12 @@ struct TPackPass {
         at += (bytes + 3) & ~3ull;
         return at > kLargestBlock ? 0 : offset;
     }
+    // More than the layout can hold: the size passes every limit.
+    DWORD Fail()
+    {
+        at = kLargestBlock + 1;
+        return 0;
+    }
     void Put(DWORD offset, DWORD value, BYTE width)
     {
         if (block)
@@ -168,7 +174,7 @@ DWORD PackOrderDep(TPackPass& pass, const PPDOBJ* ppd)
 {
     const DWORD count = LISTOBJ_Count(ppd->orderDeps);
     if (count > 0xFFFF)
-        return pass.Take(kLargestBlock + 1);
+        return pass.Fail();
     const DWORD table = pass.Take(4 + count * 12ull);
     pass.Put(table, count, 2);
     pass.Put(table + 2, sizeof(ORDERDEPENTRY), 2);
@@ -190,7 +196,7 @@ DWORD PackUiConstraints(TPackPass& pass, const PPDOBJ* ppd)
 {
     const DWORD count = LISTOBJ_Count(ppd->constraints);
     if (count > 0xFFFF)
-        return pass.Take(kLargestBlock + 1);
+        return pass.Fail();
     const DWORD table = pass.Take(4 + count * 12ull);
     pass.Put(table, count, 2);
     pass.Put(table + 2, sizeof(CONSTRAINTENTRY), 2);

@@ -267,9 +267,11 @@ bool CUnpack::Walk(PPDOBJ* ppd)
     UIGROUP* previous = nullptr;
     for (DWORD at = Get32(HEADER_FEATURES), after = BPD_HEADER_SIZE; at;
          after = at + FEATURE_SIZE, at = Get32(at + FEATURE_NEXT)) {
+        if (at < after || !Record(at, FEATURE_SIZE))
+            return false;
         const DWORD printer = Get32(at + 32) ? 1 : 0;
         const DWORD position = classCounts[0] + classCounts[1];
-        if (at < after || (printer == 0 && classCounts[1] != 0) || Get16(at + 30) != classCounts[printer]
+        if ((printer == 0 && classCounts[1] != 0) || Get16(at + 30) != classCounts[printer]
             || position >= documents + printers)
             return false;
         UIGROUP* group;

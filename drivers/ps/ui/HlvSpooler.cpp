@@ -17,27 +17,35 @@ const int kCalls = 10;
 // them, nothing more.
 const DWORD kMutexRights = SYNCHRONIZE | MUTEX_MODIFY_STATE;
 
-struct TMutexDescriptor {
-    alignas(8) BYTE acl[64];
-    SECURITY_DESCRIPTOR descriptor;
-    BOOL ready = FALSE;
-};
-
-TMutexDescriptor BuildDescriptor()
+// Built once in place, as the descriptor points to the ACL beside it, then
+// only read by every thread of the process.
+class CMutexDescriptor
 {
-    TMutexDescriptor built;
-    // Everyone: S-1-1-0.
-    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
-    PSID everyone = nullptr;
-    if (!AllocateAndInitializeSid(&world, 1, 0, 0, 0, 0, 0, 0, 0, 0, &everyone))
-        return built;
-    PACL acl = reinterpret_cast<PACL>(built.acl);
-    built.ready = InitializeAcl(acl, sizeof(built.acl), ACL_REVISION)
+public:
+    CMutexDescriptor()
+    {
+        // Everyone: S-1-1-0.
+        SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+        PSID everyone = nullptr;
+        if (!AllocateAndInitializeSid(&world, 1, 0, 0, 0, 0, 0, 0, 0, 0, &everyone))
+            return;
+        PACL acl = reinterpret_cast<PACL>(m_acl);
+        m_ready = InitializeAcl(acl, sizeof(m_acl), ACL_REVISION)
                   && AddAccessAllowedAce(acl, ACL_REVISION, kMutexRights, everyone)
-                  && InitializeSecurityDescriptor(&built.descriptor, SECURITY_DESCRIPTOR_REVISION);
-    FreeSid(everyone);
-    return built;
-}
+                  && InitializeSecurityDescriptor(&m_descriptor, SECURITY_DESCRIPTOR_REVISION)
+                  && SetSecurityDescriptorDacl(&m_descriptor, TRUE, acl, FALSE);
+        FreeSid(everyone);
+    }
+    CMutexDescriptor(const CMutexDescriptor&) = delete;
+    CMutexDescriptor& operator=(const CMutexDescriptor&) = delete;
+
+    PSECURITY_DESCRIPTOR Get() { return m_ready ? &m_descriptor : nullptr; }
+
+private:
+    alignas(8) BYTE m_acl[64];
+    SECURITY_DESCRIPTOR m_descriptor;
+    BOOL m_ready = FALSE;
+};
 
 // Keeps the thread's last error across the mutex's own calls, so the caller
 // sees the spooler's.
@@ -140,12 +148,12 @@ DWORD RepeatCode(Worker worker)
 
 BOOL CreateSA(LPSECURITY_ATTRIBUTES attributes)
 {
-    static TMutexDescriptor descriptor = BuildDescriptor();
-    if (!attributes || !descriptor.ready
-        || !SetSecurityDescriptorDacl(&descriptor.descriptor, TRUE, reinterpret_cast<PACL>(descriptor.acl), FALSE))
+    static CMutexDescriptor descriptor;
+    PSECURITY_DESCRIPTOR shared = descriptor.Get();
+    if (!attributes || !shared)
         return FALSE;
     attributes->nLength = sizeof(SECURITY_ATTRIBUTES);
-    attributes->lpSecurityDescriptor = &descriptor.descriptor;
+    attributes->lpSecurityDescriptor = shared;
     attributes->bInheritHandle = TRUE;
     return TRUE;
 }

@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BinaryPpdStale, ::testing::Values(
     StaleCase{"text past the block", [] { Spoil([](std::string& b) { SetU32(b, 8, (DWORD)b.size()); }); }},
     StaleCase{"text in the header", [] { Spoil([](std::string& b) { SetU32(b, 8, 16); }); }},
     StaleCase{"text not aligned", [] { Spoil([](std::string& b) { SetU32(b, 8, U32(b, 8) + 1); }); }},
-    StaleCase{"first feature past the block", [] { Spoil([](std::string& b) { SetU32(b, 304, (DWORD)b.size() - 8); }); }},
+    StaleCase{"first feature past the block", [] { Spoil([](std::string& b) { SetU32(b, 304, (DWORD)b.size() - 28); }); }},
     StaleCase{"feature chain turning back", [] { Spoil([](std::string& b) {
         SetU32(b, FeatureAt(b, "Duplex"), U32(b, 304));
     }); }},

@@ -14,6 +14,7 @@
 
 #include "platform/registry/RegImport.h"
 #include "platform/registry/WinReg.h"
+#include "platform/service/WinSvc.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/File.h"
@@ -183,6 +184,55 @@ TEST_F(HlvSpooler, ReadsTheRightValueWhileAnotherAccountHoldsTheMutex)
     holder->CloseInput();
     EXPECT_EQ(0, holder->WaitExit());
     CloseHandle(folders);
+}
+
+// Without the spooler every call fails as unavailable, which another call
+// may mend: the read is made ten times, each waiting for the held mutex.
+TEST_F(HlvSpooler, AnUnavailableSpoolerIsAskedTenTimes)
+{
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    ASSERT_NE(nullptr, manager) << GetLastError();
+    SC_HANDLE service = CreateServiceA(manager, "Spooler", "Print Spooler", SERVICE_ALL_ACCESS,
+                                       SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+                                       "C:\\Windows\\System32\\spoolsv.exe", nullptr, nullptr, nullptr, nullptr,
+                                       nullptr);
+    ASSERT_NE(nullptr, service) << GetLastError();
+    {
+        ChildProcess holder({QV_MUTEX_HOLDER, "hold", kDataMutex});
+        ASSERT_FALSE(holder.WaitFor("held").empty()) << holder.Output();
+        DWORD value = 0;
+        EXPECT_EQ((DWORD)RPC_S_SERVER_UNAVAILABLE, ReadValue(&value));
+        EXPECT_EQ(10u, Unserialised(kDataMutex));
+        holder.CloseInput();
+        EXPECT_EQ(0, holder.WaitExit());
+    }
+    EXPECT_TRUE(DeleteService(service)) << GetLastError();
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+}
+
+// A caller of another account opens the mutex for what the descriptor
+// grants it, and so waits for it, rather than asking for every right and
+// being refused.
+TEST_F(HlvSpooler, ACallerOfAnotherAccountWaitsForTheMutex)
+{
+    if (const std::string reason = NoOtherHostAccount(); !reason.empty())
+        GTEST_SKIP() << reason;
+    ASSERT_EQ(0, ::chmod(QvMachineDir().c_str(), 0755));
+    SECURITY_ATTRIBUTES attributes;
+    ASSERT_TRUE(CreateSA(&attributes));
+    HANDLE held = CreateMutexA(&attributes, FALSE, "Global\\HlvDelPrinterDataMutex");
+    ASSERT_NE((HANDLE)NULL, held) << GetLastError();
+    ASSERT_EQ((DWORD)WAIT_OBJECT_0, WaitForSingleObject(held, 0));
+    auto callerTook = [] {
+        CAsUser bob("bob");
+        ChildProcess caller(AsHostAccount(4242, {QV_MUTEX_HOLDER, "delete"}));
+        const std::vector<std::string> took = caller.WaitFor("took=(\\d+)");
+        return took.size() == 2 ? std::stoi(took[1]) : -1;
+    };
+    EXPECT_GE(callerTook(), 250);
+    ReleaseMutex(held);
+    CloseHandle(held);
 }
 
 TEST_F(HlvSpooler, AHolderThatDiedLeavesTheMutexToTheNextCall)

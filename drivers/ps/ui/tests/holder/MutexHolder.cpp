@@ -1,9 +1,12 @@
-// Another process of the machine that takes one of the serialised calls'
-// mutexes with the driver's descriptor: "hold <name>" holds it until its
-// input ends, "die <name>" ends holding it when its input ends. It prints
-// "held" once it owns the mutex.
+// Another process of the machine for the serialised calls' tests.
+// "hold <name>" takes one of their mutexes with the driver's descriptor and
+// holds it until its input ends; "die <name>" ends holding it when its input
+// ends; both print "held" once they own it. "delete" makes the serialised
+// printer-data deletion once, without a printer, and prints how long it
+// took in milliseconds.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -12,8 +15,23 @@
 #include "platform/win32/Sync.h"
 #include "ui/HlvSpooler.h"
 
+namespace {
+
+int Delete()
+{
+    const auto start = std::chrono::steady_clock::now();
+    HlvDelPrinterDataW(nullptr, u"Value");
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    std::printf("took=%lld\n", (long long)std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "delete") == 0)
+        return Delete();
     if (argc != 3)
         return 2;
     SECURITY_ATTRIBUTES attributes;
