@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <strings.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,16 +42,37 @@ std::string DriverName(const std::string& keyword)
     return keyword;
 }
 
-// A PageSize option is made by any of its four keywords; libcups lists only
-// those with a PageSize entry.
+// A PageSize option is made by any of its four keywords, a Resolution
+// option by ResScreenAngle and ResScreenFreq too; libcups lists only those
+// with an invocation.
 std::vector<std::string> OptionNames(const UIGROUP* group)
 {
     std::vector<std::string> names;
     for (const LISTOBJ* option = (const LISTOBJ*)group->options; option; option = option->next) {
-        if (group->groupIndex != GROUP_PAGESIZE || ((const MEDIAOPTION*)option)->pageSize)
-            names.push_back(option->name);
+        const RESOPTION* resolution = (const RESOPTION*)option;
+        if (group->groupIndex == GROUP_PAGESIZE && !((const MEDIAOPTION*)option)->pageSize)
+            continue;
+        if (group->groupIndex == GROUP_RESOLUTION && !resolution->invocation && !resolution->jclInvocation &&
+            !resolution->setInvocation)
+            continue;
+        names.push_back(option->name);
     }
     return names;
+}
+
+// Whether the PPD gives a feature's default only under a keyword of other
+// letter case ("*DefaultColorMODEL"), which libcups reads and the driver not.
+bool DefaultInOtherCase(const std::string& path, const std::string& feature)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string keyword = "*Default" + feature + ":";
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.size() >= keyword.size() && strncasecmp(line.c_str(), keyword.c_str(), keyword.size()) == 0 &&
+            line.compare(0, keyword.size(), keyword) != 0)
+            return true;
+    }
+    return false;
 }
 
 struct DriverFile
@@ -87,10 +110,13 @@ const TRejection kRejections[] = {
     {"Missing CloseUI/JCLCloseUI", "PpdKeywords.SetWhatTheirRowSays/OpenUiClosesTheOpenFeature"},
     {"Bad CloseUI/JCLCloseUI", "PpdKeywords.SetWhatTheirRowSays/JclFeatureClosedByCloseUi"},
     {"defined for PageRegion but not for PageSize", "PpdKeywords.SetWhatTheirRowSays/PageSizeOptionOfPageRegion"},
+    {"Bad option Resolution choice", "PpdKeywords.SetWhatTheirRowSays/Resolutions"},
     {"Missing option", "PpdDispatch.GivesTheseCodes/ConstraintOfMissingFeature"},
     {"Missing choice", "PpdDispatch.GivesTheseCodes/ConstraintOfMissingFeature"},
-    // The driver reads no translation strings of other languages.
+    // The driver reads no translation strings of other languages, nor the
+    // resolvers of CUPS' own extension.
     {"translation string for option", "none"},
+    {"cupsUIResolver", "none"},
 };
 
 TEST(PpdReal, CupstestppdRejectsOnlyNamedCases)
@@ -132,7 +158,9 @@ TEST(PpdReal, CupstestppdRejectsOnlyNamedCases)
 //   (Password) is not opened, and ManualFeed's OpenUI is not read;
 // - PageRegion is a part of PageSize and InstalledMemory is VMOption; a
 //   PageSize option is made by any of its four keywords, and the table's
-//   features take their place at their first entry;
+//   features and their options take their place at their first entry;
+// - ResScreenAngle and ResScreenFreq make their Resolution option;
+// - Default keywords compare with their feature's name case-sensitively;
 // - libcups adds a "Custom" choice to PageSize and to every option with a
 //   Custom entry.
 TEST(PpdReal, EverySampledPpdParsesAsLibcupsReadsIt)
@@ -184,8 +212,17 @@ TEST(PpdReal, EverySampledPpdParsesAsLibcupsReadsIt)
                     if (!(custom && choice == "Custom"))
                         choices.push_back(choice);
                 }
-                EXPECT_EQ(choices, OptionNames(feature)) << name;
-                EXPECT_EQ(Trimmed(option.defaultChoice.c_str()), Trimmed(feature->defaultOption.name)) << name;
+                std::vector<std::string> options = OptionNames(feature);
+                // An option of the table's features takes its place at the
+                // first entry of any of its keywords.
+                if (feature->groupIndex != GROUP_OTHER) {
+                    std::sort(choices.begin(), choices.end());
+                    std::sort(options.begin(), options.end());
+                }
+                EXPECT_EQ(choices, options) << name;
+                if (!(feature->defaultOption.name == nullptr && DefaultInOtherCase(sample.path, name))) {
+                    EXPECT_EQ(Trimmed(option.defaultChoice.c_str()), Trimmed(feature->defaultOption.name)) << name;
+                }
                 EXPECT_EQ((WORD)option.ui, feature->uiType) << name;
             }
         }
