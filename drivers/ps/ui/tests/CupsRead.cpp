@@ -1,5 +1,6 @@
 #include "CupsRead.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -25,17 +26,15 @@ std::string Quoted(const std::string& text)
     return quoted + "'";
 }
 
-}
-
-std::map<std::string, TCupsPpd> CupsRead(const std::vector<std::string>& paths)
+// Reads a batch of PPDs into the map.
+void ReadBatch(const std::vector<std::string>& paths, size_t first, size_t last, std::map<std::string, TCupsPpd>& ppds)
 {
-    std::map<std::string, TCupsPpd> ppds;
     std::string command = QV_CUPSREAD_PATH;
-    for (const std::string& path : paths)
-        command += " " + Quoted(path);
+    for (size_t i = first; i < last; ++i)
+        command += " " + Quoted(paths[i]);
     FILE* reader = popen(command.c_str(), "r");
     if (!reader)
-        return ppds;
+        return;
     TCupsPpd* ppd = nullptr;
     char buffer[4096];
     while (fgets(buffer, sizeof(buffer), reader)) {
@@ -67,5 +66,16 @@ std::map<std::string, TCupsPpd> CupsRead(const std::vector<std::string>& paths)
         }
     }
     pclose(reader);
+}
+
+}
+
+std::map<std::string, TCupsPpd> CupsRead(const std::vector<std::string>& paths)
+{
+    // Batches keep each command line well below the system's limit.
+    const size_t kBatch = 200;
+    std::map<std::string, TCupsPpd> ppds;
+    for (size_t first = 0; first < paths.size(); first += kBatch)
+        ReadBatch(paths, first, std::min(paths.size(), first + kBatch), ppds);
     return ppds;
 }

@@ -121,23 +121,28 @@ const TRejection kRejections[] = {
 
 TEST(PpdReal, CupstestppdRejectsOnlyNamedCases)
 {
-    std::string command = "cupstestppd -I filters -I profiles";
-    for (const TSamplePpd& sample : SamplePpds())
-        command += " '" + sample.path + "'";
-    FILE* test = popen((command + " 2>&1").c_str(), "r");
-    ASSERT_NE(nullptr, test);
-    char line[4096];
+    // Batches keep each command line well below the system's limit.
+    const size_t kBatch = 200;
+    const auto& sample = SamplePpds();
     int rejected = 0;
-    while (fgets(line, sizeof(line), test)) {
-        if (!strstr(line, "**FAIL**"))
-            continue;
-        ++rejected;
-        const bool named = std::any_of(std::begin(kRejections), std::end(kRejections),
-                                       [&](const TRejection& r) { return strstr(line, r.failure) != nullptr; });
-        EXPECT_TRUE(named) << "a refusal without a case of its own: " << line;
+    for (size_t first = 0; first < sample.size(); first += kBatch) {
+        std::string command = "cupstestppd -I filters -I profiles";
+        for (size_t i = first; i < std::min(sample.size(), first + kBatch); ++i)
+            command += " '" + sample[i].path + "'";
+        FILE* test = popen((command + " 2>&1").c_str(), "r");
+        ASSERT_NE(nullptr, test);
+        char line[4096];
+        while (fgets(line, sizeof(line), test)) {
+            if (!strstr(line, "**FAIL**"))
+                continue;
+            ++rejected;
+            const bool named = std::any_of(std::begin(kRejections), std::end(kRejections),
+                                           [&](const TRejection& r) { return strstr(line, r.failure) != nullptr; });
+            EXPECT_TRUE(named) << "a refusal without a case of its own: " << line;
+        }
+        pclose(test);
     }
-    pclose(test);
-    EXPECT_GT(rejected, 0) << "cupstestppd ran: " << command.substr(0, 80);
+    EXPECT_GT(rejected, 0) << "cupstestppd did not run";
 }
 
 // The differences the driver means to have from libcups. Those that a
