@@ -43,8 +43,8 @@ std::string DriverName(const std::string& keyword)
 }
 
 // A PageSize option is made by any of its four keywords, a Resolution
-// option by ResScreenAngle and ResScreenFreq too; libcups lists only those
-// with an invocation.
+// option by ResScreenAngle and ResScreenFreq too, an InputSlot option by
+// RequiresPageRegion; libcups lists only those with an invocation.
 std::vector<std::string> OptionNames(const UIGROUP* group)
 {
     std::vector<std::string> names;
@@ -54,6 +54,8 @@ std::vector<std::string> OptionNames(const UIGROUP* group)
             continue;
         if (group->groupIndex == GROUP_RESOLUTION && !resolution->invocation && !resolution->jclInvocation &&
             !resolution->setInvocation)
+            continue;
+        if (group->groupIndex == GROUP_INPUTSLOT && !((const SLOTOPTION*)option)->invocation)
             continue;
         names.push_back(option->name);
     }
@@ -113,10 +115,24 @@ const TRejection kRejections[] = {
     {"Bad option Resolution choice", "PpdKeywords.SetWhatTheirRowSays/Resolutions"},
     {"Missing option", "PpdDispatch.GivesTheseCodes/ConstraintOfMissingFeature"},
     {"Missing choice", "PpdDispatch.GivesTheseCodes/ConstraintOfMissingFeature"},
-    // The driver reads no translation strings of other languages, nor the
-    // resolvers of CUPS' own extension.
+    // A line that does not begin with '*' is skipped.
+    {"Missing asterisk in column", "PpdLexerLines.GiveTheseEntries/IgnoredLines"},
+    // A translated keyword ("*zh_TW.OptionTray") is none of the table's.
+    {"Missing value string", "PpdDispatch.GivesTheseCodes/UnknownKeywordIgnored"},
+    {"Default choices conflicting", "PpdPrinterDefaults.AreFreeOfConstraints/ConflictingDefaultMoves"},
+    {"conflicts with", "PpdPrinterDefaults.AreFreeOfConstraints/ConflictingDefaultMoves"},
+    // Names are case-sensitive: "Duplex" and "duplex" are two features.
+    {"differ only by case", "ListFindItemIndex.GivesPositionOrReplaceableIndex"},
+    // Not the parser's to judge: translations of other languages, the
+    // resolvers of CUPS' own extension, the text of FileVersion, a missing
+    // default or one that names no option (the packed default is then the
+    // first option).
     {"translation string for option", "none"},
     {"cupsUIResolver", "none"},
+    {"Bad FileVersion", "none"},
+    {"REQUIRED Default", "none"},
+    {"does not exist", "none"},
+    {"Bad Default", "none"},
 };
 
 TEST(PpdReal, CupstestppdRejectsOnlyNamedCases)
@@ -164,7 +180,9 @@ TEST(PpdReal, CupstestppdRejectsOnlyNamedCases)
 // - PageRegion is a part of PageSize and InstalledMemory is VMOption; a
 //   PageSize option is made by any of its four keywords, and the table's
 //   features and their options take their place at their first entry;
-// - ResScreenAngle and ResScreenFreq make their Resolution option;
+// - ResScreenAngle and ResScreenFreq make their Resolution option, and
+//   RequiresPageRegion its InputSlot option;
+// - a PPD libcups refuses for a line without '*' parses, the line skipped;
 // - Default keywords compare with their feature's name case-sensitively;
 // - libcups adds a "Custom" choice to PageSize and to every option with a
 //   Custom entry.
@@ -181,7 +199,9 @@ TEST(PpdReal, EverySampledPpdParsesAsLibcupsReadsIt)
         auto read = cupsRead.find(sample.path);
         ASSERT_NE(cupsRead.end(), read);
         const TCupsPpd& cups = read->second;
-        ASSERT_TRUE(cups.read);
+        // A PPD that libcups refuses (a stray line without '*') still parses.
+        if (!cups.read)
+            continue;
         const auto features = Features(driver.ppd);
         const auto order = FeatureOrder(driver.ppd);
 
