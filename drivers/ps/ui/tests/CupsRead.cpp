@@ -52,9 +52,10 @@ void ReadBatch(const std::vector<std::string>& paths, size_t first, size_t last,
         } else if (f[0] == "group") {
             ppd->groups.emplace_back();
         } else if (f[0] == "option" && f.size() >= 5 && !ppd->groups.empty()) {
-            ppd->groups.back().push_back(TCupsOption{f[1], std::stoi(f[2]), f[3], f[4] == "1", {}});
+            ppd->groups.back().push_back(TCupsOption{f[1], std::stoi(f[2]), f[3], f[4] == "1", {}, {}});
         } else if (f[0] == "choice" && f.size() >= 2 && !ppd->groups.empty() && !ppd->groups.back().empty()) {
             ppd->groups.back().back().choices.push_back(f[1]);
+            ppd->groups.back().back().texts.push_back(f.size() >= 3 ? f[2] : "");
         } else if (f[0] == "sizes" && f.size() >= 6) {
             ppd->variableSizes = std::stoi(f[1]);
             ppd->customMin[0] = std::stod(f[2]);

@@ -11,6 +11,7 @@ struct TCupsOption
     std::string defaultChoice;
     bool custom = false;
     std::vector<std::string> choices;
+    std::vector<std::string> texts;   // the choices' translations
 };
 
 struct TCupsPpd

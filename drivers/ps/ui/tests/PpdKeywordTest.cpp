@@ -94,6 +94,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, PpdKeywords, ::testing::Values(
                 [](const ParsedPpd& p) { return Text(p->nickName) + " " + Text(p->exitServer); }, "ABC <41>"},
     KeywordCase{"BadHexDropsEntryOnly", "*NickName: \"<4>\"\n*NickName: \"Second\"\n",
                 [](const ParsedPpd& p) { return Text(p->nickName); }, "Second"},
+    KeywordCase{"TranslationWithBadHexDropsOption",
+                "*OpenUI *MediaType: PickOne\n*MediaType Heavy/Heavy (< 200gsm): \"h\"\n"
+                "*MediaType Light/Light <28>thin<29>: \"l\"\n*CloseUI: *MediaType\n",
+                [](const ParsedPpd& p) {
+                    return std::to_string(p.Option("MediaType", "Heavy") != nullptr) + " " +
+                           Text(p.Option("MediaType", "Light")->head.translation);
+                },
+                "0 Light (thin)"},
     KeywordCase{"QueryIgnored", "*?Resolution: \"query\"\n",
                 [](const ParsedPpd& p) { return std::to_string(p.Feature("Resolution") != nullptr); }, "0"},
     KeywordCase{"OpenUiManualFeedIgnored",

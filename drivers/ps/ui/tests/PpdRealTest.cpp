@@ -62,6 +62,11 @@ std::vector<std::string> OptionNames(const UIGROUP* group)
     return names;
 }
 
+bool OptionOf(const UIGROUP* group, const std::string& name)
+{
+    return LISTOBJ_Find((LISTOBJ*)group->options, name.c_str()) != nullptr;
+}
+
 // Whether the PPD gives a feature's default only under a keyword of other
 // letter case ("*DefaultColorMODEL"), which libcups reads and the driver not.
 bool DefaultInOtherCase(const std::string& path, const std::string& feature)
@@ -171,7 +176,9 @@ TEST(PpdReal, CupstestppdRejectsOnlyNamedCases)
 // - Include entries are not read (PpdDispatch/IncludeAccepted);
 // - Font entries are filtered by the resident table (PpdFonts);
 // - hexadecimal substrings are decoded by keyword, not everywhere
-//   (PpdKeywords/HexTextAndVerbatimText, JclFeatureDecodesHex);
+//   (PpdKeywords/HexTextAndVerbatimText, JclFeatureDecodesHex), and always
+//   in translations, where a '<' that opens none drops the entry
+//   (PpdKeywords/TranslationWithBadHexDropsOption);
 // - the last entry of a file without a line end is dropped
 //   (PpdLexerLines/LastEntryWithoutLineEnd);
 // - queries ('?' keywords) are ignored (PpdKeywords/QueryIgnored);
@@ -233,8 +240,12 @@ TEST(PpdReal, EverySampledPpdParsesAsLibcupsReadsIt)
                 // option with a Custom entry, as one more choice.
                 const bool custom = name == "PageSize" || option.custom;
                 std::vector<std::string> choices;
-                for (const std::string& choice : option.choices) {
-                    if (!(custom && choice == "Custom"))
+                for (size_t c = 0; c < option.choices.size(); ++c) {
+                    const std::string& choice = option.choices[c];
+                    // A translation's '<' opens a hexadecimal substring: one
+                    // that is none ("(< 200gsm)") drops the option's entry.
+                    const bool badHex = option.texts[c].find('<') != std::string::npos;
+                    if (!(custom && choice == "Custom") && !(badHex && !OptionOf(feature, choice)))
                         choices.push_back(choice);
                 }
                 std::vector<std::string> options = OptionNames(feature);

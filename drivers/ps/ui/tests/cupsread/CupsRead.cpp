@@ -4,7 +4,7 @@
 //   ppd <path>            (or "failed <path>" when libcups refuses it)
 //   group                 a group or subgroup begins
 //   option <keyword> <ui> <default> <custom: 1 when a Custom entry exists>
-//   choice <name>
+//   choice <name> <translation>
 //   sizes <variable> <min width> <min height> <max width> <max height>
 //   const <option 1> <choice 1> <option 2> <choice 2>
 // It runs outside the sanitized test program, as libcups' many reallocations
@@ -24,7 +24,7 @@ void PrintGroup(ppd_file_t* ppd, ppd_group_t* group)
         printf("option\t%s\t%d\t%s\t%d\n", option->keyword, (int)option->ui, option->defchoice,
                ppdFindCustomOption(ppd, option->keyword) ? 1 : 0);
         for (int c = 0; c < option->num_choices; ++c)
-            printf("choice\t%s\n", option->choices[c].choice);
+            printf("choice\t%s\t%s\n", option->choices[c].choice, option->choices[c].text);
     }
     for (int i = 0; i < group->num_subgroups; ++i)
         PrintGroup(ppd, &group->subgroups[i]);
