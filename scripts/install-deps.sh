@@ -20,7 +20,8 @@ packages=(
     libcairo2-dev
     libcjson-dev
     libclang-rt-14-dev
-    # The PostScript core reads printer descriptions through libcups.
+    # The PostScript core reads printer descriptions through libcups; the
+    # driver's PPD parser is compared with it by a test and a benchmark.
     libcups2-dev
     libcupsimage2-dev
     libcurl4-openssl-dev
@@ -46,6 +47,8 @@ packages=(
     passwd
     pkg-config
     poppler-utils
+    # More real PPDs for the PPD parser's sample.
+    printer-driver-postscript-hp
     python3
     python3-aiosmtpd
     python3-ntlm-auth
