@@ -4,6 +4,7 @@
 #include "platform/win32/Machine.h"
 #include "platform/win32/MachineFiles.h"
 #include "platform/win32/WinError.h"
+#include "platform/win32/internal/AccountSid.h"
 
 #include <pwd.h>
 #include <strings.h>
@@ -282,6 +283,11 @@ BOOL WINAPI LookupAccountSidA(LPCSTR systemName, PSID sid, LPSTR name, LPDWORD n
     *use = foundUse;
     CopyOut(foundName, name, nameLength);
     return CopyOut(foundDomain, domainName, domainLength);
+}
+
+std::vector<BYTE> QvAccountSidBytes(const std::string& accountName)
+{
+    return SidBytes(QvAccountSid(accountName));
 }
 
 bool QvSidIsAdministrator(PSID member)

@@ -119,24 +119,6 @@ std::string PasswdField(uid_t uid, bool home)
     return home ? found->pw_dir : found->pw_name;
 }
 
-std::string HostAccountName(uid_t uid)
-{
-    // Every account name the platform gives goes through here: the host's
-    // users are looked up once, not at each call.
-    static std::mutex lock;
-    static std::unordered_map<uid_t, std::string> names;
-    std::lock_guard<std::mutex> guard(lock);
-    if (auto found = names.find(uid); found != names.end())
-        return found->second;
-    std::string name = PasswdField(uid, false);
-    // "=" is not allowed in an account name, so no account that a process
-    // plays can be taken for this host user.
-    if (name.empty())
-        name = "uid=" + std::to_string(uid);
-    names.emplace(uid, name);
-    return name;
-}
-
 // Root and the owner of the machine folder run the machine and play its
 // accounts; nobody else does.
 class MachineTrust
@@ -166,14 +148,14 @@ void Identify(const MachineTrust& trust, const Ids& ids, const std::string& user
               TQvProcessIdentity* identity)
 {
     if (trust.Of(ids)) {
-        identity->hostAccount = HostAccountName(ids.effective);
+        identity->hostAccount = QvHostAccountName(ids.effective);
         identity->account = user.empty() ? identity->hostAccount : user;
         identity->sessionId = SessionOf(session);
         return;
     }
     // The account that started it, or whose rights it has, is not the
     // machine's: that one it is, whatever its environment says.
-    identity->hostAccount = HostAccountName(trust.Of(ids.effective) ? ids.real : ids.effective);
+    identity->hostAccount = QvHostAccountName(trust.Of(ids.effective) ? ids.real : ids.effective);
     identity->account = identity->hostAccount;
     identity->sessionId = 0;
 }
@@ -186,6 +168,24 @@ std::string WithoutTrailingSlashes(std::string path)
 }
 
 } // namespace
+
+std::string QvHostAccountName(uid_t uid)
+{
+    // Every account name the platform gives goes through here: the host's
+    // users are looked up once, not at each call.
+    static std::mutex lock;
+    static std::unordered_map<uid_t, std::string> names;
+    std::lock_guard<std::mutex> guard(lock);
+    if (auto found = names.find(uid); found != names.end())
+        return found->second;
+    std::string name = PasswdField(uid, false);
+    // "=" is not allowed in an account name, so no account that a process
+    // plays can be taken for this host user.
+    if (name.empty())
+        name = "uid=" + std::to_string(uid);
+    names.emplace(uid, name);
+    return name;
+}
 
 bool QvProcessIdentity(DWORD processId, TQvProcessIdentity* identity)
 {

@@ -3,6 +3,8 @@
 // from what the host shows of it: for the platform's stand-ins, not exported.
 // Every check that names a process (its account, its session, the loopback
 // owner, tokens, the terminal-services process list) goes through here.
+#include <sys/types.h>
+
 #include <string>
 #include "platform/win32/Types.h"
 
@@ -24,6 +26,9 @@ struct TQvProcessIdentity {
 // name no account can have. False with ERROR_INVALID_PARAMETER when no
 // process has that id, ERROR_ACCESS_DENIED when the host does not show it.
 bool QvProcessIdentity(DWORD processId, TQvProcessIdentity* identity);
+
+// The account name of a host user: its passwd name, "uid=<n>" without one.
+std::string QvHostAccountName(uid_t uid);
 
 // Whether this process is the machine's owner's or root's, and so plays the
 // account its environment names.

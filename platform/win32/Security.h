@@ -227,6 +227,20 @@ QVAPI BOOL WINAPI MakeAbsoluteSD(PSECURITY_DESCRIPTOR selfRelative, PSECURITY_DE
                                  LPDWORD saclLength, PSID owner, LPDWORD ownerLength, PSID group,
                                  LPDWORD groupLength);
 
+// A file's or folder's security, self-relative (FileSecurity.cpp tells where
+// it differs from Windows): only its owner, so OWNER_SECURITY_INFORMATION is
+// all that may be asked for (other parts fail with ERROR_INVALID_PARAMETER).
+// *lengthNeeded gets the descriptor's size; a buffer shorter than that, or
+// none, fails with ERROR_INSUFFICIENT_BUFFER and gets nothing.
+QVAPI BOOL WINAPI GetFileSecurityA(LPCSTR fileName, SECURITY_INFORMATION requestedInformation,
+                                   PSECURITY_DESCRIPTOR sd, DWORD length, LPDWORD lengthNeeded);
+QVAPI BOOL WINAPI GetFileSecurityW(LPCWSTR fileName, SECURITY_INFORMATION requestedInformation,
+                                   PSECURITY_DESCRIPTOR sd, DWORD length, LPDWORD lengthNeeded);
+// The same of the file an open handle reaches, whichever name it has by now;
+// a handle that is no file fails with ERROR_INVALID_HANDLE.
+QVAPI BOOL WINAPI GetKernelObjectSecurity(HANDLE handle, SECURITY_INFORMATION requestedInformation,
+                                          PSECURITY_DESCRIPTOR sd, DWORD length, LPDWORD lengthNeeded);
+
 QVAPI VOID WINAPI BuildTrusteeWithSidA(PTRUSTEE_A trustee, PSID sid);
 // Walks the ACEs in order: an allow ACE of the trustee or of a group it belongs
 // to grants the bits not denied before it, a deny ACE denies the bits not
@@ -234,6 +248,11 @@ QVAPI VOID WINAPI BuildTrusteeWithSidA(PTRUSTEE_A trustee, PSID sid);
 QVAPI DWORD WINAPI GetEffectiveRightsFromAclA(PACL acl, PTRUSTEE_A trustee, PACCESS_MASK rights);
 }
 
+inline BOOL GetFileSecurity(LPCSTR fileName, SECURITY_INFORMATION requestedInformation, PSECURITY_DESCRIPTOR sd,
+                            DWORD length, LPDWORD lengthNeeded)
+{
+    return GetFileSecurityA(fileName, requestedInformation, sd, length, lengthNeeded);
+}
 inline VOID BuildTrusteeWithSid(PTRUSTEE_A trustee, PSID sid) { BuildTrusteeWithSidA(trustee, sid); }
 inline DWORD GetEffectiveRightsFromAcl(PACL acl, PTRUSTEE_A trustee, PACCESS_MASK rights)
 {

@@ -2,12 +2,18 @@
 // load that falls back on a parse.
 #include <new>
 #include <string>
+#include <vector>
 
 #include "BinaryPpd.h"
 #include "BpdLayout.h"
 #include "StrCopy.h"
+#include "platform/service/WinSvc.h"
+#include "platform/win32/Account.h"
 #include "platform/win32/File.h"
+#include "platform/win32/Process.h"
+#include "platform/win32/Security.h"
 #include "platform/win32/Time.h"
+#include "platform/win32/Token.h"
 #include "platform/win32/Utf16.h"
 
 namespace {
@@ -44,6 +50,79 @@ HANDLE OpenForReading(LPCWSTR path)
 bool LastWrite(const CFileHandle& file, FILETIME* time)
 {
     return file.Valid() && GetFileTime(file.Get(), nullptr, nullptr, time);
+}
+
+// Closes a service manager's handle however the query leaves.
+class CServiceHandle
+{
+public:
+    explicit CServiceHandle(SC_HANDLE handle) : m_handle(handle) {}
+    ~CServiceHandle()
+    {
+        if (m_handle)
+            CloseServiceHandle(m_handle);
+    }
+    CServiceHandle(const CServiceHandle&) = delete;
+    CServiceHandle& operator=(const CServiceHandle&) = delete;
+    SC_HANDLE Get() const { return m_handle; }
+
+private:
+    SC_HANDLE m_handle;
+};
+
+// Whether this process is the one the running "Spooler" service runs: the
+// driver is then loaded by the spooler, with the rights of its account.
+// When the service manager cannot tell, the process is taken for the
+// spooler's: the owner rule then costs at most a parse.
+bool InSpooler()
+{
+    CServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager.Get())
+        return true;
+    CServiceHandle service(OpenServiceA(manager.Get(), "Spooler", SERVICE_QUERY_STATUS));
+    if (!service.Get())
+        return GetLastError() != ERROR_SERVICE_DOES_NOT_EXIST;
+    SERVICE_STATUS_PROCESS status = {};
+    DWORD needed = 0;
+    if (!QueryServiceStatusEx(service.Get(), SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&status),
+                              sizeof(status), &needed))
+        return true;
+    return status.dwProcessId != 0 && status.dwProcessId == GetCurrentProcessId();
+}
+
+// The account of this process's own token, whichever a thread impersonates.
+bool ProcessAccount(std::vector<BYTE>* user)
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    DWORD needed = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &needed);
+    user->assign(needed, 0);
+    const bool read = needed >= sizeof(TOKEN_USER)
+                      && GetTokenInformation(token, TokenUser, user->data(), needed, &needed);
+    CloseHandle(token);
+    return read;
+}
+
+// Whether the open file belongs to this process's account or to an
+// administrator. The open file is asked, not its name, so that no other file
+// can take the name between the check and the read.
+bool OwnedByOwnAccountOrAdministrator(const CFileHandle& file)
+{
+    DWORD needed = 0;
+    GetKernelObjectSecurity(file.Get(), OWNER_SECURITY_INFORMATION, nullptr, 0, &needed);
+    std::vector<BYTE> descriptor(needed);
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    if (needed == 0
+        || !GetKernelObjectSecurity(file.Get(), OWNER_SECURITY_INFORMATION, descriptor.data(), needed, &needed)
+        || !GetSecurityDescriptorOwner(descriptor.data(), &owner, &defaulted) || !owner)
+        return false;
+    if (QvSidIsAdministrator(owner))
+        return true;
+    std::vector<BYTE> user;
+    return ProcessAccount(&user) && EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid);
 }
 
 WCHAR FoldCase(WCHAR c)
@@ -92,6 +171,10 @@ BPDBLOCK GetBinaryPpdData(LPCWSTR ppdPath)
     if (!LastWrite(ppd, &ppdTime) || !LastWrite(bpd, &bpdTime) || CompareFileTime(&bpdTime, &ppdTime) < 0
         || !GetFileSizeEx(bpd.Get(), &size) || size.QuadPart < (LONGLONG)BPD_MIN_SIZE
         || size.QuadPart > (LONGLONG)kLargestFile)
+        return block;
+    // The spooler answers every user's processes: a binary PPD that another
+    // account could have written would steer it for all of them.
+    if (InSpooler() && !OwnedByOwnAccountOrAdministrator(bpd))
         return block;
     // Read into memory of its own, so that the checks and the use see the
     // same bytes whatever another process does to the file.

@@ -76,7 +76,9 @@ struct BPDBLOCK
 void BpdFree(BPDBLOCK* block);
 
 // The binary PPD when it is current (not older than the PPD, made after the
-// PPD's last change) and of a plausible size; an empty block otherwise.
+// PPD's last change), of a plausible size and, in the spooler's process,
+// owned by the spooler's account or an administrator; an empty block
+// otherwise.
 BPDBLOCK GetBinaryPpdData(LPCWSTR ppdPath);
 // Writes the block under a temporary name beside the PPD and renames it to
 // the binary PPD's name; failures leave the old file as it was.
