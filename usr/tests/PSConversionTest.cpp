@@ -200,7 +200,11 @@ std::string WithoutStamps(std::string pdf)
     blank("Date>", "0123456789TZ:+-");
     blank("Date(D:", "0123456789Z+-'");
     blank("uuid:", "0123456789abcdef-");
-    blank("/ID [", "<>0123456789ABCDEF");
+    // The file identifier is random bytes, which Ghostscript writes in hex or
+    // as a literal string as they come: its whole value goes, up to the end
+    // of its trailer line.
+    for (size_t at = pdf.find("/ID ["); at != std::string::npos; at = pdf.find("/ID [", at + 1))
+        pdf.replace(at, pdf.find('\n', at) - at, "/ID #");
     return pdf;
 }
 
