@@ -4,15 +4,12 @@
 // four bytes.
 #include "platform/ui/IconImage.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <map>
 #include <memory>
 #include <mutex>
 #include <tuple>
 
+#include "platform/ui/internal/PlainFile.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Machine.h"
 
@@ -129,23 +126,7 @@ bool ReadIconFile(const QvImageInfo& info, std::vector<BYTE>& bytes)
                                  info.file.find_first_of("\\/:") != std::string::npos))
         return false;
     const std::string path = QvHostPath((info.folder.empty() ? info.file : info.folder + "\\" + info.file).c_str());
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxIconFile) {
-        if (fd >= 0)
-            ::close(fd);
-        return false;
-    }
-    bytes.resize(size_t(st.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            break;
-        done += size_t(n);
-    }
-    ::close(fd);
-    return done == bytes.size();
+    return QvReadPlainFile(path, kMaxIconFile, bytes) == QvPlainFileRead::Read;
 }
 
 struct TIconCache {

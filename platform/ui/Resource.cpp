@@ -2,10 +2,8 @@
 // instead of resource sections inside it (the format is in Resource.h).
 #include "platform/ui/Resource.h"
 
-#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
@@ -18,6 +16,7 @@
 #include "platform/ui/CommCtrl.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/internal/PlainFile.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Module.h"
@@ -621,28 +620,15 @@ constexpr off_t kMaxDataFile = 16 << 20;
 // A data file of the module's folder, read without following a link out of it.
 bool ReadDataFile(const std::string& folder, const std::string& name, std::vector<BYTE>& bytes, std::string& error)
 {
-    const std::string path = QvHostPath((folder + "\\" + name).c_str());
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxDataFile) {
-        error = fd < 0 ? "cannot read data file '" + name + "'"
-                       : "data file '" + name + "' is no plain file of at most 16 MiB";
-        if (fd >= 0)
-            ::close(fd);
+    switch (QvReadPlainFile(QvHostPath((folder + "\\" + name).c_str()), kMaxDataFile, bytes)) {
+    case QvPlainFileRead::Read: return true;
+    case QvPlainFileRead::NotPlainOrTooLarge:
+        error = "data file '" + name + "' is no plain file of at most 16 MiB";
         return false;
+    case QvPlainFileRead::Unreadable: break;
     }
-    bytes.resize(size_t(st.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            break;
-        done += size_t(n);
-    }
-    ::close(fd);
-    if (done != bytes.size())
-        return (error = "cannot read data file '" + name + "'", false);
-    return true;
+    error = "cannot read data file '" + name + "'";
+    return false;
 }
 
 // The string table in the blocks of sixteen that FindResource of RT_STRING
