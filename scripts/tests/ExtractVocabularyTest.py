@@ -23,7 +23,7 @@ Purpose. Quoted "Purpose" texts are no vocabulary.
 
 - A constant is an immutable text; "Bullet" lines are no group.
 
-Files. Read by: Part 1.1, Part 2.2.
+Files. Read by: the engine, the uninstaller.
 
 | Text | Use |
 |---|---|
@@ -32,22 +32,22 @@ Files. Read by: Part 1.1, Part 2.2.
 | (a single backslash) | a separator |
 | (the empty text) | nothing |
 
-Kinds. Read by: Part 3.1. Entries by kind.
+Kinds. Read by: the log. Entries by kind.
 
 | Kind | Entry | Item |
 |---|---|---|
 | 0 | (empty text) | own |
 | 1 | "_Files" | file |
 
-Fields. Read by: Part 4.1 (see "Other"). A table of fields: "one", "two" (the second), then an empty text that ends it. Stored under "E".
+Fields. Read by: the remote install (see "Other"). A table of fields: "one", "two" (the second), then an empty text that ends it. Stored under "E".
 
-Keywords. Read by: Part 5.1; "Skip" comes first. The keywords are: "K1", "K2".
+Keywords. Read by: the factory; "Skip" comes first. The keywords are: "K1", "K2".
 
-Lone name. Read by: Part 6.1. "Lone" is the name; "Second" is not.
+Lone name. Read by: the map. "Lone" is the name; "Second" is not.
 
 ReadIsf joins the values for "AllKeys" with a bar.
 
-Shapes. Read by: Part 7.1.
+Shapes. Read by: the old log.
 
 | Table | Shape |
 |---|---|

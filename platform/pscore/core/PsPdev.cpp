@@ -191,8 +191,8 @@ HRESULT CPsPdev::WriteSpoolBuf(PVOID buffer, DWORD size, DWORD* written)
 }
 
 // The job's bytes go on in pieces of a few bytes to a few kilobytes; each
-// write is a file's open and close or a call into the spooler, so they are
-// handed on together.
+// write is a call through the plug-in into the spooler or the file, so they
+// are handed on together.
 BOOL CPsPdev::Flush()
 {
     if (m_pending.empty() || m_writeFailed)
