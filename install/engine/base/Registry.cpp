@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "DebugLog.h"
+#include "OpenedKey.h"
 #include "platform/win32/SystemVersion.h"
 
 namespace {
@@ -12,27 +13,6 @@ namespace {
 // classes root is.
 constexpr char kClassesPath[] = "Software\\Classes";
 constexpr char kCurrentConfigPath[] = "System\\CurrentControlSet\\Hardware Profiles\\Current";
-
-// A key handle closed when it goes out of scope.
-class OpenedKey
-{
-public:
-    explicit OpenedKey(HKEY key) : m_key(key) {}
-    ~OpenedKey() { Close(); }
-    OpenedKey(const OpenedKey&) = delete;
-    OpenedKey& operator=(const OpenedKey&) = delete;
-
-    operator HKEY() const { return m_key; }
-    void Close()
-    {
-        if (m_key)
-            RegCloseKey(m_key);
-        m_key = nullptr;
-    }
-
-private:
-    HKEY m_key;
-};
 
 bool IsPredefined(HKEY key) { return (ULONG_PTR)key >= 0x80000000u && (ULONG_PTR)key < 0x80000100u; }
 
