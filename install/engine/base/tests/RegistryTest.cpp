@@ -250,6 +250,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, RegistryAccess, ::testing::Values(
             return written + std::string(r.ReadStringValue("HKLM", "Software\\Classes\\.qv", ""));
         },
         .answer = "true QvFile", .tree = ""},
+    RegistryCase{.name = "CurrentConfigIsItsProfileKeyBelowTheMachine",
+        .prepare = [] { MakeKey(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Hardware Profiles\\Current"); },
+        .act = [](Registry& r) {
+            const bool made = r.CreateKey("HKCC", "Software\\Qv", false);
+            return std::string(made ? "true " : "false ") +
+                   (r.KeyExists("HKLM", "System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Qv") ? "true" : "false");
+        },
+        .answer = "true true", .tree = ""},
     RegistryCase{.name = "CurrentUserAndUsers",
         .act = [](Registry& r) {
             const bool user = r.CreateKey("HKCU", "Software\\QvUser", false) && r.KeyExists("HKCU", "Software\\QvUser");
