@@ -457,6 +457,8 @@ struct TCountryCase {
     bool strict;
 };
 
+std::ostream& operator<<(std::ostream& out, const TCountryCase& c) { return out << "country " << c.country; }
+
 class MetricCountry : public RealPrinter, public ::testing::WithParamInterface<TCountryCase> {};
 
 TEST_P(MetricCountry, FollowsTheLocaleProfile)
