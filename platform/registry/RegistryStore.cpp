@@ -151,6 +151,8 @@ const char* const kMovesAgree = "SELECT (SELECT count FROM main.moves) IS (SELEC
 
 const char* const kMachineRootName = "HKEY_LOCAL_MACHINE";
 const char* const kUsersRootName = "HKEY_USERS";
+// Windows loads the default user's hive with the machine's.
+const char* const kDefaultUserName = ".DEFAULT";
 
 const char* SchemaName(int store)
 {
@@ -487,6 +489,11 @@ LONG CRegistryStore::InitSchema()
         if (result != ERROR_SUCCESS)
             return result;
     }
+    LONG result = FindChild(m_usersRoot, kDefaultUserName, &m_defaultUserRoot);
+    if (result == ERROR_FILE_NOT_FOUND)
+        result = CreateChild(m_usersRoot, kDefaultUserName, &m_defaultUserRoot);
+    if (result != ERROR_SUCCESS)
+        return result;
     return transaction.Commit();
 }
 
@@ -502,7 +509,9 @@ LONG CRegistryStore::ReadRoots()
     for (auto [name, root] : {std::pair{kMachineRootName, &m_machineRoot}, std::pair{kUsersRootName, &m_usersRoot}})
         if (LONG result = FindChild(0, name, root))
             return result == ERROR_FILE_NOT_FOUND ? ERROR_REGISTRY_IO_FAILED : result;
-    return ERROR_SUCCESS;
+    m_defaultUserRoot = 0;
+    LONG result = FindChild(m_usersRoot, kDefaultUserName, &m_defaultUserRoot);
+    return result == ERROR_FILE_NOT_FOUND ? (LONG)ERROR_SUCCESS : result;
 }
 
 // Inside the opening's write transaction, so two processes opening an old
