@@ -61,6 +61,6 @@ int RestoreUserPaperItemsSetting(CFGDATAPARSECNTRL* config, DWORD id);
 
 int WriteCurSetDrvCfgDataToReg(HANDLE printer, PSDEVMODE* devMode, PRINTERDATA* printerData);
 // The stored default configuration: the user's copy when it has bytes, else
-// the printer's; none when neither is there. The caller frees it (GlobalFree).
+// the printer's; none when neither is there. The caller frees it (HeapFree).
 BYTE* GetStoredDrvCfgData(HANDLE printer, DWORD* size);
 void RestoreCurSetByDrvCfgDataFromReg(HANDLE printer, PSDEVMODE* devMode, PRINTERDATA* printerData);
