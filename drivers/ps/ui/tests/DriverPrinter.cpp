@@ -50,7 +50,7 @@ void DriverPrinterTest::SetUp()
     const std::string ppd = InstallPpd();
     ASSERT_FALSE(ppd.empty());
     const std::string drivers =
-        "Windows Registry Editor Version 5.00\n\n" + DriverKey("Hallvik PS", ppd) + DriverKey("Lexi", ppd);
+        "Windows Registry Editor Version 5.00\n\n" + DriverKey("Hallvik PS", ppd) + DriverKey("HALLVIK Mono", ppd) + DriverKey("Lexi", ppd);
     std::string error;
     ASSERT_TRUE(QvRegImport(drivers.c_str(), &error)) << error;
     char system[MAX_PATH] = {};

@@ -1,6 +1,7 @@
 #pragma once
 // Printers of a fixture driver on the 32-bit terminal server's machine: the
-// driver "Hallvik PS" (the maker's edition) and "Lexi" (another maker's),
+// drivers "Hallvik PS" and "HALLVIK Mono" (the maker's edition) and "Lexi"
+// (another maker's),
 // each with a real PPD as its data file, and the install log library's
 // stand-in as System32\HLVLOG.DLL, whose journal a case reads back.
 #include <gtest/gtest.h>
