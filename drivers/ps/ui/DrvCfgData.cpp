@@ -117,9 +117,9 @@ int CreateNonPPDSetting(CFGDATACREATECNTRL* config, DWORD flags)
 
 int GenerateDrvCfgDataBlockByType(CFGDATACREATECNTRL* config, DWORD type)
 {
-    if (!config || !config->create || type == 0)
+    if (!config || !config->create)
         return 0;
-    if (!TagCreate_Create(config->create, DRVCFG_ROOT_ID, DRVCFG_ROOT_STEP)) {
+    if (type == 0 || !TagCreate_Create(config->create, DRVCFG_ROOT_ID, DRVCFG_ROOT_STEP)) {
         TagCreate_FreeCntrlAll(config->create);
         config->create = nullptr;
         return 0;
