@@ -13,18 +13,6 @@ UIGROUP* Predefined(const PPDOBJ* ppd, WORD index)
     return ppd ? ppd->predefined[index] : nullptr;
 }
 
-// The number at the start of a name, or false when it starts with none.
-bool LeadingNumber(LPCSTR name, DWORD* number)
-{
-    if (!(CharClass((BYTE)*name) & CC_DIGIT))
-        return false;
-    DWORD value = 0;
-    for (; CharClass((BYTE)*name) & CC_DIGIT; ++name)
-        value = value * 10 + (DWORD)(*name - '0');
-    *number = value;
-    return true;
-}
-
 BYTE SelectionOf(DWORD defaultIndex)
 {
     return defaultIndex < kSelectable ? (BYTE)defaultIndex : (BYTE)PPD_NO_OPTION;
@@ -79,13 +67,24 @@ TConflict FindConflict(const PPDOBJ* ppd, const BYTE* printer, const BYTE* docum
 
 }
 
+BOOL PpdLeadingNumber(LPCSTR name, DWORD* number)
+{
+    if (!(CharClass((BYTE)*name) & CC_DIGIT))
+        return FALSE;
+    DWORD value = 0;
+    for (; CharClass((BYTE)*name) & CC_DIGIT; ++name)
+        value = value * 10 + (DWORD)(*name - '0');
+    *number = value;
+    return TRUE;
+}
+
 DWORD PpdDefaultResolution(const PPDOBJ* ppd)
 {
     const OPTIONHEAD* option = UIGROUP_GetDefaultOption(Predefined(ppd, GROUP_RESOLUTION));
     if (!option)
         return 300;
     DWORD dpi = 0;
-    return LeadingNumber(option->list.name, &dpi) ? dpi : 0;
+    return PpdLeadingNumber(option->list.name, &dpi) ? dpi : 0;
 }
 
 BOOL CompareResolution(LISTOBJ* option, void* context)
@@ -93,7 +92,7 @@ BOOL CompareResolution(LISTOBJ* option, void* context)
     RESOLUTIONSEARCH* search = (RESOLUTIONSEARCH*)context;
     RESOPTION* resolution = (RESOPTION*)option;
     DWORD dpi = 0;
-    if (LeadingNumber(option->name, &dpi) && dpi == search->dpi) {
+    if (PpdLeadingNumber(option->name, &dpi) && dpi == search->dpi) {
         if (!search->first)
             search->first = resolution;
         if (resolution->qualityMark == search->qualityMark && resolution->qualityKind == search->qualityKind)

@@ -13,6 +13,8 @@
 // index OR'ed with one of these.
 enum : DWORD { CONFLICT_PRINTER = 0x100, CONFLICT_DOCUMENT = 0x200 };
 
+// The decimal number a keyword starts with ("600dpi", "96MB"); FALSE when none.
+BOOL PpdLeadingNumber(LPCSTR name, DWORD* number);
 DWORD PpdDefaultResolution(const PPDOBJ* ppd);
 RESOPTION* PpdFindResolution(const PPDOBJ* ppd, DWORD dpi, DWORD qualityMark, WORD qualityKind);
 struct RESOLUTIONSEARCH

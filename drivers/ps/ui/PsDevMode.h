@@ -267,6 +267,9 @@ static_assert(offsetof(PRINTERDATA, size) == 2 && offsetof(PRINTERDATA, mark) ==
               offsetof(PRINTERDATA, features) == 48 && offsetof(PRINTERDATA, closingMark) == 112 &&
               sizeof(PRINTERDATA) == PRINTERDATA_SIZE);
 
+// Whether the PPD's Collate feature has an option named "True".
+BOOL PpdHasTrueCollate(const PPDOBJ* ppd);
+
 // Version checks: true only for a record of this layout made from this PPD.
 // The printer name only has to be present.
 BOOL IsLatestPSDEVMODE(const PSDEVMODE* devMode, LPCWSTR printerName, const PPDOBJ* ppd);

@@ -1,29 +1,79 @@
 #pragma once
-// Printers of a fixture driver on the 32-bit terminal server's machine: the
-// drivers "Hallvik PS" and "HALLVIK Mono" (the maker's edition) and "Lexi"
-// (another maker's),
-// each with a real PPD as its data file, and the install log library's
-// stand-in as System32\HLVLOG.DLL, whose journal a case reads back.
-#include <gtest/gtest.h>
+// A printer of the fixture driver "Hallvik PS" on the 32-bit terminal
+// server's machine, whose data file is a given PPD, with the driver's load of
+// that PPD; both closed at the end of the case.
+#include "PpdSample.h"
 
+#include <filesystem>
+#include <fstream>
 #include <string>
-#include <vector>
 
-#include "platform/win32/Types.h"
+#include "platform/registry/RegImport.h"
+#include "platform/spooler/WinSpool.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/Machine.h"
+#include "platform/win32/Utf16.h"
+#include "testing/MachineFolder.h"
+#include "ui/BinaryPpd.h"
 
-class DriverPrinterTest : public ::testing::Test
+class DriverPrinter
 {
-protected:
-    void SetUp() override;
-    void TearDown() override;
+public:
+    // The PPD's bytes become the driver's data file under that name.
+    DriverPrinter(const std::string& fileName, const std::string& bytes)
+    {
+        MachineFolder::SetOwnEnvironment("Windows NT x86");
+        const std::string windowsPath = "C:\\Drivers\\W32X86\\3\\" + fileName;
+        m_ppdHost = QvHostPath(windowsPath.c_str());
+        std::filesystem::create_directories(std::filesystem::path(m_ppdHost).parent_path());
+        std::ofstream(m_ppdHost, std::ios::binary) << bytes;
+        const std::string driver = "Windows Registry Editor Version 5.00\n\n"
+                                   "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\"
+                                   "Windows NT x86\\Drivers\\Version-3\\Hallvik PS]\n"
+                                   "\"Driver\"=\"KQDRVUI.DLL\"\n"
+                                   "\"Configuration File\"=\"KQDRVUI.DLL\"\n"
+                                   "\"Data File\"=\"" + fileName + "\"\n";
+        std::string error;
+        if (!QvRegImport(driver.c_str(), &error))
+            return;
+        PRINTER_INFO_2A info = {};
+        info.pPrinterName = const_cast<char*>("Hallvik P");
+        info.pPortName = const_cast<char*>("LPT1:");
+        info.pDriverName = const_cast<char*>("Hallvik PS");
+        m_printer = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+        m_ppd = PpdCreate(QvUtf16(windowsPath.c_str()).c_str());
+    }
+    ~DriverPrinter()
+    {
+        PpdDelete(m_ppd);
+        if (m_printer)
+            ClosePrinter(m_printer);
+    }
+    DriverPrinter(const DriverPrinter&) = delete;
+    DriverPrinter& operator=(const DriverPrinter&) = delete;
 
-    // A printer of the driver on port LPT1:, closed at the end of the case.
-    HANDLE AddDriverPrinter(const char* name, const char* driver);
-    // The journal of the install log's stand-in, one call a line, and it emptied.
-    static std::vector<std::string> TakeJournal();
-
-    HANDLE m_printer = nullptr;   // "Hallvik P" of "Hallvik PS"
+    bool Ready() const { return m_printer && m_ppd; }
+    HANDLE Printer() const { return m_printer; }
+    PPDOBJ* Ppd() const { return m_ppd; }
+    const std::string& PpdHost() const { return m_ppdHost; }
 
 private:
-    std::vector<HANDLE> m_printers;
+    std::string m_ppdHost;
+    HANDLE m_printer = nullptr;
+    PPDOBJ* m_ppd = nullptr;
 };
+
+// The bytes of the sampled PPD whose file name ends in the given name (the
+// sample numbers its files), empty when the sample has none.
+inline std::string SampledPpd(const std::string& name)
+{
+    for (const TSamplePpd& sample : SamplePpds()) {
+        const std::string& path = sample.path;
+        if (path.size() > name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0 &&
+            path[path.size() - name.size() - 1] == '-') {
+            std::ifstream file(path, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+    }
+    return std::string();
+}

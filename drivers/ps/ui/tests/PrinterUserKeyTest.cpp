@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "DriverPrinter.h"
+#include "DriverPrinterTest.h"
 #include "platform/registry/WinReg.h"
 #include "platform/win32/Memory.h"
 #include "platform/win32/Utf16.h"

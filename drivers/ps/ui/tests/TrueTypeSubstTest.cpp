@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "DriverPrinter.h"
+#include "DriverPrinterTest.h"
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/Machine.h"

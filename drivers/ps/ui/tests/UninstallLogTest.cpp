@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "DriverPrinter.h"
+#include "DriverPrinterTest.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Memory.h"

@@ -1,4 +1,4 @@
-#include "DriverPrinter.h"
+#include "DriverPrinterTest.h"
 
 #include <filesystem>
 #include <fstream>
