@@ -300,7 +300,7 @@ LONG RefuseMachineChange(const Target& target)
 // machine's, changed by administrators only, as the machine keys are.
 bool UnderMachineRule(CRegistryStore& store, const Target& target, int64_t first)
 {
-    return target.machine || (first && target.id == store.UsersRoot() && first == store.DefaultUserRoot());
+    return target.machine || (first && target.id == store.UsersRoot() && store.IsDefaultUserRoot(first));
 }
 
 // ERROR_ACCESS_DENIED when the key has a descriptor whose DACL does not give

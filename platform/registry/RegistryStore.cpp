@@ -489,9 +489,10 @@ LONG CRegistryStore::InitSchema()
         if (result != ERROR_SUCCESS)
             return result;
     }
-    LONG result = FindChild(m_usersRoot, kDefaultUserName, &m_defaultUserRoot);
+    int64_t defaultUser = 0;
+    LONG result = FindChild(m_usersRoot, kDefaultUserName, &defaultUser);
     if (result == ERROR_FILE_NOT_FOUND)
-        result = CreateChild(m_usersRoot, kDefaultUserName, &m_defaultUserRoot);
+        result = CreateChild(m_usersRoot, kDefaultUserName, &defaultUser);
     if (result != ERROR_SUCCESS)
         return result;
     return transaction.Commit();
@@ -509,9 +510,7 @@ LONG CRegistryStore::ReadRoots()
     for (auto [name, root] : {std::pair{kMachineRootName, &m_machineRoot}, std::pair{kUsersRootName, &m_usersRoot}})
         if (LONG result = FindChild(0, name, root))
             return result == ERROR_FILE_NOT_FOUND ? ERROR_REGISTRY_IO_FAILED : result;
-    m_defaultUserRoot = 0;
-    LONG result = FindChild(m_usersRoot, kDefaultUserName, &m_defaultUserRoot);
-    return result == ERROR_FILE_NOT_FOUND ? (LONG)ERROR_SUCCESS : result;
+    return ERROR_SUCCESS;
 }
 
 // Inside the opening's write transaction, so two processes opening an old
@@ -706,6 +705,13 @@ LONG CRegistryStore::FindChild(int64_t parent, const std::string& name, int64_t*
         return ERROR_SUCCESS;
     }
     return query.Result() ? query.Result() : ERROR_FILE_NOT_FOUND;
+}
+
+bool CRegistryStore::IsDefaultUserRoot(int64_t key)
+{
+    // Looked up each time: a deleted hive's key may be another key's later.
+    int64_t found = 0;
+    return key && FindChild(m_usersRoot, kDefaultUserName, &found) == ERROR_SUCCESS && found == key;
 }
 
 LONG CRegistryStore::CreateChild(int64_t parent, const std::string& name, int64_t* child)

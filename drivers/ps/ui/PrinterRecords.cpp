@@ -26,8 +26,9 @@ const TRecordValues kRecords[RECORD_COUNT] = {
     {u"CurDefPSDEVMODESize", u"CurDefPSDEVMODE"},
 };
 
-// The empty download table for a printer that has none stored.
-BYTE g_emptyDownloadTable[4] = {};
+// The empty download table for a printer that has none stored: read-only,
+// so that no caller can make it state shared by the process.
+const BYTE kEmptyDownloadTable[4] = {};
 
 LPBYTE NewRecord(DWORD size)
 {
@@ -204,12 +205,12 @@ LPBYTE CurrentType1DownloadTable(HANDLE printer, LPDWORD size)
         return table;
     if (size)
         *size = 0;
-    return g_emptyDownloadTable;
+    return const_cast<LPBYTE>(kEmptyDownloadTable);
 }
 
 void FreeType1DownloadTable(LPBYTE table)
 {
-    if (table != g_emptyDownloadTable)
+    if (table != kEmptyDownloadTable)
         FreeRecord(table);
 }
 

@@ -84,10 +84,10 @@ public:
     uint64_t Generation() const { return m_generation; }
     int64_t MachineRoot() const { return m_machineRoot; }
     int64_t UsersRoot() const { return m_usersRoot; }
-    // HKEY_USERS\.DEFAULT, the default user's hive; 0 in a file that lacks it.
-    int64_t DefaultUserRoot() const { return m_defaultUserRoot; }
 
     LONG FindChild(int64_t parent, const std::string& name, int64_t* child);
+    // Whether the key is HKEY_USERS\.DEFAULT, the default user's hive.
+    bool IsDefaultUserRoot(int64_t key);
     LONG CreateChild(int64_t parent, const std::string& name, int64_t* child);
     LONG KeyExists(int64_t key, bool* exists);
     LONG HasChildren(int64_t key, bool* has);
@@ -156,7 +156,6 @@ private:
     uint64_t m_generation = 0;
     int64_t m_machineRoot = 0;
     int64_t m_usersRoot = 0;
-    int64_t m_defaultUserRoot = 0;
     // Per store, keyed by the SQL text's address: every statement is a named
     // constant with "{at}" for the store's schema name.
     std::unordered_map<const char*, sqlite3_stmt*> m_statements[2];
