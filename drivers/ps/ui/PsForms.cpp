@@ -87,9 +87,15 @@ BOOL FormSupported(const PPDOBJ* ppd, FORM_INFO_1W* form, PRINTERFORMINFO* info,
         return FALSE;
     const PSREAL width = MicronToPSReal(form->Size.cx);
     const PSREAL height = MicronToPSReal(form->Size.cy);
+    // Converted whole and then cut to 31 bytes, as a conversion into too
+    // small a buffer gives nothing.
     CHAR name[32] = {};
-    if (form->pName)
-        WideCharToMultiByte(CP_ACP, 0, form->pName, -1, name, sizeof(name) - 1, nullptr, nullptr);
+    if (form->pName) {
+        const int bytes = WideCharToMultiByte(CP_ACP, 0, form->pName, -1, nullptr, 0, nullptr, nullptr);
+        std::vector<CHAR> whole(bytes > 0 ? bytes : 1, 0);
+        WideCharToMultiByte(CP_ACP, 0, form->pName, -1, whole.data(), (int)whole.size(), nullptr, nullptr);
+        CopyCut(name, whole.data(), sizeof(name));
+    }
 
     WORD index = PPD_NOT_FOUND;
     const MEDIAOPTION* option = nullptr;

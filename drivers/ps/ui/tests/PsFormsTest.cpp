@@ -18,7 +18,7 @@
 namespace {
 
 // Letter and A4 as the database knows them, a banner paper and one the
-// database has no number for; a custom page size up to 12 x 18 inches with
+// database has no number for, with a long translation; a custom page size up to 12 x 18 inches with
 // hardware margins of at most 18 points.
 const char kFormsPpd[] = R"(*PPD-Adobe: "4.3"
 *FormatVersion: "4.3"
@@ -39,7 +39,7 @@ const char kFormsPpd[] = R"(*PPD-Adobe: "4.3"
 *PageSize Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
 *PageSize A4: "<</PageSize[595 842]>>setpagedevice"
 *PageSize Banner1/Long Banner: "<</PageSize[612 2000]>>setpagedevice"
-*PageSize Postcard: "<</PageSize[284 419]>>setpagedevice"
+*PageSize Postcard/Postcard 100x148 mm from the front tray, one card at a time, face up: "<</PageSize[284 419]>>setpagedevice"
 *CloseUI: *PageSize
 *PaperDimension Letter: "612 792"
 *PaperDimension A4: "595 842"
@@ -165,7 +165,8 @@ TEST_F(FormsPrinter, ListThePpdsPapersThenTheUserFormsThatFit)
         {u"US Letter", 1, 2159, 2794, 1},
         {u"A4", 9, 2099, 2970, 2},
         {u"Long Banner", 259, 2159, 7055, 3},
-        {u"Postcard", 0, 1001, 1478, 4},
+        // A name is cut to 63 units.
+        {u"Postcard 100x148 mm from the front tray, one card at a time, fa", 0, 1001, 1478, 4},
         // The forms database: "Huge" (554) does not fit, "Tray form" (557)
         // is the printer's, and both keep their numbers.
         {u"Photo 10x15", 553, 1000, 1500, CUSTOM_PAPER_INDEX},
