@@ -1,12 +1,14 @@
 // The registry API over CRegistryStore: handles, access masks, the predefined
 // roots and the buffer rules of the Windows functions. HKEY_CURRENT_USER is
-// HKEY_USERS\<SID of the current account>, looked up whenever it is used, and
+// HKEY_USERS\<SID of the current account>, looked up whenever it is used,
+// HKEY_USERS\.DEFAULT is the default user's hive, there from the start, and
 // HKEY_CLASSES_ROOT is HKEY_LOCAL_MACHINE\Software\Classes (Windows merges in
 // the user's classes as well). Two rules guard the keys. The machine keys'
-// rule: every account reads them, only administrators change them (a write,
-// a deletion, a new key or new security is refused with ERROR_ACCESS_DENIED),
-// checked at the change. A key's own descriptor, where it has one, is checked
-// when the key is opened, as Windows does. Both are made against the account
+// rule, which guards the default user's hive too: every account reads them,
+// only administrators change them (a write, a deletion, a new key or new
+// security is refused with ERROR_ACCESS_DENIED), checked at the change. A
+// key's own descriptor, where it has one, is checked when the key is opened,
+// as Windows does. Both are made against the account
 // the process started as: neither a thread's impersonation (the spooler
 // around a monitor's calls) nor a later change of QUORVANE_USER (tests that
 // play several users in one process) changes it, as neither changes a
@@ -281,11 +283,24 @@ const StartupIdentity& Startup()
 
 // ERROR_ACCESS_DENIED for a change of a machine key by a process that did
 // not start as an administrator.
-LONG RefuseMachineChange(const Target& target)
+LONG RefuseMachineChange(bool machine)
 {
-    if (!target.machine)
+    if (!machine)
         return ERROR_SUCCESS;
     return Startup().admin ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+LONG RefuseMachineChange(const Target& target)
+{
+    return RefuseMachineChange(target.machine);
+}
+
+// Whether a path from the target, whose first key is first (0 for none),
+// lies under the machine keys' rule: the default user's hive is the
+// machine's, changed by administrators only, as the machine keys are.
+bool UnderMachineRule(CRegistryStore& store, const Target& target, int64_t first)
+{
+    return target.machine || (first && target.id == store.UsersRoot() && store.IsDefaultUserRoot(first));
 }
 
 // ERROR_ACCESS_DENIED when the key has a descriptor whose DACL does not give
@@ -445,12 +460,15 @@ extern "C" LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR subKey, DWORD options, RE
         if (!wellFormed)
             return (LONG)ERROR_FILE_NOT_FOUND;
         int64_t id = target.id;
-        for (const std::string& name : names)
+        int64_t first = 0;
+        for (const std::string& name : names) {
             if (LONG found = registry.store.FindChild(id, name, &id))
                 return found;
+            first = first ? first : id;
+        }
         if (LONG refused = CheckKeyAccess(registry.store, id, samDesired))
             return refused;
-        *result = NewHandle(registry, id, samDesired, target.machine);
+        *result = NewHandle(registry, id, samDesired, UnderMachineRule(registry.store, target, first));
         return (LONG)ERROR_SUCCESS;
     });
 }
@@ -474,11 +492,12 @@ extern "C" LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR subKey, DWORD reserved,
     LONG status = WithKey(hKey, KEY_CREATE_SUB_KEY, true, [&](Registry& registry, const Target& target) {
         createdNew = false;
         int64_t id = target.id;
+        int64_t first = 0;
         for (size_t i = 0; i < names.size(); ++i) {
             const int64_t parent = id;
             LONG found = registry.store.FindChild(parent, names[i], &id);
             if (found == ERROR_FILE_NOT_FOUND) {
-                if (LONG refused = RefuseMachineChange(target))
+                if (LONG refused = RefuseMachineChange(UnderMachineRule(registry.store, target, first)))
                     return refused;
                 // The handle's own key was checked when it was opened.
                 if (i > 0)
@@ -500,10 +519,11 @@ extern "C" LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR subKey, DWORD reserved,
             }
             if (found != ERROR_SUCCESS)
                 return found;
+            first = first ? first : id;
         }
         if (LONG refused = CheckKeyAccess(registry.store, id, samDesired))
             return refused;
-        created = NewHandle(registry, id, samDesired, target.machine);
+        created = NewHandle(registry, id, samDesired, UnderMachineRule(registry.store, target, first));
         return (LONG)ERROR_SUCCESS;
     });
     if (status != ERROR_SUCCESS) {
@@ -626,17 +646,19 @@ extern "C" LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR subKey)
             return (LONG)ERROR_ACCESS_DENIED;
         int64_t id = target.id;
         int64_t parent = 0;
+        int64_t first = 0;
         for (const std::string& name : names) {
             parent = id;
             if (LONG found = registry.store.FindChild(id, name, &id))
                 return found;
+            first = first ? first : id;
         }
         bool hasChildren = false;
         if (LONG result = registry.store.HasChildren(id, &hasChildren))
             return result;
         if (hasChildren)
             return (LONG)ERROR_ACCESS_DENIED;
-        if (LONG refused = RefuseMachineChange(target))
+        if (LONG refused = RefuseMachineChange(UnderMachineRule(registry.store, target, first)))
             return refused;
         if (LONG refused = CheckKeyAccess(registry.store, id, DELETE))
             return refused;

@@ -151,6 +151,8 @@ const char* const kMovesAgree = "SELECT (SELECT count FROM main.moves) IS (SELEC
 
 const char* const kMachineRootName = "HKEY_LOCAL_MACHINE";
 const char* const kUsersRootName = "HKEY_USERS";
+// Windows loads the default user's hive with the machine's.
+const char* const kDefaultUserName = ".DEFAULT";
 
 const char* SchemaName(int store)
 {
@@ -487,6 +489,12 @@ LONG CRegistryStore::InitSchema()
         if (result != ERROR_SUCCESS)
             return result;
     }
+    int64_t defaultUser = 0;
+    LONG result = FindChild(m_usersRoot, kDefaultUserName, &defaultUser);
+    if (result == ERROR_FILE_NOT_FOUND)
+        result = CreateChild(m_usersRoot, kDefaultUserName, &defaultUser);
+    if (result != ERROR_SUCCESS)
+        return result;
     return transaction.Commit();
 }
 
@@ -697,6 +705,13 @@ LONG CRegistryStore::FindChild(int64_t parent, const std::string& name, int64_t*
         return ERROR_SUCCESS;
     }
     return query.Result() ? query.Result() : ERROR_FILE_NOT_FOUND;
+}
+
+bool CRegistryStore::IsDefaultUserRoot(int64_t key)
+{
+    // Looked up each time: a deleted hive's key may be another key's later.
+    int64_t found = 0;
+    return key && FindChild(m_usersRoot, kDefaultUserName, &found) == ERROR_SUCCESS && found == key;
 }
 
 LONG CRegistryStore::CreateChild(int64_t parent, const std::string& name, int64_t* child)

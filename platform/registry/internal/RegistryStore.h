@@ -86,6 +86,8 @@ public:
     int64_t UsersRoot() const { return m_usersRoot; }
 
     LONG FindChild(int64_t parent, const std::string& name, int64_t* child);
+    // Whether the key is HKEY_USERS\.DEFAULT, the default user's hive.
+    bool IsDefaultUserRoot(int64_t key);
     LONG CreateChild(int64_t parent, const std::string& name, int64_t* child);
     LONG KeyExists(int64_t key, bool* exists);
     LONG HasChildren(int64_t key, bool* has);

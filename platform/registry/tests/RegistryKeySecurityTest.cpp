@@ -245,6 +245,44 @@ TEST(RegistryKeySecurity, ANonAdministratorChangesNoMachineKeysSecurity)
     EXPECT_EQ("error 5", alice->Ask("set Software\\Guarded\\Shared Value text"));
 }
 
+// The default user's hive is there on a fresh machine and is the machine's:
+// every account reads it, only administrators change it.
+TEST(RegistryKeySecurity, TheDefaultUsersHiveIsGuardedAsTheMachineKeys)
+{
+    MachineFolder machine;
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_USERS, ".default", 0, KEY_READ, &key));
+    RegCloseKey(key);
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_USERS, ".DEFAULT\\Software\\Kept", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                             nullptr, &key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, WriteText(key, "Value", "text"));
+    RegCloseKey(key);
+    struct Step {
+        const char* account;
+        std::string command;
+        const char* answer;
+    };
+    const Step steps[] = {
+        {"alice", "get HKU\\.DEFAULT\\Software\\Kept Value", "value text"},
+        {"alice", "open HKU\\.DEFAULT\\Software\\Kept " + Hex(KEY_ALL_ACCESS), "ok"},
+        {"alice", "set HKU\\.DEFAULT\\Software\\Kept Value other", "error 5"},
+        {"alice", "set HKU\\.DEFAULT\\Software\\New Value text", "error 5"},
+        {"alice", "delete HKU\\.DEFAULT\\Software\\Kept Value", "error 5"},
+        {"alice", "deletekey HKU\\.DEFAULT\\Software\\Kept", "error 5"},
+        {"", "set HKU\\.DEFAULT\\Software\\Kept Value other", "ok"},
+        {"", "get HKU\\.DEFAULT\\Software\\Kept Value", "value other"},
+        {"", "deletekey HKU\\.DEFAULT\\Software\\Kept", "ok"},
+    };
+    PeerAs alice("alice");
+    PeerAs admin("");
+    ASSERT_TRUE(alice->Running());
+    ASSERT_TRUE(admin->Running());
+    for (const Step& step : steps) {
+        Peer& peer = *step.account ? *alice : *admin;
+        EXPECT_EQ(step.answer, peer.Ask(step.command)) << step.account << ": " << step.command;
+    }
+}
+
 // Keys without a descriptor of their own describe the rule that guards them.
 TEST(RegistryKeySecurity, AKeyWithoutADescriptorDescribesItsRule)
 {

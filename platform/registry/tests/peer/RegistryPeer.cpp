@@ -7,6 +7,7 @@
 //   open <key below HKLM> <access, hex>  -> "ok" or "error <code>"
 //   names <key below HKLM>               -> "names" and " <subkey>" for each, or "error <code>"
 //   reads <key below HKLM> <name> <n>    -> "ok" after n reads of the value, or the first "error <code>"
+// A key written "HKU\<path>" is below HKEY_USERS instead.
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -16,10 +17,21 @@
 
 namespace {
 
-std::string Set(const std::string& path, const std::string& name, const std::string& text)
+// The root a path is below, the path cut to the part after it.
+HKEY Root(std::string* path)
+{
+    const std::string users = "HKU\\";
+    if (path->compare(0, users.size(), users) != 0)
+        return HKEY_LOCAL_MACHINE;
+    path->erase(0, users.size());
+    return HKEY_USERS;
+}
+
+std::string Set(std::string path, const std::string& name, const std::string& text)
 {
     HKEY key = nullptr;
-    LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+    const HKEY root = Root(&path);
+    LONG result = RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
                                   nullptr);
     if (result == ERROR_SUCCESS) {
         result = RegSetValueExA(key, name.c_str(), 0, REG_SZ, (const BYTE*)text.c_str(), (DWORD)text.size() + 1);
@@ -28,10 +40,11 @@ std::string Set(const std::string& path, const std::string& name, const std::str
     return result == ERROR_SUCCESS ? "ok" : "error " + std::to_string(result);
 }
 
-std::string Get(const std::string& path, const std::string& name)
+std::string Get(std::string path, const std::string& name)
 {
     HKEY key = nullptr;
-    LONG result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &key);
+    const HKEY root = Root(&path);
+    LONG result = RegOpenKeyExA(root, path.c_str(), 0, KEY_QUERY_VALUE, &key);
     std::vector<char> buffer(1024);
     if (result == ERROR_SUCCESS) {
         DWORD size = (DWORD)buffer.size() - 1;
@@ -46,10 +59,11 @@ std::string Answer(LONG result)
     return result == ERROR_SUCCESS ? "ok" : "error " + std::to_string(result);
 }
 
-std::string Delete(const std::string& path, const std::string& name)
+std::string Delete(std::string path, const std::string& name)
 {
     HKEY key = nullptr;
-    LONG result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE, &key);
+    const HKEY root = Root(&path);
+    LONG result = RegOpenKeyExA(root, path.c_str(), 0, KEY_SET_VALUE, &key);
     if (result == ERROR_SUCCESS) {
         result = RegDeleteValueA(key, name.c_str());
         RegCloseKey(key);
@@ -57,19 +71,21 @@ std::string Delete(const std::string& path, const std::string& name)
     return Answer(result);
 }
 
-std::string Open(const std::string& path, const std::string& access)
+std::string Open(std::string path, const std::string& access)
 {
     HKEY key = nullptr;
-    LONG result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, (REGSAM)std::stoul(access, nullptr, 16), &key);
+    const HKEY root = Root(&path);
+    LONG result = RegOpenKeyExA(root, path.c_str(), 0, (REGSAM)std::stoul(access, nullptr, 16), &key);
     if (result == ERROR_SUCCESS)
         RegCloseKey(key);
     return Answer(result);
 }
 
-std::string Names(const std::string& path)
+std::string Names(std::string path)
 {
     HKEY key = nullptr;
-    LONG result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ENUMERATE_SUB_KEYS, &key);
+    const HKEY root = Root(&path);
+    LONG result = RegOpenKeyExA(root, path.c_str(), 0, KEY_ENUMERATE_SUB_KEYS, &key);
     if (result != ERROR_SUCCESS)
         return Answer(result);
     std::string names = "names";
@@ -82,6 +98,12 @@ std::string Names(const std::string& path)
     }
     RegCloseKey(key);
     return names;
+}
+
+std::string DeleteKey(std::string path)
+{
+    const HKEY root = Root(&path);
+    return Answer(RegDeleteKeyA(root, path.c_str()));
 }
 
 std::string Reads(const std::string& path, const std::string& name, int count)
@@ -116,7 +138,7 @@ int main()
         else if (command == "reads")
             std::cout << Reads(path, name, std::stoi(text)) << std::endl;
         else if (command == "deletekey")
-            std::cout << Answer(RegDeleteKeyA(HKEY_LOCAL_MACHINE, path.c_str())) << std::endl;
+            std::cout << DeleteKey(path) << std::endl;
         else
             std::cout << "error unknown command" << std::endl;
     }
