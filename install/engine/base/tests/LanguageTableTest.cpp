@@ -137,14 +137,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChoosingLanguage, ::testing::Values(
                .chosen = "pt_PT"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct UserCase { LANGID language; const char* code; const char* localeName; int hlvCode; };
+struct UserCase { LANGID language; const char* code; const char* localeName; int hlvCode; DWORD country = 0; };
 
 class UserLanguage : public ::testing::TestWithParam<UserCase> {};
 
 TEST_P(UserLanguage, ComesFromTheLocaleProfile)
 {
     const auto& c = GetParam();
-    SetUserLanguage(c.language);
+    QvLocaleProfile profile;
+    profile.userLanguage = c.language;
+    profile.country = c.country;
+    ASSERT_TRUE(QvSetLocaleProfile(profile));
     EXPECT_EQ(c.language, GetUserLangId());
     EXPECT_EQ(c.code, GetUserLanguageCode());
     EXPECT_EQ(c.localeName, GetUserLocaleName());
@@ -155,7 +158,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, UserLanguage, ::testing::Values(
     UserCase{.language = 0x0407, .code = "de_DE", .localeName = "de_DE", .hlvCode = 2},
     UserCase{.language = 0x0809, .code = "en_GB", .localeName = "en_UK", .hlvCode = 0},
     UserCase{.language = 0x0416, .code = "pt_BR", .localeName = "pt_BR", .hlvCode = 21},
-    UserCase{.language = 0x0404, .code = "zh_TW", .localeName = "zh_TW", .hlvCode = 14}));
+    UserCase{.language = 0x0404, .code = "zh_TW", .localeName = "zh_TW", .hlvCode = 14},
+    UserCase{.language = 0x0C07, .code = "de_AT", .localeName = "de_AT", .hlvCode = 2},
+    // The country the user chose, whatever the language's own.
+    UserCase{.language = 0x0407, .code = "de_CH", .localeName = "de_DE", .hlvCode = 2, .country = 41}));
 
 // Each "alpha_2" of an iso-codes JSON file with the "name" of its entry.
 std::map<std::string, std::string> IsoAlpha2(const char* file)
