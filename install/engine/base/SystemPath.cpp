@@ -160,11 +160,6 @@ void SetEngineWorkingDirectory(const CStdStr& directory)
     g_workingDirectory = directory;
 }
 
-const CStdStr& GetEngineWorkingDirectory()
-{
-    return g_workingDirectory;
-}
-
 PathObject GetProgramDirectory()
 {
     PathObject directory;

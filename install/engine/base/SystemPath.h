@@ -51,7 +51,6 @@ public:
 // The engine's working directory, which its SetWorkingDir export sets; empty
 // at load. Process-wide.
 void SetEngineWorkingDirectory(const CStdStr& directory);
-const CStdStr& GetEngineWorkingDirectory();
 // The working directory when set, else the directory of the running
 // program's file; no file name.
 PathObject GetProgramDirectory();
