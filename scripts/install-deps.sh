@@ -16,6 +16,9 @@ packages=(
     fonts-liberation2
     g++
     ghostscript
+    # The ISO language and country codes the installer's language table is
+    # checked against.
+    iso-codes
     jq
     libcairo2-dev
     libcjson-dev

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "platform/registry/internal/KeySecurity.h"
+#include "platform/registry/internal/RegistrySeed.h"
 #include "platform/registry/internal/RegistryStore.h"
 #include "platform/win32/Account.h"
 #include "platform/win32/File.h"
@@ -152,8 +154,10 @@ LONG WithPrivateStore(CRegistryStore& store, Attempt&& attempt)
 }
 
 // Finds or creates the keys of a path below a root; the creation only takes
-// the write lock when something is missing.
-LONG EnsurePath(CRegistryStore& store, int64_t root, const std::vector<std::string>& names, int64_t* id)
+// the write lock when something is missing. `made` fills the last key when
+// this call creates it, in the same transaction.
+LONG EnsurePath(CRegistryStore& store, int64_t root, const std::vector<std::string>& names, int64_t* id,
+                const std::function<LONG(int64_t)>& made = nullptr)
 {
     return WithPrivateStore(store, [&] {
         {
@@ -172,13 +176,18 @@ LONG EnsurePath(CRegistryStore& store, int64_t root, const std::vector<std::stri
         if (LONG result = transaction.Begin())
             return result;
         *id = root;
+        bool created = false;
         for (const std::string& name : names) {
             LONG result = store.FindChild(*id, name, id);
-            if (result == ERROR_FILE_NOT_FOUND)
+            created = result == ERROR_FILE_NOT_FOUND;
+            if (created)
                 result = store.CreateChild(*id, name, id);
             if (result != ERROR_SUCCESS)
                 return result;
         }
+        if (created && made)
+            if (LONG result = made(*id))
+                return result;
         return transaction.Commit();
     });
 }
@@ -198,9 +207,13 @@ LONG Resolve(Registry& registry, HKEY key, Target* target)
             target->id = store.UsersRoot();
             return ERROR_SUCCESS;
         }
-        // Windows loads the account's hive at logon; here it appears on first use.
-        if (key == HKEY_CURRENT_USER)
-            return EnsurePath(store, store.UsersRoot(), {QvAccountSid(QvAccountName())}, &target->id);
+        // Windows loads the account's hive at logon; here it appears on first
+        // use, with the values a new profile starts with.
+        if (key == HKEY_CURRENT_USER) {
+            const std::string account = QvAccountName();
+            return EnsurePath(store, store.UsersRoot(), {QvAccountSid(account)}, &target->id,
+                              [&](int64_t hive) { return QvSeedAccountHive(store, hive, account); });
+        }
         return EnsurePath(store, store.MachineRoot(), {"Software", "Classes"}, &target->id);
     }
     auto found = registry.keys.find((uintptr_t)key);

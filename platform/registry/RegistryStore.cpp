@@ -22,6 +22,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/registry/internal/RegistrySeed.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/WinError.h"
 
@@ -484,8 +485,12 @@ LONG CRegistryStore::InitSchema()
         return result;
     for (auto [name, root] : {std::pair{kMachineRootName, &m_machineRoot}, std::pair{kUsersRootName, &m_usersRoot}}) {
         LONG result = FindChild(0, name, root);
-        if (result == ERROR_FILE_NOT_FOUND)
+        if (result == ERROR_FILE_NOT_FOUND) {
             result = CreateChild(0, name, root);
+            // A new machine comes with the values its setup wrote.
+            if (result == ERROR_SUCCESS && root == &m_machineRoot)
+                result = QvSeedMachineKeys(*this, m_machineRoot);
+        }
         if (result != ERROR_SUCCESS)
             return result;
     }

@@ -8,6 +8,7 @@
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Environment.h"
 #include "platform/win32/LastError.h"
+#include "platform/win32/Machine.h"
 
 HRESULT QvCreateShellLink(REFIID iid, void** object);
 
@@ -55,38 +56,37 @@ HRESULT CopyOut(const std::string& text, LPSTR buffer, int size)
 
 struct SpecialFolder {
     int csidl;
-    const char* variable;   // NULL for a folder without a file-system path
-    const char* below;
+    QvFolderPlace place;   // a NULL variable for a folder without a file-system path
 };
 
 const SpecialFolder kFolders[] = {
-    {CSIDL_DESKTOP, "USERPROFILE", "Desktop"},
-    {CSIDL_PROGRAMS, "APPDATA", "Microsoft\\Windows\\Start Menu\\Programs"},
-    {CSIDL_CONTROLS, NULL, NULL},
-    {CSIDL_PRINTERS, NULL, NULL},
-    {CSIDL_PERSONAL, "USERPROFILE", "Documents"},
-    {CSIDL_FAVORITES, "USERPROFILE", "Favorites"},
-    {CSIDL_STARTUP, "APPDATA", "Microsoft\\Windows\\Start Menu\\Programs\\Startup"},
-    {CSIDL_RECENT, "APPDATA", "Microsoft\\Windows\\Recent"},
-    {CSIDL_SENDTO, "APPDATA", "Microsoft\\Windows\\SendTo"},
-    {CSIDL_BITBUCKET, NULL, NULL},
-    {CSIDL_STARTMENU, "APPDATA", "Microsoft\\Windows\\Start Menu"},
-    {CSIDL_DESKTOPDIRECTORY, "USERPROFILE", "Desktop"},
-    {CSIDL_DRIVES, NULL, NULL},
-    {CSIDL_NETWORK, NULL, NULL},
-    {CSIDL_TEMPLATES, "APPDATA", "Microsoft\\Windows\\Templates"},
-    {CSIDL_COMMON_STARTMENU, "ProgramData", "Microsoft\\Windows\\Start Menu"},
-    {CSIDL_COMMON_PROGRAMS, "ProgramData", "Microsoft\\Windows\\Start Menu\\Programs"},
-    {CSIDL_COMMON_STARTUP, "ProgramData", "Microsoft\\Windows\\Start Menu\\Programs\\Startup"},
-    {CSIDL_COMMON_DESKTOPDIRECTORY, "PUBLIC", "Desktop"},
-    {CSIDL_APPDATA, "APPDATA", ""},
-    {CSIDL_LOCAL_APPDATA, "LOCALAPPDATA", ""},
-    {CSIDL_COMMON_APPDATA, "ProgramData", ""},
-    {CSIDL_WINDOWS, "SystemRoot", ""},
-    {CSIDL_SYSTEM, "SystemRoot", "System32"},
-    {CSIDL_PROGRAM_FILES, "ProgramFiles", ""},
-    {CSIDL_PROFILE, "USERPROFILE", ""},
-    {CSIDL_COMMON_DOCUMENTS, "PUBLIC", "Documents"},
+    {CSIDL_DESKTOP, QvFolders::Desktop},
+    {CSIDL_PROGRAMS, QvFolders::Programs},
+    {CSIDL_CONTROLS, {NULL, NULL}},
+    {CSIDL_PRINTERS, {NULL, NULL}},
+    {CSIDL_PERSONAL, {"USERPROFILE", "Documents"}},
+    {CSIDL_FAVORITES, {"USERPROFILE", "Favorites"}},
+    {CSIDL_STARTUP, {"APPDATA", "Microsoft\\Windows\\Start Menu\\Programs\\Startup"}},
+    {CSIDL_RECENT, {"APPDATA", "Microsoft\\Windows\\Recent"}},
+    {CSIDL_SENDTO, QvFolders::SendTo},
+    {CSIDL_BITBUCKET, {NULL, NULL}},
+    {CSIDL_STARTMENU, {"APPDATA", "Microsoft\\Windows\\Start Menu"}},
+    {CSIDL_DESKTOPDIRECTORY, QvFolders::Desktop},
+    {CSIDL_DRIVES, {NULL, NULL}},
+    {CSIDL_NETWORK, {NULL, NULL}},
+    {CSIDL_TEMPLATES, {"APPDATA", "Microsoft\\Windows\\Templates"}},
+    {CSIDL_COMMON_STARTMENU, {"ProgramData", "Microsoft\\Windows\\Start Menu"}},
+    {CSIDL_COMMON_PROGRAMS, QvFolders::CommonPrograms},
+    {CSIDL_COMMON_STARTUP, {"ProgramData", "Microsoft\\Windows\\Start Menu\\Programs\\Startup"}},
+    {CSIDL_COMMON_DESKTOPDIRECTORY, QvFolders::CommonDesktop},
+    {CSIDL_APPDATA, {"APPDATA", ""}},
+    {CSIDL_LOCAL_APPDATA, {"LOCALAPPDATA", ""}},
+    {CSIDL_COMMON_APPDATA, {"ProgramData", ""}},
+    {CSIDL_WINDOWS, QvFolders::Windows},
+    {CSIDL_SYSTEM, {"SystemRoot", "System32"}},
+    {CSIDL_PROGRAM_FILES, QvFolders::ProgramFiles},
+    {CSIDL_PROFILE, {"USERPROFILE", ""}},
+    {CSIDL_COMMON_DOCUMENTS, {"PUBLIC", "Documents"}},
 };
 
 // The one item of a list: its kind, then the path with its zero.
@@ -688,15 +688,15 @@ extern "C" HRESULT WINAPI SHGetSpecialFolderLocation(HWND, int folder, LPITEMIDL
     for (const SpecialFolder& entry : kFolders) {
         if (entry.csidl != folder)
             continue;
-        if (entry.variable == NULL) {
+        if (entry.place.variable == NULL) {
             *list = MakeItemList(kItemVirtual, std::string());
             return *list != NULL ? S_OK : E_OUTOFMEMORY;
         }
         char base[MAX_PATH];
-        DWORD length = GetEnvironmentVariableA(entry.variable, base, MAX_PATH);
+        DWORD length = GetEnvironmentVariableA(entry.place.variable, base, MAX_PATH);
         if (length == 0 || length >= MAX_PATH)
             return E_FAIL;
-        std::string path = JoinSuffix(base, entry.below);
+        std::string path = JoinSuffix(base, entry.place.below);
         *list = MakeItemList(kItemPath, path);
         return *list != NULL ? S_OK : E_OUTOFMEMORY;
     }

@@ -383,8 +383,9 @@ DWORD QvDriverStore::Directory(const std::string& environment, std::string* path
     if (!env)
         return ERROR_INVALID_ENVIRONMENT;
     *path = DriverDirectory(*env);
-    // Installers copy into it before they add the driver.
-    MakeDirectories(*path);
+    // Installers copy into it before they add the driver; its version
+    // folder is there from the start, as on Windows.
+    MakeDirectories(VersionDirectory(*env, env->version));
     return ERROR_SUCCESS;
 }
 

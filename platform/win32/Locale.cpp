@@ -170,7 +170,29 @@ const Language kLanguages[] = {
     {0x0804, "zh", "CN", 86, "CHS", ".", ","},
     {0x0404, "zh", "TW", 886, "CHT", ".", ","},
     {0x0412, "ko", "KR", 82, "KOR", ".", ","},
+    {0x0C07, "de", "AT", 43, "DEA", ",", "."},
+    {0x0807, "de", "CH", 41, "DES", ".", "'"},
+    {0x080C, "fr", "BE", 32, "FRB", ",", "."},
+    {0x0C0C, "fr", "CA", 2, "FRC", ",", "\xC2\xA0"},
+    {0x100C, "fr", "CH", 41, "FRS", ".", "'"},
+    {0x0810, "it", "CH", 41, "ITS", ".", "'"},
+    {0x0813, "nl", "BE", 32, "NLB", ",", "."},
+    {0x0C09, "en", "AU", 61, "ENA", ".", ","},
+    {0x1009, "en", "CA", 2, "ENC", ".", ","},
+    {0x080A, "es", "MX", 52, "ESM", ".", ","},
 };
+
+// The ISO 3166 name of a telephone country code of the table, else the
+// language's own.
+const char* CountryName(DWORD country, const Language& language)
+{
+    if (country == language.country)
+        return language.iso3166;
+    for (const Language& entry : kLanguages)
+        if (entry.country == country)
+            return entry.iso3166;
+    return language.iso3166;
+}
 
 // The language's entry: the same id, else the first of its primary language.
 const Language& LanguageOf(LANGID id)
@@ -214,7 +236,9 @@ bool ProfileText(Which which, LCTYPE type, std::string& text)
         text = std::to_string(user && profile.country ? profile.country : language.country);
         return true;
     case LOCALE_SISO639LANGNAME: text = language.iso639; return true;
-    case LOCALE_SISO3166CTRYNAME: text = language.iso3166; return true;
+    case LOCALE_SISO3166CTRYNAME:
+        text = CountryName(user && profile.country ? profile.country : language.country, language);
+        return true;
     case LOCALE_SDECIMAL: text = user && profile.decimal ? *profile.decimal : language.decimal; return true;
     case LOCALE_STHOUSAND: text = user && profile.thousand ? *profile.thousand : language.thousand; return true;
     // Fixed: two digits, a leading zero, groups of three, "-1.1".

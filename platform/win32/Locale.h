@@ -8,12 +8,16 @@
 // fields in their order, with the full month name and four-digit year. The
 // languages, the country and the number separators come from the machine's
 // locale profile (LocaleProfile.h), else from the language: English (United
-// States), English (United Kingdom), German, French, Italian, Spanish,
-// Portuguese (Brazil, Portugal), Dutch, Czech, Polish, Russian, Japanese,
-// Chinese (PRC, Taiwan) and Korean are known, another language answers as
-// English (United States). The locales asked for are LOCALE_USER_DEFAULT
-// and LOCALE_SYSTEM_DEFAULT (another is ERROR_INVALID_PARAMETER); the
-// profile's country and separators are the user's.
+// States, United Kingdom, Australia, Canada), German (Germany, Austria,
+// Switzerland), French (France, Belgium, Canada, Switzerland), Italian
+// (Italy, Switzerland), Spanish (Spain, Mexico), Portuguese (Brazil,
+// Portugal), Dutch (Netherlands, Belgium), Czech, Polish, Russian, Japanese,
+// Chinese (PRC, Taiwan) and Korean are known; another sublanguage answers as
+// the first of its language, another language as English (United States).
+// The locales asked for are LOCALE_USER_DEFAULT and LOCALE_SYSTEM_DEFAULT
+// (another is ERROR_INVALID_PARAMETER); the profile's country (with its ISO
+// 3166 name where the table knows the country) and separators are the
+// user's.
 #include "platform/win32/LastError.h"
 #include "platform/win32/Time.h"
 #include "platform/win32/Types.h"

@@ -275,35 +275,74 @@ std::string QvAccountSid(const std::string& accountName)
         + std::to_string(Fnv1a(machine, 3)) + "-" + std::to_string(rid);
 }
 
+namespace {
+
+struct TDefaultVariable {
+    const char* name;
+    // The value, with "*" standing for the account's name.
+    const char* value;
+};
+
+const TDefaultVariable kDefaultVariables[] = {
+    {"SystemDrive", "C:"},
+    {"SystemRoot", "C:\\Windows"},
+    {"windir", "C:\\Windows"},
+    {"USERPROFILE", "C:\\Users\\*"},
+    {"HOMEDRIVE", "C:"},
+    {"HOMEPATH", "\\Users\\*"},
+    {"APPDATA", "C:\\Users\\*\\AppData\\Roaming"},
+    {"LOCALAPPDATA", "C:\\Users\\*\\AppData\\Local"},
+    {"TEMP", "C:\\Users\\*\\AppData\\Local\\Temp"},
+    {"TMP", "C:\\Users\\*\\AppData\\Local\\Temp"},
+    {"ProgramFiles", "C:\\Program Files"},
+    {"ProgramFiles(x86)", "C:\\Program Files (x86)"},
+    {"CommonProgramFiles", "C:\\Program Files\\Common Files"},
+    {"ProgramData", "C:\\ProgramData"},
+    {"ALLUSERSPROFILE", "C:\\ProgramData"},
+    {"PUBLIC", "C:\\Users\\Public"},
+};
+
+} // namespace
+
+std::string QvDefaultEnvironmentValue(const char* variable, const std::string& account)
+{
+    for (const TDefaultVariable& entry : kDefaultVariables) {
+        if (!variable || std::strcmp(entry.name, variable) != 0)
+            continue;
+        std::string value = entry.value;
+        if (size_t star = value.find('*'); star != std::string::npos)
+            value.replace(star, 1, account);
+        return value;
+    }
+    return std::string();
+}
+
+std::string QvFolderPath(const QvFolderPlace& place, const std::string& account)
+{
+    std::string path = QvDefaultEnvironmentValue(place.variable, account);
+    if (!path.empty() && *place.below)
+        path += std::string("\\") + place.below;
+    return path;
+}
+
 void QvInitWindowsEnvironment(bool replace)
 {
     const std::string account = QvAccountName();
     const std::string computer = QvComputerName();
-    const std::string profile = "C:\\Users\\" + account;
     SetIfMissing("USERNAME", account, replace);
     SetIfMissing("COMPUTERNAME", computer, replace);
     SetIfMissing("USERDOMAIN", computer, replace);
-    SetIfMissing("SystemDrive", "C:", replace);
-    SetIfMissing("SystemRoot", "C:\\Windows", replace);
-    SetIfMissing("windir", "C:\\Windows", replace);
-    SetIfMissing("USERPROFILE", profile, replace);
-    SetIfMissing("HOMEDRIVE", "C:", replace);
-    SetIfMissing("HOMEPATH", "\\Users\\" + account, replace);
-    SetIfMissing("APPDATA", profile + "\\AppData\\Roaming", replace);
-    SetIfMissing("LOCALAPPDATA", profile + "\\AppData\\Local", replace);
-    SetIfMissing("TEMP", profile + "\\AppData\\Local\\Temp", replace);
-    SetIfMissing("TMP", profile + "\\AppData\\Local\\Temp", replace);
-    SetIfMissing("ProgramFiles", "C:\\Program Files", replace);
-    SetIfMissing("ProgramFiles(x86)", "C:\\Program Files (x86)", replace);
-    SetIfMissing("ProgramData", "C:\\ProgramData", replace);
-    SetIfMissing("ALLUSERSPROFILE", "C:\\ProgramData", replace);
-    SetIfMissing("PUBLIC", "C:\\Users\\Public", replace);
+    for (const TDefaultVariable& entry : kDefaultVariables)
+        SetIfMissing(entry.name, QvDefaultEnvironmentValue(entry.name, account), replace);
     // Programs write into these at once; on Windows they always exist.
     for (const char* name : {"TEMP", "TMP", "APPDATA", "LOCALAPPDATA", "SystemRoot"}) {
         const char* value = ::getenv(name);
         if (value && *value)
             MakeHostDirs(QvHostPath(value), 0777);
     }
+    if (const char* windows = ::getenv("SystemRoot"); windows && *windows)
+        for (const char* below : {"\\System32", "\\Fonts", "\\Inf"})
+            MakeHostDirs(QvHostPath((std::string(windows) + below).c_str()), 0777);
     // A new profile comes with its desktop and documents folders, where
     // programs save by default.
     if (const char* home = ::getenv("USERPROFILE"); home && *home)

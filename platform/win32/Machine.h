@@ -32,10 +32,37 @@ QVAPI std::string QvAccountSid(const std::string& accountName);
 
 // Sets the Windows environment variables that are missing (TEMP, TMP, USERNAME,
 // USERDOMAIN, COMPUTERNAME, USERPROFILE, APPDATA, LOCALAPPDATA, SystemRoot,
-// windir, SystemDrive, ProgramFiles, ProgramData, ALLUSERSPROFILE, PUBLIC,
-// HOMEDRIVE, HOMEPATH) from the account and the machine folder, and makes the
-// folders programs write into at once: the temporary and application-data
-// folders and the profile's Desktop and Documents. Runs when the
-// platform library loads; tests that switch machine folders call it again with
-// replace set, so the variables follow the new folder and account.
+// windir, SystemDrive, ProgramFiles, CommonProgramFiles, ProgramData,
+// ALLUSERSPROFILE, PUBLIC, HOMEDRIVE, HOMEPATH) from the account and the
+// machine folder, and makes the folders programs write into at once: the
+// temporary and application-data folders, the profile's Desktop and
+// Documents, and the Windows folder with its System32, Fonts and Inf. Runs
+// when the platform library loads; tests that switch machine folders call it
+// again with replace set, so the variables follow the new folder and account.
 QVAPI void QvInitWindowsEnvironment(bool replace = false);
+
+// The value QvInitWindowsEnvironment gives one of its folder and drive
+// variables (those above but USERNAME, USERDOMAIN and COMPUTERNAME) for an
+// account; empty for another name.
+QVAPI std::string QvDefaultEnvironmentValue(const char* variable, const std::string& account);
+
+// A well-known folder: the folder variable of its root and the path below
+// it ("" for the root itself). The one source of the environment, the
+// shell's special folders and the shell-folder values of the registry, so
+// the three agree.
+struct QvFolderPlace {
+    const char* variable;
+    const char* below;
+};
+namespace QvFolders {
+inline constexpr QvFolderPlace Windows{"SystemRoot", ""};
+inline constexpr QvFolderPlace ProgramFiles{"ProgramFiles", ""};
+inline constexpr QvFolderPlace CommonFiles{"CommonProgramFiles", ""};
+inline constexpr QvFolderPlace Desktop{"USERPROFILE", "Desktop"};
+inline constexpr QvFolderPlace Programs{"APPDATA", "Microsoft\\Windows\\Start Menu\\Programs"};
+inline constexpr QvFolderPlace SendTo{"APPDATA", "Microsoft\\Windows\\SendTo"};
+inline constexpr QvFolderPlace CommonDesktop{"PUBLIC", "Desktop"};
+inline constexpr QvFolderPlace CommonPrograms{"ProgramData", "Microsoft\\Windows\\Start Menu\\Programs"};
+} // namespace QvFolders
+// The folder of an account as the default environment places it.
+QVAPI std::string QvFolderPath(const QvFolderPlace& place, const std::string& account);

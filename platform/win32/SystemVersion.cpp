@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -112,10 +113,11 @@ extern "C" BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA versionInfo)
     }
     DWORD size = versionInfo->dwOSVersionInfoSize;
     std::memset((char*)versionInfo + sizeof(DWORD), 0, size - sizeof(DWORD));
-    versionInfo->dwMajorVersion = 10;
-    versionInfo->dwMinorVersion = 0;
-    versionInfo->dwBuildNumber = 17763;
+    versionInfo->dwMajorVersion = kQvSystemVersion.major;
+    versionInfo->dwMinorVersion = kQvSystemVersion.minor;
+    versionInfo->dwBuildNumber = kQvSystemVersion.build;
     versionInfo->dwPlatformId = VER_PLATFORM_WIN32_NT;
+    std::snprintf(versionInfo->szCSDVersion, sizeof(versionInfo->szCSDVersion), "%s", kQvSystemVersion.servicePack);
     if (size == sizeof(OSVERSIONINFOEXA)) {
         auto* ex = (LPOSVERSIONINFOEXA)versionInfo;
         bool workstation = IsWorkstation();

@@ -100,6 +100,20 @@ QVAPI BOOL WINAPI GetComputerNameA(LPSTR buffer, LPDWORD size);
 QVAPI BOOL WINAPI GetUserNameA(LPSTR buffer, LPDWORD size);
 }
 
+// The version of the system, the same for the server and the workstation:
+// what GetVersionEx reports and what the registry's "Windows NT\CurrentVersion"
+// key of a new machine records. That key keeps CurrentVersion at "6.3" for
+// the installers that compare it, and gives the true numbers in
+// CurrentMajorVersionNumber and CurrentMinorVersionNumber.
+struct QvSystemVersion {
+    DWORD major;
+    DWORD minor;
+    DWORD build;
+    const char* currentVersion;
+    const char* servicePack;   // CSDVersion; empty: none, and no value in the registry
+};
+inline constexpr QvSystemVersion kQvSystemVersion{10, 0, 17763, "6.3", ""};
+
 // Whether the machine is a workstation system (product type
 // VER_NT_WORKSTATION) rather than the server; kept in the machine folder, so
 // the programs a test starts see it too.

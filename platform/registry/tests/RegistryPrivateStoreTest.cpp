@@ -302,7 +302,7 @@ TEST(RegistryPrivateStore, IsOpenedOnlyByTheCallsThatNeedIt)
         return false;
     };
     EXPECT_EQ("value visible", peer.Ask("get Software\\Open Plain"));
-    EXPECT_EQ("names Guarded Open", peer.Ask("names Software"));
+    EXPECT_EQ("names Guarded Microsoft Open", peer.Ask("names Software"));
     EXPECT_FALSE(opened());
     EXPECT_EQ("value enciphered", peer.Ask("get Software\\Guarded Secret"));
     EXPECT_TRUE(opened());
@@ -394,7 +394,7 @@ TEST(RegistryPrivateStore, AnotherHostAccountFindsNoSecretInTheFiles)
     ::unsetenv("QUORVANE_USER");
     ASSERT_TRUE(peer.Running());
     EXPECT_EQ("value visible", peer.Ask("get Software\\Open Plain"));
-    EXPECT_EQ("names Guarded Open", peer.Ask("names Software"));
+    EXPECT_EQ("names Guarded Microsoft Open", peer.Ask("names Software"));
     EXPECT_EQ("error 5", peer.Ask("get Software\\Guarded Secret"));
     EXPECT_EQ("error 5", peer.Ask("names Software\\Guarded"));
     // Nor does it change what every account reads.

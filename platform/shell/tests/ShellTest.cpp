@@ -1,13 +1,16 @@
 // The shell, COM and code-page stand-ins: what the shell link class relies on.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "testing/MachineFolder.h"
 #include "platform/shell/Com.h"
+#include "platform/registry/WinReg.h"
 #include "platform/shell/Shell.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Environment.h"
+#include "platform/win32/Machine.h"
 
 namespace {
 
@@ -195,6 +198,96 @@ TEST(ShellSpecialFolderOther, UnknownVirtualAndUnsetFolders)
     EXPECT_FALSE(SHGetPathFromIDListA(NULL, path));
     EXPECT_STREQ("", path);
 }
+
+// A folder that the environment, the shell and the registry each give: the
+// three agree, for the process's own account and for another one.
+struct AgreeingFolderCase {
+    const char* name;
+    int csidl;              // -1: none
+    const char* variable;   // the environment variable that is the folder itself, or NULL
+    HKEY root;
+    const char* key;
+    const char* value;
+};
+
+const char kNtVersionKey[] = "Software\\Microsoft\\Windows NT\\CurrentVersion";
+const char kVersionKey[] = "Software\\Microsoft\\Windows\\CurrentVersion";
+const char kShellFoldersKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+void PrintTo(const AgreeingFolderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class AgreeingFolder : public ::testing::TestWithParam<AgreeingFolderCase>
+{
+protected:
+    void TearDown() override
+    {
+        ::unsetenv("QUORVANE_USER");
+        QvInitWindowsEnvironment(true);
+    }
+    MachineFolder m_machine;
+};
+
+std::string RegistryText(HKEY root, const char* key, const char* value)
+{
+    char text[MAX_PATH] = {};
+    DWORD size = sizeof text;
+    DWORD type = 0;
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(root, key, 0, KEY_READ, &opened) != ERROR_SUCCESS)
+        return "<no key>";
+    const LONG result = RegQueryValueExA(opened, value, nullptr, &type, (LPBYTE)text, &size);
+    RegCloseKey(opened);
+    if (result != ERROR_SUCCESS || type != REG_SZ)
+        return "<no text>";
+    return text;
+}
+
+TEST_P(AgreeingFolder, IsTheSameInTheEnvironmentTheShellAndTheRegistry)
+{
+    const auto& c = GetParam();
+    for (const char* account : {"", "alice"}) {
+        SCOPED_TRACE(*account ? account : "own account");
+        if (*account)
+            ::setenv("QUORVANE_USER", account, 1);
+        QvInitWindowsEnvironment(true);
+        const std::string stored = RegistryText(c.root, c.key, c.value);
+        EXPECT_EQ(0u, stored.find("C:\\")) << stored;
+        if (c.root == HKEY_CURRENT_USER) {
+            EXPECT_NE(std::string::npos, stored.find("\\Users\\" + QvAccountName() + "\\")) << stored;
+        }
+        if (c.csidl >= 0) {
+            HRESULT result = E_FAIL;
+            EXPECT_EQ(stored, FolderPath(c.csidl, &result));
+        }
+        if (c.variable) {
+            char value[MAX_PATH] = {};
+            ASSERT_GT(GetEnvironmentVariableA(c.variable, value, MAX_PATH), 0u);
+            EXPECT_EQ(stored, value);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, AgreeingFolder, ::testing::Values(
+    AgreeingFolderCase{.name = "Windows", .csidl = CSIDL_WINDOWS, .variable = "SystemRoot",
+                       .root = HKEY_LOCAL_MACHINE, .key = kNtVersionKey, .value = "SystemRoot"},
+    AgreeingFolderCase{.name = "ProgramFiles", .csidl = CSIDL_PROGRAM_FILES, .variable = "ProgramFiles",
+                       .root = HKEY_LOCAL_MACHINE, .key = kVersionKey, .value = "ProgramFilesDir"},
+    AgreeingFolderCase{.name = "CommonFiles", .csidl = -1, .variable = "CommonProgramFiles",
+                       .root = HKEY_LOCAL_MACHINE, .key = kVersionKey, .value = "CommonFilesDir"},
+    AgreeingFolderCase{.name = "CommonDesktop", .csidl = CSIDL_COMMON_DESKTOPDIRECTORY, .variable = nullptr,
+                       .root = HKEY_LOCAL_MACHINE, .key = kShellFoldersKey, .value = "Common Desktop"},
+    AgreeingFolderCase{.name = "CommonPrograms", .csidl = CSIDL_COMMON_PROGRAMS, .variable = nullptr,
+                       .root = HKEY_LOCAL_MACHINE, .key = kShellFoldersKey, .value = "Common Programs"},
+    AgreeingFolderCase{.name = "Desktop", .csidl = CSIDL_DESKTOPDIRECTORY, .variable = nullptr,
+                       .root = HKEY_CURRENT_USER, .key = kShellFoldersKey, .value = "Desktop"},
+    AgreeingFolderCase{.name = "Programs", .csidl = CSIDL_PROGRAMS, .variable = nullptr,
+                       .root = HKEY_CURRENT_USER, .key = kShellFoldersKey, .value = "Programs"},
+    AgreeingFolderCase{.name = "SendTo", .csidl = CSIDL_SENDTO, .variable = nullptr,
+                       .root = HKEY_CURRENT_USER, .key = kShellFoldersKey, .value = "SendTo"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ShellCodePage, RoundTripsUtf8ThroughUtf16)
 {

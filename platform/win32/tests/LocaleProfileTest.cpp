@@ -87,6 +87,13 @@ QvLocaleProfile Swiss()
     return profile;
 }
 
+QvLocaleProfile Austrian()
+{
+    QvLocaleProfile profile;
+    profile.userLanguage = 0x0C07;
+    return profile;
+}
+
 class LocaleProfileCall : public LocaleProfileCalls, public ::testing::WithParamInterface<ProfileCallCase> {};
 
 TEST_P(LocaleProfileCall, AnswersAsTheProfileSays)
@@ -120,6 +127,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, LocaleProfileCall, ::testing::Values(
     ProfileCallCase{"a country of its own", Swiss(), InfoOf(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY), "41"},
     ProfileCallCase{"separators of its own", Swiss(), NumberOf("-1234567.895"), "-1'234'567.90"},
     ProfileCallCase{"decimal separator", Swiss(), InfoOf(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL), "."},
+    ProfileCallCase{"the ISO 3166 name of its country", Swiss(), InfoOf(LOCALE_USER_DEFAULT, LOCALE_SISO3166CTRYNAME),
+                    "CH"},
+    ProfileCallCase{"a sublanguage's country", Austrian(), InfoOf(LOCALE_USER_DEFAULT, LOCALE_SISO3166CTRYNAME), "AT"},
+    ProfileCallCase{"a sublanguage's language", Austrian(), InfoOf(LOCALE_USER_DEFAULT, LOCALE_SISO639LANGNAME), "de"},
+    ProfileCallCase{"a sublanguage's abbreviation", Austrian(), InfoOf(LOCALE_USER_DEFAULT, LOCALE_SABBREVLANGNAME),
+                    "DEA"},
     ProfileCallCase{"system language", Swiss(), Lang(GetSystemDefaultLangID), "1041"},
     ProfileCallCase{"the system's names", Swiss(), InfoOf(LOCALE_SYSTEM_DEFAULT, LOCALE_SISO3166CTRYNAME), "JP"},
     ProfileCallCase{"the profile's separators are the user's", Swiss(), InfoOf(LOCALE_SYSTEM_DEFAULT, LOCALE_SDECIMAL),

@@ -1,9 +1,11 @@
 // The base library's process-wide state, made fresh for every case as the
 // test main makes the machine folder: no case sees an earlier case's log
-// lines, log file or text limits.
+// lines, log file, text limits, detected platform or working directory.
 #include <gtest/gtest.h>
 
 #include "base/DebugLog.h"
+#include "base/OSInfo.h"
+#include "base/SystemPath.h"
 #include "base/TextLimits.h"
 
 namespace {
@@ -18,6 +20,8 @@ public:
         log.clear();
         log.SetFileName("");
         SetTextLimits(TextLimits());
+        OSInfo::ForgetDetection();
+        SetEngineWorkingDirectory(CStdStr());
     }
 };
 
