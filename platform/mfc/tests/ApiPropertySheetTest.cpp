@@ -121,10 +121,11 @@ INT_PTR CALLBACK PageProc(HWND dialog, UINT message, WPARAM, LPARAM lParam)
         return TRUE;
     case WM_NOTIFY: {
         const PSHNOTIFY* notify = reinterpret_cast<const PSHNOTIFY*>(lParam);
-        const std::string event =
-            std::string(kPageNames[GetWindowLongPtrA(dialog, DWLP_USER)]) + " " + Notification(notify->hdr.code, notify->lParam);
+        const std::string page = kPageNames[GetWindowLongPtrA(dialog, DWLP_USER)];
+        const std::string event = page + " " + Notification(notify->hdr.code, notify->lParam);
         g_events.push_back(event);
-        const std::string key = event.substr(0, event.rfind(" ok") == event.size() - 3 ? event.size() - 3 : event.size());
+        // An answer is given by notification, whether OK or Apply asked.
+        const std::string key = page + " " + Notification(notify->hdr.code, FALSE);
         LONG_PTR answer = 0;
         if (auto found = g_answers.find(key); found != g_answers.end()) {
             answer = found->second;
