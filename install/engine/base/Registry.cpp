@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "DebugLog.h"
+#include "OSInfo.h"
 #include "OpenedKey.h"
-#include "platform/win32/SystemVersion.h"
 
 namespace {
 
@@ -21,13 +21,6 @@ void CloseKept(HKEY& key)
     if (key && !IsPredefined(key))
         RegCloseKey(key);
     key = nullptr;
-}
-
-bool IsWindows9x()
-{
-    OSVERSIONINFOA version = {};
-    version.dwOSVersionInfoSize = sizeof(version);
-    return GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
 }
 
 // An existing key of a path that CreateKey goes on below: sub-keys may be
@@ -304,7 +297,7 @@ bool Registry::CreateKey(const CStdStr& root, const CStdStr& path, bool copySecu
 
 LONG Registry::cloneKeyAccess(HKEY source, HKEY target)
 {
-    if (IsWindows9x())
+    if (OSInfo().IsWin9x())
         return ERROR_SUCCESS;
     DWORD size = 0;
     LONG status = RegGetKeySecurity(source, DACL_SECURITY_INFORMATION, nullptr, &size);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/DebugLog.h"
+#include "base/OSInfo.h"
 #include "base/OpenedKey.h"
 #include "base/Registry.h"
 #include "platform/win32/File.h"
@@ -199,6 +200,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(CreateDirectoryA("C:\\t", nullptr));
+        // The platform is detected once per case, with a line of its own
+        // that is not the registry's to answer for.
+        OSInfo();
         GetDebugLog().SetFileName("C:\\t\\debug.log");
     }
 };
