@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "DriverBench.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/SystemVersion.h"
@@ -35,20 +36,6 @@ const int kRounds = 5;
 double Seconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The sampled PPDs' file names, drawn into the build tree once.
-std::vector<std::string> Sample(const std::string& folder)
-{
-    const std::string command = "/usr/bin/python3 " QV_PPD_SAMPLE_SCRIPT " " + std::to_string(kPpds) + " " + folder;
-    std::vector<std::string> names;
-    if (std::system(command.c_str()) != 0)
-        return names;
-    std::ifstream manifest(folder + "/sample.txt");
-    for (std::string line; std::getline(manifest, line);)
-        if (const size_t tab = line.find('\t'); tab != std::string::npos)
-            names.push_back(line.substr(tab + 1));
-    return names;
 }
 
 double LoadAll(const std::vector<std::u16string>& paths)
@@ -127,19 +114,14 @@ double ParseAndPackAll(const std::vector<std::u16string>& paths)
 
 int main()
 {
-    const std::vector<std::string> names = Sample(QV_PPD_SAMPLE_DIR);
+    const std::vector<std::string> names = PpdSample(QV_PPD_SAMPLE_SCRIPT, kPpds, QV_PPD_SAMPLE_DIR);
     if (names.empty()) {
         std::fprintf(stderr, "no sample of Debian's PPDs (openprinting-ppds missing)\n");
         return 1;
     }
-    char folder[] = "/tmp/qvbench-bpd-XXXXXX";
-    if (!::mkdtemp(folder))
+    const std::string dir = OwnX86Machine("qvbench-bpd");
+    if (dir.empty())
         return 1;
-    const std::string dir = folder;
-    ::setenv("QUORVANE_MACHINE_DIR", (dir + "/machine").c_str(), 1);
-    ::mkdir((dir + "/machine").c_str(), 0700);
-    QvInitWindowsEnvironment(true);
-    QvSetMachineEnvironment("Windows NT x86");
 
     std::vector<std::u16string> paths;
     std::vector<std::string> binaries;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "DriverBench.h"
 #include "platform/registry/RegImport.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/Machine.h"
@@ -47,19 +48,6 @@ struct TRecords
 double Seconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::vector<std::string> Sample(const std::string& folder)
-{
-    const std::string command = "/usr/bin/python3 " QV_PPD_SAMPLE_SCRIPT " " + std::to_string(kPpds) + " " + folder;
-    std::vector<std::string> names;
-    if (std::system(command.c_str()) != 0)
-        return names;
-    std::ifstream manifest(folder + "/sample.txt");
-    for (std::string line; std::getline(manifest, line);)
-        if (const size_t tab = line.find('\t'); tab != std::string::npos)
-            names.push_back(line.substr(tab + 1));
-    return names;
 }
 
 // Counts the tags of the open tag's tree.
@@ -113,19 +101,14 @@ double Copies(size_t bytes, size_t count)
 
 int main()
 {
-    const std::vector<std::string> names = Sample(QV_PPD_SAMPLE_DIR);
+    const std::vector<std::string> names = PpdSample(QV_PPD_SAMPLE_SCRIPT, kPpds, QV_PPD_SAMPLE_DIR);
     if (names.empty()) {
         std::fprintf(stderr, "no sample of Debian's PPDs (openprinting-ppds missing)\n");
         return 1;
     }
-    char folder[] = "/tmp/qvbench-drvcfg-XXXXXX";
-    if (!::mkdtemp(folder))
+    const std::string dir = OwnX86Machine("qvbench-drvcfg");
+    if (dir.empty())
         return 1;
-    const std::string dir = folder;
-    ::setenv("QUORVANE_MACHINE_DIR", (dir + "/machine").c_str(), 1);
-    ::mkdir((dir + "/machine").c_str(), 0700);
-    QvInitWindowsEnvironment(true);
-    QvSetMachineEnvironment("Windows NT x86");
     std::string error;
     PRINTER_INFO_2A info = {};
     info.pPrinterName = const_cast<char*>("Hallvik P");

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <string>
 
+#include "DriverBench.h"
 #include "platform/registry/RegImport.h"
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/SpoolerEngine.h"
@@ -135,14 +136,9 @@ int main(int argc, char** argv)
     // The holder runs on the machine folder it inherits.
     if (argc == 2 && std::strcmp(argv[1], "hold") == 0)
         return Hold();
-    char folder[] = "/tmp/qvbench-hlv-XXXXXX";
-    if (!::mkdtemp(folder))
+    const std::string dir = OwnX86Machine("qvbench-hlv");
+    if (dir.empty())
         return 1;
-    const std::string dir = folder;
-    ::setenv("QUORVANE_MACHINE_DIR", (dir + "/machine").c_str(), 1);
-    ::mkdir((dir + "/machine").c_str(), 0700);
-    QvInitWindowsEnvironment(true);
-    QvSetMachineEnvironment("Windows NT x86");
     std::string error;
     PRINTER_INFO_2A info = {};
     info.pPrinterName = const_cast<char*>("Hallvik P");
