@@ -16,6 +16,10 @@
 
 namespace {
 
+// The secret the core drops from defaults is the package part's PIN.
+static_assert(QV_OEMDM_SECRET_SIGNATURE == kPlugInSignature && QV_OEMDM_SECRET_OFFSET == offsetof(PlugInDevMode, pin)
+              && QV_OEMDM_SECRET_SIZE == sizeof(PlugInDevMode::pin));
+
 const char kLogName[] = "/uiplugin.log";
 const LONG kIdOk = 1;
 const size_t kWhole = sizeof(DEVMODEW) + sizeof(TCorePrivate) + 7672;
@@ -51,6 +55,7 @@ protected:
     {
         ::unsetenv("QV_TEST_UI_PLUGIN_LOG");
         ::unsetenv("QV_TEST_UI_EVENTS");
+        ::unsetenv("QV_TEST_UI_COVER");
     }
 
     static TTestPrinter Shape(const char* ppd = "QVUI.PPD")
@@ -367,5 +372,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "DocumentEvent 11 65550 112 page=3 box=0%-100% scale=1.000 devmode=1\nDocumentEvent 7\n"
                    "DocumentEvent 8\n"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(PsUi, APageThePlugInAddsAtTheEndOfTheDocumentIsTheJobsLast)
+{
+    TestPrinter printer(Shape());
+    ::setenv("QV_TEST_UI_COVER", "1", 1);
+    const std::string job = PrintDocument(printer, {});
+    EXPECT_NE(std::string::npos, job.find("%%Page: 3 3\n")) << "the plug-in's page follows the program's two";
+    const TGhostscript gs = Ghostscript(QvHostPath(kSpooled));
+    EXPECT_EQ(0, gs.exitCode) << gs.output;
+    const size_t two = gs.output.find("Page two"), cover = gs.output.find("Cover page");
+    EXPECT_NE(std::string::npos, cover) << gs.output;
+    EXPECT_LT(two, cover);
+    EXPECT_EQ("DocumentEvent QUERYFILTER\nDocumentEvent 6\nDocumentEvent 7\nDocumentEvent 6\nDocumentEvent 7\n"
+              "DocumentEvent 8\nDocumentEvent 6\nDocumentEvent 7\n",
+              Lines(Log(), "DocumentEvent"));
+}
 
 }

@@ -3,7 +3,9 @@
 // QV_TEST_UI_PLUGIN_LOG. Its DEVMODE part is the size of the package's, with
 // the package's signature, so the core treats its PIN bytes as the
 // package's. Its answer to the query of document events is
-// QV_TEST_UI_EVENTS (comma-separated), "6,7,8,11" when unset.
+// QV_TEST_UI_EVENTS (comma-separated), "6,7,8,11" when unset; with
+// QV_TEST_UI_COVER set it prints a page of its own at the end of each
+// document, as a fax cover page is added.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -210,6 +212,10 @@ public:
             }
         }
         Log(line);
+        if (event == DOCUMENTEVENT_ENDDOC && std::getenv("QV_TEST_UI_COVER") && StartPage(dc) > 0) {
+            TextOutA(dc, 300, 300, "Cover page", 10);
+            EndPage(dc);
+        }
         return S_OK;
     }
 
