@@ -33,6 +33,16 @@ CPsUi* CPsUi::FromUiObj(PVOID uiObj)
     return object && object->obj.cbSize == sizeof(OEMUIOBJ) ? object->owner : nullptr;
 }
 
+std::u16string CPsUi::NameOf(HANDLE printer)
+{
+    DWORD needed = 0;
+    GetPrinterW(printer, 4, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    if (!needed || !GetPrinterW(printer, 4, buffer.data(), needed, &needed))
+        return {};
+    return reinterpret_cast<const char16_t*>(reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data())->pPrinterName);
+}
+
 BOOL CPsUi::Fail(DWORD error)
 {
     m_lastError = error;
