@@ -60,6 +60,7 @@ public:
         }
         if (*shape.uiIni) {
             copy(QV_RECORDING_UI_PATH, "QVRECUI.so");
+            copy(std::filesystem::path(QV_RECORDING_UI_PATH).parent_path() / "QVRECUI.rc.txt", "QVRECUI.rc.txt");
             copy(TestData(shape.uiIni), shape.uiIni);
             dependents += std::string(",\"QVRECUI.dll\",\"") + shape.uiIni + "\"";
         }

@@ -56,6 +56,7 @@ protected:
         ::unsetenv("QV_TEST_UI_PLUGIN_LOG");
         ::unsetenv("QV_TEST_UI_EVENTS");
         ::unsetenv("QV_TEST_UI_COVER");
+        ::unsetenv("QV_TEST_UI_PAGE");
     }
 
     static TTestPrinter Shape(const char* ppd = "QVUI.PPD")
@@ -263,6 +264,28 @@ INSTANTIATE_TEST_SUITE_P(
                         "DevMode 1\nDevMode 2\nDevMode 1\nDevMode 2\nDevMode 4\nDevMode 1\nDevMode 2\nDevMode 4\n",
                         true}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(PsUi, APromptShowsTheCoresPageAndThePlugInsAndGivesTheAcceptedDevMode)
+{
+    TestPrinter printer(Shape());
+    ::setenv("QV_TEST_UI_PAGE", "1", 1);
+    std::vector<BYTE> input(kWhole), output(kWhole);
+    std::u16string name = u"PS Printer";
+    ASSERT_EQ(kIdOk, DocumentPropertiesW(nullptr, printer.handle, reinterpret_cast<LPWSTR>(name.data()),
+                                         reinterpret_cast<PDEVMODEW>(input.data()), nullptr, DM_OUT_BUFFER));
+    reinterpret_cast<DEVMODEW*>(input.data())->dmCopies = 5;
+    ClearLog();
+    EXPECT_EQ(kIdOk, DocumentPropertiesW(nullptr, printer.handle, reinterpret_cast<LPWSTR>(name.data()),
+                                         reinterpret_cast<PDEVMODEW>(output.data()),
+                                         reinterpret_cast<PDEVMODEW>(input.data()),
+                                         DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER));
+    EXPECT_EQ(5, reinterpret_cast<const DEVMODEW*>(output.data())->dmCopies) << "the accepted settings";
+    const std::string log = Log();
+    EXPECT_EQ("Callback 10\nCallback 6\n", Lines(log, "Callback")) << log;
+    EXPECT_EQ("DocumentPropertySheets 0\nDocumentPropertySheets 2\n",
+              Lines(log, "DocumentPropertySheets"))
+        << log;
+}
 
 TEST_F(PsUi, SetPrinterKeepsADefaultWithoutThePin)
 {

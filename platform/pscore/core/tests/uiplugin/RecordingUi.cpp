@@ -5,7 +5,9 @@
 // package's. Its answer to the query of document events is
 // QV_TEST_UI_EVENTS (comma-separated), "6,7,8,11" when unset; with
 // QV_TEST_UI_COVER set it prints a page of its own at the end of each
-// document, as a fax cover page is added.
+// document, as a fax cover page is added; with QV_TEST_UI_PAGE set its
+// document sheet adds a page of its own and is accepted once the core's
+// page shows.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,11 @@
 #include "platform/gdi/WinGdi.h"
 #include "platform/pscore/PrintOemUI.h"
 #include "platform/spooler/WinSpool.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/PrSht.h"
+#include "platform/ui/Resource.h"
+#include "platform/ui/Window.h"
+#include "platform/win32/Module.h"
 #include "platform/win32/Utf16.h"
 
 namespace {
@@ -52,6 +59,20 @@ std::string Items(const OEMCUIPPARAM& param)
         }
     }
     return line;
+}
+
+// The core's page, once shown, has its sheet accepted.
+LONG ItemCallback(PCPSUICBPARAM param, POEMCUIPPARAM)
+{
+    Log("Callback " + std::to_string(param ? param->Reason : -1));
+    if (param && param->Reason == CPSUICB_REASON_SETACTIVE && std::getenv("QV_TEST_UI_PAGE"))
+        PostMessageA(GetParent(param->hDlg), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return param && param->Reason == CPSUICB_REASON_APPLYNOW ? CPSUICB_ACTION_ITEMS_APPLIED : CPSUICB_ACTION_NONE;
+}
+
+INT_PTR CALLBACK PageProc(HWND, UINT, WPARAM, LPARAM)
+{
+    return FALSE;
 }
 
 class CRecordingUi final : public IPrintOemUI2
@@ -133,11 +154,21 @@ public:
         m_core->DrvGetDriverSetting(param->poemuiobj, "OutputOrder", setting, sizeof setting, &needed, &options);
         Log("CommonUIProp " + std::to_string(mode) + " " + nickName + " OutputOrder=" + (setting + 12) +
             " flags=" + std::to_string(param->dwFlags) + Items(*param));
+        param->OEMCUIPCallback = &ItemCallback;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE DocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM) override
     {
         Log("DocumentPropertySheets " + std::to_string(info ? info->Reason : -1));
+        if (info && info->Reason == PROPSHEETUI_REASON_INIT && std::getenv("QV_TEST_UI_PAGE")) {
+            PROPSHEETPAGEW page = {};
+            page.dwSize = sizeof(page);
+            page.hInstance = GetModuleHandleA("QVRECUI.dll");
+            page.pszTemplate = MAKEINTRESOURCEW(100);
+            page.pfnDlgProc = &PageProc;
+            info->Result = ULONG_PTR(info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW,
+                                                           reinterpret_cast<LPARAM>(&page), 0));
+        }
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE DevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM) override
