@@ -181,8 +181,12 @@ public:
             }
         }
         std::string dependents;
-        for (const std::string& file : driver.dependents)
-            dependents += (dependents.empty() ? "\"" : ",\"") + file + "\"";
+        for (const std::string& file : driver.dependents) {
+            std::string quoted;
+            for (char c : file)
+                quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
+            dependents += (dependents.empty() ? "\"" : ",\"") + quoted + "\"";
+        }
         const std::string fixture =
             "Windows Registry Editor Version 5.00\n\n"
             "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64\\Drivers\\"
