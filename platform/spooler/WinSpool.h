@@ -575,6 +575,21 @@ QVAPI BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWO
 QVAPI BOOL WINAPI SetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
 QVAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
 
+// The printer's driver user-interface module (platform/spooler/WinDdiUi.h)
+// answers: with fMode 0 the size of its DEVMODE; DM_OUT_BUFFER fills
+// pDevModeOutput from pDevModeInput (DM_IN_BUFFER) merged into the printer's
+// default DEVMODE; DM_IN_PROMPT shows its document sheet on that settings
+// (IDOK or IDCANCEL); DM_UPDATE also makes the result the printer's default,
+// which needs PRINTER_ACCESS_ADMINISTER on the handle. A negative answer
+// fails, with the last error.
+QVAPI LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
+                                      PDEVMODEW pDevModeInput, DWORD fMode);
+// The sheet of DocumentPropertiesW with DM_IN_PROMPT | DM_IN_BUFFER |
+// DM_OUT_BUFFER on the advanced settings; the DEVMODE's size when
+// pDevModeOutput is null.
+QVAPI LONG WINAPI AdvancedDocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName,
+                                              PDEVMODEW pDevModeOutput, PDEVMODEW pDevModeInput);
+
 // Levels 1, 2 and 4 of the local printers, in the order of their names.
 QVAPI BOOL WINAPI EnumPrintersA(DWORD Flags, LPCSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
                                 LPDWORD pcbNeeded, LPDWORD pcReturned);
