@@ -38,10 +38,10 @@ SOURCE = (".h", ".hpp", ".cpp", ".c", ".def", ".inc")
 # The platform's stand-ins, lowest first; the names in one tuple share a rank,
 # and a list among them is one component whose members include each other.
 PLATFORM_ORDER = [("win32",), ("registry",), ("service",), ("winsock",), ("spooler",), (["ui", "gdi"],),
-                  ("mfc", "wts", "mapi", "dde", "wininet", "pscore"), ("shell",)]
+                  ("compstui",), ("mfc", "wts", "mapi", "dde", "wininet", "pscore"), ("shell",)]
 PLATFORM_INCLUDE = re.compile(r"^platform/([^/]+)/(.*)$")
 # The platform's modules loaded by name, as folders of their stand-ins.
-PLATFORM_MODULES = ["gdi/draw", "wininet/http", "pscore/core"]
+PLATFORM_MODULES = ["gdi/draw", "wininet/http", "pscore/core", "compstui/sheet"]
 
 
 def module_fault(rel, where, name):

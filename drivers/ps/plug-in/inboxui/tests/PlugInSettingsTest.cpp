@@ -33,8 +33,9 @@ void Put(HKEY root, const std::u16string& path, const std::u16string& name, DWOR
     HKEY key = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                              KEY_ALL_ACCESS, nullptr, &key, nullptr));
-    if (!name.empty() || data)
+    if (!name.empty() || data) {
         EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size));
+    }
     RegCloseKey(key);
 }
 
@@ -213,13 +214,14 @@ const TSettingsCase kCases[] = {
     {"storing a new name raises the count, an existing one keeps it, deleting lowers it", [] {},
      [](const PlugInSettings& settings) {
          EXPECT_EQ(0u, settings.ReadWatermarkCount());
-         EXPECT_TRUE(settings.StoreWatermark(&static_cast<const PlugInWatermark&>(Named(u"Un"))));
+         const PlugInWatermark first = Named(u"Un"), second = Named(u"Deux");
+         EXPECT_TRUE(settings.StoreWatermark(&first));
          EXPECT_EQ(1u, StoredCount());
          PlugInWatermark changed = Named(u"Un");
          changed.fontSize = 20;
          EXPECT_TRUE(settings.StoreWatermark(&changed));
          EXPECT_EQ(1u, StoredCount());
-         EXPECT_TRUE(settings.StoreWatermark(&static_cast<const PlugInWatermark&>(Named(u"Deux"))));
+         EXPECT_TRUE(settings.StoreWatermark(&second));
          EXPECT_EQ(2u, StoredCount());
          PlugInWatermark read;
          EXPECT_TRUE(settings.ReadWatermark(u"Un", &read));
