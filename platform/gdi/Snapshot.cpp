@@ -567,6 +567,17 @@ void PaintFrame(HDC dc, HWND window, const RECT& whole)
     HGDIOBJ old = SelectObject(dc, bold);
     SetTextColor(dc, kHighlight);
     RECT title{caption.left + 4, caption.top, caption.right - 4, caption.bottom};
+    if (GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_CONTEXTHELP) {
+        // The help button at the caption's right end, the title kept clear of it.
+        const RECT button{caption.right - 2 - (kCaption - 4), caption.top + 2, caption.right - 2, caption.bottom - 2};
+        p.Fill(button, kFace);
+        p.Raised(button);
+        SetTextColor(dc, RGB(0, 0, 0));
+        RECT mark = button;
+        DrawTextA(dc, "?", -1, &mark, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        SetTextColor(dc, kHighlight);
+        title.right = button.left - 2;
+    }
     const std::string text = TextOf(window);
     DrawTextA(dc, text.c_str(), -1, &title, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     SelectObject(dc, old);

@@ -278,6 +278,23 @@ typedef struct tagLOGFONTA {
 typedef LOGFONTA LOGFONT;
 typedef LPLOGFONTA LPLOGFONT;
 
+typedef struct tagLOGFONTW {
+    LONG lfHeight;
+    LONG lfWidth;
+    LONG lfEscapement;
+    LONG lfOrientation;
+    LONG lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    WCHAR lfFaceName[LF_FACESIZE];
+} LOGFONTW, *PLOGFONTW, *LPLOGFONTW;
+
 typedef struct tagTEXTMETRICA {
     LONG tmHeight;
     LONG tmAscent;
@@ -656,6 +673,18 @@ QVAPI BOOL WINAPI ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* re
 // bottom become those of the text and nothing is drawn. -1 for no text.
 QVAPI int WINAPI DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format);
 QVAPI BOOL WINAPI GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, LPSIZE size);
+// The W forms of the font and text calls take UTF-16 texts, counts in UTF-16
+// units (-1: up to the terminator where the A form takes it), and draw and
+// measure as the A forms do; DrawTextW's DT_CALCRECT answers alike.
+QVAPI HFONT WINAPI CreateFontIndirectW(const LOGFONTW* font);
+QVAPI HFONT WINAPI CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                               DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
+                               DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCWSTR face);
+QVAPI BOOL WINAPI TextOutW(HDC dc, int x, int y, LPCWSTR text, int count);
+QVAPI BOOL WINAPI ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
+                              const INT* dx);
+QVAPI int WINAPI DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format);
+QVAPI BOOL WINAPI GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, LPSIZE size);
 QVAPI BOOL WINAPI GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics);
 QVAPI int WINAPI GetTextFaceA(HDC dc, int size, LPSTR face);
 

@@ -20,6 +20,11 @@ CPropertyPage::CPropertyPage(UINT templateId, LPCTSTR caption) : CPropertyPage(t
     SetCaption(caption);
 }
 
+BOOL CPropertyPage::GetTemplateSize(SIZE* size) const
+{
+    return QvGetDialogTemplateSize(AfxGetResourceHandle(), MAKEINTRESOURCEA(m_nIDTemplate), size);
+}
+
 CPropertySheet* CPropertyPage::GetSheet() const
 {
     return dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(::GetParent(m_hWnd)));

@@ -40,6 +40,10 @@ public:
 
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
+    // The size of the page's template, by which the sheet sizes its page
+    // area; FALSE when the template is not there.
+    virtual BOOL GetTemplateSize(SIZE* size) const;
+
     PROPSHEETPAGE m_psp{};
 
 protected:

@@ -128,7 +128,7 @@ void CPropertySheet::LayOut()
     LONG height = kMinimumPageRect.Height();
     for (const TPageState& state : m_pages) {
         SIZE size{};
-        if (QvGetDialogTemplateSize(AfxGetResourceHandle(), MAKEINTRESOURCEA(state.page->m_nIDTemplate), &size)) {
+        if (state.page->GetTemplateSize(&size)) {
             width = std::max(width, size.cx);
             height = std::max(height, size.cy);
         }

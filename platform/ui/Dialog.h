@@ -69,6 +69,10 @@ QVAPI BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG message);
 
 QVAPI BOOL WINAPI SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
 QVAPI UINT WINAPI GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int size);
+// The W forms of the item texts and messages (platform/ui/Window.h's SendMessageW).
+QVAPI BOOL WINAPI SetDlgItemTextW(HWND dialog, int id, LPCWSTR text);
+QVAPI UINT WINAPI GetDlgItemTextW(HWND dialog, int id, LPWSTR buffer, int size);
+QVAPI LRESULT WINAPI SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
 QVAPI BOOL WINAPI SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned);
 // Leading blanks, an optional '-' when signed and decimal digits, nothing
 // else; 0 with *translated FALSE for any other text or a value out of range.

@@ -50,6 +50,8 @@
 extern "C" {
 // 0 with ERROR_INVALID_PARAMETER for an unknown button set.
 QVAPI int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+// The A form's box of the UTF-16 texts.
+QVAPI int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 }
 
 inline int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)

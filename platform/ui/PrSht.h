@@ -50,6 +50,7 @@ inline constexpr UINT PSM_SETTITLE = PSM_SETTITLEA;
 #define PSH_PROPSHEETPAGE 0x00000008
 #define PSH_NOAPPLYNOW 0x00000080
 #define PSH_HASHELP 0x00000200
+#define PSH_NOCONTEXTHELP 0x02000000
 
 #define PSP_DEFAULT 0x00000000
 #define PSP_USEHICON 0x00000002
@@ -116,9 +117,10 @@ typedef struct _PROPSHEETPAGEW {
 } PROPSHEETPAGEW, *LPPROPSHEETPAGEW;
 typedef const PROPSHEETPAGEW* LPCPROPSHEETPAGEW;
 
-// Of the sheet: the flags, the owner, caption (PSH_PROPTITLE puts
-// "Properties for" before it), start page and the pages, as records
-// (PSH_PROPSHEETPAGE) or as made pages.
+// Of the sheet: the flags, the owner, caption (with PSH_PROPTITLE followed
+// by " Properties"), start page and the pages, as records
+// (PSH_PROPSHEETPAGE) or as made pages. The sheet's frame has the
+// WS_EX_CONTEXTHELP button unless PSH_NOCONTEXTHELP.
 typedef struct _PROPSHEETHEADERW {
     DWORD dwSize;
     DWORD dwFlags;

@@ -63,6 +63,10 @@
 #define WS_EX_TOPMOST 0x00000008L
 #define WS_EX_TOOLWINDOW 0x00000080L
 #define WS_EX_CLIENTEDGE 0x00000200L
+// A "?" button in the caption. The frame is drawn from the window's styles
+// whenever a picture is taken (platform/gdi/Snapshot.h), so WM_NCPAINT,
+// which asks for it to be drawn again after a change, needs no work.
+#define WS_EX_CONTEXTHELP 0x00000400L
 #define WS_EX_CONTROLPARENT 0x00010000L
 #define WS_EX_APPWINDOW 0x00040000L
 
@@ -127,6 +131,7 @@
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
 #define WM_NCHITTEST 0x0084
+#define WM_NCPAINT 0x0085
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
@@ -286,6 +291,11 @@ QVAPI BOOL WINAPI IsWindow(HWND window);
 // another thread than the window's it waits for the owner, and meanwhile runs
 // the messages other threads send to the waiting thread.
 QVAPI LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// SendMessageA with the texts of the text messages in UTF-16: WM_SETTEXT,
+// WM_GETTEXT and WM_GETTEXTLENGTH, and the string messages of list and
+// combo boxes that keep strings (their lengths in UTF-16 units too); any
+// other message goes as it is.
+QVAPI LRESULT WINAPI SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Queues the message for the window's thread; a NULL window queues it for the
 // calling thread, with no window; HWND_BROADCAST queues it for every top-level
 // window of the process. FALSE with ERROR_INVALID_WINDOW_HANDLE.
@@ -359,6 +369,11 @@ QVAPI BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text);
 QVAPI int WINAPI GetWindowTextA(HWND window, LPSTR buffer, int size);
 QVAPI int WINAPI GetWindowTextLengthA(HWND window);
 QVAPI int WINAPI GetClassNameA(HWND window, LPSTR buffer, int size);
+// The W forms: texts in UTF-16, sizes and lengths in UTF-16 units, cut and
+// terminated as the A forms do.
+QVAPI BOOL WINAPI SetWindowTextW(HWND window, LPCWSTR text);
+QVAPI int WINAPI GetWindowTextW(HWND window, LPWSTR buffer, int size);
+QVAPI int WINAPI GetWindowTextLengthW(HWND window);
 // The window's rectangle in screen coordinates (a child's is its parent's
 // origin plus its own; no frames are modelled), and its client rectangle.
 QVAPI BOOL WINAPI GetWindowRect(HWND window, LPRECT rect);

@@ -15,6 +15,7 @@
 #include "platform/win32/Machine.h"
 #include "platform/win32/MachineFiles.h"
 #include "platform/win32/Process.h"
+#include "platform/win32/Utf16.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ int CpuInfoField(const char* name)
     return -1;
 }
 
-BOOL CopyName(const std::string& name, LPSTR buffer, LPDWORD size, DWORD shortError, bool countNul)
+template <class Unit>
+BOOL CopyName(const std::basic_string<Unit>& name, Unit* buffer, LPDWORD size, DWORD shortError, bool countNul)
 {
     if (!size) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -47,7 +49,7 @@ BOOL CopyName(const std::string& name, LPSTR buffer, LPDWORD size, DWORD shortEr
         SetLastError(shortError);
         return FALSE;
     }
-    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    std::memcpy(buffer, name.c_str(), (name.size() + 1) * sizeof(Unit));
     *size = (DWORD)name.size() + (countNul ? 1 : 0);
     return TRUE;
 }
@@ -175,4 +177,15 @@ extern "C" BOOL WINAPI GetComputerNameA(LPSTR buffer, LPDWORD size)
 extern "C" BOOL WINAPI GetUserNameA(LPSTR buffer, LPDWORD size)
 {
     return CopyName(QvAccountName(), buffer, size, ERROR_INSUFFICIENT_BUFFER, true);
+}
+
+extern "C" BOOL WINAPI GetComputerNameW(LPWSTR buffer, LPDWORD size)
+{
+    return CopyName(QvUtf16(QvComputerName().substr(0, MAX_COMPUTERNAME_LENGTH)), buffer, size,
+                    ERROR_BUFFER_OVERFLOW, false);
+}
+
+extern "C" BOOL WINAPI GetUserNameW(LPWSTR buffer, LPDWORD size)
+{
+    return CopyName(QvUtf16(QvAccountName()), buffer, size, ERROR_INSUFFICIENT_BUFFER, true);
 }

@@ -98,6 +98,9 @@ QVAPI BOOL WINAPI GetComputerNameA(LPSTR buffer, LPDWORD size);
 // On success *size counts the NUL; a short buffer fails with
 // ERROR_INSUFFICIENT_BUFFER and *size the length with its NUL.
 QVAPI BOOL WINAPI GetUserNameA(LPSTR buffer, LPDWORD size);
+// The W forms: the same names and rules, sizes in UTF-16 units.
+QVAPI BOOL WINAPI GetComputerNameW(LPWSTR buffer, LPDWORD size);
+QVAPI BOOL WINAPI GetUserNameW(LPWSTR buffer, LPDWORD size);
 }
 
 // Whether the machine is a workstation system (product type
