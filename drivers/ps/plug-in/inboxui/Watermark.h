@@ -2,7 +2,7 @@
 // A watermark's text variables and its drawing on a printed page: the text
 // language the watermark dialogs validate and the page decorations expand,
 // and the placement of a watermark record on the printer's device context.
-#include "PlugInDevMode.h"
+#include "render/PlugInDevMode.h"
 #include "platform/win32/Time.h"
 
 // Texts of this many characters or more are refused; an expansion holds at
