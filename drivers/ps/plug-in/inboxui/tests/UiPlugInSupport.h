@@ -155,6 +155,8 @@ struct TTestDriver {
     // Files to put into the driver directory: name and text; a text of
     // "@<path>" copies that host file.
     std::map<std::string, std::string> files;
+    // The printer's self-relative security descriptor; empty: the default.
+    std::vector<BYTE> security;
 };
 
 // The driver in the registry with its files, and the printer "UI Printer"
@@ -201,6 +203,8 @@ public:
         info.pPrinterName = const_cast<char*>(printer);
         info.pPortName = const_cast<char*>("FILE:");
         info.pDriverName = const_cast<char*>(driver.name.c_str());
+        std::vector<BYTE> security = driver.security;
+        info.pSecurityDescriptor = security.empty() ? nullptr : security.data();
         HANDLE added = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
         EXPECT_NE(nullptr, added) << GetLastError();
         if (added)

@@ -12,7 +12,9 @@
 #include "inboxui/PlugInSettings.h"
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/WinDdiUi.h"
+#include "platform/win32/Account.h"
 #include "platform/win32/LastError.h"
+#include "platform/win32/Security.h"
 
 namespace {
 
@@ -276,6 +278,76 @@ TEST(UiPlugIn, PrinterInitializationNamesThePrintProcessor)
     }
     std::u16string missing = u"No Such Printer";
     EXPECT_EQ(E_FAIL, loaded.plugIn->PrinterEvent(missing.data(), PRINTER_EVENT_INITIALIZE, 0, 0));
+}
+
+// While it lives the process plays another account, which is no
+// administrator.
+class AsAccount
+{
+public:
+    explicit AsAccount(const char* account) { ::setenv("QUORVANE_USER", account, 1); }
+    ~AsAccount() { ::unsetenv("QUORVANE_USER"); }
+};
+
+std::vector<BYTE> AccountSid(const char* account)
+{
+    AsAccount as(account);
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD sidLength = sizeof(sid);
+    char domain[256];
+    DWORD domainLength = sizeof(domain);
+    SID_NAME_USE use;
+    EXPECT_TRUE(LookupAccountNameA(nullptr, account, sid, &sidLength, domain, &domainLength, &use)) << account;
+    return std::vector<BYTE>(sid, sid + GetLengthSid(sid));
+}
+
+// A printer that the administrators manage and that "alice" may administer
+// and read, without the standard rights to delete it or change its
+// security.
+std::vector<BYTE> AdministeredByAlice()
+{
+    BYTE aclBuffer[512];
+    PACL acl = reinterpret_cast<PACL>(aclBuffer);
+    InitializeAcl(acl, sizeof(aclBuffer), ACL_REVISION);
+    std::vector<BYTE> alice = AccountSid("alice");
+    AddAccessAllowedAceEx(acl, ACL_REVISION, 0, PRINTER_ACCESS_ADMINISTER | PRINTER_ACCESS_USE | READ_CONTROL,
+                          alice.data());
+    BYTE admins[] = {1, 2, 0, 0, 0, 0, 0, 5, 32, 0, 0, 0, 0x20, 2, 0, 0};
+    AddAccessAllowedAceEx(acl, ACL_REVISION, 0, PRINTER_ALL_ACCESS, admins);
+    SECURITY_DESCRIPTOR absolute;
+    InitializeSecurityDescriptor(&absolute, SECURITY_DESCRIPTOR_REVISION);
+    SetSecurityDescriptorOwner(&absolute, admins, FALSE);
+    SetSecurityDescriptorDacl(&absolute, TRUE, acl, FALSE);
+    DWORD length = 0;
+    MakeSelfRelativeSD(&absolute, nullptr, &length);
+    std::vector<BYTE> result(length);
+    EXPECT_TRUE(MakeSelfRelativeSD(&absolute, result.data(), &length));
+    return result;
+}
+
+// Naming the print processor asks for the right to administer the printer
+// and no more: an account with that right alone names it, one without it
+// changes nothing.
+TEST(UiPlugIn, PrinterInitializationNeedsOnlyTheRightToAdminister)
+{
+    LoadedUiPlugIn loaded;
+    ASSERT_TRUE(loaded.Ready());
+    InstallPrintProcessor("ABCD123C");
+    TTestDriver driver;
+    driver.dataFile = "ABCD1234.PPD";
+    driver.security = AdministeredByAlice();
+    TestDriverPrinter printer(driver);
+    std::u16string name = u"UI Printer";
+    {
+        AsAccount bob("bob");
+        EXPECT_EQ(E_FAIL, loaded.plugIn->PrinterEvent(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0));
+    }
+    EXPECT_EQ("winprint", PrintProcessorOf(printer.handle));
+    {
+        AsAccount alice("alice");
+        EXPECT_EQ(S_OK, loaded.plugIn->PrinterEvent(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0));
+    }
+    EXPECT_EQ("ABCD123C", PrintProcessorOf(printer.handle));
 }
 
 // The first DevMode for a printer gives its user the default user's
