@@ -53,17 +53,6 @@ typedef struct _OEMUIOBJ {
 } OEMUIOBJ, *POEMUIOBJ;
 static_assert(sizeof(OEMUIOBJ) == 16 && offsetof(OEMUIOBJ, pOemUIProcs) == 8);
 
-// What the core hangs on each of its option items (OPTITEM's UserData): the
-// feature's keyword of the printer's description, or a "%"-prefixed name of
-// the core's own settings.
-typedef struct _USERDATA {
-    DWORD dwSize;
-    ULONG_PTR dwItemID;
-    PSTR pKeyWordName;
-    DWORD dwReserved[8];
-} USERDATA, *PUSERDATA;
-static_assert(sizeof(USERDATA) == 56 && offsetof(USERDATA, pKeyWordName) == 16);
-
 // CommonUIProp's modes.
 #define OEMCUIP_DOCPROP 1
 #define OEMCUIP_PRNPROP 2

@@ -40,10 +40,7 @@ const char* const kHiddenInstallables[] = {"HasPrintandHold", "HasManualColorCor
 // The feature keyword the core hangs on its item, or null.
 PCSTR ItemKeyword(const OPTITEM& item)
 {
-    const auto* data = reinterpret_cast<const USERDATA*>(item.UserData);
-    if (!data || data->dwSize < sizeof(USERDATA))
-        return nullptr;
-    return data->pKeyWordName;
+    return reinterpret_cast<PCSTR>(item.UserData);
 }
 
 std::vector<BYTE> DriverRecord(HANDLE printer, DWORD level)

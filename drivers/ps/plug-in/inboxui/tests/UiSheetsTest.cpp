@@ -140,22 +140,20 @@ protected:
     OEMUIPSPARAM params = {};
 };
 
-// Items as the core makes them: each names its feature keyword in its
-// user data.
+// Items as the core makes them: each has its feature keyword's address as
+// its user data.
 struct TItems {
-    std::vector<USERDATA> data;
     std::vector<OPTITEM> items;
     std::vector<OPTPARAM> choices;
     OPTTYPE listType = {};
 
-    explicit TItems(size_t count) : data(count), items(count) {}
+    explicit TItems(size_t count) : items(count) {}
 
     OPTITEM& Item(size_t at, const char* keyword, BYTE pubId = 0, DWORD flags = 0)
     {
-        data[at] = {sizeof(USERDATA), at, const_cast<PSTR>(keyword), {}};
         items[at] = {};
         items[at].cbSize = sizeof(OPTITEM);
-        items[at].UserData = reinterpret_cast<ULONG_PTR>(&data[at]);
+        items[at].UserData = reinterpret_cast<ULONG_PTR>(keyword);
         items[at].DMPubID = pubId;
         items[at].Flags = flags;
         return items[at];
@@ -272,7 +270,6 @@ TEST_F(Sheet, DeviceSettingsHideTheFourInstallableOptions)
     TItems items(std::size(rows));
     for (size_t i = 0; i < std::size(rows); ++i)
         items.Item(i, rows[i].keyword);
-    items.data[std::size(rows) - 1].dwSize = 0;
     CommonParam(items.items, OEMCUIP_PRNPROP);
     for (size_t i = 0; i < std::size(rows); ++i)
         EXPECT_EQ(rows[i].hidden, (items.items[i].Flags & OPTIF_HIDE) != 0) << i;
