@@ -79,11 +79,11 @@
 #define ERR_CPSUI_CREATEPROPPAGE_FAILED (-10)
 
 // The library's own strings and icons, resources of the module: the
-// booklet choice of the pages-per-sheet item reads "Booklet".
+// booklet choice of the pages-per-sheet item reads "Booklet"; besides the
+// two forms' icons there is icon 64082, a printer's, for a sheet's header.
 #define IDI_CPSUI_ICONID_FIRST 64000
 #define IDI_CPSUI_ENVELOPE 64010
 #define IDI_CPSUI_STD_FORM 64054
-#define IDI_CPSUI_PRINTER_FOLDER 64082
 #define IDS_CPSUI_STRID_FIRST 64700
 #define IDS_CPSUI_BOOKLET 64873
 
