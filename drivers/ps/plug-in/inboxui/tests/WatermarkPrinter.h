@@ -71,17 +71,19 @@ public:
         const auto copy = [&](const std::string& from, const std::string& name) {
             std::filesystem::copy_file(from, host + "/" + name, std::filesystem::copy_options::overwrite_existing);
         };
-        copy(QV_KQRENDER_PATH, "KQRENDER.so");
+        const std::string render = QV_KQRENDER_PATH;
+        copy(render, "KQRENDER.so");
+        copy(render.substr(0, render.rfind('.')) + ".rc.txt", "KQRENDER.rc.txt");
         copy(QV_PSCORE_PATH, "pscore.so");
         copy(TestData("QVPLAIN.PPD"), "QVPLAIN.PPD");
         copy(TestData("KQRENDER.INI"), "KQRENDER.INI");
-        std::string dependents = "\"KQRENDER.dll\",\"KQRENDER.INI\"";
+        std::string dependents = "\"KQRENDER.dll\",\"KQRENDER.rc.txt\",\"KQRENDER.INI\"";
         if (withUserInterface) {
             const std::string module = QV_KQUIPLUG_PATH;
             copy(module, "KQUIPLUG.so");
             copy(module.substr(0, module.rfind('.')) + ".rc.txt", "KQUIPLUG.rc.txt");
             copy(TestData("KQUIPLUG.INI"), "KQUIPLUG.INI");
-            dependents += ",\"KQUIPLUG.dll\",\"KQUIPLUG.INI\"";
+            dependents += ",\"KQUIPLUG.dll\",\"KQUIPLUG.rc.txt\",\"KQUIPLUG.INI\"";
         }
         const std::string fixture =
             "Windows Registry Editor Version 5.00\n\n"
