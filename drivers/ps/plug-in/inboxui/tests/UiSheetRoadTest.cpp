@@ -160,4 +160,56 @@ TEST(SheetRoad, DocumentPropertiesShowsThePlugInsPagesBehindTheCoresPage)
     }
 }
 
+// The device sheet of the core shows the printer's installable options on
+// its page, but never the four the plug-in hides, and the plug-in's about
+// page behind it.
+TEST(SheetRoad, DeviceSheetHidesTheFourInstallableOptions)
+{
+    {
+        TestDriverPrinter printer(PackageDriver("QVSHEET.PPD"), "Road device");
+        HMODULE core = LoadLibraryA((DriverDirectory() + "\\pscore.dll").c_str());
+        ASSERT_NE(nullptr, core);
+        auto sheets = reinterpret_cast<PFNPROPSHEETUI>(
+            reinterpret_cast<void*>(GetProcAddress(core, "DrvDevicePropertySheets")));
+        ASSERT_NE(nullptr, sheets);
+        std::u16string name = u"Road device";
+        DEVICEPROPERTYHEADER header = {sizeof(DEVICEPROPERTYHEADER), 0, printer.handle, name.data()};
+        std::vector<std::string> pages, lines;
+        std::thread looker([&] {
+            HWND tabs = nullptr;
+            if (!qvtest::WaitFor([&] { return (tabs = QvUiFind(nullptr, AFX_IDC_TAB_CONTROL, nullptr, nullptr)); }))
+                return;
+            HWND sheet = GetParent(tabs);
+            pages = TabTitles(tabs);
+            HWND list = nullptr;
+            qvtest::WaitFor([&] { return (list = QvUiFind(sheet, 1001, "ListBox", nullptr)) != nullptr; });
+            const LRESULT count = list ? SendMessageA(list, LB_GETCOUNT, 0, 0) : 0;
+            for (LRESULT i = 0; i < count; ++i) {
+                char line[256] = "";
+                SendMessageA(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(line));
+                lines.push_back(line);
+            }
+            PostMessageA(sheet, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        });
+        DWORD result = 0;
+        EXPECT_GE(CommonPropertySheetUIW(nullptr, sheets, reinterpret_cast<LPARAM>(&header), &result), 0);
+        looker.join();
+        FreeLibrary(core);
+        ASSERT_EQ(2u, pages.size());
+        EXPECT_EQ("A propos de", pages[1]);
+        const auto listed = [&](const char* text) {
+            for (const std::string& line : lines)
+                if (line.find(text) != std::string::npos)
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(listed("Fax Card")) << "an installable option the plug-in leaves";
+        EXPECT_FALSE(listed("Manual Duplex"));
+        EXPECT_FALSE(listed("Manual Colour"));
+    }
+    for (const char* module : {"KQUIPLUG.dll", "KQRENDER.dll", "pscore.dll"})
+        EXPECT_FALSE(Loaded(module)) << module;
+    EXPECT_EQ(nullptr, GetModuleHandleA("compstui.dll"));
+}
+
 }
