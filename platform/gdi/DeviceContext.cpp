@@ -409,7 +409,11 @@ HDC QvCreatePrinterDC(const std::string& printer, const std::vector<BYTE>& devMo
     dc->surfaceOrigin = TDevicePoint{double(dc->profile.offsetX), double(dc->profile.offsetY)};
     if (!QvAttachPrinterDriver(*dc))
         return NULL;
-    return QvNewDC(std::move(dc));
+    HDC made = QvNewDC(std::move(dc));
+    CDcLock locked(made);
+    if (locked)
+        QvPrinterDriverCreated(*locked);
+    return made;
 }
 
 namespace {

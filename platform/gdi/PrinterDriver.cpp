@@ -3,6 +3,7 @@
 // directory, enabled once while any DC holds it, a PDEV per DC, and the DC's
 // documents, pages and escapes handed to its entries. GDI keeps the page's
 // display list and renders it to PostScript when the module asks.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -181,9 +182,15 @@ void DisablePdev(TDriverDC& driver)
     driver.surface = SURFOBJ{};
 }
 
-// The module's file in the driver's version folder, by its base name only;
-// empty when the printer's driver cannot be read.
-std::string DriverFile(HANDLE printer)
+// The files of the printer's driver in the driver's version folder, each by
+// its base name only: the module and the user-interface module, empty when
+// the printer's driver cannot be read or names none.
+struct TDriverFiles {
+    std::string module;
+    std::string ui;
+};
+
+TDriverFiles DriverFiles(HANDLE printer)
 {
     DWORD needed = 0;
     GetPrinterDriverA(printer, nullptr, 2, nullptr, 0, &needed);
@@ -191,18 +198,79 @@ std::string DriverFile(HANDLE printer)
     if (!needed || !GetPrinterDriverA(printer, nullptr, 2, buffer.data(), needed, &needed))
         return {};
     const auto* info = reinterpret_cast<const DRIVER_INFO_2A*>(buffer.data());
-    if (!info->pDriverPath || !*info->pDriverPath)
-        return {};
     char directory[MAX_PATH] = {};
     if (!GetPrinterDriverDirectoryA(nullptr, info->pEnvironment, 1, reinterpret_cast<LPBYTE>(directory),
                                     sizeof directory, &needed))
         return {};
-    const std::string path = info->pDriverPath;
-    const size_t slash = path.find_last_of("\\/");
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..")
-        return {};
-    return std::string(directory) + "\\" + std::to_string(info->cVersion) + "\\" + name;
+    const auto inFolder = [&](const char* path) -> std::string {
+        const std::string given = path ? path : "";
+        const size_t slash = given.find_last_of("\\/");
+        const std::string name = slash == std::string::npos ? given : given.substr(slash + 1);
+        if (name.empty() || name == "." || name == "..")
+            return {};
+        return std::string(directory) + "\\" + std::to_string(info->cVersion) + "\\" + name;
+    };
+    return {inFolder(info->pDriverPath), inFolder(info->pConfigFile)};
+}
+
+// The document events the user-interface module asks for; all of them when
+// it does not answer, or answers more than any driver needs.
+void QueryEvents(TDriverDC& driver)
+{
+    const UINT kRoom = 32;
+    std::vector<BYTE> buffer(offsetof(DOCEVENT_FILTER, aDocEventCall) + kRoom * sizeof(DWORD));
+    auto* filter = reinterpret_cast<DOCEVENT_FILTER*>(buffer.data());
+    filter->cbSize = UINT(buffer.size());
+    filter->cElementsAllocated = kRoom;
+    const int answer = driver.documentEvent(driver.printer, NULL, DOCUMENTEVENT_QUERYFILTER, 0, nullptr,
+                                            ULONG(buffer.size()), filter);
+    if (answer != DOCUMENTEVENT_SUCCESS || filter->cElementsReturned > kRoom || filter->cElementsNeeded > kRoom) {
+        driver.allEvents = true;
+        return;
+    }
+    driver.events.assign(filter->aDocEventCall, filter->aDocEventCall + filter->cElementsReturned);
+}
+
+// The user-interface module of the DC's driver, when it is a module with
+// the document event entry; a DC without one gets no events.
+void LoadUi(TDriverDC& driver, const std::string& file)
+{
+    if (file.empty())
+        return;
+    driver.ui = LoadLibraryA(file.c_str());
+    if (!driver.ui)
+        return;
+    driver.documentEvent =
+        reinterpret_cast<PFN_DrvDocumentEvent>(reinterpret_cast<void*>(GetProcAddress(driver.ui, "DrvDocumentEvent")));
+    if (!driver.documentEvent) {
+        FreeLibrary(driver.ui);
+        driver.ui = NULL;
+        return;
+    }
+    QueryEvents(driver);
+}
+
+void FreeUi(TDriverDC& driver)
+{
+    if (driver.ui)
+        FreeLibrary(driver.ui);
+    driver.ui = NULL;
+    driver.documentEvent = nullptr;
+}
+
+// One document event to the user-interface module when it asked for it;
+// DOCUMENTEVENT_SUCCESS for one it did not ask for.
+int Event(TDriverDC& driver, HDC dc, int event, ULONG inSize, PVOID in, ULONG outSize = 0, PVOID out = nullptr)
+{
+    if (!driver.documentEvent
+        || (!driver.allEvents && std::find(driver.events.begin(), driver.events.end(), DWORD(event)) == driver.events.end()))
+        return DOCUMENTEVENT_SUCCESS;
+    return driver.documentEvent(driver.printer, dc, event, inSize, in, outSize, out);
+}
+
+int Event(QvDC& dc, int event, ULONG inSize = 0, PVOID in = nullptr)
+{
+    return Event(*dc.driver, static_cast<HDC>(&dc), event, inSize, in);
 }
 
 bool WriteToPage(void* closure, const unsigned char* data, unsigned int length)
@@ -235,7 +303,8 @@ bool QvAttachPrinterDriver(QvDC& dc)
     auto driver = std::make_unique<TDriverDC>();
     if (!OpenPrinterA(dc.printer.c_str(), &driver->printer, NULL))
         return false;
-    const std::string file = DriverFile(driver->printer);
+    const TDriverFiles files = DriverFiles(driver->printer);
+    const std::string& file = files.module;
     HMODULE module = file.empty() ? NULL : LoadLibraryA(file.c_str());
     if (!module) {
         const DWORD error = GetLastError();
@@ -258,7 +327,20 @@ bool QvAttachPrinterDriver(QvDC& dc)
     if (driver->module) {
         driver->printerName = QvUtf16(dc.printer);
         driver->devMode = WideDevMode(dc.devMode);
-        if (DHPDEV pdev = EnablePdev(dc, *driver, driver->devMode)) {
+        LoadUi(*driver, files.ui);
+        std::u16string driverName = QvUtf16("WINSPOOL");
+        DOCEVENT_CREATEDCPRE pre{reinterpret_cast<PWSTR>(driverName.data()),
+                                 reinterpret_cast<PWSTR>(driver->printerName.data()),
+                                 driver->devMode.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(driver->devMode.data()),
+                                 FALSE};
+        PDEVMODEW replaced = nullptr;
+        SetLastError(ERROR_SUCCESS);
+        const bool accepted = Event(*driver, NULL, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof replaced,
+                                    &replaced) != DOCUMENTEVENT_FAILURE;
+        if (!accepted)
+            KeepEntryError();
+        DHPDEV pdev = accepted ? EnablePdev(dc, *driver, driver->devMode) : nullptr;
+        if (pdev) {
             EnableSurface(dc, *driver, pdev);
             dc.driver = driver.release();
             return true;
@@ -266,6 +348,7 @@ bool QvAttachPrinterDriver(QvDC& dc)
     }
     const DWORD error = GetLastError();
     OutputDebugStringA(("GDI: the printer driver " + file + " refused the DC [" + std::to_string(error) + "]\n").c_str());
+    FreeUi(*driver);
     if (driver->module)
         Release(driver->module);
     FreeLibrary(module);
@@ -274,11 +357,26 @@ bool QvAttachPrinterDriver(QvDC& dc)
     return false;
 }
 
+void QvPrinterDriverCreated(QvDC& dc)
+{
+    if (!dc.driver)
+        return;
+    PDEVMODEW devMode =
+        dc.driver->devMode.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(dc.driver->devMode.data());
+    Event(dc, DOCUMENTEVENT_CREATEDCPOST, sizeof devMode, &devMode);
+}
+
+void QvDriverPageStarted(QvDC& dc)
+{
+    Event(dc, DOCUMENTEVENT_STARTPAGE);
+}
+
 void QvDetachPrinterDriver(QvDC& dc)
 {
     TDriverDC* driver = dc.driver;
     if (!driver)
         return;
+    Event(dc, DOCUMENTEVENT_DELETEDC);
     if (driver->inDocument)
         EndJob(*driver, false);
     DisablePdev(*driver);
@@ -286,6 +384,7 @@ void QvDetachPrinterDriver(QvDC& dc)
     Release(driver->module);
     driver->module.reset();
     FreeLibrary(module);
+    FreeUi(*driver);
     ClosePrinter(driver->printer);
     dc.driver = nullptr;
     delete driver;
@@ -295,6 +394,14 @@ bool QvResetPrinterDriver(QvDC& dc, const std::vector<BYTE>& devMode)
 {
     TDriverDC& driver = *dc.driver;
     std::vector<BYTE> wide = WideDevMode(devMode);
+    PDEVMODEW given = wide.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(wide.data());
+    PDEVMODEW replaced = nullptr;
+    SetLastError(ERROR_SUCCESS);
+    if (Event(driver, static_cast<HDC>(&dc), DOCUMENTEVENT_RESETDCPRE, sizeof given, &given, sizeof replaced,
+              &replaced) == DOCUMENTEVENT_FAILURE) {
+        KeepEntryError();
+        return false;
+    }
     DHPDEV pdev = EnablePdev(dc, driver, wide);
     if (!pdev)
         return false;
@@ -311,6 +418,8 @@ bool QvResetPrinterDriver(QvDC& dc, const std::vector<BYTE>& devMode)
     DisablePdev(driver);
     driver.devMode = std::move(wide);
     EnableSurface(dc, driver, pdev);
+    PDEVMODEW kept = reinterpret_cast<PDEVMODEW>(driver.devMode.data());
+    Event(dc, DOCUMENTEVENT_RESETDCPOST, sizeof kept, &kept);
     return true;
 }
 
@@ -337,6 +446,15 @@ int QvDriverStartDoc(QvDC& dc, LPCSTR docName, LPCSTR output)
         SetLastError(ERROR_INVALID_PARAMETER);
         return SP_ERROR;
     }
+    std::u16string title = QvUtf16(docName ? docName : ""), file = QvUtf16(output ? output : "");
+    DOCINFOW doc{sizeof(DOCINFOW), reinterpret_cast<LPCWSTR>(title.c_str()),
+                 output ? reinterpret_cast<LPCWSTR>(file.c_str()) : nullptr, nullptr, 0};
+    DOCINFOW* given = &doc;
+    SetLastError(ERROR_SUCCESS);
+    if (Event(dc, DOCUMENTEVENT_STARTDOCPRE, sizeof given, &given) == DOCUMENTEVENT_FAILURE) {
+        KeepEntryError();
+        return SP_ERROR;
+    }
     DOC_INFO_1A info{};
     info.pDocName = const_cast<LPSTR>(docName ? docName : "");
     info.pOutputFile = const_cast<LPSTR>(output);
@@ -355,6 +473,8 @@ int QvDriverStartDoc(QvDC& dc, LPCSTR docName, LPCSTR output)
         return SP_ERROR;
     }
     driver.inDocument = true;
+    LONG job = LONG(id);
+    Event(dc, DOCUMENTEVENT_STARTDOCPOST, sizeof job, &job);
     return int(id);
 }
 
@@ -378,6 +498,10 @@ bool QvDriverStartPage(QvDC& dc)
 bool QvDriverSendPage(QvDC& dc)
 {
     TDriverDC& driver = *dc.driver;
+    // What the user-interface module draws here is still on the page.
+    Event(dc, DOCUMENTEVENT_ENDPAGE);
+    if (!driver.inPage)
+        return false;
     driver.inPage = false;
     driver.pageEnd = dc.records.size();
     driver.pageRendered = false;
@@ -401,7 +525,20 @@ bool QvDriverEndDoc(QvDC& dc, bool print)
     TDriverDC& driver = *dc.driver;
     if (!driver.inDocument)
         return false;
-    return EndJob(driver, print);
+    if (!print) {
+        Event(dc, DOCUMENTEVENT_ABORTDOC);
+        return EndJob(driver, false);
+    }
+    // The user-interface module may still add pages of its own here.
+    Event(dc, DOCUMENTEVENT_ENDDOCPRE);
+    if (driver.inPage && !QvDriverSendPage(dc))
+        return false;
+    if (!driver.inDocument)
+        return false;
+    const bool ended = EndJob(driver, true);
+    if (ended)
+        Event(dc, DOCUMENTEVENT_ENDDOCPOST);
+    return ended;
 }
 
 int QvDriverEscape(QvDC& dc, int escape, int inSize, LPCSTR in, int outSize, LPSTR out)
@@ -411,6 +548,8 @@ int QvDriverEscape(QvDC& dc, int escape, int inSize, LPCSTR in, int outSize, LPS
         return SP_ERROR;
     }
     TDriverDC& driver = *dc.driver;
+    DOCEVENT_ESCAPE event{escape, inSize, const_cast<LPSTR>(in)};
+    Event(dc, DOCUMENTEVENT_ESCAPE, sizeof event, &event);
     auto entry = driver.module->Get<PFN_DrvEscape>(INDEX_DrvEscape);
     // A module without the entry implements no escape.
     if (!entry)

@@ -237,6 +237,7 @@ extern "C" int WINAPI StartPage(HDC dc)
             return SP_ERROR;
         Mark(*locked, TGdiRecord::PageStart, "StartPage");
         locked->driver->pageStart = locked->records.size();
+        QvDriverPageStarted(*locked);
         return 1;
     }
     if (!locked || !locked->job || locked->job->inPage)

@@ -27,6 +27,23 @@
 // - DeleteDC: DrvDisableSurface, DrvDisablePDEV, DrvDisableDriver, FreeLibrary.
 // An entry answering FALSE fails the GDI call with the module's last error
 // (ERROR_GEN_FAILURE when it set none).
+//
+// The driver's user-interface module (pConfigFile, platform/spooler/WinDdiUi.h)
+// gets DrvDocumentEvent on the DC's printer handle, for the events its answer
+// to DOCUMENTEVENT_QUERYFILTER (asked once per DC, before the others) lists,
+// every event when it does not answer:
+// - CreateDC: CREATEDCPRE (no DC yet) before DrvEnablePDEV, CREATEDCPOST once
+//   the DC exists; ResetDC: RESETDCPRE before and RESETDCPOST after;
+// - StartDoc: STARTDOCPRE (pvIn points to the DOCINFOW pointer) before
+//   StartDocPrinter, STARTDOCPOST (pvIn points to the job id) after DrvStartDoc;
+// - StartPage: STARTPAGE once the page has begun; EndPage: ENDPAGE before
+//   DrvSendPage, so what the module draws there is on the page;
+// - EndDoc: ENDDOCPRE while the document is still open, so the module may add
+//   pages of its own with StartPage and EndPage, then ENDDOCPOST after
+//   EndDocPrinter; AbortDoc: ABORTDOC; DeleteDC: DELETEDC first;
+// - ExtEscape and Escape: ESCAPE (a DOCEVENT_ESCAPE) before DrvEscape.
+// A FAILURE answer fails CreateDC, ResetDC and StartDoc; the others' answers
+// are the module's own.
 #include "platform/gdi/WinGdi.h"
 #include "platform/win32/Types.h"
 

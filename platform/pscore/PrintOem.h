@@ -22,6 +22,14 @@ typedef struct _OEM_DMEXTRAHEADER {
 } OEM_DMEXTRAHEADER, *POEM_DMEXTRAHEADER;
 static_assert(sizeof(OEM_DMEXTRAHEADER) == 12);
 
+// The part of the user-interface and rendering plug-ins of the package's
+// driver (the signature "KWHV") carries a job's PIN, ten bytes at offset
+// 2516 of the part: the core zeroes them in every DEVMODE it keeps as a
+// printer's default, so the secret lives only in a job's DEVMODE.
+#define QV_OEMDM_SECRET_SIGNATURE 0x4B574856
+#define QV_OEMDM_SECRET_OFFSET 2516
+#define QV_OEMDM_SECRET_SIZE 10
+
 typedef void* PDEVOEM;
 // The PDEV object the core hands a plug-in in every call: the plug-in's own
 // PDEV, the printer and the job's public DEVMODE with the plug-in's part.

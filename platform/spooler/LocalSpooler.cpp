@@ -20,6 +20,7 @@
 #include <set>
 
 #include "platform/registry/WinReg.h"
+#include "platform/spooler/internal/DriverEvents.h"
 #include "platform/spooler/internal/DriverStore.h"
 #include "platform/spooler/internal/FormStore.h"
 #include "platform/spooler/internal/JobQueue.h"
@@ -31,6 +32,7 @@
 #include "platform/spooler/SpoolerEngine.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/Account.h"
+#include "platform/win32/DebugOutput.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/SystemVersion.h"
 #include "platform/win32/Token.h"
@@ -146,6 +148,9 @@ bool ReadPrinter(const std::string& name, QvPrinterState* printer)
     printer->status = key.Dword("Status");
     printer->jobs = 0;
     printer->averagePPM = 0;
+    printer->devMode = key.Binary("Default DevMode");
+    if (!QvIsWholeDevMode(printer->devMode))
+        printer->devMode.clear();
     return true;
 }
 
@@ -167,6 +172,8 @@ LONG WritePrinter(Key& key, const QvPrinterState& printer)
     for (const auto& [name, number] : numbers)
         if (LONG rc = key.SetDword(name, number); rc != ERROR_SUCCESS)
             return rc;
+    if (LONG rc = key.SetBinary("Default DevMode", printer.devMode); rc != ERROR_SUCCESS)
+        return rc;
     return key.SetBinary("Security", printer.security);
 }
 
@@ -356,6 +363,10 @@ public:
                 return ERROR_INVALID_PRINTER_NAME;
             if (DWORD rc = CheckSettings(&next, Ports()); rc != ERROR_SUCCESS)
                 return rc;
+            if (next.devMode.empty())
+                next.devMode = printer.devMode;
+            else if (DWORD rc = KeepDevMode(&next); rc != ERROR_SUCCESS)
+                return rc;
             if (!SameText(next.printerName, state.printer)) {
                 if (DWORD rc = Rename(state.printer, next.printerName); rc != ERROR_SUCCESS)
                     return rc;
@@ -412,6 +423,12 @@ public:
             return rc;
         if (printer.security.empty())
             printer.security = QvDefaultPrinterSecurity(state.sid);
+        // The driver shapes the default DEVMODE once the printer exists, as
+        // it reads the printer's settings; until then none is written.
+        std::vector<BYTE> devMode;
+        devMode.swap(printer.devMode);
+        if (!devMode.empty() && !QvIsWholeDevMode(devMode))
+            return ERROR_INVALID_PARAMETER;
         printer.attributes = (printer.attributes | PRINTER_ATTRIBUTE_LOCAL) & ~PRINTER_ATTRIBUTE_NETWORK;
         printer.status = 0;
         Key key;
@@ -430,6 +447,33 @@ public:
         state.printer = printer.printerName;
         state.granted = PRINTER_ALL_ACCESS;
         *handle = AddHandle(std::move(state));
+        if (!devMode.empty()) {
+            printer.devMode = std::move(devMode);
+            if (KeepDevMode(&printer) != ERROR_SUCCESS
+                || key.SetBinary("Default DevMode", printer.devMode) != ERROR_SUCCESS)
+                OutputDebugStringA(
+                    ("Spooler: the printer " + printer.printerName + " keeps no default DEVMODE\n").c_str());
+        }
+        QvDriverState driver;
+        std::string directory;
+        if (m_drivers.Get("", printer.driverName, &driver) == ERROR_SUCCESS
+            && m_drivers.Directory("", &directory) == ERROR_SUCCESS)
+            QvPrinterInitialized(directory, driver, printer.printerName);
+        return ERROR_SUCCESS;
+    }
+
+    // The printer's new default DEVMODE as its driver keeps it.
+    DWORD KeepDevMode(QvPrinterState* printer)
+    {
+        QvDriverState driver;
+        std::string directory;
+        if (m_drivers.Get("", printer->driverName, &driver) != ERROR_SUCCESS
+            || m_drivers.Directory("", &directory) != ERROR_SUCCESS)
+            directory.clear();
+        std::vector<BYTE> kept;
+        if (!QvKeptDevMode(directory, driver, printer->printerName, printer->devMode, &kept))
+            return ERROR_INVALID_PARAMETER;
+        printer->devMode = std::move(kept);
         return ERROR_SUCCESS;
     }
 
@@ -898,7 +942,17 @@ public:
         // The monitor a driver names must be one the spooler has.
         if (!driver.monitorName.empty() && !FindMonitor(driver.monitorName))
             return ERROR_UNKNOWN_PRINT_MONITOR;
-        return m_drivers.Add(driver, copyFlags);
+        if (DWORD rc = m_drivers.Add(driver, copyFlags); rc != ERROR_SUCCESS)
+            return rc;
+        // Only a driver of the spooler's own environment has a module this
+        // process can load.
+        QvDriverState installed;
+        std::string directory;
+        if ((driver.environment.empty() || SameText(driver.environment, QvDriverStore::NativeEnvironment()))
+            && m_drivers.Get("", driver.name, &installed) == ERROR_SUCCESS
+            && m_drivers.Directory("", &directory) == ERROR_SUCCESS)
+            QvDriverInitialized(directory, installed);
+        return ERROR_SUCCESS;
     }
 
     DWORD GetDriverInfo(QvSpoolHandle handle, const std::string& environment, QvDriverState* driver) override

@@ -33,6 +33,9 @@ struct QvPrinterState {
     DWORD status = 0;
     DWORD jobs = 0;
     DWORD averagePPM = 0;
+    // The default DEVMODEW with its private bytes; empty for none. Given
+    // empty to SetPrinterInfo at level 2, the printer's stays.
+    std::vector<BYTE> devMode;
 };
 
 struct QvPortState {

@@ -19,7 +19,7 @@ namespace {
 
 QV_WIRE_RECORD(QvPrinterState, r.printerName, r.shareName, r.portName, r.driverName, r.comment, r.location,
                r.sepFile, r.printProcessor, r.datatype, r.parameters, r.security, r.attributes, r.priority,
-               r.defaultPriority, r.startTime, r.untilTime, r.status, r.jobs, r.averagePPM)
+               r.defaultPriority, r.startTime, r.untilTime, r.status, r.jobs, r.averagePPM, r.devMode)
 QV_WIRE_RECORD(QvPortState, r.portName, r.monitorName, r.description, r.portType)
 QV_WIRE_RECORD(QvMonitorState, r.name, r.environment, r.dllName)
 QV_WIRE_RECORD(QvDocState, r.document, r.outputFile, r.datatype, r.machineName, r.sessionId)

@@ -138,3 +138,19 @@ typedef BOOL (*PFN_DrvPrinterEvent)(LPWSTR pPrinterName, int DriverEvent, DWORD 
 typedef BOOL (*PFN_DrvDriverEvent)(DWORD dwDriverEvent, DWORD dwLevel, LPBYTE pDriverInfo, LPARAM lParam);
 typedef LONG (*PFN_DrvDocumentPropertySheets)(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam);
 typedef LONG (*PFN_DrvDevicePropertySheets)(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam);
+
+// The spooler hands every DEVMODE it keeps as a printer's default (given at
+// AddPrinter or SetPrinter level 2) to the module's DrvConvertDevMode with
+// CDM_CONVERT, *pcbNeeded the room of pdmOut, and keeps what it answers in
+// *pcbNeeded bytes: the driver drops there what must not outlive a job. A
+// module without the entry has the DEVMODE kept as given.
+#define CDM_CONVERT 0x01
+#define CDM_CONVERT351 0x02
+#define CDM_DRIVER_DEFAULT 0x04
+typedef BOOL (*PFN_DrvConvertDevMode)(LPWSTR pPrinterName, PDEVMODEW pdmIn, PDEVMODEW pdmOut, PLONG pcbNeeded,
+                                      DWORD fMode);
+
+// A DEVMODEW's sizes, for the layers that pass one without knowing its
+// fields: the public part's size and the private bytes after it.
+#define QV_DEVMODEW_SIZE_OFFSET 68
+#define QV_DEVMODEW_EXTRA_OFFSET 70

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/spooler/internal/ClientCalls.h"
+#include "platform/spooler/internal/DevModeBytes.h"
 #include "platform/spooler/internal/InfoPacker.h"
 #include "platform/spooler/internal/PrinterAccess.h"
 #include "platform/spooler/SpoolerEngine.h"
@@ -51,7 +52,7 @@ std::vector<BYTE> Utf8Bytes(const BYTE* data, DWORD size)
     return std::vector<BYTE>(utf8.begin(), utf8.end());
 }
 
-void PackPrinter(QvInfoPacker& packer, DWORD level, const QvPrinterState& p)
+void PackPrinter(QvInfoPacker& packer, DWORD level, const QvPrinterState& p, bool wide)
 {
     packer.AddRecord();
     switch (level) {
@@ -72,6 +73,7 @@ void PackPrinter(QvInfoPacker& packer, DWORD level, const QvPrinterState& p)
         packer.Text(offsetof(PRINTER_INFO_2A, pPrintProcessor), p.printProcessor);
         packer.Text(offsetof(PRINTER_INFO_2A, pDatatype), p.datatype);
         packer.Text(offsetof(PRINTER_INFO_2A, pParameters), p.parameters);
+        packer.Block(offsetof(PRINTER_INFO_2A, pDevMode), wide ? p.devMode : QvNarrowDevMode(p.devMode));
         packer.Block(offsetof(PRINTER_INFO_2A, pSecurityDescriptor), p.security);
         packer.Dword(offsetof(PRINTER_INFO_2A, Attributes), p.attributes);
         packer.Dword(offsetof(PRINTER_INFO_2A, Priority), p.priority);
@@ -130,7 +132,7 @@ BOOL GetPrinterAny(HANDLE hPrinter, DWORD level, LPBYTE buffer, DWORD size, LPDW
     if (DWORD rc = QvSpooler().GetPrinterInfo(Id(hPrinter), level, &printer); rc != ERROR_SUCCESS)
         return Fail(rc);
     QvInfoPacker packer(PrinterRecordSize(level), wide);
-    PackPrinter(packer, level, printer);
+    PackPrinter(packer, level, printer, wide);
     return Deliver(packer, buffer, size, needed, nullptr);
 }
 
@@ -149,7 +151,7 @@ BOOL EnumPrintersAny(DWORD flags, const std::string& name, DWORD level, LPBYTE b
         return Fail(rc);
     QvInfoPacker packer(PrinterRecordSize(level), wide);
     for (const QvPrinterState& printer : printers)
-        PackPrinter(packer, level, printer);
+        PackPrinter(packer, level, printer, wide);
     return Deliver(packer, buffer, size, needed, returned);
 }
 
@@ -203,6 +205,11 @@ DWORD ReadInfo2(const Info* info, QvPrinterState* printer)
     printer->defaultPriority = info->DefaultPriority;
     printer->startTime = info->StartTime;
     printer->untilTime = info->UntilTime;
+    if (info->pDevMode) {
+        printer->devMode = QvDevModeOfCaller(info->pDevMode, sizeof(Char) == sizeof(WCHAR));
+        if (printer->devMode.empty())
+            return ERROR_INVALID_PARAMETER;
+    }
     if (info->pSecurityDescriptor) {
         printer->security = QvSelfRelativeSecurity(info->pSecurityDescriptor);
         if (printer->security.empty())

@@ -4,8 +4,10 @@
 // jobs, in the records of 64-bit Windows. A strings are UTF-8, W strings
 // UTF-16. Where it differs from Windows: input names are taken as const
 // pointers; there are no remote print servers, so a server name must be null,
-// empty or this computer's and PRINTER_ENUM_CONNECTIONS adds nothing; DEVMODE
-// records are not kept (the pDevMode members are always null) and OpenPrinter
+// empty or this computer's and PRINTER_ENUM_CONNECTIONS adds nothing; a printer
+// keeps its default DEVMODE (AddPrinter and SetPrinter level 2 give it, as
+// its driver's module shapes it, GetPrinter and EnumPrinters level 2 read it
+// back) while the pDevMode members of jobs and defaults stay null; OpenPrinter
 // takes only the access of its defaults, not their data type; a printer handle
 // is no kernel handle. Print processors are listed but do not run: the data
 // types of the "RAW" family and "TEXT" reach the port as spooled; AddJob and
@@ -579,9 +581,9 @@ QVAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWO
 // answers: with fMode 0 the size of its DEVMODE; DM_OUT_BUFFER fills
 // pDevModeOutput from pDevModeInput (DM_IN_BUFFER) merged into the printer's
 // default DEVMODE; DM_IN_PROMPT shows its document sheet on that settings
-// (IDOK or IDCANCEL); DM_UPDATE also makes the result the printer's default,
-// which needs PRINTER_ACCESS_ADMINISTER on the handle. A negative answer
-// fails, with the last error.
+// (IDOK or IDCANCEL); with DM_UPDATE the module also makes the result the
+// printer's default, at SetPrinter level 2 on the handle, which needs
+// PRINTER_ACCESS_ADMINISTER. A negative answer fails, with the last error.
 QVAPI LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
                                       PDEVMODEW pDevModeInput, DWORD fMode);
 // The sheet of DocumentPropertiesW with DM_IN_PROMPT | DM_IN_BUFFER |

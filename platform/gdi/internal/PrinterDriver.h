@@ -9,6 +9,7 @@
 
 #include "platform/gdi/WinDdi.h"
 #include "platform/gdi/internal/DeviceContext.h"
+#include "platform/spooler/WinDdiUi.h"
 
 struct TDriverModule;
 
@@ -28,6 +29,12 @@ struct TDriverDC {
     size_t pageEnd = 0;
     bool pageRendered = false;
     std::string pagePostScript;
+    // The driver's user-interface module and the document events it asked
+    // for; every event when it did not answer the query.
+    HMODULE ui = NULL;
+    PFN_DrvDocumentEvent documentEvent = nullptr;
+    std::vector<DWORD> events;
+    bool allEvents = false;
 };
 
 // Gives the DC to the module of its printer's driver, when that is a
@@ -35,7 +42,13 @@ struct TDriverDC {
 // other driver, false with the last error when the module or its PDEV could
 // not be had.
 bool QvAttachPrinterDriver(QvDC& dc);
-// DeleteDC: an open document is aborted, then the surface, the PDEV and (with
+// The DC of the module is made: DOCUMENTEVENT_CREATEDCPOST to the driver's
+// user-interface module.
+void QvPrinterDriverCreated(QvDC& dc);
+// StartPage, once the page has begun so that what the user-interface module
+// draws is on it: DOCUMENTEVENT_STARTPAGE.
+void QvDriverPageStarted(QvDC& dc);
+// DeleteDC: DOCUMENTEVENT_DELETEDC, then an open document is aborted, then the surface, the PDEV and (with
 // the module's last DC) the driver are disabled and the module freed.
 void QvDetachPrinterDriver(QvDC& dc);
 // ResetDC: a new PDEV for the DEVMODE bytes; false with the last error, the

@@ -93,10 +93,16 @@ protected:
         m_log = QvMachineDir() + "/driver.log";
         ::setenv("QV_TEST_DRIVER_LOG", m_log.c_str(), 1);
     }
-    void TearDown() override { ::unsetenv("QV_TEST_DRIVER_LOG"); }
+    void TearDown() override
+    {
+        ::unsetenv("QV_TEST_DRIVER_LOG");
+        ::unsetenv("QV_TEST_UI_FILTER");
+        ::unsetenv("QV_TEST_UI_COVER");
+    }
 
-    // The driver's file given by its bytes; the module's own by default.
-    void InstallPrinter(const std::string* driverFile = nullptr)
+    // The driver's file given by its bytes; the module's own by default. The
+    // user-interface module is a placeholder unless given.
+    void InstallPrinter(const std::string* driverFile = nullptr, const std::string* uiFile = nullptr)
     {
         char directory[MAX_PATH] = {};
         DWORD needed = 0;
@@ -105,7 +111,7 @@ protected:
         const std::string folder = QvHostPath(directory);
         WriteAll(folder + "/" + kModuleName, driverFile ? *driverFile : ReadAll(QV_TEST_PRINTER_DRIVER));
         WriteAll(folder + "/qvtestdrv.ppd", "*PPD-Adobe: \"4.3\"\n");
-        WriteAll(folder + "/qvtestui.so", "not loaded here\n");
+        WriteAll(folder + "/qvtestui.so", uiFile ? *uiFile : "not loaded here\n");
         DRIVER_INFO_3A driver{};
         driver.cVersion = 3;
         driver.pName = const_cast<char*>("QV Seam Driver");
@@ -412,5 +418,89 @@ INSTANTIATE_TEST_SUITE_P(Cases, PrinterDriverFile,
                          ::testing::Values(DriverFileCase{"text", true, "a placeholder, not a module\n"},
                                            DriverFileCase{"missing", false, ""}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// The events of the driver's user-interface module among the module's
+// entries, as the module's answer to the query picks them.
+struct EventCase {
+    const char* label;
+    const char* filter;  // null: the module does not answer
+    bool coverPage;      // the module adds a page at the end of the document
+    const char* log;     // with # for the job id
+    int pages;
+};
+
+void PrintTo(const EventCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class PrinterDriverEvents : public PrinterDriverDC, public ::testing::WithParamInterface<EventCase> {};
+
+TEST_P(PrinterDriverEvents, ReachTheUserInterfaceModuleWhereWindowsSendsThem)
+{
+    const EventCase& c = GetParam();
+    if (c.filter)
+        ::setenv("QV_TEST_UI_FILTER", c.filter, 1);
+    if (c.coverPage)
+        ::setenv("QV_TEST_UI_COVER", "1", 1);
+    const std::string ui = ReadAll(QV_TEST_DRIVER_EVENTS);
+    ASSERT_NO_FATAL_FAILURE(InstallPrinter(nullptr, &ui));
+    auto first = MakeDevMode<DEVMODEA>(1);
+    HDC dc = CreateDCA("WINSPOOL", kPrinter, NULL, &first.dm);
+    ASSERT_NE(nullptr, dc) << GetLastError();
+    DOCINFOA doc{sizeof(DOCINFOA), "Evented", "C:\\events.ps", NULL, 0};
+    const int id = StartDocA(dc, &doc);
+    ASSERT_GT(id, 0) << GetLastError();
+    PrintLine(dc, "Evented page");
+    const char passThrough[] = "\x05\x00" "05 0";
+    EXPECT_EQ(1007, Escape(dc, PASSTHROUGH, 7, passThrough, nullptr));
+    auto turned = MakeDevMode<DEVMODEA>(1, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(dc, ResetDCA(dc, &turned.dm)) << GetLastError();
+    ASSERT_GT(EndDoc(dc), 0) << GetLastError();
+    EXPECT_TRUE(DeleteDC(dc));
+
+    std::string expected = c.log;
+    for (size_t at = expected.find('#'); at != std::string::npos; at = expected.find('#', at))
+        expected.replace(at, 1, std::to_string(id));
+    EXPECT_EQ(expected, Log());
+    const std::string path = Job("C:\\events.ps", "%%EOF\n");
+    EXPECT_EQ(size_t(c.pages), Count(ReadAll(path), "%!PS-Adobe-3.0 EPSF-3.0\n"));
+    if (c.coverPage) {
+        EXPECT_NE(std::string::npos, TextOfJob(path).find("Cover page"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrinterDriverEvents,
+    ::testing::Values(
+        EventCase{"every event without an answer", nullptr, false,
+                  "EnableDriver 1\nEvent QUERYFILTER\nEvent 1 nodc Driven\n"
+                  "EnablePDEV 1 Driven size=220 copies=1 form= private=DEADBEEF\nCompletePDEV 1\nEnableSurface 1\n"
+                  "Event 2\nEvent 5 Evented\nStartDoc 1 Evented #\nEvent 13 job=yes\n"
+                  "StartPage 1\nEvent 6\nEvent 7\nSendPage 1 1\nEvent 11 19 7\nEscape 1 19 05003035203000 0\n"
+                  "Event 3\nEnablePDEV 2 Driven size=220 copies=1 form= private=DEADBEEF\nCompletePDEV 2\n"
+                  "ResetPDEV 1 2\nDisableSurface 1\nDisablePDEV 1\nEnableSurface 2\nEvent 4\nStartDoc 2 NULL 0\n"
+                  "Event 8\nEndDoc 2 0\nEvent 12\nEvent 10\nDisableSurface 2\nDisablePDEV 2\nDisableDriver\n",
+                  1},
+        EventCase{"the page events and escapes asked for", "6,7,8,11", false,
+                  "EnableDriver 1\nEvent QUERYFILTER\n"
+                  "EnablePDEV 1 Driven size=220 copies=1 form= private=DEADBEEF\nCompletePDEV 1\nEnableSurface 1\n"
+                  "StartDoc 1 Evented #\nStartPage 1\nEvent 6\nEvent 7\nSendPage 1 1\n"
+                  "Event 11 19 7\nEscape 1 19 05003035203000 0\n"
+                  "EnablePDEV 2 Driven size=220 copies=1 form= private=DEADBEEF\nCompletePDEV 2\n"
+                  "ResetPDEV 1 2\nDisableSurface 1\nDisablePDEV 1\nEnableSurface 2\nStartDoc 2 NULL 0\n"
+                  "Event 8\nEndDoc 2 0\nDisableSurface 2\nDisablePDEV 2\nDisableDriver\n",
+                  1},
+        EventCase{"a page of the module's own at the end of the document", "6,7,8", true,
+                  "EnableDriver 1\nEvent QUERYFILTER\n"
+                  "EnablePDEV 1 Driven size=220 copies=1 form= private=DEADBEEF\nCompletePDEV 1\nEnableSurface 1\n"
+                  "StartDoc 1 Evented #\nStartPage 1\nEvent 6\nEvent 7\nSendPage 1 1\n"
+                  "Escape 1 19 05003035203000 0\n"
+                  "EnablePDEV 2 Driven size=220 copies=1 form= private=DEADBEEF\nCompletePDEV 2\n"
+                  "ResetPDEV 1 2\nDisableSurface 1\nDisablePDEV 1\nEnableSurface 2\nStartDoc 2 NULL 0\n"
+                  "Event 8\nStartPage 2\nEvent 6\nEvent 7\nSendPage 2 2\nEndDoc 2 0\n"
+                  "DisableSurface 2\nDisablePDEV 2\nDisableDriver\n",
+                  2}),
+    [](const auto& info) { return std::to_string(info.index); });
 
 } // namespace

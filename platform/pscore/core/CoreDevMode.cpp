@@ -30,14 +30,14 @@ PVOID CCoreDevMode::PlugInPart()
     return m_plugInSize ? m_bytes.data() + sizeof(DEVMODEW) + sizeof(TCorePrivate) : nullptr;
 }
 
-BOOL CCoreDevMode::MakeDefaults(const std::string& printer, IPrintOemPS2* plugIn, HANDLE hPrinter)
+BOOL CCoreDevMode::MakeDefaultsBy(const std::string& printer, const TDevModeCall& plugIn, HANDLE hPrinter)
 {
     m_plugInSize = 0;
     if (plugIn) {
         OEMDMPARAM param = {};
         param.cbSize = sizeof(param);
         param.hPrinter = hPrinter;
-        if (plugIn->DevMode(OEMDM_SIZE, &param) != S_OK || param.cbBufSize < sizeof(OEM_DMEXTRAHEADER)
+        if (plugIn(OEMDM_SIZE, &param) != S_OK || param.cbBufSize < sizeof(OEM_DMEXTRAHEADER)
             || param.cbBufSize > 0xFFFF - sizeof(TCorePrivate))
             return Fail(ERROR_INVALID_DATA);
         m_plugInSize = param.cbBufSize;
@@ -66,12 +66,12 @@ BOOL CCoreDevMode::MakeDefaults(const std::string& printer, IPrintOemPS2* plugIn
     param.pPublicDMOut = Public();
     param.pOEMDMOut = PlugInPart();
     param.cbBufSize = m_plugInSize;
-    if (plugIn->DevMode(OEMDM_DEFAULT, &param) != S_OK)
+    if (plugIn(OEMDM_DEFAULT, &param) != S_OK)
         return Fail(ERROR_INVALID_DATA);
     return TRUE;
 }
 
-BOOL CCoreDevMode::Merge(const DEVMODEW* in, size_t inSize, IPrintOemPS2* plugIn, HANDLE hPrinter)
+BOOL CCoreDevMode::MergeBy(const DEVMODEW* in, size_t inSize, const TDevModeCall& plugIn, HANDLE hPrinter)
 {
     // A caller's record is believed only as far as its own sizes and the
     // bytes given agree.
@@ -131,7 +131,18 @@ BOOL CCoreDevMode::Merge(const DEVMODEW* in, size_t inSize, IPrintOemPS2* plugIn
     param.pOEMDMOut = PlugInPart();
     param.cbBufSize = m_plugInSize;
     const DWORD mode = header.dwSize == m_plugInSize ? OEMDM_MERGE : OEMDM_CONVERT;
-    if (plugIn->DevMode(mode, &param) != S_OK)
+    if (plugIn(mode, &param) != S_OK)
         return Fail(ERROR_INVALID_DATA);
     return TRUE;
+}
+
+void CCoreDevMode::DropSecrets()
+{
+    auto* part = static_cast<BYTE*>(PlugInPart());
+    if (!part)
+        return;
+    OEM_DMEXTRAHEADER header;
+    std::memcpy(&header, part, sizeof(header));
+    if (header.dwSignature == QV_OEMDM_SECRET_SIGNATURE && m_plugInSize >= QV_OEMDM_SECRET_OFFSET + QV_OEMDM_SECRET_SIZE)
+        std::memset(part + QV_OEMDM_SECRET_OFFSET, 0, QV_OEMDM_SECRET_SIZE);
 }

@@ -16,6 +16,7 @@ namespace {
 
 const char kSection[] = "PlugIn";
 const char kRenderRole[] = "Render";
+const char kUiRole[] = "UI";
 
 bool EndsWithNoCase(const std::string& text, const char* tail)
 {
@@ -79,10 +80,20 @@ BOOL CPlugInHost::Fail(DWORD error)
 
 BOOL CPlugInHost::Load(const std::vector<std::string>& dependentFiles)
 {
+    return LoadRole(dependentFiles, kRenderRole);
+}
+
+BOOL CPlugInHost::LoadUi(const std::vector<std::string>& dependentFiles)
+{
+    return LoadRole(dependentFiles, kUiRole);
+}
+
+BOOL CPlugInHost::LoadRole(const std::vector<std::string>& dependentFiles, const char* role)
+{
     Unload();
     std::string ini;
     for (const std::string& file : dependentFiles)
-        if (EndsWithNoCase(file, ".ini") && strcasecmp(ProfileText(file, "Role").c_str(), kRenderRole) == 0) {
+        if (EndsWithNoCase(file, ".ini") && strcasecmp(ProfileText(file, "Role").c_str(), role) == 0) {
             ini = file;
             break;
         }
@@ -116,13 +127,18 @@ BOOL CPlugInHost::Load(const std::vector<std::string>& dependentFiles)
     factory->Release();
     if (result != S_OK || !object)
         return Fail(ERROR_INVALID_DATA);
-    result = object->QueryInterface(IID_IPrintOemPS2, reinterpret_cast<void**>(&m_plugIn));
+    const bool ui = role == kUiRole;
+    result = ui ? object->QueryInterface(IID_IPrintOemUI2, reinterpret_cast<void**>(&m_uiPlugIn))
+                : object->QueryInterface(IID_IPrintOemPS2, reinterpret_cast<void**>(&m_plugIn));
     object->Release();
-    if (result != S_OK || !m_plugIn)
+    if (result != S_OK || (ui ? !m_uiPlugIn : !m_plugIn))
         return Fail(ERROR_INVALID_DATA);
-    DWORD needed = 0;
-    if (m_plugIn->GetInfo(OEMGI_GETSIGNATURE, &m_info.signature, sizeof(DWORD), &needed) != S_OK
-        || m_plugIn->GetInfo(OEMGI_GETVERSION, &m_info.version, sizeof(DWORD), &needed) != S_OK)
+    const auto getInfo = [&](DWORD mode, DWORD* value) {
+        DWORD needed = 0;
+        return ui ? m_uiPlugIn->GetInfo(mode, value, sizeof(DWORD), &needed)
+                  : m_plugIn->GetInfo(mode, value, sizeof(DWORD), &needed);
+    };
+    if (getInfo(OEMGI_GETSIGNATURE, &m_info.signature) != S_OK || getInfo(OEMGI_GETVERSION, &m_info.version) != S_OK)
         return Fail(ERROR_INVALID_DATA);
     return TRUE;
 }
@@ -132,6 +148,10 @@ void CPlugInHost::Unload()
     if (m_plugIn) {
         m_plugIn->Release();
         m_plugIn = nullptr;
+    }
+    if (m_uiPlugIn) {
+        m_uiPlugIn->Release();
+        m_uiPlugIn = nullptr;
     }
     if (m_module) {
         std::lock_guard<std::mutex> lock(g_holdersLock);

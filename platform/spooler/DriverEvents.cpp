@@ -1,0 +1,104 @@
+#include "platform/spooler/internal/DriverEvents.h"
+
+#include <cstring>
+
+#include "platform/spooler/WinDdiUi.h"
+#include "platform/spooler/WinSpool.h"
+#include "platform/spooler/internal/DriverUi.h"
+#include "platform/spooler/internal/InfoPacker.h"
+#include "platform/spooler/internal/WideText.h"
+#include "platform/win32/DebugOutput.h"
+
+namespace {
+
+// The public part ends at the latest field every DEVMODE version has.
+const size_t kLeastPublicSize = QV_DEVMODEW_EXTRA_OFFSET + sizeof(WORD) + sizeof(DWORD);
+
+// Both sizes of a DEVMODE are 16-bit.
+const size_t kMostDevMode = 2 * 0x10000;
+
+WORD Word(const std::vector<BYTE>& bytes, size_t offset)
+{
+    WORD value = 0;
+    std::memcpy(&value, bytes.data() + offset, sizeof value);
+    return value;
+}
+
+}
+
+bool QvIsWholeDevMode(const std::vector<BYTE>& bytes)
+{
+    if (bytes.size() < kLeastPublicSize)
+        return false;
+    const size_t size = Word(bytes, QV_DEVMODEW_SIZE_OFFSET);
+    return size >= kLeastPublicSize && size + Word(bytes, QV_DEVMODEW_EXTRA_OFFSET) == bytes.size();
+}
+
+void QvPrinterInitialized(const std::string& driverDirectory, const QvDriverState& driver,
+                          const std::string& printerName)
+{
+    QvDriverUi ui;
+    if (!ui.Load(driverDirectory, driver))
+        return;
+    auto event = ui.Get<PFN_DrvPrinterEvent>("DrvPrinterEvent");
+    if (!event)
+        return;
+    std::u16string name = QvWide(printerName);
+    if (!event(reinterpret_cast<LPWSTR>(name.data()), PRINTER_EVENT_INITIALIZE, 0, 0))
+        OutputDebugStringA(("Spooler: the driver " + driver.name + " failed the printer's initialisation\n").c_str());
+}
+
+void QvDriverInitialized(const std::string& driverDirectory, const QvDriverState& driver)
+{
+    QvDriverUi ui;
+    if (!ui.Load(driverDirectory, driver))
+        return;
+    auto event = ui.Get<PFN_DrvDriverEvent>("DrvDriverEvent");
+    if (!event)
+        return;
+    QvInfoPacker packer(sizeof(DRIVER_INFO_3W), true);
+    packer.AddRecord();
+    packer.Dword(offsetof(DRIVER_INFO_3W, cVersion), driver.version);
+    packer.Text(offsetof(DRIVER_INFO_3W, pName), driver.name);
+    packer.Text(offsetof(DRIVER_INFO_3W, pEnvironment), driver.environment);
+    packer.Text(offsetof(DRIVER_INFO_3W, pDriverPath), driver.driverPath);
+    packer.Text(offsetof(DRIVER_INFO_3W, pDataFile), driver.dataFile);
+    packer.Text(offsetof(DRIVER_INFO_3W, pConfigFile), driver.configFile);
+    packer.Text(offsetof(DRIVER_INFO_3W, pHelpFile), driver.helpFile);
+    packer.TextList(offsetof(DRIVER_INFO_3W, pDependentFiles), driver.dependentFiles);
+    packer.Text(offsetof(DRIVER_INFO_3W, pMonitorName), driver.monitorName);
+    packer.Text(offsetof(DRIVER_INFO_3W, pDefaultDataType), driver.defaultDatatype);
+    // Held in 8-byte units, so the records' pointers stay aligned.
+    std::vector<uint64_t> record((packer.Needed() + 7) / 8);
+    if (!packer.Write(reinterpret_cast<BYTE*>(record.data()), DWORD(record.size() * 8)))
+        return;
+    if (!event(DRIVER_EVENT_INITIALIZE, 3, reinterpret_cast<LPBYTE>(record.data()), 0))
+        OutputDebugStringA(("Spooler: the driver " + driver.name + " failed its initialisation\n").c_str());
+}
+
+bool QvKeptDevMode(const std::string& driverDirectory, const QvDriverState& driver, const std::string& printerName,
+                   const std::vector<BYTE>& given, std::vector<BYTE>* kept)
+{
+    if (!QvIsWholeDevMode(given))
+        return false;
+    QvDriverUi ui;
+    auto convert = ui.Load(driverDirectory, driver) ? ui.Get<PFN_DrvConvertDevMode>("DrvConvertDevMode") : nullptr;
+    if (!convert) {
+        *kept = given;
+        return true;
+    }
+    std::u16string name = QvWide(printerName);
+    std::vector<uint64_t> in((given.size() + 7) / 8), out(kMostDevMode / 8);
+    std::memcpy(in.data(), given.data(), given.size());
+    LONG size = LONG(kMostDevMode);
+    if (!convert(reinterpret_cast<LPWSTR>(name.data()), reinterpret_cast<PDEVMODEW>(in.data()),
+                 reinterpret_cast<PDEVMODEW>(out.data()), &size, CDM_CONVERT)
+        || size <= 0 || size_t(size) > kMostDevMode)
+        return false;
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(out.data());
+    std::vector<BYTE> converted(bytes, bytes + size);
+    if (!QvIsWholeDevMode(converted))
+        return false;
+    *kept = std::move(converted);
+    return true;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// What the spooler tells a driver's user-interface module in its own
+// process (platform/spooler/WinDdiUi.h): a new printer, a new driver, and
+// the default DEVMODE it is about to keep. No lock of the engine is held:
+// the module may call the spooler back.
+#include <string>
+#include <vector>
+
+#include "platform/spooler/SpoolerEngine.h"
+
+// PRINTER_EVENT_INITIALIZE for the printer; the module's answer is its own.
+void QvPrinterInitialized(const std::string& driverDirectory, const QvDriverState& driver,
+                          const std::string& printerName);
+// DRIVER_EVENT_INITIALIZE at level 3 with the installed driver's record.
+void QvDriverInitialized(const std::string& driverDirectory, const QvDriverState& driver);
+// The DEVMODE as the printer keeps it: the module's converted form, the
+// given bytes without the entry; false when the bytes are no DEVMODEW or the
+// module refuses them.
+bool QvKeptDevMode(const std::string& driverDirectory, const QvDriverState& driver, const std::string& printerName,
+                   const std::vector<BYTE>& given, std::vector<BYTE>* kept);
+// Whether the bytes are one whole DEVMODEW: its sizes within them.
+bool QvIsWholeDevMode(const std::vector<BYTE>& bytes);

@@ -1,0 +1,283 @@
+// A driver's user-interface module as the spooler and winspool reach it: the
+// events of a new driver and a new printer in the spooler's process, the
+// modes of DocumentPropertiesW, and the default DEVMODE a printer keeps as
+// its driver shapes it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/gdi/WinGdi.h"
+#include "platform/registry/RegImport.h"
+#include "platform/spooler/WinDdiUi.h"
+#include "platform/spooler/WinSpool.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Machine.h"
+#include "platform/win32/Module.h"
+#include "platform/win32/Utf16.h"
+#include "testing/MachineFolder.h"
+
+namespace {
+
+const char kPorts[] = R"(Windows Registry Editor Version 5.00
+
+[HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print\Monitors\Quorvane Monitor]
+"Driver"="QvTestMon.dll"
+
+[HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print\Monitors\Quorvane Monitor\Ports\QV1:]
+"Description"="Quorvane Port"
+)";
+
+const char kDriver[] = "QV Recording UI";
+const char kPrinter[] = "Recorded";
+const size_t kWhole = sizeof(DEVMODEW) + 8;
+const LONG kIdOk = 1;
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void WriteAll(const std::string& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+// A wide DEVMODE of the recording module with its copies and secret.
+std::vector<BYTE> DevMode(short copies, const char* privatePart = "PIN=4711")
+{
+    std::vector<BYTE> bytes(kWhole);
+    auto* dm = reinterpret_cast<DEVMODEW*>(bytes.data());
+    dm->dmSize = sizeof(DEVMODEW);
+    dm->dmDriverExtra = 8;
+    dm->dmFields = DM_COPIES;
+    dm->dmCopies = copies;
+    std::memcpy(bytes.data() + sizeof(DEVMODEW), privatePart, 8);
+    return bytes;
+}
+
+std::string PrivatePart(const BYTE* devMode, size_t publicSize)
+{
+    std::string text(reinterpret_cast<const char*>(devMode) + publicSize, 8);
+    for (char& c : text)
+        if (c == '\0')
+            c = '.';
+    return text;
+}
+
+class SpoolerDriverUi : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(QvRegImport(kPorts, &error)) << error;
+        m_log = m_machine.Dir() + "/driverui.log";
+        ::setenv("QV_TEST_DRIVER_UI_LOG", m_log.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        ::unsetenv("QV_TEST_DRIVER_UI_LOG");
+        QvRestoreModuleExports();
+    }
+
+    void InstallDriver()
+    {
+        char directory[MAX_PATH] = {};
+        DWORD needed = 0;
+        ASSERT_TRUE(GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(directory),
+                                               sizeof directory, &needed));
+        const std::string folder = QvHostPath(directory);
+        WriteAll(folder + "/qvrecui.so", ReadAll(QV_TEST_DRIVER_UI));
+        WriteAll(folder + "/qvrecdrv.so", "no module\n");
+        WriteAll(folder + "/qvrec.ppd", "*PPD-Adobe: \"4.3\"\n");
+        DRIVER_INFO_3A driver{};
+        driver.cVersion = 3;
+        driver.pName = const_cast<char*>(kDriver);
+        driver.pDriverPath = const_cast<char*>("qvrecdrv.so");
+        driver.pDataFile = const_cast<char*>("qvrec.ppd");
+        driver.pConfigFile = const_cast<char*>("qvrecui.so");
+        driver.pDependentFiles = const_cast<char*>("\0");
+        driver.pDefaultDataType = const_cast<char*>("RAW");
+        ASSERT_TRUE(AddPrinterDriverExA(nullptr, 3, reinterpret_cast<LPBYTE>(&driver), APD_COPY_NEW_FILES))
+            << GetLastError();
+    }
+
+    HANDLE AddPrinter(DEVMODEW* devMode = nullptr)
+    {
+        std::u16string name = QvUtf16(kPrinter), port = QvUtf16("QV1:"), driver = QvUtf16(kDriver);
+        PRINTER_INFO_2W info{};
+        info.pPrinterName = reinterpret_cast<LPWSTR>(name.data());
+        info.pPortName = reinterpret_cast<LPWSTR>(port.data());
+        info.pDriverName = reinterpret_cast<LPWSTR>(driver.data());
+        info.pDevMode = devMode;
+        return AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    }
+
+    // The printer's default DEVMODE by GetPrinter level 2, in the given form.
+    static std::vector<BYTE> Kept(HANDLE printer, bool wide)
+    {
+        DWORD needed = 0;
+        wide ? GetPrinterW(printer, 2, nullptr, 0, &needed) : GetPrinterA(printer, 2, nullptr, 0, &needed);
+        std::vector<BYTE> buffer(needed);
+        const BOOL read = wide ? GetPrinterW(printer, 2, buffer.data(), needed, &needed)
+                               : GetPrinterA(printer, 2, buffer.data(), needed, &needed);
+        if (!needed || !read)
+            return {};
+        const BYTE* devMode =
+            wide ? reinterpret_cast<const BYTE*>(reinterpret_cast<PRINTER_INFO_2W*>(buffer.data())->pDevMode)
+                 : reinterpret_cast<const BYTE*>(reinterpret_cast<PRINTER_INFO_2A*>(buffer.data())->pDevMode);
+        if (!devMode)
+            return {};
+        const WORD size = wide ? reinterpret_cast<const DEVMODEW*>(devMode)->dmSize
+                               : reinterpret_cast<const DEVMODEA*>(devMode)->dmSize;
+        const WORD extra = wide ? reinterpret_cast<const DEVMODEW*>(devMode)->dmDriverExtra
+                                : reinterpret_cast<const DEVMODEA*>(devMode)->dmDriverExtra;
+        return std::vector<BYTE>(devMode, devMode + size + extra);
+    }
+
+    std::string Log() const { return ReadAll(m_log); }
+    void ClearLog() const { WriteAll(m_log, ""); }
+
+    MachineFolder m_machine;
+    std::string m_log;
+};
+
+TEST_F(SpoolerDriverUi, ANewDriverAndANewPrinterAreInitialisedInTheSpoolersProcess)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallDriver());
+    EXPECT_EQ("DriverEvent 1 3 QV Recording UI qvrecui.so\n", Log());
+    ClearLog();
+    HANDLE printer = AddPrinter();
+    ASSERT_NE(nullptr, printer) << GetLastError();
+    ClosePrinter(printer);
+    EXPECT_EQ("PrinterEvent Recorded 3 0 open=1\n", Log()) << "the printer exists when its driver is told";
+}
+
+struct DefaultCase {
+    const char* what;
+    bool atAdd;         // the DEVMODE given to AddPrinter, else to SetPrinter level 2
+    bool wideRead;      // read back by GetPrinterW, else GetPrinterA
+    short copies;       // what is kept
+};
+
+class SpoolerDefaultDevMode : public SpoolerDriverUi, public ::testing::WithParamInterface<DefaultCase> {};
+
+TEST_P(SpoolerDefaultDevMode, IsKeptAsTheDriverShapesItWithoutItsSecret)
+{
+    const DefaultCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(InstallDriver());
+    std::vector<BYTE> given = DevMode(c.copies);
+    HANDLE printer = AddPrinter(c.atAdd ? reinterpret_cast<DEVMODEW*>(given.data()) : nullptr);
+    ASSERT_NE(nullptr, printer) << GetLastError();
+    if (!c.atAdd) {
+        EXPECT_TRUE(Kept(printer, true).empty()) << "a printer added without one keeps none";
+        DWORD needed = 0;
+        GetPrinterW(printer, 2, nullptr, 0, &needed);
+        std::vector<BYTE> buffer(needed);
+        ASSERT_TRUE(GetPrinterW(printer, 2, buffer.data(), needed, &needed));
+        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
+        info->pDevMode = reinterpret_cast<DEVMODEW*>(given.data());
+        info->pSecurityDescriptor = nullptr;
+        ASSERT_TRUE(SetPrinterW(printer, 2, buffer.data(), 0)) << GetLastError();
+    }
+    const std::vector<BYTE> kept = Kept(printer, c.wideRead);
+    const size_t publicSize = c.wideRead ? sizeof(DEVMODEW) : sizeof(DEVMODEA);
+    ASSERT_EQ(publicSize + 8, kept.size()) << c.what;
+    const short copies = c.wideRead ? reinterpret_cast<const DEVMODEW*>(kept.data())->dmCopies
+                                    : reinterpret_cast<const DEVMODEA*>(kept.data())->dmCopies;
+    EXPECT_EQ(c.copies, copies) << c.what;
+    EXPECT_EQ("PIN=....", PrivatePart(kept.data(), publicSize)) << c.what << ": the secret never reaches a default";
+    EXPECT_NE(std::string::npos, Log().find("ConvertDevMode Recorded 1\n")) << Log();
+
+    // A level-2 change without a DEVMODE leaves the kept one alone.
+    DWORD needed = 0;
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    ASSERT_TRUE(GetPrinterW(printer, 2, buffer.data(), needed, &needed));
+    auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
+    info->pDevMode = nullptr;
+    info->pSecurityDescriptor = nullptr;
+    ASSERT_TRUE(SetPrinterW(printer, 2, buffer.data(), 0)) << GetLastError();
+    EXPECT_EQ(kept, Kept(printer, c.wideRead)) << c.what;
+    ClosePrinter(printer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpoolerDefaultDevMode, ::testing::Values(
+    DefaultCase{"given at AddPrinter, read wide", true, true, 3},
+    DefaultCase{"given at AddPrinter, read narrow", true, false, 4},
+    DefaultCase{"given at SetPrinter level 2, read wide", false, true, 5},
+    DefaultCase{"given at SetPrinter level 2, read narrow", false, false, 6}));
+
+struct PropertiesCase {
+    const char* what;
+    DWORD mode;
+    bool withInput;
+    LONG answer;
+    const char* log;  // the module's lines after the size call
+    short copiesOut;  // 0: no output expected
+    short copiesKept; // 0: no default kept
+};
+
+class SpoolerDocumentProperties : public SpoolerDriverUi, public ::testing::WithParamInterface<PropertiesCase> {};
+
+TEST_P(SpoolerDocumentProperties, ReachTheDriversModuleInTheirMode)
+{
+    const PropertiesCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(InstallDriver());
+    HANDLE printer = AddPrinter();
+    ASSERT_NE(nullptr, printer) << GetLastError();
+    ASSERT_TRUE(QvRemoveModuleExport("compstui.dll", nullptr));
+    ClearLog();
+    std::vector<BYTE> input = DevMode(7), output(kWhole);
+    std::u16string name = QvUtf16(kPrinter);
+    const LONG answer = DocumentPropertiesW(nullptr, printer, reinterpret_cast<LPWSTR>(name.data()),
+                                            reinterpret_cast<DEVMODEW*>(output.data()),
+                                            c.withInput ? reinterpret_cast<DEVMODEW*>(input.data()) : nullptr, c.mode);
+    EXPECT_EQ(c.answer, answer) << c.what;
+    EXPECT_EQ(std::string("DocumentPropertySheets fMode=0 in=0 out=0 cbOut=0 printer=Recorded\n") + c.log, Log())
+        << c.what;
+    if (c.copiesOut) {
+        EXPECT_EQ(c.copiesOut, reinterpret_cast<DEVMODEW*>(output.data())->dmCopies) << c.what;
+    }
+    const std::vector<BYTE> kept = Kept(printer, true);
+    if (c.copiesKept) {
+        ASSERT_EQ(kWhole, kept.size()) << c.what;
+        EXPECT_EQ(c.copiesKept, reinterpret_cast<const DEVMODEW*>(kept.data())->dmCopies) << c.what;
+        EXPECT_EQ("PIN=....", PrivatePart(kept.data(), sizeof(DEVMODEW))) << c.what;
+    } else {
+        EXPECT_TRUE(kept.empty()) << c.what;
+    }
+    ClosePrinter(printer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SpoolerDocumentProperties, ::testing::Values(
+    PropertiesCase{"no mode: the size", 0, false, LONG(kWhole), "", 0, 0},
+    PropertiesCase{"copy of the defaults", DM_OUT_BUFFER, false, kIdOk,
+                   "DocumentPropertySheets fMode=2 in=0 out=1 cbOut=228 printer=Recorded\n", 1, 0},
+    PropertiesCase{"copy of the caller's over the defaults", DM_IN_BUFFER | DM_OUT_BUFFER, true, kIdOk,
+                   "DocumentPropertySheets fMode=10 in=1 out=1 cbOut=228 printer=Recorded\n", 7, 0},
+    PropertiesCase{"update of the printer's defaults", DM_IN_BUFFER | DM_OUT_BUFFER | DM_UPDATE, true, kIdOk,
+                   "DocumentPropertySheets fMode=11 in=1 out=1 cbOut=228 printer=Recorded\n"
+                   "ConvertDevMode Recorded 1\n", 7, 7},
+    PropertiesCase{"a prompt without compstui", DM_IN_PROMPT | DM_OUT_BUFFER, false, -1, "", 0, 0}));
+
+TEST_F(SpoolerDriverUi, AdvancedPropertiesPromptOrAnswerTheSize)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallDriver());
+    HANDLE printer = AddPrinter();
+    ASSERT_NE(nullptr, printer) << GetLastError();
+    ASSERT_TRUE(QvRemoveModuleExport("compstui.dll", nullptr));
+    std::vector<BYTE> input = DevMode(2), output(kWhole);
+    EXPECT_EQ(LONG(kWhole), AdvancedDocumentPropertiesW(nullptr, printer, nullptr, nullptr, nullptr));
+    EXPECT_EQ(-1, AdvancedDocumentPropertiesW(nullptr, printer, nullptr, reinterpret_cast<DEVMODEW*>(output.data()),
+                                              reinterpret_cast<DEVMODEW*>(input.data())))
+        << "the sheet needs compstui";
+    ClosePrinter(printer);
+}
+
+}
