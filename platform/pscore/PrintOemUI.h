@@ -13,11 +13,20 @@
 //   DEVMODE, after OEMDM_SIZE;
 // - CommonUIProp twice per sheet, first without item room (the plug-in's
 //   count), then with the core's items of the standard page; the callback it
-//   sets gets CPSUICB_REASON_APPLYNOW and CPSUICB_REASON_SETACTIVE;
+//   sets gets CPSUICB_REASON_APPLYNOW and CPSUICB_REASON_SETACTIVE. An item
+//   of a feature of the printer's description has the address of the
+//   feature's keyword (8-bit, zero-ended) as UserData; the core's own items,
+//   pages per sheet (DMPUB_NUP, a TVOT_LISTBOX whose choices are string ids
+//   of the core's module, the last one the booklet) and page order
+//   (DMPUB_PAGEORDER, 1 for back to front), name "%PagePerSheet" and
+//   "%PageOrder" there;
 // - DocumentPropertySheets and DevicePropertySheets as compstui's page
 //   callbacks, with the OEMUIPSPARAM as lParamInit;
 // - PrinterEvent, DriverEvent and DocumentEvent with what the core's own
-//   entries got, DocumentEvent only for the events its QUERYFILTER listed.
+//   entries got, DocumentEvent only for the events its QUERYFILTER listed
+//   (every event when it does not answer).
+// The core is the driver's configuration file (pConfigFile) and its driver
+// file both; the plug-in's INI names the role "UI".
 #include "platform/pscore/PrintOem.h"
 #include "platform/spooler/WinDdiUi.h"
 #include "platform/win32/Com.h"

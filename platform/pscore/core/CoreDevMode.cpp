@@ -143,6 +143,7 @@ void CCoreDevMode::DropSecrets()
         return;
     OEM_DMEXTRAHEADER header;
     std::memcpy(&header, part, sizeof(header));
-    if (header.dwSignature == QV_OEMDM_SECRET_SIGNATURE && m_plugInSize >= QV_OEMDM_SECRET_OFFSET + QV_OEMDM_SECRET_SIZE)
+    if (header.dwSignature == QV_OEMDM_SECRET_SIGNATURE
+        && m_plugInSize >= QV_OEMDM_SECRET_OFFSET + QV_OEMDM_SECRET_SIZE)
         std::memset(part + QV_OEMDM_SECRET_OFFSET, 0, QV_OEMDM_SECRET_SIZE);
 }

@@ -84,4 +84,27 @@ BOOL CPpdOptions::GlobalAttribute(const std::string& attribute, std::string* val
     *value = found->value;
     return TRUE;
 }
+std::vector<TPpdFeature> CPpdOptions::Features() const
+{
+    std::vector<TPpdFeature> features;
+    if (!m_file)
+        return features;
+    for (int g = 0; g < m_file->ppd->num_groups; ++g) {
+        const ppd_group_t& group = m_file->ppd->groups[g];
+        for (int o = 0; o < group.num_options; ++o) {
+            const ppd_option_t& option = group.options[o];
+            TPpdFeature feature;
+            feature.keyword = option.keyword;
+            feature.text = option.text[0] ? option.text : option.keyword;
+            feature.defaultChoice = option.defchoice;
+            feature.installable = std::string(group.name) == "InstallableOptions";
+            for (int c = 0; c < option.num_choices; ++c) {
+                const ppd_choice_t& choice = option.choices[c];
+                feature.choices.emplace_back(choice.choice, choice.text[0] ? choice.text : choice.choice);
+            }
+            features.push_back(std::move(feature));
+        }
+    }
+    return features;
+}
 #pragma GCC diagnostic pop

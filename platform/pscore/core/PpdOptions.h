@@ -8,6 +8,17 @@
 
 #include "platform/win32/Types.h"
 
+// A feature of the description as a sheet shows it: its keyword and text,
+// its choices (keyword and text), its default and whether it is an
+// installable option of the device.
+struct TPpdFeature {
+    std::string keyword;
+    std::string text;
+    std::vector<std::pair<std::string, std::string>> choices;
+    std::string defaultChoice;
+    bool installable = false;
+};
+
 class CPpdOptions
 {
 public:
@@ -26,6 +37,9 @@ public:
     // A main keyword of the description without its "*", "LanguageLevel"
     // for one.
     BOOL GlobalAttribute(const std::string& attribute, std::string* value) const;
+
+    // The features group by group, in the description's order.
+    std::vector<TPpdFeature> Features() const;
 
     static const std::vector<std::string>& FeatureAttributeNames();
 

@@ -4,32 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "CoreAnswers.h"
 #include "PsPdev.h"
 
 namespace {
 
 const char kPagePerSheet[] = "%PagePerSheet";
-
-// A multi-string or a text into the caller's buffer: E_OUTOFMEMORY with the
-// needed size when the buffer is missing or short.
-HRESULT Answer(const std::string& bytes, PBYTE data, DWORD size, DWORD* needed)
-{
-    if (!needed)
-        return E_INVALIDARG;
-    *needed = DWORD(bytes.size());
-    if (!data || size < bytes.size())
-        return E_OUTOFMEMORY;
-    std::memcpy(data, bytes.data(), bytes.size());
-    return S_OK;
-}
-
-std::string MultiString(const std::vector<std::string>& texts)
-{
-    std::string bytes;
-    for (const std::string& text : texts)
-        bytes += text + '\0';
-    return bytes + '\0';
-}
 
 }
 
@@ -59,16 +39,7 @@ HRESULT CPrintCore::GetOptions(PDEVOBJ pdevobj, DWORD, PCSTR features, DWORD fea
     if (!pdevobj || !needed)
         return E_INVALIDARG;
     // The features asked for, as a multi-string of at most featuresSize bytes.
-    std::vector<std::string> asked;
-    if (features) {
-        const char* at = features;
-        const char* end = features + featuresSize;
-        while (at < end && *at) {
-            const size_t length = strnlen(at, size_t(end - at));
-            asked.emplace_back(at, length);
-            at += length + 1;
-        }
-    }
+    const std::vector<std::string> asked = QvTextsOf(features, featuresSize);
     std::vector<std::string> pairs;
     for (const std::string& feature : asked) {
         std::string option;
@@ -85,7 +56,7 @@ HRESULT CPrintCore::GetOptions(PDEVOBJ pdevobj, DWORD, PCSTR features, DWORD fea
         *needed = 0;
         return E_INVALIDARG;
     }
-    return Answer(MultiString(pairs), reinterpret_cast<PBYTE>(options), size, needed);
+    return QvCoreAnswer(QvMultiString(pairs), reinterpret_cast<PBYTE>(options), size, needed);
 }
 
 HRESULT CPrintCore::GetFeatureAttribute(PDEVOBJ pdevobj, DWORD, PCSTR feature, PCSTR attribute, DWORD* dataType,
@@ -99,14 +70,14 @@ HRESULT CPrintCore::GetFeatureAttribute(PDEVOBJ pdevobj, DWORD, PCSTR feature, P
         return E_INVALIDARG;
     if (!attribute) {
         // The names of the attributes the feature has.
-        return Answer(MultiString(CPpdOptions::FeatureAttributeNames()), data, size, needed);
+        return QvCoreAnswer(QvMultiString(CPpdOptions::FeatureAttributeNames()), data, size, needed);
     }
     std::string value;
     if (!m_pdev.Ppd().FeatureAttribute(feature, attribute, &value))
         return E_INVALIDARG;
     if (dataType)
         *dataType = kADT_ASCII;
-    return Answer(value + '\0', data, size, needed);
+    return QvCoreAnswer(value + '\0', data, size, needed);
 }
 
 HRESULT CPrintCore::GetGlobalAttribute(PDEVOBJ pdevobj, DWORD, PCSTR attribute, DWORD* dataType, PBYTE data,
@@ -120,7 +91,7 @@ HRESULT CPrintCore::GetGlobalAttribute(PDEVOBJ pdevobj, DWORD, PCSTR attribute, 
         return E_INVALIDARG;
     if (dataType)
         *dataType = kADT_ASCII;
-    return Answer(value + '\0', data, size, needed);
+    return QvCoreAnswer(value + '\0', data, size, needed);
 }
 
 HRESULT CPrintCore::EnumOptions(PDEVOBJ pdevobj, DWORD, PCSTR feature, PSTR options, DWORD size, DWORD* needed)
@@ -131,5 +102,5 @@ HRESULT CPrintCore::EnumOptions(PDEVOBJ pdevobj, DWORD, PCSTR feature, PSTR opti
     std::vector<std::string> choices;
     if (!m_pdev.Ppd().Options(feature, &choices) || choices.empty())
         return E_INVALIDARG;
-    return Answer(MultiString(choices), reinterpret_cast<PBYTE>(options), size, needed);
+    return QvCoreAnswer(QvMultiString(choices), reinterpret_cast<PBYTE>(options), size, needed);
 }

@@ -69,6 +69,9 @@ HRESULT InitializePrinter(LPCWSTR printerName)
     if (!record.empty() && !processor.empty()) {
         auto* info = reinterpret_cast<PRINTER_INFO_2W*>(record.data());
         info->pPrintProcessor = processor.data();
+        // The security stays as it is: writing it back would ask for the
+        // right to change it.
+        info->pSecurityDescriptor = nullptr;
         SetPrinterW(printer, 2, record.data(), 0);
     }
     ClosePrinter(printer);

@@ -6,6 +6,9 @@
 #include "PageDecorations.h"
 #include "PlugInSettings.h"
 #include "PrinterEvents.h"
+#include "platform/ui/ActivationContext.h"
+#include "platform/ui/Resource.h"
+#include "platform/win32/Module.h"
 #include "render/PlugInDevMode.h"
 
 namespace {
@@ -13,6 +16,8 @@ namespace {
 std::atomic<LONG> g_liveObjects{0};
 std::atomic<LONG> g_locks{0};
 HMODULE g_module = nullptr;
+// INVALID_HANDLE_VALUE until the first page asks for it.
+HANDLE g_activationContext = INVALID_HANDLE_VALUE;
 
 }
 
@@ -33,7 +38,28 @@ void UiModuleAttached(HMODULE module)
 
 void UiModuleDetached()
 {
+    if (g_activationContext != INVALID_HANDLE_VALUE)
+        ReleaseActCtx(g_activationContext);
+    g_activationContext = INVALID_HANDLE_VALUE;
     g_module = nullptr;
+}
+
+// The pages' common controls are those the module's own manifest (its
+// resource 2) asks for.
+HANDLE UiModuleActivationContext()
+{
+    if (g_activationContext == INVALID_HANDLE_VALUE && g_module) {
+        WCHAR path[MAX_PATH] = {};
+        if (GetModuleFileNameW(g_module, path, MAX_PATH) == 0)
+            return nullptr;
+        ACTCTXW request = {};
+        request.cbSize = sizeof(request);
+        request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+        request.lpSource = path;
+        request.lpResourceName = MAKEINTRESOURCEW(2);
+        g_activationContext = CreateActCtxW(&request);
+    }
+    return g_activationContext == INVALID_HANDLE_VALUE ? nullptr : g_activationContext;
 }
 
 // ---- the plug-in object ----

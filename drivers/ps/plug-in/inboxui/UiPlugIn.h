@@ -20,6 +20,9 @@ HMODULE UiModuleHandle();
 void UiModuleAttached(HMODULE module);
 // Releases what the module made for the process (its activation context).
 void UiModuleDetached();
+// The activation context of the module's own manifest, made on first use;
+// null when none can be made.
+HANDLE UiModuleActivationContext();
 
 class UiPlugIn final : public IPrintOemUI2
 {
