@@ -1,6 +1,8 @@
 #include "PageDecorations.h"
 
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include "FaxCoverPage.h"
 #include "render/PlugInEscapes.h"

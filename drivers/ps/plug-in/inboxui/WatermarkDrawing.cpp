@@ -1,10 +1,11 @@
+#include "Watermark.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
 
-#include "Watermark.h"
 #include "WatermarkPlacement.h"
 #include "platform/gdi/WinGdi.h"
 

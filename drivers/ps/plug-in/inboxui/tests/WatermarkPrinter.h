@@ -78,6 +78,9 @@ public:
         copy(TestData("QVPLAIN.PPD"), "QVPLAIN.PPD");
         copy(TestData("KQRENDER.INI"), "KQRENDER.INI");
         std::string dependents = "\"KQRENDER.dll\",\"KQRENDER.rc.txt\",\"KQRENDER.INI\"";
+        // Without the user-interface plug-in the driver's interface module
+        // is not installed: the DC sends no document events, a case sends
+        // them itself. With it the core's own interface side forwards them.
         if (withUserInterface) {
             const std::string module = QV_KQUIPLUG_PATH;
             copy(module, "KQUIPLUG.so");
@@ -91,7 +94,7 @@ public:
             "Version-3\\QV PostScript]\n"
             "\"Driver\"=\"pscore.dll\"\n"
             "\"Data File\"=\"QVPLAIN.PPD\"\n"
-            "\"Configuration File\"=\"KQUIPLUG.dll\"\n"
+            "\"Configuration File\"=\"" + std::string(withUserInterface ? "pscore.dll" : "KQUIPLUG.dll") + "\"\n"
             "\"Dependent Files\"=multi:" + dependents + "\n";
         std::string error;
         EXPECT_TRUE(QvRegImport(fixture.c_str(), &error)) << error;
