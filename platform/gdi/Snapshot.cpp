@@ -495,6 +495,56 @@ void PaintTreeView(CPainter& p)
     PaintTreeItems(p, root, 0, y, selected, rows);
 }
 
+// The report view: a raised header of the columns at their widths, then a
+// line per row with each column's text cut to its width.
+void PaintListView(CPainter& p)
+{
+    PaintField(p, true);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(p.Dc(), &metrics);
+    const RECT& c = p.Client();
+    const int height = metrics.tmHeight + 4;
+    IntersectClipRect(p.Dc(), c.left + 2, c.top + 2, c.right - 2, c.bottom - 2);
+    std::vector<int> widths;
+    int x = c.left + 2;
+    const DWORD style = DWORD(GetWindowLongA(p.Window(), GWL_STYLE));
+    for (WPARAM column = 0;; ++column) {
+        char text[256] = "";
+        LVCOLUMNA info{};
+        info.mask = LVCF_TEXT | LVCF_WIDTH;
+        info.pszText = text;
+        info.cchTextMax = sizeof text;
+        if (!SendMessageA(p.Window(), LVM_GETCOLUMNA, column, LPARAM(&info)))
+            break;
+        widths.push_back(info.cx);
+        if (!(style & LVS_NOCOLUMNHEADER)) {
+            const RECT head{x, c.top + 2, x + info.cx, c.top + 2 + height};
+            p.Fill(head, kFace);
+            p.Raised(head);
+            p.Text(text, RECT{head.left + 4, head.top, head.right - 2, head.bottom},
+                   DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+        }
+        x += info.cx;
+    }
+    int y = c.top + 2 + ((style & LVS_NOCOLUMNHEADER) ? 0 : height);
+    const LRESULT rows = SendMessageA(p.Window(), LVM_GETITEMCOUNT, 0, 0);
+    for (LRESULT row = 0; row < rows && y < c.bottom - 2; ++row, y += height) {
+        x = c.left + 2;
+        for (size_t column = 0; column < std::max<size_t>(widths.size(), 1); ++column) {
+            char text[256] = "";
+            LVITEMA item{};
+            item.iSubItem = int(column);
+            item.pszText = text;
+            item.cchTextMax = sizeof text;
+            SendMessageA(p.Window(), LVM_GETITEMTEXTA, WPARAM(row), LPARAM(&item));
+            const int width = widths.empty() ? int(c.right - x) : widths[column];
+            p.Text(text, RECT{x + 4, y, x + width - 2, y + height},
+                   DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+            x += width;
+        }
+    }
+}
+
 void PaintFrame(HDC dc, HWND window, const RECT& whole)
 {
     CPainter p(dc, window);
@@ -579,6 +629,8 @@ void PaintWindow(HWND window)
             PaintTreeView(p);
         } else if (Is(className, WC_TABCONTROLA)) {
             PaintTabControl(p);
+        } else if (Is(className, WC_LISTVIEWA)) {
+            PaintListView(p);
         } else if (!SendMessageA(window, WM_ERASEBKGND, WPARAM(dc), 0)) {
             p.Fill(p.Client(), kFace);
         }

@@ -1,7 +1,7 @@
 #pragma once
 // The common controls of the Windows API that the programs use, headless: the
-// tree view ("SysTreeView32"), the tab control ("SysTabControl32") and image
-// lists. They keep what their messages set (items, texts, item data, images
+// tree view ("SysTreeView32"), the tab control ("SysTabControl32"), the list
+// view ("SysListView32") and image lists. They keep what their messages set (items, texts, item data, images
 // by index, expansion, the selection) and notify their parent with WM_NOTIFY
 // as Windows does; a parent refuses a selection change by answering
 // TVN_SELCHANGING or TCN_SELCHANGING with TRUE. An image list keeps icons
@@ -13,8 +13,10 @@
 
 #define WC_TREEVIEWA "SysTreeView32"
 #define WC_TABCONTROLA "SysTabControl32"
+#define WC_LISTVIEWA "SysListView32"
 inline constexpr char WC_TREEVIEW[] = WC_TREEVIEWA;
 inline constexpr char WC_TABCONTROL[] = WC_TABCONTROLA;
+inline constexpr char WC_LISTVIEW[] = WC_LISTVIEWA;
 
 // ---- image lists -----------------------------------------------------------
 typedef struct QvImageList* HIMAGELIST;
@@ -193,6 +195,102 @@ typedef struct tagTCITEMA {
 typedef TCITEMA TCITEM;
 typedef TCITEMA TC_ITEM;
 
+// ---- list view ---------------------------------------------------------------
+// Rows of texts under columns, as the report view shows them: a row's first
+// text is its item, the others its subitems by column. The view keeps what
+// its messages set; it has no selection, icons or sorting of its own.
+#define LVS_ICON 0x0000
+#define LVS_REPORT 0x0001
+#define LVS_SMALLICON 0x0002
+#define LVS_LIST 0x0003
+#define LVS_SINGLESEL 0x0004
+#define LVS_SHOWSELALWAYS 0x0008
+#define LVS_NOCOLUMNHEADER 0x4000
+#define LVS_NOSORTHEADER 0x8000
+
+#define LVCF_FMT 0x0001
+#define LVCF_WIDTH 0x0002
+#define LVCF_TEXT 0x0004
+#define LVCF_SUBITEM 0x0008
+
+#define LVCFMT_LEFT 0x0000
+#define LVCFMT_RIGHT 0x0001
+#define LVCFMT_CENTER 0x0002
+
+#define LVIF_TEXT 0x0001
+#define LVIF_IMAGE 0x0002
+#define LVIF_PARAM 0x0004
+#define LVIF_STATE 0x0008
+
+#define LVM_FIRST 0x1000
+#define LVM_GETITEMCOUNT (LVM_FIRST + 4)
+#define LVM_INSERTITEMA (LVM_FIRST + 7)
+#define LVM_DELETEITEM (LVM_FIRST + 8)
+#define LVM_DELETEALLITEMS (LVM_FIRST + 9)
+#define LVM_GETCOLUMNA (LVM_FIRST + 25)
+#define LVM_INSERTCOLUMNA (LVM_FIRST + 27)
+#define LVM_GETCOLUMNWIDTH (LVM_FIRST + 29)
+#define LVM_SETCOLUMNWIDTH (LVM_FIRST + 30)
+#define LVM_GETITEMTEXTA (LVM_FIRST + 45)
+#define LVM_SETITEMTEXTA (LVM_FIRST + 46)
+#define LVM_INSERTITEMW (LVM_FIRST + 77)
+#define LVM_INSERTCOLUMNW (LVM_FIRST + 97)
+#define LVM_GETITEMTEXTW (LVM_FIRST + 115)
+#define LVM_SETITEMTEXTW (LVM_FIRST + 116)
+inline constexpr UINT LVM_INSERTITEM = LVM_INSERTITEMA;
+inline constexpr UINT LVM_INSERTCOLUMN = LVM_INSERTCOLUMNA;
+inline constexpr UINT LVM_GETCOLUMN = LVM_GETCOLUMNA;
+inline constexpr UINT LVM_GETITEMTEXT = LVM_GETITEMTEXTA;
+inline constexpr UINT LVM_SETITEMTEXT = LVM_SETITEMTEXTA;
+
+typedef struct tagLVCOLUMNA {
+    UINT mask;
+    int fmt;
+    int cx;
+    LPSTR pszText;
+    int cchTextMax;
+    int iSubItem;
+    int iImage;
+    int iOrder;
+} LVCOLUMNA, *LPLVCOLUMNA;
+typedef struct tagLVCOLUMNW {
+    UINT mask;
+    int fmt;
+    int cx;
+    LPWSTR pszText;
+    int cchTextMax;
+    int iSubItem;
+    int iImage;
+    int iOrder;
+} LVCOLUMNW, *LPLVCOLUMNW;
+typedef LVCOLUMNA LVCOLUMN;
+
+typedef struct tagLVITEMA {
+    UINT mask;
+    int iItem;
+    int iSubItem;
+    UINT state;
+    UINT stateMask;
+    LPSTR pszText;
+    int cchTextMax;
+    int iImage;
+    LPARAM lParam;
+    int iIndent;
+} LVITEMA, *LPLVITEMA;
+typedef struct tagLVITEMW {
+    UINT mask;
+    int iItem;
+    int iSubItem;
+    UINT state;
+    UINT stateMask;
+    LPWSTR pszText;
+    int cchTextMax;
+    int iImage;
+    LPARAM lParam;
+    int iIndent;
+} LVITEMW, *LPLVITEMW;
+typedef LVITEMA LVITEM;
+
 typedef struct tagINITCOMMONCONTROLSEX {
     DWORD dwSize;
     DWORD dwICC;
@@ -201,6 +299,7 @@ typedef struct tagINITCOMMONCONTROLSEX {
 #define ILD_TRANSPARENT 0x00000001
 
 #define ICC_TREEVIEW_CLASSES 0x00000002
+#define ICC_LISTVIEW_CLASSES 0x00000001
 #define ICC_TAB_CLASSES 0x00000008
 #define ICC_WIN95_CLASSES 0x000000FF
 

@@ -14,6 +14,7 @@ std::unique_ptr<QvWindowObject> QvMakeListBox();
 std::unique_ptr<QvWindowObject> QvMakeComboBox();
 std::unique_ptr<QvWindowObject> QvMakeTreeView();
 std::unique_ptr<QvWindowObject> QvMakeTabControl();
+std::unique_ptr<QvWindowObject> QvMakeListView();
 
 namespace {
 
@@ -26,7 +27,7 @@ const bool kRegistered = [] {
         {"BUTTON", &QvMakeButton},         {"STATIC", &QvMakeStatic},
         {"LISTBOX", &QvMakeListBox},       {"COMBOBOX", &QvMakeComboBox},
         {WC_TREEVIEWA, &QvMakeTreeView},   {WC_TABCONTROLA, &QvMakeTabControl},
-        {WC_DIALOG, &QvMakeDialogWindow},
+        {WC_LISTVIEWA, &QvMakeListView},   {WC_DIALOG, &QvMakeDialogWindow},
     };
     bool all = true;
     for (const auto& known : classes)

@@ -253,6 +253,9 @@ public:
                 return LB_ERR;
             m_top = int(wParam);
             return 0;
+        // Kept for the caller to read back; nothing scrolls sideways here.
+        case LB_SETHORIZONTALEXTENT: m_horizontalExtent = int(wParam); return 0;
+        case LB_GETHORIZONTALEXTENT: return m_horizontalExtent;
         default: return QvControl::OnMessage(message, wParam, lParam);
         }
     }
@@ -283,6 +286,7 @@ private:
 
     ItemList m_list;
     int m_top = 0;
+    int m_horizontalExtent = 0;
 };
 
 // The edit field of a combo box is the window text; a drop-down list shows

@@ -323,7 +323,8 @@ TEST_F(Controls, ClicksChangeAutomaticButtonsAndNotify)
 // built-in class must take the request back when it handles WM_PAINT.
 TEST_F(Controls, PaintingValidatesEveryBuiltInControl)
 {
-    const char* const classes[] = {"BUTTON", "STATIC", "EDIT", "LISTBOX", "COMBOBOX", WC_TREEVIEWA, WC_TABCONTROLA};
+    const char* const classes[] = {"BUTTON",     "STATIC",       "EDIT",          "LISTBOX",
+                                   "COMBOBOX",   WC_TREEVIEWA,   WC_TABCONTROLA,  WC_LISTVIEWA};
     int id = 500;
     for (const char* className : classes) {
         HWND control = Make(className, 0, ++id);
@@ -433,6 +434,72 @@ TEST_F(Controls, TreeViewInsertsNavigatesAndSelects)
     EXPECT_EQ(FALSE, SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)));
     EXPECT_EQ(2, SendMessageA(tree, TVM_GETCOUNT, 0, 0));
     EXPECT_EQ(trace, next(about, TVGN_NEXT));
+}
+
+// Columns and rows set through the A and the W messages read back alike
+// through either; a subitem beyond the columns and an item that is no row
+// are refused.
+TEST_F(Controls, ListViewKeepsColumnsAndRowsOfBothForms)
+{
+    HWND view = Make(WC_LISTVIEWA, LVS_REPORT, 310);
+    LVCOLUMNW fileColumn{};
+    fileColumn.mask = LVCF_TEXT | LVCF_WIDTH;
+    fileColumn.pszText = const_cast<LPWSTR>(u"Fichier");
+    fileColumn.cx = 70;
+    EXPECT_EQ(0, SendMessageA(view, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&fileColumn)));
+    LVCOLUMNA versionColumn{};
+    versionColumn.mask = LVCF_TEXT | LVCF_WIDTH;
+    versionColumn.pszText = const_cast<LPSTR>("Version");
+    versionColumn.cx = 140;
+    EXPECT_EQ(1, SendMessageA(view, LVM_INSERTCOLUMNA, 5, reinterpret_cast<LPARAM>(&versionColumn)));
+    EXPECT_EQ(70, SendMessageA(view, LVM_GETCOLUMNWIDTH, 0, 0));
+    EXPECT_EQ(140, SendMessageA(view, LVM_GETCOLUMNWIDTH, 1, 0));
+    EXPECT_EQ(0, SendMessageA(view, LVM_GETCOLUMNWIDTH, 2, 0));
+
+    LVITEMW row{};
+    row.mask = LVIF_TEXT;
+    row.iItem = 9;
+    row.pszText = const_cast<LPWSTR>(u"KQUIPLUG.DLL");
+    EXPECT_EQ(0, SendMessageA(view, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&row)));
+    LVITEMA first{};
+    first.mask = LVIF_TEXT;
+    first.iItem = 0;
+    first.pszText = const_cast<LPSTR>("pscore.dll");
+    EXPECT_EQ(0, SendMessageA(view, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&first)));
+    LVITEMW version{};
+    version.iSubItem = 1;
+    version.pszText = const_cast<LPWSTR>(u"1.0.0.0");
+    EXPECT_EQ(TRUE, SendMessageA(view, LVM_SETITEMTEXTW, 1, reinterpret_cast<LPARAM>(&version)));
+    version.iSubItem = 2;
+    EXPECT_EQ(FALSE, SendMessageA(view, LVM_SETITEMTEXTW, 1, reinterpret_cast<LPARAM>(&version)));
+    version.iSubItem = 1;
+    EXPECT_EQ(FALSE, SendMessageA(view, LVM_SETITEMTEXTW, 2, reinterpret_cast<LPARAM>(&version)));
+    LVITEMA subitem = first;
+    subitem.iSubItem = 1;
+    EXPECT_EQ(-1, SendMessageA(view, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&subitem)));
+    EXPECT_EQ(2, SendMessageA(view, LVM_GETITEMCOUNT, 0, 0));
+
+    char narrow[8] = "";
+    LVITEMA readA{};
+    readA.iSubItem = 0;
+    readA.pszText = narrow;
+    readA.cchTextMax = sizeof narrow;
+    EXPECT_EQ(7, SendMessageA(view, LVM_GETITEMTEXTA, 1, reinterpret_cast<LPARAM>(&readA)));
+    EXPECT_STREQ("KQUIPLU", narrow);
+    WCHAR wide[16] = {};
+    LVITEMW readW{};
+    readW.iSubItem = 1;
+    readW.pszText = wide;
+    readW.cchTextMax = 16;
+    EXPECT_EQ(7, SendMessageA(view, LVM_GETITEMTEXTW, 1, reinterpret_cast<LPARAM>(&readW)));
+    EXPECT_EQ(std::u16string(u"1.0.0.0"), std::u16string(wide));
+    readW.iSubItem = 1;
+    EXPECT_EQ(0, SendMessageA(view, LVM_GETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&readW)));
+    EXPECT_EQ(std::u16string(), std::u16string(wide));
+
+    EXPECT_EQ(TRUE, SendMessageA(view, LVM_DELETEITEM, 0, 0));
+    EXPECT_EQ(FALSE, SendMessageA(view, LVM_DELETEITEM, 3, 0));
+    EXPECT_EQ(1, SendMessageA(view, LVM_GETITEMCOUNT, 0, 0));
 }
 
 TEST_F(Controls, TabControlChangesByUserAskFirst)

@@ -10,23 +10,77 @@
 
 #include "testing/ChildProcess.h"
 #include "PlugInSupport.h"
+#include "platform/pscore/PrintOemUI.h"
 #include "platform/win32/LastError.h"
 
 namespace {
 
 constexpr BYTE kFill = 0xA5;
 
-// A plug-in whose DevMode the table drives; the user-interface plug-in
-// adds its own row.
+// A plug-in whose DevMode the table drives, each loaded from its module as
+// the core driver loads it: both plug-ins build the one part alike.
 struct TDevModePlugIn {
     const char* name;
-    std::function<HRESULT(LoadedPlugIn&, DWORD, POEMDMPARAM)> devMode;
+    const char* path;
+    CLSID clsid;
+    IID iid;
+    HRESULT (*devMode)(void* object, DWORD mode, POEMDMPARAM param);
 };
 
 const TDevModePlugIn kPlugIns[] = {
-    {"KQRENDER", [](LoadedPlugIn& loaded, DWORD mode, POEMDMPARAM param) {
-         return loaded.plugIn->DevMode(mode, param);
+    {"KQRENDER", QV_KQRENDER_PATH, kRenderClass, IID_IPrintOemPS2,
+     [](void* object, DWORD mode, POEMDMPARAM param) {
+         return static_cast<IPrintOemPS2*>(object)->DevMode(mode, param);
      }},
+    {"KQUIPLUG", QV_KQUIPLUG_PATH,
+     {0xABCE80D7, 0x9F46, 0x11D1, {0x88, 0x2A, 0x00, 0xC0, 0x4F, 0xB9, 0x61, 0xEC}}, IID_IPrintOemUI2,
+     [](void* object, DWORD mode, POEMDMPARAM param) {
+         return static_cast<IPrintOemUI2*>(object)->DevMode(mode, param);
+     }},
+};
+
+// One load of the plug-in's module and one object of its class; the end of
+// the case releases the object, asks the module whether it may go and
+// unloads it.
+class LoadedDevModePlugIn
+{
+public:
+    explicit LoadedDevModePlugIn(const TDevModePlugIn& plugIn) : m_plugIn(plugIn)
+    {
+        m_module = LoadLibraryA(plugIn.path);
+        if (!m_module)
+            return;
+        auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(
+            reinterpret_cast<void*>(GetProcAddress(m_module, "DllGetClassObject")));
+        m_canUnloadNow =
+            reinterpret_cast<LPFNCANUNLOADNOW>(reinterpret_cast<void*>(GetProcAddress(m_module, "DllCanUnloadNow")));
+        IClassFactory* factory = nullptr;
+        if (!getClassObject || getClassObject(plugIn.clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory)))
+            return;
+        factory->CreateInstance(nullptr, plugIn.iid, &m_object);
+        factory->Release();
+    }
+
+    ~LoadedDevModePlugIn()
+    {
+        if (m_object) {
+            EXPECT_EQ(0u, static_cast<IUnknown*>(m_object)->Release());
+        }
+        if (m_canUnloadNow) {
+            EXPECT_EQ(S_OK, m_canUnloadNow());
+        }
+        if (m_module)
+            FreeLibrary(m_module);
+    }
+
+    bool Ready() const { return m_object != nullptr; }
+    HRESULT DevMode(DWORD mode, POEMDMPARAM param) { return m_plugIn.devMode(m_object, mode, param); }
+
+private:
+    const TDevModePlugIn& m_plugIn;
+    HMODULE m_module = nullptr;
+    LPFNCANUNLOADNOW m_canUnloadNow = nullptr;
+    void* m_object = nullptr;
 };
 
 std::vector<BYTE> Encoded(const std::vector<std::string>& arguments)
@@ -67,12 +121,12 @@ protected:
         param.pOEMDMIn = const_cast<void*>(in);
         param.pOEMDMOut = out;
         param.cbBufSize = bufSize;
-        const HRESULT result = GetParam().devMode(loaded, mode, &param);
+        const HRESULT result = loaded.DevMode(mode, &param);
         lastBufSize = param.cbBufSize;
         return result;
     }
 
-    LoadedPlugIn loaded;
+    LoadedDevModePlugIn loaded{GetParam()};
     DWORD lastBufSize = 0;
 };
 
@@ -99,7 +153,7 @@ TEST_P(DevModeOperation, RefusesUnknownModesMissingBlocksAndShortBuffers)
         if (c.block) {
             result = Run(c.mode, out.data(), out.data(), c.bufSize);
         } else {
-            result = GetParam().devMode(loaded, c.mode, nullptr);
+            result = loaded.DevMode(c.mode, nullptr);
         }
         EXPECT_EQ(E_FAIL, result) << c.mode << " " << c.bufSize;
         EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError()) << c.mode;
