@@ -240,8 +240,8 @@ void LoadUi(TDriverDC& driver, const std::string& file)
     driver.ui = LoadLibraryA(file.c_str());
     if (!driver.ui)
         return;
-    driver.documentEvent =
-        reinterpret_cast<PFN_DrvDocumentEvent>(reinterpret_cast<void*>(GetProcAddress(driver.ui, "DrvDocumentEvent")));
+    driver.documentEvent = reinterpret_cast<PFN_DrvDocumentEvent>(
+        reinterpret_cast<void*>(GetProcAddress(driver.ui, "DrvDocumentEvent")));
     if (!driver.documentEvent) {
         FreeLibrary(driver.ui);
         driver.ui = NULL;
@@ -262,8 +262,9 @@ void FreeUi(TDriverDC& driver)
 // DOCUMENTEVENT_SUCCESS for one it did not ask for.
 int Event(TDriverDC& driver, HDC dc, int event, ULONG inSize, PVOID in, ULONG outSize = 0, PVOID out = nullptr)
 {
-    if (!driver.documentEvent
-        || (!driver.allEvents && std::find(driver.events.begin(), driver.events.end(), DWORD(event)) == driver.events.end()))
+    const bool asked =
+        driver.allEvents || std::find(driver.events.begin(), driver.events.end(), DWORD(event)) != driver.events.end();
+    if (!driver.documentEvent || !asked)
         return DOCUMENTEVENT_SUCCESS;
     return driver.documentEvent(driver.printer, dc, event, inSize, in, outSize, out);
 }
@@ -329,10 +330,10 @@ bool QvAttachPrinterDriver(QvDC& dc)
         driver->devMode = WideDevMode(dc.devMode);
         LoadUi(*driver, files.ui);
         std::u16string driverName = QvUtf16("WINSPOOL");
+        PDEVMODEW given =
+            driver->devMode.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(driver->devMode.data());
         DOCEVENT_CREATEDCPRE pre{reinterpret_cast<PWSTR>(driverName.data()),
-                                 reinterpret_cast<PWSTR>(driver->printerName.data()),
-                                 driver->devMode.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(driver->devMode.data()),
-                                 FALSE};
+                                 reinterpret_cast<PWSTR>(driver->printerName.data()), given, FALSE};
         PDEVMODEW replaced = nullptr;
         SetLastError(ERROR_SUCCESS);
         const bool accepted = Event(*driver, NULL, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof replaced,

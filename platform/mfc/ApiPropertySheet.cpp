@@ -56,7 +56,12 @@ public:
             m_record.pszTitle = m_title.c_str();
             SetCaption(QvUtf8(m_title.c_str()).c_str());
         } else {
+            // The tab shows the template's caption before the page is made.
             m_record.pszTitle = NULL;
+            std::shared_ptr<const QvResources> resources = QvModuleResources(record.hInstance);
+            auto found = resources ? resources->dialogs.find(QvResourceKey(m_templateName)) : decltype(resources->dialogs.end()){};
+            if (resources && found != resources->dialogs.end())
+                SetCaption(found->second.caption.c_str());
         }
         m_record.pszIcon = NULL;
     }

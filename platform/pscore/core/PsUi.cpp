@@ -33,6 +33,16 @@ CPsUi* CPsUi::FromUiObj(PVOID uiObj)
     return object && object->obj.cbSize == sizeof(OEMUIOBJ) ? object->owner : nullptr;
 }
 
+std::u16string CPsUi::NameOf(HANDLE printer)
+{
+    DWORD needed = 0;
+    GetPrinterW(printer, 4, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    if (!needed || !GetPrinterW(printer, 4, buffer.data(), needed, &needed))
+        return {};
+    return reinterpret_cast<const char16_t*>(reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data())->pPrinterName);
+}
+
 BOOL CPsUi::Fail(DWORD error)
 {
     m_lastError = error;
@@ -89,17 +99,27 @@ BOOL CPsUi::StoreAsDefault()
 {
     CCoreDevMode kept = m_devMode;
     kept.DropSecrets();
+    // A handle of its own that may change the printer; the caller's may
+    // only use it.
+    HANDLE printer = nullptr;
+    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
+    if (!OpenPrinterW(PrinterName(), &printer, &defaults))
+        return Fail(::GetLastError());
+    struct TClose {
+        HANDLE handle;
+        ~TClose() { ClosePrinter(handle); }
+    } closer{printer};
     DWORD needed = 0;
-    GetPrinterW(m_printer, 2, nullptr, 0, &needed);
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
     std::vector<BYTE> buffer(needed);
-    if (!needed || !GetPrinterW(m_printer, 2, buffer.data(), needed, &needed))
+    if (!needed || !GetPrinterW(printer, 2, buffer.data(), needed, &needed))
         return Fail(::GetLastError());
     auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
     std::vector<BYTE> bytes = kept.Bytes();
     info->pDevMode = reinterpret_cast<PDEVMODEW>(bytes.data());
     // The printer's descriptor stays as it is.
     info->pSecurityDescriptor = nullptr;
-    if (!SetPrinterW(m_printer, 2, buffer.data(), 0))
+    if (!SetPrinterW(printer, 2, buffer.data(), 0))
         return Fail(::GetLastError());
     return TRUE;
 }

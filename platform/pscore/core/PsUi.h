@@ -48,6 +48,8 @@ public:
     DWORD GetLastError() const { return m_lastError; }
 
     static CPsUi* FromUiObj(PVOID uiObj);
+    // The name of the printer of a handle; empty when it cannot be read.
+    static std::u16string NameOf(HANDLE printer);
 
 private:
     BOOL Fail(DWORD error);

@@ -7,6 +7,7 @@
 #include "platform/win32/Module.h"
 #include "platform/win32/Process.h"
 #include "platform/win32/SystemVersion.h"
+#include "platform/win32/Utf16.h"
 
 namespace {
 
@@ -123,6 +124,37 @@ TEST(SystemVersionNames, ComputerAndUserNameBufferSizes)
     EXPECT_TRUE(GetUserNameA(buffer, &size));
     EXPECT_EQ(user, buffer);
     EXPECT_EQ(user.size() + 1, size);
+}
+
+// The W forms count UTF-16 units with the same rules as the A forms.
+TEST(SystemVersionNames, WideFormsGiveTheNamesInUnits)
+{
+    MachineFolder machine;
+    struct TNameCase {
+        const char* call;
+        BOOL(WINAPI* get)(LPWSTR, LPDWORD);
+        std::string name;
+        DWORD shortError;
+        DWORD nul;
+    };
+    const TNameCase cases[] = {
+        {"GetComputerNameW", &GetComputerNameW, QvComputerName().substr(0, MAX_COMPUTERNAME_LENGTH),
+         ERROR_BUFFER_OVERFLOW, 0},
+        {"GetUserNameW", &GetUserNameW, QvAccountName(), ERROR_INSUFFICIENT_BUFFER, 1},
+    };
+    for (const TNameCase& c : cases) {
+        const std::u16string expected = QvUtf16(c.name);
+        WCHAR buffer[300] = {};
+        DWORD size = DWORD(expected.size());
+        EXPECT_FALSE(c.get(buffer, &size)) << c.call;
+        EXPECT_EQ(c.shortError, GetLastError()) << c.call;
+        EXPECT_EQ(expected.size() + 1, size) << c.call;
+        EXPECT_FALSE(c.get(buffer, nullptr)) << c.call;
+        EXPECT_EQ((DWORD)ERROR_INVALID_PARAMETER, GetLastError()) << c.call;
+        EXPECT_TRUE(c.get(buffer, &size)) << c.call;
+        EXPECT_EQ(expected, std::u16string(buffer)) << c.call;
+        EXPECT_EQ(expected.size() + c.nul, size) << c.call;
+    }
 }
 
 } // namespace

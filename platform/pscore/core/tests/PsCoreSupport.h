@@ -31,6 +31,10 @@ inline std::string DriverDirectory()
 struct TTestPrinter {
     const char* ppd = "QVTEST.PPD";
     const char* ini = "KQRENDER.INI";  // empty: a driver without a plug-in
+    // The driver's user-interface module and the INI of its plug-in (empty:
+    // none); the core is the module of a driver whose sheets it shows.
+    const char* configFile = "KQUIPLUG.dll";
+    const char* uiIni = "";
 };
 
 // Installs the driver and the printer "PS Printer" on the machine folder of
@@ -54,13 +58,22 @@ public:
             copy(TestData(shape.ini), shape.ini);
             dependents += std::string(",\"") + shape.ini + "\"";
         }
+        if (*shape.uiIni) {
+            copy(QV_RECORDING_UI_PATH, "QVRECUI.so");
+            copy(std::filesystem::path(QV_RECORDING_UI_PATH).parent_path() / "QVRECUI.rc.txt", "QVRECUI.rc.txt");
+            copy(TestData(shape.uiIni), shape.uiIni);
+            dependents += std::string(",\"QVRECUI.dll\",\"") + shape.uiIni + "\"";
+        }
+        const std::string resources = std::filesystem::path(QV_PSCORE_PATH).parent_path() / "pscore.rc.txt";
+        if (std::filesystem::exists(resources))
+            copy(resources, "pscore.rc.txt");
         const std::string fixture =
             "Windows Registry Editor Version 5.00\n\n"
             "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64\\Drivers\\"
             "Version-3\\QV PostScript]\n"
             "\"Driver\"=\"pscore.dll\"\n"
             "\"Data File\"=\"" + std::string(shape.ppd) + "\"\n"
-            "\"Configuration File\"=\"KQUIPLUG.dll\"\n"
+            "\"Configuration File\"=\"" + std::string(shape.configFile) + "\"\n"
             "\"Dependent Files\"=multi:" + dependents + "\n";
         std::string error;
         EXPECT_TRUE(QvRegImport(fixture.c_str(), &error)) << error;
