@@ -5,11 +5,14 @@
 # shows its window, chooses each page of its tree in turn and paints the
 # window to build/screens/agent-<page>.png, opens the settings report of the
 # General page's Options button (build/screens/dialog-options.png), and ends
-# the agent with its Quit button.
+# the agent with its Quit button. Then, on a machine folder of its own, it
+# opens the document settings of a printer of the package's PostScript
+# driver and paints each page of the sheet, the core's and the user-interface
+# plug-in's, to build/screens/driver-sheet-<n>.png.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/session-road.sh"
-road_build
+road_build qvdocprops KQUIPLUG KQRENDER pscore compstui
 road_start "$root/build/screens"
 shots="$root/build/screens"
 
@@ -59,3 +62,6 @@ ctl post "@$options" 0x0111 1 0 >/dev/null
 
 road_quit
 road_stop
+
+echo "The document settings of a printer of the package's driver:"
+QUORVANE_MACHINE_DIR="$shots/driver-machine" "$road_tree/testbed/qvdocprops" "$shots"

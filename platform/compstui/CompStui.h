@@ -9,7 +9,20 @@
 // PROPSHEETUI_REASON_INIT, then PROPSHEETUI_REASON_GET_INFO_HEADER, shows
 // the sheet, then PROPSHEETUI_REASON_SET_RESULT with the sheet's outcome and
 // last PROPSHEETUI_REASON_DESTROY, keeping UserData and Result from one call
-// to the next; PROPSHEETUI_REASON_GET_ICON comes only when asked for. The
+// to the next; PROPSHEETUI_REASON_GET_ICON comes only when asked for. An
+// INIT answered below 1 is destroyed at once. The groups' services while the
+// sheet is built: CPSFUNC_ADD_PROPSHEETPAGEW (a page handle, 0 when it
+// cannot be made), CPSFUNC_ADD_PCOMPROPSHEETUIW (the option items as plain
+// lists of names and values, one standard page per DLGPAGE or one for all,
+// whose callback hears CPSUICB_REASON_SETACTIVE and CPSUICB_REASON_APPLYNOW;
+// lParam2 receives the pages made), CPSFUNC_ADD_PFNPROPSHEETUIW (a child
+// function with reasons of its own, destroyed before its parent),
+// CPSFUNC_GET_PFNPROPSHEETUI_ICON (lParam2 the size as MAKELPARAM(cx, cy))
+// and, also later, CPSFUNC_SET_RESULT (lParam1 a group or page handle, NULL
+// for the caller's group; the result goes to that group's function and its
+// parents', nearest first, until one answers below 1; the number of
+// functions called, -1 for a handle of none). Any other function gives
+// ERR_CPSUI_GETLASTERROR with ERROR_INVALID_FUNCTION. The
 // function lives in the module "compstui.so" beside the platform library,
 // which also carries the library's strings and icons as resources (loaded as
 // a data file, "compstui.dll" serves LoadString and LoadIcon); a machine
@@ -79,11 +92,11 @@
 #define ERR_CPSUI_CREATEPROPPAGE_FAILED (-10)
 
 // The library's own strings and icons, resources of the module: the
-// booklet choice of the pages-per-sheet item reads "Booklet".
+// booklet choice of the pages-per-sheet item reads "Booklet"; besides the
+// two forms' icons there is icon 64082, a printer's, for a sheet's header.
 #define IDI_CPSUI_ICONID_FIRST 64000
 #define IDI_CPSUI_ENVELOPE 64010
 #define IDI_CPSUI_STD_FORM 64054
-#define IDI_CPSUI_PRINTER_FOLDER 64082
 #define IDS_CPSUI_STRID_FIRST 64700
 #define IDS_CPSUI_BOOKLET 64873
 

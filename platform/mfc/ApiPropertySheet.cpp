@@ -59,9 +59,11 @@ public:
             // The tab shows the template's caption before the page is made.
             m_record.pszTitle = NULL;
             std::shared_ptr<const QvResources> resources = QvModuleResources(record.hInstance);
-            auto found = resources ? resources->dialogs.find(QvResourceKey(m_templateName)) : decltype(resources->dialogs.end()){};
-            if (resources && found != resources->dialogs.end())
-                SetCaption(found->second.caption.c_str());
+            if (resources) {
+                auto found = resources->dialogs.find(QvResourceKey(m_templateName));
+                if (found != resources->dialogs.end())
+                    SetCaption(found->second.caption.c_str());
+            }
         }
         m_record.pszIcon = NULL;
     }

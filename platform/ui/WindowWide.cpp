@@ -133,7 +133,9 @@ UINT WINAPI GetDlgItemTextW(HWND dialog, int id, LPWSTR buffer, int size)
 LRESULT WINAPI SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam)
 {
     HWND item = GetDlgItem(dialog, id);
-    return item ? SendMessageW(item, message, wParam, lParam) : SendDlgItemMessageA(dialog, id, message, wParam, lParam);
+    if (!item)
+        return SendDlgItemMessageA(dialog, id, message, wParam, lParam);
+    return SendMessageW(item, message, wParam, lParam);
 }
 
 int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)

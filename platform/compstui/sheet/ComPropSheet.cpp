@@ -1,20 +1,20 @@
 #include "ComPropSheet.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
-#include <string>
 
 #include "ItemPage.h"
 #include "platform/win32/LastError.h"
-#include "platform/win32/Utf16.h"
 #include "platform/win32/WinError.h"
 
 namespace {
 
-// The runs under way in the process: a caller reaches its run only through
-// its group's handle, and a sheet may open another sheet from a page.
-std::mutex gRunsLock;
-std::vector<CComPropSheet*> gRuns;
+// The groups' handles of the runs under way in the process: a caller
+// reaches its run only through its group's handle, and a sheet may open
+// another sheet from a page, on its thread or on another.
+std::mutex gHandlesLock;
+std::map<HANDLE, CComPropSheet*> gHandles;
 
 LONG_PTR CALLBACK ComPropSheetService(HANDLE handle, UINT function, LPARAM lParam1, LPARAM lParam2)
 {
@@ -33,28 +33,32 @@ HANDLE HandleOf(TSheetGroup* group)
 
 } // namespace
 
-CComPropSheet::CComPropSheet(HINSTANCE module) : m_module(module)
-{
-    std::lock_guard<std::mutex> lock(gRunsLock);
-    gRuns.push_back(this);
-}
+CComPropSheet::CComPropSheet(HINSTANCE module) : m_module(module) {}
 
 CComPropSheet::~CComPropSheet()
 {
     if (m_state == EState::Building)
         for (const TAddedPage& added : m_pages)
             DestroyPropertySheetPage(added.page);
-    std::lock_guard<std::mutex> lock(gRunsLock);
-    gRuns.erase(std::remove(gRuns.begin(), gRuns.end(), this), gRuns.end());
+    std::lock_guard<std::mutex> lock(gHandlesLock);
+    for (const auto& group : m_groups)
+        gHandles.erase(HandleOf(group.get()));
 }
 
 CComPropSheet* CComPropSheet::OfHandle(HANDLE handle)
 {
-    std::lock_guard<std::mutex> lock(gRunsLock);
-    for (CComPropSheet* run : gRuns)
-        if (run->FindGroup(handle))
-            return run;
-    return nullptr;
+    std::lock_guard<std::mutex> lock(gHandlesLock);
+    auto found = gHandles.find(handle);
+    return found != gHandles.end() ? found->second : nullptr;
+}
+
+TSheetGroup* CComPropSheet::Keep(std::unique_ptr<TSheetGroup> group)
+{
+    TSheetGroup* kept = group.get();
+    m_groups.push_back(std::move(group));
+    std::lock_guard<std::mutex> lock(gHandlesLock);
+    gHandles[HandleOf(kept)] = this;
+    return kept;
 }
 
 TSheetGroup* CComPropSheet::FindGroup(HANDLE handle) const
@@ -76,16 +80,13 @@ TSheetGroup* CComPropSheet::AddFunctionGroup(TSheetGroup* parent, PFNPROPSHEETUI
     auto group = std::make_unique<TSheetGroup>();
     group->parent = parent;
     group->function = function;
-    group->functionParam = lParam;
     group->info.cbSize = sizeof(group->info);
     group->info.Version = PROPSHEETUI_INFO_VERSION;
     group->info.Flags = PSUIINFO_UNICODE;
     group->info.hComPropSheet = HandleOf(group.get());
     group->info.pfnComPropSheet = &ComPropSheetService;
     group->info.lParamInit = lParam;
-    TSheetGroup* added = group.get();
-    m_groups.push_back(std::move(group));
-    return added;
+    return Keep(std::move(group));
 }
 
 LONG_PTR CComPropSheet::Call(HANDLE handle, UINT function, LPARAM lParam1, LPARAM lParam2)
@@ -173,7 +174,7 @@ LONG_PTR CComPropSheet::AddItems(TSheetGroup* group, const COMPROPSHEETUI* items
     }
     if (count)
         *count = shown;
-    m_groups.push_back(std::move(added));
+    Keep(std::move(added));
     return reinterpret_cast<LONG_PTR>(HandleOf(itemGroup));
 }
 

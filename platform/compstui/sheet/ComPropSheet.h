@@ -22,10 +22,9 @@ struct TItemPage {
 
 struct TSheetGroup {
     TSheetGroup* parent = nullptr;
-    // A function's group: the function, its value and its record, kept from
-    // one reason to the next.
+    // A function's group: the function and its record, kept from one reason
+    // to the next.
     PFNPROPSHEETUI function = nullptr;
-    LPARAM functionParam = 0;
     PROPSHEETUI_INFO info{};
     // An option items' group: the caller's record.
     COMPROPSHEETUI items{};
@@ -49,6 +48,8 @@ public:
 
 private:
     TSheetGroup* AddFunctionGroup(TSheetGroup* parent, PFNPROPSHEETUI function, LPARAM lParam);
+    // Keeps the group and makes its handle known to the calls from any thread.
+    TSheetGroup* Keep(std::unique_ptr<TSheetGroup> group);
     LONG_PTR AddPage(TSheetGroup* group, const PROPSHEETPAGEW* page);
     LONG_PTR AddItems(TSheetGroup* group, const COMPROPSHEETUI* items, ULONG* count);
     LONG_PTR SetResult(TSheetGroup* group, HANDLE target, LRESULT result);

@@ -55,6 +55,19 @@ std::u16string Value(const OPTITEM& item, HINSTANCE caller, HINSTANCE library)
     }
 }
 
+// One line of the list for an item: its name and its current value, indented
+// by its level. Texts named by id are the caller module's, or the
+// library's own from IDS_CPSUI_STRID_FIRST on.
+std::u16string ItemLine(const OPTITEM& item, HINSTANCE caller, HINSTANCE library)
+{
+    std::u16string line(size_t(item.Level) * 2, u' ');
+    line += Text(item.pName, caller, library);
+    const std::u16string value = Value(item, caller, library);
+    if (!value.empty())
+        line += u": " + value;
+    return line;
+}
+
 TItemPage* PageOf(HWND dialog)
 {
     return reinterpret_cast<TItemPage*>(GetWindowLongPtrA(dialog, DWLP_USER));
@@ -69,7 +82,7 @@ void Fill(HWND dialog, const TItemPage& page)
         const BOOL onPage = !items.pDlgPage || !items.cDlgPage || item.DlgPageIdx == page.pageIndex;
         if (!onPage || (item.Flags & OPTIF_HIDE))
             continue;
-        const std::string line = QvUtf8(QvItemLine(item, items.hInstCaller, page.library).c_str());
+        const std::string line = QvUtf8(ItemLine(item, items.hInstCaller, page.library).c_str());
         SendDlgItemMessageA(dialog, kItemList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
     }
 }
@@ -145,16 +158,6 @@ INT_PTR CALLBACK ItemPageProc(HWND dialog, UINT message, WPARAM, LPARAM lParam)
 }
 
 } // namespace
-
-std::u16string QvItemLine(const OPTITEM& item, HINSTANCE caller, HINSTANCE library)
-{
-    std::u16string line(size_t(item.Level) * 2, u' ');
-    line += Text(item.pName, caller, library);
-    const std::u16string value = Value(item, caller, library);
-    if (!value.empty())
-        line += u": " + value;
-    return line;
-}
 
 HPROPSHEETPAGE QvCreateItemPage(TItemPage* page, LPCWSTR title)
 {

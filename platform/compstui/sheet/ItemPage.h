@@ -5,15 +5,8 @@
 // active (CPSUICB_REASON_SETACTIVE) and when the sheet applies
 // (CPSUICB_REASON_APPLYNOW), and lists the items again when the callback
 // asks for it.
-#include <string>
-
 #include "ComPropSheet.h"
 
 // The page of the library module's template for page; NULL when it cannot
 // be made.
 HPROPSHEETPAGE QvCreateItemPage(TItemPage* page, LPCWSTR title);
-
-// One line of the list for an item: its name and its current value, indented
-// by its level. Texts named by id are the caller module's, or the
-// library's own from IDS_CPSUI_STRID_FIRST on.
-std::u16string QvItemLine(const OPTITEM& item, HINSTANCE caller, HINSTANCE library);

@@ -375,7 +375,7 @@ TEST(CompStuiResources, TheBookletStringAndTheIconsAreThere)
     WCHAR text[64] = {};
     EXPECT_EQ(7, LoadStringW(library, IDS_CPSUI_BOOKLET, text, 64));
     EXPECT_EQ("Booklet", Narrow(text));
-    for (WORD icon : {IDI_CPSUI_ENVELOPE, IDI_CPSUI_STD_FORM, IDI_CPSUI_PRINTER_FOLDER})
+    for (WORD icon : {WORD(IDI_CPSUI_ENVELOPE), WORD(IDI_CPSUI_STD_FORM), WORD(64082)})
         EXPECT_NE(nullptr, LoadIconA(library, MAKEINTRESOURCEA(icon))) << icon;
     EXPECT_TRUE(FreeLibrary(library));
 }

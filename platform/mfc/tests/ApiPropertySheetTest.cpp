@@ -83,6 +83,11 @@ void RunStep(HWND sheet, const std::string& step)
         char text[64] = "";
         GetWindowTextA(sheet, text, int(sizeof(text)));
         g_events.push_back(std::string("caption ") + text);
+    } else if (verb == "size?") {
+        HWND current = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+        RECT area{};
+        GetClientRect(current, &area);
+        g_events.push_back("page " + std::to_string(area.right) + "x" + std::to_string(area.bottom));
     } else if (verb == "current?") {
         HWND current = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
         for (const auto& [name, page] : g_pages)
@@ -121,10 +126,11 @@ INT_PTR CALLBACK PageProc(HWND dialog, UINT message, WPARAM, LPARAM lParam)
         return TRUE;
     case WM_NOTIFY: {
         const PSHNOTIFY* notify = reinterpret_cast<const PSHNOTIFY*>(lParam);
-        const std::string event =
-            std::string(kPageNames[GetWindowLongPtrA(dialog, DWLP_USER)]) + " " + Notification(notify->hdr.code, notify->lParam);
+        const std::string page = kPageNames[GetWindowLongPtrA(dialog, DWLP_USER)];
+        const std::string event = page + " " + Notification(notify->hdr.code, notify->lParam);
         g_events.push_back(event);
-        const std::string key = event.substr(0, event.rfind(" ok") == event.size() - 3 ? event.size() - 3 : event.size());
+        // An answer is given by notification, whether OK or Apply asked.
+        const std::string key = page + " " + Notification(notify->hdr.code, FALSE);
         LONG_PTR answer = 0;
         if (auto found = g_answers.find(key); found != g_answers.end()) {
             answer = found->second;
@@ -277,6 +283,36 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"First init", "First set", "tabs First|Mine", "frame without help",
                                     "caption Printer", "First kill", "Second init", "Second set", "Second kill",
                                     "First apply ok", "Second apply ok"}}));
+
+// The page area grows to a page of another module's template, as to one of
+// the program's own.
+TEST(ApiPropertySheetPages, PageAreaFitsTheLargestTemplate)
+{
+    g_events.clear();
+    g_pages.clear();
+    g_answers.clear();
+    g_steps = {"tab Large", "size?", "cancel"};
+    SIZE large{};
+    ASSERT_TRUE(QvGetDialogTemplateSize(GetModuleHandleA(NULL), MAKEINTRESOURCEA(203), &large));
+    PROPSHEETPAGEW records[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        records[i].dwSize = sizeof(records[i]);
+        records[i].hInstance = GetModuleHandleA(NULL);
+        records[i].pszTemplate = MAKEINTRESOURCEW(i ? 203 : 200);
+        records[i].pfnDlgProc = &PageProc;
+        records[i].lParam = i ? 2 : 0;
+    }
+    PROPSHEETHEADERW header{};
+    header.dwSize = sizeof(header);
+    header.dwFlags = PSH_PROPSHEETPAGE;
+    header.nPages = 2;
+    header.ppsp = records;
+    EXPECT_EQ(0, PropertySheetW(&header));
+    const std::string size = "page " + std::to_string(large.cx) + "x" + std::to_string(large.cy);
+    EXPECT_EQ((std::vector<std::string>{"First init", "First set", "First kill", "Third init", "Third set", size,
+                                        "Third query cancel", "First reset", "Third reset"}),
+              g_events);
+}
 
 TEST(ApiPropertySheetPages, PagesWithoutProcedureOrOfTooSmallARecordAreRefused)
 {

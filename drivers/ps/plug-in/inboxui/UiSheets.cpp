@@ -247,7 +247,6 @@ void PrepareContext(UiPageContext* context, const PROPSHEETUI_INFO& info, POEMUI
     context->callback = info.pfnComPropSheet;
     context->core = core;
     context->owner = owner;
-    context->noPermission = params->dwFlags & kNoPermission;
     if (!context->helpFile)
         context->helpFile = FindHelpFile(params->hPrinter, context->heap);
 }
@@ -352,6 +351,7 @@ HRESULT UiPlugIn::DocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam)
         UiPageContext* context = m_pageContext;
         if (context) {
             PrepareContext(context, *info, params, m_core, this);
+            context->noPermission = params->dwFlags & kNoPermission;
             if (params->pOEMDM) {
                 const auto* part = static_cast<const PlugInDevMode*>(params->pOEMDM);
                 context->watermarkOrder = part->watermarkPageMode;

@@ -50,10 +50,13 @@ public:
         const auto copy = [&](const std::string& from, const std::string& name) {
             std::filesystem::copy_file(from, host + "/" + name, std::filesystem::copy_options::overwrite_existing);
         };
-        copy(QV_KQRENDER_PATH, "KQRENDER.so");
+        const std::string render = QV_KQRENDER_PATH;
+        copy(render, "KQRENDER.so");
+        // The plug-in's resources are a file of their own, installed with it.
+        copy(render.substr(0, render.rfind('.')) + ".rc.txt", "KQRENDER.rc.txt");
         copy(QV_PSCORE_PATH, "pscore.so");
         copy(TestData(shape.ppd), shape.ppd);
-        std::string dependents = "\"KQRENDER.dll\"";
+        std::string dependents = "\"KQRENDER.dll\",\"KQRENDER.rc.txt\"";
         if (*shape.ini) {
             copy(TestData(shape.ini), shape.ini);
             dependents += std::string(",\"") + shape.ini + "\"";

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "inboxui/PlugInSettings.h"
+#include "platform/gdi/WinGdi.h"
 #include "platform/registry/WinReg.h"
+#include "platform/ui/Controls.h"
 #include "platform/win32/Utf16.h"
 
 namespace {
@@ -280,6 +282,39 @@ TEST(PlugInSettings, APrinterWithoutItsRecordHasNoSettings)
     EXPECT_EQ(0u, settings.CountWatermarks());
     EXPECT_EQ(nullptr, settings.OpenProfileKey(u"Bureau"));
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, u"Software\\Hallvik"));
+}
+
+// The watermark list of the pages: every name that fits a watermark's own
+// field, in the registry's order, wide enough for the longest; a name too
+// long for the field is counted but not listed.
+TEST(PlugInSettings, FillsAListWithTheWatermarkNames)
+{
+    g_driver = u"QV PostScript List";
+    HWND list = CreateWindowExA(0, "LISTBOX", "", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, list);
+    const PlugInSettings settings(g_driver);
+    EXPECT_FALSE(settings.FillWatermarkList(list)) << "no watermarks key yet";
+    for (const char16_t* name : {u"Court", u"Un nom plus long", u"Moyen"}) {
+        const PlugInWatermark mark = Named(name);
+        ASSERT_TRUE(settings.StoreWatermark(&mark));
+    }
+    PutBytes(HKEY_CURRENT_USER, UserKey() + u"\\Watermarks", std::u16string(130, u'L'), 10, 0x01);
+    ASSERT_TRUE(settings.FillWatermarkList(list));
+    std::vector<std::string> names;
+    for (LRESULT i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
+        char text[200] = "";
+        SendMessageA(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+        names.push_back(text);
+    }
+    EXPECT_EQ((std::vector<std::string>{"Court", "Un nom plus long", "Moyen"}), names);
+    EXPECT_EQ(4u, settings.CountWatermarks());
+    HDC dc = GetDC(list);
+    TEXTMETRICA metrics = {};
+    GetTextMetricsA(dc, &metrics);
+    ReleaseDC(list, dc);
+    EXPECT_GT(metrics.tmMaxCharWidth, 0);
+    EXPECT_EQ(metrics.tmMaxCharWidth * 16, SendMessageA(list, LB_GETHORIZONTALEXTENT, 0, 0));
+    DestroyWindow(list);
 }
 
 }

@@ -2,6 +2,7 @@
 // The user-interface plug-in loaded as the core driver loads it, a core that
 // answers its feature questions from a table, and a printer of a driver in
 // the driver directory of the case's machine.
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>

@@ -545,4 +545,40 @@ TEST_F(Sheet, HelpOpensTheDriversOwnHelpFile)
     }
 }
 
+// A sheet whose caller may not change the settings shows the plug-in's
+// pages with every control disabled, at their start and again whenever they
+// become active.
+TEST_F(Sheet, WithoutPermissionThePagesControlsAreDisabled)
+{
+    TestDriverPrinter printer(SheetDriver());
+    UsePrinter(printer.handle);
+    for (DWORD flags : {DWORD(0), DWORD(0x20)}) {
+        SCOPED_TRACE(flags);
+        params.dwFlags = flags;
+        g_pages.clear();
+        PROPSHEETUI_INFO info = Info(PROPSHEETUI_REASON_INIT);
+        ASSERT_EQ(S_OK, loaded.plugIn->DocumentPropertySheets(&info, 0));
+        HWND sheet = CreateWindowExA(0, "STATIC", "sheet", WS_POPUP, 0, 0, 500, 400, nullptr, nullptr, nullptr,
+                                     nullptr);
+        for (const PROPSHEETPAGEW& record : g_pages) {
+            const WORD id = WORD(reinterpret_cast<ULONG_PTR>(record.pszTemplate));
+            HWND page = CreateDialogParamA(record.hInstance, MAKEINTRESOURCEA(id), sheet, record.pfnDlgProc,
+                                           reinterpret_cast<LPARAM>(&record));
+            ASSERT_NE(nullptr, page) << id;
+            HWND child = FindWindowExA(page, nullptr, nullptr, nullptr);
+            ASSERT_NE(nullptr, child) << id;
+            EXPECT_EQ(flags == 0, IsWindowEnabled(child) != FALSE) << id;
+            EnableWindow(child, TRUE);
+            PSHNOTIFY notice = {};
+            notice.hdr.hwndFrom = sheet;
+            notice.hdr.code = PSN_SETACTIVE;
+            SendMessageA(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notice));
+            EXPECT_EQ(flags == 0, IsWindowEnabled(child) != FALSE) << id << " activated";
+        }
+        DestroyWindow(sheet);
+        info.Reason = PROPSHEETUI_REASON_DESTROY;
+        EXPECT_EQ(S_OK, loaded.plugIn->DocumentPropertySheets(&info, 0));
+    }
+}
+
 }

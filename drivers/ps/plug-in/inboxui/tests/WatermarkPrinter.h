@@ -71,11 +71,13 @@ public:
         const auto copy = [&](const std::string& from, const std::string& name) {
             std::filesystem::copy_file(from, host + "/" + name, std::filesystem::copy_options::overwrite_existing);
         };
-        copy(QV_KQRENDER_PATH, "KQRENDER.so");
+        const std::string render = QV_KQRENDER_PATH;
+        copy(render, "KQRENDER.so");
+        copy(render.substr(0, render.rfind('.')) + ".rc.txt", "KQRENDER.rc.txt");
         copy(QV_PSCORE_PATH, "pscore.so");
         copy(TestData("QVPLAIN.PPD"), "QVPLAIN.PPD");
         copy(TestData("KQRENDER.INI"), "KQRENDER.INI");
-        std::string dependents = "\"KQRENDER.dll\",\"KQRENDER.INI\"";
+        std::string dependents = "\"KQRENDER.dll\",\"KQRENDER.rc.txt\",\"KQRENDER.INI\"";
         // Without the user-interface plug-in the driver's interface module
         // is not installed: the DC sends no document events, a case sends
         // them itself. With it the core's own interface side forwards them.
@@ -84,7 +86,7 @@ public:
             copy(module, "KQUIPLUG.so");
             copy(module.substr(0, module.rfind('.')) + ".rc.txt", "KQUIPLUG.rc.txt");
             copy(TestData("KQUIPLUG.INI"), "KQUIPLUG.INI");
-            dependents += ",\"KQUIPLUG.dll\",\"KQUIPLUG.INI\"";
+            dependents += ",\"KQUIPLUG.dll\",\"KQUIPLUG.rc.txt\",\"KQUIPLUG.INI\"";
         }
         const std::string fixture =
             "Windows Registry Editor Version 5.00\n\n"
