@@ -4,8 +4,10 @@
 // for every page from the job's start time) drawn below each page, and once
 // without watermarks, in the same run. Best of three rounds, wall time from
 // the DC's creation to the job's file; the ratio is the watermarked job's
-// time over the plain one's (the goal: under 1.5). The program's own GetJobW
-// counts the spooler reads the plug-in makes per page.
+// time over the plain one's (the goal: under 1.5). A second row draws the
+// same text as a static watermark, which parts the drawing's cost from the
+// expansion's. The program's own GetJobW counts the spooler reads the
+// plug-in makes per page.
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -89,7 +91,9 @@ bool QueueEmpty()
     return count == 0;
 }
 
-std::vector<BYTE> DevMode(bool watermarked)
+enum TWatermark { NoWatermark, StaticWatermark, DynamicWatermark };
+
+std::vector<BYTE> DevMode(TWatermark watermark)
 {
     struct {
         DEVMODEW dm;
@@ -103,12 +107,14 @@ std::vector<BYTE> DevMode(bool watermarked)
     settings.coreHeader = {20, kCoreSignature, 1};
     settings.pagesPerSheet = 1;
     SetPlugInDevModeDefaults(&settings.part);
-    if (watermarked) {
+    if (watermark != NoWatermark) {
         settings.part.watermarksOn = 1;
         settings.part.watermarkPageMode = 1;
-        const std::u16string text = u"%Heure% %DateLongue%";
+        // The static text is what the dynamic one expands to in English.
+        const std::u16string text =
+            watermark == DynamicWatermark ? u"%Heure% %DateLongue%" : u"2:07:09 PM Thursday, March 5 2026";
         std::memcpy(settings.part.watermark1.text, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
-        settings.part.watermark1.dynamicText = 1;
+        settings.part.watermark1.dynamicText = watermark == DynamicWatermark ? 1 : 0;
     }
     const BYTE* bytes = reinterpret_cast<const BYTE*>(&settings);
     return std::vector<BYTE>(bytes, bytes + sizeof(settings));
@@ -116,9 +122,9 @@ std::vector<BYTE> DevMode(bool watermarked)
 
 // Seconds until the job is in its file, -1 when it failed; the drawn
 // watermarks are counted from the DC's display list.
-double Job(bool watermarked, int* watermarks)
+double Job(TWatermark watermark, int* watermarks)
 {
-    const std::vector<BYTE> devMode = DevMode(watermarked);
+    const std::vector<BYTE> devMode = DevMode(watermark);
     const auto start = std::chrono::steady_clock::now();
     HDC dc = CreateDCW(u"WINSPOOL", u"Bench", nullptr, reinterpret_cast<const DEVMODEW*>(devMode.data()));
     if (!dc)
@@ -160,24 +166,28 @@ int main()
         std::fprintf(stderr, "the bench printer could not be installed\n");
         return 1;
     }
-    double plain = 1e30, watermarked = 1e30;
+    double plain = 1e30, dynamic = 1e30, fixed = 1e30;
     long getJobCalls = 0;
     for (int round = 0; round < kRounds; ++round) {
-        int drawnPlain = 0, drawn = 0;
-        const double without = Job(false, &drawnPlain);
+        int drawnPlain = 0, drawn = 0, drawnFixed = 0;
+        const double without = Job(NoWatermark, &drawnPlain);
         const long before = g_getJobCalls;
-        const double with = Job(true, &drawn);
+        const double with = Job(DynamicWatermark, &drawn);
         getJobCalls = g_getJobCalls - before;
-        if (without < 0 || with < 0 || drawnPlain != 0 || drawn != kPages) {
-            std::fprintf(stderr, "a round failed: plain %.3f s, watermarked %.3f s, %d and %d watermarks drawn\n",
-                         without, with, drawnPlain, drawn);
+        const double withFixed = Job(StaticWatermark, &drawnFixed);
+        if (without < 0 || with < 0 || withFixed < 0 || drawnPlain != 0 || drawn != kPages || drawnFixed != kPages) {
+            std::fprintf(stderr, "a round failed: plain %.3f s, dynamic %.3f s, static %.3f s, %d, %d and %d "
+                         "watermarks drawn\n", without, with, withFixed, drawnPlain, drawn, drawnFixed);
             return 1;
         }
         plain = std::min(plain, without);
-        watermarked = std::min(watermarked, with);
+        dynamic = std::min(dynamic, with);
+        fixed = std::min(fixed, withFixed);
     }
     std::printf("%-40s %10s %10s %8s %14s\n", "500 pages", "ours s", "plain s", "ratio", "GetJob/page");
-    std::printf("%-40s %10.3f %10.3f %8.2f %14.2f\n", "dynamic watermark below every page", watermarked, plain,
-                watermarked / plain, double(getJobCalls) / kPages);
+    std::printf("%-40s %10.3f %10.3f %8.2f %14.2f\n", "dynamic watermark below every page", dynamic, plain,
+                dynamic / plain, double(getJobCalls) / kPages);
+    std::printf("%-40s %10.3f %10.3f %8.2f %14s\n", "the same text as a static watermark", fixed, plain,
+                fixed / plain, "");
     return 0;
 }

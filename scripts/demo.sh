@@ -10,12 +10,14 @@
 # loopback, the agent, its Ghostscript conversion to PDF, the put of the PDF
 # and the print request over the channel "QORPRT". Shows the PDF that reached
 # the workstation (its first page as a PNG) and the client's journal of the
-# print request, ends the agent with its Quit button, and stops what it
-# started.
+# print request. Then a printer of the package's PostScript driver (the core
+# with KQRENDER and KQUIPLUG) on the same port prints a page whose DEVMODE
+# chose a watermark, and the PDF at the workstation shows it. Ends the agent
+# with its Quit button and stops what it started.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/session-road.sh"
-road_build
+road_build pscore KQRENDER KQUIPLUG
 road_start "$root/build/demo"
 
 echo "Printing a page through GDI on '$road_printer' in session $road_session..."
@@ -38,6 +40,37 @@ pdftoppm -png -r 60 -f 1 -l 1 -singlefile "$pdf" "$road_out/workstation-page1"
 echo "  its first page: $road_out/workstation-page1.png"
 echo "The workstation client's journal:"
 sed 's/^/  /' "$road_workstation/journal.txt"
+
+echo
+package_printer="Quorvane PostScript"
+echo "Adding the package's PostScript driver and the printer '$package_printer' on $road_port..."
+driver="$road_out/package-driver"
+mkdir -p "$driver"
+cp "$road_tree/platform/pscore.so" "$road_tree/drivers/ps/plug-in/render/KQRENDER.so" \
+    "$road_tree/drivers/ps/plug-in/inboxui/KQUIPLUG.so" "$road_tree/drivers/ps/plug-in/inboxui/KQUIPLUG.rc.txt" \
+    "$root/drivers/ps/plug-in/inboxui/tests/data/QVPLAIN.PPD" "$root/drivers/ps/plug-in/inboxui/tests/data/KQRENDER.INI" \
+    "$root/drivers/ps/plug-in/inboxui/tests/data/KQUIPLUG.INI" "$driver/"
+road_manage "printer driver 'Quorvane PostScript Driver' successfully added." -ad "Quorvane PostScript Driver" \
+    "$(road_winpath "$driver/pscore.so")" "$(road_winpath "$driver/QVPLAIN.PPD")" \
+    "$(road_winpath "$driver/pscore.so")" "$(road_winpath "$root/tools/QuorvaneMonMngr/tests/data/qvtest.hlp")" \
+    "$(road_winpath "$driver/KQRENDER.so"),$(road_winpath "$driver/KQRENDER.INI"),$(road_winpath "$driver/KQUIPLUG.so"),$(road_winpath "$driver/KQUIPLUG.rc.txt"),$(road_winpath "$driver/KQUIPLUG.INI")"
+road_manage "printer '$package_printer' successfully added." -at "$package_printer" "$road_port" \
+    "Quorvane PostScript Driver"
+echo "Printing a page with the watermark CONFIDENTIEL on '$package_printer'..."
+road_as_user "$road_tree/testbed/qvgdiprint" --watermark CONFIDENTIEL "$package_printer" "Rapport trimestriel" \
+    "A page of the package's PostScript driver," "its watermark drawn by KQUIPLUG at the page's start."
+road_await_prints 2
+watermarked=$(ls -t "$road_workstation"/*.pdf | head -n 1)
+echo "The PDF that reached the workstation: $watermarked"
+# The turned watermark comes out of pdftotext a few letters a line, its
+# last one among the page's other lines.
+if ! pdftotext "$watermarked" - | tr -d ' \n\f' | grep -q CONFIDENTIE; then
+    echo "demo: the watermark is not on the page" >&2
+    exit 1
+fi
+echo "  its text shows the watermark CONFIDENTIEL (pdftotext)"
+pdftoppm -png -r 60 -f 1 -l 1 -singlefile "$watermarked" "$road_out/workstation-watermark"
+echo "  its page: $road_out/workstation-watermark.png"
 
 road_quit
 echo "QuorvaneUsr ended on Quit; its log: $road_agent_log"

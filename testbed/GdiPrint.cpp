@@ -3,13 +3,22 @@
 // frame, a circle and the given lines of text. The page goes to the spooler
 // as the printer's job.
 //
-// qvgdiprint <printer> <document name> [line...]
+// qvgdiprint [--watermark <text>] <printer> <document name> [line...]
 // Prints "printed <job id>" or "failed <step> (<error>)" with exit code 1.
+// With --watermark the printer is one of the package's PostScript driver:
+// its default DEVMODE, as the driver gives it to the application, carries the
+// text as the watermark of every page, as its watermark page would set it.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/gdi/WinGdi.h"
+#include "platform/spooler/WinDdiUi.h"
+#include "platform/spooler/WinSpool.h"
 #include "platform/win32/LastError.h"
+#include "platform/win32/Utf16.h"
+#include "render/PlugInDevMode.h"
 
 namespace {
 
@@ -21,15 +30,64 @@ int Fail(const char* step, HDC dc)
     return 1;
 }
 
+// The printer's default DEVMODE with the watermark chosen in the package's
+// part, found by its published header; empty when the driver has none.
+std::vector<BYTE> WatermarkDevMode(const char* printerName, const char* text)
+{
+    HANDLE printer = NULL;
+    std::u16string name = QvUtf16(printerName);
+    if (!OpenPrinterA(const_cast<char*>(printerName), &printer, NULL))
+        return {};
+    const LONG size = DocumentPropertiesW(NULL, printer, name.data(), NULL, NULL, 0);
+    std::vector<BYTE> devMode(size > 0 ? size_t(size) : 0);
+    if (size <= 0 || DocumentPropertiesW(NULL, printer, name.data(), reinterpret_cast<DEVMODEW*>(devMode.data()),
+                                         NULL, DM_OUT_BUFFER) < 0)
+        devMode.clear();
+    ClosePrinter(printer);
+    const OEM_DMEXTRAHEADER header{sizeof(PlugInDevMode), kPlugInSignature, kPlugInVersion};
+    for (size_t at = sizeof(DEVMODEW); at + sizeof(PlugInDevMode) <= devMode.size(); at += 4) {
+        if (std::memcmp(devMode.data() + at, &header, sizeof(header)) != 0)
+            continue;
+        PlugInDevMode part;
+        std::memcpy(&part, devMode.data() + at, sizeof(part));
+        part.watermarksOn = 1;
+        part.watermarkPageMode = 1;
+        part.watermarkAbove = 0;
+        const std::u16string wide = QvUtf16(text).substr(0, 127);
+        std::memset(part.watermark1.text, 0, sizeof(part.watermark1.text));
+        wide.copy(part.watermark1.text, wide.size());
+        part.watermark1.angle = 45.0;
+        part.watermark1.colour[0] = part.watermark1.colour[1] = part.watermark1.colour[2] = 0xCD;
+        part.watermark1.fontSize = 72;
+        part.watermark1.position = 0;
+        part.watermark1.dynamicText = 0;
+        std::memcpy(devMode.data() + at, &part, sizeof(part));
+        return devMode;
+    }
+    return {};
+}
+
 }
 
 int main(int argc, char** argv)
 {
+    const char* watermark = NULL;
+    if (argc > 2 && std::strcmp(argv[1], "--watermark") == 0) {
+        watermark = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: qvgdiprint <printer> <document name> [line...]\n");
+        std::fprintf(stderr, "usage: qvgdiprint [--watermark <text>] <printer> <document name> [line...]\n");
         return 2;
     }
-    HDC dc = CreateDCA("WINSPOOL", argv[1], NULL, NULL);
+    std::vector<BYTE> devMode;
+    if (watermark && (devMode = WatermarkDevMode(argv[1], watermark)).empty())
+        return Fail("DocumentProperties", NULL);
+    const std::u16string device = QvUtf16(argv[1]);
+    HDC dc = devMode.empty() ? CreateDCA("WINSPOOL", argv[1], NULL, NULL)
+                             : CreateDCW(u"WINSPOOL", device.c_str(), NULL,
+                                         reinterpret_cast<const DEVMODEW*>(devMode.data()));
     if (!dc)
         return Fail("CreateDC", dc);
     // Positions in the printer's own units, so the page looks the same at
