@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SURFOBJ surface = {};
     surface.dhpdev = pdev.DevObj();
     if (data[1] & 1) {
-        pdev.DevMode().MakeDefaults("Fuzz", nullptr, nullptr);
+        pdev.DevMode().MakeDefaults("Fuzz", static_cast<FuzzPlugIn*>(nullptr), nullptr);
         pdev.CoreStartDoc(&surface, nullptr, 1);
     }
     const ULONG escape = kEscapes[(data[1] >> 1) % (sizeof(kEscapes) / sizeof(kEscapes[0]))];
