@@ -18,24 +18,25 @@
 
 namespace {
 
-// The host locale of the user's date and time texts, released at the end of
-// each call so that a changed environment is seen by the next one.
+// The host locale of the user's date and time texts. Loading one costs far
+// more than a formatted date, so each thread keeps the last it loaded, and
+// loads again only when the variables that choose it have changed.
 class HostTimeLocale
 {
 public:
     HostTimeLocale()
     {
-        m_locale = ::newlocale(LC_TIME_MASK, "", (locale_t)0);
-        if (!m_locale)
-            m_locale = ::newlocale(LC_TIME_MASK, "C", (locale_t)0);
+        thread_local TKept kept;
+        const std::string choice = Variable("LC_ALL") + '\n' + Variable("LC_TIME") + '\n' + Variable("LANG");
+        if (!kept.locale || kept.choice != choice) {
+            kept.Release();
+            kept.locale = ::newlocale(LC_TIME_MASK, "", (locale_t)0);
+            if (!kept.locale)
+                kept.locale = ::newlocale(LC_TIME_MASK, "C", (locale_t)0);
+            kept.choice = choice;
+        }
+        m_locale = kept.locale;
     }
-    ~HostTimeLocale()
-    {
-        if (m_locale)
-            ::freelocale(m_locale);
-    }
-    HostTimeLocale(const HostTimeLocale&) = delete;
-    HostTimeLocale& operator=(const HostTimeLocale&) = delete;
 
     std::string Item(nl_item item) const
     {
@@ -44,6 +45,23 @@ public:
     }
 
 private:
+    struct TKept {
+        locale_t locale = (locale_t)0;
+        std::string choice;
+        ~TKept() { Release(); }
+        void Release()
+        {
+            if (locale)
+                ::freelocale(locale);
+            locale = (locale_t)0;
+        }
+    };
+    static std::string Variable(const char* name)
+    {
+        const char* value = std::getenv(name);
+        return value ? value : "";
+    }
+
     locale_t m_locale;
 };
 
