@@ -4,6 +4,7 @@
 #include "platform/win32/HostProgram.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -23,10 +24,12 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/win32/BatchFile.h"
 #include "platform/win32/Handle.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/ProcessEnvironment.h"
 #include "platform/win32/TokenIdentity.h"
+#include "platform/win32/internal/FileDescriptor.h"
 
 extern char** environ;
 
@@ -48,11 +51,26 @@ struct ChildState {
     bool pending = false;   // created suspended, not spawned yet
     bool ended = false;
     DWORD exitCode = STILL_ACTIVE;
+    // The program's file, held as an image while the child runs, so that a
+    // program the platform does not run itself is held too.
+    int imageHold = -1;
 
     ~ChildState();
     // Reaps the child when it has ended; the caller holds the lock.
     void Reap();
 };
+
+// This program's own file is held as an image for as long as it runs, as
+// Windows holds a running program's; the descriptor closes with the process.
+struct COwnImage {
+    COwnImage()
+    {
+        char path[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path);
+        if (n > 0 && (size_t)n < sizeof path)
+            QvHoldImage(std::string(path, (size_t)n));
+    }
+} g_ownImage;
 
 // Children whose handles were all closed while they ran; reaped later so
 // they do not stay zombies for the life of the process.
@@ -63,6 +81,8 @@ ChildState::~ChildState()
 {
     if (pidfd >= 0)
         ::close(pidfd);
+    if (imageHold >= 0)
+        ::close(imageHold);
     if (pid > 0 && !ended) {
         std::lock_guard<std::mutex> guard(g_orphansLock);
         g_orphans.push_back(pid);
@@ -77,6 +97,9 @@ void ChildState::Reap()
     if (::waitpid(pid, &status, WNOHANG) != pid)
         return;
     ended = true;
+    if (imageHold >= 0)
+        ::close(imageHold);
+    imageHold = -1;
     if (WIFEXITED(status))
         exitCode = (DWORD)WEXITSTATUS(status);
     else if (WIFSIGNALED(status) && exitCode == STILL_ACTIVE)
@@ -170,6 +193,35 @@ bool IsBatchFile(const std::string& path)
 {
     return path.size() > 4 && (::strcasecmp(path.c_str() + path.size() - 4, ".bat") == 0 ||
                                 ::strcasecmp(path.c_str() + path.size() - 4, ".cmd") == 0);
+}
+
+// The platform's batch interpreter, beside libqvplatform.so.
+std::string Interpreter()
+{
+    Dl_info info;
+    std::string library;
+    if (::dladdr((void*)&Interpreter, &info) != 0 && info.dli_fname)
+        library = info.dli_fname;
+    const size_t slash = library.rfind('/');
+    return (slash == std::string::npos ? std::string(".") : library.substr(0, slash)) + "/qvbatch";
+}
+
+std::string BaseName(const std::string& path)
+{
+    const size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The command interpreter asked to run one batch file: "cmd.exe /C x.bat" or
+// "command.com /C x.bat", with or without the extension or a folder.
+bool IsInterpreterCall(const std::string& program, const std::vector<std::string>& args)
+{
+    const std::string base = BaseName(program);
+    static const char* const kNames[] = {"cmd", "cmd.exe", "command", "command.com"};
+    bool interpreter = false;
+    for (const char* name : kNames)
+        interpreter = interpreter || ::strcasecmp(base.c_str(), name) == 0;
+    return interpreter && args.size() == 3 && ::strcasecmp(args[1].c_str(), "/C") == 0 && IsBatchFile(args[2]);
 }
 
 // The host file of a program path, with or without the ".exe" Windows
@@ -308,6 +360,7 @@ BOOL Spawn(ChildState& child)
     }
     child.pid = pid;
     child.pidfd = (int)::syscall(SYS_pidfd_open, pid, 0);
+    child.imageHold = QvHoldImage(child.program);
     AwaitEnvironment(pid);
     child.pending = false;
     child.started.notify_all();
@@ -455,6 +508,11 @@ BOOL Create(LPCSTR applicationName, LPSTR commandLine, DWORD creationFlags, LPVO
     child->args = QvSplitCommandLine(commandLine ? commandLine : applicationName);
     std::string name = applicationName ? std::string(applicationName)
                                        : (child->args.empty() ? std::string() : child->args[0]);
+    // "cmd.exe /C file.bat" runs the batch file, wherever cmd.exe would be.
+    if (IsInterpreterCall(name, child->args)) {
+        name = child->args[2];
+        child->args.erase(child->args.begin(), child->args.begin() + 2);
+    }
     if (child->args.empty())
         child->args.push_back(name);
     child->program = name.empty() ? std::string() : FindProgram(name);
@@ -462,12 +520,18 @@ BOOL Create(LPCSTR applicationName, LPSTR commandLine, DWORD creationFlags, LPVO
         SetLastError(ERROR_FILE_NOT_FOUND);
         return FALSE;
     }
-    // Windows runs a batch file through its command interpreter; here the
-    // host's shell reads it, so the file needs no execute right of its own.
+    // Windows runs a batch file through its command interpreter, and so does
+    // the platform, unless the file is a host script; the host's shell reads
+    // that one. Either way the file needs no execute right of its own.
     if (IsBatchFile(child->program)) {
-        child->args[0] = child->program;
-        child->args.insert(child->args.begin(), kBatchShell);
-        child->program = kBatchShell;
+        if (QvIsHostScript(child->program)) {
+            child->args[0] = child->program;
+            child->args.insert(child->args.begin(), kBatchShell);
+            child->program = kBatchShell;
+        } else {
+            child->args = {Interpreter(), child->program};
+            child->program = child->args[0];
+        }
     }
     if (::access(child->program.c_str(), X_OK) != 0) {
         SetLastError(ERROR_ACCESS_DENIED);
