@@ -33,6 +33,10 @@ packages=(
     libfreetype-dev
     libgmock-dev
     libgtest-dev
+    # LZ32 expansion of install media's compressed files.
+    libmspack-dev
+    # The installer's zip extraction.
+    libminizip-dev
     libpango1.0-dev
     libsqlite3-dev
     libsqliteodbc
@@ -41,6 +45,8 @@ packages=(
     # linker does the same, slower.
     lld
     mariadb-client
+    # mscompress and msexpand make and check the LZ32 tests' compressed files.
+    mscompress
     mariadb-server
     netbase
     ninja-build
@@ -55,11 +61,15 @@ packages=(
     python3
     python3-aiosmtpd
     python3-ntlm-auth
+    # Reads the PE fixtures' versions that the version calls are compared with.
+    python3-pefile
     python3-samba
     socat
     sqlite3
     tinyproxy
     tzdata
+    # The zip tests' and benchmark's baseline.
+    unzip
     unixodbc-dev
     zlib1g-dev
 )

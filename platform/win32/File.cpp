@@ -42,6 +42,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -56,6 +57,7 @@
 #include "platform/win32/Handle.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Pipe.h"
+#include "platform/win32/Utf16.h"
 #include "platform/win32/internal/FileDescriptor.h"
 
 namespace {
@@ -1112,10 +1114,41 @@ extern "C" BOOL WINAPI MoveFileA(LPCSTR existing, LPCSTR newName)
     return MoveFileExA(existing, newName, MOVEFILE_COPY_ALLOWED);
 }
 
+namespace {
+
+std::atomic<QvDelayedMoveRecorder> g_delayedMoveRecorder{nullptr};
+
+// Nothing moves now: the pair waits for the machine's restart, which finds
+// the files by these full paths whatever the current folder is then.
+BOOL RecordDelayedMove(LPCSTR existing, LPCSTR newName, DWORD flags)
+{
+    if (!existing || !*existing || (flags & MOVEFILE_COPY_ALLOWED) || (newName && !*newName))
+        return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    QvDelayedMoveRecorder recorder = g_delayedMoveRecorder.load();
+    if (!recorder)
+        return Fail(ERROR_NOT_SUPPORTED, FALSE);
+    DWORD error = recorder(FullWindowsPath(existing), newName ? FullWindowsPath(newName) : std::string());
+    if (error != ERROR_SUCCESS)
+        return Fail(error, FALSE);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+} // namespace
+
+void QvSetDelayedMoveRecorder(QvDelayedMoveRecorder recorder)
+{
+    g_delayedMoveRecorder.store(recorder);
+}
+
 extern "C" BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags)
 {
-    if (!existing || !newName || (flags & ~(DWORD)(MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED
-                                               | MOVEFILE_WRITE_THROUGH)))
+    if (flags & ~(DWORD)(MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_DELAY_UNTIL_REBOOT
+                         | MOVEFILE_WRITE_THROUGH))
+        return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    if (flags & MOVEFILE_DELAY_UNTIL_REBOOT)
+        return RecordDelayedMove(existing, newName, flags);
+    if (!existing || !newName)
         return Fail(ERROR_INVALID_PARAMETER, FALSE);
     bool replace = flags & MOVEFILE_REPLACE_EXISTING;
     std::string from = QvHostPath(existing);
@@ -1159,6 +1192,15 @@ extern "C" BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags)
     if (err == ENOTEMPTY || err == EISDIR)
         return Fail(ERROR_ACCESS_DENIED, FALSE);
     return Fail(PathError(err, to), FALSE);
+}
+
+extern "C" BOOL WINAPI MoveFileExW(LPCWSTR existing, LPCWSTR newName, DWORD flags)
+{
+    if (!existing)
+        return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    std::string from = QvUtf8(existing);
+    std::string to = newName ? QvUtf8(newName) : std::string();
+    return MoveFileExA(from.c_str(), newName ? to.c_str() : nullptr, flags);
 }
 
 extern "C" BOOL WINAPI DeleteFileA(LPCSTR fileName)
@@ -1321,6 +1363,18 @@ extern "C" DWORD WINAPI GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LP
         *filePart = slash + 1 < full.size() ? buffer + slash + 1 : nullptr;
     }
     return n;
+}
+
+extern "C" DWORD WINAPI GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWORD bufferLength)
+{
+    if (!longPath)
+        return Fail(ERROR_INVALID_PARAMETER, 0u);
+    std::string path = longPath;
+    std::string hostPath = QvHostPath(path.c_str());
+    HostInfo info;
+    if (!PathInfo(hostPath, info))
+        return Fail(PathError(errno, hostPath), 0u);
+    return CopyOut(path, bufferLength, shortPath);
 }
 
 int QvFileDescriptor(HANDLE file)

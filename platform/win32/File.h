@@ -3,6 +3,8 @@
 // Windows paths mapped by QvHostPath (platform/win32/Machine.h); handles are
 // host file descriptors behind a HANDLE. Share modes are honoured between the
 // handles of all processes on the machine, as Windows does.
+#include <string>
+
 #include "platform/win32/LastError.h"
 #include "platform/win32/Time.h"
 #include "platform/win32/Types.h"
@@ -126,7 +128,11 @@ QVAPI DWORD WINAPI GetFileAttributesA(LPCSTR fileName);
 QVAPI BOOL WINAPI SetFileAttributesA(LPCSTR fileName, DWORD attributes);
 QVAPI BOOL WINAPI CopyFileA(LPCSTR existing, LPCSTR newName, BOOL failIfExists);
 QVAPI BOOL WINAPI MoveFileA(LPCSTR existing, LPCSTR newName);
+// MOVEFILE_DELAY_UNTIL_REBOOT records the move (newName null: a delete) for
+// the machine's next restart (QvRestartMachine, platform/service/Restart.h)
+// and moves nothing now; it cannot be combined with MOVEFILE_COPY_ALLOWED.
 QVAPI BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags);
+QVAPI BOOL WINAPI MoveFileExW(LPCWSTR existing, LPCWSTR newName, DWORD flags);
 QVAPI BOOL WINAPI DeleteFileA(LPCSTR fileName);
 QVAPI BOOL WINAPI CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES security);
 QVAPI BOOL WINAPI RemoveDirectoryA(LPCSTR pathName);
@@ -137,6 +143,10 @@ QVAPI UINT WINAPI GetTempFileNameA(LPCSTR pathName, LPCSTR prefix, UINT unique, 
 QVAPI DWORD WINAPI GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);
 QVAPI BOOL WINAPI SetCurrentDirectoryA(LPCSTR pathName);
 QVAPI DWORD WINAPI GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart);
+// There are no short names: the path comes back as it is given (shortPath may
+// be longPath itself). Its length as GetFullPathNameA counts it; a missing
+// file is ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND, as on Windows.
+QVAPI DWORD WINAPI GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWORD bufferLength);
 
 // SystemRoot and its System32, which exist once asked for. The length
 // without the NUL, or with it when the buffer of size characters is short.
@@ -162,6 +172,10 @@ inline BOOL CopyFile(LPCSTR existing, LPCSTR newName, BOOL failIfExists)
 }
 inline BOOL MoveFile(LPCSTR existing, LPCSTR newName) { return MoveFileA(existing, newName); }
 inline BOOL MoveFileEx(LPCSTR existing, LPCSTR newName, DWORD flags) { return MoveFileExA(existing, newName, flags); }
+inline DWORD GetShortPathName(LPCSTR longPath, LPSTR shortPath, DWORD bufferLength)
+{
+    return GetShortPathNameA(longPath, shortPath, bufferLength);
+}
 inline BOOL DeleteFile(LPCSTR fileName) { return DeleteFileA(fileName); }
 inline BOOL CreateDirectory(LPCSTR pathName, LPSECURITY_ATTRIBUTES security)
 {
@@ -185,3 +199,10 @@ inline DWORD GetFullPathName(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, 
 {
     return GetFullPathNameA(fileName, bufferLength, buffer, filePart);
 }
+
+// Where MoveFileExA records a move for the next restart: the registry, which
+// sits above this layer, sets it when the platform library loads. It gets
+// the two full Windows paths (target empty for a delete) and answers a
+// Windows error code.
+typedef DWORD (*QvDelayedMoveRecorder)(const std::string& existing, const std::string& newName);
+QVAPI void QvSetDelayedMoveRecorder(QvDelayedMoveRecorder recorder);

@@ -7,12 +7,14 @@
 //   open <key below HKLM> <access, hex>  -> "ok" or "error <code>"
 //   names <key below HKLM>               -> "names" and " <subkey>" for each, or "error <code>"
 //   reads <key below HKLM> <name> <n>    -> "ok" after n reads of the value, or the first "error <code>"
+//   movelater <existing path>            -> "ok" or "error <code>" of a delete at the next restart
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/registry/WinReg.h"
+#include "platform/win32/File.h"
 
 namespace {
 
@@ -115,6 +117,9 @@ int main()
             std::cout << Names(path) << std::endl;
         else if (command == "reads")
             std::cout << Reads(path, name, std::stoi(text)) << std::endl;
+        else if (command == "movelater")
+            std::cout << (MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)
+                              ? "ok" : "error " + std::to_string(GetLastError())) << std::endl;
         else if (command == "deletekey")
             std::cout << Answer(RegDeleteKeyA(HKEY_LOCAL_MACHINE, path.c_str())) << std::endl;
         else
