@@ -32,6 +32,11 @@
 //   O_APPEND: every write goes to the end, whatever the file pointer, and the
 //   writes of several processes never overlap.
 // - Names under "\\.\pipe\" open the client end of a named pipe (Pipe.h).
+// - A loaded module's file and a running program's are held as images in
+//   the same lock file: deleting one fails with ERROR_ACCESS_DENIED, opening
+//   it for writing with ERROR_SHARING_VIOLATION, renaming it works. A host
+//   program is held while the platform process that started it waits for
+//   it; a program of the platform holds its own file.
 #include "platform/win32/File.h"
 
 #include <dirent.h>
@@ -74,6 +79,9 @@ constexpr DWORD kAllKinds = kRead | kWrite | kDelete;
 constexpr off_t kHeldAt = 0;
 constexpr off_t kDeniedAt = 3;
 constexpr off_t kGuardAt = 6;
+// Held by every process that has the file mapped as an image (a loaded
+// module, a running program): it may be renamed, not deleted or written.
+constexpr off_t kImageAt = 7;
 
 bool IsSeparator(char c)
 {
@@ -283,6 +291,16 @@ DWORD DeleteAllowed(const HostInfo& file)
     bool denied = ByteTaken(table, ShareSlot(file.device, file.inode) + kDeniedAt + 2);
     ::close(table);
     return denied ? ERROR_SHARING_VIOLATION : ERROR_SUCCESS;
+}
+
+bool ImageHeld(const HostInfo& file)
+{
+    int table = OpenShareTable();
+    if (table < 0)
+        return false;
+    bool held = ByteTaken(table, ShareSlot(file.device, file.inode) + kImageAt);
+    ::close(table);
+    return held;
 }
 
 // --- file handles ----------------------------------------------------------
@@ -731,6 +749,9 @@ HANDLE CreateHostFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, DWO
             return Fail(ERROR_FILE_EXISTS, INVALID_HANDLE_VALUE);
         if (errno == ELOOP && (mode & O_NOFOLLOW))
             return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+        // The host refuses to write a running program's file, as Windows does.
+        if (errno == ETXTBSY)
+            return Fail(ERROR_SHARING_VIOLATION, INVALID_HANDLE_VALUE);
         return Fail(PathError(errno, hostPath), INVALID_HANDLE_VALUE);
     }
     HostInfo info;
@@ -741,6 +762,9 @@ HANDLE CreateHostFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, DWO
     // The host would let the owner (and root) write a read-only file anyway.
     if (!error && existed && IsReadOnly(info.mode) && ((kinds & kWrite) || truncate))
         error = ERROR_ACCESS_DENIED;
+    // A mapped image is held open without write sharing, as Windows holds it.
+    if (!error && existed && ((kinds & kWrite) || truncate) && ImageHeld(info))
+        error = ERROR_SHARING_VIOLATION;
     int table = -1;
     if (!error)
         error = TakeShare(info, kinds, shareMode & kAllKinds, table);
@@ -1168,7 +1192,8 @@ extern "C" BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags)
     if (targetExists) {
         if (!replace)
             return Fail(ERROR_ALREADY_EXISTS, FALSE);
-        if (S_ISDIR(target.mode) || IsReadOnly(target.mode) || DeleteAllowed(target) != ERROR_SUCCESS)
+        if (S_ISDIR(target.mode) || IsReadOnly(target.mode) || DeleteAllowed(target) != ERROR_SUCCESS
+            || ImageHeld(target))
             return Fail(ERROR_ACCESS_DENIED, FALSE);
     }
     int rc = replace ? ::rename(from.c_str(), to.c_str())
@@ -1215,6 +1240,8 @@ extern "C" BOOL WINAPI DeleteFileA(LPCSTR fileName)
         return Fail(ERROR_ACCESS_DENIED, FALSE);
     if (DWORD error = DeleteAllowed(info))
         return Fail(error, FALSE);
+    if (ImageHeld(info))
+        return Fail(ERROR_ACCESS_DENIED, FALSE);
     if (::unlink(hostPath.c_str()) != 0)
         return Fail(PathError(errno, hostPath), FALSE);
     return TRUE;
@@ -1375,6 +1402,21 @@ extern "C" DWORD WINAPI GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWOR
     if (!PathInfo(hostPath, info))
         return Fail(PathError(errno, hostPath), 0u);
     return CopyOut(path, bufferLength, shortPath);
+}
+
+int QvHoldImage(const std::string& hostPath)
+{
+    HostInfo info;
+    if (!PathInfo(hostPath, info) || !S_ISREG(info.mode))
+        return -1;
+    int table = OpenShareTable();
+    if (table < 0)
+        return -1;
+    if (!LockByte(table, ShareSlot(info.device, info.inode) + kImageAt, F_RDLCK, false)) {
+        ::close(table);
+        return -1;
+    }
+    return table;
 }
 
 int QvFileDescriptor(HANDLE file)

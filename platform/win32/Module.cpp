@@ -34,6 +34,7 @@
 #include "platform/win32/MachineFiles.h"
 #include "platform/win32/SystemVersion.h"
 #include "platform/win32/Utf16.h"
+#include "platform/win32/internal/FileDescriptor.h"
 
 namespace {
 
@@ -47,7 +48,21 @@ struct ModuleRecord {
     QvDllEntry entry = nullptr;  // the module's entry point, while its static objects live
     LPVOID entryContext = nullptr;
     bool attached = false;
+    int imageHold = -1;          // the file held as an image while loaded (QvHoldImage)
 };
+
+void HoldImage(ModuleRecord& record)
+{
+    if (record.imageHold < 0 && record.library && !record.hostPath.empty())
+        record.imageHold = QvHoldImage(record.hostPath);
+}
+
+void ReleaseImage(ModuleRecord& record)
+{
+    if (record.imageHold >= 0)
+        ::close(record.imageHold);
+    record.imageHold = -1;
+}
 
 struct DllEntry {
     QvDllEntry entry;
@@ -448,6 +463,7 @@ extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR fileName)
         std::lock_guard<std::mutex> guard(table.lock);
         record = FindOrAdd(table, library, loadedPath);
         ++record->loads;
+        HoldImage(*record);
         if (!registered.empty()) {
             record->entry = registered.back().entry;
             record->entryContext = registered.back().context;
@@ -466,7 +482,8 @@ extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR fileName)
             {
                 std::lock_guard<std::mutex> guard(table.lock);
                 record->attached = false;
-                --record->loads;
+                if (--record->loads == 0)
+                    ReleaseImage(*record);
             }
             ::dlclose(library);
             SetLastError(ERROR_DLL_INIT_FAILED);
@@ -545,6 +562,8 @@ extern "C" BOOL WINAPI FreeLibrary(HMODULE module)
         --record->loads;
         library = record->library;
         last = record->loads == 0;
+        if (last)
+            ReleaseImage(*record);
         if (record->loads == 0 && record->entry && record->attached) {
             detach = {record->entry, record->entryContext};
             record->attached = false;

@@ -27,6 +27,7 @@
 #include "platform/win32/Machine.h"
 #include "platform/win32/ProcessEnvironment.h"
 #include "platform/win32/TokenIdentity.h"
+#include "platform/win32/internal/FileDescriptor.h"
 
 extern char** environ;
 
@@ -48,11 +49,26 @@ struct ChildState {
     bool pending = false;   // created suspended, not spawned yet
     bool ended = false;
     DWORD exitCode = STILL_ACTIVE;
+    // The program's file, held as an image while the child runs, so that a
+    // program the platform does not run itself is held too.
+    int imageHold = -1;
 
     ~ChildState();
     // Reaps the child when it has ended; the caller holds the lock.
     void Reap();
 };
+
+// This program's own file is held as an image for as long as it runs, as
+// Windows holds a running program's; the descriptor closes with the process.
+struct COwnImage {
+    COwnImage()
+    {
+        char path[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path);
+        if (n > 0 && (size_t)n < sizeof path)
+            QvHoldImage(std::string(path, (size_t)n));
+    }
+} g_ownImage;
 
 // Children whose handles were all closed while they ran; reaped later so
 // they do not stay zombies for the life of the process.
@@ -63,6 +79,8 @@ ChildState::~ChildState()
 {
     if (pidfd >= 0)
         ::close(pidfd);
+    if (imageHold >= 0)
+        ::close(imageHold);
     if (pid > 0 && !ended) {
         std::lock_guard<std::mutex> guard(g_orphansLock);
         g_orphans.push_back(pid);
@@ -77,6 +95,9 @@ void ChildState::Reap()
     if (::waitpid(pid, &status, WNOHANG) != pid)
         return;
     ended = true;
+    if (imageHold >= 0)
+        ::close(imageHold);
+    imageHold = -1;
     if (WIFEXITED(status))
         exitCode = (DWORD)WEXITSTATUS(status);
     else if (WIFSIGNALED(status) && exitCode == STILL_ACTIVE)
@@ -308,6 +329,7 @@ BOOL Spawn(ChildState& child)
     }
     child.pid = pid;
     child.pidfd = (int)::syscall(SYS_pidfd_open, pid, 0);
+    child.imageHold = QvHoldImage(child.program);
     AwaitEnvironment(pid);
     child.pending = false;
     child.started.notify_all();
