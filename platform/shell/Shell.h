@@ -8,6 +8,9 @@
 // call; nothing is created on asking. An item identifier list of this shell
 // holds one item: a folder's path, or a mark for a folder without one. The
 // desktop folder parses display names that are paths of this machine only.
+#include <string>
+#include <vector>
+
 #include "platform/shell/Com.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Types.h"
@@ -142,6 +145,52 @@ QVAPI BOOL WINAPI SHGetPathFromIDListA(LPCITEMIDLIST list, LPSTR path);
 // the process's) is a member of the built-in Administrators group, by the
 // membership rules of platform/win32/Account.h.
 QVAPI BOOL WINAPI IsUserAnAdmin(void);
+
+#define FO_DELETE 0x0003
+#define FOF_SILENT 0x0004
+#define FOF_NOCONFIRMATION 0x0010
+#define FOF_ALLOWUNDO 0x0040
+#define FOF_NOERRORUI 0x0400
+typedef WORD FILEOP_FLAGS;
+
+typedef struct _SHFILEOPSTRUCTA {
+    HWND hwnd;
+    UINT wFunc;
+    LPCSTR pFrom;
+    LPCSTR pTo;
+    FILEOP_FLAGS fFlags;
+    BOOL fAnyOperationsAborted;
+    LPVOID hNameMappings;
+    LPCSTR lpszProgressTitle;
+} SHFILEOPSTRUCTA, *LPSHFILEOPSTRUCTA;
+
+// FO_DELETE of each name of pFrom (a list of zero-terminated names ended by
+// a second zero): a file or a link is removed as itself, a folder with all it
+// holds, walked without following any link inside it (openat with
+// O_NOFOLLOW, unlinkat); names are taken literally, without wildcards, and a
+// drive root is refused (ERROR_ACCESS_DENIED). There is no
+// recycle bin (FOF_ALLOWUNDO deletes too) and no dialog whatever the flags.
+// 0, or the Windows error code of the first name that could not go; the
+// names after it are left. Another operation is ERROR_NOT_SUPPORTED.
+QVAPI int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA fileOp);
+
+#define SHCNE_UPDATEDIR 0x00001000L
+#define SHCNF_PATHA 0x0001
+#define SHCNF_PATHW 0x0005
+
+// No shell listens: the notices are kept, in order, for QvTakeShellChangeNotices.
+QVAPI void WINAPI SHChangeNotify(LONG eventId, UINT flags, LPCVOID item1, LPCVOID item2);
 }
+
+struct TShellChangeNotice {
+    LONG eventId;
+    UINT flags;
+    std::string item1;  // a path (SHCNF_PATHA or SHCNF_PATHW) in UTF-8; empty otherwise
+    std::string item2;
+};
+// The notices given since the last take, and empties the record.
+QVAPI std::vector<TShellChangeNotice> QvTakeShellChangeNotices();
+
+inline int SHFileOperation(LPSHFILEOPSTRUCTA fileOp) { return SHFileOperationA(fileOp); }
 inline BOOL SHGetPathFromIDList(LPCITEMIDLIST list, LPSTR path) { return SHGetPathFromIDListA(list, path); }
 inline LPITEMIDLIST ILCreateFromPath(LPCSTR path) { return ILCreateFromPathA(path); }

@@ -4,6 +4,7 @@
 #include "platform/win32/HostProgram.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -23,6 +24,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/win32/BatchFile.h"
 #include "platform/win32/Handle.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/ProcessEnvironment.h"
@@ -191,6 +193,35 @@ bool IsBatchFile(const std::string& path)
 {
     return path.size() > 4 && (::strcasecmp(path.c_str() + path.size() - 4, ".bat") == 0 ||
                                 ::strcasecmp(path.c_str() + path.size() - 4, ".cmd") == 0);
+}
+
+// The platform's batch interpreter, beside libqvplatform.so.
+std::string Interpreter()
+{
+    Dl_info info;
+    std::string library;
+    if (::dladdr((void*)&Interpreter, &info) != 0 && info.dli_fname)
+        library = info.dli_fname;
+    const size_t slash = library.rfind('/');
+    return (slash == std::string::npos ? std::string(".") : library.substr(0, slash)) + "/qvbatch";
+}
+
+std::string BaseName(const std::string& path)
+{
+    const size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The command interpreter asked to run one batch file: "cmd.exe /C x.bat" or
+// "command.com /C x.bat", with or without the extension or a folder.
+bool IsInterpreterCall(const std::string& program, const std::vector<std::string>& args)
+{
+    const std::string base = BaseName(program);
+    static const char* const kNames[] = {"cmd", "cmd.exe", "command", "command.com"};
+    bool interpreter = false;
+    for (const char* name : kNames)
+        interpreter = interpreter || ::strcasecmp(base.c_str(), name) == 0;
+    return interpreter && args.size() == 3 && ::strcasecmp(args[1].c_str(), "/C") == 0 && IsBatchFile(args[2]);
 }
 
 // The host file of a program path, with or without the ".exe" Windows
@@ -477,6 +508,11 @@ BOOL Create(LPCSTR applicationName, LPSTR commandLine, DWORD creationFlags, LPVO
     child->args = QvSplitCommandLine(commandLine ? commandLine : applicationName);
     std::string name = applicationName ? std::string(applicationName)
                                        : (child->args.empty() ? std::string() : child->args[0]);
+    // "cmd.exe /C file.bat" runs the batch file, wherever cmd.exe would be.
+    if (IsInterpreterCall(name, child->args)) {
+        name = child->args[2];
+        child->args.erase(child->args.begin(), child->args.begin() + 2);
+    }
     if (child->args.empty())
         child->args.push_back(name);
     child->program = name.empty() ? std::string() : FindProgram(name);
@@ -484,12 +520,18 @@ BOOL Create(LPCSTR applicationName, LPSTR commandLine, DWORD creationFlags, LPVO
         SetLastError(ERROR_FILE_NOT_FOUND);
         return FALSE;
     }
-    // Windows runs a batch file through its command interpreter; here the
-    // host's shell reads it, so the file needs no execute right of its own.
+    // Windows runs a batch file through its command interpreter, and so does
+    // the platform, unless the file is a host script; the host's shell reads
+    // that one. Either way the file needs no execute right of its own.
     if (IsBatchFile(child->program)) {
-        child->args[0] = child->program;
-        child->args.insert(child->args.begin(), kBatchShell);
-        child->program = kBatchShell;
+        if (QvIsHostScript(child->program)) {
+            child->args[0] = child->program;
+            child->args.insert(child->args.begin(), kBatchShell);
+            child->program = kBatchShell;
+        } else {
+            child->args = {Interpreter(), child->program};
+            child->program = child->args[0];
+        }
     }
     if (::access(child->program.c_str(), X_OK) != 0) {
         SetLastError(ERROR_ACCESS_DENIED);

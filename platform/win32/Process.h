@@ -4,8 +4,11 @@
 // working directory and each argument that is an absolute drive path (alone or
 // after "=") are handed over as host paths. A bare program name is looked for
 // in each entry of PATH as Windows paths (";"), then as host folders (":").
-// A ".bat" or ".cmd" file is read by the host's shell (/bin/sh) with the
-// arguments after it, as Windows hands it to its command interpreter.
+// A ".bat" or ".cmd" file, alone or after "cmd.exe /C" or "command.com /C",
+// runs in the platform's batch interpreter (platform/win32/BatchFile.h), as
+// Windows hands it to its command interpreter; one whose first line begins
+// with "#" is a host script, read by the host's shell (/bin/sh) with the
+// arguments after it.
 // Differences from Windows: a process created suspended is only spawned when
 // its thread is resumed, so its id is 0 until then; the show command and the
 // handle inheritance flag are accepted and ignored (there is no desktop, and

@@ -351,7 +351,7 @@ protected:
         WriteHost(QvHostPath(kReadMe), "read me");
         WriteHost(QvHostPath("C:\\My Files\\data.xyz"), "data");
         // A viewer that reports the arguments it was started with.
-        WriteHost(QvHostPath(kViewer), "printf '%s\\n' \"$@\" > \"$0.part\" && mv \"$0.part\" \"$0.args\"\n");
+        WriteHost(QvHostPath(kViewer), "# a host script\nprintf '%s\\n' \"$@\" > \"$0.part\" && mv \"$0.part\" \"$0.args\"\n");
         // The clipboard is the process's: nothing of an earlier case stays.
         ASSERT_TRUE(OpenClipboard(NULL));
         EmptyClipboard();

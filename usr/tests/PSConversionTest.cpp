@@ -318,7 +318,7 @@ TEST_F(PSConversionTest, PasswordGoesInAnArgumentFileOfTheUserAlone)
     // before it hands on to the real one.
     const std::string spy = QvHostPath("C:\\Work\\spy");
     WriteHost(QvHostPath("C:\\GS\\lib\\spy.bat"),
-              "for a do case $a in @*) f=${a#@}; stat -c %a \"$f\" > '" + spy + ".mode'; cp \"$f\" '" + spy +
+              "# a host script\nfor a do case $a in @*) f=${a#@}; stat -c %a \"$f\" > '" + spy + ".mode'; cp \"$f\" '" + spy +
                   ".args';; esac; done\n"
                   "exec sh \"$(dirname \"$0\")/ps2pdf14.bat\" \"$@\"\n");
     ASSERT_TRUE(RegSetHKCUQuorvaneUSRPS2PDFConverter("spy.bat"));
@@ -344,7 +344,7 @@ TEST_F(PSConversionTest, PasswordGoesInAnArgumentFileOfTheUserAlone)
 
 TEST_F(PSConversionTest, ConverterWithoutPdfFails)
 {
-    WriteHost(QvHostPath("C:\\GS\\lib\\nopdf.bat"), "exit 0\n");
+    WriteHost(QvHostPath("C:\\GS\\lib\\nopdf.bat"), "# a host script\nexit 0\n");
     ASSERT_TRUE(RegSetHKCUQuorvaneUSRPS2PDFConverter("nopdf.bat"));
     const std::string job = Job("%!PS\nshowpage\n");
     // A PDF of an earlier run does not pass for this one's.
@@ -362,7 +362,7 @@ TEST_F(PSConversionTest, ConverterWithoutPdfFails)
 
 TEST_F(PSConversionTest, DurationIsDaysAndTimeNotADate)
 {
-    WriteHost(QvHostPath("C:\\GS\\lib\\nopdf.bat"), "exit 0\n");
+    WriteHost(QvHostPath("C:\\GS\\lib\\nopdf.bat"), "# a host script\nexit 0\n");
     ASSERT_TRUE(RegSetHKCUQuorvaneUSRPS2PDFConverter("nopdf.bat"));
     EXPECT_FALSE(m_conversion.RunPS2PDFConverter("C:\\GS", Job("%!PS\n").c_str(), "", "C:\\Work\\job 1.pdf"));
     std::string duration;
@@ -375,7 +375,7 @@ TEST_F(PSConversionTest, DurationIsDaysAndTimeNotADate)
 
 TEST_F(PSConversionTest, QuoteInAPathStartsNothing)
 {
-    WriteHost(QvHostPath("C:\\GS\\lib\\spy.bat"), "touch '" + QvHostPath("C:\\Work\\ran") + "'\n");
+    WriteHost(QvHostPath("C:\\GS\\lib\\spy.bat"), "# a host script\ntouch '" + QvHostPath("C:\\Work\\ran") + "'\n");
     ASSERT_TRUE(RegSetHKCUQuorvaneUSRPS2PDFConverter("spy.bat"));
     EXPECT_FALSE(m_conversion.RunPS2PDFConverter("C:\\GS", "C:\\Work\\a\" -dNOSAFER \"b.ps", "",
                                                  "C:\\Work\\b.pdf"));

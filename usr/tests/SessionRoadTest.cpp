@@ -266,7 +266,7 @@ TEST_F(SessionWorld, JobsHandedOverDuringAConversionReachTheWorkstation)
     const std::string started = QvHostPath("C:\\Temp\\converter-started");
     const std::string hold = QvHostPath("C:\\Temp\\converter-hold");
     const std::string batch = QvHostPath("C:\\GS\\lib\\ps2pdf14.bat");
-    WriteHost(batch, ": >'" + started + "'\nwaited=0\nwhile [ -e '" + hold + "' ] && [ $waited -lt 400 ]; do\n"
+    WriteHost(batch, "# a host script\n: >'" + started + "'\nwaited=0\nwhile [ -e '" + hold + "' ] && [ $waited -lt 400 ]; do\n"
                          "    sleep 0.05\n    waited=$((waited + 1))\ndone\n" + ReadHost(batch));
     WriteHost(hold, "");
     const std::string job = HeaderBytes(kDocument, PortTypeQuorvaneThin) + kPostScript;

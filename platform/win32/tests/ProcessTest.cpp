@@ -157,7 +157,7 @@ TEST(ProcessRun, BatchFilesAreReadByTheShellWithTheirArguments)
     for (const char* name : {"C:\\Batch Dir\\convert.bat", "C:\\Batch Dir\\CONVERT.CMD"}) {
         std::string file = machine.Host(name);
         std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-        std::ofstream(file) << "printf '%s\\n' \"$@\" > \"$QV_BATCH_OUT\"\nexit $#\n";
+        std::ofstream(file) << "# a host script\nprintf '%s\\n' \"$@\" > \"$QV_BATCH_OUT\"\nexit $#\n";
         ::chmod(file.c_str(), 0644);
         EXPECT_EQ(3, RunAndWait(std::string("\"") + name + "\" \"a b\" -d#1 C:\\Data\\in.ps")) << name;
         std::ifstream in(out);
