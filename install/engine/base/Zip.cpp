@@ -2,6 +2,9 @@
 
 #include <minizip/unzip.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "base/DebugLog.h"
 #include "base/FileOp.h"
 #include "base/PathNames.h"
@@ -10,6 +13,7 @@
 namespace {
 
 constexpr size_t kBufferSize = 16384;
+constexpr size_t kStreamBufferSize = 65536;
 // A member name is read into this many characters.
 constexpr uLong kNameSize = 260;
 // The host system of a member made on Unix, and its mode in the high half of
@@ -21,20 +25,72 @@ constexpr uLong kModeSymlink = 0120000;
 ZipLimits g_limits;
 
 // minizip reads the archive through the platform's file calls, so the
-// archive's Windows path is resolved as every other path is.
+// archive's Windows path is resolved as every other path is. It reads the
+// headers a few bytes at a time, so reads go through a buffer of its own.
+struct ArchiveStream {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    std::vector<BYTE> buffer = std::vector<BYTE>(kStreamBufferSize);
+    ULONGLONG bufferStart = 0;   // file offset of buffer[0]
+    size_t buffered = 0;
+    ULONGLONG position = 0;
+};
+
+ArchiveStream* StreamOf(voidpf stream)
+{
+    return static_cast<ArchiveStream*>(stream);
+}
+
+bool ReadAt(HANDLE file, ULONGLONG offset, void* into, DWORD size, DWORD& read)
+{
+    LARGE_INTEGER distance = {};
+    distance.QuadPart = (LONGLONG)offset;
+    read = 0;
+    return SetFilePointerEx(file, distance, NULL, FILE_BEGIN) && ReadFile(file, into, size, &read, NULL);
+}
+
 voidpf ZCALLBACK OpenArchive(voidpf, const void* name, int mode)
 {
     if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
         return nullptr;
     HANDLE file = CreateFileA(static_cast<const char*>(name), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, NULL);
-    return file == INVALID_HANDLE_VALUE ? nullptr : file;
+    if (file == INVALID_HANDLE_VALUE)
+        return nullptr;
+    ArchiveStream* stream = new ArchiveStream;
+    stream->file = file;
+    return stream;
 }
 
-uLong ZCALLBACK ReadArchive(voidpf, voidpf stream, void* buffer, uLong size)
+uLong ZCALLBACK ReadArchive(voidpf, voidpf opaque, void* into, uLong size)
 {
-    DWORD read = 0;
-    return ReadFile(stream, buffer, (DWORD)size, &read, NULL) ? read : 0;
+    ArchiveStream& stream = *StreamOf(opaque);
+    BYTE* out = static_cast<BYTE*>(into);
+    uLong done = 0;
+    while (done < size) {
+        const ULONGLONG end = stream.bufferStart + stream.buffered;
+        if (stream.position >= stream.bufferStart && stream.position < end) {
+            const size_t at = (size_t)(stream.position - stream.bufferStart);
+            const size_t piece = std::min((size_t)(size - done), stream.buffered - at);
+            std::memcpy(out + done, stream.buffer.data() + at, piece);
+            done += (uLong)piece;
+            stream.position += piece;
+            continue;
+        }
+        DWORD read = 0;
+        if (size - done >= stream.buffer.size()) {
+            // A member's data in large pieces goes past the buffer.
+            if (!ReadAt(stream.file, stream.position, out + done, (DWORD)(size - done), read) || read == 0)
+                break;
+            done += read;
+            stream.position += read;
+            continue;
+        }
+        if (!ReadAt(stream.file, stream.position, stream.buffer.data(), (DWORD)stream.buffer.size(), read) || read == 0)
+            break;
+        stream.bufferStart = stream.position;
+        stream.buffered = read;
+    }
+    return done;
 }
 
 uLong ZCALLBACK WriteArchive(voidpf, voidpf, const void*, uLong)
@@ -42,27 +98,33 @@ uLong ZCALLBACK WriteArchive(voidpf, voidpf, const void*, uLong)
     return 0;
 }
 
-ZPOS64_T ZCALLBACK TellArchive(voidpf, voidpf stream)
+ZPOS64_T ZCALLBACK TellArchive(voidpf, voidpf opaque)
 {
-    LARGE_INTEGER zero = {}, position = {};
-    if (!SetFilePointerEx(stream, zero, &position, FILE_CURRENT))
-        return (ZPOS64_T)-1;
-    return (ZPOS64_T)position.QuadPart;
+    return StreamOf(opaque)->position;
 }
 
-long ZCALLBACK SeekArchive(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+long ZCALLBACK SeekArchive(voidpf, voidpf opaque, ZPOS64_T offset, int origin)
 {
-    DWORD method = origin == ZLIB_FILEFUNC_SEEK_CUR ? FILE_CURRENT
-                 : origin == ZLIB_FILEFUNC_SEEK_END ? FILE_END
-                                                    : FILE_BEGIN;
-    LARGE_INTEGER distance = {};
-    distance.QuadPart = (LONGLONG)offset;
-    return SetFilePointerEx(stream, distance, NULL, method) ? 0 : -1;
+    ArchiveStream& stream = *StreamOf(opaque);
+    ULONGLONG from = 0;
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR) {
+        from = stream.position;
+    } else if (origin == ZLIB_FILEFUNC_SEEK_END) {
+        LARGE_INTEGER size = {};
+        if (!GetFileSizeEx(stream.file, &size))
+            return -1;
+        from = (ULONGLONG)size.QuadPart;
+    }
+    stream.position = from + offset;
+    return 0;
 }
 
-int ZCALLBACK CloseArchive(voidpf, voidpf stream)
+int ZCALLBACK CloseArchive(voidpf, voidpf opaque)
 {
-    return CloseHandle(stream) ? 0 : -1;
+    ArchiveStream* stream = StreamOf(opaque);
+    const BOOL closed = CloseHandle(stream->file);
+    delete stream;
+    return closed ? 0 : -1;
 }
 
 int ZCALLBACK ArchiveError(voidpf, voidpf)
