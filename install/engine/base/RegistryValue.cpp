@@ -44,7 +44,8 @@ bool RegistryValue::SetFromData(DWORD type, const BYTE* data, size_t size)
     case REG_DWORD: {
         kind = KindDword;
         BYTE bytes[4] = {0, 0, 0, 0};
-        memcpy(bytes, data, size < sizeof(bytes) ? size : sizeof(bytes));
+        if (size)
+            memcpy(bytes, data, size < sizeof(bytes) ? size : sizeof(bytes));
         number = (DWORD)bytes[0] | (DWORD)bytes[1] << 8 | (DWORD)bytes[2] << 16 | (DWORD)bytes[3] << 24;
         return true;
     }

@@ -33,7 +33,8 @@ for a in sys.argv[1:]:
     sd = ndr_unpack(security.descriptor, bytes.fromhex(a))
     words = ['present' if sd.type & security.SEC_DESC_DACL_PRESENT else 'absent',
              'defaulted' if sd.type & security.SEC_DESC_DACL_DEFAULTED else 'given']
-    aces = [] if sd.dacl is None else ['%s %d %d %08x' % (e.trustee, e.type, e.flags, e.access_mask) for e in sd.dacl.aces]
+    aces = [] if sd.dacl is None else [
+        '%s %d %d %08x' % (e.trustee, e.type, e.flags, e.access_mask) for e in sd.dacl.aces]
     print(' '.join(words) + ': ' + '; '.join(aces))
 )";
 
@@ -241,7 +242,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, KeySecurityApply, ::testing::Values(
               .result = KeySecurity::KeyNotOpened, .locked = {},
               .log = "KeySecurity::ApplyToKey: RegOpenKeyEx of Software\\QvLock\\Locked failed (error 5)\r\n"},
     ApplyCase{.name = "UnreachableComputer", .machine = "\\\\ELSEWHERE", .result = KeySecurity::Failed,
-              .locked = {}, .log = "KeySecurity::ApplyToKey: RegConnectRegistry of \\\\ELSEWHERE failed (error 53)\r\n"}),
+              .locked = {},
+              .log = "KeySecurity::ApplyToKey: RegConnectRegistry of \\\\ELSEWHERE failed (error 53)\r\n"}),
     [](const ::testing::TestParamInfo<ApplyCase>& info) { return std::string(info.param.name); });
 
 // The account the probe starts as: its QUORVANE_USER, or the test's own

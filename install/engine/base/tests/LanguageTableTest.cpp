@@ -90,11 +90,12 @@ TEST(LanguageTableRows, AreReadRowByRowWithinTheTable)
     EXPECT_EQ("", GetLanguageTableText(-1, LANGUAGE_NAME));
     EXPECT_EQ("", GetLanguageTableText(0, 4));
     // Scripts put these texts into HEX_LANG and the Macintosh numbers.
+    const std::regex windowsCode("0x[0-9a-f]{2,4} ?");
+    const std::regex macCode("-1|[0-9]{1,3}");
     for (int row = 0; row < GetLanguageTableRows(); ++row) {
         const CStdStr code = GetLanguageTableText(row, LANGUAGE_ISO_CODE);
-        EXPECT_TRUE(std::regex_match(GetLanguageTableText(row, LANGUAGE_WINDOWS_CODE), std::regex("0x[0-9a-f]{2,4} ?")))
-            << code;
-        EXPECT_TRUE(std::regex_match(GetLanguageTableText(row, LANGUAGE_MAC_CODE), std::regex("-1|[0-9]{1,3}"))) << code;
+        EXPECT_TRUE(std::regex_match(GetLanguageTableText(row, LANGUAGE_WINDOWS_CODE), windowsCode)) << code;
+        EXPECT_TRUE(std::regex_match(GetLanguageTableText(row, LANGUAGE_MAC_CODE), macCode)) << code;
     }
 }
 

@@ -80,6 +80,8 @@ std::string Tree(HKEY root, const std::string& path, const std::string& shown = 
     return text;
 }
 
+std::string Said(bool answer) { return answer ? "true" : "false"; }
+
 std::string Shown(bool ok, const RegistryValue& value)
 {
     std::string text = std::string(ok ? "true" : "false") + " kind " + std::to_string(value.kind);
@@ -236,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RegistryAccess, ::testing::Values(
     RegistryCase{.name = "RemoteMachineThatCannotBeReachedIsLogged",
         .act = [](Registry& r) {
             r.SetMachine("\\\\ELSEWHERE");
-            return std::string(r.KeyExists("HKLM", "Software") ? "true" : "false");
+            return Said(r.KeyExists("HKLM", "Software"));
         },
         .answer = "false", .tree = "",
         .log = "Registry::getRemoteKey: could not access computer \\\\ELSEWHERE (error 53)\r\n"},
@@ -250,6 +252,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, RegistryAccess, ::testing::Values(
             return written + std::string(r.ReadStringValue("HKLM", "Software\\Classes\\.qv", ""));
         },
         .answer = "true QvFile", .tree = ""},
+    RegistryCase{.name = "CurrentConfigIsItsProfileKeyBelowTheMachine",
+        .prepare = [] { MakeKey(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Hardware Profiles\\Current"); },
+        .act = [](Registry& r) {
+            const bool made = r.CreateKey("HKCC", "Software\\Qv", false);
+            const bool below =
+                r.KeyExists("HKLM", "System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Qv");
+            return Said(made) + " " + Said(below);
+        },
+        .answer = "true true", .tree = ""},
     RegistryCase{.name = "CurrentUserAndUsers",
         .act = [](Registry& r) {
             const bool user = r.CreateKey("HKCU", "Software\\QvUser", false) && r.KeyExists("HKCU", "Software\\QvUser");
@@ -277,7 +288,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, RegistryAccess, ::testing::Values(
         .act = [](Registry& r) { return Read(r, "HKLM", kBase, "Bare"); },
         .answer = "true kind 2 abc", .tree = "[Bare=1:616263]"},
     RegistryCase{.name = "MultiStringEndsAtItsFirstEmptyString",
-        .prepare = [] { SetRaw(HKEY_LOCAL_MACHINE, kBase, "List", REG_MULTI_SZ, std::string("one\0two\0\0three\0\0", 17)); },
+        .prepare = [] {
+            SetRaw(HKEY_LOCAL_MACHINE, kBase, "List", REG_MULTI_SZ, std::string("one\0two\0\0three\0\0", 17));
+        },
         .act = [](Registry& r) { return Read(r, "HKLM", kBase, "List"); },
         .answer = "true kind 5 <one> <two>", .tree = "[List=7:6f6e650074776f00007468726565000000]"},
     RegistryCase{.name = "MultiStringWithoutItsEndIsReadToTheDataEnd",
@@ -341,7 +354,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, RegistryAccess, ::testing::Values(
         .act = [](Registry& r) { return Write(r, "HKLM", "D", RegistryValue::KindDword, "", 1); },
         .answer = "false", .tree = ""},
     RegistryCase{.name = "DeleteValue",
-        .prepare = [] { SetRaw(HKEY_LOCAL_MACHINE, kBase, "Gone", REG_SZ, "x"); SetRaw(HKEY_LOCAL_MACHINE, kBase, "Kept", REG_SZ, "y"); },
+        .prepare = [] {
+            SetRaw(HKEY_LOCAL_MACHINE, kBase, "Gone", REG_SZ, "x");
+            SetRaw(HKEY_LOCAL_MACHINE, kBase, "Kept", REG_SZ, "y");
+        },
         .act = [](Registry& r) {
             const std::string first = r.DeleteValue("HKLM", kBase, "Gone") ? "true " : "false ";
             return first + (r.DeleteValue("HKLM", kBase, "Gone") ? "true" : "false");
@@ -349,14 +365,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, RegistryAccess, ::testing::Values(
         .answer = "true false", .tree = "[Kept=1:79]",
         .log = "Registry::DeleteValue: RegDeleteValue returned error code2\r\n"},
     RegistryCase{.name = "CreateKeyWithATrailingBackslash",
-        .act = [](Registry& r) { return std::string(r.CreateKey("HKLM", "Software\\QvTest\\A\\B\\", false) ? "true" : "false"); },
+        .act = [](Registry& r) { return Said(r.CreateKey("HKLM", "Software\\QvTest\\A\\B\\", false)); },
         .answer = "true", .tree = " A A\\B"},
     RegistryCase{.name = "CreateKeyStopsAtAnEmptyPart",
-        .act = [](Registry& r) { return std::string(r.CreateKey("HKLM", "Software\\QvTest\\A\\\\B", false) ? "true" : "false"); },
+        .act = [](Registry& r) { return Said(r.CreateKey("HKLM", "Software\\QvTest\\A\\\\B", false)); },
         .answer = "true", .tree = " A"},
     RegistryCase{.name = "CreateKeyGoesOnBelowAnExistingKey",
         .prepare = [] { SetRaw(HKEY_LOCAL_MACHINE, "Software\\QvTest\\A", "v", REG_SZ, "x"); },
-        .act = [](Registry& r) { return std::string(r.CreateKey("HKLM", "Software\\QvTest\\A\\B\\C", false) ? "true" : "false"); },
+        .act = [](Registry& r) { return Said(r.CreateKey("HKLM", "Software\\QvTest\\A\\B\\C", false)); },
         .answer = "true", .tree = " A[v=1:78] A\\B A\\B\\C"},
     RegistryCase{.name = "CreateKeyCopiesTheParentsDacl",
         .prepare = [] {
@@ -379,7 +395,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RegistryAccess, ::testing::Values(
             MakeKey(HKEY_LOCAL_MACHINE, "Software\\QvTest\\From");
             MakeKey(HKEY_LOCAL_MACHINE, "Software\\QvTest\\To");
             OpenedKey key;
-            ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\QvTest\\From", 0, KEY_ALL_ACCESS, &key));
+            ASSERT_EQ(ERROR_SUCCESS,
+                      RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\QvTest\\From", 0, KEY_ALL_ACCESS, &key));
             SetOwnDacl(key);
         },
         .act = [](Registry& r) {
@@ -421,7 +438,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RegistryAccess, ::testing::Values(
             SetRaw(HKEY_LOCAL_MACHINE, kBase, "Kept", REG_SZ, "x");
             MakeKey(HKEY_LOCAL_MACHINE, "Software\\QvTest\\A\\B\\C");
         },
-        .act = [](Registry& r) { return std::string(r.DeleteEmptyKey("HKLM", "Software\\QvTest\\A\\B\\C", true) ? "true" : "false"); },
+        .act = [](Registry& r) { return Said(r.DeleteEmptyKey("HKLM", "Software\\QvTest\\A\\B\\C", true)); },
         .answer = "true", .tree = "[Kept=1:78]"},
     RegistryCase{.name = "DeleteEmptyKeyWithoutClimbingTakesOneKey",
         .prepare = [] { MakeKey(HKEY_LOCAL_MACHINE, "Software\\QvTest\\A\\B\\C"); },
@@ -439,14 +456,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, RegistryAccess, ::testing::Values(
         .act = [](Registry& r) {
             r.DeleteKeyTree("HKLM", "Software\\QvTest\\Tree");
             r.DeleteKeyTree("HKLM", "Software\\QvTest\\Missing");
-            return std::string(r.KeyExists("HKLM", "Software\\QvTest\\Tree") ? "true" : "false");
+            return Said(r.KeyExists("HKLM", "Software\\QvTest\\Tree"));
         },
         .answer = "false", .tree = " Other"},
     RegistryCase{.name = "DeleteKeyTreeOfARootIsRefused",
         .prepare = [] { MakeKey(HKEY_LOCAL_MACHINE, "Software\\QvTest\\Kept"); },
         .act = [](Registry& r) {
             r.DeleteKeyTree("HKLM", "");
-            return std::string(r.KeyExists("HKLM", "Software") ? "true" : "false");
+            return Said(r.KeyExists("HKLM", "Software"));
         },
         .answer = "true", .tree = " Kept", .log = "Registry::cleanHelper: no key below HKLM given\r\n"},
     RegistryCase{.name = "DeleteEmptyKeysTakesOnlyTheEmptyOnes",
