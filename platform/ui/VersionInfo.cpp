@@ -8,6 +8,8 @@
 #include <mutex>
 #include <set>
 
+#include "platform/ui/PeVersion.h"
+#include "platform/win32/File.h"
 #include "platform/win32/Module.h"
 #include "platform/win32/Utf16.h"
 
@@ -162,9 +164,37 @@ const char* NarrowText(const std::string& text)
     return texts->insert(text).first->c_str();
 }
 
-// The version image of a file, found as a data file.
+// Install media carry Windows files: a file that opens as it is named and
+// starts with the DOS mark is read as a PE file.
+constexpr DWORD kMaxPeBytes = 256u << 20;
+
+bool ReadPeFile(LPCSTR fileName, std::vector<BYTE>& bytes)
+{
+    HANDLE file = CreateFileA(fileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    BYTE mark[2] = {};
+    DWORD got = 0;
+    const DWORD size = GetFileSize(file, nullptr);
+    bool pe = ReadFile(file, mark, 2, &got, nullptr) && got == 2 && mark[0] == 'M' && mark[1] == 'Z'
+              && size != INVALID_FILE_SIZE && size <= kMaxPeBytes;
+    if (pe) {
+        bytes.resize(size);
+        pe = SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0 && ReadFile(file, bytes.data(), size, &got, nullptr)
+             && got == size;
+    }
+    CloseHandle(file);
+    return pe;
+}
+
+// The version image of a file: a PE file's version resource, else the
+// version block of the file found as a data file.
 DWORD VersionImage(LPCSTR fileName, std::vector<BYTE>& image)
 {
+    std::vector<BYTE> pe;
+    if (fileName && *fileName && ReadPeFile(fileName, pe))
+        return QvPeVersionBlock(pe, image);
     HMODULE module = fileName && *fileName ? LoadLibraryExA(fileName, nullptr, LOAD_LIBRARY_AS_DATAFILE) : nullptr;
     if (!module)
         return ERROR_FILE_NOT_FOUND;

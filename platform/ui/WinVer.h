@@ -1,6 +1,7 @@
 #pragma once
 // The version functions of the Windows API over a module's version block
-// (the VERSIONINFO statement of its resource text, platform/ui/Resource.h).
+// (the VERSIONINFO statement of its resource text, platform/ui/Resource.h),
+// or over the version resource of a Windows PE file (platform/ui/PeVersion.h).
 // The file is found as LoadLibraryEx with LOAD_LIBRARY_AS_DATAFILE finds it
 // and its code never runs. Where it differs from Windows: GetFileVersionInfo
 // fails with ERROR_INSUFFICIENT_BUFFER on a buffer smaller than the size

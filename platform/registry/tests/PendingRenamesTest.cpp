@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,12 +61,16 @@ TEST_P(DelayedMove, RecordsThePairsInOrderAndMovesNothing)
     HANDLE file = CreateFileA("C:\\t\\a.dll", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, file);
     CloseHandle(file);
+    // Relative names are recorded as full paths from the current folder.
+    const std::filesystem::path previous = std::filesystem::current_path();
     ASSERT_TRUE(SetCurrentDirectoryA("C:\\t"));
     std::vector<BOOL> results;
     for (const DelayedMoveCall& call : c.calls)
         results.push_back(MoveFileExA(call.existing, call.newName, call.flags));
+    const DWORD lastError = GetLastError();
+    std::filesystem::current_path(previous);
     EXPECT_EQ(c.results, results);
-    EXPECT_EQ(c.lastError, GetLastError());
+    EXPECT_EQ(c.lastError, lastError);
     EXPECT_EQ(c.raw, RawList());
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("C:\\t\\a.dll"));
 }
