@@ -240,7 +240,7 @@ bool zip_extract_file(unzFile zip, const ZipMemberTime& time, const CStdStr& pat
             }
             if (read == 0)
                 break;
-            if (budget.written + (ULONGLONG)read > g_limits.maxExtractedBytes) {
+            if (budget.written + (ULONGLONG)read > GetZipLimits().maxExtractedBytes) {
                 overLimit = true;
                 break;
             }
@@ -257,7 +257,7 @@ bool zip_extract_file(unzFile zip, const ZipMemberTime& time, const CStdStr& pat
         CloseHandle(file);
         if (overLimit) {
             GetDebugLog() << "zip_extract_file: " << path << " would pass the bound of "
-                          << g_limits.maxExtractedBytes << " bytes extracted; removed." << std::endl;
+                          << GetZipLimits().maxExtractedBytes << " bytes extracted; removed." << std::endl;
             DeleteFileA(path.c_str());
             budget.exhausted = true;
             result = false;
