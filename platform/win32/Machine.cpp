@@ -340,6 +340,12 @@ void QvInitWindowsEnvironment(bool replace)
         if (value && *value)
             MakeHostDirs(QvHostPath(value), 0777);
     }
+    // An account's temporary folder is its own, as on Windows: what a
+    // program leaves there to be run later (an installer's restart batch)
+    // is no other account's to change.
+    for (const char* name : {"TEMP", "TMP"})
+        if (const char* value = ::getenv(name); value && *value)
+            ::chmod(QvHostPath(value).c_str(), 0700);
     if (const char* windows = ::getenv("SystemRoot"); windows && *windows)
         for (const char* below : {"\\System32", "\\Fonts", "\\Inf"})
             MakeHostDirs(QvHostPath((std::string(windows) + below).c_str()), 0777);

@@ -1,9 +1,10 @@
 // The modes of what a fresh machine's start-up and its first programs make,
 // under the umask of each case: the machine's own folders are its owner's
 // alone (0700) and the platform's files in them not readable by others
-// (0600), whatever the umask; the Windows folders that programs see (the
-// drive, %TEMP%, %APPDATA%) and the files programs create there follow the
-// umask, as a program's own files do on the host.
+// (0600), whatever the umask, and so is an account's %TEMP%; the other
+// Windows folders that programs see (the drive, %APPDATA%) and the files
+// programs create there follow the umask, as a program's own files do on
+// the host.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,7 +59,8 @@ const Made kMade[] = {
     {"state/quorvane/shell/journal.log", Kind::PrivateFile},
     {"C:\\", Kind::WindowsFolder},
     {"C:\\Users", Kind::WindowsFolder},
-    {"%TEMP%", Kind::WindowsFolder},
+    // An account's temporary folder is its own whatever the umask.
+    {"%TEMP%", Kind::PrivateFolder},
     {"%APPDATA%", Kind::WindowsFolder},
     {"C:\\report.txt", Kind::WindowsFile},
 };

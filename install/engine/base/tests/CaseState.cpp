@@ -1,12 +1,15 @@
 // The base library's process-wide state, made fresh for every case as the
 // test main makes the machine folder: no case sees an earlier case's log
-// lines, log file, text limits, detected platform or working directory.
+// lines, log file, text limits, detected platform or working directory, nor
+// its zombie list, reboot flag, rename list or zip bound.
 #include <gtest/gtest.h>
 
 #include "base/DebugLog.h"
+#include "base/FileOp.h"
 #include "base/OSInfo.h"
 #include "base/SystemPath.h"
 #include "base/TextLimits.h"
+#include "base/Zip.h"
 
 namespace {
 
@@ -22,6 +25,8 @@ public:
         SetTextLimits(TextLimits());
         OSInfo::ForgetDetection();
         SetEngineWorkingDirectory(CStdStr());
+        FileOp::ResetState();
+        SetZipLimits(ZipLimits());
     }
 };
 
