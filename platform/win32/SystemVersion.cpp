@@ -93,7 +93,7 @@ bool QvSetMachineEnvironment(const char* environment)
 {
     if (environment && ::strcasecmp(environment, kX64) == 0)
         return ::unlink(X86Mark().c_str()) == 0 || errno == ENOENT;
-    if (!environment || !::strcasecmp(environment, kX86) == 0) {
+    if (!environment || ::strcasecmp(environment, kX86) != 0) {
         SetLastError(ERROR_INVALID_ENVIRONMENT);
         return false;
     }
