@@ -342,9 +342,10 @@ void QvInitWindowsEnvironment(bool replace)
     }
     // An account's temporary folder is its own, as on Windows: what a
     // program leaves there to be run later (an installer's restart batch)
-    // is no other account's to change.
+    // is no other account's to change. Only the profile's own folder: a
+    // value the host gave may name a folder all share, such as /tmp.
     for (const char* name : {"TEMP", "TMP"})
-        if (const char* value = ::getenv(name); value && *value)
+        if (const char* value = ::getenv(name); value && QvDefaultEnvironmentValue(name, account) == value)
             ::chmod(QvHostPath(value).c_str(), 0700);
     if (const char* windows = ::getenv("SystemRoot"); windows && *windows)
         for (const char* below : {"\\System32", "\\Fonts", "\\Inf"})

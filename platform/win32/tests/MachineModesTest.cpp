@@ -166,6 +166,25 @@ TEST_P(MachineModes, AreTheOwnersForTheMachineAndTheUmasksForWindowsFolders)
     DestroyWindow(window);
 }
 
+// Only the profile's own temporary folder is made private: a TEMP the host
+// hands on may name a folder every account shares.
+TEST(MachineTemp, AHostFolderNamedByTempKeepsItsMode)
+{
+    HostTempDir root;
+    ASSERT_FALSE(root.Path().empty());
+    const std::string shared = root.File("shared");
+    ASSERT_EQ(0, ::mkdir(shared.c_str(), 0700));
+    ASSERT_EQ(0, ::chmod(shared.c_str(), 01777));
+    const char* before = std::getenv("TEMP");
+    const std::string kept = before ? before : "";
+    ::setenv("TEMP", shared.c_str(), 1);
+    QvInitWindowsEnvironment(false);
+    struct stat info;
+    ASSERT_EQ(0, ::stat(shared.c_str(), &info));
+    ::setenv("TEMP", kept.c_str(), 1);
+    EXPECT_EQ(01777u, info.st_mode & 07777);
+}
+
 INSTANTIATE_TEST_SUITE_P(Umasks, MachineModes, ::testing::Values(mode_t(022), mode_t(027), mode_t(0)),
                          [](const ::testing::TestParamInfo<mode_t>& info) {
                              return "Umask0" + std::to_string(info.param >> 3) + std::to_string(info.param & 7);
