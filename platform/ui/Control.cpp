@@ -15,6 +15,8 @@ std::unique_ptr<QvWindowObject> QvMakeComboBox();
 std::unique_ptr<QvWindowObject> QvMakeTreeView();
 std::unique_ptr<QvWindowObject> QvMakeTabControl();
 std::unique_ptr<QvWindowObject> QvMakeListView();
+std::unique_ptr<QvWindowObject> QvMakeUpDown();
+std::unique_ptr<QvWindowObject> QvMakeTrackBar();
 
 namespace {
 
@@ -28,6 +30,7 @@ const bool kRegistered = [] {
         {"LISTBOX", &QvMakeListBox},       {"COMBOBOX", &QvMakeComboBox},
         {WC_TREEVIEWA, &QvMakeTreeView},   {WC_TABCONTROLA, &QvMakeTabControl},
         {WC_LISTVIEWA, &QvMakeListView},   {WC_DIALOG, &QvMakeDialogWindow},
+        {UPDOWN_CLASSA, &QvMakeUpDown},    {TRACKBAR_CLASSA, &QvMakeTrackBar},
     };
     bool all = true;
     for (const auto& known : classes)
