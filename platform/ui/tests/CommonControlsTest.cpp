@@ -280,4 +280,198 @@ TEST_F(CommonControls, TrackBarKeepsRangeSizesAndTicks)
     EXPECT_FALSE(QvUserMoveTrackBar(plain, TB_LINEDOWN));
 }
 
+// ---- list view --------------------------------------------------------------
+
+class ListViewRows : public CommonControls
+{
+protected:
+    HWND MakeView(DWORD style)
+    {
+        HWND view = Make(WC_LISTVIEWA, LVS_REPORT | style, 30);
+        LVCOLUMNA name{};
+        name.mask = LVCF_TEXT | LVCF_WIDTH;
+        name.pszText = const_cast<LPSTR>("Nom");
+        name.cx = 80;
+        ListView_InsertColumn(view, 0, &name);
+        LVCOLUMNW date{};
+        date.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+        date.pszText = const_cast<LPWSTR>(u"Date");
+        date.cx = 60;
+        date.fmt = LVCFMT_RIGHT;
+        SendMessageW(view, LVM_INSERTCOLUMNW, 1, reinterpret_cast<LPARAM>(&date));
+        for (const char* text : {"Brouillon", "Atelier", "Comptable"})
+            AddRow(view, text, LPARAM(100 + ListView_GetItemCount(view)));
+        g_notices.clear();
+        return view;
+    }
+    static int AddRow(HWND view, const char* text, LPARAM data)
+    {
+        LVITEMA item{};
+        item.mask = LVIF_TEXT | LVIF_PARAM;
+        item.iItem = ListView_GetItemCount(view);
+        item.pszText = const_cast<LPSTR>(text);
+        item.lParam = data;
+        return ListView_InsertItem(view, &item);
+    }
+    static std::vector<UINT> Codes()
+    {
+        std::vector<UINT> codes;
+        for (const Notice& notice : g_notices)
+            codes.push_back(notice.code);
+        return codes;
+    }
+};
+
+struct SelectCase {
+    const char* name;
+    DWORD style;
+    std::vector<int> selectFirst;    // rows selected before
+    int row;                          // then selected (-1: all rows)
+    LRESULT refuse;                   // the answer to LVN_ITEMCHANGING
+    std::vector<int> selected;        // rows selected after
+    std::vector<UINT> heard;
+};
+
+class ListViewSelection : public ListViewRows, public ::testing::WithParamInterface<SelectCase>
+{
+};
+
+TEST_P(ListViewSelection, StateChangesAskTheParentAndTellIt)
+{
+    const SelectCase& c = GetParam();
+    HWND view = MakeView(c.style);
+    for (int row : c.selectFirst)
+        ListView_SetItemState(view, row, LVIS_SELECTED, LVIS_SELECTED);
+    g_notices.clear();
+    g_answer = c.refuse;
+    ListView_SetItemState(view, c.row, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_EQ(c.heard, Codes());
+    std::vector<int> selected;
+    for (int at = ListView_GetNextItem(view, -1, LVNI_SELECTED); at != -1; at = ListView_GetNextItem(view, at, LVNI_SELECTED))
+        selected.push_back(at);
+    EXPECT_EQ(c.selected, selected);
+    EXPECT_EQ(c.selected.size(), ListView_GetSelectedCount(view));
+}
+
+const UINT kChanging = LVN_ITEMCHANGING;
+const UINT kChanged = LVN_ITEMCHANGED;
+INSTANTIATE_TEST_SUITE_P(
+    Table, ListViewSelection,
+    ::testing::Values(SelectCase{"One", 0, {}, 1, FALSE, {1}, {kChanging, kChanged}},
+                      SelectCase{"AddsToTheSelection", 0, {0}, 2, FALSE, {0, 2}, {kChanging, kChanged}},
+                      SelectCase{"SingleSelectionClearsTheOther", LVS_SINGLESEL, {0}, 2, FALSE, {2},
+                                 {kChanging, kChanged, kChanging, kChanged}},
+                      SelectCase{"AlreadySelectedIsSilent", 0, {1}, 1, FALSE, {1}, {}},
+                      SelectCase{"RefusedByTheParent", 0, {}, 1, TRUE, {}, {kChanging}},
+                      SelectCase{"EveryRow", 0, {1}, -1, FALSE, {0, 1, 2}, {kChanging, kChanged, kChanging, kChanged}},
+                      SelectCase{"NoSuchRow", 0, {}, 7, FALSE, {}, {}}),
+    [](const ::testing::TestParamInfo<SelectCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ListViewRows, ItemsKeepDataTextsAndStatesInBothForms)
+{
+    HWND view = MakeView(0);
+    LVITEMW wide{};
+    wide.mask = LVIF_TEXT;
+    wide.iItem = 1;
+    wide.iSubItem = 1;
+    wide.pszText = const_cast<LPWSTR>(u"12/05/2026");
+    EXPECT_EQ(TRUE, SendMessageW(view, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&wide)));
+    wide.iSubItem = 2;
+    EXPECT_EQ(FALSE, SendMessageW(view, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&wide))) << "no third column";
+
+    char text[32] = "";
+    LVITEMA read{};
+    read.mask = LVIF_TEXT | LVIF_PARAM | LVIF_STATE;
+    read.iItem = 1;
+    read.iSubItem = 1;
+    read.pszText = text;
+    read.cchTextMax = sizeof text;
+    read.stateMask = LVIS_SELECTED;
+    EXPECT_EQ(TRUE, ListView_GetItem(view, &read));
+    EXPECT_STREQ("12/05/2026", text);
+    EXPECT_EQ(101, read.lParam);
+    EXPECT_EQ(0U, read.state);
+
+    WCHAR header[8] = {};
+    LVCOLUMNW column{};
+    column.mask = LVCF_TEXT | LVCF_FMT | LVCF_WIDTH;
+    column.pszText = header;
+    column.cchTextMax = 8;
+    EXPECT_EQ(TRUE, SendMessageW(view, LVM_GETCOLUMNW, 1, reinterpret_cast<LPARAM>(&column)));
+    EXPECT_EQ(std::u16string(u"Date"), std::u16string(header));
+    EXPECT_EQ(LVCFMT_RIGHT, column.fmt);
+    EXPECT_EQ(FALSE, SendMessageA(view, LVM_DELETECOLUMN, 0, 0)) << "the items' column stays";
+    EXPECT_EQ(TRUE, SendMessageA(view, LVM_DELETECOLUMN, 1, 0));
+    EXPECT_EQ(FALSE, SendMessageA(view, LVM_GETCOLUMNW, 1, reinterpret_cast<LPARAM>(&column)));
+
+    LVFINDINFOA byData{LVFI_PARAM, nullptr, 102, {}, 0};
+    EXPECT_EQ(2, SendMessageA(view, LVM_FINDITEMA, WPARAM(-1), reinterpret_cast<LPARAM>(&byData)));
+    LVFINDINFOW byPrefix{LVFI_PARTIAL | LVFI_STRING, u"at", 0, {}, 0};
+    EXPECT_EQ(1, SendMessageW(view, LVM_FINDITEMW, WPARAM(-1), reinterpret_cast<LPARAM>(&byPrefix)));
+    EXPECT_EQ(-1, SendMessageW(view, LVM_FINDITEMW, 1, reinterpret_cast<LPARAM>(&byPrefix))) << "searched after the start";
+    LVFINDINFOA whole{LVFI_STRING, "comptable", 0, {}, 0};
+    EXPECT_EQ(2, SendMessageA(view, LVM_FINDITEMA, WPARAM(-1), reinterpret_cast<LPARAM>(&whole)));
+
+    // One row at most has the focus.
+    ListView_SetItemState(view, 0, LVIS_FOCUSED, LVIS_FOCUSED);
+    ListView_SetItemState(view, 2, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    EXPECT_EQ(2, ListView_GetNextItem(view, -1, LVNI_FOCUSED));
+    EXPECT_EQ(0U, ListView_GetItemState(view, 0, LVIS_FOCUSED));
+    EXPECT_EQ(UINT(LVIS_SELECTED), ListView_GetItemState(view, 2, LVIS_SELECTED));
+
+    EXPECT_EQ(0U, ListView_SetExtendedListViewStyle(view, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES));
+    EXPECT_EQ(DWORD(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES),
+              DWORD(SendMessageA(view, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0)));
+}
+
+TEST_F(ListViewRows, UsersChoiceSelectsOneRowAndDeletionsAreTold)
+{
+    HWND view = MakeView(0);
+    ListView_SetItemState(view, 0, LVIS_SELECTED, LVIS_SELECTED);
+    g_notices.clear();
+    EXPECT_TRUE(QvUserChoose(view, 2));
+    EXPECT_EQ(2, ListView_GetNextItem(view, -1, LVNI_SELECTED | LVNI_FOCUSED));
+    EXPECT_EQ(1U, ListView_GetSelectedCount(view));
+    EXPECT_EQ(2, SendMessageA(view, LVM_GETSELECTIONMARK, 0, 0));
+    ASSERT_EQ(4U, g_notices.size());
+    EXPECT_EQ(0, g_notices[1].value);
+    EXPECT_EQ(0, g_notices[1].detail) << "row 0 lost its selection";
+    EXPECT_EQ(2, g_notices[3].value);
+    EXPECT_EQ(LVIS_SELECTED | LVIS_FOCUSED, g_notices[3].detail);
+    EXPECT_FALSE(QvUserChoose(view, 3));
+
+    g_notices.clear();
+    EXPECT_EQ(TRUE, ListView_DeleteItem(view, 0));
+    EXPECT_EQ(1, SendMessageA(view, LVM_GETSELECTIONMARK, 0, 0)) << "the mark follows its row";
+    EXPECT_EQ(TRUE, ListView_DeleteAllItems(view));
+    EXPECT_EQ((std::vector<UINT>{LVN_DELETEITEM, LVN_DELETEALLITEMS, LVN_DELETEITEM, LVN_DELETEITEM}), Codes());
+    EXPECT_EQ(-1, g_notices[1].value);
+    EXPECT_EQ(0, ListView_GetItemCount(view));
+}
+
+int CALLBACK ByDataDescending(LPARAM first, LPARAM second, LPARAM sign)
+{
+    return int(sign * (first - second));
+}
+
+TEST_F(ListViewRows, SortsByItsStyleOrTheCallersComparison)
+{
+    HWND sorted = Make(WC_LISTVIEWA, LVS_REPORT | LVS_SORTASCENDING, 31);
+    for (const char* text : {"Brouillon", "atelier", "Comptable"})
+        AddRow(sorted, text, 0);
+    char first[16] = "";
+    ListView_GetItemText(sorted, 0, 0, first, sizeof first);
+    EXPECT_STREQ("atelier", first);
+    ListView_GetItemText(sorted, 2, 0, first, sizeof first);
+    EXPECT_STREQ("Comptable", first);
+
+    HWND view = MakeView(0);
+    EXPECT_EQ(TRUE, SendMessageA(view, LVM_SORTITEMS, WPARAM(-1), reinterpret_cast<LPARAM>(&ByDataDescending)));
+    LVITEMA read{};
+    read.mask = LVIF_PARAM;
+    read.iItem = 0;
+    ListView_GetItem(view, &read);
+    EXPECT_EQ(102, read.lParam);
+}
+
 } // namespace
