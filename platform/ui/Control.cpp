@@ -6,6 +6,7 @@
 #include "platform/ui/CommCtrl.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/internal/DialogManager.h"
+#include "platform/ui/internal/EditControl.h"
 #include "platform/ui/internal/WindowAccess.h"
 
 std::unique_ptr<QvWindowObject> QvMakeButton();
@@ -132,10 +133,13 @@ BOOL QvUserType(HWND control, const char* text)
     });
     if (builtin || !IsWindow(control))
         return typed;
-    // An edit control: the new text, then the change its parent hears of.
-    if (GetWindowLongA(control, GWL_STYLE) & (WS_DISABLED | ES_READONLY))
+    // An edit control: the new text, what its style lets through of it, then
+    // the change its parent hears of.
+    const DWORD style = DWORD(GetWindowLongA(control, GWL_STYLE));
+    if (style & (WS_DISABLED | ES_READONLY))
         return FALSE;
-    SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
+    const std::string kept = QvEditTyped(style, text ? text : "");
+    SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kept.c_str()));
     if (HWND parent = GetParent(control))
         SendMessageA(parent, WM_COMMAND, MAKEWPARAM(WORD(GetWindowLongA(control, GWLP_ID)), EN_CHANGE),
                      reinterpret_cast<LPARAM>(control));
