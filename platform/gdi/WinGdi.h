@@ -662,9 +662,11 @@ static_assert(sizeof(DEVMODEA) == 156 && sizeof(DEVMODEW) == 220, "the DEVMODE r
 
 extern "C" {
 // ---- device contexts ----
-// "WINSPOOL" (any case) or no driver with a printer's name makes a printer
-// DC; "DISPLAY" a screen DC. NULL with ERROR_INVALID_PRINTER_NAME for a
-// printer the spooler does not have.
+// "WINSPOOL" (any case), no driver, "PS5UI" or the base name of the
+// printer's driver's user-interface file ("KQUIPLUG" for "KQUIPLUG.DLL")
+// with a printer's name makes a printer DC; "DISPLAY" a screen DC. NULL with
+// ERROR_INVALID_PRINTER_NAME for a printer the spooler does not have, with
+// ERROR_INVALID_PARAMETER for another driver name.
 QVAPI HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* devMode);
 QVAPI HDC WINAPI CreateICA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* devMode);
 // The names in UTF-16; the DEVMODEW goes to the DC as it is, its private
