@@ -7,8 +7,9 @@
 #include "platform/win32/Types.h"
 
 // Creates the cache's lock and empties the cache (the module's attach), and
-// flushes it and deletes the lock (its detach).
-void InitPpdCache();
+// flushes it and deletes the lock (its detach). The font resource module
+// (may be null) gives the prebuilt font list a printer may ask for.
+void InitPpdCache(HMODULE fontResources);
 void FreePpdCache();
 // Deletes the cached PPD, held or not.
 void FlushPpdCache();
