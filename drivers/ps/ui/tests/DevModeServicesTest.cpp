@@ -198,6 +198,31 @@ TEST_F(DevModeServices, AnInputKeepsItsPrivatePartOnlyWhenCurrent)
     }
 }
 
+// An older caller's DEVMODE ends at its own public size: the fields its
+// mask names past it are neither read (its record lies in a block of
+// exactly its size) nor merged.
+TEST_F(DevModeServices, AnOlderInputMergesOnlyTheFieldsItHolds)
+{
+    TEnvironment base = Build(m_printer, m_ppd.get());
+    ASSERT_TRUE(base.ok);
+    struct ShortCase { WORD size; bool copies; };
+    for (const ShortCase& c : {ShortCase{188, true}, ShortCase{80, false}}) {
+        std::unique_ptr<BYTE[]> block(new BYTE[c.size]);
+        memcpy(block.get(), &base.devMode, c.size);
+        DEVMODEW* input = reinterpret_cast<DEVMODEW*>(block.get());
+        input->dmSize = c.size;
+        input->dmDriverExtra = 0;
+        if (c.size >= 88) {
+            input->dmCopies = 8;
+            input->dmFields |= DM_COPIES | DM_ICMMETHOD | DM_ICMINTENT | DM_COLLATE;
+        }
+        TEnvironment env = Build(m_printer, m_ppd.get(), input);
+        ASSERT_TRUE(env.ok) << c.size;
+        EXPECT_EQ(c.copies ? 8 : base.devMode.dm.dmCopies, env.devMode.dm.dmCopies) << c.size;
+        EXPECT_EQ(base.devMode.dm.dmICMMethod, env.devMode.dm.dmICMMethod) << c.size;
+    }
+}
+
 // The printer data values the build leaves: the software switch once, by
 // the partner's name in any case, and the write test in place.
 struct SwitchCase
