@@ -1,5 +1,6 @@
 #include "PpdCache.h"
 #include "BinaryPpd.h"
+#include "CompanionFiles.h"
 #include "PpdFont.h"
 #include "PrinterRecords.h"
 
@@ -15,7 +16,6 @@
 
 namespace {
 
-const char kDataFilePrefix[] = "KQDRVP";
 const size_t kAnsiPathBytes = 260;
 
 CRITICAL_SECTION g_lock;
@@ -126,7 +126,7 @@ BOOL ValidateDataFileName(LPCWSTR path)
     if (base.empty())
         return FALSE;
     base.pop_back();
-    return EqualsNoCase(base, kDataFilePrefix);
+    return EqualsNoCase(base, GetFileName_DataFile_A());
 }
 
 PPDOBJ* LoadPpdFile(HANDLE printer, BOOL useCache)
