@@ -164,7 +164,6 @@ TEST_F(KqDrvUiModule, AttachRefusesTheLoadNamingTheBareFileOfAMissingLanguageMod
 // Which companions a machine lacks, and what the module holds loaded then.
 struct TCompanionCase {
     const char* removed;   // a module taken away, or none
-    bool fontLoaded;
     bool commonUiLoaded;
 };
 
@@ -191,9 +190,8 @@ TEST_P(KqDrvUiCompanions, AttachGoesOnAndDetachFreesOnlyWhatWasLoaded)
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, KqDrvUiCompanions,
-                         ::testing::Values(TCompanionCase{nullptr, true, true},
-                                           TCompanionCase{"KQDRVDF.DLL", false, true},
-                                           TCompanionCase{"KQDRVCU.DLL", true, false}));
+                         ::testing::Values(TCompanionCase{nullptr, true}, TCompanionCase{"KQDRVDF.DLL", true},
+                                           TCompanionCase{"KQDRVCU.DLL", false}));
 
 TEST_F(KqDrvUiModule, ThreadAttachAndDetachAnswerOneAndChangeNothing)
 {

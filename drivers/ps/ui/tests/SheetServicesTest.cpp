@@ -16,6 +16,7 @@
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/Resource.h"
 #include "platform/ui/Window.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Machine.h"
@@ -386,6 +387,41 @@ TEST_F(SheetServices, WithoutTheComponentOrItsExportThereIsNoBinding)
         DrvProcessDetach();
     }
     EXPECT_TRUE(DriverPackage::TakeCommonUiJournal().empty());
+}
+
+TEST_F(SheetServices, TheAttachKeepsEachCompanionThatLoadsAndTheDetachFreesThem)
+{
+    DrvProcessDetach();
+    m_attached = false;
+    struct TMachineCase {
+        const char* removed;
+        bool font;
+        bool commonUi;
+    };
+    const TMachineCase cases[] = {{nullptr, true, true}, {"KQDRVDF.DLL", false, true}, {"KQDRVCU.DLL", true, false}};
+    for (const TMachineCase& c : cases) {
+        SCOPED_TRACE(c.removed ? c.removed : "all there");
+        ASSERT_TRUE(QvRestoreModuleExports());
+        if (c.removed) {
+            ASSERT_TRUE(QvRemoveModuleExport(c.removed, nullptr));
+        }
+        ASSERT_TRUE(DrvProcessAttach(m_module));
+        EXPECT_EQ(m_module, GetOwnModule());
+        EXPECT_NE(nullptr, GetLangResModule());
+        EXPECT_EQ(c.font, GetFontResModule() != nullptr);
+        EXPECT_EQ(c.commonUi, GetCommonUiModule() != nullptr);
+        char text[64] = {};
+        EXPECT_LT(0, LoadStringA(GetLangResModule(), 500, text, sizeof(text)));
+        if (c.font) {
+            HRSRC fonts = FindResourceA(GetFontResModule(), MAKEINTRESOURCEA(1), RT_RCDATA);
+            EXPECT_EQ(40u, fonts ? SizeofResource(GetFontResModule(), fonts) : 0u);
+            EXPECT_LT(0, LoadStringA(GetFontResModule(), 5300, text, sizeof(text)));
+        }
+        DrvProcessDetach();
+        EXPECT_EQ(nullptr, GetLangResModule());
+        EXPECT_EQ(nullptr, GetFontResModule());
+        EXPECT_EQ(nullptr, GetCommonUiModule());
+    }
 }
 
 // What each placeholder answers for a scripted reply, and that it recorded the call.
