@@ -1,3 +1,8 @@
+# The folder the package's 32-bit driver is built in, its interface module
+# beside the stand-ins of its companions, with every dependent file of theirs
+# (testing/DriverPackage.h installs the driver from it).
+set(QV_DRIVER_PACKAGE_DIR ${CMAKE_BINARY_DIR}/driverpkg-x86)
+
 # qv_add_test(<name> SOURCES <files...> LIBS <libraries...> [SHARDS <n>])
 # One GoogleTest program, registered with CTest as one entry, or as <n>
 # entries that each run a share of its cases, so a long program spreads over

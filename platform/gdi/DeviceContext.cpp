@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <set>
 
 #include "platform/gdi/PrinterDC.h"
 #include "platform/gdi/internal/Drawing.h"
@@ -29,7 +28,7 @@ const int kDefaultBitmap = 21;
 struct GdiTable {
     std::recursive_mutex lock;
     std::map<HGDIOBJ, std::shared_ptr<TGdiObject>> objects;
-    std::set<QvDC*> contexts;
+    std::map<HDC, QvDC*> contexts;
     std::map<int, HGDIOBJ> stock;
     UINT_PTR next = 0x1000;
 };
@@ -242,8 +241,9 @@ TDeviceProfile QvPrinterProfile(const std::vector<BYTE>& devMode)
 
 CDcLock::CDcLock(HDC dc) : m_guard(Table().lock)
 {
-    if (Table().contexts.count(dc))
-        m_dc = dc;
+    auto found = Table().contexts.find(dc);
+    if (found != Table().contexts.end())
+        m_dc = found->second;
 }
 
 namespace {
@@ -370,6 +370,22 @@ HDC MakeWindowDC(HWND window)
 
 } // namespace
 
+namespace {
+
+// Numbered from the objects' count, so that a DC is never taken for an
+// object; a printer DC has its number before its driver sees it.
+void NumberDC(QvDC& dc)
+{
+    if (dc.handle)
+        return;
+    GdiTable& table = Table();
+    std::lock_guard<std::recursive_mutex> guard(table.lock);
+    dc.handle = reinterpret_cast<HDC>(table.next);
+    table.next += 4;
+}
+
+} // namespace
+
 HDC QvNewDC(std::unique_ptr<QvDC> dc)
 {
     GdiTable& table = Table();
@@ -386,8 +402,9 @@ HDC QvNewDC(std::unique_ptr<QvDC> dc)
     }
     handle->state.clipped = clipped;
     handle->state.clip = clip;
-    table.contexts.insert(handle);
-    return handle;
+    NumberDC(*handle);
+    table.contexts[handle->handle] = handle;
+    return handle->handle;
 }
 
 void QvResetDCState(QvDC& dc)
@@ -407,6 +424,7 @@ HDC QvCreatePrinterDC(const std::string& printer, const std::vector<BYTE>& devMo
     dc->devMode = devMode;
     dc->profile = QvPrinterProfile(devMode);
     dc->surfaceOrigin = TDevicePoint{double(dc->profile.offsetX), double(dc->profile.offsetY)};
+    NumberDC(*dc);
     if (!QvAttachPrinterDriver(*dc))
         return NULL;
     HDC made = QvNewDC(std::move(dc));
@@ -678,16 +696,18 @@ extern "C" BOOL WINAPI DeleteDC(HDC dc)
 {
     GdiTable& table = Table();
     std::lock_guard<std::recursive_mutex> guard(table.lock);
-    if (!table.contexts.count(dc))
+    auto found = table.contexts.find(dc);
+    if (found == table.contexts.end())
         return FALSE;
-    if (dc->job)
-        QvAbortPrintJob(*dc);
-    QvDetachPrinterDriver(*dc);
-    Hold(dc->state, -1);
-    for (const TGdiState& saved : dc->saved)
+    QvDC* context = found->second;
+    if (context->job)
+        QvAbortPrintJob(*context);
+    QvDetachPrinterDriver(*context);
+    Hold(context->state, -1);
+    for (const TGdiState& saved : context->saved)
         Hold(saved, -1);
     table.contexts.erase(dc);
-    delete dc;
+    delete context;
     return TRUE;
 }
 

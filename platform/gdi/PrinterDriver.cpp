@@ -168,7 +168,7 @@ void EnableSurface(QvDC& dc, TDriverDC& driver, DHPDEV pdev)
 {
     driver.surface = SURFOBJ{};
     driver.surface.dhpdev = pdev;
-    driver.surface.hdev = static_cast<HDEV>(&dc);
+    driver.surface.hdev = reinterpret_cast<HDEV>(dc.handle);
     if (auto enable = driver.module->Get<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface))
         driver.surface.hsurf = enable(pdev);
 }
@@ -271,7 +271,7 @@ int Event(TDriverDC& driver, HDC dc, int event, ULONG inSize, PVOID in, ULONG ou
 
 int Event(QvDC& dc, int event, ULONG inSize = 0, PVOID in = nullptr)
 {
-    return Event(*dc.driver, static_cast<HDC>(&dc), event, inSize, in);
+    return Event(*dc.driver, dc.handle, event, inSize, in);
 }
 
 bool WriteToPage(void* closure, const unsigned char* data, unsigned int length)
@@ -398,7 +398,7 @@ bool QvResetPrinterDriver(QvDC& dc, const std::vector<BYTE>& devMode)
     PDEVMODEW given = wide.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(wide.data());
     PDEVMODEW replaced = nullptr;
     SetLastError(ERROR_SUCCESS);
-    if (Event(driver, static_cast<HDC>(&dc), DOCUMENTEVENT_RESETDCPRE, sizeof given, &given, sizeof replaced,
+    if (Event(driver, dc.handle, DOCUMENTEVENT_RESETDCPRE, sizeof given, &given, sizeof replaced,
               &replaced) == DOCUMENTEVENT_FAILURE) {
         KeepEntryError();
         return false;
@@ -561,7 +561,7 @@ int QvDriverEscape(QvDC& dc, int escape, int inSize, LPCSTR in, int outSize, LPS
 
 extern "C" BOOL WINAPI QvGetPagePostScript(SURFOBJ* surface, PVOID buffer, DWORD size, DWORD* needed)
 {
-    CDcLock locked(surface ? static_cast<HDC>(surface->hdev) : NULL);
+    CDcLock locked(surface ? reinterpret_cast<HDC>(surface->hdev) : NULL);
     if (!locked || !locked->driver || !locked->driver->sending) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;

@@ -90,6 +90,9 @@ bool QvKeptDevMode(const std::string& driverDirectory, const QvDriverState& driv
     std::u16string name = QvWide(printerName);
     std::vector<uint64_t> in((given.size() + 7) / 8), out(kMostDevMode / 8);
     std::memcpy(in.data(), given.data(), given.size());
+    // The output names the version to convert to: the given one's, so a
+    // driver that checks the output's sizes finds a whole record there.
+    std::memcpy(out.data(), given.data(), given.size());
     LONG size = LONG(kMostDevMode);
     if (!convert(reinterpret_cast<LPWSTR>(name.data()), reinterpret_cast<PDEVMODEW>(in.data()),
                  reinterpret_cast<PDEVMODEW>(out.data()), &size, CDM_CONVERT)

@@ -141,7 +141,8 @@ typedef LONG (*PFN_DrvDevicePropertySheets)(PPROPSHEETUI_INFO pPSUIInfo, LPARAM 
 
 // The spooler hands every DEVMODE it keeps as a printer's default (given at
 // AddPrinter or SetPrinter level 2) to the module's DrvConvertDevMode with
-// CDM_CONVERT, *pcbNeeded the room of pdmOut, and keeps what it answers in
+// CDM_CONVERT, *pcbNeeded the room of pdmOut, pdmOut holding a copy of the
+// given DEVMODE to name the version wanted, and keeps what it answers in
 // *pcbNeeded bytes: the driver drops there what must not outlive a job. A
 // module without the entry has the DEVMODE kept as given.
 #define CDM_CONVERT 0x01

@@ -32,6 +32,7 @@ struct WindowClass {
     MakeObject make = nullptr;
     WNDPROC procedure = nullptr;
     ATOM atom = 0;
+    WNDCLASSA registered{};      // as given to RegisterClassA, its name aside
 };
 
 struct ClassTable {
@@ -354,8 +355,46 @@ extern "C" ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass)
             SetLastError(ERROR_CLASS_ALREADY_EXISTS);
             return 0;
         }
-    classes.classes.push_back(WindowClass{name, nullptr, windowClass->lpfnWndProc, classes.next});
+    WindowClass added{name, nullptr, windowClass->lpfnWndProc, classes.next, *windowClass};
+    added.registered.lpszClassName = nullptr;
+    added.registered.lpszMenuName = nullptr;
+    classes.classes.push_back(added);
     return classes.next++;
+}
+
+extern "C" BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE)
+{
+    ClassTable& classes = TheClasses();
+    std::lock_guard<std::mutex> guard(classes.lock);
+    for (auto known = classes.classes.begin(); known != classes.classes.end(); ++known) {
+        if (!className || known->make || ::strcasecmp(known->name.c_str(), className) != 0)
+            continue;
+        WindowTable& table = TheTable();
+        std::lock_guard<std::mutex> windowsGuard(table.lock);
+        for (const auto& [handle, entry] : table.windows)
+            if (entry->className == known->name) {
+                SetLastError(ERROR_CLASS_HAS_WINDOWS);
+                return FALSE;
+            }
+        classes.classes.erase(known);
+        return TRUE;
+    }
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+    return FALSE;
+}
+
+extern "C" BOOL WINAPI GetClassInfoA(HINSTANCE, LPCSTR className, WNDCLASSA* windowClass)
+{
+    ClassTable& classes = TheClasses();
+    std::lock_guard<std::mutex> guard(classes.lock);
+    for (const WindowClass& known : classes.classes)
+        if (className && windowClass && !known.make && ::strcasecmp(known.name.c_str(), className) == 0) {
+            *windowClass = known.registered;
+            windowClass->lpszClassName = className;
+            return TRUE;
+        }
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+    return FALSE;
 }
 
 extern "C" LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

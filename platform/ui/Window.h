@@ -185,7 +185,9 @@
 #define HTTRANSPARENT (-1)
 #define HTCLIENT 1
 
-// Class styles, which RegisterClass accepts and does not use.
+// Class styles, which RegisterClass keeps and does not use.
+#define CS_VREDRAW 0x0001
+#define CS_HREDRAW 0x0002
 #define CS_DBLCLKS 0x0008
 #define CS_SAVEBITS 0x0800
 
@@ -231,7 +233,8 @@ typedef struct tagCREATESTRUCTA {
 typedef CREATESTRUCTA CREATESTRUCT;
 typedef LPCREATESTRUCTA LPCREATESTRUCT;
 
-// Only the window procedure and the class name are used.
+// Only the window procedure and the class name are used; GetClassInfoA gives
+// the rest back as it was registered.
 typedef struct tagWNDCLASSA {
     UINT style;
     WNDPROC lpfnWndProc;
@@ -275,6 +278,15 @@ QVAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR window
 // 0 with ERROR_CLASS_ALREADY_EXISTS for a name (any case) already known, and
 // ERROR_INVALID_PARAMETER without a procedure or a name.
 QVAPI ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass);
+// Classes are the process's, whatever the instance: a module removes its own
+// before it goes, as its procedures go with it. FALSE with
+// ERROR_CLASS_DOES_NOT_EXIST for a name (any case) that is not registered,
+// ERROR_CLASS_HAS_WINDOWS while a window of it exists; the built-in classes
+// stay.
+QVAPI BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance);
+// The registration of a class given to RegisterClassA; FALSE with
+// ERROR_CLASS_DOES_NOT_EXIST for any other name.
+QVAPI BOOL WINAPI GetClassInfoA(HINSTANCE instance, LPCSTR className, WNDCLASSA* windowClass);
 // What a window procedure hands on for the messages it does not answer: the
 // window text messages, 0 to the rest.
 QVAPI LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -172,6 +172,8 @@ constexpr QvMessageEntry g_systemMessages[] = {
     {ERROR_INVALID_MENU_HANDLE, "Invalid menu handle.\r\n"},
     {ERROR_CANNOT_FIND_WND_CLASS, "Cannot find window class.\r\n"},
     {ERROR_CLASS_ALREADY_EXISTS, "Class already exists.\r\n"},
+    {ERROR_CLASS_DOES_NOT_EXIST, "Class does not exist.\r\n"},
+    {ERROR_CLASS_HAS_WINDOWS, "Class still has open windows.\r\n"},
     {ERROR_INVALID_INDEX, "Invalid index.\r\n"},
     {ERROR_CLIPBOARD_NOT_OPEN, "Thread does not have a clipboard open.\r\n"},
     {ERROR_CONTROL_ID_NOT_FOUND, "Control ID not found.\r\n"},

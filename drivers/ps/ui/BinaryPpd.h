@@ -57,6 +57,8 @@ static_assert(sizeof(PPDTABLE) == 4 && sizeof(ORDERDEPENTRY) == 12 && sizeof(CON
 // PpdDelete alone, as it has no parse arena.
 PPDOBJ* PpdCreate(LPCWSTR ppdPath);
 void PpdDelete(PPDOBJ* ppd);
+// Zeroed memory of a loaded PPD that lives until PpdDelete; null when it runs out.
+void* PpdAllocate(PPDOBJ* ppd, DWORD size);
 
 // The tables of a loaded PPD and their entry counts.
 const ORDERDEPENTRY* PpdOrderDeps(const PPDOBJ* ppd, WORD* count);

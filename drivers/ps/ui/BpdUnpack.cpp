@@ -18,10 +18,16 @@ static_assert(std::endian::native == std::endian::little, "the binary PPD's numb
 
 namespace {
 
+// Memory a loaded PPD took after its load, freed with it.
+struct TOwnedBlock {
+    TOwnedBlock* next;
+};
+
 // The loaded PPD owns the block its records point into.
 struct TLoadedPpd {
     PPDOBJ ppd;
     BYTE* block;
+    TOwnedBlock* owned;
 };
 
 class CUnpack
@@ -345,8 +351,26 @@ void PpdDelete(PPDOBJ* ppd)
     if (!ppd)
         return;
     TLoadedPpd* loaded = reinterpret_cast<TLoadedPpd*>(ppd);
+    for (TOwnedBlock* owned = loaded->owned; owned;) {
+        TOwnedBlock* next = owned->next;
+        std::free(owned);
+        owned = next;
+    }
     delete[] loaded->block;
     std::free(loaded);
+}
+
+void* PpdAllocate(PPDOBJ* ppd, DWORD size)
+{
+    TLoadedPpd* loaded = reinterpret_cast<TLoadedPpd*>(ppd);
+    // The header keeps the allocation 8-aligned, as the records in it need.
+    const size_t header = (sizeof(TOwnedBlock) + 7) & ~size_t(7);
+    TOwnedBlock* owned = (TOwnedBlock*)std::calloc(1, header + size);
+    if (!owned)
+        return nullptr;
+    owned->next = loaded->owned;
+    loaded->owned = owned;
+    return (BYTE*)owned + header;
 }
 
 const ORDERDEPENTRY* PpdOrderDeps(const PPDOBJ* ppd, WORD* count)

@@ -3,6 +3,8 @@
 #include "PpdQuery.h"
 #include "PsDevMode.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -56,14 +58,45 @@ BYTE SlotOption(const UIGROUP* group, short source)
     return 0;
 }
 
+// The fields of the mask that lie wholly inside a public part of that size.
+DWORD FieldsWithin(WORD size)
+{
+    static const struct {
+        DWORD field;
+        size_t end;
+    } kEnds[] = {
+        {DM_ORIENTATION, offsetof(DEVMODEW, dmPaperSize)},   {DM_PAPERSIZE, offsetof(DEVMODEW, dmPaperLength)},
+        {DM_PAPERLENGTH, offsetof(DEVMODEW, dmPaperWidth)},  {DM_PAPERWIDTH, offsetof(DEVMODEW, dmScale)},
+        {DM_SCALE, offsetof(DEVMODEW, dmCopies)},            {DM_COPIES, offsetof(DEVMODEW, dmDefaultSource)},
+        {DM_DEFAULTSOURCE, offsetof(DEVMODEW, dmPrintQuality)}, {DM_PRINTQUALITY, offsetof(DEVMODEW, dmColor)},
+        {DM_COLOR, offsetof(DEVMODEW, dmDuplex)},            {DM_DUPLEX, offsetof(DEVMODEW, dmYResolution)},
+        {DM_YRESOLUTION, offsetof(DEVMODEW, dmTTOption)},    {DM_TTOPTION, offsetof(DEVMODEW, dmCollate)},
+        {DM_COLLATE, offsetof(DEVMODEW, dmFormName)},        {DM_FORMNAME, offsetof(DEVMODEW, dmLogPixels)},
+        {DM_ICMMETHOD, offsetof(DEVMODEW, dmICMIntent)},     {DM_ICMINTENT, offsetof(DEVMODEW, dmMediaType)},
+    };
+    DWORD fields = 0;
+    for (const auto& end : kEnds) {
+        if (end.end <= size)
+            fields |= end.field;
+    }
+    return fields;
+}
+
 } // namespace
 
 BOOL MergeDEVMODE(PSDEVMODE* valid, const DEVMODEW* incoming, const PPDOBJ* ppd)
 {
     if (!valid || !incoming || !ppd)
         return TRUE;
+    // An older or shorter record ends at its own size: what its mask names
+    // past that is not there to be read.
+    DEVMODEW bounded = {};
+    memcpy(&bounded, incoming, std::min<size_t>(incoming->dmSize, sizeof(DEVMODEW)));
+    const DWORD fields = incoming->dmSize >= offsetof(DEVMODEW, dmOrientation)
+                             ? bounded.dmFields & FieldsWithin(incoming->dmSize)
+                             : 0;
+    incoming = &bounded;
     DEVMODEW& to = valid->dm;
-    const DWORD fields = incoming->dmFields;
 
     if (fields & DM_DEFAULTSOURCE) {
         to.dmDefaultSource = incoming->dmDefaultSource;

@@ -1,4 +1,5 @@
 #include "PpdFont.h"
+#include "BinaryPpd.h"
 #include "HeapObj.h"
 #include "PpdLexer.h"
 #include "PpdObj.h"
@@ -221,7 +222,9 @@ LONG FontProc(PPDOBJ* ppd, PARSEROBJ* entry)
 BOOL CreateFontDir(PPDOBJ* ppd)
 {
     const DWORD count = LISTOBJ_Count((const LISTOBJ*)ppd->fonts);
-    FONTDIR* dir = (FONTDIR*)HEAPOBJ_Alloc(ppd->heap, (DWORD)(sizeof(FONTDIR) + count * sizeof(FONTDIRENTRY)));
+    // A parse keeps the list in its arena; a loaded PPD has none.
+    const DWORD bytes = (DWORD)(sizeof(FONTDIR) + count * sizeof(FONTDIRENTRY));
+    FONTDIR* dir = (FONTDIR*)(ppd->heap ? HEAPOBJ_Alloc(ppd->heap, bytes) : PpdAllocate(ppd, bytes));
     if (!dir)
         return FALSE;
     dir->count = count;
@@ -248,7 +251,9 @@ void GetPS2Fonts(HMODULE module, PPDOBJ* ppd)
     const DWORD held = (size - kHeader) / sizeof(FONTDIRENTRY);
     if (count > held)
         count = held;
-    FONTDIR* dir = (FONTDIR*)HEAPOBJ_Alloc(ppd->heap, (DWORD)(sizeof(FONTDIR) + count * sizeof(FONTDIRENTRY)));
+    // A parse keeps the list in its arena; a loaded PPD has none.
+    const DWORD bytes = (DWORD)(sizeof(FONTDIR) + count * sizeof(FONTDIRENTRY));
+    FONTDIR* dir = (FONTDIR*)(ppd->heap ? HEAPOBJ_Alloc(ppd->heap, bytes) : PpdAllocate(ppd, bytes));
     if (!dir)
         return;
     dir->count = count;

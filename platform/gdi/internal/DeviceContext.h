@@ -137,6 +137,9 @@ struct TGdiRecord {
 };
 
 struct QvDC {
+    // The number that names the DC, which fits the 32 bits of the records
+    // that keep one; given by QvNewDC.
+    HDC handle = nullptr;
     TDcKind kind = TDcKind::Display;
     TDeviceProfile profile;
     TGdiState state;

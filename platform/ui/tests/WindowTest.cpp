@@ -35,6 +35,62 @@ TEST(Window, ClassNameIsMatchedWithoutCaseAndUnknownClassesFail)
     EXPECT_TRUE(DestroyWindow(edit));
 }
 
+LRESULT CALLBACK PlainProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// A module's class: given back as registered, removed by name once its
+// windows are gone; the built-in classes stay.
+TEST(Window, ARegisteredClassIsGivenBackAndRemovedByName)
+{
+    WNDCLASSA given = {};
+    given.style = CS_VREDRAW | CS_HREDRAW;
+    given.lpfnWndProc = &PlainProcedure;
+    given.cbWndExtra = 28;
+    given.hInstance = reinterpret_cast<HINSTANCE>(0x1234);
+    given.hCursor = reinterpret_cast<HCURSOR>(0x5678);
+    given.lpszClassName = "ModuleClass";
+    ASSERT_NE(0, RegisterClassA(&given));
+
+    WNDCLASSA found = {};
+    ASSERT_TRUE(GetClassInfoA(nullptr, "moduleclass", &found));
+    EXPECT_EQ(given.style, found.style);
+    EXPECT_EQ(&PlainProcedure, found.lpfnWndProc);
+    EXPECT_EQ(28, found.cbWndExtra);
+    EXPECT_EQ(given.hInstance, found.hInstance);
+    EXPECT_EQ(given.hCursor, found.hCursor);
+    EXPECT_STREQ("moduleclass", found.lpszClassName);
+
+    HWND window = CreateWindowExA(0, "ModuleClass", "", 0, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
+    ASSERT_NE(nullptr, window);
+    struct TRemoval {
+        const char* name;
+        BOOL removed;
+        DWORD error;
+    };
+    SetLastError(0);
+    EXPECT_FALSE(UnregisterClassA("ModuleClass", given.hInstance));
+    EXPECT_EQ(DWORD(ERROR_CLASS_HAS_WINDOWS), GetLastError());
+    EXPECT_TRUE(DestroyWindow(window));
+    const TRemoval removals[] = {{"MODULECLASS", TRUE, 0},
+                                 {"ModuleClass", FALSE, ERROR_CLASS_DOES_NOT_EXIST},
+                                 {"EDIT", FALSE, ERROR_CLASS_DOES_NOT_EXIST},
+                                 {nullptr, FALSE, ERROR_CLASS_DOES_NOT_EXIST}};
+    for (const TRemoval& removal : removals) {
+        SCOPED_TRACE(removal.name ? removal.name : "(null)");
+        SetLastError(0);
+        EXPECT_EQ(removal.removed, UnregisterClassA(removal.name, given.hInstance));
+        EXPECT_EQ(removal.error, GetLastError());
+    }
+    EXPECT_FALSE(GetClassInfoA(nullptr, "ModuleClass", &found));
+    EXPECT_EQ(nullptr, CreateWindowExA(0, "ModuleClass", "", 0, 0, 0, 10, 10, NULL, NULL, NULL, NULL));
+    EXPECT_NE(nullptr, window = CreateEdit());
+    DestroyWindow(window);
+    ASSERT_NE(0, RegisterClassA(&given)) << "the name is free again";
+    EXPECT_TRUE(UnregisterClassA("ModuleClass", given.hInstance));
+}
+
 TEST(Window, HandleSurvivesDecimalTextAndIsNeverReused)
 {
     HWND first = CreateEdit();

@@ -309,6 +309,7 @@ TEST_P(Merge, CopiesOrCorrectsTheNamedFields)
     if (c.before)
         c.before(m_devMode);
     DEVMODEW incoming = {};
+    incoming.dmSize = sizeof(incoming);
     incoming.dmFields = c.fields;
     c.incoming(incoming);
     PSDEVMODE expected = m_devMode;

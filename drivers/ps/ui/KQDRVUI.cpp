@@ -1,0 +1,177 @@
+// KQDRVUI.so: the interface module of the package's 32-bit PostScript
+// driver. The spooler and every program that shows, queries or prints to a
+// printer of the driver load it and call these exports, the only names it
+// shows (KQDRVUI.map). The entries whose own code is still to come answer
+// through their placeholders (Placeholders.h).
+#include <string>
+
+#include "DevModeConvert.h"
+#include "EntryTrace.h"
+#include "ModuleInit.h"
+#include "Placeholders.h"
+#include "platform/compstui/CompStui.h"
+#include "platform/spooler/WinDdiUi.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/win32/Module.h"
+#include "platform/win32/Utf16.h"
+
+#define KQDRVUI_EXPORT extern "C" __attribute__((visibility("default")))
+
+struct _DEVQUERYPRINT_INFO;
+
+namespace {
+
+std::string Text(LPCWSTR text)
+{
+    return text ? QvUtf8(text) : std::string("(null)");
+}
+
+BOOL WINAPI ModuleEntry(HINSTANCE instance, DWORD reason, LPVOID reserved);
+
+struct TEntryRegistration {
+    TEntryRegistration() { QvRegisterDllEntry(&ModuleEntry, this); }
+    ~TEntryRegistration() { QvUnregisterDllEntry(this); }
+};
+const TEntryRegistration g_entry;
+
+} // namespace
+
+KQDRVUI_EXPORT BOOL DllInitialize(HINSTANCE instance, DWORD reason, LPVOID)
+{
+    if (reason == DLL_PROCESS_ATTACH)
+        return DrvProcessAttach(instance);
+    if (reason == DLL_PROCESS_DETACH)
+        DrvProcessDetach();
+    return TRUE;
+}
+
+namespace {
+
+BOOL WINAPI ModuleEntry(HINSTANCE instance, DWORD reason, LPVOID reserved)
+{
+    return DllInitialize(instance, reason, reserved);
+}
+
+} // namespace
+
+KQDRVUI_EXPORT LONG DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam)
+{
+    TraceEntry("DrvDocumentPropertySheets", "%p,%p", static_cast<void*>(info), reinterpret_cast<void*>(lParam));
+    return EntryPlaceholder("DrvDocumentPropertySheets", MB_OK);
+}
+
+KQDRVUI_EXPORT LONG DrvDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam)
+{
+    TraceEntry("DrvDevicePropertySheets", "%p,%p", static_cast<void*>(info), reinterpret_cast<void*>(lParam));
+    return EntryPlaceholder("DrvDevicePropertySheets", MB_OK);
+}
+
+KQDRVUI_EXPORT LONG DrvDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW output,
+                                          PDEVMODEW input, DWORD mode)
+{
+    TraceEntry("DrvDocumentProperties", "%p,%p,%s,%p,%p,%lu", static_cast<void*>(window), printer,
+               Text(deviceName).c_str(), static_cast<void*>(output), static_cast<void*>(input),
+               static_cast<unsigned long>(mode));
+    return EntryPlaceholder("DrvDocumentProperties", MB_OK);
+}
+
+KQDRVUI_EXPORT LONG DrvAdvancedDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW output,
+                                                  PDEVMODEW input)
+{
+    TraceEntry("DrvAdvancedDocumentProperties", "%p,%p,%s,%p,%p", static_cast<void*>(window), printer,
+               Text(deviceName).c_str(), static_cast<void*>(output), static_cast<void*>(input));
+    return EntryPlaceholder("DrvAdvancedDocumentProperties", MB_OK);
+}
+
+KQDRVUI_EXPORT BOOL PrinterProperties(HWND window, HANDLE printer)
+{
+    TraceEntry("PrinterProperties", "%p,%p", static_cast<void*>(window), printer);
+    return EntryPlaceholder("PrinterProperties", MB_OK) == IDOK;
+}
+
+KQDRVUI_EXPORT DWORD DrvDeviceCapabilities(HANDLE printer, LPWSTR deviceName, WORD capability, LPVOID output,
+                                           PDEVMODEW devMode)
+{
+    TraceEntry("DrvDeviceCapabilities", "%p,%s,%u,%p,%p", printer, Text(deviceName).c_str(), unsigned(capability),
+               output, static_cast<void*>(devMode));
+    return EntryPlaceholder("DrvDeviceCapabilities", MB_OK) == IDOK ? 0 : DWORD(-1);
+}
+
+KQDRVUI_EXPORT BOOL DrvConvertDevMode(LPWSTR printerName, PDEVMODEW input, PDEVMODEW output, PLONG size, DWORD mode)
+{
+    TraceEntry("DrvConvertDevMode", "%s,%p,%p,%p,%lu", Text(printerName).c_str(), static_cast<void*>(input),
+               static_cast<void*>(output), static_cast<void*>(size), static_cast<unsigned long>(mode));
+    return ConvertPrinterDevMode(printerName, input, output, size, mode);
+}
+
+KQDRVUI_EXPORT BOOL DevQueryPrintEx(_DEVQUERYPRINT_INFO* info)
+{
+    TraceEntry("DevQueryPrintEx", "%p", static_cast<void*>(info));
+    return EntryPlaceholder("DevQueryPrintEx", MB_OK) == IDOK;
+}
+
+KQDRVUI_EXPORT int DrvDocumentEvent(HANDLE printer, HDC dc, int event, ULONG inputSize, PVOID input, ULONG outputSize,
+                                    PVOID output)
+{
+    TraceEntry("DrvDocumentEvent", "%p,%p,%d,%lu,%p,%lu,%p", printer, static_cast<void*>(dc), event,
+               static_cast<unsigned long>(inputSize), input, static_cast<unsigned long>(outputSize), output);
+    return EntryPlaceholder("DrvDocumentEvent", MB_OK) == IDOK ? DOCUMENTEVENT_SUCCESS : DOCUMENTEVENT_FAILURE;
+}
+
+KQDRVUI_EXPORT BOOL DrvPrinterEvent(LPWSTR printerName, int event, DWORD flags, LPARAM lParam)
+{
+    TraceEntry("DrvPrinterEvent", "%s,%d,%lu,%p", Text(printerName).c_str(), event, static_cast<unsigned long>(flags),
+               reinterpret_cast<void*>(lParam));
+    return EntryPlaceholder("DrvPrinterEvent", MB_OK) == IDOK;
+}
+
+KQDRVUI_EXPORT BOOL DrvDriverEvent(DWORD, DWORD, LPBYTE, LPARAM)
+{
+    return EntryPlaceholder("DrvDriverEvent", MB_OK) == IDOK;
+}
+
+KQDRVUI_EXPORT BOOL DrvUpgradePrinter(DWORD level, LPBYTE upgradeInfo)
+{
+    TraceEntry("DrvUpgradePrinter", "%lu,%p", static_cast<unsigned long>(level), static_cast<void*>(upgradeInfo));
+    return EntryPlaceholder("DrvUpgradePrinter", MB_OK) == IDOK;
+}
+
+KQDRVUI_EXPORT INT_PTR PromptOutputFileName(LPVOID)
+{
+    return EntryPlaceholder("PromptOutputFileName", MB_OKCANCEL);
+}
+
+KQDRVUI_EXPORT int OneStepDloadOverlay(LPVOID)
+{
+    return EntryPlaceholder("OneStepDloadOverlay", MB_OK);
+}
+
+KQDRVUI_EXPORT BOOL KQToolKitFeedBack(LPVOID, LPVOID)
+{
+    return EntryPlaceholder("KQToolKitFeedBack", MB_OK) == IDOK;
+}
+
+KQDRVUI_EXPORT int EnumDrvCfgSupport(LPVOID)
+{
+    return EntryPlaceholder("EnumDrvCfgSupport", MB_OK);
+}
+
+KQDRVUI_EXPORT DWORD Cfi2DrvForceDCDIntoPrtObj(LPVOID)
+{
+    return DWORD(EntryPlaceholder("Cfi2DrvForceDCDIntoPrtObj", MB_OK));
+}
+
+KQDRVUI_EXPORT DWORD ConvertPrtIntoDCD(LPVOID)
+{
+    return DWORD(EntryPlaceholder("ConvertPrtIntoDCD", MB_OK));
+}
+
+KQDRVUI_EXPORT int HlvDrvDeletePrtObj(LPVOID)
+{
+    return EntryPlaceholder("HlvDrvDeletePrtObj", MB_OK);
+}
+
+KQDRVUI_EXPORT BOOL Rename(LPVOID)
+{
+    return EntryPlaceholder("Rename", MB_OK) == IDOK;
+}

@@ -1,0 +1,133 @@
+// Every service here gives way to its page's own code; the caption they
+// share finds those still left.
+#include "Placeholders.h"
+
+#include <cstdlib>
+
+#include "platform/ui/MessageBox.h"
+
+namespace {
+
+int Record(const char* service, UINT type)
+{
+    return MessageBoxA(nullptr, service, PLACEHOLDER_CAPTION, type);
+}
+
+LRESULT ControlWindow(const char* service, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE)
+        Record(service, MB_OK);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+INT_PTR Page(const char* service, UINT message)
+{
+    if (message != WM_INITDIALOG)
+        return FALSE;
+    Record(service, MB_OK);
+    return TRUE;
+}
+
+INT_PTR ModalDialog(const char* service, HWND dialog, UINT message)
+{
+    if (message != WM_INITDIALOG)
+        return FALSE;
+    EndDialog(dialog, Record(service, MB_OKCANCEL));
+    return TRUE;
+}
+
+} // namespace
+
+int EntryPlaceholder(const char* entry, UINT type)
+{
+    return Record(entry, type);
+}
+
+#define QV_CONTROL_PLACEHOLDER(name)                                        \
+    LRESULT CALLBACK name(HWND window, UINT message, WPARAM wParam, LPARAM lParam) \
+    {                                                                       \
+        return ControlWindow(#name, window, message, wParam, lParam);       \
+    }
+QV_CONTROL_PLACEHOLDER(BMWControl)
+QV_CONTROL_PLACEHOLDER(PaperControl)
+QV_CONTROL_PLACEHOLDER(SimpleTextControl)
+QV_CONTROL_PLACEHOLDER(ScrollControl)
+QV_CONTROL_PLACEHOLDER(MCSBControl)
+QV_CONTROL_PLACEHOLDER(LCBControl)
+QV_CONTROL_PLACEHOLDER(HlvCBControl)
+QV_CONTROL_PLACEHOLDER(PrinterBmpControl)
+
+#define QV_PAGE_PLACEHOLDER(name)                                  \
+    INT_PTR CALLBACK name(HWND, UINT message, WPARAM, LPARAM)      \
+    {                                                              \
+        return Page(#name, message);                               \
+    }
+QV_PAGE_PLACEHOLDER(fnPaperDlg)
+QV_PAGE_PLACEHOLDER(fnPrintDlg)
+QV_PAGE_PLACEHOLDER(fnFinishingDlg)
+QV_PAGE_PLACEHOLDER(fnGraphicsDlg)
+QV_PAGE_PLACEHOLDER(fnFeaturesDlg)
+QV_PAGE_PLACEHOLDER(fnPSDlg)
+QV_PAGE_PLACEHOLDER(fnDocFontsDlg)
+QV_PAGE_PLACEHOLDER(fnColorDlg)
+QV_PAGE_PLACEHOLDER(fnSimpleTextDlg)
+QV_PAGE_PLACEHOLDER(fnDrvProfilesDlg)
+QV_PAGE_PLACEHOLDER(fnAboutDlg)
+QV_PAGE_PLACEHOLDER(fnOptionsDlg)
+
+#define QV_DIALOG_PLACEHOLDER(name)                                   \
+    INT_PTR CALLBACK name(HWND dialog, UINT message, WPARAM, LPARAM)  \
+    {                                                                 \
+        return ModalDialog(#name, dialog, message);                   \
+    }
+QV_DIALOG_PLACEHOLDER(fnFileDlg)
+QV_DIALOG_PLACEHOLDER(fnAcctTrackDlg)
+QV_DIALOG_PLACEHOLDER(fnFaxDlg)
+QV_DIALOG_PLACEHOLDER(fnConfigDlg)
+QV_DIALOG_PLACEHOLDER(fnConflictsDlg)
+QV_DIALOG_PLACEHOLDER(fnURLDlg)
+QV_DIALOG_PLACEHOLDER(DownloadFontsDlg)
+
+int RunLocalEDF(HANDLE, HMODULE, LPVOID, TEdfResult* result)
+{
+    const int reply = Record("RunLocalEDF", MB_OK);
+    if (result)
+        result->outcome = reply > IDOK ? DWORD(reply - IDOK) : EDF_NOTHING;
+    return 0;
+}
+
+INT_PTR showManualDuplexDlg(HWND, HINSTANCE, int, LPCWSTR)
+{
+    return Record("showManualDuplexDlg", MB_OKCANCEL);
+}
+
+BOOL GetBitmapDllName(HANDLE, const PPDOBJ*, LPWSTR buffer, DWORD size)
+{
+    if (Record("GetBitmapDllName", MB_YESNO) != IDYES)
+        return FALSE;
+    if (buffer && size)
+        buffer[0] = 0;
+    return TRUE;
+}
+
+int PSError(int, ...)
+{
+    return Record("PSError", MB_OK | MB_ICONEXCLAMATION);
+}
+
+TFamilyNode* GetFontFamilies(const LISTOBJ*, BYTE)
+{
+    Record("GetFontFamilies", MB_OK);
+    return nullptr;
+}
+
+void FreeFamilyList(TFamilyNode* list)
+{
+    Record("FreeFamilyList", MB_OK);
+    while (list) {
+        TFamilyNode* next = list->next;
+        std::free(list->name);
+        std::free(list);
+        list = next;
+    }
+}

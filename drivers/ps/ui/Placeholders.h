@@ -1,0 +1,82 @@
+#pragma once
+// What the driver's later code brings, in its place until it comes: the
+// services of the property sheets and the entries of the spooler and the
+// package that the module exports already. Each records its call as a message box
+// whose caption is PLACEHOLDER_CAPTION and whose text is the service's name,
+// and answers with the box's reply, the one a test scripts
+// (QvScriptMessageBox) or the default button's. Dialog and page procedures
+// record their WM_INITDIALOG, window procedures their WM_NCCREATE, and hand
+// everything else on as an empty window would.
+#include "PpdObj.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Window.h"
+#include "platform/win32/Types.h"
+
+#define PLACEHOLDER_CAPTION "KQDRVUI placeholder"
+
+// An entry's answer: the recording box's reply.
+int EntryPlaceholder(const char* entry, UINT type);
+
+// The windows of the eight classes of the pages.
+LRESULT CALLBACK BMWControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK PaperControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK SimpleTextControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ScrollControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK MCSBControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK LCBControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK HlvCBControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK PrinterBmpControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The driver's own pages; their parameter is the sheet's UiData.
+INT_PTR CALLBACK fnPaperDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK fnPrintDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK fnFinishingDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK fnGraphicsDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK fnFeaturesDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK fnPSDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK fnDocFontsDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK fnColorDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK fnSimpleTextDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK fnDrvProfilesDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK fnAboutDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK fnOptionsDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The modal dialogs; each ends with the reply of its recording box.
+INT_PTR CALLBACK fnFileDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK fnAcctTrackDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK fnFaxDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK fnConfigDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK fnConflictsDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK fnURLDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK DownloadFontsDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// What RunLocalEDF is given and answers, in the LP64 form of its three
+// fields: the outcome, then the PPD's two manual-duplex texts or null.
+enum : DWORD { EDF_NOTHING = 0, EDF_MANUAL_DUPLEX_NOTICE = 1, EDF_DUPLEX_MONITOR_REPORT = 2 };
+struct TEdfResult {
+    DWORD outcome;
+    LPCSTR clearTrayText;
+    LPCSTR manualDuplexText;
+};
+// Spools the job's file through the EDF module; always 0. Its outcome is
+// the recording box's reply less IDOK (0 when the default button answers).
+int RunLocalEDF(HANDLE printer, HMODULE driverModule, LPVOID jobInfo, TEdfResult* result);
+
+// The manual-duplex dialog with the printer picture module; the reply.
+INT_PTR showManualDuplexDlg(HWND owner, HINSTANCE langResModule, int dialogId, LPCWSTR bitmapDllPath);
+
+// The printer picture module's file name for the printer's model: TRUE when
+// the recording box answers IDYES, and then an empty name.
+BOOL GetBitmapDllName(HANDLE printer, const PPDOBJ* ppd, LPWSTR buffer, DWORD size);
+
+// A message of the language resource module by its code; the reply.
+int PSError(int code, ...);
+
+// The family names of the fonts installed at a font memory option: none
+// until the font resource's metrics are read (the reply is not used).
+struct TFamilyNode {
+    TFamilyNode* next;
+    LPSTR name;
+};
+TFamilyNode* GetFontFamilies(const LISTOBJ* printerFonts, BYTE fontOptIndex);
+void FreeFamilyList(TFamilyNode* list);

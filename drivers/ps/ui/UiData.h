@@ -1,0 +1,67 @@
+#pragma once
+// UiData: a printer's user-interface state for one call or one set of
+// property sheets: its parsed PPD (through the PPD cache), its current
+// PSDEVMODE and PRINTERDATA and the lists the sheets show. The record and
+// everything hanging from it live in a private heap of its own.
+#include "PsDevMode.h"
+#include "platform/compstui/CompStui.h"
+#include "platform/registry/WinReg.h"
+#include "platform/win32/Types.h"
+
+struct CommonUiBinding;
+
+enum : DWORD { UIDATA_HEAP_SIZE = 8192, UIDATA_PAPER_NAME = 64, UIDATA_BIN_NAME = 24 };
+
+struct UiResolution
+{
+    DWORD x;
+    DWORD y;
+};
+
+struct UiData
+{
+    UiData* startMark;
+    DWORD printerProperties;        // 1 for the printer's sheets, 0 for a document's
+    DWORD mayChange;
+    DWORD conflictsIgnored;
+    HANDLE printer;
+    PPDOBJ* ppd;
+    HANDLE heap;
+    PFNCOMPROPSHEET comPropSheet;
+    HANDLE comPropSheetHandle;
+    LPWSTR driverName;
+    PRINTERDATA printerData;
+    PSDEVMODE devMode;
+    DWORD paperCount;
+    WCHAR (*paperNames)[UIDATA_PAPER_NAME];
+    WORD* paperNumbers;
+    WORD* paperIndexes;
+    DWORD binCount;
+    WCHAR (*binNames)[UIDATA_BIN_NAME];
+    DWORD resolutionCount;
+    UiResolution* resolutions;
+    LPBYTE halftoneSetup;
+    UiData* endMark;
+    DWORD saveSettings;
+    DWORD saved;
+    WORD applyCount;
+    WORD pageCount;
+    HMODULE printerBitmapUtility;
+    HMODULE printerBitmapResources;
+    FARPROC managePal;
+    FARPROC paintPrt;
+    LPWSTR printerName;
+    DWORD enableApply;
+    CommonUiBinding* commonUi;
+    // The user's printer key that the DEVMODE's offset 596 stands for, opened
+    // by this process; FreeUiData closes it.
+    HKEY userKey;
+};
+
+// A new record for the printer, its DEVMODE the printer's defaults merged
+// with the input when one is given; null on any failure.
+UiData* FillUiData(HANDLE printer, const DEVMODEW* input);
+// Whether both marks hold the record's own address.
+BOOL IsValidUiData(const UiData* uiData);
+// Releases the PPD, closes the user key and destroys the private heap.
+void FreeUiData(UiData* uiData);

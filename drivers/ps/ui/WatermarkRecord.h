@@ -1,0 +1,32 @@
+#pragma once
+// One named watermark as the driver works on it, and its stored text form:
+// 17 fields joined by commas, the texts as they are and the numbers in
+// decimal.
+#include "platform/win32/Types.h"
+
+enum : DWORD { WATERMARK_TEXT_CHARS = 100, WATERMARK_NAME_CHARS = 40, WATERMARK_FIELDS = 17 };
+
+struct WatermarkRecord {
+    WCHAR text[WATERMARK_TEXT_CHARS];
+    WCHAR font[WATERMARK_TEXT_CHARS];
+    LONG style;
+    LONG reserved;
+    LONG size;
+    LONG angle;
+    LONG positioned;
+    LONG x;
+    LONG y;
+    LONG units;
+    WORD underline;
+    WORD strikeout;
+    LONG outline;
+    DWORD color;
+    WORD intensity;
+    WORD charSet;
+    WCHAR name[WATERMARK_NAME_CHARS];
+};
+
+// Parses a stored value of at most length characters into the record; each
+// text is cut to its field, a missing number is 0, and a value of fewer than
+// 17 fields is known by its first. FALSE for an empty value.
+BOOL ParseWatermarkValue(LPCWSTR value, DWORD length, WatermarkRecord* record);

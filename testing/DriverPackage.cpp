@@ -1,0 +1,124 @@
+#include "DriverPackage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "MachineFolder.h"
+#include "platform/spooler/WinSpool.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/Machine.h"
+#include "platform/win32/Module.h"
+#include "platform/win32/Utf16.h"
+
+namespace {
+
+const char kEnvironment[] = "Windows NT x86";
+
+// The files beside the modules that they read: resource texts and data.
+const char* const kDependentFiles[] = {"KQDRVUI.rc.txt", DriverPackage::kLanguageModule, "KQDRVDL.rc.txt",
+                                       DriverPackage::kFontModule, "KQDRVDF.rc.txt", "KQDRVDF.fonts",
+                                       DriverPackage::kCommonUiModule};
+
+std::string PackageFile(const char* name)
+{
+    return QvWindowsPath(std::string(QV_DRIVER_PACKAGE_DIR) + "/" + name);
+}
+
+std::u16string Wide(const std::string& text)
+{
+    return QvUtf16(text);
+}
+
+} // namespace
+
+DriverPackage::DriverPackage(const std::string& ppdName, const std::string& ppdBytes)
+{
+    MachineFolder::SetOwnEnvironment(kEnvironment);
+    const std::string staged = QvMachineDir() + "/driver-package-ppd";
+    std::filesystem::create_directories(staged);
+    std::ofstream(staged + "/" + ppdName, std::ios::binary) << ppdBytes;
+
+    const std::u16string name = Wide(kDriverName);
+    const std::u16string environment = Wide(kEnvironment);
+    const std::u16string module = Wide(PackageFile(kInterfaceModule));
+    const std::u16string data = Wide(QvWindowsPath(staged + "/" + ppdName));
+    std::u16string dependents;
+    for (const char* file : kDependentFiles) {
+        dependents += Wide(PackageFile(file));
+        dependents += u'\0';
+    }
+    dependents += u'\0';
+    DRIVER_INFO_3W info = {};
+    info.cVersion = 3;
+    info.pName = const_cast<LPWSTR>(name.c_str());
+    info.pEnvironment = const_cast<LPWSTR>(environment.c_str());
+    info.pDriverPath = const_cast<LPWSTR>(module.c_str());
+    info.pDataFile = const_cast<LPWSTR>(data.c_str());
+    info.pConfigFile = const_cast<LPWSTR>(module.c_str());
+    info.pDependentFiles = const_cast<LPWSTR>(dependents.c_str());
+    if (!AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&info), APD_COPY_ALL_FILES)) {
+        m_error = "AddPrinterDriverExW failed with " + std::to_string(GetLastError());
+        return;
+    }
+    m_installed = true;
+}
+
+DriverPackage::~DriverPackage()
+{
+    for (HMODULE module : m_loads)
+        FreeLibrary(module);
+    EXPECT_FALSE(Loaded()) << "KQDRVUI is still loaded at the end of the case";
+}
+
+std::string DriverPackage::DriverFile(const char* name)
+{
+    char folder[MAX_PATH] = {};
+    DWORD needed = 0;
+    if (!GetPrinterDriverDirectoryA(nullptr, const_cast<char*>(kEnvironment), 1, reinterpret_cast<LPBYTE>(folder),
+                                    sizeof(folder), &needed))
+        return std::string();
+    return std::string(folder) + "\\3\\" + name;
+}
+
+std::string DriverPackage::DriverHostFile(const char* name)
+{
+    return QvHostPath(DriverFile(name).c_str());
+}
+
+HMODULE DriverPackage::Load()
+{
+    HMODULE module = LoadLibraryA(DriverFile(kInterfaceModule).c_str());
+    if (module)
+        m_loads.push_back(module);
+    return module;
+}
+
+bool DriverPackage::Unload(HMODULE module)
+{
+    auto found = std::find(m_loads.begin(), m_loads.end(), module);
+    if (found == m_loads.end())
+        return false;
+    m_loads.erase(found);
+    return FreeLibrary(module) != FALSE;
+}
+
+bool DriverPackage::Loaded()
+{
+    return GetModuleHandleA(kInterfaceModule) != nullptr;
+}
+
+std::vector<std::string> DriverPackage::TakeCommonUiJournal()
+{
+    const std::string path = QvMachineDir() + "/kqdrvcu-journal.txt";
+    std::vector<std::string> lines;
+    std::ifstream journal(path);
+    for (std::string line; std::getline(journal, line);)
+        lines.push_back(line);
+    journal.close();
+    std::remove(path.c_str());
+    return lines;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The package's 32-bit driver installed on a case's machine, as the printers
+// of its tests need it: the machine becomes one whose own environment is
+// "Windows NT x86", and the spooler adds the driver "Hallvik PS" with the
+// interface module KQDRVUI as its driver and configuration file, the given
+// PPD as its data file, and as dependent files KQDRVUI's resource text and
+// the companions' stand-ins (the language and font resource modules and the
+// common-UI component) with theirs, from the folder the build makes them in.
+// At the end of the case the loads of KQDRVUI made through the fixture are
+// freed, and a KQDRVUI still loaded then fails the case: no parse, class or
+// key of one case may reach the next.
+#include <string>
+#include <vector>
+
+#include "platform/win32/Types.h"
+
+class DriverPackage
+{
+public:
+    // The PPD's bytes become the driver's data file under that name.
+    DriverPackage(const std::string& ppdName, const std::string& ppdBytes);
+    ~DriverPackage();
+    DriverPackage(const DriverPackage&) = delete;
+    DriverPackage& operator=(const DriverPackage&) = delete;
+
+    static constexpr const char* kDriverName = "Hallvik PS";
+    // The module files of the package as the machine names them.
+    static constexpr const char* kInterfaceModule = "KQDRVUI.so";
+    static constexpr const char* kLanguageModule = "KQDRVDL.so";
+    static constexpr const char* kFontModule = "KQDRVDF.so";
+    static constexpr const char* kCommonUiModule = "KQDRVCU.so";
+
+    bool Installed() const { return m_installed; }
+    const std::string& Error() const { return m_error; }
+
+    // The Windows path of a file of the driver directory's version folder,
+    // where the spooler keeps the driver's files, and its host path.
+    static std::string DriverFile(const char* name);
+    static std::string DriverHostFile(const char* name);
+
+    // LoadLibrary of the installed KQDRVUI, as a program of the printer
+    // does; the load is freed at the end of the case unless Unload frees it.
+    HMODULE Load();
+    // FreeLibrary of one load made by Load.
+    bool Unload(HMODULE module);
+    // Whether KQDRVUI is loaded in this process.
+    static bool Loaded();
+
+    // The journal of the common-UI stand-in, one call a line, and it emptied.
+    static std::vector<std::string> TakeCommonUiJournal();
+
+private:
+    bool m_installed = false;
+    std::string m_error;
+    std::vector<HMODULE> m_loads;
+};
