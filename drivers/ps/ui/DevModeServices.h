@@ -45,11 +45,6 @@ void WriteFeatSettings(HANDLE printer, const PPDOBJ* ppd, const PSDEVMODE* devMo
 void SetOptFeatCurrentSetting(HANDLE printer, const PPDOBJ* ppd, PSDEVMODE* devMode, PRINTERDATA* printerData,
                               const UIGROUP* feature, DWORD ignored1, DWORD ignored2, DWORD ignored3,
                               DWORD ignored4, DWORD ignored5, DWORD optionIndex, LPCSTR optionKeyword);
-// Selects a paper: a PageSize option, or with index 255 the user form named.
-void SetFormsTypeCurrentSetting(HANDLE printer, const PPDOBJ* ppd, PSDEVMODE* devMode, DWORD pageSizeIndex,
-                                DWORD optionIndex, LPCWSTR formName);
-// Whether the spooler's form is one this PPD prints, with its paper number.
-BOOL FindPrinterForms(HANDLE printer, const PPDOBJ* ppd, LPCWSTR formName, LPWORD paperNumber);
 // Defaults that keep the paper of an older driver's DEVMODE, remembered in
 // printer data for the next stale DEVMODE.
 BOOL RetainFormTypeCurSetting(HANDLE printer, const PSDEVMODE* oldDevMode, PSDEVMODE* devMode, LPCWSTR printerName,

@@ -5,6 +5,7 @@
 // processes building one printer's settings at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -300,6 +301,50 @@ TEST_F(DevModeServices, StoredCopiesHoldNoHandleAndNoPin)
     TEnvironment env = Build(m_printer, m_ppd.get());
     EXPECT_EQ(5, env.devMode.dm.dmCopies);
     EXPECT_EQ(0u, env.devMode.userKey);
+}
+
+// The selections written as printer data, one value per feature keyword
+// holding the option's keyword, are read back into new records.
+TEST_F(DevModeServices, FeatureSelectionsGoToPrinterDataAndBack)
+{
+    TEnvironment env = Build(m_printer, m_ppd.get());
+    ASSERT_TRUE(env.ok);
+    const UIGROUP* document = nullptr;
+    const UIGROUP* printer = nullptr;
+    DWORD index = 0;
+    for (const UIGROUP* f = m_ppd->features; f; f = (const UIGROUP*)f->list.next, ++index) {
+        const bool isPrinter = index >= m_ppd->documentFeatures;
+        if (UIGROUP_CountOptions(f) < 2 || f->classIndex >= FEATURE_SELECTIONS || f->groupIndex != GROUP_OTHER)
+            continue;
+        if (!isPrinter && !document)
+            document = f;
+        if (isPrinter && !printer && f->groupSection == 1)
+            printer = f;
+    }
+    if (!document)
+        GTEST_SKIP() << "the PPD has no other document feature of two options";
+    const BYTE chosen = env.devMode.features[document->classIndex] == 1 ? 0 : 1;
+    env.devMode.features[document->classIndex] = chosen;
+    WriteFeatSettings(m_printer, m_ppd.get(), &env.devMode);
+    const LISTOBJ* option = LISTOBJ_FindIndexed((LISTOBJ*)document->options, chosen);
+    DWORD type = 0;
+    const std::vector<BYTE> stored = PrinterValue(m_printer, (LPCWSTR)QvUtf16(document->list.name).c_str(), &type);
+    EXPECT_EQ((DWORD)REG_SZ, type);
+    EXPECT_EQ(std::string(option->name), std::string(stored.begin(), std::find(stored.begin(), stored.end(), 0)));
+    PSDEVMODE fresh;
+    SetDefaultDevMode(&fresh, kName, m_ppd.get(), FALSE);
+    ASSERT_NE(chosen, fresh.features[document->classIndex]);
+    ReadFeatSettings(m_printer, m_ppd.get(), &fresh);
+    EXPECT_EQ(chosen, fresh.features[document->classIndex]);
+
+    if (!printer)
+        return;
+    const BYTE installed = env.data->features[printer->classIndex] == 1 ? 0 : 1;
+    env.data->features[printer->classIndex] = installed;
+    WriteOptSettings(m_printer, m_ppd.get(), env.data.get());
+    TPrinterData data(DefaultPrinterProperties(m_printer, m_ppd.get()));
+    ReadOptSettings(m_printer, m_ppd.get(), data.get());
+    EXPECT_EQ(installed, data->features[printer->classIndex]);
 }
 
 // Two processes building and storing the same printer's settings at once
