@@ -138,7 +138,11 @@ HDC PrinterDc(HANDLE printer)
         if (info->pPrinterName)
             device = info->pPrinterName;
     }
-    return CreateDCW(driver.c_str(), device.c_str(), nullptr, nullptr);
+    // A spooler that knows no such driver name still makes the printer's DC
+    // through the spooler's own.
+    if (HDC dc = CreateDCW(driver.c_str(), device.c_str(), nullptr, nullptr))
+        return dc;
+    return CreateDCW(u"WINSPOOL", device.c_str(), nullptr, nullptr);
 }
 
 struct TFontFill {

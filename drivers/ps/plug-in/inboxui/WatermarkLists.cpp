@@ -93,6 +93,7 @@ void Insert(HWND dialog)
     else
         text = text.substr(0, start) + variable + text.substr(std::min<size_t>(end, text.size()));
     SetControlText(dialog, kDynamicEdit, text.substr(0, kTextLimit));
+    EnableControl(dialog, IDOK, TRUE);
 }
 
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "UiPageContext.h"
+#include "inboxui/UiPageContext.h"
 #include "UiPlugInSupport.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
@@ -19,6 +19,7 @@
 #include "platform/ui/Resource.h"
 #include "platform/ui/UiTest.h"
 #include "platform/ui/Window.h"
+#include "platform/win32/Memory.h"
 #include "render/PlugInDevMode.h"
 
 namespace {
@@ -42,9 +43,24 @@ inline std::deque<std::function<void()>>& Steps()
     return steps;
 }
 constexpr UINT kRunStep = WM_APP + 7;
+constexpr UINT kCloseLeftDialogs = WM_APP + 8;
 
 inline LRESULT CALLBACK StepWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == kCloseLeftDialogs) {
+        // A step that failed left its dialog up: cancel the newest one, and
+        // come back for the one below it, a bounded number of times.
+        HWND dialog = nullptr;
+        for (HWND found = QvUiFind(nullptr, -1, "#32770", nullptr); found;
+             found = FindWindowExA(nullptr, found, "#32770", nullptr))
+            if ((GetWindowLongA(found, GWL_STYLE) & WS_CHILD) == 0 && IsWindowEnabled(found))
+                dialog = found;
+        if (dialog && wParam < 16) {
+            EndDialog(dialog, IDCANCEL);
+            PostMessageA(window, kCloseLeftDialogs, wParam + 1, 0);
+        }
+        return 0;
+    }
     if (message == kRunStep && !Steps().empty()) {
         std::function<void()> step = std::move(Steps().front());
         Steps().pop_front();
@@ -227,7 +243,7 @@ protected:
                 continue;
             HWND page = CreateDialogParamA(record.hInstance, MAKEINTRESOURCEA(id), frame, record.pfnDlgProc,
                                            reinterpret_cast<LPARAM>(&record));
-            EXPECT_NE(nullptr, page) << id;
+            EXPECT_NE(nullptr, page) << id << " error " << GetLastError();
             return page;
         }
         ADD_FAILURE() << "no page " << id;
@@ -253,6 +269,7 @@ protected:
             Steps().push_back(std::move(step));
             PostMessageA(frame, kRunStep, 0, 0);
         }
+        PostMessageA(frame, kCloseLeftDialogs, 0, 0);
         QvUiClick(control);
         QvUiPumpUntilIdle();
         EXPECT_TRUE(Steps().empty()) << "steps left over";

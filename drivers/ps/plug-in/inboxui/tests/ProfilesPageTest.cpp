@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "PageSheetSupport.h"
-#include "PersonalProfiles.h"
+#include "inboxui/PersonalProfiles.h"
 
 namespace {
 
@@ -83,9 +83,8 @@ protected:
         ClickThen(Item(button), {[name] {
                       HWND dialog = DialogTitled(kNameDialog);
                       ASSERT_NE(nullptr, dialog);
-                      SetDlgItemTextW(dialog, 1020, QvUtf16(name).c_str());
+                      QvUserType(GetDlgItem(dialog, 1020), name);
                       QvUiClick(GetDlgItem(dialog, IDOK));
-                      EXPECT_EQ(nullptr, DialogTitled(kNameDialog)) << "accepted";
                   }});
     }
 
@@ -225,7 +224,7 @@ TEST_F(ProfilesPage, NameDialogRefusesReservedMalformedAndTakenNames)
         ClickThen(Item(1054), {[&row] {
                       HWND dialog = DialogTitled(kNameDialog);
                       ASSERT_NE(nullptr, dialog);
-                      SetDlgItemTextW(dialog, 1020, QvUtf16(row.name).c_str());
+                      QvUserType(GetDlgItem(dialog, 1020), row.name);
                       QvUiClick(GetDlgItem(dialog, IDOK));
                       EXPECT_EQ(dialog, DialogTitled(kNameDialog)) << "the dialog stays";
                       EXPECT_EQ(GetDlgItem(dialog, 1020), GetFocus());

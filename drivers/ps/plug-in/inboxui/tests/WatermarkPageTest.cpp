@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "PageSheetSupport.h"
-#include "PlugInSettings.h"
+#include "inboxui/PlugInSettings.h"
 #include "platform/ui/CommCtrl.h"
 
 namespace {
@@ -62,7 +62,7 @@ protected:
 
     HWND Item(int id) const { return GetDlgItem(page, id); }
 
-    std::vector<OPTITEM> items = std::vector<OPTITEM>(1, OPTITEM{sizeof(OPTITEM)});
+    std::vector<OPTITEM> items = std::vector<OPTITEM>(1);
     HWND page = nullptr;
 };
 
@@ -119,11 +119,9 @@ TEST_F(WatermarkPage, DefinitionIsMadeChosenRenamedAndStored)
 
     QvUiClick(Item(1031));
     EXPECT_EQ(FALSE, Notify(page, PSN_KILLACTIVE));
-    for (const PlugInDevMode* stored : {&context->settings, static_cast<const PlugInDevMode*>(nullptr)}) {
-        if (!stored) {
-            EXPECT_EQ(PSNRET_NOERROR, Notify(page, PSN_APPLY));
-            stored = &part;
-        }
+    const PlugInDevMode left = context->settings;
+    EXPECT_EQ(PSNRET_NOERROR, Notify(page, PSN_APPLY));
+    for (const PlugInDevMode* stored : {&left, static_cast<const PlugInDevMode*>(&part)}) {
         EXPECT_EQ(1u, stored->watermarksOn);
         EXPECT_EQ(2u, stored->watermarkPageMode);
         EXPECT_EQ(1u, stored->watermarkAbove);
@@ -221,7 +219,7 @@ TEST_F(WatermarkPage, RefusalsShowTheirMessageAndFocusTheControl)
         const std::vector<QvMessageBoxRecord> boxes = QvTakeMessageBoxes();
         ASSERT_EQ(1u, boxes.size());
         EXPECT_EQ(row.message, boxes[0].text);
-        EXPECT_EQ("", boxes[0].caption);
+        EXPECT_EQ("Error", boxes[0].caption) << "the default of a box without caption";
         EXPECT_EQ(UINT(MB_ICONERROR), boxes[0].type & 0xF0u);
     }
 }
@@ -268,7 +266,10 @@ TEST_F(WatermarkPage, VariablesDialogInsertsTheChosenVariable)
                                ASSERT_NE(nullptr, variables);
                                EXPECT_FALSE(IsWindowEnabled(GetDlgItem(variables, 1002)));
                                EXPECT_TRUE(QvUiSelect(GetDlgItem(variables, 1001), "Nom d'utilisateur"));
+                               EXPECT_TRUE(IsWindowEnabled(GetDlgItem(variables, 1002)));
                                QvUiClick(GetDlgItem(variables, 1002));
+                               EXPECT_EQ("Pour %Nomutilisateur%", TextOf(GetDlgItem(variables, 1000)));
+                               EXPECT_TRUE(IsWindowEnabled(GetDlgItem(variables, IDOK)));
                                QvUiClick(GetDlgItem(variables, IDOK));
                            },
                            [] {
