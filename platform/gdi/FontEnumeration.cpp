@@ -1,7 +1,8 @@
 // EnumFontFamiliesEx over the host's font families (the drawing module's
-// fontconfig list) and, on a printer DC, the printer's device fonts first.
-// Each family is reported once, by its most regular face, with metrics of a
-// 16-unit cell: the callers choose fonts by name and kind, not by these.
+// fontconfig list), on every kind of DC: a printer DC reports no device
+// fonts of its own. Each family is reported once, by its most regular face,
+// with metrics of a 16-unit cell: the callers choose fonts by name and kind,
+// not by these.
 #include <strings.h>
 
 #include <algorithm>
@@ -11,17 +12,10 @@
 
 #include "platform/gdi/internal/DeviceContext.h"
 #include "platform/gdi/internal/Drawing.h"
-#include "platform/gdi/internal/PrinterDriver.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Utf16.h"
 
 namespace {
-
-// One reported font, in UTF-8.
-struct TReported {
-    TFontFamily family;
-    bool device = false;
-};
 
 BYTE CharSetOf(const TFontFamily& family, BYTE asked)
 {
@@ -41,44 +35,43 @@ const char* ScriptOf(BYTE charSet)
 
 // The metrics every report shares, in the character type of the form.
 template <class Metrics>
-void Fill(Metrics& tm, const TReported& font, BYTE charSet)
+void Fill(Metrics& tm, const TFontFamily& font, BYTE charSet)
 {
     tm.tmHeight = 16;
     tm.tmAscent = 13;
     tm.tmDescent = 3;
     tm.tmInternalLeading = 2;
-    tm.tmAveCharWidth = font.family.fixedPitch ? 8 : 7;
+    tm.tmAveCharWidth = font.fixedPitch ? 8 : 7;
     tm.tmMaxCharWidth = 16;
-    tm.tmWeight = font.family.weight;
+    tm.tmWeight = font.weight;
     tm.tmDigitizedAspectX = 96;
     tm.tmDigitizedAspectY = 96;
     tm.tmFirstChar = 0x20;
     tm.tmLastChar = 0xFF;
     tm.tmDefaultChar = 0x1F;
     tm.tmBreakChar = 0x20;
-    tm.tmItalic = font.family.italic ? 1 : 0;
+    tm.tmItalic = font.italic ? 1 : 0;
     // TMPF_FIXED_PITCH is set for a variable pitch, as Windows has it.
-    tm.tmPitchAndFamily = BYTE((font.family.fixedPitch ? 0 : TMPF_FIXED_PITCH) |
-                               (font.family.type == RASTER_FONTTYPE ? 0 : TMPF_VECTOR) |
-                               (font.family.type == TRUETYPE_FONTTYPE ? TMPF_TRUETYPE : 0) |
-                               (font.device ? TMPF_DEVICE : 0));
+    tm.tmPitchAndFamily = BYTE((font.fixedPitch ? 0 : TMPF_FIXED_PITCH) |
+                               (font.type == RASTER_FONTTYPE ? 0 : TMPF_VECTOR) |
+                               (font.type == TRUETYPE_FONTTYPE ? TMPF_TRUETYPE : 0));
     tm.tmCharSet = charSet;
-    tm.ntmFlags = font.family.ntmFlags;
-    tm.ntmSizeEM = (font.family.ntmFlags & (NTM_PS_OPENTYPE | NTM_TYPE1)) ? 1000 : 2048;
+    tm.ntmFlags = font.ntmFlags;
+    tm.ntmSizeEM = (font.ntmFlags & (NTM_PS_OPENTYPE | NTM_TYPE1)) ? 1000 : 2048;
     tm.ntmCellHeight = tm.ntmSizeEM + tm.ntmSizeEM / 5;
     tm.ntmAvgWidth = tm.ntmSizeEM / 2;
 }
 
 template <class LogFont>
-void FillLogFont(LogFont& font, const TReported& reported, BYTE charSet)
+void FillLogFont(LogFont& font, const TFontFamily& reported, BYTE charSet)
 {
     font.lfHeight = 16;
-    font.lfWeight = reported.family.weight;
-    font.lfItalic = reported.family.italic ? 1 : 0;
+    font.lfWeight = reported.weight;
+    font.lfItalic = reported.italic ? 1 : 0;
     font.lfCharSet = charSet;
-    font.lfOutPrecision = reported.device ? OUT_DEVICE_PRECIS : OUT_TT_PRECIS;
+    font.lfOutPrecision = OUT_TT_PRECIS;
     font.lfQuality = DEFAULT_QUALITY;
-    font.lfPitchAndFamily = BYTE(reported.family.fixedPitch ? FIXED_PITCH : VARIABLE_PITCH);
+    font.lfPitchAndFamily = BYTE(reported.fixedPitch ? FIXED_PITCH : VARIABLE_PITCH);
 }
 
 void Copy(const std::string& text, char* buffer, size_t size)
@@ -98,69 +91,44 @@ void Copy(const std::string& text, WCHAR* buffer, size_t size)
     QvCopyWide(QvUtf16(text), buffer, int(size));
 }
 
-DWORD TypeOf(const TReported& font)
+// The host's families the filter's face name chooses ("": all); false for
+// a DC that is none.
+bool FontsOf(HDC dc, const std::string& face, std::vector<TFontFamily>& fonts)
 {
-    return font.device ? (DEVICE_FONTTYPE | (font.family.type & TRUETYPE_FONTTYPE)) : font.family.type;
-}
-
-// The fonts of the DC the filter's face name chooses ("": all), the
-// device's first and each name once; false for a DC that is none.
-bool FontsOf(HDC dc, const std::string& face, std::vector<TReported>& fonts)
-{
-    std::vector<std::string> deviceFonts;
     {
         CDcLock locked(dc);
         if (!locked)
             return false;
-        if (locked->kind == TDcKind::Printer)
-            deviceFonts = locked->deviceFonts;
-    }
-    const auto wanted = [&](const std::string& name) { return face.empty() || ::strcasecmp(face.c_str(), name.c_str()) == 0; };
-    const auto reported = [&](const std::string& name) {
-        return std::any_of(fonts.begin(), fonts.end(),
-                           [&](const TReported& font) { return ::strcasecmp(font.family.name.c_str(), name.c_str()) == 0; });
-    };
-    for (const std::string& name : deviceFonts) {
-        if (!wanted(name) || reported(name))
-            continue;
-        TReported font;
-        font.family.name = name;
-        font.family.style = "Regular";
-        font.family.ntmFlags = NTM_REGULAR | NTM_TYPE1;
-        font.family.fixedPitch = name.rfind("Courier", 0) == 0;
-        font.family.symbol = name == "Symbol";
-        font.device = true;
-        fonts.push_back(font);
     }
     if (IGdiDrawing* drawing = QvGdiDrawing())
         for (const TFontFamily& family : drawing->Families())
-            if (wanted(family.name) && !reported(family.name))
-                fonts.push_back(TReported{family, false});
+            if (face.empty() || ::strcasecmp(face.c_str(), family.name.c_str()) == 0)
+                fonts.push_back(family);
     return true;
 }
 
 template <class LogFont, class Procedure, class EnumLogFont, class TextMetric, class Metrics>
 int Enumerate(HDC dc, const LogFont* filter, Procedure procedure, LPARAM param, DWORD flags, const std::string& face)
 {
-    std::vector<TReported> fonts;
+    std::vector<TFontFamily> fonts;
     if (!filter || !procedure || flags != 0 || !FontsOf(dc, face, fonts)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     int last = 1;
-    for (const TReported& font : fonts) {
-        const BYTE charSet = CharSetOf(font.family, filter->lfCharSet);
+    for (const TFontFamily& font : fonts) {
+        const BYTE charSet = CharSetOf(font, filter->lfCharSet);
         EnumLogFont logFont{};
         FillLogFont(logFont.elfLogFont, font, charSet);
-        Copy(font.family.name, logFont.elfLogFont.lfFaceName, LF_FACESIZE);
-        Copy(font.family.name + (font.family.style.empty() || font.family.style == "Regular" ? "" : " " + font.family.style),
+        Copy(font.name, logFont.elfLogFont.lfFaceName, LF_FACESIZE);
+        Copy(font.name + (font.style.empty() || font.style == "Regular" ? "" : " " + font.style),
              logFont.elfFullName, LF_FULLFACESIZE);
-        Copy(font.family.style, logFont.elfStyle, LF_FACESIZE);
+        Copy(font.style, logFont.elfStyle, LF_FACESIZE);
         Copy(ScriptOf(charSet), logFont.elfScript, LF_FACESIZE);
         Metrics metrics{};
         Fill(metrics.ntmTm, font, charSet);
         last = procedure(reinterpret_cast<const LogFont*>(&logFont), reinterpret_cast<const TextMetric*>(&metrics),
-                         TypeOf(font), param);
+                         font.type, param);
         if (last == 0)
             break;
     }

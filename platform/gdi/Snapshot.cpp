@@ -519,6 +519,59 @@ void PaintTreeView(CPainter& p)
 
 // The report view: a raised header of the columns at their widths, then a
 // line per row with each column's text cut to its width.
+// Two raised buttons, up and down (left and right with UDS_HORZ), each
+// with its arrow.
+void PaintUpDown(CPainter& p)
+{
+    const RECT& c = p.Client();
+    const bool horizontal = GetWindowLongA(p.Window(), GWL_STYLE) & UDS_HORZ;
+    const int middleX = (c.left + c.right) / 2, middleY = (c.top + c.bottom) / 2;
+    const RECT first = horizontal ? RECT{c.left, c.top, middleX, c.bottom} : RECT{c.left, c.top, c.right, middleY};
+    const RECT second = horizontal ? RECT{middleX, c.top, c.right, c.bottom} : RECT{c.left, middleY, c.right, c.bottom};
+    for (const RECT& button : {first, second}) {
+        p.Fill(button, kFace);
+        p.Raised(button);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int x1 = (first.left + first.right) / 2, y1 = (first.top + first.bottom) / 2;
+        const int x2 = (second.left + second.right) / 2, y2 = (second.top + second.bottom) / 2;
+        if (horizontal) {
+            p.Line(x1 - 1 + i, y1 - i, x1 - 1 + i, y1 + i + 1, kText);
+            p.Line(x2 + 1 - i, y2 - i, x2 + 1 - i, y2 + i + 1, kText);
+        } else {
+            p.Line(x1 - i, y1 - 1 + i, x1 + i + 1, y1 - 1 + i, kText);
+            p.Line(x2 - i, y2 + 1 - i, x2 + i + 1, y2 + 1 - i, kText);
+        }
+    }
+}
+
+// The channel across the bar and the thumb where the position lies in the range.
+void PaintTrackBar(CPainter& p)
+{
+    const RECT& c = p.Client();
+    p.Fill(c, kFace);
+    const bool vertical = GetWindowLongA(p.Window(), GWL_STYLE) & TBS_VERT;
+    const LRESULT low = SendMessageA(p.Window(), TBM_GETRANGEMIN, 0, 0);
+    const LRESULT high = SendMessageA(p.Window(), TBM_GETRANGEMAX, 0, 0);
+    const LRESULT position = SendMessageA(p.Window(), TBM_GETPOS, 0, 0);
+    const double share = high > low ? double(position - low) / double(high - low) : 0.0;
+    if (vertical) {
+        const int x = (c.left + c.right) / 2;
+        p.Sunken(RECT{x - 2, c.top + 8, x + 2, c.bottom - 8});
+        const int y = c.top + 8 + int(share * double(std::max<LONG>(0, c.bottom - c.top - 16)));
+        const RECT thumb{c.left + 2, y - 5, c.right - 2, y + 5};
+        p.Fill(thumb, kFace);
+        p.Raised(thumb);
+    } else {
+        const int y = (c.top + c.bottom) / 2;
+        p.Sunken(RECT{c.left + 8, y - 2, c.right - 8, y + 2});
+        const int x = c.left + 8 + int(share * double(std::max<LONG>(0, c.right - c.left - 16)));
+        const RECT thumb{x - 5, c.top + 2, x + 5, c.bottom - 2};
+        p.Fill(thumb, kFace);
+        p.Raised(thumb);
+    }
+}
+
 void PaintListView(CPainter& p)
 {
     PaintField(p, true);
@@ -683,6 +736,10 @@ void PaintWindow(HWND window)
             PaintTabControl(p);
         } else if (Is(className, WC_LISTVIEWA)) {
             PaintListView(p);
+        } else if (Is(className, UPDOWN_CLASSA)) {
+            PaintUpDown(p);
+        } else if (Is(className, TRACKBAR_CLASSA)) {
+            PaintTrackBar(p);
         } else if (!SendMessageA(window, WM_ERASEBKGND, WPARAM(dc), 0)) {
             p.Fill(p.Client(), kFace);
         }

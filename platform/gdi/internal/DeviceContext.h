@@ -154,8 +154,6 @@ struct QvDC {
     // Printer DCs
     std::string printer;
     std::vector<BYTE> devMode;
-    // A printer DC's device fonts, the font enumeration's first answers.
-    std::vector<std::string> deviceFonts;
     struct TPrintJob* job = nullptr;
     ABORTPROC abortProc = nullptr;
     // The printer-driver module's hold on the DC, for a printer whose driver

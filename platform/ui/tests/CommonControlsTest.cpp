@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/Snapshot.h"
 #include "platform/ui/CommCtrl.h"
 #include "platform/ui/Controls.h"
 
@@ -472,6 +473,25 @@ TEST_F(ListViewRows, SortsByItsStyleOrTheCallersComparison)
     read.iItem = 0;
     ListView_GetItem(view, &read);
     EXPECT_EQ(102, read.lParam);
+}
+
+// A picture of a track bar puts the thumb where the position lies in the
+// range, and one of an up-down control shows its two buttons.
+TEST_F(CommonControls, PicturesShowTheThumbAndTheArrows)
+{
+    HWND bar = Make(TRACKBAR_CLASSA, 0, 40, 0, 116);
+    SendMessageA(bar, TBM_SETPOS, TRUE, 50);
+    HDC dc = QvSnapshotDC(bar);
+    const std::string picture = QvGdiDisplayList(dc);
+    DeleteDC(dc);
+    EXPECT_NE(std::string::npos, picture.find("FillRect 53 2 63 18 ")) << picture;
+
+    HWND upDown = Make(UPDOWN_CLASSA, 0, 41, 0, 16);
+    dc = QvSnapshotDC(upDown);
+    const std::string arrows = QvGdiDisplayList(dc);
+    DeleteDC(dc);
+    EXPECT_NE(std::string::npos, arrows.find("FillRect 0 0 16 10 ")) << arrows;
+    EXPECT_NE(std::string::npos, arrows.find("FillRect 0 10 16 20 ")) << arrows;
 }
 
 } // namespace
