@@ -22,19 +22,8 @@
 #include "platform/win32/Memory.h"
 #include "render/PlugInDevMode.h"
 
-namespace {
-
-inline TTestDriver PageDriver()
-{
-    TTestDriver driver;
-    driver.configFile = "QVCONFIG.dll";
-    driver.files[driver.configFile] = "";
-    driver.files["KQUIPLUG.dll"] = std::string("@") + QV_KQUIPLUG_PATH;
-    driver.files["KQUIPLUG.rc.txt"] = std::string("@") + QV_KQUIPLUG_RESOURCES;
-    driver.dependents = {"KQUIPLUG.dll", "KQUIPLUG.rc.txt"};
-    return driver;
-}
-
+// What every test program's sheets share, one for the whole program: the
+// frame's window class and the queue its windows run.
 // The user's steps, each run from the thread's queue so that a step that
 // opens a modal dialog lets the next ones run inside its loop.
 inline std::deque<std::function<void()>>& Steps()
@@ -87,6 +76,35 @@ inline const char* FrameClass()
     return "QvTestSheetFrame";
 }
 
+struct TRecordedUpdate {
+    POPTITEM item;
+    DWORD previous;
+    DWORD mode;
+};
+inline std::vector<TRecordedUpdate>& Updates()
+{
+    static std::vector<TRecordedUpdate> updates;
+    return updates;
+}
+inline BOOL RecordUpdate(PVOID, PVOID item, DWORD previous, DWORD mode)
+{
+    Updates().push_back({static_cast<POPTITEM>(item), previous, mode});
+    return TRUE;
+}
+
+namespace {
+
+inline TTestDriver PageDriver()
+{
+    TTestDriver driver;
+    driver.configFile = "QVCONFIG.dll";
+    driver.files[driver.configFile] = "";
+    driver.files["KQUIPLUG.dll"] = std::string("@") + QV_KQUIPLUG_PATH;
+    driver.files["KQUIPLUG.rc.txt"] = std::string("@") + QV_KQUIPLUG_RESOURCES;
+    driver.dependents = {"KQUIPLUG.dll", "KQUIPLUG.rc.txt"};
+    return driver;
+}
+
 // The dialog that holds a control of this id, which no page has.
 inline HWND DialogWith(int control)
 {
@@ -109,22 +127,6 @@ inline std::string TextOf(HWND window)
     char buffer[1024] = {};
     GetWindowTextA(window, buffer, sizeof(buffer));
     return buffer;
-}
-
-struct TRecordedUpdate {
-    POPTITEM item;
-    DWORD previous;
-    DWORD mode;
-};
-inline std::vector<TRecordedUpdate>& Updates()
-{
-    static std::vector<TRecordedUpdate> updates;
-    return updates;
-}
-inline BOOL RecordUpdate(PVOID, PVOID item, DWORD previous, DWORD mode)
-{
-    Updates().push_back({static_cast<POPTITEM>(item), previous, mode});
-    return TRUE;
 }
 
 LONG_PTR CALLBACK AddingSheet(HANDLE, UINT function, LPARAM lParam1, LPARAM);
