@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "WatermarkPrinter.h"
+#include "testing/ChildProcess.h"
 // Both fixtures name the driver directory alike; the sheet's is the same
 // folder under another name here.
 #define DriverDirectory SheetDriverDirectory
@@ -30,6 +31,7 @@ TEST_F(WatermarkChoiceJob, JobCarriesTheWatermarkChosenOnThePage)
                   ASSERT_NE(nullptr, dialog);
                   QvUserType(GetDlgItem(dialog, 1157), "Choisi");
                   QvUserType(GetDlgItem(dialog, 1093), "MARQUECHOISIE");
+                  EXPECT_TRUE(QvUiSelect(GetDlgItem(dialog, 1096), "DejaVu Sans"));
                   QvUiClick(GetDlgItem(dialog, IDOK));
               }});
     QvUiClick(GetDlgItem(page, 1154));
@@ -48,8 +50,15 @@ TEST_F(WatermarkChoiceJob, JobCarriesTheWatermarkChosenOnThePage)
     ASSERT_GT(EndPage(dc), 0);
     EXPECT_GT(EndDoc(dc), 0);
     EXPECT_TRUE(DeleteDC(dc));
-    const std::string job = SpooledJob(road.handle);
-    EXPECT_NE(std::string::npos, job.find("MARQUECHOISIE")) << job.substr(0, 2000);
+    SpooledJob(road.handle);
+    // The text is drawn in glyphs: Ghostscript reads the page back.
+    ChildProcess gs({"/usr/bin/gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=txtwrite", "-sOutputFile=-",
+                     QvHostPath(kSpooled)});
+    ASSERT_TRUE(gs.Started());
+    EXPECT_EQ(0, gs.WaitExit());
+    const std::string text = gs.Output();
+    EXPECT_NE(std::string::npos, text.find("MARQUECHOISIE")) << text;
+    EXPECT_NE(std::string::npos, text.find("Corps")) << text;
 }
 
 }
