@@ -3,8 +3,7 @@
 // it is given it installs the driver (the core, both plug-ins with their
 // resources, a printer description with a fax card and manual colour) and a
 // printer of it, shows the sheet of DocumentPropertiesW, paints each of its
-// pages to <folder>/driver-sheet-<n>.png and the plug-in's dialogs to
-// <folder>/driver-dialog-<name>.png, and cancels it.
+// pages to <folder>/driver-sheet-<n>.png and cancels it.
 //
 //   qvdocprops <folder of the pictures>
 #include <cstdio>
@@ -96,78 +95,6 @@ bool Ask(const std::string& line, std::string* answer = nullptr)
     return ok;
 }
 
-// The window holding a control of the id, waited for at most 5 seconds.
-HWND AwaitControl(HWND parent, int id)
-{
-    HWND found = nullptr;
-    for (int tries = 0; tries < 500 && !found; ++tries) {
-        found = QvUiFind(parent, id, nullptr, nullptr);
-        if (!found)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return found ? GetParent(found) : nullptr;
-}
-
-HWND AwaitTitled(const char* title)
-{
-    HWND found = nullptr;
-    for (int tries = 0; tries < 500 && !found; ++tries) {
-        found = QvUiFind(nullptr, -1, "#32770", title);
-        if (!found)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return found;
-}
-
-std::string Handle(HWND window)
-{
-    return "@" + std::to_string(reinterpret_cast<ULONG_PTR>(window));
-}
-
-// The dialogs the plug-in's pages open, each opened by a button of its
-// owner (a page, or the dialog before it), painted and left open for the
-// next one or cancelled.
-struct TDialogShot {
-    int ownerControl;  // a control of the owner, which finds it
-    int button;
-    int control;       // a control only the dialog has, or -1: its title
-    const char* title;
-    const char* name;
-    bool keepOpen;
-};
-constexpr TDialogShot kDialogShots[] = {
-    {1153, 1153, 1157, nullptr, "watermark-add", true},
-    {1157, 1218, 1230, nullptr, "watermark-position", false},
-    {1157, 1003, 1001, nullptr, "watermark-variables", false},
-    {1157, 2, 1157, nullptr, nullptr, false},
-    {1167, 1167, 1169, nullptr, "watermark-change", false},
-    {1163, 1163, 1039, nullptr, "watermark-delete", false},
-    {1062, 1054, -1, "Enregistrer un profil personnel", "profile-name", false},
-};
-
-void PaintDialogs(const std::string& folder, int* painted)
-{
-    for (const TDialogShot& shot : kDialogShots) {
-        HWND owner = AwaitControl(nullptr, shot.ownerControl);
-        if (!owner)
-            continue;
-        Ask("post " + Handle(owner) + " " + std::to_string(WM_COMMAND) + " " +
-            std::to_string(MAKEWPARAM(shot.button, BN_CLICKED)) + " 0");
-        if (!shot.name)
-            continue;
-        HWND dialog = shot.title ? AwaitTitled(shot.title) : AwaitControl(nullptr, shot.control);
-        const std::string png = folder + "/driver-dialog-" + shot.name + ".png";
-        std::string answer;
-        if (dialog && Ask("snapshot " + Handle(dialog) + " " + png, &answer)) {
-            std::printf("  %s: %s\n", shot.name, png.c_str());
-            ++*painted;
-        }
-        if (dialog && !shot.keepOpen)
-            Ask("post " + Handle(dialog) + " " + std::to_string(WM_COMMAND) + " " +
-                std::to_string(MAKEWPARAM(IDCANCEL, BN_CLICKED)) + " 0");
-    }
-}
-
 // Waits (at most 20 seconds) for the sheet, then paints each page and
 // cancels the sheet.
 void PaintPages(const std::string& folder, int* painted)
@@ -194,7 +121,6 @@ void PaintPages(const std::string& folder, int* painted)
             std::fprintf(stderr, "qvdocprops: page %ld: %s\n", long(page + 1), answer.c_str());
         }
     }
-    PaintDialogs(folder, painted);
     PostMessageA(sheet, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
 }
 
