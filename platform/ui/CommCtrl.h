@@ -217,8 +217,10 @@ typedef TCITEMA TC_ITEM;
 // text is its item, the others its subitems by column, each row with its
 // item data and its state (selected, focused). Changing a row's state asks
 // the parent with LVN_ITEMCHANGING and tells it with LVN_ITEMCHANGED; a
-// view with LVS_SINGLESEL keeps at most one row selected. It has no icons,
-// and sorts only through LVM_SORTITEMS's comparison.
+// view with LVS_SINGLESEL keeps at most one row selected. It has no icons;
+// it sorts rows as they are inserted by their item's text with
+// LVS_SORTASCENDING or LVS_SORTDESCENDING, and on LVM_SORTITEMS by the
+// caller's comparison.
 #define LVS_ICON 0x0000
 #define LVS_REPORT 0x0001
 #define LVS_SMALLICON 0x0002

@@ -349,6 +349,12 @@ TEST_F(Controls, SelectionMessagesOfMultipleAndSingleListBoxes)
     EXPECT_EQ(1, SendMessageA(multiple, LB_DELETESTRING, 0, 0) > 0) << "the marks move with their items";
     EXPECT_EQ((std::vector<int>{1, 2}), selected());
     EXPECT_NE(std::string::npos, QvUiDump(multiple).find("selected=trois,quatre")) << QvUiDump(multiple);
+    EXPECT_EQ(0, SendMessageA(multiple, LB_SETCARETINDEX, 3, 0));
+    EXPECT_EQ(3, SendMessageA(multiple, LB_GETCARETINDEX, 0, 0));
+    EXPECT_EQ(3, SendMessageA(multiple, LB_GETCURSEL, 0, 0)) << "the caret is the current item";
+    EXPECT_EQ(0, SendMessageA(multiple, LB_SETANCHORINDEX, 1, 0));
+    EXPECT_EQ(1, SendMessageA(multiple, LB_GETANCHORINDEX, 0, 0));
+    EXPECT_EQ(LB_ERR, SendMessageA(multiple, LB_SETANCHORINDEX, 7, 0));
 
     SendMessageA(single, LB_SETCURSEL, 2, 0);
     EXPECT_EQ(1, SendMessageA(single, LB_GETSEL, 2, 0));
