@@ -44,6 +44,13 @@ extern "C" DWORD WINAPI GetSysColor(int index)
         return RGB(10, 36, 106);
     case COLOR_CAPTIONTEXT:
         return RGB(255, 255, 255);
+    case COLOR_WINDOW:
+    case COLOR_HIGHLIGHTTEXT:
+        return RGB(255, 255, 255);
+    case COLOR_WINDOWTEXT:
+        return RGB(0, 0, 0);
+    case COLOR_HIGHLIGHT:
+        return RGB(10, 36, 106);
     case COLOR_BTNFACE:
         return RGB(212, 208, 200);
     case COLOR_GRAYTEXT:

@@ -5,7 +5,7 @@
 #include "platform/ui/Dialog.h"
 
 // The pages whose own controls are not wired yet (output options,
-// watermarks, colour, profiles): the conduct all plug-in pages share, the
+// colour): the conduct all plug-in pages share, the
 // sheet frame's context help taken away while they are active, help,
 // and every control disabled without permission.
 INT_PTR CALLBACK PlugInPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);

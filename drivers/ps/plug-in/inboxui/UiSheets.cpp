@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "PageTools.h"
+#include "PersonalProfiles.h"
 #include "PlugInPages.h"
+#include "ProfilesPage.h"
 #include "UiPageContext.h"
 #include "UiPlugIn.h"
+#include "WatermarkPages.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/ui/Resource.h"
 #include "platform/win32/Memory.h"
@@ -188,6 +192,16 @@ void RecordItems(UiPageContext* context, const OEMCUIPPARAM& param)
     context->plugInItems = param.cOEMOptItems;
 }
 
+// The profile the profiles page loads as the defaults: the settings as the
+// sheet first shows them, made once per user and driver.
+void MakeDefaultProfile(const UiPageContext* context, const OEMCUIPPARAM& param)
+{
+    const PersonalProfiles profiles(param.hPrinter);
+    const std::u16string name = PlugInString(kDefaultProfileString);
+    if (!profiles.Exists(name.c_str()))
+        profiles.Save(name.c_str(), context->optItems, context->driverItems, context->settings);
+}
+
 // The core's standard pages show the sheet frame's context help, which the
 // plug-in's own pages take away; its control 8000 sits in the page's lower
 // right corner.
@@ -195,8 +209,10 @@ LONG StandardPageActivated(PCPSUICBPARAM cbParam, POEMCUIPPARAM param, UiPageCon
 {
     HWND frame = GetParent(cbParam->hDlg);
     ShowFrameContextHelp(frame, TRUE);
-    if (context)
+    if (context) {
         RecordItems(context, *param);
+        MakeDefaultProfile(context, *param);
+    }
     HWND control = GetDlgItem(cbParam->hDlg, kPageControl);
     RECT page{}, rect{};
     if (control && GetClientRect(cbParam->hDlg, &page) && GetWindowRect(control, &rect)) {
@@ -362,11 +378,11 @@ HRESULT UiPlugIn::DocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam)
         const bool faxCard = ::strcasecmp(CurrentOption(m_core, params->poemuiobj, "FaxCard").c_str(), "True") == 0;
         if (faxCard || FeatureDefined(m_core, params->poemuiobj, "HasPrintandHold"))
             info->Result = ULONG_PTR(AddPage(*info, context, PageOutputOptions, &PlugInPageProc));
-        info->Result = ULONG_PTR(AddPage(*info, context, PageWatermarks, &PlugInPageProc));
+        info->Result = ULONG_PTR(AddPage(*info, context, PageWatermarks, &WatermarkPageProc));
         const bool colour = FeatureDefined(m_core, params->poemuiobj, "HasManualColorCorrection");
         info->Result = ULONG_PTR(colour ? AddPage(*info, context, PageManualColour, &PlugInPageProc)
                                         : AddPage(*info, context, PageMonochrome, &MonochromePageProc));
-        info->Result = ULONG_PTR(AddPage(*info, context, PageProfiles, &PlugInPageProc));
+        info->Result = ULONG_PTR(AddPage(*info, context, PageProfiles, &ProfilesPageProc));
         info->Result = ULONG_PTR(AddPage(*info, context, PageAboutDocument, &AboutPageProc));
         break;
     }
