@@ -1,8 +1,10 @@
 // EnumFontFamiliesEx over the host's font families (the drawing module's
-// fontconfig list), on every kind of DC: a printer DC reports no device
-// fonts of its own. Each family is reported once, by its most regular face,
-// with metrics of a 16-unit cell: the callers choose fonts by name and kind,
-// not by these.
+// fontconfig list), on every kind of DC, and on a printer DC of a
+// printer-driver module the module's device fonts besides: a face the
+// device has is reported as the device's, in place of the host's family of
+// that name. Each family is reported once, by its most regular face, with
+// metrics of a 16-unit cell: the callers choose fonts by name and kind, not
+// by these.
 #include <strings.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 
 #include "platform/gdi/internal/DeviceContext.h"
 #include "platform/gdi/internal/Drawing.h"
+#include "platform/gdi/internal/PrinterDriver.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Utf16.h"
 
@@ -91,19 +94,37 @@ void Copy(const std::string& text, WCHAR* buffer, size_t size)
     QvCopyWide(QvUtf16(text), buffer, int(size));
 }
 
-// The host's families the filter's face name chooses ("": all); false for
-// a DC that is none.
+bool SameFace(const std::string& one, const std::string& other)
+{
+    return ::strcasecmp(one.c_str(), other.c_str()) == 0;
+}
+
+// The families the filter's face name chooses ("": all); false for a DC
+// that is none.
 bool FontsOf(HDC dc, const std::string& face, std::vector<TFontFamily>& fonts)
 {
+    std::vector<TFontFamily> device;
     {
         CDcLock locked(dc);
         if (!locked)
             return false;
+        if (locked->driver)
+            device = QvDriverDeviceFonts(*locked);
     }
+    std::vector<TFontFamily> all;
     if (IGdiDrawing* drawing = QvGdiDrawing())
-        for (const TFontFamily& family : drawing->Families())
-            if (face.empty() || ::strcasecmp(face.c_str(), family.name.c_str()) == 0)
-                fonts.push_back(family);
+        all = drawing->Families();
+    for (const TFontFamily& font : device) {
+        auto host = std::find_if(all.begin(), all.end(),
+                                 [&](const TFontFamily& family) { return SameFace(family.name, font.name); });
+        if (host != all.end())
+            *host = font;
+        else
+            all.push_back(font);
+    }
+    for (const TFontFamily& font : all)
+        if (face.empty() || SameFace(face, font.name))
+            fonts.push_back(font);
     return true;
 }
 

@@ -3,6 +3,8 @@
 // directory, enabled once while any DC holds it, a PDEV per DC, and the DC's
 // documents, pages and escapes handed to its entries. GDI keeps the page's
 // display list and renders it to PostScript when the module asks.
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -557,6 +559,63 @@ int QvDriverEscape(QvDC& dc, int escape, int inSize, LPCSTR in, int outSize, LPS
         return 0;
     return int(entry(&driver.surface, ULONG(escape), ULONG(inSize), const_cast<LPSTR>(in), out ? ULONG(outSize) : 0,
                      out));
+}
+
+namespace {
+
+// More faces than any printer's description lists is no answer of a driver.
+const ULONG kMostDeviceFonts = 4096;
+
+// The face name of a driver's record, empty for a record that is none.
+std::string FaceName(const IFIMETRICS* metrics)
+{
+    if (!metrics || metrics->cjThis < sizeof(IFIMETRICS) || metrics->dpwszFaceName < PTRDIFF(sizeof(IFIMETRICS)) ||
+        ULONG(metrics->dpwszFaceName) >= metrics->cjThis)
+        return {};
+    const BYTE* start = reinterpret_cast<const BYTE*>(metrics) + metrics->dpwszFaceName;
+    const size_t room = (metrics->cjThis - ULONG(metrics->dpwszFaceName)) / sizeof(WCHAR);
+    std::u16string name;
+    for (size_t i = 0; i < room; ++i) {
+        char16_t unit;
+        std::memcpy(&unit, start + i * sizeof unit, sizeof unit);
+        if (unit == 0)
+            return QvUtf8(reinterpret_cast<LPCWSTR>(name.data()), int(name.size()));
+        name.push_back(unit);
+    }
+    return {};
+}
+
+} // namespace
+
+std::vector<TFontFamily> QvDriverDeviceFonts(QvDC& dc)
+{
+    std::vector<TFontFamily> fonts;
+    TDriverDC& driver = *dc.driver;
+    auto query = driver.module->Get<PFN_DrvQueryFont>(INDEX_DrvQueryFont);
+    if (!query)
+        return fonts;
+    ULONG_PTR id = 0;
+    const ULONG count = ULONG(reinterpret_cast<ULONG_PTR>(query(driver.surface.dhpdev, 0, 0, &id)));
+    for (ULONG face = 1; face <= std::min(count, kMostDeviceFonts); ++face) {
+        const IFIMETRICS* metrics = query(driver.surface.dhpdev, 0, face, &id);
+        const std::string name = FaceName(metrics);
+        if (name.empty())
+            break;
+        const bool known = std::any_of(fonts.begin(), fonts.end(), [&](const TFontFamily& font) {
+            return ::strcasecmp(font.name.c_str(), name.c_str()) == 0;
+        });
+        if (known)
+            continue;
+        TFontFamily font;
+        font.name = name;
+        font.type = DEVICE_FONTTYPE;
+        font.weight = metrics->usWinWeight ? metrics->usWinWeight : FW_NORMAL;
+        font.italic = (metrics->fsSelection & FM_SEL_ITALIC) != 0;
+        font.fixedPitch = (metrics->jWinPitchAndFamily & 0x03) == FIXED_PITCH;
+        font.symbol = metrics->jWinCharSet == SYMBOL_CHARSET;
+        fonts.push_back(std::move(font));
+    }
+    return fonts;
 }
 
 extern "C" BOOL WINAPI QvGetPagePostScript(SURFOBJ* surface, PVOID buffer, DWORD size, DWORD* needed)

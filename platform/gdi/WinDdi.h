@@ -21,6 +21,11 @@
 // - EndDoc: DrvEndDoc(surface, 0), then EndDocPrinter; AbortDoc and DeleteDC
 //   of an open document: DrvEndDoc(surface, ED_ABORTDOC), then AbortPrinter.
 // - ExtEscape and Escape: DrvEscape with the counted bytes.
+// - EnumFontFamiliesEx: the device fonts, when the module has DrvQueryFont:
+//   DrvQueryFont(pdev, 0, 0, &id) for their number (as a DEVINFO of -1
+//   fonts asks), then each by its one-based iFace with iFile 0 (resident
+//   fonts); each IFIMETRICS stays the module's, unchanged while the PDEV
+//   lives, so GDI frees none.
 // - ResetDC: DrvEnablePDEV with the new DEVMODE, DrvResetPDEV(old, new),
 //   DrvDisableSurface(old), DrvDisablePDEV(old), DrvEnableSurface(new); in an
 //   open document then DrvStartDoc(surface, NULL, 0).
@@ -83,6 +88,7 @@ static_assert(sizeof(DRVENABLEDATA) == 16 && offsetof(DRVENABLEDATA, pdrvfn) == 
 #define INDEX_DrvResetPDEV 7L
 #define INDEX_DrvDisableDriver 8L
 #define INDEX_DrvEscape 24L
+#define INDEX_DrvQueryFont 26L
 #define INDEX_DrvSendPage 32L
 #define INDEX_DrvStartPage 33L
 #define INDEX_DrvEndDoc 34L
@@ -107,6 +113,34 @@ struct _DEVINFO;
 typedef struct _GDIINFO GDIINFO;
 typedef struct _DEVINFO DEVINFO;
 
+typedef LONG PTRDIFF;
+
+// A font's description as a driver gives it: the leading fields of the
+// Windows record, in its layout, the names following it in the same block
+// at their byte offsets from its start (dpwsz*, NUL-ended UTF-16).
+typedef struct _IFIMETRICS {
+    ULONG cjThis;
+    ULONG cjIfiExtra;
+    PTRDIFF dpwszFamilyName;
+    PTRDIFF dpwszStyleName;
+    PTRDIFF dpwszFaceName;
+    PTRDIFF dpwszUniqueName;
+    PTRDIFF dpFontSim;
+    LONG lEmbedId;
+    LONG lItalicAngle;
+    LONG lCharBias;
+    PTRDIFF dpCharSets;
+    BYTE jWinCharSet;
+    BYTE jWinPitchAndFamily;
+    USHORT usWinWeight;
+    ULONG flInfo;
+    USHORT fsSelection;
+    USHORT fsType;
+} IFIMETRICS, *PIFIMETRICS;
+// fsSelection's bit of an italic face.
+#define FM_SEL_ITALIC 0x0001
+static_assert(offsetof(IFIMETRICS, jWinCharSet) == 44 && offsetof(IFIMETRICS, fsType) == 54);
+
 // The module's entries, by the signatures Windows printer drivers export.
 typedef BOOL (*PFN_DrvEnableDriver)(ULONG engineVersion, ULONG size, DRVENABLEDATA* enableData);
 typedef DHPDEV (*PFN_DrvEnablePDEV)(DEVMODEW* devMode, LPWSTR logAddress, ULONG patterns, HSURF* patternSurfaces,
@@ -122,6 +156,7 @@ typedef BOOL (*PFN_DrvStartDoc)(SURFOBJ* surface, LPWSTR docName, DWORD jobId);
 typedef BOOL (*PFN_DrvEndDoc)(SURFOBJ* surface, ULONG flags);
 typedef BOOL (*PFN_DrvStartPage)(SURFOBJ* surface);
 typedef BOOL (*PFN_DrvSendPage)(SURFOBJ* surface);
+typedef PIFIMETRICS (*PFN_DrvQueryFont)(DHPDEV pdev, ULONG_PTR file, ULONG face, ULONG_PTR* id);
 typedef ULONG (*PFN_DrvEscape)(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out);
 
 extern "C" {

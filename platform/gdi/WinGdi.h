@@ -849,13 +849,15 @@ QVAPI BOOL WINAPI GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, LPSIZE 
 QVAPI BOOL WINAPI GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics);
 QVAPI int WINAPI GetTextFaceA(HDC dc, int size, LPSTR face);
 // The fonts a DC offers, each family once: the host's font families
-// (TrueType for the outline ones, raster for bitmap ones, 0 for Type 1), on
-// a printer DC too, which reports no device fonts (DEVICE_FONTTYPE) of its
-// own. The filter's lfFaceName chooses ("": every family, else only that
-// one) and its lfCharSet is the set reported (DEFAULT_CHARSET: ANSI_CHARSET,
-// SYMBOL_CHARSET for a symbol font); flags must be 0. The last value the procedure gave, 1 when there was no font;
-// 0 with ERROR_INVALID_PARAMETER for no filter or procedure or a DC that is
-// none.
+// (TrueType for the outline ones, raster for bitmap ones, 0 for Type 1), and
+// on a printer DC of a printer-driver module (platform/gdi/WinDdi.h) the
+// module's device fonts (DEVICE_FONTTYPE) besides, a face the host has too
+// reported as the device's; a printer DC that GDI renders has none. The
+// filter's lfFaceName chooses ("": every family, else only that one) and its
+// lfCharSet is the set reported (DEFAULT_CHARSET: ANSI_CHARSET,
+// SYMBOL_CHARSET for a symbol font); flags must be 0. The last value the
+// procedure gave, 1 when there was no font; 0 with ERROR_INVALID_PARAMETER
+// for no filter or procedure or a DC that is none.
 QVAPI int WINAPI EnumFontFamiliesExA(HDC dc, LPLOGFONTA filter, FONTENUMPROCA procedure, LPARAM param, DWORD flags);
 // The A form's fonts, their names in UTF-16.
 QVAPI int WINAPI EnumFontFamiliesExW(HDC dc, LPLOGFONTW filter, FONTENUMPROCW procedure, LPARAM param, DWORD flags);

@@ -9,6 +9,7 @@
 
 #include "platform/gdi/WinDdi.h"
 #include "platform/gdi/internal/DeviceContext.h"
+#include "platform/gdi/internal/Drawing.h"
 #include "platform/spooler/WinDdiUi.h"
 
 struct TDriverModule;
@@ -66,3 +67,7 @@ bool QvDriverStartPage(QvDC& dc);
 bool QvDriverSendPage(QvDC& dc);
 bool QvDriverEndDoc(QvDC& dc, bool print);
 int QvDriverEscape(QvDC& dc, int escape, int inSize, LPCSTR in, int outSize, LPSTR out);
+// The module's resident fonts by their IFIMETRICS, each face once, as
+// DEVICE_FONTTYPE; none from a module without DrvQueryFont, and none past a
+// record that is no IFIMETRICS with its face name inside it.
+std::vector<TFontFamily> QvDriverDeviceFonts(QvDC& dc);

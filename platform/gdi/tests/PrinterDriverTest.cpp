@@ -98,6 +98,7 @@ protected:
         ::unsetenv("QV_TEST_DRIVER_LOG");
         ::unsetenv("QV_TEST_UI_FILTER");
         ::unsetenv("QV_TEST_UI_COVER");
+        ::unsetenv("QV_TEST_DRIVER_FONTS");
     }
 
     // The driver's file given by its bytes; the module's own by default. The
@@ -189,6 +190,34 @@ int CALLBACK CountFont(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM count)
 {
     ++*reinterpret_cast<int*>(count);
     return 1;
+}
+
+int CALLBACK RecordFont(const LOGFONTA* font, const TEXTMETRICA*, DWORD type, LPARAM param)
+{
+    reinterpret_cast<std::vector<std::pair<std::string, DWORD>>*>(param)->emplace_back(font->lfFaceName, type);
+    return 1;
+}
+
+// The DC's fonts: the device's faces, and how many there are in all.
+std::pair<std::vector<std::string>, size_t> DeviceFonts(HDC dc)
+{
+    LOGFONTA all{};
+    all.lfCharSet = DEFAULT_CHARSET;
+    std::vector<std::pair<std::string, DWORD>> fonts;
+    EXPECT_EQ(1, EnumFontFamiliesExA(dc, &all, RecordFont, reinterpret_cast<LPARAM>(&fonts), 0));
+    std::vector<std::string> device;
+    for (const auto& [face, type] : fonts)
+        if (type == DEVICE_FONTTYPE)
+            device.push_back(face);
+    return {device, fonts.size()};
+}
+
+size_t HostFontCount()
+{
+    HDC memory = CreateCompatibleDC(NULL);
+    const size_t count = DeviceFonts(memory).second;
+    DeleteDC(memory);
+    return count;
 }
 
 // The driver names a printer DC is made with: the spooler's, none, the
@@ -442,6 +471,9 @@ TEST_P(PrinterDriverFile, KeepsGdisOwnPostScript)
     HDC dc = CreateDCA("WINSPOOL", kPrinter, NULL, NULL);
     ASSERT_NE(nullptr, dc) << GetLastError();
     DOCINFOA doc{sizeof(DOCINFOA), "By GDI", "C:\\gdi.ps", NULL, 0};
+    const auto [device, fonts] = DeviceFonts(dc);
+    EXPECT_TRUE(device.empty()) << device.front();
+    EXPECT_EQ(HostFontCount(), fonts);
     ASSERT_GT(StartDocA(dc, &doc), 0) << GetLastError();
     PrintLine(dc, "Drawn by GDI");
     ASSERT_GT(EndDoc(dc), 0) << GetLastError();
@@ -455,6 +487,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, PrinterDriverFile,
                          ::testing::Values(DriverFileCase{"text", true, "a placeholder, not a module\n"},
                                            DriverFileCase{"missing", false, ""}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// The module's device fonts beside the host's, each face once, as far as its
+// records are IFIMETRICS with their face names inside.
+TEST_F(PrinterDriverDC, ReportsTheModulesDeviceFontsOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallPrinter());
+    const size_t host = HostFontCount();
+    const struct {
+        const char* fonts;
+        std::vector<std::string> device;
+    } cases[] = {{"", {}},
+                 {"Seam Alpha,Seam Beta,SEAM ALPHA", {"Seam Alpha", "Seam Beta"}},
+                 {"Seam Alpha,!,Seam Beta", {"Seam Alpha"}}};
+    for (const auto& c : cases) {
+        ::setenv("QV_TEST_DRIVER_FONTS", c.fonts, 1);
+        HDC dc = CreateICA("WINSPOOL", kPrinter, NULL, NULL);
+        ASSERT_NE(nullptr, dc) << GetLastError();
+        const auto [device, fonts] = DeviceFonts(dc);
+        EXPECT_EQ(c.device, device) << c.fonts;
+        EXPECT_EQ(host + c.device.size(), fonts) << c.fonts;
+        DeleteDC(dc);
+    }
+}
 
 // The events of the driver's user-interface module among the module's
 // entries, as the module's answer to the query picks them.

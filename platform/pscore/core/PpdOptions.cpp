@@ -1,5 +1,7 @@
 #include "PpdOptions.h"
 
+#include <algorithm>
+
 // libcups marks its PPD functions deprecated in favour of IPP; they are the
 // library's only reader of a printer description, so this file, and no
 // other, uses them.
@@ -106,5 +108,18 @@ std::vector<TPpdFeature> CPpdOptions::Features() const
         }
     }
     return features;
+}
+
+std::vector<std::string> CPpdOptions::Fonts() const
+{
+    std::vector<std::string> fonts;
+    if (!m_file)
+        return fonts;
+    for (int f = 0; f < m_file->ppd->num_fonts; ++f) {
+        const std::string name = m_file->ppd->fonts[f];
+        if (std::find(fonts.begin(), fonts.end(), name) == fonts.end())
+            fonts.push_back(name);
+    }
+    return fonts;
 }
 #pragma GCC diagnostic pop

@@ -40,6 +40,9 @@ public:
 
     // The features group by group, in the description's order.
     std::vector<TPpdFeature> Features() const;
+    // The device's resident fonts (its *Font entries) by name, each once,
+    // in the description's order.
+    std::vector<std::string> Fonts() const;
 
     static const std::vector<std::string>& FeatureAttributeNames();
 

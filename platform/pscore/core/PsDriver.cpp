@@ -80,6 +80,16 @@ ULONG Escape(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID in, ULONG outSi
     return pdev ? pdev->Escape(surface, escape, inSize, in, outSize, out) : 0;
 }
 
+PIFIMETRICS QueryFont(DHPDEV handle, ULONG_PTR file, ULONG face, ULONG_PTR* id)
+{
+    CPsPdev* pdev = PdevOf(handle);
+    if (!pdev) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return pdev->QueryFont(file, face, id);
+}
+
 template <typename F>
 PFN Entry(F function)
 {
@@ -91,7 +101,7 @@ DRVFN g_entries[] = {
     {INDEX_DrvResetPDEV, Entry(&ResetPDEV)},   {INDEX_DrvDisableDriver, Entry(&DisableDriver)},
     {INDEX_DrvEscape, Entry(&Escape)},         {INDEX_DrvSendPage, Entry(&SendPage)},
     {INDEX_DrvStartPage, Entry(&StartPage)},   {INDEX_DrvEndDoc, Entry(&EndDoc)},
-    {INDEX_DrvStartDoc, Entry(&StartDoc)},
+    {INDEX_DrvStartDoc, Entry(&StartDoc)},     {INDEX_DrvQueryFont, Entry(&QueryFont)},
 };
 
 }

@@ -94,6 +94,42 @@ BOOL CPsPdev::Fail(DWORD error)
     return FALSE;
 }
 
+void CPsPdev::MakeFonts()
+{
+    m_fonts.clear();
+    for (const std::string& name : m_ppd.Fonts()) {
+        // The family, face and unique names are the PostScript name the
+        // device knows the font by; it has no style name of its own.
+        const std::u16string wide = QvUtf16(name);
+        const size_t nameBytes = (wide.size() + 1) * sizeof(char16_t);
+        const size_t styleOffset = sizeof(IFIMETRICS) + nameBytes;
+        std::vector<BYTE> block(styleOffset + sizeof(char16_t));
+        std::memcpy(block.data() + sizeof(IFIMETRICS), wide.c_str(), nameBytes);
+        IFIMETRICS metrics = {};
+        metrics.cjThis = ULONG(block.size());
+        metrics.dpwszFamilyName = metrics.dpwszFaceName = metrics.dpwszUniqueName = PTRDIFF(sizeof(IFIMETRICS));
+        metrics.dpwszStyleName = PTRDIFF(styleOffset);
+        metrics.jWinCharSet = ANSI_CHARSET;
+        metrics.jWinPitchAndFamily = VARIABLE_PITCH | FF_DONTCARE;
+        metrics.usWinWeight = FW_NORMAL;
+        std::memcpy(block.data(), &metrics, sizeof metrics);
+        m_fonts.push_back(std::move(block));
+    }
+}
+
+PIFIMETRICS CPsPdev::QueryFont(ULONG_PTR file, ULONG face, ULONG_PTR* id)
+{
+    if (id)
+        *id = 0;
+    if (file != 0 || face > m_fonts.size()) {
+        Fail(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (face == 0)
+        return reinterpret_cast<PIFIMETRICS>(ULONG_PTR(m_fonts.size()));
+    return reinterpret_cast<PIFIMETRICS>(m_fonts[face - 1].data());
+}
+
 BOOL CPsPdev::Enable(const DEVMODEW* devMode, LPCWSTR deviceName, HANDLE printer)
 {
     m_devobj.hPrinter = printer;
@@ -110,6 +146,7 @@ BOOL CPsPdev::Enable(const DEVMODEW* devMode, LPCWSTR deviceName, HANDLE printer
         return Fail(m_plugIn.GetLastError());
     if (driver->pDataFile)
         m_ppd.Open(driver->pDataFile);
+    MakeFonts();
     IPrintOemPS2* plugIn = m_plugIn.PlugIn();
     const std::string name = deviceName ? QvUtf8(deviceName) : std::string();
     if (!m_devMode.MakeDefaults(name, plugIn, printer))

@@ -44,6 +44,10 @@ public:
     BOOL SendPage(SURFOBJ* surface);
     BOOL EndDoc(SURFOBJ* surface, ULONG flags);
     ULONG Escape(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out);
+    // The description's resident fonts: their number for face 0, else the
+    // face's IFIMETRICS, kept while the PDEV lives; null with the error
+    // kept for another file or a face past the last.
+    PIFIMETRICS QueryFont(ULONG_PTR file, ULONG face, ULONG_PTR* id);
 
     // The core's own entries, which the plug-in's hooks call on.
     BOOL CoreStartDoc(SURFOBJ* surface, LPWSTR docName, DWORD jobId);
@@ -69,11 +73,14 @@ private:
     void Inject(DWORD index, const std::string& coreText = std::string());
     void WriteHeader(LPWSTR docName);
     ULONG CountedBytes(ULONG inSize, PVOID in);
+    void MakeFonts();
 
     DEVOBJ m_devobj = {};
     CCoreDevMode m_devMode;
     CPlugInHost m_plugIn;
     CPpdOptions m_ppd;
+    // One IFIMETRICS block a resident font, its names after the record.
+    std::vector<std::vector<BYTE>> m_fonts;
     std::unique_ptr<CPrintCore> m_core;
     DRVFN m_coreTable[2];
     PFN_DrvStartDoc m_startDocHook = nullptr;

@@ -3,9 +3,13 @@
 // file named by QV_TEST_DRIVER_LOG, and writes each job on the printer handle
 // it was given: a PostScript document whose pages embed the PostScript GDI
 // renders for them. Its refusals are the tests' levers: a DEVMODE with
-// dmCopies 99 gets no PDEV, a document named "refused" does not start.
+// dmCopies 99 gets no PDEV, a document named "refused" does not start. Its
+// device fonts are the faces QV_TEST_DRIVER_FONTS lists, comma-separated,
+// "!" standing for a record whose face name runs past its end; they are
+// queries, not logged.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -164,6 +168,42 @@ ULONG Escape(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID in, ULONG outSi
     return inSize + 1000;
 }
 
+// The records of the faces asked for, remade as GDI asks for their number.
+std::vector<std::vector<BYTE>> g_fonts;
+
+void MakeFonts()
+{
+    g_fonts.clear();
+    const char* listed = std::getenv("QV_TEST_DRIVER_FONTS");
+    std::string faces = listed ? listed : "";
+    while (!faces.empty()) {
+        const size_t comma = faces.find(',');
+        const std::string face = faces.substr(0, comma);
+        faces = comma == std::string::npos ? "" : faces.substr(comma + 1);
+        const std::u16string name = QvUtf16(face);
+        std::vector<BYTE> record(sizeof(IFIMETRICS) + (name.size() + 1) * sizeof(char16_t));
+        std::memcpy(record.data() + sizeof(IFIMETRICS), name.c_str(), (name.size() + 1) * sizeof(char16_t));
+        IFIMETRICS metrics{};
+        metrics.cjThis = ULONG(face == "!" ? record.size() - sizeof(char16_t) : record.size());
+        metrics.dpwszFamilyName = metrics.dpwszFaceName = PTRDIFF(sizeof(IFIMETRICS));
+        metrics.usWinWeight = FW_BOLD;
+        std::memcpy(record.data(), &metrics, sizeof metrics);
+        g_fonts.push_back(std::move(record));
+    }
+}
+
+PIFIMETRICS QueryFont(DHPDEV, ULONG_PTR file, ULONG face, ULONG_PTR* id)
+{
+    *id = 0;
+    if (file != 0 || face > g_fonts.size())
+        return nullptr;
+    if (face == 0) {
+        MakeFonts();
+        return reinterpret_cast<PIFIMETRICS>(ULONG_PTR(g_fonts.size()));
+    }
+    return reinterpret_cast<PIFIMETRICS>(g_fonts[face - 1].data());
+}
+
 const DRVFN kEntries[] = {
     {INDEX_DrvEnablePDEV, reinterpret_cast<PFN>(&EnablePdev)},
     {INDEX_DrvCompletePDEV, reinterpret_cast<PFN>(&CompletePdev)},
@@ -177,6 +217,7 @@ const DRVFN kEntries[] = {
     {INDEX_DrvStartPage, reinterpret_cast<PFN>(&StartPage)},
     {INDEX_DrvEndDoc, reinterpret_cast<PFN>(&EndDoc)},
     {INDEX_DrvStartDoc, reinterpret_cast<PFN>(&StartDoc)},
+    {INDEX_DrvQueryFont, reinterpret_cast<PFN>(&QueryFont)},
 };
 
 } // namespace
