@@ -25,33 +25,10 @@ constexpr UINT kVersionColumnString = 57;
 constexpr UINT kDriverNameString = 147;
 constexpr UINT kPlugInVersionString = 148;
 
-UiPageContext* ContextOf(HWND page)
-{
-    return reinterpret_cast<UiPageContext*>(GetWindowLongPtrA(page, DWLP_USER));
-}
-
-void Answer(HWND page, LONG_PTR result)
-{
-    SetWindowLongPtrA(page, DWLP_MSGRESULT, result);
-}
-
 BOOL CALLBACK DisableChild(HWND child, LPARAM)
 {
     EnableWindow(child, FALSE);
     return TRUE;
-}
-
-void ApplyPermission(HWND page, const UiPageContext* context)
-{
-    if (context->noPermission)
-        EnumChildWindows(page, &DisableChild, 0);
-}
-
-std::u16string ModuleString(UINT id)
-{
-    WCHAR buffer[512] = {};
-    const int length = LoadStringW(UiModuleHandle(), id, buffer, 512);
-    return length > 0 ? std::u16string(buffer, size_t(length)) : std::u16string();
 }
 
 // The pattern with its "%s" replaced by the value.
@@ -174,38 +151,6 @@ void FillAbout(HWND page, const UiPageContext* context)
     SetDlgItemTextW(page, kPlugInVersion, Formatted(ModuleString(kPlugInVersionString), u"1.0").c_str());
 }
 
-enum FrameConduct { FrameHelpOff, FrameHelpOffWhileActive, FrameUntouched };
-
-// What every plug-in page does; true when the message was the page's.
-bool SharedConduct(HWND page, UINT message, LPARAM lParam, FrameConduct frame, UiPageContext** initialised)
-{
-    if (message == WM_INITDIALOG) {
-        const auto* sheetPage = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
-        auto* context = sheetPage ? reinterpret_cast<UiPageContext*>(sheetPage->lParam) : nullptr;
-        SetWindowLongPtrA(page, DWLP_USER, reinterpret_cast<LONG_PTR>(context));
-        *initialised = context;
-        return true;
-    }
-    UiPageContext* context = ContextOf(page);
-    if (message != WM_NOTIFY || !context)
-        return false;
-    switch (reinterpret_cast<const NMHDR*>(lParam)->code) {
-    case PSN_SETACTIVE:
-        if (frame != FrameUntouched)
-            ShowFrameContextHelp(GetParent(page), FALSE);
-        ApplyPermission(page, context);
-        Answer(page, 0);
-        return true;
-    case PSN_KILLACTIVE:
-        if (frame == FrameHelpOffWhileActive)
-            ShowFrameContextHelp(GetParent(page), TRUE);
-        Answer(page, FALSE);
-        return true;
-    case PSN_HELP: ShowPageHelp(page, context->helpFile); return true;
-    default: return false;
-    }
-}
-
 INT_PTR PageProc(HWND page, UINT message, LPARAM lParam, FrameConduct frame)
 {
     UiPageContext* initialised = nullptr;
@@ -216,6 +161,63 @@ INT_PTR PageProc(HWND page, UINT message, LPARAM lParam, FrameConduct frame)
     return TRUE;
 }
 
+}
+
+UiPageContext* PageContextOf(HWND page)
+{
+    return reinterpret_cast<UiPageContext*>(GetWindowLongPtrA(page, DWLP_USER));
+}
+
+void AnswerNotice(HWND page, LONG_PTR result)
+{
+    SetWindowLongPtrA(page, DWLP_MSGRESULT, result);
+}
+
+void ApplyPermission(HWND page, const UiPageContext* context)
+{
+    if (context->noPermission)
+        EnumChildWindows(page, &DisableChild, 0);
+}
+
+void TellSheetChanged(HWND page)
+{
+    SendMessageA(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+}
+
+std::u16string ModuleString(UINT id)
+{
+    WCHAR buffer[1024] = {};
+    const int length = LoadStringW(UiModuleHandle(), id, buffer, 1024);
+    return length > 0 ? std::u16string(buffer, size_t(length)) : std::u16string();
+}
+
+bool SharedConduct(HWND page, UINT message, LPARAM lParam, FrameConduct frame, UiPageContext** initialised)
+{
+    if (message == WM_INITDIALOG) {
+        const auto* sheetPage = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
+        auto* context = sheetPage ? reinterpret_cast<UiPageContext*>(sheetPage->lParam) : nullptr;
+        SetWindowLongPtrA(page, DWLP_USER, reinterpret_cast<LONG_PTR>(context));
+        *initialised = context;
+        return true;
+    }
+    UiPageContext* context = PageContextOf(page);
+    if (message != WM_NOTIFY || !context)
+        return false;
+    switch (reinterpret_cast<const NMHDR*>(lParam)->code) {
+    case PSN_SETACTIVE:
+        if (frame != FrameUntouched)
+            ShowFrameContextHelp(GetParent(page), FALSE);
+        ApplyPermission(page, context);
+        AnswerNotice(page, 0);
+        return true;
+    case PSN_KILLACTIVE:
+        if (frame == FrameHelpOffWhileActive)
+            ShowFrameContextHelp(GetParent(page), TRUE);
+        AnswerNotice(page, FALSE);
+        return true;
+    case PSN_HELP: ShowPageHelp(page, context->helpFile); return true;
+    default: return false;
+    }
 }
 
 void ShowFrameContextHelp(HWND frame, BOOL show)
@@ -233,11 +235,6 @@ void ShowFrameContextHelp(HWND frame, BOOL show)
 INT_PTR CALLBACK PlugInPageProc(HWND page, UINT message, WPARAM, LPARAM lParam)
 {
     return PageProc(page, message, lParam, FrameHelpOff);
-}
-
-INT_PTR CALLBACK MonochromePageProc(HWND page, UINT message, WPARAM, LPARAM lParam)
-{
-    return PageProc(page, message, lParam, FrameUntouched);
 }
 
 INT_PTR CALLBACK AboutPageProc(HWND page, UINT message, WPARAM, LPARAM lParam)
