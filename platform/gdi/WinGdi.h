@@ -159,6 +159,7 @@
 
 // Fonts
 #define LF_FACESIZE 32
+#define LF_FULLFACESIZE 64
 #define FW_DONTCARE 0
 #define FW_THIN 100
 #define FW_LIGHT 300
@@ -171,7 +172,10 @@
 #define ANSI_CHARSET 0
 #define DEFAULT_CHARSET 1
 #define SYMBOL_CHARSET 2
+#define OEM_CHARSET 255
 #define OUT_DEFAULT_PRECIS 0
+#define OUT_DEVICE_PRECIS 5
+#define OUT_TT_PRECIS 4
 #define CLIP_DEFAULT_PRECIS 0
 #define DEFAULT_QUALITY 0
 #define DEFAULT_PITCH 0
@@ -183,6 +187,23 @@
 #define FF_MODERN 0x30
 #define FF_SCRIPT 0x40
 #define FF_DECORATIVE 0x50
+
+// The kinds of font EnumFontFamiliesEx reports; TMPF_ bits of
+// tmPitchAndFamily (set for a variable pitch, as Windows names it backwards).
+#define RASTER_FONTTYPE 0x0001
+#define DEVICE_FONTTYPE 0x0002
+#define TRUETYPE_FONTTYPE 0x0004
+#define TMPF_FIXED_PITCH 0x01
+#define TMPF_VECTOR 0x02
+#define TMPF_DEVICE 0x08
+#define TMPF_TRUETYPE 0x04
+#define NTM_ITALIC 0x00000001
+#define NTM_BOLD 0x00000020
+#define NTM_REGULAR 0x00000040
+#define NTM_NONNEGATIVE_AC 0x00010000
+#define NTM_PS_OPENTYPE 0x00020000
+#define NTM_TT_OPENTYPE 0x00040000
+#define NTM_TYPE1 0x00100000
 
 // Gradients
 #define GRADIENT_FILL_RECT_H 0x00000000
@@ -340,6 +361,123 @@ typedef struct tagTEXTMETRICA {
 } TEXTMETRICA, *PTEXTMETRICA, *LPTEXTMETRICA;
 typedef TEXTMETRICA TEXTMETRIC;
 typedef LPTEXTMETRICA LPTEXTMETRIC;
+
+typedef struct tagTEXTMETRICW {
+    LONG tmHeight;
+    LONG tmAscent;
+    LONG tmDescent;
+    LONG tmInternalLeading;
+    LONG tmExternalLeading;
+    LONG tmAveCharWidth;
+    LONG tmMaxCharWidth;
+    LONG tmWeight;
+    LONG tmOverhang;
+    LONG tmDigitizedAspectX;
+    LONG tmDigitizedAspectY;
+    WCHAR tmFirstChar;
+    WCHAR tmLastChar;
+    WCHAR tmDefaultChar;
+    WCHAR tmBreakChar;
+    BYTE tmItalic;
+    BYTE tmUnderlined;
+    BYTE tmStruckOut;
+    BYTE tmPitchAndFamily;
+    BYTE tmCharSet;
+} TEXTMETRICW, *PTEXTMETRICW, *LPTEXTMETRICW;
+
+// The metrics of a font as the enumeration reports it: TEXTMETRIC's fields
+// and the NTM_ flags with the em square's size.
+typedef struct tagNEWTEXTMETRICA {
+    LONG tmHeight;
+    LONG tmAscent;
+    LONG tmDescent;
+    LONG tmInternalLeading;
+    LONG tmExternalLeading;
+    LONG tmAveCharWidth;
+    LONG tmMaxCharWidth;
+    LONG tmWeight;
+    LONG tmOverhang;
+    LONG tmDigitizedAspectX;
+    LONG tmDigitizedAspectY;
+    BYTE tmFirstChar;
+    BYTE tmLastChar;
+    BYTE tmDefaultChar;
+    BYTE tmBreakChar;
+    BYTE tmItalic;
+    BYTE tmUnderlined;
+    BYTE tmStruckOut;
+    BYTE tmPitchAndFamily;
+    BYTE tmCharSet;
+    DWORD ntmFlags;
+    UINT ntmSizeEM;
+    UINT ntmCellHeight;
+    UINT ntmAvgWidth;
+} NEWTEXTMETRICA, *PNEWTEXTMETRICA, *LPNEWTEXTMETRICA;
+typedef struct tagNEWTEXTMETRICW {
+    LONG tmHeight;
+    LONG tmAscent;
+    LONG tmDescent;
+    LONG tmInternalLeading;
+    LONG tmExternalLeading;
+    LONG tmAveCharWidth;
+    LONG tmMaxCharWidth;
+    LONG tmWeight;
+    LONG tmOverhang;
+    LONG tmDigitizedAspectX;
+    LONG tmDigitizedAspectY;
+    WCHAR tmFirstChar;
+    WCHAR tmLastChar;
+    WCHAR tmDefaultChar;
+    WCHAR tmBreakChar;
+    BYTE tmItalic;
+    BYTE tmUnderlined;
+    BYTE tmStruckOut;
+    BYTE tmPitchAndFamily;
+    BYTE tmCharSet;
+    DWORD ntmFlags;
+    UINT ntmSizeEM;
+    UINT ntmCellHeight;
+    UINT ntmAvgWidth;
+} NEWTEXTMETRICW, *PNEWTEXTMETRICW, *LPNEWTEXTMETRICW;
+typedef NEWTEXTMETRICA NEWTEXTMETRIC;
+
+typedef struct tagFONTSIGNATURE {
+    DWORD fsUsb[4];
+    DWORD fsCsb[2];
+} FONTSIGNATURE, *PFONTSIGNATURE, *LPFONTSIGNATURE;
+
+typedef struct tagNEWTEXTMETRICEXA {
+    NEWTEXTMETRICA ntmTm;
+    FONTSIGNATURE ntmFontSig;
+} NEWTEXTMETRICEXA;
+typedef struct tagNEWTEXTMETRICEXW {
+    NEWTEXTMETRICW ntmTm;
+    FONTSIGNATURE ntmFontSig;
+} NEWTEXTMETRICEXW;
+typedef NEWTEXTMETRICEXA NEWTEXTMETRICEX;
+
+// A font as the enumeration reports it: its LOGFONT, its full name, its
+// style ("Regular", "Bold"...) and the script of its character set.
+typedef struct tagENUMLOGFONTEXA {
+    LOGFONTA elfLogFont;
+    BYTE elfFullName[LF_FULLFACESIZE];
+    BYTE elfStyle[LF_FACESIZE];
+    BYTE elfScript[LF_FACESIZE];
+} ENUMLOGFONTEXA, *LPENUMLOGFONTEXA;
+typedef struct tagENUMLOGFONTEXW {
+    LOGFONTW elfLogFont;
+    WCHAR elfFullName[LF_FULLFACESIZE];
+    WCHAR elfStyle[LF_FACESIZE];
+    WCHAR elfScript[LF_FACESIZE];
+} ENUMLOGFONTEXW, *LPENUMLOGFONTEXW;
+typedef ENUMLOGFONTEXA ENUMLOGFONTEX;
+
+// Called with an ENUMLOGFONTEX as the LOGFONT and a NEWTEXTMETRICEX as the
+// TEXTMETRIC (for a TrueType font; a NEWTEXTMETRIC's start for the others),
+// the font's kind (the _FONTTYPE bits) and the caller's value; 0 stops.
+typedef int(CALLBACK* FONTENUMPROCA)(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD type, LPARAM param);
+typedef int(CALLBACK* FONTENUMPROCW)(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD type, LPARAM param);
+typedef FONTENUMPROCA FONTENUMPROC;
 
 typedef struct tagLOGPEN {
     UINT lopnStyle;
@@ -708,6 +846,18 @@ QVAPI int WINAPI DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT fo
 QVAPI BOOL WINAPI GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, LPSIZE size);
 QVAPI BOOL WINAPI GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics);
 QVAPI int WINAPI GetTextFaceA(HDC dc, int size, LPSTR face);
+// The fonts a DC offers, each family once: on a display or memory DC the
+// host's font families (TrueType for the outline ones, raster for bitmap
+// ones); on a printer DC whose driver is the PostScript core the PPD's device
+// fonts first (DEVICE_FONTTYPE), then the host's families that are no device
+// font. The filter's lfFaceName chooses ("": every family, else only that
+// one) and its lfCharSet is the set reported (DEFAULT_CHARSET: ANSI_CHARSET,
+// SYMBOL_CHARSET for a symbol font); flags must be 0. The last value the procedure gave, 1 when there was no font;
+// 0 with ERROR_INVALID_PARAMETER for no filter or procedure or a DC that is
+// none.
+QVAPI int WINAPI EnumFontFamiliesExA(HDC dc, LPLOGFONTA filter, FONTENUMPROCA procedure, LPARAM param, DWORD flags);
+// The A form's fonts, their names in UTF-16.
+QVAPI int WINAPI EnumFontFamiliesExW(HDC dc, LPLOGFONTW filter, FONTENUMPROCW procedure, LPARAM param, DWORD flags);
 
 // ---- printing ----
 // The job's id, or SP_ERROR: the DC is no printer DC, a document is open
@@ -764,6 +914,10 @@ inline BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int count, LPSIZE size)
 }
 inline BOOL GetTextMetrics(HDC dc, LPTEXTMETRICA metrics) { return GetTextMetricsA(dc, metrics); }
 inline int GetTextFace(HDC dc, int size, LPSTR face) { return GetTextFaceA(dc, size, face); }
+inline int EnumFontFamiliesEx(HDC dc, LPLOGFONTA filter, FONTENUMPROCA procedure, LPARAM param, DWORD flags)
+{
+    return EnumFontFamiliesExA(dc, filter, procedure, param, flags);
+}
 inline int StartDoc(HDC dc, const DOCINFOA* doc) { return StartDocA(dc, doc); }
 inline HDC ResetDC(HDC dc, const DEVMODEA* devMode) { return ResetDCA(dc, devMode); }
 

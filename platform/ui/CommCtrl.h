@@ -1,11 +1,15 @@
 #pragma once
 // The common controls of the Windows API that the programs use, headless: the
 // tree view ("SysTreeView32"), the tab control ("SysTabControl32"), the list
-// view ("SysListView32") and image lists. They keep what their messages set (items, texts, item data, images
-// by index, expansion, the selection) and notify their parent with WM_NOTIFY
-// as Windows does; a parent refuses a selection change by answering
-// TVN_SELCHANGING or TCN_SELCHANGING with TRUE. An image list keeps icons
-// by their handles and its own copies of bitmaps, and draws both through GDI.
+// view ("SysListView32"), the up-down control ("msctls_updown32"), the track
+// bar ("msctls_trackbar32") and image lists. They keep what their messages
+// set (items, texts, item data, images by index, expansion, the selection,
+// ranges and positions) and notify their parent with WM_NOTIFY, WM_HSCROLL
+// or WM_VSCROLL as Windows does; a parent refuses a selection change by
+// answering TVN_SELCHANGING, TCN_SELCHANGING or LVN_ITEMCHANGING with TRUE,
+// and a step of an up-down control by answering UDN_DELTAPOS with TRUE. An
+// image list keeps icons by their handles and its own copies of bitmaps, and
+// draws both through GDI.
 // Differences from Windows: deleting the selected tree item leaves no
 // selection rather than selecting a neighbour, and TVM_EXPAND, as on
 // Windows, sends no expansion notifications.
@@ -14,9 +18,22 @@
 #define WC_TREEVIEWA "SysTreeView32"
 #define WC_TABCONTROLA "SysTabControl32"
 #define WC_LISTVIEWA "SysListView32"
+#define UPDOWN_CLASSA "msctls_updown32"
+#define TRACKBAR_CLASSA "msctls_trackbar32"
 inline constexpr char WC_TREEVIEW[] = WC_TREEVIEWA;
 inline constexpr char WC_TABCONTROL[] = WC_TABCONTROLA;
 inline constexpr char WC_LISTVIEW[] = WC_LISTVIEWA;
+inline constexpr char UPDOWN_CLASS[] = UPDOWN_CLASSA;
+inline constexpr char TRACKBAR_CLASS[] = TRACKBAR_CLASSA;
+
+// The notifications every common control may send.
+#define NM_FIRST (0U - 0U)
+#define NM_CLICK (NM_FIRST - 2)
+#define NM_DBLCLK (NM_FIRST - 3)
+#define NM_RETURN (NM_FIRST - 4)
+#define NM_RCLICK (NM_FIRST - 5)
+#define NM_SETFOCUS (NM_FIRST - 7)
+#define NM_KILLFOCUS (NM_FIRST - 8)
 
 // ---- image lists -----------------------------------------------------------
 typedef struct QvImageList* HIMAGELIST;
@@ -197,16 +214,31 @@ typedef TCITEMA TC_ITEM;
 
 // ---- list view ---------------------------------------------------------------
 // Rows of texts under columns, as the report view shows them: a row's first
-// text is its item, the others its subitems by column. The view keeps what
-// its messages set; it has no selection, icons or sorting of its own.
+// text is its item, the others its subitems by column, each row with its
+// item data and its state (selected, focused). Changing a row's state asks
+// the parent with LVN_ITEMCHANGING and tells it with LVN_ITEMCHANGED; a
+// view with LVS_SINGLESEL keeps at most one row selected. It has no icons,
+// and sorts only through LVM_SORTITEMS's comparison.
 #define LVS_ICON 0x0000
 #define LVS_REPORT 0x0001
 #define LVS_SMALLICON 0x0002
 #define LVS_LIST 0x0003
+#define LVS_TYPEMASK 0x0003
 #define LVS_SINGLESEL 0x0004
 #define LVS_SHOWSELALWAYS 0x0008
+#define LVS_SORTASCENDING 0x0010
+#define LVS_SORTDESCENDING 0x0020
+#define LVS_SHAREIMAGELISTS 0x0040
+#define LVS_NOLABELWRAP 0x0080
+#define LVS_AUTOARRANGE 0x0100
+#define LVS_EDITLABELS 0x0200
+#define LVS_NOSCROLL 0x2000
 #define LVS_NOCOLUMNHEADER 0x4000
 #define LVS_NOSORTHEADER 0x8000
+
+#define LVS_EX_GRIDLINES 0x00000001
+#define LVS_EX_CHECKBOXES 0x00000004
+#define LVS_EX_FULLROWSELECT 0x00000020
 
 #define LVCF_FMT 0x0001
 #define LVCF_WIDTH 0x0002
@@ -216,32 +248,84 @@ typedef TCITEMA TC_ITEM;
 #define LVCFMT_LEFT 0x0000
 #define LVCFMT_RIGHT 0x0001
 #define LVCFMT_CENTER 0x0002
+#define LVCFMT_JUSTIFYMASK 0x0003
 
 #define LVIF_TEXT 0x0001
 #define LVIF_IMAGE 0x0002
 #define LVIF_PARAM 0x0004
 #define LVIF_STATE 0x0008
+#define LVIF_INDENT 0x0010
+
+#define LVIS_FOCUSED 0x0001
+#define LVIS_SELECTED 0x0002
+#define LVIS_CUT 0x0004
+#define LVIS_DROPHILITED 0x0008
+#define LVIS_STATEIMAGEMASK 0xF000
+
+#define LVNI_ALL 0x0000
+#define LVNI_FOCUSED 0x0001
+#define LVNI_SELECTED 0x0002
+
+#define LVFI_PARAM 0x0001
+#define LVFI_STRING 0x0002
+#define LVFI_PARTIAL 0x0008
+
+#define LVSCW_AUTOSIZE (-1)
+#define LVSCW_AUTOSIZE_USEHEADER (-2)
 
 #define LVM_FIRST 0x1000
 #define LVM_GETITEMCOUNT (LVM_FIRST + 4)
+#define LVM_GETITEMA (LVM_FIRST + 5)
+#define LVM_SETITEMA (LVM_FIRST + 6)
 #define LVM_INSERTITEMA (LVM_FIRST + 7)
 #define LVM_DELETEITEM (LVM_FIRST + 8)
 #define LVM_DELETEALLITEMS (LVM_FIRST + 9)
+#define LVM_GETNEXTITEM (LVM_FIRST + 12)
+#define LVM_FINDITEMA (LVM_FIRST + 13)
+#define LVM_ENSUREVISIBLE (LVM_FIRST + 19)
 #define LVM_GETCOLUMNA (LVM_FIRST + 25)
+#define LVM_SETCOLUMNA (LVM_FIRST + 26)
 #define LVM_INSERTCOLUMNA (LVM_FIRST + 27)
+#define LVM_DELETECOLUMN (LVM_FIRST + 28)
 #define LVM_GETCOLUMNWIDTH (LVM_FIRST + 29)
 #define LVM_SETCOLUMNWIDTH (LVM_FIRST + 30)
+#define LVM_SETITEMSTATE (LVM_FIRST + 43)
+#define LVM_GETITEMSTATE (LVM_FIRST + 44)
 #define LVM_GETITEMTEXTA (LVM_FIRST + 45)
 #define LVM_SETITEMTEXTA (LVM_FIRST + 46)
+#define LVM_SORTITEMS (LVM_FIRST + 48)
+#define LVM_GETSELECTEDCOUNT (LVM_FIRST + 50)
+#define LVM_SETEXTENDEDLISTVIEWSTYLE (LVM_FIRST + 54)
+#define LVM_GETEXTENDEDLISTVIEWSTYLE (LVM_FIRST + 55)
+#define LVM_GETSELECTIONMARK (LVM_FIRST + 66)
+#define LVM_SETSELECTIONMARK (LVM_FIRST + 67)
+#define LVM_GETITEMW (LVM_FIRST + 75)
+#define LVM_SETITEMW (LVM_FIRST + 76)
 #define LVM_INSERTITEMW (LVM_FIRST + 77)
+#define LVM_FINDITEMW (LVM_FIRST + 83)
+#define LVM_GETCOLUMNW (LVM_FIRST + 95)
+#define LVM_SETCOLUMNW (LVM_FIRST + 96)
 #define LVM_INSERTCOLUMNW (LVM_FIRST + 97)
 #define LVM_GETITEMTEXTW (LVM_FIRST + 115)
 #define LVM_SETITEMTEXTW (LVM_FIRST + 116)
+inline constexpr UINT LVM_GETITEM = LVM_GETITEMA;
+inline constexpr UINT LVM_SETITEM = LVM_SETITEMA;
 inline constexpr UINT LVM_INSERTITEM = LVM_INSERTITEMA;
+inline constexpr UINT LVM_FINDITEM = LVM_FINDITEMA;
 inline constexpr UINT LVM_INSERTCOLUMN = LVM_INSERTCOLUMNA;
 inline constexpr UINT LVM_GETCOLUMN = LVM_GETCOLUMNA;
+inline constexpr UINT LVM_SETCOLUMN = LVM_SETCOLUMNA;
 inline constexpr UINT LVM_GETITEMTEXT = LVM_GETITEMTEXTA;
 inline constexpr UINT LVM_SETITEMTEXT = LVM_SETITEMTEXTA;
+
+#define LVN_FIRST (0U - 100U)
+#define LVN_ITEMCHANGING (LVN_FIRST - 0)
+#define LVN_ITEMCHANGED (LVN_FIRST - 1)
+#define LVN_INSERTITEM (LVN_FIRST - 2)
+#define LVN_DELETEITEM (LVN_FIRST - 3)
+#define LVN_DELETEALLITEMS (LVN_FIRST - 4)
+#define LVN_COLUMNCLICK (LVN_FIRST - 8)
+#define LVN_ITEMACTIVATE (LVN_FIRST - 14)
 
 typedef struct tagLVCOLUMNA {
     UINT mask;
@@ -264,6 +348,7 @@ typedef struct tagLVCOLUMNW {
     int iOrder;
 } LVCOLUMNW, *LPLVCOLUMNW;
 typedef LVCOLUMNA LVCOLUMN;
+typedef LVCOLUMNA LV_COLUMN;
 
 typedef struct tagLVITEMA {
     UINT mask;
@@ -290,6 +375,174 @@ typedef struct tagLVITEMW {
     int iIndent;
 } LVITEMW, *LPLVITEMW;
 typedef LVITEMA LVITEM;
+typedef LVITEMA LV_ITEM;
+
+typedef struct tagLVFINDINFOA {
+    UINT flags;
+    LPCSTR psz;
+    LPARAM lParam;
+    POINT pt;
+    UINT vkDirection;
+} LVFINDINFOA, *LPFINDINFOA;
+typedef struct tagLVFINDINFOW {
+    UINT flags;
+    LPCWSTR psz;
+    LPARAM lParam;
+    POINT pt;
+    UINT vkDirection;
+} LVFINDINFOW, *LPFINDINFOW;
+typedef LVFINDINFOA LVFINDINFO;
+
+// What LVN_ITEMCHANGING, LVN_ITEMCHANGED, LVN_INSERTITEM, LVN_DELETEITEM and
+// LVN_DELETEALLITEMS carry: the row (-1 for all of them), its states before
+// and after, what changed (LVIF_STATE) and the row's item data.
+typedef struct tagNMLISTVIEW {
+    NMHDR hdr;
+    int iItem;
+    int iSubItem;
+    UINT uNewState;
+    UINT uOldState;
+    UINT uChanged;
+    POINT ptAction;
+    LPARAM lParam;
+} NMLISTVIEW, *LPNMLISTVIEW;
+typedef NMLISTVIEW NM_LISTVIEW;
+
+// The comparison of LVM_SORTITEMS: negative when the row of the first item
+// data goes first.
+typedef int(CALLBACK* PFNLVCOMPARE)(LPARAM first, LPARAM second, LPARAM sortParam);
+
+#define ListView_GetItemCount(view) (int)SendMessageA((view), LVM_GETITEMCOUNT, 0, 0)
+#define ListView_InsertColumn(view, at, column) \
+    (int)SendMessageA((view), LVM_INSERTCOLUMNA, (WPARAM)(int)(at), (LPARAM)(const LVCOLUMNA*)(column))
+#define ListView_InsertItem(view, item) (int)SendMessageA((view), LVM_INSERTITEMA, 0, (LPARAM)(const LVITEMA*)(item))
+#define ListView_GetItem(view, item) (BOOL)SendMessageA((view), LVM_GETITEMA, 0, (LPARAM)(LVITEMA*)(item))
+#define ListView_SetItem(view, item) (BOOL)SendMessageA((view), LVM_SETITEMA, 0, (LPARAM)(const LVITEMA*)(item))
+#define ListView_DeleteItem(view, index) (BOOL)SendMessageA((view), LVM_DELETEITEM, (WPARAM)(int)(index), 0)
+#define ListView_DeleteAllItems(view) (BOOL)SendMessageA((view), LVM_DELETEALLITEMS, 0, 0)
+#define ListView_GetNextItem(view, start, flags) \
+    (int)SendMessageA((view), LVM_GETNEXTITEM, (WPARAM)(int)(start), MAKELPARAM((flags), 0))
+#define ListView_GetSelectedCount(view) (UINT)SendMessageA((view), LVM_GETSELECTEDCOUNT, 0, 0)
+#define ListView_SetExtendedListViewStyle(view, style) \
+    (DWORD)SendMessageA((view), LVM_SETEXTENDEDLISTVIEWSTYLE, 0, (LPARAM)(style))
+#define ListView_GetItemState(view, index, mask) \
+    (UINT)SendMessageA((view), LVM_GETITEMSTATE, (WPARAM)(index), (LPARAM)(mask))
+// Sets the given states of a row (-1: of every row), as Windows' macro does.
+inline BOOL ListView_SetItemState(HWND view, int index, UINT state, UINT mask)
+{
+    LVITEMA item = {};
+    item.stateMask = mask;
+    item.state = state;
+    return BOOL(SendMessageA(view, LVM_SETITEMSTATE, WPARAM(index), reinterpret_cast<LPARAM>(&item)));
+}
+inline void ListView_SetItemText(HWND view, int index, int subItem, LPSTR text)
+{
+    LVITEMA item = {};
+    item.iSubItem = subItem;
+    item.pszText = text;
+    SendMessageA(view, LVM_SETITEMTEXTA, WPARAM(index), reinterpret_cast<LPARAM>(&item));
+}
+inline void ListView_GetItemText(HWND view, int index, int subItem, LPSTR text, int size)
+{
+    LVITEMA item = {};
+    item.iSubItem = subItem;
+    item.pszText = text;
+    item.cchTextMax = size;
+    SendMessageA(view, LVM_GETITEMTEXTA, WPARAM(index), reinterpret_cast<LPARAM>(&item));
+}
+
+// ---- up-down control ---------------------------------------------------------
+// A position within a range, stepped by the user's arrows; with
+// UDS_SETBUDDYINT its buddy window's text shows the position, and with
+// UDS_AUTOBUDDY the control takes the window before it as its buddy. A step
+// asks the parent with UDN_DELTAPOS first, then tells it with WM_VSCROLL (or
+// WM_HSCROLL with UDS_HORZ) and SB_THUMBPOSITION.
+#define UDS_WRAP 0x0001
+#define UDS_SETBUDDYINT 0x0002
+#define UDS_ALIGNRIGHT 0x0004
+#define UDS_ALIGNLEFT 0x0008
+#define UDS_AUTOBUDDY 0x0010
+#define UDS_ARROWKEYS 0x0020
+#define UDS_HORZ 0x0040
+#define UDS_NOTHOUSANDS 0x0080
+#define UDS_HOTTRACK 0x0100
+
+#define UD_MAXVAL 0x7fff
+#define UD_MINVAL (-UD_MAXVAL)
+
+#define UDM_SETRANGE (WM_USER + 101)
+#define UDM_GETRANGE (WM_USER + 102)
+#define UDM_SETPOS (WM_USER + 103)
+#define UDM_GETPOS (WM_USER + 104)
+#define UDM_SETBUDDY (WM_USER + 105)
+#define UDM_GETBUDDY (WM_USER + 106)
+#define UDM_SETACCEL (WM_USER + 107)
+#define UDM_GETACCEL (WM_USER + 108)
+#define UDM_SETBASE (WM_USER + 109)
+#define UDM_GETBASE (WM_USER + 110)
+#define UDM_SETRANGE32 (WM_USER + 111)
+#define UDM_GETRANGE32 (WM_USER + 112)
+#define UDM_SETPOS32 (WM_USER + 113)
+#define UDM_GETPOS32 (WM_USER + 114)
+
+#define UDN_FIRST (0U - 721U)
+#define UDN_DELTAPOS (UDN_FIRST - 1)
+
+typedef struct _UDACCEL {
+    UINT nSec;
+    UINT nInc;
+} UDACCEL, *LPUDACCEL;
+
+typedef struct _NM_UPDOWN {
+    NMHDR hdr;
+    int iPos;
+    int iDelta;
+} NMUPDOWN, *LPNMUPDOWN;
+typedef NMUPDOWN NM_UPDOWN;
+
+// ---- track bar ---------------------------------------------------------------
+// A position within a range, moved by lines and pages of the sizes set; a
+// move by the user tells the parent with WM_HSCROLL (WM_VSCROLL with
+// TBS_VERT), its code one of TB_ below and the track bar as lParam. The
+// ticks are only kept: TBM_SETTICFREQ's frequency and TBM_GETNUMTICS's count.
+#define TBS_AUTOTICKS 0x0001
+#define TBS_VERT 0x0002
+#define TBS_HORZ 0x0000
+#define TBS_TOP 0x0004
+#define TBS_BOTTOM 0x0000
+#define TBS_LEFT 0x0004
+#define TBS_RIGHT 0x0000
+#define TBS_BOTH 0x0008
+#define TBS_NOTICKS 0x0010
+#define TBS_ENABLESELRANGE 0x0020
+#define TBS_FIXEDLENGTH 0x0040
+#define TBS_NOTHUMB 0x0080
+#define TBS_TOOLTIPS 0x0100
+
+#define TBM_GETPOS (WM_USER)
+#define TBM_GETRANGEMIN (WM_USER + 1)
+#define TBM_GETRANGEMAX (WM_USER + 2)
+#define TBM_SETPOS (WM_USER + 5)
+#define TBM_SETRANGE (WM_USER + 6)
+#define TBM_SETRANGEMIN (WM_USER + 7)
+#define TBM_SETRANGEMAX (WM_USER + 8)
+#define TBM_CLEARTICS (WM_USER + 9)
+#define TBM_GETNUMTICS (WM_USER + 16)
+#define TBM_SETTICFREQ (WM_USER + 20)
+#define TBM_SETPAGESIZE (WM_USER + 21)
+#define TBM_GETPAGESIZE (WM_USER + 22)
+#define TBM_SETLINESIZE (WM_USER + 23)
+#define TBM_GETLINESIZE (WM_USER + 24)
+
+#define TB_LINEUP 0
+#define TB_LINEDOWN 1
+#define TB_PAGEUP 2
+#define TB_PAGEDOWN 3
+#define TB_THUMBPOSITION 4
+#define TB_THUMBTRACK 5
+#define TB_TOP 6
+#define TB_BOTTOM 7
+#define TB_ENDTRACK 8
 
 typedef struct tagINITCOMMONCONTROLSEX {
     DWORD dwSize;
@@ -298,9 +551,11 @@ typedef struct tagINITCOMMONCONTROLSEX {
 #define ILD_NORMAL 0x00000000
 #define ILD_TRANSPARENT 0x00000001
 
-#define ICC_TREEVIEW_CLASSES 0x00000002
 #define ICC_LISTVIEW_CLASSES 0x00000001
+#define ICC_TREEVIEW_CLASSES 0x00000002
+#define ICC_BAR_CLASSES 0x00000004
 #define ICC_TAB_CLASSES 0x00000008
+#define ICC_UPDOWN_CLASS 0x00000010
 #define ICC_WIN95_CLASSES 0x000000FF
 
 extern "C" {
@@ -353,3 +608,9 @@ QVAPI BOOL QvGetImageListEntry(HIMAGELIST list, int index, QvImageListEntry* ent
 // A user's choice of a tree item (TVC_BYMOUSE); FALSE when the parent refuses
 // it, or for a control or item that is not one.
 QVAPI BOOL QvUserChooseTreeItem(HWND tree, HTREEITEM item);
+// A user's click on an up-down control's arrow (up: TRUE) or press of an
+// arrow key on a track bar (a TB_ code): the move of the position with its
+// notifications; FALSE when the parent refuses the step, the control is no
+// such control or is disabled.
+QVAPI BOOL QvUserStepUpDown(HWND upDown, BOOL up);
+QVAPI BOOL QvUserMoveTrackBar(HWND trackBar, UINT code);

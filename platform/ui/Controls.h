@@ -6,9 +6,11 @@
 // codes below. They are drawn only into pictures of their window, by the
 // classic painter of platform/gdi/Snapshot.h; owner-drawn lists still ask
 // their parent for item heights (WM_MEASUREITEM) and sort through it
-// (WM_COMPAREITEM). Differences from Windows: a combo box has no separate
-// drop-down list window, and a list box keeps one selection (no multiple
-// selection styles).
+// (WM_COMPAREITEM). A list box keeps one selection, or with LBS_MULTIPLESEL
+// or LBS_EXTENDEDSEL any number of selected items (LB_SETSEL, LB_GETSEL,
+// LB_GETSELCOUNT, LB_GETSELITEMS). Differences from Windows: a combo box has
+// no separate drop-down list window, and an extended-selection list box
+// takes a user's choice as the only selection (no Shift or Ctrl keys).
 #include "platform/ui/Window.h"
 
 
@@ -29,6 +31,8 @@
 #define EM_SETSEL 0x00B1
 #define EM_LIMITTEXT 0x00C5
 #define EM_SETLIMITTEXT EM_LIMITTEXT
+#define EM_SETPASSWORDCHAR 0x00CC
+#define EM_GETPASSWORDCHAR 0x00D2
 #define EM_GETLIMITTEXT 0x00D5
 #define EN_SETFOCUS 0x0100
 #define EN_KILLFOCUS 0x0200
@@ -43,8 +47,27 @@
 #define WM_COMPAREITEM 0x0039
 #define WM_GETDLGCODE 0x0087
 #define WM_CTLCOLORSTATIC 0x0138
+#define WM_HSCROLL 0x0114
+#define WM_VSCROLL 0x0115
 #define WM_LBUTTONDBLCLK 0x0203
 #define WM_RBUTTONUP 0x0205
+
+// The codes of WM_HSCROLL and WM_VSCROLL, in the low word of wParam.
+#define SB_LINEUP 0
+#define SB_LINELEFT 0
+#define SB_LINEDOWN 1
+#define SB_LINERIGHT 1
+#define SB_PAGEUP 2
+#define SB_PAGELEFT 2
+#define SB_PAGEDOWN 3
+#define SB_PAGERIGHT 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_TOP 6
+#define SB_LEFT 6
+#define SB_BOTTOM 7
+#define SB_RIGHT 7
+#define SB_ENDSCROLL 8
 
 #define MAKEWPARAM(l, h) ((WPARAM)(DWORD)MAKELONG(l, h))
 #define MAKELPARAM(l, h) ((LPARAM)(DWORD)MAKELONG(l, h))
@@ -140,19 +163,26 @@ typedef struct tagNMHDR {
 #define LBS_NOTIFY 0x0001L
 #define LBS_SORT 0x0002L
 #define LBS_NOREDRAW 0x0004L
+#define LBS_MULTIPLESEL 0x0008L
 #define LBS_OWNERDRAWFIXED 0x0010L
 #define LBS_OWNERDRAWVARIABLE 0x0020L
 #define LBS_HASSTRINGS 0x0040L
 #define LBS_USETABSTOPS 0x0080L
 #define LBS_NOINTEGRALHEIGHT 0x0100L
 #define LBS_WANTKEYBOARDINPUT 0x0400L
+#define LBS_EXTENDEDSEL 0x0800L
+#define LBS_DISABLENOSCROLL 0x1000L
+#define LBS_NOSEL 0x4000L
 #define LBS_STANDARD (LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER)
 
 #define LB_ADDSTRING 0x0180
 #define LB_INSERTSTRING 0x0181
 #define LB_DELETESTRING 0x0182
+#define LB_SELITEMRANGEEX 0x0183
 #define LB_RESETCONTENT 0x0184
+#define LB_SETSEL 0x0185
 #define LB_SETCURSEL 0x0186
+#define LB_GETSEL 0x0187
 #define LB_GETCURSEL 0x0188
 #define LB_GETTEXT 0x0189
 #define LB_GETTEXTLEN 0x018A
@@ -160,11 +190,18 @@ typedef struct tagNMHDR {
 #define LB_SELECTSTRING 0x018C
 #define LB_GETTOPINDEX 0x018E
 #define LB_FINDSTRING 0x018F
+#define LB_GETSELCOUNT 0x0190
+#define LB_GETSELITEMS 0x0191
 #define LB_GETHORIZONTALEXTENT 0x0193
 #define LB_SETHORIZONTALEXTENT 0x0194
 #define LB_SETTOPINDEX 0x0197
 #define LB_GETITEMDATA 0x0199
 #define LB_SETITEMDATA 0x019A
+#define LB_SELITEMRANGE 0x019B
+#define LB_SETANCHORINDEX 0x019C
+#define LB_GETANCHORINDEX 0x019D
+#define LB_SETCARETINDEX 0x019E
+#define LB_GETCARETINDEX 0x019F
 #define LB_SETITEMHEIGHT 0x01A0
 #define LB_GETITEMHEIGHT 0x01A1
 #define LB_FINDSTRINGEXACT 0x01A2
@@ -187,9 +224,13 @@ typedef struct tagNMHDR {
 #define CBS_OWNERDRAWFIXED 0x0010L
 #define CBS_OWNERDRAWVARIABLE 0x0020L
 #define CBS_AUTOHSCROLL 0x0040L
+#define CBS_OEMCONVERT 0x0080L
 #define CBS_SORT 0x0100L
 #define CBS_HASSTRINGS 0x0200L
 #define CBS_NOINTEGRALHEIGHT 0x0400L
+#define CBS_DISABLENOSCROLL 0x0800L
+#define CBS_UPPERCASE 0x2000L
+#define CBS_LOWERCASE 0x4000L
 
 #define CB_GETEDITSEL 0x0140
 #define CB_LIMITTEXT 0x0141
@@ -210,8 +251,16 @@ typedef struct tagNMHDR {
 #define CB_SETITEMDATA 0x0151
 #define CB_SETITEMHEIGHT 0x0153
 #define CB_GETITEMHEIGHT 0x0154
+#define CB_SETEXTENDEDUI 0x0155
+#define CB_GETEXTENDEDUI 0x0156
 #define CB_GETDROPPEDSTATE 0x0157
 #define CB_FINDSTRINGEXACT 0x0158
+#define CB_GETTOPINDEX 0x015B
+#define CB_SETTOPINDEX 0x015C
+#define CB_GETHORIZONTALEXTENT 0x015D
+#define CB_SETHORIZONTALEXTENT 0x015E
+#define CB_GETDROPPEDWIDTH 0x015F
+#define CB_SETDROPPEDWIDTH 0x0160
 
 #define CB_OKAY 0
 #define CB_ERR (-1)
@@ -245,7 +294,8 @@ typedef struct tagMEASUREITEMSTRUCT {
 } MEASUREITEMSTRUCT, *LPMEASUREITEMSTRUCT;
 
 // What WM_DRAWITEM carries; a picture of the window sends it for owner-drawn
-// buttons and statics.
+// buttons, statics, list boxes and combo boxes (the combo box's selected
+// item with ODS_COMBOBOXEDIT, as its field shows it).
 #define ODA_DRAWENTIRE 0x0001
 #define ODA_SELECT 0x0002
 #define ODA_FOCUS 0x0004
@@ -254,6 +304,8 @@ typedef struct tagMEASUREITEMSTRUCT {
 #define ODS_DISABLED 0x0004
 #define ODS_CHECKED 0x0008
 #define ODS_FOCUS 0x0010
+#define ODS_DEFAULT 0x0020
+#define ODS_COMBOBOXEDIT 0x1000
 
 typedef struct tagDRAWITEMSTRUCT {
     UINT CtlType;

@@ -58,6 +58,12 @@ QVAPI INT_PTR WINAPI DialogBoxParamA(HINSTANCE module, LPCSTR templateName, HWND
 // WS_CHILD makes a child of owner (a property page). NULL as above.
 QVAPI HWND WINAPI CreateDialogParamA(HINSTANCE module, LPCSTR templateName, HWND owner, DLGPROC procedure,
                                      LPARAM initParam);
+// The W forms take the template's name in UTF-16 (or MAKEINTRESOURCEW's id)
+// and make the same dialog; the procedure gets the A form's messages.
+QVAPI INT_PTR WINAPI DialogBoxParamW(HINSTANCE module, LPCWSTR templateName, HWND owner, DLGPROC procedure,
+                                     LPARAM initParam);
+QVAPI HWND WINAPI CreateDialogParamW(HINSTANCE module, LPCWSTR templateName, HWND owner, DLGPROC procedure,
+                                     LPARAM initParam);
 // The dialog and its result are marked; a modal loop ends when control
 // returns to it, a modeless dialog stays until destroyed. FALSE with
 // ERROR_INVALID_WINDOW_HANDLE for a window that is no dialog.
