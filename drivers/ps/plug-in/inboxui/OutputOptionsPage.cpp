@@ -13,6 +13,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PrSht.h"
+#include "platform/ui/Resource.h"
 #include "platform/win32/SystemVersion.h"
 
 namespace {

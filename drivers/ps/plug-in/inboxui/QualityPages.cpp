@@ -9,6 +9,7 @@
 #include "platform/ui/CommCtrl.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/PrSht.h"
+#include "platform/ui/Resource.h"
 
 namespace {
 

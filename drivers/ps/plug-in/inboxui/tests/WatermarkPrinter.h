@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DriverDirectory.h"
 #include "render/PlugInDevMode.h"
 #include "render/PlugInEscapes.h"
 #include "platform/gdi/WinGdi.h"
@@ -30,15 +31,6 @@ inline std::string TestData(const std::string& name)
 {
     const std::string file = __FILE__;
     return file.substr(0, file.rfind('/')) + "/data/" + name;
-}
-
-inline std::string DriverDirectory()
-{
-    char directory[MAX_PATH] = {};
-    DWORD needed = 0;
-    EXPECT_TRUE(GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(directory),
-                                           sizeof(directory), &needed));
-    return std::string(directory) + "\\3";
 }
 
 // The plug-in's own strings, read as its resources are: the module mapped
