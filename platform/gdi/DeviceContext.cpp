@@ -592,12 +592,35 @@ std::string QvGdiDisplayList(HDC dc)
 
 namespace {
 
+// Whether a driver name of CreateDC names the printer's driver: "WINSPOOL",
+// none, "PS5UI" (the PostScript driver's name of old), or the base name of
+// its user-interface file ("KQUIPLUG" for "KQUIPLUG.DLL").
+bool NamesPrintersDriver(LPCSTR driver, HANDLE printer)
+{
+    if (!driver || strcasecmp(driver, "WINSPOOL") == 0 || strcasecmp(driver, "PS5UI") == 0)
+        return true;
+    DWORD needed = 0;
+    GetPrinterDriverA(printer, nullptr, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    if (!needed || !GetPrinterDriverA(printer, nullptr, 2, buffer.data(), needed, &needed))
+        return false;
+    const auto* info = reinterpret_cast<const DRIVER_INFO_2A*>(buffer.data());
+    std::string file = info->pConfigFile ? info->pConfigFile : "";
+    const size_t slash = file.find_last_of("\\/");
+    if (slash != std::string::npos)
+        file.erase(0, slash + 1);
+    const size_t dot = file.rfind('.');
+    if (dot != std::string::npos)
+        file.erase(dot);
+    return !file.empty() && strcasecmp(driver, file.c_str()) == 0;
+}
+
 // CreateDC of either form, its DEVMODE as bytes.
 HDC CreateDeviceDC(LPCSTR driver, LPCSTR device, const std::vector<BYTE>& devMode)
 {
     if (driver && strcasecmp(driver, "DISPLAY") == 0)
         return MakeWindowDC(NULL);
-    if ((driver && strcasecmp(driver, "WINSPOOL") != 0) || !device) {
+    if (!device) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return NULL;
     }
@@ -606,7 +629,12 @@ HDC CreateDeviceDC(LPCSTR driver, LPCSTR device, const std::vector<BYTE>& devMod
         SetLastError(ERROR_INVALID_PRINTER_NAME);
         return NULL;
     }
+    const bool named = NamesPrintersDriver(driver, printer);
     ClosePrinter(printer);
+    if (!named) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return NULL;
+    }
     return QvCreatePrinterDC(device, devMode);
 }
 

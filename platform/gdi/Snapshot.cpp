@@ -313,7 +313,7 @@ void PaintEdit(CPainter& p)
         p.Fill(RECT{p.Client().left + 2, p.Client().top + 2, p.Client().right - 2, p.Client().bottom - 2}, kFace);
     std::string text = TextOf(p.Window());
     if (style & ES_PASSWORD)
-        text.assign(text.size(), '*');
+        text.assign(text.size(), char(SendMessageA(p.Window(), EM_GETPASSWORDCHAR, 0, 0)));
     const RECT inner{p.Client().left + 4, p.Client().top + 2, p.Client().right - 4, p.Client().bottom - 2};
     UINT format = DT_NOPREFIX | ((style & ES_CENTER) ? DT_CENTER : (style & ES_RIGHT) ? DT_RIGHT : DT_LEFT);
     if (style & ES_MULTILINE) {
@@ -345,32 +345,48 @@ std::string ItemText(HWND window, UINT lengthMessage, UINT textMessage, LRESULT 
     return text.data();
 }
 
-void PaintListBox(CPainter& p)
+// An item an owner-drawn list leaves to its owner: its index and its box.
+struct TOwnerItem {
+    LRESULT index;
+    RECT rect;
+    UINT state;
+};
+
+// The visible items; an owner-drawn list's are drawn by its owner later.
+void PaintListBox(CPainter& p, bool ownerDrawn, std::vector<TOwnerItem>& owned)
 {
     PaintField(p, true);
     const RECT& c = p.Client();
     const LRESULT count = SendMessageA(p.Window(), LB_GETCOUNT, 0, 0);
-    const LRESULT selected = SendMessageA(p.Window(), LB_GETCURSEL, 0, 0);
     const LRESULT top = std::max<LRESULT>(0, SendMessageA(p.Window(), LB_GETTOPINDEX, 0, 0));
     TEXTMETRICA metrics{};
     GetTextMetricsA(p.Dc(), &metrics);
-    const int height = std::max<int>(1, metrics.tmHeight + 2);
+    const int textHeight = std::max<int>(1, metrics.tmHeight + 2);
     IntersectClipRect(p.Dc(), c.left + 2, c.top + 2, c.right - 2, c.bottom - 2);
     int y = c.top + 2;
-    for (LRESULT i = top; i < count && y < c.bottom - 2; ++i, y += height) {
+    for (LRESULT i = top; i < count && y < c.bottom - 2; ++i) {
+        const int height = ownerDrawn ? std::max<int>(1, int(SendMessageA(p.Window(), LB_GETITEMHEIGHT, WPARAM(i), 0)))
+                                      : textHeight;
         const RECT row{c.left + 2, y, c.right - 2, y + height};
-        if (i == selected) {
+        y += height;
+        const bool selected = SendMessageA(p.Window(), LB_GETSEL, WPARAM(i), 0) > 0;
+        if (ownerDrawn) {
+            owned.push_back(TOwnerItem{i, row, selected ? UINT(ODS_SELECTED) : 0U});
+            continue;
+        }
+        if (selected) {
             p.Fill(row, kSelection);
             SetTextColor(p.Dc(), kHighlight);
         }
         p.Text(ItemText(p.Window(), LB_GETTEXTLEN, LB_GETTEXT, i), RECT{row.left + 2, row.top, row.right, row.bottom},
                DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-        if (i == selected)
+        if (selected)
             SetTextColor(p.Dc(), kText);
     }
 }
 
-void PaintComboBox(CPainter& p)
+// The field and its button; an owner-drawn box's field is its owner's.
+void PaintComboBox(CPainter& p, bool ownerDrawn, std::vector<TOwnerItem>& owned)
 {
     const RECT& c = p.Client();
     TEXTMETRICA metrics{};
@@ -387,6 +403,12 @@ void PaintComboBox(CPainter& p)
     for (int i = 0; i < 4; ++i)
         p.Line(cx - 3 + i, cy - 1 + i, cx + 4 - i, cy - 1 + i, kText);
     const DWORD style = DWORD(GetWindowLongA(p.Window(), GWL_STYLE));
+    if (ownerDrawn) {
+        owned.push_back(TOwnerItem{SendMessageA(p.Window(), CB_GETCURSEL, 0, 0),
+                                   RECT{field.left + 2, field.top + 2, button.left - 1, field.bottom - 2},
+                                   UINT(ODS_COMBOBOXEDIT)});
+        return;
+    }
     std::string text;
     if ((style & 0x3) == CBS_DROPDOWNLIST) {
         const LRESULT selected = SendMessageA(p.Window(), CB_GETCURSEL, 0, 0);
@@ -497,6 +519,59 @@ void PaintTreeView(CPainter& p)
 
 // The report view: a raised header of the columns at their widths, then a
 // line per row with each column's text cut to its width.
+// Two raised buttons, up and down (left and right with UDS_HORZ), each
+// with its arrow.
+void PaintUpDown(CPainter& p)
+{
+    const RECT& c = p.Client();
+    const bool horizontal = GetWindowLongA(p.Window(), GWL_STYLE) & UDS_HORZ;
+    const int middleX = (c.left + c.right) / 2, middleY = (c.top + c.bottom) / 2;
+    const RECT first = horizontal ? RECT{c.left, c.top, middleX, c.bottom} : RECT{c.left, c.top, c.right, middleY};
+    const RECT second = horizontal ? RECT{middleX, c.top, c.right, c.bottom} : RECT{c.left, middleY, c.right, c.bottom};
+    for (const RECT& button : {first, second}) {
+        p.Fill(button, kFace);
+        p.Raised(button);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int x1 = (first.left + first.right) / 2, y1 = (first.top + first.bottom) / 2;
+        const int x2 = (second.left + second.right) / 2, y2 = (second.top + second.bottom) / 2;
+        if (horizontal) {
+            p.Line(x1 - 1 + i, y1 - i, x1 - 1 + i, y1 + i + 1, kText);
+            p.Line(x2 + 1 - i, y2 - i, x2 + 1 - i, y2 + i + 1, kText);
+        } else {
+            p.Line(x1 - i, y1 - 1 + i, x1 + i + 1, y1 - 1 + i, kText);
+            p.Line(x2 - i, y2 + 1 - i, x2 + i + 1, y2 + 1 - i, kText);
+        }
+    }
+}
+
+// The channel across the bar and the thumb where the position lies in the range.
+void PaintTrackBar(CPainter& p)
+{
+    const RECT& c = p.Client();
+    p.Fill(c, kFace);
+    const bool vertical = GetWindowLongA(p.Window(), GWL_STYLE) & TBS_VERT;
+    const LRESULT low = SendMessageA(p.Window(), TBM_GETRANGEMIN, 0, 0);
+    const LRESULT high = SendMessageA(p.Window(), TBM_GETRANGEMAX, 0, 0);
+    const LRESULT position = SendMessageA(p.Window(), TBM_GETPOS, 0, 0);
+    const double share = high > low ? double(position - low) / double(high - low) : 0.0;
+    if (vertical) {
+        const int x = (c.left + c.right) / 2;
+        p.Sunken(RECT{x - 2, c.top + 8, x + 2, c.bottom - 8});
+        const int y = c.top + 8 + int(share * double(std::max<LONG>(0, c.bottom - c.top - 16)));
+        const RECT thumb{c.left + 2, y - 5, c.right - 2, y + 5};
+        p.Fill(thumb, kFace);
+        p.Raised(thumb);
+    } else {
+        const int y = (c.top + c.bottom) / 2;
+        p.Sunken(RECT{c.left + 8, y - 2, c.right - 8, y + 2});
+        const int x = c.left + 8 + int(share * double(std::max<LONG>(0, c.right - c.left - 16)));
+        const RECT thumb{x - 5, c.top + 2, x + 5, c.bottom - 2};
+        p.Fill(thumb, kFace);
+        p.Raised(thumb);
+    }
+}
+
 void PaintListView(CPainter& p)
 {
     PaintField(p, true);
@@ -592,11 +667,37 @@ void Note(HDC dc, HWND window, const std::string& className)
     GetWindowRect(window, &rect);
     TGdiRecord record;
     record.op = TGdiRecord::Mark;
-    record.line = "Window " + className + " " + std::to_string(GetDlgCtrlID(window)) + " \"" + TextOf(window) +
+    // A password shows as the box shows it.
+    std::string text = TextOf(window);
+    if (Is(className, "EDIT") && (GetWindowLongA(window, GWL_STYLE) & ES_PASSWORD))
+        text.assign(text.size(), char(SendMessageA(window, EM_GETPASSWORDCHAR, 0, 0)));
+    record.line = "Window " + className + " " + std::to_string(GetDlgCtrlID(window)) + " \"" + text +
                   "\" " + std::to_string(rect.right - rect.left) + "x" + std::to_string(rect.bottom - rect.top);
     CDcLock locked(dc);
     if (locked)
         QvRecord(*locked, std::move(record));
+}
+
+// Asks the owner of a list to draw its items, each with its item data; a
+// combo box without a selection still has its field drawn (item -1).
+void DrawOwnedItems(HWND window, bool listBox, const std::vector<TOwnerItem>& owned)
+{
+    HDC itemDc = GetDC(window);
+    for (const TOwnerItem& owner : owned) {
+        DRAWITEMSTRUCT item{};
+        item.CtlType = listBox ? ODT_LISTBOX : ODT_COMBOBOX;
+        item.CtlID = UINT(GetDlgCtrlID(window));
+        item.itemID = UINT(owner.index);
+        item.itemAction = ODA_DRAWENTIRE;
+        item.itemState = owner.state | (IsWindowEnabled(window) ? 0 : ODS_DISABLED);
+        item.hwndItem = window;
+        item.hDC = itemDc;
+        item.rcItem = owner.rect;
+        if (owner.index >= 0)
+            item.itemData = ULONG_PTR(SendMessageA(window, listBox ? LB_GETITEMDATA : CB_GETITEMDATA, WPARAM(owner.index), 0));
+        SendMessageA(GetParent(window), WM_DRAWITEM, WPARAM(item.CtlID), LPARAM(&item));
+    }
+    ReleaseDC(window, itemDc);
 }
 
 // Paints one window in the snapshot, through a DC of its own.
@@ -609,6 +710,8 @@ void PaintWindow(HWND window)
     Note(dc, window, className);
     const DWORD style = DWORD(GetWindowLongA(window, GWL_STYLE));
     bool ownerDrawn = false;
+    bool ownedList = false;
+    std::vector<TOwnerItem> owned;
     {
         CPainter p(dc, window);
         if (Is(className, "BUTTON")) {
@@ -622,15 +725,21 @@ void PaintWindow(HWND window)
         } else if (Is(className, "EDIT")) {
             PaintEdit(p);
         } else if (Is(className, "LISTBOX")) {
-            PaintListBox(p);
+            ownedList = (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
+            PaintListBox(p, ownedList, owned);
         } else if (Is(className, "COMBOBOX")) {
-            PaintComboBox(p);
+            ownedList = (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0;
+            PaintComboBox(p, ownedList, owned);
         } else if (Is(className, WC_TREEVIEWA)) {
             PaintTreeView(p);
         } else if (Is(className, WC_TABCONTROLA)) {
             PaintTabControl(p);
         } else if (Is(className, WC_LISTVIEWA)) {
             PaintListView(p);
+        } else if (Is(className, UPDOWN_CLASSA)) {
+            PaintUpDown(p);
+        } else if (Is(className, TRACKBAR_CLASSA)) {
+            PaintTrackBar(p);
         } else if (!SendMessageA(window, WM_ERASEBKGND, WPARAM(dc), 0)) {
             p.Fill(p.Client(), kFace);
         }
@@ -649,6 +758,8 @@ void PaintWindow(HWND window)
         SendMessageA(GetParent(window), WM_DRAWITEM, WPARAM(item.CtlID), LPARAM(&item));
         ReleaseDC(window, itemDc);
     }
+    if (ownedList)
+        DrawOwnedItems(window, Is(className, "LISTBOX"), owned);
     // What the window draws itself comes over the classic look.
     InvalidateRect(window, NULL, TRUE);
     SendMessageA(window, WM_PAINT, 0, 0);

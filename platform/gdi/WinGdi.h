@@ -662,9 +662,11 @@ static_assert(sizeof(DEVMODEA) == 156 && sizeof(DEVMODEW) == 220, "the DEVMODE r
 
 extern "C" {
 // ---- device contexts ----
-// "WINSPOOL" (any case) or no driver with a printer's name makes a printer
-// DC; "DISPLAY" a screen DC. NULL with ERROR_INVALID_PRINTER_NAME for a
-// printer the spooler does not have.
+// "WINSPOOL" (any case), no driver, "PS5UI" or the base name of the
+// printer's driver's user-interface file ("KQUIPLUG" for "KQUIPLUG.DLL")
+// with a printer's name makes a printer DC; "DISPLAY" a screen DC. NULL with
+// ERROR_INVALID_PRINTER_NAME for a printer the spooler does not have, with
+// ERROR_INVALID_PARAMETER for another driver name.
 QVAPI HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* devMode);
 QVAPI HDC WINAPI CreateICA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* devMode);
 // The names in UTF-16; the DEVMODEW goes to the DC as it is, its private
@@ -846,11 +848,10 @@ QVAPI int WINAPI DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT fo
 QVAPI BOOL WINAPI GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, LPSIZE size);
 QVAPI BOOL WINAPI GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics);
 QVAPI int WINAPI GetTextFaceA(HDC dc, int size, LPSTR face);
-// The fonts a DC offers, each family once: on a display or memory DC the
-// host's font families (TrueType for the outline ones, raster for bitmap
-// ones); on a printer DC whose driver is the PostScript core the PPD's device
-// fonts first (DEVICE_FONTTYPE), then the host's families that are no device
-// font. The filter's lfFaceName chooses ("": every family, else only that
+// The fonts a DC offers, each family once: the host's font families
+// (TrueType for the outline ones, raster for bitmap ones, 0 for Type 1), on
+// a printer DC too, which reports no device fonts (DEVICE_FONTTYPE) of its
+// own. The filter's lfFaceName chooses ("": every family, else only that
 // one) and its lfCharSet is the set reported (DEFAULT_CHARSET: ANSI_CHARSET,
 // SYMBOL_CHARSET for a symbol font); flags must be 0. The last value the procedure gave, 1 when there was no font;
 // 0 with ERROR_INVALID_PARAMETER for no filter or procedure or a DC that is

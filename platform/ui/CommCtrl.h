@@ -217,8 +217,10 @@ typedef TCITEMA TC_ITEM;
 // text is its item, the others its subitems by column, each row with its
 // item data and its state (selected, focused). Changing a row's state asks
 // the parent with LVN_ITEMCHANGING and tells it with LVN_ITEMCHANGED; a
-// view with LVS_SINGLESEL keeps at most one row selected. It has no icons,
-// and sorts only through LVM_SORTITEMS's comparison.
+// view with LVS_SINGLESEL keeps at most one row selected. It has no icons;
+// it sorts rows as they are inserted by their item's text with
+// LVS_SORTASCENDING or LVS_SORTDESCENDING, and on LVM_SORTITEMS by the
+// caller's comparison.
 #define LVS_ICON 0x0000
 #define LVS_REPORT 0x0001
 #define LVS_SMALLICON 0x0002
@@ -412,21 +414,38 @@ typedef NMLISTVIEW NM_LISTVIEW;
 // data goes first.
 typedef int(CALLBACK* PFNLVCOMPARE)(LPARAM first, LPARAM second, LPARAM sortParam);
 
-#define ListView_GetItemCount(view) (int)SendMessageA((view), LVM_GETITEMCOUNT, 0, 0)
-#define ListView_InsertColumn(view, at, column) \
-    (int)SendMessageA((view), LVM_INSERTCOLUMNA, (WPARAM)(int)(at), (LPARAM)(const LVCOLUMNA*)(column))
-#define ListView_InsertItem(view, item) (int)SendMessageA((view), LVM_INSERTITEMA, 0, (LPARAM)(const LVITEMA*)(item))
-#define ListView_GetItem(view, item) (BOOL)SendMessageA((view), LVM_GETITEMA, 0, (LPARAM)(LVITEMA*)(item))
-#define ListView_SetItem(view, item) (BOOL)SendMessageA((view), LVM_SETITEMA, 0, (LPARAM)(const LVITEMA*)(item))
-#define ListView_DeleteItem(view, index) (BOOL)SendMessageA((view), LVM_DELETEITEM, (WPARAM)(int)(index), 0)
-#define ListView_DeleteAllItems(view) (BOOL)SendMessageA((view), LVM_DELETEALLITEMS, 0, 0)
-#define ListView_GetNextItem(view, start, flags) \
-    (int)SendMessageA((view), LVM_GETNEXTITEM, (WPARAM)(int)(start), MAKELPARAM((flags), 0))
-#define ListView_GetSelectedCount(view) (UINT)SendMessageA((view), LVM_GETSELECTEDCOUNT, 0, 0)
-#define ListView_SetExtendedListViewStyle(view, style) \
-    (DWORD)SendMessageA((view), LVM_SETEXTENDEDLISTVIEWSTYLE, 0, (LPARAM)(style))
-#define ListView_GetItemState(view, index, mask) \
-    (UINT)SendMessageA((view), LVM_GETITEMSTATE, (WPARAM)(index), (LPARAM)(mask))
+inline int ListView_GetItemCount(HWND view) { return int(SendMessageA(view, LVM_GETITEMCOUNT, 0, 0)); }
+inline int ListView_InsertColumn(HWND view, int at, const LVCOLUMNA* column)
+{
+    return int(SendMessageA(view, LVM_INSERTCOLUMNA, WPARAM(at), reinterpret_cast<LPARAM>(column)));
+}
+inline int ListView_InsertItem(HWND view, const LVITEMA* item)
+{
+    return int(SendMessageA(view, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(item)));
+}
+inline BOOL ListView_GetItem(HWND view, LVITEMA* item)
+{
+    return BOOL(SendMessageA(view, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(item)));
+}
+inline BOOL ListView_SetItem(HWND view, const LVITEMA* item)
+{
+    return BOOL(SendMessageA(view, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(item)));
+}
+inline BOOL ListView_DeleteItem(HWND view, int index) { return BOOL(SendMessageA(view, LVM_DELETEITEM, WPARAM(index), 0)); }
+inline BOOL ListView_DeleteAllItems(HWND view) { return BOOL(SendMessageA(view, LVM_DELETEALLITEMS, 0, 0)); }
+inline int ListView_GetNextItem(HWND view, int start, UINT flags)
+{
+    return int(SendMessageA(view, LVM_GETNEXTITEM, WPARAM(start), LPARAM(flags)));
+}
+inline UINT ListView_GetSelectedCount(HWND view) { return UINT(SendMessageA(view, LVM_GETSELECTEDCOUNT, 0, 0)); }
+inline DWORD ListView_SetExtendedListViewStyle(HWND view, DWORD style)
+{
+    return DWORD(SendMessageA(view, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LPARAM(style)));
+}
+inline UINT ListView_GetItemState(HWND view, int index, UINT mask)
+{
+    return UINT(SendMessageA(view, LVM_GETITEMSTATE, WPARAM(index), LPARAM(mask)));
+}
 // Sets the given states of a row (-1: of every row), as Windows' macro does.
 inline BOOL ListView_SetItemState(HWND view, int index, UINT state, UINT mask)
 {
@@ -526,7 +545,6 @@ typedef NMUPDOWN NM_UPDOWN;
 #define TBM_SETRANGE (WM_USER + 6)
 #define TBM_SETRANGEMIN (WM_USER + 7)
 #define TBM_SETRANGEMAX (WM_USER + 8)
-#define TBM_CLEARTICS (WM_USER + 9)
 #define TBM_GETNUMTICS (WM_USER + 16)
 #define TBM_SETTICFREQ (WM_USER + 20)
 #define TBM_SETPAGESIZE (WM_USER + 21)

@@ -6,6 +6,7 @@
 #include "platform/ui/CommCtrl.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/internal/DialogManager.h"
+#include "platform/ui/internal/EditControl.h"
 #include "platform/ui/internal/WindowAccess.h"
 
 std::unique_ptr<QvWindowObject> QvMakeButton();
@@ -15,6 +16,8 @@ std::unique_ptr<QvWindowObject> QvMakeComboBox();
 std::unique_ptr<QvWindowObject> QvMakeTreeView();
 std::unique_ptr<QvWindowObject> QvMakeTabControl();
 std::unique_ptr<QvWindowObject> QvMakeListView();
+std::unique_ptr<QvWindowObject> QvMakeUpDown();
+std::unique_ptr<QvWindowObject> QvMakeTrackBar();
 
 namespace {
 
@@ -28,6 +31,7 @@ const bool kRegistered = [] {
         {"LISTBOX", &QvMakeListBox},       {"COMBOBOX", &QvMakeComboBox},
         {WC_TREEVIEWA, &QvMakeTreeView},   {WC_TABCONTROLA, &QvMakeTabControl},
         {WC_LISTVIEWA, &QvMakeListView},   {WC_DIALOG, &QvMakeDialogWindow},
+        {UPDOWN_CLASSA, &QvMakeUpDown},    {TRACKBAR_CLASSA, &QvMakeTrackBar},
     };
     bool all = true;
     for (const auto& known : classes)
@@ -129,10 +133,13 @@ BOOL QvUserType(HWND control, const char* text)
     });
     if (builtin || !IsWindow(control))
         return typed;
-    // An edit control: the new text, then the change its parent hears of.
-    if (GetWindowLongA(control, GWL_STYLE) & (WS_DISABLED | ES_READONLY))
+    // An edit control: the new text, what its style lets through of it, then
+    // the change its parent hears of.
+    const DWORD style = DWORD(GetWindowLongA(control, GWL_STYLE));
+    if (style & (WS_DISABLED | ES_READONLY))
         return FALSE;
-    SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
+    const std::string kept = QvEditTyped(style, text ? text : "");
+    SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kept.c_str()));
     if (HWND parent = GetParent(control))
         SendMessageA(parent, WM_COMMAND, MAKEWPARAM(WORD(GetWindowLongA(control, GWLP_ID)), EN_CHANGE),
                      reinterpret_cast<LPARAM>(control));

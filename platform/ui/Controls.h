@@ -348,7 +348,8 @@ typedef struct tagCOMPAREITEMSTRUCT {
 // such list, is disabled, or the index is not one of its items.
 // Typing into an edit control or the edit field of a combo box replaces its
 // text and sends EN_CHANGE or CBN_EDITCHANGE; FALSE for a control without an
-// edit field, a read-only or a disabled one.
+// edit field, a read-only or a disabled one. An ES_NUMBER edit control keeps
+// only the digits of the text.
 QVAPI BOOL QvUserClick(HWND control);
 QVAPI BOOL QvUserChoose(HWND control, int index);
 QVAPI BOOL QvUserType(HWND control, const char* text);

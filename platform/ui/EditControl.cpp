@@ -5,6 +5,17 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Window.h"
 
+std::string QvEditTyped(DWORD style, const std::string& typed)
+{
+    if (!(style & ES_NUMBER))
+        return typed;
+    std::string digits;
+    for (char c : typed)
+        if (c >= '0' && c <= '9')
+            digits += c;
+    return digits;
+}
+
 std::unique_ptr<QvWindowObject> QvEditControl::Make()
 {
     return std::make_unique<QvEditControl>();
@@ -58,7 +69,7 @@ LRESULT QvEditControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
             if (!(GetStyle() & ES_MULTILINE))
                 return 0;
             text += "\r\n";
-        } else if (wParam >= 0x20 || wParam == '\t') {
+        } else if ((wParam >= 0x20 || wParam == '\t') && !QvEditTyped(GetStyle(), std::string(1, char(wParam))).empty()) {
             text += char(wParam);
         } else {
             return 0;
@@ -77,6 +88,13 @@ LRESULT QvEditControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
             SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(GetHandle()), EN_CHANGE), (LPARAM)GetHandle());
         return 0;
     }
+    // A password character of 0 shows the text as it is.
+    case EM_SETPASSWORDCHAR:
+        m_passwordChar = char(wParam);
+        SetStyle(wParam ? (GetStyle() | ES_PASSWORD) : (GetStyle() & ~DWORD(ES_PASSWORD)));
+        return 0;
+    case EM_GETPASSWORDCHAR:
+        return (GetStyle() & ES_PASSWORD) ? LRESULT((unsigned char)m_passwordChar) : 0;
     case EM_SETREADONLY:
         SetStyle(wParam ? (GetStyle() | ES_READONLY) : (GetStyle() & ~DWORD(ES_READONLY)));
         return TRUE;

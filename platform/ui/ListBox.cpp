@@ -4,9 +4,12 @@
 // prefix and FINDSTRINGEXACT the whole text, both searching from the item
 // after the given one and wrapping round. An owner-drawn list without
 // LBS_HASSTRINGS (CBS_HASSTRINGS) keeps the value given as the item's data,
-// sorts through WM_COMPAREITEM and finds by that value.
+// sorts through WM_COMPAREITEM and finds by that value. A list box with
+// LBS_MULTIPLESEL or LBS_EXTENDEDSEL marks each item selected or not; its
+// LB_GETCURSEL is the caret's item, as on Windows.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -20,6 +23,7 @@ struct Item {
     std::string text;
     ULONG_PTR data = 0;
     UINT height = 0;
+    bool selected = false;    // in a multiple-selection list box
 };
 
 // What the style of the control makes of its list.
@@ -143,7 +147,36 @@ public:
     {
         return m_selection < 0 ? std::string("selected=none") : "selected=" + m_items[size_t(m_selection)].text;
     }
+    // The selected items' texts, joined by ",".
+    std::string DescribeMarked() const
+    {
+        std::string texts;
+        for (const Item& item : m_items)
+            if (item.selected)
+                texts += (texts.empty() ? "" : ",") + item.text;
+        return "selected=" + (texts.empty() ? std::string("none") : texts);
+    }
     void Select(int index) { m_selection = index; }
+
+    // Marks the items from first to last (clipped to the list) selected or not.
+    void Mark(int first, int last, bool selected)
+    {
+        for (int i = std::max(0, first); i <= last && i < Count(); ++i)
+            m_items[size_t(i)].selected = selected;
+    }
+    int MarkedCount() const
+    {
+        return int(std::count_if(m_items.begin(), m_items.end(), [](const Item& item) { return item.selected; }));
+    }
+    // Up to size indexes of the selected items into indexes; how many.
+    int Marked(int size, int* indexes) const
+    {
+        int found = 0;
+        for (size_t i = 0; i < m_items.size() && found < size; ++i)
+            if (m_items[i].selected)
+                indexes[found++] = int(i);
+        return found;
+    }
 
 private:
     static Item Make(const ListKind& kind, LPARAM value)
@@ -218,6 +251,8 @@ public:
         case LB_GETCOUNT: return m_list.Count();
         case LB_GETCURSEL: return m_list.Selection();
         case LB_SETCURSEL:
+            if (IsMultiple())
+                return LB_ERR;
             if (int(wParam) == -1) {
                 m_list.Select(-1);
                 return LB_ERR;
@@ -227,11 +262,61 @@ public:
             m_list.Select(int(wParam));
             return LRESULT(wParam);
         case LB_SELECTSTRING: {
+            if (IsMultiple())
+                return LB_ERR;
             const LRESULT found = m_list.Find(kind, wParam, lParam, false);
             if (found != LB_ERR)
                 m_list.Select(int(found));
             return found;
         }
+        case LB_SETSEL:
+            if (!IsMultiple() || (int(lParam) != -1 && !m_list.Valid(WPARAM(lParam))))
+                return LB_ERR;
+            if (int(lParam) == -1) {
+                m_list.Mark(0, m_list.Count() - 1, wParam != 0);
+            } else {
+                m_list.Mark(int(lParam), int(lParam), wParam != 0);
+                m_list.Select(int(lParam));
+                m_anchor = int(lParam);
+            }
+            return 0;
+        case LB_GETSEL:
+            if (!m_list.Valid(wParam))
+                return LB_ERR;
+            return IsMultiple() ? (m_list.At(wParam).selected ? 1 : 0) : (int(wParam) == m_list.Selection() ? 1 : 0);
+        case LB_GETSELCOUNT: return IsMultiple() ? m_list.MarkedCount() : LB_ERR;
+        case LB_GETSELITEMS:
+            if (!IsMultiple() || !lParam)
+                return LB_ERR;
+            return m_list.Marked(int(wParam), reinterpret_cast<int*>(lParam));
+        case LB_SELITEMRANGE:
+            if (!IsMultiple())
+                return LB_ERR;
+            m_list.Mark(std::min<int>(LOWORD(lParam), HIWORD(lParam)), std::max<int>(LOWORD(lParam), HIWORD(lParam)),
+                        wParam != 0);
+            return 0;
+        // A first item past the last one deselects the range between them.
+        case LB_SELITEMRANGEEX:
+            if (!IsMultiple())
+                return LB_ERR;
+            if (int(wParam) <= int(lParam))
+                m_list.Mark(int(wParam), int(lParam), true);
+            else
+                m_list.Mark(int(lParam), int(wParam), false);
+            return 0;
+        case LB_GETCARETINDEX: return m_list.Selection() < 0 ? 0 : m_list.Selection();
+        case LB_SETCARETINDEX:
+            if (!m_list.Valid(wParam))
+                return LB_ERR;
+            if (IsMultiple())
+                m_list.Select(int(wParam));
+            return 0;
+        case LB_GETANCHORINDEX: return m_anchor;
+        case LB_SETANCHORINDEX:
+            if (!m_list.Valid(wParam))
+                return LB_ERR;
+            m_anchor = int(wParam);
+            return 0;
         case LB_FINDSTRING: return m_list.Find(kind, wParam, lParam, false);
         case LB_FINDSTRINGEXACT: return m_list.Find(kind, wParam, lParam, true);
         case LB_GETTEXT: return m_list.GetText(kind, wParam, lParam);
@@ -260,22 +345,34 @@ public:
         }
     }
 
+    // A click toggles an item of a multiple-selection list; in an extended
+    // one it makes the item the only one selected, as a click without Shift
+    // or Ctrl does.
     BOOL UserChoose(int index) override
     {
-        if (!m_list.Valid(WPARAM(index)))
+        if (!m_list.Valid(WPARAM(index)) || (GetStyle() & LBS_NOSEL))
             return FALSE;
+        if (GetStyle() & LBS_MULTIPLESEL) {
+            m_list.Mark(index, index, !m_list.At(WPARAM(index)).selected);
+        } else if (GetStyle() & LBS_EXTENDEDSEL) {
+            m_list.Mark(0, m_list.Count() - 1, false);
+            m_list.Mark(index, index, true);
+        }
         m_list.Select(index);
+        m_anchor = index;
         if (GetStyle() & LBS_NOTIFY)
             NotifyCommand(LBN_SELCHANGE);
         return TRUE;
     }
 
-    std::string DescribeState() const override { return m_list.Describe(); }
+    std::string DescribeState() const override { return IsMultiple() ? m_list.DescribeMarked() : m_list.Describe(); }
 
 protected:
     int FindItem(const std::string& text) const override { return m_list.FindText(text); }
 
 private:
+    bool IsMultiple() const { return (GetStyle() & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
+
     ListKind Kind() const
     {
         const DWORD style = GetStyle();
@@ -287,6 +384,7 @@ private:
     ItemList m_list;
     int m_top = 0;
     int m_horizontalExtent = 0;
+    int m_anchor = -1;
 };
 
 // The edit field of a combo box is the window text; a drop-down list shows

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 
+#include "platform/ui/Controls.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowObject.h"
 #include "platform/ui/internal/ThreadQueue.h"
@@ -201,7 +202,10 @@ std::string QvUiDump(HWND root)
         std::snprintf(line, sizeof line, "%lu \"%s\" id=%d", (unsigned long)(UINT_PTR)view.window,
                       view.className.c_str(), view.id);
         std::string text = line;
-        text += " text=\"" + object.GetText() + "\" style=" + StyleText(object.GetStyle());
+        // A password is not shown, as the screen hides it.
+        const bool hidden = (object.GetStyle() & ES_PASSWORD) && ::strcasecmp(view.className.c_str(), "EDIT") == 0;
+        const std::string shown = hidden ? std::string(object.GetText().size(), '*') : object.GetText();
+        text += " text=\"" + shown + "\" style=" + StyleText(object.GetStyle());
         std::snprintf(line, sizeof line, " rect=(%ld,%ld,%ld,%ld)", (long)view.rect.left, (long)view.rect.top,
                       (long)view.rect.right, (long)view.rect.bottom);
         text += line;

@@ -6,6 +6,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/Resource.h"
 #include "platform/ui/Window.h"
 #include "platform/win32/Utf16.h"
 
@@ -59,6 +60,15 @@ std::u16string ItemText(HWND window, UINT lengthMessage, UINT textMessage, WPARA
     text.resize(size_t(copied));
     *failure = 0;
     return QvUtf16(text);
+}
+
+// A template's name as the A form takes it: an id stays an id, kept in name.
+LPCSTR TemplateName(LPCWSTR templateName, std::string& name)
+{
+    if (IS_INTRESOURCE(templateName))
+        return reinterpret_cast<LPCSTR>(templateName);
+    name = Narrow(templateName);
+    return name.c_str();
 }
 
 } // namespace
@@ -115,6 +125,18 @@ LRESULT WINAPI SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     }
     const LPCWSTR text = reinterpret_cast<LPCWSTR>(lParam);
     return SendMessageA(window, message, wParam, text ? reinterpret_cast<LPARAM>(Narrow(text).c_str()) : 0);
+}
+
+INT_PTR WINAPI DialogBoxParamW(HINSTANCE module, LPCWSTR templateName, HWND owner, DLGPROC procedure, LPARAM initParam)
+{
+    std::string name;
+    return DialogBoxParamA(module, TemplateName(templateName, name), owner, procedure, initParam);
+}
+
+HWND WINAPI CreateDialogParamW(HINSTANCE module, LPCWSTR templateName, HWND owner, DLGPROC procedure, LPARAM initParam)
+{
+    std::string name;
+    return CreateDialogParamA(module, TemplateName(templateName, name), owner, procedure, initParam);
 }
 
 BOOL WINAPI SetDlgItemTextW(HWND dialog, int id, LPCWSTR text)

@@ -7,6 +7,7 @@
 #include <cairo-ps.h>
 
 #include "platform/gdi/draw/FontEngine.h"
+#include "platform/gdi/draw/FontFamilies.h"
 #include "platform/gdi/draw/Renderer.h"
 #include "platform/gdi/internal/Drawing.h"
 
@@ -134,6 +135,12 @@ public:
         const bool written = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
         cairo_surface_destroy(surface);
         return written;
+    }
+
+    std::vector<TFontFamily> Families() override
+    {
+        std::lock_guard<std::recursive_mutex> guard(CFontEngine::Get().Lock());
+        return QvHostFontFamilies();
     }
 };
 

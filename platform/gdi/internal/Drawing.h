@@ -24,6 +24,18 @@ struct TFontSizes {
     double maximumWidth = 0;
 };
 
+// A font family of the host as the font enumeration reports it.
+struct TFontFamily {
+    std::string name;          // the face name GDI knows it by
+    std::string style;         // of its most regular face: "Regular", "Book"...
+    DWORD type = 0;            // RASTER_FONTTYPE, TRUETYPE_FONTTYPE or 0 (Type 1)
+    DWORD ntmFlags = 0;        // NTM_ bits of its most regular face
+    LONG weight = FW_NORMAL;
+    bool italic = false;
+    bool fixedPitch = false;
+    bool symbol = false;       // without the Latin letters
+};
+
 // Takes a document's bytes as they are made; false fails the document.
 typedef bool (*TDocumentWriter)(void* closure, const unsigned char* data, unsigned int length);
 
@@ -63,6 +75,8 @@ public:
     // points; false when cairo or the writer failed.
     virtual bool WriteEps(const std::vector<TGdiRecord>& records, size_t begin, size_t end, int dpiX, int dpiY,
                           double width, double height, TDocumentWriter writer, void* closure) = 0;
+    // The host's font families, each once, sorted by name.
+    virtual std::vector<TFontFamily> Families() = 0;
 
 protected:
     ~IGdiDrawing() = default;

@@ -185,6 +185,43 @@ protected:
     std::string m_installed;
 };
 
+int CALLBACK CountFont(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM count)
+{
+    ++*reinterpret_cast<int*>(count);
+    return 1;
+}
+
+// The driver names a printer DC is made with: the spooler's, none, the
+// PostScript driver's old name or the base name of the printer's
+// user-interface file, in any case; any other is refused.
+TEST_F(PrinterDriverDC, IsMadeWithTheNamesOfThePrintersDriver)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallPrinter());
+    const struct {
+        const char* driver;
+        bool made;
+    } cases[] = {{"WINSPOOL", true}, {nullptr, true}, {"qvtestui", true}, {"QVTESTUI", true},
+                 {"PS5UI", true},     {"qvtestui.so", false}, {"OTHER", false}};
+    for (const auto& c : cases) {
+        SetLastError(0);
+        HDC dc = CreateICA(c.driver, kPrinter, NULL, NULL);
+        EXPECT_EQ(c.made, dc != nullptr) << (c.driver ? c.driver : "none");
+        if (!dc) {
+            EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError()) << c.driver;
+            continue;
+        }
+        // Its fonts are the host's.
+        LOGFONTA all{};
+        all.lfCharSet = DEFAULT_CHARSET;
+        int fonts = 0;
+        EnumFontFamiliesExA(dc, &all, CountFont, reinterpret_cast<LPARAM>(&fonts), 0);
+        EXPECT_GT(fonts, 0);
+        DeleteDC(dc);
+    }
+    EXPECT_EQ(nullptr, CreateICA("PS5UI", "No Such Printer", NULL, NULL));
+    EXPECT_EQ(DWORD(ERROR_INVALID_PRINTER_NAME), GetLastError());
+}
+
 TEST_F(PrinterDriverDC, TwoPagesAndAResetGoThroughTheModuleInOrder)
 {
     ASSERT_NO_FATAL_FAILURE(InstallPrinter());

@@ -1,10 +1,13 @@
 #include "PrintCoreUI.h"
 
+#include "StandardPage.h"
+
 #include <string>
 #include <vector>
 
 #include "CoreAnswers.h"
 #include "PsUi.h"
+#include "StandardPage.h"
 #include "platform/compstui/CompStui.h"
 
 namespace {
@@ -116,20 +119,18 @@ BOOL CPrintCoreUI::GetDriverSetting(PVOID pdriverobj, PCSTR feature, PVOID outpu
     return !pairs.empty() && QvCoreAnswer(pairs, static_cast<PBYTE>(output), size, needed) == S_OK;
 }
 
+// Only the core's own items are read: a plug-in's item, or any other
+// address, is refused before its UserData is taken for a keyword. The
+// changed item is marked for its page to show again.
 BOOL CPrintCoreUI::UpdateUISetting(PVOID pdriverobj, PVOID optItem, DWORD, DWORD mode)
 {
     CPsUi* ui = CPsUi::FromUiObj(pdriverobj);
-    const auto* item = static_cast<const OPTITEM*>(optItem);
-    if (!ui || !item || !item->UserData || (mode != OEMCUIP_DOCPROP && mode != OEMCUIP_PRNPROP))
+    POPTITEM item = ui ? ui->RecordedItem(optItem) : nullptr;
+    if (!item || (mode != OEMCUIP_DOCPROP && mode != OEMCUIP_PRNPROP))
         return FALSE;
-    // A description feature's item names the feature's keyword.
-    const std::string feature = reinterpret_cast<const char*>(item->UserData);
-    for (const TPpdFeature& known : ui->Ppd().Features())
-        if (known.keyword == feature) {
-            if (item->Sel < 0 || size_t(item->Sel) >= known.choices.size())
-                return FALSE;
-            ui->Choose(feature, known.choices[size_t(item->Sel)].first);
-            return TRUE;
-        }
-    return FALSE;
+    if (!CStandardPage::ApplyItem(*ui, *item))
+        return FALSE;
+    item->Flags |= OPTIF_CHANGED;
+    ui->ItemsChanged();
+    return TRUE;
 }

@@ -27,6 +27,27 @@ CPsUi::~CPsUi()
         HeapDestroy(m_heap);
 }
 
+void CPsUi::RecordItems(POPTITEM items, DWORD count)
+{
+    m_items = items;
+    m_itemCount = items ? count : 0;
+}
+
+POPTITEM CPsUi::RecordedItem(PVOID item) const
+{
+    for (DWORD i = 0; i < m_itemCount; ++i)
+        if (item == &m_items[i])
+            return &m_items[i];
+    return nullptr;
+}
+
+bool CPsUi::TakeItemsChanged()
+{
+    const bool changed = m_itemsChanged;
+    m_itemsChanged = false;
+    return changed;
+}
+
 CPsUi* CPsUi::FromUiObj(PVOID uiObj)
 {
     auto* object = static_cast<TUiObj*>(uiObj);

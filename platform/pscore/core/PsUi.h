@@ -11,6 +11,7 @@
 #include "CoreDevMode.h"
 #include "PlugInHost.h"
 #include "PpdOptions.h"
+#include "platform/compstui/CompStui.h"
 #include "platform/pscore/PrintOemUI.h"
 
 class CPrintCoreUI;
@@ -47,6 +48,14 @@ public:
     const std::string& ConfigFile() const { return m_configFile; }
     DWORD GetLastError() const { return m_lastError; }
 
+    // The core's own option items on the sheet, the only ones the plug-in
+    // may report a change of; null for any other address.
+    void RecordItems(POPTITEM items, DWORD count);
+    POPTITEM RecordedItem(PVOID item) const;
+    // Whether a reported change is still to be shown, cleared by asking.
+    bool TakeItemsChanged();
+    void ItemsChanged() { m_itemsChanged = true; }
+
     static CPsUi* FromUiObj(PVOID uiObj);
     // The name of the printer of a handle; empty when it cannot be read.
     static std::u16string NameOf(HANDLE printer);
@@ -70,5 +79,8 @@ private:
     TUiObj m_uiObj = {};
     HANDLE m_heap = nullptr;
     std::map<std::string, std::string> m_chosen;
+    POPTITEM m_items = nullptr;
+    DWORD m_itemCount = 0;
+    bool m_itemsChanged = false;
     DWORD m_lastError = 0;
 };

@@ -52,9 +52,14 @@ LONG CALLBACK ItemCallback(PCPSUICBPARAM param)
         return CPSUICB_ACTION_NONE;
     if (param->Reason == CPSUICB_REASON_APPLYNOW)
         sheet->page.Apply(sheet->ui);
-    if (!sheet->items.OEMCUIPCallback)
-        return param->Reason == CPSUICB_REASON_APPLYNOW ? CPSUICB_ACTION_ITEMS_APPLIED : CPSUICB_ACTION_NONE;
-    return sheet->items.OEMCUIPCallback(param, &sheet->items);
+    LONG action = param->Reason == CPSUICB_REASON_APPLYNOW ? CPSUICB_ACTION_ITEMS_APPLIED : CPSUICB_ACTION_NONE;
+    if (sheet->items.OEMCUIPCallback)
+        action = sheet->items.OEMCUIPCallback(param, &sheet->items);
+    // Items the plug-in changed through the core (a loaded profile) show
+    // again on the page, whatever the plug-in answered.
+    if (action == CPSUICB_ACTION_NONE && sheet->ui.TakeItemsChanged())
+        action = CPSUICB_ACTION_OPTIF_CHANGED;
+    return action;
 }
 
 // The plug-in's own pages, as a function of the sheet's.
@@ -94,6 +99,7 @@ LONG StartSheet(PPROPSHEETUI_INFO info, bool device)
         || !sheet->ui.Settle(sheet->document ? sheet->document->pdmIn : nullptr))
         return -1;
     sheet->page.Build(sheet->ui, device);
+    sheet->ui.RecordItems(sheet->page.Items(), sheet->page.Count());
     OEMCUIPPARAM& items = sheet->items;
     items.cbSize = sizeof(items);
     items.poemuiobj = sheet->ui.UiObj();

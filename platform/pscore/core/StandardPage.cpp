@@ -80,22 +80,36 @@ void CStandardPage::Build(CPsUi& ui, bool device)
 
 void CStandardPage::Apply(CPsUi& ui) const
 {
-    const std::vector<TPpdFeature> features = ui.Ppd().Features();
-    for (const OPTITEM& item : m_items) {
-        const std::string keyword = reinterpret_cast<const char*>(item.UserData);
-        if (keyword == kPagePerSheet) {
-            TCorePrivate& core = ui.DevMode().Core();
-            const std::vector<DWORD>& counts = PagesPerSheet();
-            core.booklet = size_t(item.Sel) == counts.size() ? 1 : 0;
-            core.pagesPerSheet = size_t(item.Sel) < counts.size() ? counts[size_t(item.Sel)] : 1;
-            continue;
-        }
-        if (keyword == kPageOrder) {
-            ui.Choose("OutputOrder", item.Sel == 1 ? "Reverse" : "Normal");
-            continue;
-        }
-        for (const TPpdFeature& feature : features)
-            if (feature.keyword == keyword && item.Sel >= 0 && size_t(item.Sel) < feature.choices.size())
-                ui.Choose(keyword, feature.choices[size_t(item.Sel)].first);
+    for (const OPTITEM& item : m_items)
+        ApplyItem(ui, item);
+}
+
+bool CStandardPage::ApplyItem(CPsUi& ui, const OPTITEM& item)
+{
+    if (!item.UserData || item.Sel < 0)
+        return false;
+    const std::string keyword = reinterpret_cast<const char*>(item.UserData);
+    if (keyword == kPagePerSheet) {
+        const std::vector<DWORD>& counts = PagesPerSheet();
+        if (size_t(item.Sel) > counts.size())
+            return false;
+        TCorePrivate& core = ui.DevMode().Core();
+        core.booklet = size_t(item.Sel) == counts.size() ? 1 : 0;
+        core.pagesPerSheet = size_t(item.Sel) < counts.size() ? counts[size_t(item.Sel)] : 1;
+        return true;
     }
+    if (keyword == kPageOrder) {
+        if (item.Sel > 1)
+            return false;
+        ui.Choose("OutputOrder", item.Sel == 1 ? "Reverse" : "Normal");
+        return true;
+    }
+    for (const TPpdFeature& feature : ui.Ppd().Features())
+        if (feature.keyword == keyword) {
+            if (size_t(item.Sel) >= feature.choices.size())
+                return false;
+            ui.Choose(keyword, feature.choices[size_t(item.Sel)].first);
+            return true;
+        }
+    return false;
 }

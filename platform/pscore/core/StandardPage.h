@@ -26,6 +26,9 @@ public:
     // The items' selections into the settings: the features' options and
     // the core's part of the DEVMODE.
     void Apply(CPsUi& ui) const;
+    // One item's selection into the settings; false for a selection that is
+    // none of the item's choices or an item that is none of the core's.
+    static bool ApplyItem(CPsUi& ui, const OPTITEM& item);
 
     static const std::vector<DWORD>& PagesPerSheet();
 

@@ -4,8 +4,13 @@
 // of the control is not modelled, so long lines are never wrapped into more
 // lines and horizontal scrolling does nothing.
 #include <memory>
+#include <string>
 
 #include "platform/ui/WindowObject.h"
+
+// What typing leaves of a text in an edit control of the style: only the
+// digits with ES_NUMBER, where Windows refuses any other character.
+std::string QvEditTyped(DWORD style, const std::string& typed);
 
 class QvEditControl : public QvWindowObject
 {
@@ -21,7 +26,10 @@ public:
     // multi-line control) unless the control is read-only, and tells the
     // parent EN_CHANGE. EM_LIMITTEXT bounds what typing may add (0: the
     // largest limit), not what WM_SETTEXT puts in; a character over the limit
-    // is refused with EN_MAXTEXT. EM_GETLIMITTEXT gives the limit.
+    // is refused with EN_MAXTEXT. EM_GETLIMITTEXT gives the limit. ES_NUMBER
+    // refuses a typed character that is no digit. EM_SETPASSWORDCHAR sets the
+    // character that hides the text, '*' until set, 0 ending ES_PASSWORD;
+    // EM_GETPASSWORDCHAR gives it (0 without ES_PASSWORD).
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
@@ -29,4 +37,5 @@ private:
 
     int m_firstVisibleLine = 0;
     DWORD m_limit = 32767;
+    char m_passwordChar = '*';
 };

@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/Snapshot.h"
 #include "platform/ui/CommCtrl.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Resource.h"
+#include "platform/ui/UiTest.h"
 #include "platform/win32/Module.h"
 
 namespace {
@@ -43,6 +45,12 @@ LRESULT CALLBACK ParentProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
         measure->itemHeight = 20 + UINT(measure->itemData);
         g_heard.push_back(Heard{message, int(measure->CtlID), measure->itemID, LPARAM(measure->itemData)});
+        return TRUE;
+    }
+    case WM_DRAWITEM: {
+        const auto* drawn = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        EXPECT_TRUE(drawn->itemState & ODS_COMBOBOXEDIT);
+        g_heard.push_back(Heard{message, int(drawn->CtlID), drawn->itemID, LPARAM(drawn->itemData)});
         return TRUE;
     }
     case WM_DELETEITEM: {
@@ -276,6 +284,113 @@ TEST_F(Controls, OwnerDrawnListsAskTheirParent)
     EXPECT_EQ(5, g_heard[2].detail);
 }
 
+// Multiple-selection list boxes against a user's clicks and the selection
+// messages: the items selected after, and what the single-selection box
+// answers instead.
+struct MultipleCase {
+    const char* name;
+    DWORD style;
+    std::vector<int> clicks;
+    std::vector<int> selected;
+    LRESULT caret;
+};
+
+class MultipleSelection : public Controls, public ::testing::WithParamInterface<MultipleCase>
+{
+};
+
+TEST_P(MultipleSelection, ClicksAndMessagesMarkItems)
+{
+    const MultipleCase& c = GetParam();
+    HWND list = Make("LISTBOX", LBS_NOTIFY | c.style, 16);
+    for (const char* text : {"A4", "A3", "Lettre", "Légal"})
+        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    for (int click : c.clicks)
+        EXPECT_TRUE(QvUserChoose(list, click));
+    EXPECT_EQ(c.clicks.size(), Codes(WM_COMMAND).size());
+    int items[8] = {};
+    const LRESULT count = SendMessageA(list, LB_GETSELITEMS, 8, reinterpret_cast<LPARAM>(items));
+    EXPECT_EQ(LRESULT(c.selected.size()), count);
+    EXPECT_EQ(c.selected, std::vector<int>(items, items + std::max<LRESULT>(0, count)));
+    EXPECT_EQ(LRESULT(c.selected.size()), SendMessageA(list, LB_GETSELCOUNT, 0, 0));
+    for (int item : c.selected)
+        EXPECT_GT(SendMessageA(list, LB_GETSEL, WPARAM(item), 0), 0) << item;
+    EXPECT_EQ(c.caret, SendMessageA(list, LB_GETCURSEL, 0, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MultipleSelection,
+    ::testing::Values(MultipleCase{"MultipleClicksToggle", LBS_MULTIPLESEL, {0, 2, 3, 0}, {2, 3}, 0},
+                      MultipleCase{"ExtendedClickSelectsOne", LBS_EXTENDEDSEL, {0, 2}, {2}, 2},
+                      MultipleCase{"NoClicks", LBS_MULTIPLESEL, {}, {}, -1}),
+    [](const ::testing::TestParamInfo<MultipleCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Controls, SelectionMessagesOfMultipleAndSingleListBoxes)
+{
+    HWND multiple = Make("LISTBOX", LBS_MULTIPLESEL, 17);
+    HWND single = Make("LISTBOX", 0, 18);
+    for (HWND list : {multiple, single})
+        for (const char* text : {"un", "deux", "trois", "quatre", "cinq"})
+            SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    const auto selected = [&] {
+        std::vector<int> items(8);
+        items.resize(size_t(std::max<LRESULT>(0, SendMessageA(multiple, LB_GETSELITEMS, 8, LPARAM(items.data())))));
+        return items;
+    };
+    EXPECT_EQ(0, SendMessageA(multiple, LB_SETSEL, TRUE, -1));
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4}), selected());
+    EXPECT_EQ(0, SendMessageA(multiple, LB_SETSEL, FALSE, 1));
+    EXPECT_EQ(0, SendMessageA(multiple, LB_SELITEMRANGEEX, 4, 2)) << "backwards: deselects";
+    EXPECT_EQ((std::vector<int>{0}), selected());
+    EXPECT_EQ(0, SendMessageA(multiple, LB_SELITEMRANGE, TRUE, MAKELPARAM(3, 2)));
+    EXPECT_EQ((std::vector<int>{0, 2, 3}), selected());
+    EXPECT_EQ(LB_ERR, SendMessageA(multiple, LB_SETSEL, TRUE, 9));
+    EXPECT_EQ(LB_ERR, SendMessageA(multiple, LB_SETCURSEL, 1, 0));
+    EXPECT_EQ(1, SendMessageA(multiple, LB_DELETESTRING, 0, 0) > 0) << "the marks move with their items";
+    EXPECT_EQ((std::vector<int>{1, 2}), selected());
+    EXPECT_NE(std::string::npos, QvUiDump(multiple).find("selected=trois,quatre")) << QvUiDump(multiple);
+    EXPECT_EQ(0, SendMessageA(multiple, LB_SETCARETINDEX, 3, 0));
+    EXPECT_EQ(3, SendMessageA(multiple, LB_GETCARETINDEX, 0, 0));
+    EXPECT_EQ(3, SendMessageA(multiple, LB_GETCURSEL, 0, 0)) << "the caret is the current item";
+    EXPECT_EQ(0, SendMessageA(multiple, LB_SETANCHORINDEX, 1, 0));
+    EXPECT_EQ(1, SendMessageA(multiple, LB_GETANCHORINDEX, 0, 0));
+    EXPECT_EQ(LB_ERR, SendMessageA(multiple, LB_SETANCHORINDEX, 7, 0));
+
+    SendMessageA(single, LB_SETCURSEL, 2, 0);
+    EXPECT_EQ(1, SendMessageA(single, LB_GETSEL, 2, 0));
+    EXPECT_EQ(0, SendMessageA(single, LB_GETSEL, 1, 0));
+    EXPECT_EQ(LB_ERR, SendMessageA(single, LB_SETSEL, TRUE, 1));
+    EXPECT_EQ(LB_ERR, SendMessageA(single, LB_GETSELCOUNT, 0, 0));
+    int items[2] = {};
+    EXPECT_EQ(LB_ERR, SendMessageA(single, LB_GETSELITEMS, 2, reinterpret_cast<LPARAM>(items)));
+}
+
+// An owner-drawn sorted drop-down list keeps texts and item data together,
+// asks for its height once and has its owner draw its field in a picture.
+TEST_F(Controls, OwnerDrawnSortedDropDownListHasItsOwnerDrawTheField)
+{
+    HWND box = Make("COMBOBOX", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | CBS_SORT, 19);
+    SendMessageA(box, CB_SETITEMDATA, 0, 0);
+    const struct {
+        const char* text;
+        LPARAM data;
+    } fonts[] = {{"Times", 3}, {"Arial", 1}, {"Courier", 2}};
+    for (const auto& font : fonts) {
+        const LRESULT at = SendMessageA(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(font.text));
+        SendMessageA(box, CB_SETITEMDATA, WPARAM(at), font.data);
+    }
+    for (LPARAM i = 0; i < 3; ++i)
+        EXPECT_EQ(i + 1, SendMessageA(box, CB_GETITEMDATA, WPARAM(i), 0)) << "sorted by text, data kept";
+    EXPECT_EQ(1U, Codes(WM_MEASUREITEM).size()) << "one height for all";
+    SendMessageA(box, CB_SETCURSEL, 1, 0);
+    g_heard.clear();
+    HDC dc = QvSnapshotDC(box);
+    DeleteDC(dc);
+    ASSERT_EQ(1U, Codes(WM_DRAWITEM).size());
+    EXPECT_EQ(1U, g_heard[0].code);
+    EXPECT_EQ(2, g_heard[0].detail);
+}
+
 // Button kinds against a sequence of clicks: the check state after each and
 // what the parent heard.
 struct ClickCase {
@@ -324,7 +439,8 @@ TEST_F(Controls, ClicksChangeAutomaticButtonsAndNotify)
 TEST_F(Controls, PaintingValidatesEveryBuiltInControl)
 {
     const char* const classes[] = {"BUTTON",     "STATIC",       "EDIT",          "LISTBOX",
-                                   "COMBOBOX",   WC_TREEVIEWA,   WC_TABCONTROLA,  WC_LISTVIEWA};
+                                   "COMBOBOX",   WC_TREEVIEWA,   WC_TABCONTROLA,  WC_LISTVIEWA,
+                                   UPDOWN_CLASSA, TRACKBAR_CLASSA};
     int id = 500;
     for (const char* className : classes) {
         HWND control = Make(className, 0, ++id);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/Snapshot.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Keyboard.h"
@@ -351,6 +352,25 @@ TEST_F(Dialogs, DisabledControlIsNoTabStop)
     EXPECT_EQ(GetDlgItem(m_dialog, 1002), GetNextDlgTabItem(m_dialog, NULL, FALSE));
     EXPECT_TRUE(EnableWindow(edit, TRUE));
     EXPECT_EQ(edit, GetNextDlgTabItem(m_dialog, NULL, FALSE));
+}
+
+TEST_F(Dialogs, AHiddenControlShownBecomesATabStopAndIsPainted)
+{
+    Modeless("HOLD");
+    HWND check = GetDlgItem(m_dialog, 1010);
+    HWND pin = GetDlgItem(m_dialog, 1011);
+    ASSERT_NE(nullptr, pin);
+    EXPECT_FALSE(IsWindowVisible(pin));
+    EXPECT_EQ(GetDlgItem(m_dialog, IDOK), GetNextDlgTabItem(m_dialog, check, FALSE));
+    EXPECT_FALSE(ShowWindow(pin, SW_SHOW)) << "it was hidden";
+    EXPECT_TRUE(IsWindowVisible(pin));
+    EXPECT_EQ(pin, GetNextDlgTabItem(m_dialog, check, FALSE));
+    HDC dc = QvSnapshotDC(m_dialog);
+    const std::string picture = QvGdiDisplayList(dc);
+    DeleteDC(dc);
+    EXPECT_NE(std::string::npos, picture.find("Window EDIT 1011")) << picture;
+    EXPECT_TRUE(ShowWindow(pin, SW_HIDE));
+    EXPECT_FALSE(IsWindowVisible(pin));
 }
 
 TEST_F(Dialogs, PageDialogIsAChildOfItsSheet)

@@ -5,6 +5,7 @@
 
 #include "platform/gdi/Snapshot.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/UiTest.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -173,3 +174,65 @@ INSTANTIATE_TEST_SUITE_P(Cases, EditPicture, ::testing::Values(
     EditPictureCase{"ToTheEnd", ES_AUTOHSCROLL, 21, "entry 18 of", "DT_NOPREFIX"},
     EditPictureCase{"Wrapped", 0, 0, "entry 1 of", "DT_WORDBREAK|DT_NOPREFIX"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// What typing leaves in a box of each style, by characters and by the
+// test interface's whole text.
+struct TypingCase {
+    const char* name;
+    DWORD style;
+    const char* typed;
+    const char* kept;
+};
+
+class EditTyping : public EditControl, public ::testing::WithParamInterface<TypingCase> {};
+
+} // namespace
+
+TEST_P(EditTyping, TheStyleFiltersWhatIsTyped)
+{
+    const auto& c = GetParam();
+    Create(c.style);
+    for (const char* at = c.typed; *at; ++at)
+        Send(WM_CHAR, WPARAM((unsigned char)*at));
+    char text[64] = {};
+    GetWindowTextA(m_window, text, sizeof text);
+    EXPECT_STREQ(c.kept, text);
+    SetWindowTextA(m_window, "");
+    ASSERT_TRUE(QvUserType(m_window, c.typed));
+    GetWindowTextA(m_window, text, sizeof text);
+    EXPECT_STREQ(c.kept, text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EditTyping, ::testing::Values(
+    TypingCase{"Plain", 0, "12a3 b", "12a3 b"},
+    TypingCase{"NumberKeepsDigits", ES_NUMBER, "12a3 -4", "1234"},
+    TypingCase{"NumberRefusesAllElse", ES_NUMBER, "douze", ""},
+    TypingCase{"PasswordKeepsTheText", ES_PASSWORD, "s3cret", "s3cret"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EditControl, APasswordIsHiddenInPicturesAndTheDump)
+{
+    HWND box = CreateWindowExA(0, "EDIT", "4711", WS_VISIBLE | ES_PASSWORD, 0, 0, 120, 24, NULL, NULL, NULL, NULL);
+    ASSERT_NE(nullptr, box);
+    m_window = box;
+    EXPECT_EQ('*', Send(EM_GETPASSWORDCHAR));
+    HDC dc = QvSnapshotDC(box);
+    std::string picture = QvGdiDisplayList(dc);
+    DeleteDC(dc);
+    EXPECT_NE(std::string::npos, picture.find("\"****\"")) << picture;
+    EXPECT_EQ(std::string::npos, picture.find("\"4711\"")) << picture;
+    const std::string dump = QvUiDump(box);
+    EXPECT_NE(std::string::npos, dump.find("text=\"****\"")) << dump;
+    EXPECT_EQ(std::string::npos, dump.find("4711")) << dump;
+
+    Send(EM_SETPASSWORDCHAR, '#');
+    dc = QvSnapshotDC(box);
+    picture = QvGdiDisplayList(dc);
+    DeleteDC(dc);
+    EXPECT_NE(std::string::npos, picture.find("\"####\"")) << picture;
+    Send(EM_SETPASSWORDCHAR, 0);
+    EXPECT_EQ(0, Send(EM_GETPASSWORDCHAR));
+    EXPECT_FALSE(GetWindowLongA(box, GWL_STYLE) & ES_PASSWORD);
+}

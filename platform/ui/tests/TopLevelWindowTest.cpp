@@ -154,6 +154,9 @@ TEST_P(MessageBoxDefault, AnswersWithTheDefaultButton)
 
 INSTANTIATE_TEST_SUITE_P(Buttons, MessageBoxDefault, ::testing::Values(
     MessageBoxCase{MB_OK | MB_ICONINFORMATION, IDOK},
+    MessageBoxCase{MB_OK | MB_ICONSTOP | MB_APPLMODAL, IDOK},
+    MessageBoxCase{MB_OKCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2 | MB_SETFOREGROUND, IDCANCEL},
+    MessageBoxCase{MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TASKMODAL, IDNO},
     MessageBoxCase{MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
     MessageBoxCase{MB_YESNO, IDYES},
     MessageBoxCase{MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},

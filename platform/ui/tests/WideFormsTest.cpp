@@ -114,6 +114,33 @@ TEST_F(WideForms, ListAndComboStringsGoInAndComeBackInUnits)
     EXPECT_EQ(1, SendMessageW(m_list, LB_GETCURSEL, 0, 0));
 }
 
+INT_PTR CALLBACK EndsAtOnce(HWND dialog, UINT message, WPARAM, LPARAM initParam)
+{
+    if (message == WM_INITDIALOG)
+        EndDialog(dialog, initParam);
+    return message == WM_INITDIALOG;
+}
+
+// The W forms make the dialogs of the same templates, by id or by name.
+TEST(WideDialogs, MakeTheDialogsOfTheNarrowForms)
+{
+    const struct {
+        LPCWSTR name;
+        const char* caption;
+    } templates[] = {{MAKEINTRESOURCEW(200), "Keyboard"}, {u"CHOICE", "Choice"}, {u"choice", "Choice"}};
+    for (const auto& dialogTemplate : templates) {
+        HWND dialog = CreateDialogParamW(NULL, dialogTemplate.name, NULL, Procedure, 0);
+        ASSERT_NE(nullptr, dialog) << dialogTemplate.caption;
+        char caption[32] = "";
+        GetWindowTextA(dialog, caption, sizeof caption);
+        EXPECT_STREQ(dialogTemplate.caption, caption);
+        DestroyWindow(dialog);
+        EXPECT_EQ(42, DialogBoxParamW(NULL, dialogTemplate.name, NULL, EndsAtOnce, 42)) << dialogTemplate.caption;
+    }
+    EXPECT_EQ(nullptr, CreateDialogParamW(NULL, u"NOSUCH", NULL, Procedure, 0));
+    EXPECT_EQ(-1, DialogBoxParamW(NULL, u"NOSUCH", NULL, EndsAtOnce, 42));
+}
+
 TEST(WideMessageBox, ShowsTheTextsOfTheNarrowForm)
 {
     QvTakeMessageBoxes();

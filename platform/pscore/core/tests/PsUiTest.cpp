@@ -57,6 +57,7 @@ protected:
         ::unsetenv("QV_TEST_UI_EVENTS");
         ::unsetenv("QV_TEST_UI_COVER");
         ::unsetenv("QV_TEST_UI_PAGE");
+        ::unsetenv("QV_TEST_UI_UPDATE");
     }
 
     static TTestPrinter Shape(const char* ppd = "QVUI.PPD")
@@ -80,6 +81,7 @@ protected:
 // of items the core adds and starts the function the core adds.
 struct TSheetRecorder {
     WORD items = 0;
+    COMPROPSHEETUI group = {};
     PFNPROPSHEETUI child = nullptr;
     LPARAM childInit = 0;
 };
@@ -88,7 +90,8 @@ TSheetRecorder* g_recorder = nullptr;
 LONG_PTR CALLBACK RecordSheet(HANDLE, UINT function, LPARAM lParam1, LPARAM lParam2)
 {
     if (function == CPSFUNC_ADD_PCOMPROPSHEETUIW) {
-        g_recorder->items = reinterpret_cast<const COMPROPSHEETUI*>(lParam1)->cOptItem;
+        g_recorder->group = *reinterpret_cast<const COMPROPSHEETUI*>(lParam1);
+        g_recorder->items = g_recorder->group.cOptItem;
         return 1;
     }
     if (function == CPSFUNC_ADD_PFNPROPSHEETUIW) {
@@ -174,6 +177,49 @@ INSTANTIATE_TEST_SUITE_P(
                    "DevicePropertySheets 0\n",
                    2}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A loaded profile's choices reach the core through DrvUpdateUISetting: the
+// core's items change the settings and show again, a choice beyond an item's
+// options and an item that is not the core's are refused.
+TEST_F(PsUi, ThePlugInsReportedItemsChangeTheSettingsAndTheCoresPage)
+{
+    ::setenv("QV_TEST_UI_UPDATE", "1", 1);
+    TestPrinter printer(Shape());
+    HMODULE core = LoadLibraryA((DriverDirectory() + "\\pscore.dll").c_str());
+    ASSERT_NE(nullptr, core);
+    auto sheets = reinterpret_cast<PFNPROPSHEETUI>(
+        reinterpret_cast<void*>(GetProcAddress(core, "DrvDocumentPropertySheets")));
+    ASSERT_NE(nullptr, sheets);
+    ClearLog();
+    std::vector<BYTE> output(kWhole);
+    std::u16string name = u"PS Printer";
+    DOCUMENTPROPERTYHEADER document = {sizeof(document), 0, printer.handle, reinterpret_cast<LPWSTR>(name.data()),
+                                       nullptr, reinterpret_cast<PDEVMODEW>(output.data()), DWORD(output.size()),
+                                       DM_IN_PROMPT | DM_OUT_BUFFER};
+    TSheetRecorder recorder;
+    g_recorder = &recorder;
+    PROPSHEETUI_INFO info = {sizeof(info), PROPSHEETUI_INFO_VERSION, PSUIINFO_UNICODE, PROPSHEETUI_REASON_INIT,
+                             nullptr, &RecordSheet, reinterpret_cast<LPARAM>(&document), 0, 0};
+    ASSERT_EQ(1, sheets(&info, 0));
+    ASSERT_NE(nullptr, recorder.group.pfnCallBack);
+    // The core's page, shown again, is told to show its changed items once.
+    CPSUICBPARAM shown = {sizeof(shown), CPSUICB_REASON_SETACTIVE, nullptr, recorder.group.pOptItem,
+                          recorder.group.cOptItem, 0, nullptr, {0}, recorder.group.UserData, 0};
+    EXPECT_EQ(CPSUICB_ACTION_OPTIF_CHANGED, recorder.group.pfnCallBack(&shown));
+    EXPECT_EQ(CPSUICB_ACTION_NONE, recorder.group.pfnCallBack(&shown));
+    SETRESULT_INFO result = {sizeof(result), 0, nullptr, CPSUI_OK};
+    info.Reason = PROPSHEETUI_REASON_SET_RESULT;
+    EXPECT_EQ(1, sheets(&info, reinterpret_cast<LPARAM>(&result)));
+    info.Reason = PROPSHEETUI_REASON_DESTROY;
+    EXPECT_EQ(1, sheets(&info, 0));
+    g_recorder = nullptr;
+    FreeLibrary(core);
+
+    EXPECT_EQ("Update %PagePerSheet=1+changed OutputOrder=1+changed %PageOrder=0 own=0\n", Lines(Log(), "Update"));
+    const auto* corePart = reinterpret_cast<const TCorePrivate*>(output.data() + sizeof(DEVMODEW));
+    EXPECT_EQ(4U, corePart->pagesPerSheet) << "the third choice of pages per sheet";
+    EXPECT_EQ(0U, corePart->booklet);
+}
 
 // ---------------------------------------------------------------- DEVMODE
 

@@ -7,7 +7,8 @@
 // QV_TEST_UI_COVER set it prints a page of its own at the end of each
 // document, as a fax cover page is added; with QV_TEST_UI_PAGE set its
 // document sheet adds a page of its own and is accepted once the core's
-// page shows.
+// page shows; with QV_TEST_UI_UPDATE set it changes the core's items as a
+// loaded profile does and logs the core's answers.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +69,33 @@ LONG ItemCallback(PCPSUICBPARAM param, POEMCUIPPARAM)
     if (param && param->Reason == CPSUICB_REASON_SETACTIVE && std::getenv("QV_TEST_UI_PAGE"))
         PostMessageA(GetParent(param->hDlg), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     return param && param->Reason == CPSUICB_REASON_APPLYNOW ? CPSUICB_ACTION_ITEMS_APPLIED : CPSUICB_ACTION_NONE;
+}
+
+// The core's items by keyword with a new selection, then an item of the
+// plug-in's own, whose UserData is no keyword: each report's answer.
+void UpdateItems(OEMCUIPPARAM& param, DWORD mode)
+{
+    const PFN_DrvUpdateUISetting update = param.poemuiobj->pOemUIProcs->DrvUpdateUISetting;
+    const struct {
+        const char* keyword;
+        LONG selection;
+    } changes[] = {{"%PagePerSheet", 2}, {"OutputOrder", 1}, {"%PageOrder", 5}};
+    std::string line = "Update";
+    for (const auto& change : changes)
+        for (DWORD i = 0; i < param.cDrvOptItems; ++i) {
+            OPTITEM& item = param.pDrvOptItems[i];
+            if (!item.UserData || std::strcmp(reinterpret_cast<const char*>(item.UserData), change.keyword) != 0)
+                continue;
+            const LONG previous = item.Sel;
+            item.Sel = change.selection;
+            const BOOL done = update(param.poemuiobj, &item, DWORD(previous), mode);
+            line += std::string(" ") + change.keyword + "=" + std::to_string(done) +
+                    ((item.Flags & OPTIF_CHANGED) ? "+changed" : "");
+        }
+    OPTITEM own = {};
+    own.UserData = 0x1234;
+    line += " own=" + std::to_string(update(param.poemuiobj, &own, 0, mode));
+    Log(line);
 }
 
 INT_PTR CALLBACK PageProc(HWND, UINT, WPARAM, LPARAM)
@@ -155,6 +183,8 @@ public:
         Log("CommonUIProp " + std::to_string(mode) + " " + nickName + " OutputOrder=" + (setting + 12) +
             " flags=" + std::to_string(param->dwFlags) + Items(*param));
         param->OEMCUIPCallback = &ItemCallback;
+        if (std::getenv("QV_TEST_UI_UPDATE"))
+            UpdateItems(*param, mode);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE DocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM) override
