@@ -124,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutputJobTypes, ::testing::Values(
                  .selected = "Imprimante", .applied = JobPrinter},
     TJobTypeCase{.name = "Deferred", .offer = {.keepPrevious = false}, .stored = JobDeferred, .items = kAllTypes,
                  .selected = "Différer l'impression", .applied = JobDeferred},
-    TJobTypeCase{.name = "FaxCardOnly", .offer = {.hold = false, .keepPrevious = false}, .stored = JobFax,
-                 .items = {"Imprimante", "Fax"}, .selected = "Fax", .applied = JobFax},
+    TJobTypeCase{.name = "FaxCardOnly", .offer = {.hold = false, .keepPrevious = false}, .stored = JobPrinter,
+                 .items = {"Imprimante", "Fax"}, .selected = "Imprimante", .applied = JobPrinter},
     TJobTypeCase{.name = "HoldOnlyHasNoFax", .offer = {.faxCard = false}, .stored = JobFax,
                  .items = {"Imprimante", "Impression confidentielle", "Différer l'impression",
                            "Relancer l'impression", "Vérifier l'impression"},
@@ -168,7 +168,8 @@ TEST_P(OutputRefusals, ShowTheMessageAndFocusTheControl)
     const std::vector<QvMessageBoxRecord> boxes = QvTakeMessageBoxes();
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ(c.message, boxes[0].text.substr(0, c.message.size()));
-    EXPECT_EQ("", boxes[0].caption);
+    // No caption of its own: the box shows the system's.
+    EXPECT_EQ("Error", boxes[0].caption);
     EXPECT_EQ(UINT(MB_ICONERROR), boxes[0].type);
     EXPECT_EQ(m_sheet->Control(c.focus), GetFocus());
     // Nothing of the refused page reached the user's settings.

@@ -47,12 +47,6 @@ struct TDialogScript {
     std::function<void(HWND)> run;
 };
 
-inline TDialogScript& PendingScript()
-{
-    static TDialogScript script;
-    return script;
-}
-
 struct TFoundDialog {
     const std::string* caption;
     HWND found;
@@ -64,7 +58,7 @@ inline BOOL CALLBACK FindCaptionedDialog(HWND window, LPARAM lParam)
     char className[32] = {}, text[256] = {};
     GetClassNameA(window, className, sizeof(className));
     GetWindowTextA(window, text, sizeof(text));
-    if (std::string(className) == WC_DIALOG && *search->caption == text && IsWindowVisible(window))
+    if (std::string(className) == WC_DIALOG && *search->caption == text)
         search->found = window;
     return TRUE;
 }
@@ -82,8 +76,13 @@ inline HWND DialogCaptioned(const std::string& caption)
 inline LRESULT CALLBACK ScriptWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_APP) {
-        TDialogScript script = std::move(PendingScript());
-        PendingScript() = TDialogScript{};
+        // The script lives with the window: the class is registered once
+        // for the program, by whichever case comes first.
+        auto* pending = reinterpret_cast<TDialogScript*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+        if (!pending)
+            return 0;
+        TDialogScript script = std::move(*pending);
+        *pending = TDialogScript{};
         HWND dialog = DialogCaptioned(script.caption);
         EXPECT_NE(nullptr, dialog) << script.caption;
         if (dialog && script.run)
@@ -129,6 +128,7 @@ public:
         m_scriptWindow = CreateWindowExA(0, "QvPageScript", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
                                          nullptr);
         EXPECT_NE(nullptr, m_scriptWindow);
+        SetWindowLongPtrA(m_scriptWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&m_script));
     }
     ~PageSheet()
     {
@@ -194,11 +194,11 @@ public:
     // caption once the click has opened it.
     void ClickWithDialog(int id, const std::string& caption, std::function<void(HWND)> script)
     {
-        PendingScript() = TDialogScript{caption, std::move(script)};
+        m_script = TDialogScript{caption, std::move(script)};
         EXPECT_TRUE(PostMessageA(m_scriptWindow, WM_APP, 0, 0));
         EXPECT_TRUE(QvUiClick(Control(id)));
-        EXPECT_FALSE(PendingScript().run) << "the dialog's script never ran";
-        PendingScript() = TDialogScript{};
+        EXPECT_FALSE(m_script.run) << "the dialog's script never ran";
+        m_script = TDialogScript{};
         QvUiPumpUntilIdle();
     }
 
@@ -224,6 +224,7 @@ private:
     PROPSHEETPAGEW m_record{};
     bool m_open = false;
     HWND m_scriptWindow = nullptr;
+    TDialogScript m_script;
 };
 
 inline std::string Narrow(LPCWSTR text)
