@@ -27,8 +27,8 @@ void AnswerNotice(HWND window, LONG_PTR result)
 
 std::u16string PlugInString(UINT id)
 {
-    WCHAR buffer[512] = {};
-    const int length = LoadStringW(UiModuleHandle(), id, buffer, 512);
+    WCHAR buffer[1024] = {};
+    const int length = LoadStringW(UiModuleHandle(), id, buffer, 1024);
     return length > 0 ? std::u16string(buffer, size_t(length)) : std::u16string();
 }
 

@@ -25,33 +25,10 @@ constexpr UINT kVersionColumnString = 57;
 constexpr UINT kDriverNameString = 147;
 constexpr UINT kPlugInVersionString = 148;
 
-UiPageContext* ContextOf(HWND page)
-{
-    return reinterpret_cast<UiPageContext*>(GetWindowLongPtrA(page, DWLP_USER));
-}
-
-void Answer(HWND page, LONG_PTR result)
-{
-    SetWindowLongPtrA(page, DWLP_MSGRESULT, result);
-}
-
 BOOL CALLBACK DisableChild(HWND child, LPARAM)
 {
     EnableWindow(child, FALSE);
     return TRUE;
-}
-
-void ApplyPermission(HWND page, const UiPageContext* context)
-{
-    if (context->noPermission)
-        EnumChildWindows(page, &DisableChild, 0);
-}
-
-std::u16string ModuleString(UINT id)
-{
-    WCHAR buffer[512] = {};
-    const int length = LoadStringW(UiModuleHandle(), id, buffer, 512);
-    return length > 0 ? std::u16string(buffer, size_t(length)) : std::u16string();
 }
 
 // The pattern with its "%s" replaced by the value.
@@ -75,7 +52,7 @@ bool FileVersion(const std::u16string& path, std::u16string* version)
     DWORD handle = 0;
     const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
     if (size == 0) {
-        *version = ModuleString(kNoVersionString);
+        *version = PlugInString(kNoVersionString);
         return true;
     }
     std::vector<BYTE> block(size);
@@ -131,8 +108,8 @@ void ListDriverFiles(HWND page, const UiPageContext* context)
     RECT rect{};
     GetClientRect(list, &rect);
     const int room = rect.right - rect.left - 25;
-    AddColumn(list, 0, ModuleString(kFileColumnString), room / 3);
-    AddColumn(list, 1, ModuleString(kVersionColumnString), room - room / 3);
+    AddColumn(list, 0, PlugInString(kFileColumnString), room / 3);
+    AddColumn(list, 1, PlugInString(kVersionColumnString), room - room / 3);
     if (!context->params)
         return;
     DWORD needed = 0;
@@ -170,13 +147,18 @@ void FillAbout(HWND page, const UiPageContext* context)
     ListDriverFiles(page, context);
     const std::u16string nickName = NickName(context);
     if (!nickName.empty())
-        SetDlgItemTextW(page, kDriverName, Formatted(ModuleString(kDriverNameString), nickName).c_str());
-    SetDlgItemTextW(page, kPlugInVersion, Formatted(ModuleString(kPlugInVersionString), u"1.0").c_str());
+        SetDlgItemTextW(page, kDriverName, Formatted(PlugInString(kDriverNameString), nickName).c_str());
+    SetDlgItemTextW(page, kPlugInVersion, Formatted(PlugInString(kPlugInVersionString), u"1.0").c_str());
 }
 
-enum FrameConduct { FrameHelpOff, FrameHelpOffWhileActive, FrameUntouched };
+}
 
-// What every plug-in page does; true when the message was the page's.
+void ApplyPermission(HWND page, const UiPageContext* context)
+{
+    if (context->noPermission)
+        EnumChildWindows(page, &DisableChild, 0);
+}
+
 bool SharedConduct(HWND page, UINT message, LPARAM lParam, FrameConduct frame, UiPageContext** initialised)
 {
     if (message == WM_INITDIALOG) {
@@ -186,7 +168,7 @@ bool SharedConduct(HWND page, UINT message, LPARAM lParam, FrameConduct frame, U
         *initialised = context;
         return true;
     }
-    UiPageContext* context = ContextOf(page);
+    UiPageContext* context = StoredContext(page);
     if (message != WM_NOTIFY || !context)
         return false;
     switch (reinterpret_cast<const NMHDR*>(lParam)->code) {
@@ -194,28 +176,16 @@ bool SharedConduct(HWND page, UINT message, LPARAM lParam, FrameConduct frame, U
         if (frame != FrameUntouched)
             ShowFrameContextHelp(GetParent(page), FALSE);
         ApplyPermission(page, context);
-        Answer(page, 0);
+        AnswerNotice(page, 0);
         return true;
     case PSN_KILLACTIVE:
         if (frame == FrameHelpOffWhileActive)
             ShowFrameContextHelp(GetParent(page), TRUE);
-        Answer(page, FALSE);
+        AnswerNotice(page, FALSE);
         return true;
     case PSN_HELP: ShowPageHelp(page, context->helpFile); return true;
     default: return false;
     }
-}
-
-INT_PTR PageProc(HWND page, UINT message, LPARAM lParam, FrameConduct frame)
-{
-    UiPageContext* initialised = nullptr;
-    if (!SharedConduct(page, message, lParam, frame, &initialised))
-        return FALSE;
-    if (initialised)
-        ApplyPermission(page, initialised);
-    return TRUE;
-}
-
 }
 
 void ShowFrameContextHelp(HWND frame, BOOL show)
@@ -228,16 +198,6 @@ void ShowFrameContextHelp(HWND frame, BOOL show)
         return;
     SetWindowLongA(frame, GWL_EXSTYLE, show ? (style | WS_EX_CONTEXTHELP) : (style & ~LONG(WS_EX_CONTEXTHELP)));
     SendMessageA(frame, WM_NCPAINT, 1, 0);
-}
-
-INT_PTR CALLBACK PlugInPageProc(HWND page, UINT message, WPARAM, LPARAM lParam)
-{
-    return PageProc(page, message, lParam, FrameHelpOff);
-}
-
-INT_PTR CALLBACK MonochromePageProc(HWND page, UINT message, WPARAM, LPARAM lParam)
-{
-    return PageProc(page, message, lParam, FrameUntouched);
 }
 
 INT_PTR CALLBACK AboutPageProc(HWND page, UINT message, WPARAM, LPARAM lParam)

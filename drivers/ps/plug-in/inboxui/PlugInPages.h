@@ -2,18 +2,24 @@
 // The dialog procedures of the plug-in's pages. Each page's lParam is the
 // sheet's UiPageContext; a page that finds none does nothing at its
 // initialisation and ignores notifications.
+#include <string>
+
+#include "PageTools.h"
 #include "platform/ui/Dialog.h"
 
-// The pages whose own controls are not wired yet (output options,
-// colour): the conduct all plug-in pages share, the
-// sheet frame's context help taken away while they are active, help,
-// and every control disabled without permission.
-INT_PTR CALLBACK PlugInPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-// The monochrome quality page, which leaves the sheet frame as it finds it.
-INT_PTR CALLBACK MonochromePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+struct UiPageContext;
+
 // The about pages of both sheets: the driver's name, the plug-in's version
 // and the driver's files with their versions.
 INT_PTR CALLBACK AboutPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Every control of the page disabled without permission.
+void ApplyPermission(HWND page, const UiPageContext* context);
+// The conduct every plug-in page shares (the context at WM_INITDIALOG, the
+// frame's context help, permission at activation, help); true when the
+// message was handled, with the context given at its initialisation.
+enum FrameConduct { FrameHelpOff, FrameHelpOffWhileActive, FrameUntouched };
+bool SharedConduct(HWND page, UINT message, LPARAM lParam, FrameConduct frame, UiPageContext** initialised);
 
 // Adds or takes away WS_EX_CONTEXTHELP on the sheet frame, redrawing the
 // frame when it changes.

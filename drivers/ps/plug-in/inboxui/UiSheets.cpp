@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "CoreFeatures.h"
+#include "OutputOptionsPage.h"
 #include "PageTools.h"
 #include "PersonalProfiles.h"
 #include "PlugInPages.h"
 #include "ProfilesPage.h"
+#include "QualityPages.h"
 #include "UiPageContext.h"
 #include "UiPlugIn.h"
 #include "WatermarkPages.h"
@@ -108,29 +111,6 @@ LPWSTR FindHelpFile(HANDLE printer, HANDLE heap)
         return copy;
     }
     return nullptr;
-}
-
-// A feature is defined when the core knows options for it.
-bool FeatureDefined(IPrintCoreUI2* core, POEMUIOBJ object, PCSTR feature)
-{
-    DWORD needed = 0;
-    return core && core->EnumOptions(object, 0, feature, nullptr, 0, &needed) == E_OUTOFMEMORY && needed != 0;
-}
-
-// The current option of a feature in the sheet's settings.
-std::string CurrentOption(IPrintCoreUI2* core, POEMUIOBJ object, PCSTR feature)
-{
-    if (!core)
-        return std::string();
-    DWORD needed = 0, options = 0;
-    core->DrvGetDriverSetting(object, feature, nullptr, 0, &needed, &options);
-    if (needed == 0)
-        return std::string();
-    std::vector<char> pairs(needed + 2, '\0');
-    if (core->DrvGetDriverSetting(object, feature, pairs.data(), needed, &needed, &options) != S_OK)
-        return std::string();
-    const std::string name(pairs.data());
-    return name.size() + 1 < needed ? std::string(pairs.data() + name.size() + 1) : std::string();
 }
 
 std::string LoadText(HMODULE module, UINT id)
@@ -377,10 +357,10 @@ HRESULT UiPlugIn::DocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam)
         info->UserData = reinterpret_cast<ULONG_PTR>(context);
         const bool faxCard = ::strcasecmp(CurrentOption(m_core, params->poemuiobj, "FaxCard").c_str(), "True") == 0;
         if (faxCard || FeatureDefined(m_core, params->poemuiobj, "HasPrintandHold"))
-            info->Result = ULONG_PTR(AddPage(*info, context, PageOutputOptions, &PlugInPageProc));
+            info->Result = ULONG_PTR(AddPage(*info, context, PageOutputOptions, &OutputOptionsPageProc));
         info->Result = ULONG_PTR(AddPage(*info, context, PageWatermarks, &WatermarkPageProc));
         const bool colour = FeatureDefined(m_core, params->poemuiobj, "HasManualColorCorrection");
-        info->Result = ULONG_PTR(colour ? AddPage(*info, context, PageManualColour, &PlugInPageProc)
+        info->Result = ULONG_PTR(colour ? AddPage(*info, context, PageManualColour, &ColourPageProc)
                                         : AddPage(*info, context, PageMonochrome, &MonochromePageProc));
         info->Result = ULONG_PTR(AddPage(*info, context, PageProfiles, &ProfilesPageProc));
         info->Result = ULONG_PTR(AddPage(*info, context, PageAboutDocument, &AboutPageProc));

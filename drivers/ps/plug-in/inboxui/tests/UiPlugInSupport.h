@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DriverDirectory.h"
 #include "platform/compstui/CompStui.h"
 #include "platform/pscore/PrintOemUI.h"
 #include "platform/registry/RegImport.h"
@@ -138,15 +139,6 @@ public:
     std::map<std::string, std::string> current;
     std::string nickName;
 };
-
-inline std::string DriverDirectory()
-{
-    char directory[MAX_PATH] = {};
-    DWORD needed = 0;
-    EXPECT_TRUE(GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(directory),
-                                           sizeof(directory), &needed));
-    return std::string(directory) + "\\3";
-}
 
 struct TTestDriver {
     std::string name = "QV Plug-in Test";

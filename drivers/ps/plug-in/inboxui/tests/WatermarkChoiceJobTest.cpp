@@ -9,11 +9,7 @@
 
 #include "WatermarkPrinter.h"
 #include "testing/ChildProcess.h"
-// Both fixtures name the driver directory alike; the sheet's is the same
-// folder under another name here.
-#define DriverDirectory SheetDriverDirectory
 #include "PageSheetSupport.h"
-#undef DriverDirectory
 
 namespace {
 

@@ -27,28 +27,6 @@ std::string PageText(int page)
     return gs.Output();
 }
 
-// The printer's default DEVMODE as the driver gives it to a program, with
-// the package's part changed as the watermark pages would.
-std::vector<BYTE> DevModeWith(HANDLE printer, const PlugInDevMode& wanted)
-{
-    const LONG size = DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(u"PS Printer"), nullptr, nullptr, 0);
-    EXPECT_GT(size, LONG(sizeof(DEVMODEW) + sizeof(PlugInDevMode)));
-    if (size <= 0)
-        return {};
-    std::vector<BYTE> devMode(static_cast<size_t>(size));
-    EXPECT_EQ(IDOK, DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(u"PS Printer"),
-                                        reinterpret_cast<DEVMODEW*>(devMode.data()), nullptr, DM_OUT_BUFFER));
-    // The part opens with its published header among the private bytes.
-    const OEM_DMEXTRAHEADER header{sizeof(PlugInDevMode), kPlugInSignature, kPlugInVersion};
-    for (size_t at = sizeof(DEVMODEW); at + sizeof(PlugInDevMode) <= devMode.size(); at += 4)
-        if (std::memcmp(devMode.data() + at, &header, sizeof(header)) == 0) {
-            std::memcpy(devMode.data() + at, &wanted, sizeof(wanted));
-            return devMode;
-        }
-    ADD_FAILURE() << "no part of the package in the DEVMODE";
-    return {};
-}
-
 TEST(WatermarkJob, OddAndEvenPagesCarryTheirOwnWatermark)
 {
     MachineFolder machine;

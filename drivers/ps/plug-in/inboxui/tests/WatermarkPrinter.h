@@ -9,13 +9,17 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "DriverDirectory.h"
 #include "render/PlugInDevMode.h"
 #include "render/PlugInEscapes.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/registry/RegImport.h"
+#include "platform/spooler/WinDdiUi.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Module.h"
@@ -30,15 +34,6 @@ inline std::string TestData(const std::string& name)
 {
     const std::string file = __FILE__;
     return file.substr(0, file.rfind('/')) + "/data/" + name;
-}
-
-inline std::string DriverDirectory()
-{
-    char directory[MAX_PATH] = {};
-    DWORD needed = 0;
-    EXPECT_TRUE(GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(directory),
-                                           sizeof(directory), &needed));
-    return std::string(directory) + "\\3";
 }
 
 // The plug-in's own strings, read as its resources are: the module mapped
@@ -164,6 +159,28 @@ inline bool QueueEmpty(HANDLE printer)
     DWORD needed = 0, count = 0;
     BYTE buffer[4096];
     return EnumJobsA(printer, 0, 16, 1, buffer, sizeof(buffer), &needed, &count) && count == 0;
+}
+
+// The printer's default DEVMODE as the driver gives it to a program, with
+// the package's part changed as the watermark pages would.
+inline std::vector<BYTE> DevModeWith(HANDLE printer, const PlugInDevMode& wanted)
+{
+    const LONG size = DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(u"PS Printer"), nullptr, nullptr, 0);
+    EXPECT_GT(size, LONG(sizeof(DEVMODEW) + sizeof(PlugInDevMode)));
+    if (size <= 0)
+        return {};
+    std::vector<BYTE> devMode(static_cast<size_t>(size));
+    EXPECT_EQ(IDOK, DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(u"PS Printer"),
+                                        reinterpret_cast<DEVMODEW*>(devMode.data()), nullptr, DM_OUT_BUFFER));
+    // The part opens with its published header among the private bytes.
+    const OEM_DMEXTRAHEADER header{sizeof(PlugInDevMode), kPlugInSignature, kPlugInVersion};
+    for (size_t at = sizeof(DEVMODEW); at + sizeof(PlugInDevMode) <= devMode.size(); at += 4)
+        if (std::memcmp(devMode.data() + at, &header, sizeof(header)) == 0) {
+            std::memcpy(devMode.data() + at, &wanted, sizeof(wanted));
+            return devMode;
+        }
+    ADD_FAILURE() << "no part of the package in the DEVMODE";
+    return {};
 }
 
 // The job the file port wrote, once the spooler is done with it.
