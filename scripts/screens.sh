@@ -8,7 +8,8 @@
 # the agent with its Quit button. Then, on a machine folder of its own, it
 # opens the document settings of a printer of the package's PostScript
 # driver and paints each page of the sheet, the core's and the user-interface
-# plug-in's, to build/screens/driver-sheet-<n>.png.
+# plug-in's, to build/screens/driver-sheet-<n>.png, and the dialogs its pages
+# open to build/screens/driver-dialog-<name>.png.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/session-road.sh"

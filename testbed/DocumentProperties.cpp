@@ -3,11 +3,15 @@
 // it is given it installs the driver (the core, both plug-ins with their
 // resources, a printer description with a fax card and manual colour) and a
 // printer of it, shows the sheet of DocumentPropertiesW, paints each of its
-// pages to <folder>/driver-sheet-<n>.png and cancels it.
+// pages to <folder>/driver-sheet-<n>.png and the plug-in's dialogs to
+// <folder>/driver-dialog-<name>.png, and cancels it.
 //
 //   qvdocprops <folder of the pictures>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +99,98 @@ bool Ask(const std::string& line, std::string* answer = nullptr)
     return ok;
 }
 
+std::string Handle(HWND window)
+{
+    std::string target = "@";
+    return target.append(std::to_string(reinterpret_cast<ULONG_PTR>(window)));
+}
+
+// The handle of the top-level dialog of that caption, waited for at most
+// 5 seconds, or empty. Only the window server is asked: while a page's
+// dialog is up, its page is busy in its handler, and looking at the windows
+// from this thread would wait for the dialog to end.
+std::string AwaitDialog(const std::string& caption)
+{
+    const std::string tail = " \"#32770\"";
+    const std::string text = "text=\"" + caption + "\"";
+    for (int tries = 0; tries < 500; ++tries) {
+        std::string dump;
+        if (Ask("dump", &dump)) {
+            std::istringstream lines(dump);
+            for (std::string line; std::getline(lines, line);) {
+                const size_t space = line.find(' ');
+                if (space != std::string::npos && space > 0 && std::isdigit((unsigned char)line[0])
+                    && line.compare(space, tail.size(), tail) == 0 && line.find(text) != std::string::npos)
+                    return std::string("@").append(line, 0, space);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::string();
+}
+
+void PostCommand(const std::string& target, int id)
+{
+    Ask("post " + target + " " + std::to_string(WM_COMMAND) + " " + std::to_string(MAKEWPARAM(id, BN_CLICKED)) + " 0");
+}
+
+// The dialogs the plug-in's pages open, each by a button of a page or of
+// the dialog before it (named by its caption), painted and then cancelled,
+// or left open for the next.
+struct TDialogShot {
+    int button;
+    const char* ownerCaption;  // null: the button is a page's
+    const char* caption;
+    const char* name;
+    bool keepOpen;
+};
+constexpr TDialogShot kDialogShots[] = {
+    {1153, nullptr, "Ajouter un filigrane", "watermark-add", true},
+    {1218, "Ajouter un filigrane", "Position du filigrane", "watermark-position", false},
+    {1003, "Ajouter un filigrane", "Filigranes dynamiques", "watermark-variables", false},
+    {IDCANCEL, "Ajouter un filigrane", nullptr, nullptr, false},
+    {1167, nullptr, "Modifier un filigrane", "watermark-change", false},
+    {1163, nullptr, "Supprimer un filigrane", "watermark-delete", false},
+    {1054, nullptr, "Enregistrer un profil personnel", "profile-name", false},
+    {1140, nullptr, "Configuration de la page de garde", "cover-page", false},
+    {1228, nullptr, "Paramètres de correction manuelle des couleurs", "colour-correction", false},
+    {1231, nullptr, "Équilibre des couleurs", "colour-balance", false},
+    {1253, nullptr, "Qualité couleur", "colour-quality", false},
+};
+
+void PaintDialogs(const std::string& folder, int* painted)
+{
+    // The pages are found while no dialog is up.
+    std::map<int, std::string> pageOf;
+    for (const TDialogShot& shot : kDialogShots)
+        if (!shot.ownerCaption)
+            if (HWND button = QvUiFind(nullptr, shot.button, nullptr, nullptr))
+                pageOf[shot.button] = Handle(GetParent(button));
+    for (const TDialogShot& shot : kDialogShots) {
+        const std::string owner = shot.ownerCaption ? AwaitDialog(shot.ownerCaption) : pageOf[shot.button];
+        if (owner.empty())
+            continue;
+        PostCommand(owner, shot.button);
+        if (!shot.caption)
+            continue;
+        const std::string dialog = AwaitDialog(shot.caption);
+        if (dialog.empty()) {
+            std::fprintf(stderr, "qvdocprops: no dialog '%s' came up\n", shot.caption);
+            continue;
+        }
+        const std::string png = folder + "/driver-dialog-" + shot.name + ".png";
+        std::string answer;
+        if (Ask("snapshot " + dialog + " " + png, &answer)) {
+            std::printf("  %s: %s\n", shot.name, png.c_str());
+            ++*painted;
+        } else {
+            std::fprintf(stderr, "qvdocprops: %s: %s\n", shot.name, answer.c_str());
+        }
+        if (!shot.keepOpen)
+            PostCommand(dialog, IDCANCEL);
+    }
+}
+
 // Waits (at most 20 seconds) for the sheet, then paints each page and
 // cancels the sheet.
 void PaintPages(const std::string& folder, int* painted)
@@ -109,7 +205,7 @@ void PaintPages(const std::string& folder, int* painted)
         return;
     HWND sheet = GetParent(tabs);
     const LRESULT pages = SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0);
-    const std::string target = "@" + std::to_string(reinterpret_cast<ULONG_PTR>(sheet));
+    const std::string target = Handle(sheet);
     for (LRESULT page = 0; page < pages; ++page) {
         Ask("post " + target + " " + std::to_string(PSM_SETCURSEL) + " " + std::to_string(page) + " 0");
         const std::string png = folder + "/driver-sheet-" + std::to_string(page + 1) + ".png";
@@ -121,6 +217,7 @@ void PaintPages(const std::string& folder, int* painted)
             std::fprintf(stderr, "qvdocprops: page %ld: %s\n", long(page + 1), answer.c_str());
         }
     }
+    PaintDialogs(folder, painted);
     PostMessageA(sheet, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
 }
 
