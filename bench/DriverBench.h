@@ -1,16 +1,25 @@
 #pragma once
 // What the PostScript driver's benchmarks share: a machine folder of their
-// own standing for the 32-bit terminal server, and the sample of Debian's
-// real PPDs, drawn into the build tree as the driver's tests draw theirs.
+// own standing for the 32-bit terminal server, the sample of Debian's real
+// PPDs, drawn into the build tree as the driver's tests draw theirs, and a
+// second process holding the driver's printer-data mutex.
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/win32/File.h"
 #include "platform/win32/Machine.h"
+#include "platform/win32/Sync.h"
 #include "platform/win32/SystemVersion.h"
+#include "ui/HlvSpooler.h"
 
 // A new machine folder below /tmp whose name begins with the prefix, set up
 // as the x86 machine; the folder, or empty when it cannot be made.
@@ -39,4 +48,62 @@ inline std::vector<std::string> PpdSample(const char* script, int count, const s
         if (const size_t tab = line.find('\t'); tab != std::string::npos)
             names.push_back(line.substr(tab + 1));
     return names;
+}
+
+// The second process's part (the benchmark started again with "hold"):
+// takes the printer-data mutex with the driver's descriptor, says so on its
+// output and holds it until its input ends.
+inline int HoldGetPrinterDataMutex()
+{
+    SECURITY_ATTRIBUTES attributes;
+    HANDLE mutex = CreateSA(&attributes) ? CreateMutexA(&attributes, FALSE, "Global\\HlvGetPrinterDataMutex") : NULL;
+    if (!mutex || WaitForSingleObject(mutex, INFINITE) != WAIT_OBJECT_0)
+        return 1;
+    if (::write(1, "h", 1) != 1)
+        return 1;
+    char byte;
+    while (::read(0, &byte, 1) > 0) {
+    }
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    return 0;
+}
+
+// The holder, once it holds the mutex; its input is the pipe to end it by.
+struct THolder {
+    pid_t pid = -1;
+    int input = -1;
+};
+
+inline THolder StartHolder()
+{
+    THolder holder;
+    int toHolder[2], fromHolder[2];
+    if (::pipe2(toHolder, O_CLOEXEC) != 0 || ::pipe2(fromHolder, O_CLOEXEC) != 0)
+        return holder;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toHolder[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromHolder[1], 1);
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    char* argv[] = {self.data(), const_cast<char*>("hold"), nullptr};
+    if (posix_spawn(&holder.pid, self.c_str(), &actions, nullptr, argv, environ) != 0)
+        holder.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(toHolder[0]);
+    ::close(fromHolder[1]);
+    char held = 0;
+    if (holder.pid <= 0 || ::read(fromHolder[0], &held, 1) != 1)
+        holder.pid = -1;
+    ::close(fromHolder[0]);
+    holder.input = toHolder[1];
+    return holder;
+}
+
+inline void EndHolder(const THolder& holder)
+{
+    ::close(holder.input);
+    int status = 0;
+    if (holder.pid > 0)
+        ::waitpid(holder.pid, &status, 0);
 }

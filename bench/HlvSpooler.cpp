@@ -4,11 +4,7 @@
 // spooler; then the same while another process holds the mutex, where each
 // call waits its 250 ms first. The holder is this program started again with
 // "hold". Prints calls per second and the ratios, best of several rounds.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -37,7 +33,6 @@ namespace {
 const int kCalls = 20000;
 const int kHeldCalls = 8;
 const int kRounds = 3;
-const char kMutex[] = "Global\\HlvGetPrinterDataMutex";
 const char kDriver[] = R"(Windows Registry Editor Version 5.00
 
 [HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print\Environments\Windows NT x86\Drivers\Version-3\Hallvik PS]
@@ -49,63 +44,6 @@ const char kDriver[] = R"(Windows Registry Editor Version 5.00
 double Seconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Takes the mutex with the driver's descriptor, says so on its output and
-// holds it until its input ends.
-int Hold()
-{
-    SECURITY_ATTRIBUTES attributes;
-    HANDLE mutex = CreateSA(&attributes) ? CreateMutexA(&attributes, FALSE, kMutex) : NULL;
-    if (!mutex || WaitForSingleObject(mutex, INFINITE) != WAIT_OBJECT_0)
-        return 1;
-    if (::write(1, "h", 1) != 1)
-        return 1;
-    char byte;
-    while (::read(0, &byte, 1) > 0) {
-    }
-    ReleaseMutex(mutex);
-    CloseHandle(mutex);
-    return 0;
-}
-
-// The holder, once it holds the mutex; its input is the pipe to end it by.
-struct THolder {
-    pid_t pid = -1;
-    int input = -1;
-};
-
-THolder StartHolder()
-{
-    THolder holder;
-    int toHolder[2], fromHolder[2];
-    if (::pipe2(toHolder, O_CLOEXEC) != 0 || ::pipe2(fromHolder, O_CLOEXEC) != 0)
-        return holder;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toHolder[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, fromHolder[1], 1);
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    char* argv[] = {self.data(), const_cast<char*>("hold"), nullptr};
-    if (posix_spawn(&holder.pid, self.c_str(), &actions, nullptr, argv, environ) != 0)
-        holder.pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(toHolder[0]);
-    ::close(fromHolder[1]);
-    char held = 0;
-    if (holder.pid <= 0 || ::read(fromHolder[0], &held, 1) != 1)
-        holder.pid = -1;
-    ::close(fromHolder[0]);
-    holder.input = toHolder[1];
-    return holder;
-}
-
-void EndHolder(const THolder& holder)
-{
-    ::close(holder.input);
-    int status = 0;
-    if (holder.pid > 0)
-        ::waitpid(holder.pid, &status, 0);
 }
 
 template <class Read> double CallsPerSecond(HANDLE printer, int calls, Read read)
@@ -135,7 +73,7 @@ int main(int argc, char** argv)
 {
     // The holder runs on the machine folder it inherits.
     if (argc == 2 && std::strcmp(argv[1], "hold") == 0)
-        return Hold();
+        return HoldGetPrinterDataMutex();
     const std::string dir = OwnX86Machine("qvbench-hlv");
     if (dir.empty())
         return 1;

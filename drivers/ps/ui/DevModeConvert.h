@@ -17,7 +17,8 @@ extern const DRIVER_VERSION_INFO g_driverVersionInfo;
 
 enum : LONG { CONVERT_FAILED = 0, CONVERT_DONE = 1, CONVERT_NOT_HANDLED = 2 };
 
-// The specification version by the public size; 0 for none.
+// The DEVMODE version (dmSpecVersion) its public size stands for; 0 for a
+// size of no known version.
 WORD CheckDevmodeVersion(const DEVMODEW* devMode);
 // Copies what both share; the bytes copied, or -1. Each record's sizes must
 // fit in the room its caller has for it.
