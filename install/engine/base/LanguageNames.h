@@ -7,4 +7,6 @@ inline constexpr char CommonNls[] = "Common.nls";
 inline constexpr char OemNls[] = "OEM.nls";
 inline constexpr char LangConvFile[] = "LangConv.ini";
 inline constexpr char ConversionSection[] = "Conversion";
+// Where a text named by its key alone is looked up.
+inline constexpr char GlobalSection[] = "Global";
 } // namespace LanguageNames
