@@ -8,7 +8,10 @@ The output folder becomes the root of an install medium:
     install\\                  the uninstaller and the engine, once they are built
     install\\config\\          product description, install map, scripts, driver list
     install\\config\\nls\\     language texts (English, German, French, Arabic, Japanese)
+    install\\bin\\             small PE files with version blocks, and a zip archive
     drivers\\print\\<platform>\\<LANG>\\   INF files with their driver files
+    drivers\\print\\driver.CAB    the driver files in a cabinet
+    utf16\\                  UTF-16LE twins of INI, language and script files, by path
 
 The printer models come from real PPD files of two makers, printed by the
 CUPS driver programs of Debian's printer-driver-postscript-hp and
@@ -16,7 +19,16 @@ foomatic-db-compressed-ppds. One model table gives both the INF files and
 the hand-written driver list, so the list the installer builds from the INF
 files and the one it reads from Drivers.ini describe the same models.
 
-MEDIA.txt at the root says what the medium holds and where.
+MEDIA.txt at the root says what the medium holds and where; MANIFEST.txt
+lists, one a line and tab-separated, what the tests compare:
+
+    szdd <compressed file> <the file it was made from>
+    cab <cabinet> <member>
+    utf16 <twin> <the file it was made from>
+    zip <archive> <member>
+    pe <file> <file version a.b.c.d>
+
+with paths relative to the root, "\\"-separated.
 """
 import argparse
 import os
@@ -24,8 +36,14 @@ import re
 import shutil
 import subprocess
 import sys
+import zipfile
 
 CUPS_DRIVERS = "/usr/lib/cups/driver"
+
+# The PE writer of the platform's version tests.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "platform", "win32", "tests",
+                                "data"))
+import pe_fixture  # noqa: E402
 
 # The platform folders of the driver tree: the folder name, the platform
 # the INFs in it are for, and which INFs it holds. The model lists look for
@@ -538,6 +556,318 @@ def write_langconv(path):
     write_text(path, "; %s\n[Conversion]\nnb=no\nnn=no\ngsw=de\n" % SAMPLE_NOTE)
 
 
+# ------------------------------------------------ scripts and settings files
+
+def write_config(config, models):
+    """The product description, the install map, the component scripts, an
+    install script, the uninstall script, the model-list file of the model
+    exports and the uninstaller's UI script and window templates."""
+    note = "; " + SAMPLE_NOTE + "\n"
+    write_text(os.path.join(config, "product.ini"), note + """[GENERAL]
+Platform=NT_XP
+DriverDirNT=drivers\\print\\WIN_NT.40\\%LANG%
+DriverDir2K=drivers\\print\\WIN_2000\\%LANG%
+ProductKey=Sample
+OEMDisplay=Quorvane Sample Edition
+LogName=QuorvaneSample.log
+UseDriversIni=0
+ConvertOldLog=1
+
+[ARP_INFORMATION]
+DisplayName=%Product.Name%
+Publisher=%Product.Maker%
+DisplayVersion=1.4.0.12
+Comments=%Setup.Title% (sample)
+""")
+    write_text(os.path.join(config, "install.map"), note + """[Components]
+Printers=Printers.cif
+Drivers=PRINTERS.CIF
+Tools=Tools.cif
+Help=Tools.cif
+Uninstaller=Uninstaller.cif
+""")
+    write_text(os.path.join(config, "Printers.cif"), note + """[Defines]
+INSTALL_DIR=$PROGRAMFILES_DIR$\\Quorvane
+
+[Printers]
+Version=1.4.0.12
+Platform=NT_XP
+
+[Drivers]
+Version=1.4.0.12
+Platform=NT_XP
+""")
+    write_text(os.path.join(config, "Tools.cif"), note + """[Defines]
+INSTALL_DIR=$PROGRAMFILES_DIR$\\Quorvane
+TOOLS_DIR=$INSTALL_DIR$\\Tools
+
+[Tools]
+Version=1.4.0.12
+SubComponents=Help
+Requires=Printers
+
+[Tools_Actions]
+File,CREATEDIR,$TOOLS_DIR$
+File,COPY,$CD_ROOT_DIR$\\install\\bin\\QvSample.dll,$TOOLS_DIR$
+[2K,XP]File,COPY,$CD_ROOT_DIR$\\install\\bin\\QvSample.exe,$TOOLS_DIR$
+Unzip,$CD_ROOT_DIR$\\install\\bin\\Tools.zip,$TOOLS_DIR$
+
+[Tools_Uninstall]
+File,DELETEDIR,$TOOLS_DIR$
+
+[Help]
+Version=1.4.0.12
+Log=FALSE
+
+[Help_Actions]
+File,CREATEDIR,$INSTALL_DIR$\\Help
+""")
+    write_text(os.path.join(config, "Uninstaller.cif"), note + """[Defines]
+INSTALL_DIR=$PROGRAMFILES_DIR$\\Quorvane
+
+[Uninstaller]
+Version=1.4.0.12
+
+[Uninstaller_Actions]
+File,COPYRECURSIVE,$CD_ROOT_DIR$\\install\\config,$INSTALL_DIR$\\Uninstall\\config
+""")
+    # The install script: its "Drivers" section names the printer sections.
+    printers = [m for m in models if m.stream == "PS"][:2]
+    install = [note + "[Install]", "Language=", "Drivers=1", "Tools=2", "Uninstaller=1", "", "[Drivers]"]
+    install += ["SamplePrinter%d=1" % i for i in range(len(printers))] + [""]
+    for i, m in enumerate(printers):
+        install += ["[SamplePrinter%d]" % i, "Name=Sample %s" % m.model, "Model=%s" % m.model, "Stream=PS",
+                    "Port=LPT1:", "Comment=%Setup.Title%", "Location=Sample room", ""]
+    write_text(os.path.join(config, "Sample.cif"), "\n".join(install))
+    uninstall = [note + "[Uninstall]", "Printers=1", "Drivers=1", "Tools=1", "Uninstaller=1", "", "[Printers]"]
+    uninstall += ["Sample %s=1" % m.model for m in printers] + ["", "[Drivers]"]
+    uninstall += ["%s=1" % m.driver for m in printers] + ["", "[Tools]", "Help=1", "",
+                  "[Tools_Uninstall]", "File,DELETEDIR,$PROGRAMFILES_DIR$\\Quorvane\\Tools", "",
+                  "[Uninstaller]", "Version=1.4.0.12", ""]
+    write_text(os.path.join(config, "Uninstall.cif"), "\n".join(uninstall))
+    # The model-list file of the model exports: one listed model that the
+    # medium's INF files also offer, one whose INF the medium lacks.
+    kept = next(m for m in models if m.stream == "PS" and m.manufacturer == "HP")
+    write_text(os.path.join(config, "DriverUnst.ini"), note + """[Manufacturer]
+M0=HP
+
+[HP]
+P0=%s
+P1=HP LaserJet 4 Plus
+
+[%s]
+Streams=PS
+PSName=%s
+PSInf.2K=%s
+
+[HP LaserJet 4 Plus]
+Streams=PS,PCL
+PSName=HP LaserJet 4 Plus PS
+PSInf.2K=HPLJ4P.INF
+PCLName=HP LaserJet 4 Plus
+PCLInf.2K=HPLJ4PCL.INF
+""" % (kept.model, kept.model, kept.driver, INF_NAMES["PS"]))
+    write_text(os.path.join(config, "uninstall.cgf"), note + """[MAIN.Init]
+PopulateUninstallTree(ComponentTree)
+
+[MAIN.EnableControls]
+EnableWindow(RemoveButton,1)
+
+[MAIN.RemoveButton.ButtonClick]
+WriteTreeToScript(ComponentTree)
+StartUninstall()
+
+[MAIN.CancelButton.ButtonClick]
+ExitApp()
+""")
+    write_text(os.path.join(config, "uninstall.xml"), """<?xml version="1.0" encoding="UTF-8"?>
+<!-- %s -->
+<GUI>
+  <Window ID="MAIN">
+    <PROPERTIES>
+      <CAPTION>%%Uninstall.CancelRusureTitle%%</CAPTION>
+      <SIZE>480,360</SIZE>
+    </PROPERTIES>
+    <StaticText ID="Heading">
+      <CAPTION>%%Setup.Title%%</CAPTION>
+      <POSITION>12,12</POSITION>
+    </StaticText>
+    <Tree ID="ComponentTree" ROOTNAME="Components">
+      <POSITION>12,40</POSITION>
+      <SIZE>456,260</SIZE>
+    </Tree>
+    <Button ID="RemoveButton" DEFAULT="1">
+      <CAPTION>Remove</CAPTION>
+      <POSITION>300,316</POSITION>
+    </Button>
+    <Button ID="CancelButton">
+      <CAPTION>Cancel</CAPTION>
+      <POSITION>390,316</POSITION>
+    </Button>
+  </Window>
+</GUI>
+""" % SAMPLE_NOTE)
+
+
+# ------------------------------------------------------ packed forms of files
+
+class Manifest:
+    def __init__(self, root):
+        self.root = root
+        self.lines = []
+
+    def add(self, kind, path, other):
+        self.lines.append("%s\t%s\t%s" % (kind, self.relative(path), other))
+
+    def relative(self, path):
+        return os.path.relpath(path, self.root).replace(os.sep, "\\")
+
+    def write(self):
+        write_text(os.path.join(self.root, "MANIFEST.txt"), "\n".join(self.lines) + "\n")
+
+
+def compressed_name(name):
+    """The name COMPRESS.EXE -r gives: the extension's last character
+    becomes "_"; it is kept in the header, so only names whose extension has
+    three or more characters are compressed here."""
+    stem, ext = os.path.splitext(name)
+    return stem + ext[:-1] + "_", ext[-1]
+
+
+# Offset of the stored name's missing character in the SZDD header.
+SZDD_MISSING_CHAR_AT = 9
+
+
+def compress(plain, manifest):
+    """Replaces the file by its SZDD form under its compressed name."""
+    folder, name = os.path.split(plain)
+    target, missing = compressed_name(name)
+    subprocess.run(["mscompress", name], cwd=folder, check=True, stdout=subprocess.DEVNULL)
+    made = os.path.join(folder, name + "_")
+    with open(made, "r+b") as f:
+        f.seek(SZDD_MISSING_CHAR_AT)
+        f.write(missing.encode("ascii"))
+    os.replace(made, os.path.join(folder, target))
+    original = os.path.join(manifest.root, "plain", manifest.relative(plain).replace("\\", os.sep))
+    os.makedirs(os.path.dirname(original), exist_ok=True)
+    os.replace(plain, original)
+    manifest.add("szdd", os.path.join(folder, target), manifest.relative(original))
+
+
+def compress_folder_files(root, manifest):
+    """The Windows 2000/XP folders of the remote install hold their data
+    files and resource texts compressed only, as shipped media do; the
+    originals are kept under plain\\ for the comparison. The language
+    folders share one compressed copy of each file."""
+    first = None
+    for _, _, language in LANGUAGES:
+        folder = os.path.join(root, "drivers", "print", "win_2kxp", language)
+        for name in sorted(os.listdir(folder)):
+            if len(os.path.splitext(name)[1]) <= 3 or name.upper().endswith(".INF"):
+                continue
+            path = os.path.join(folder, name)
+            if first is None:
+                # A hard link of the other folders' file: made a copy of its
+                # own, so compressing it leaves theirs alone.
+                data = open(path, "rb").read()
+                os.remove(path)
+                with open(path, "wb") as f:
+                    f.write(data)
+                compress(path, manifest)
+                continue
+            os.remove(path)
+            target = compressed_name(name)[0]
+            link(os.path.join(first, target), os.path.join(folder, target))
+            original = os.path.join("plain", os.path.relpath(os.path.join(first, name), root))
+            manifest.add("szdd", os.path.join(folder, target), original.replace(os.sep, "\\"))
+        first = first or folder
+
+
+def cabinet_members(cabinet):
+    """The member names cabextract lists: the rows below its ruled line."""
+    listing = subprocess.run(["cabextract", "-l", cabinet], check=True, stdout=subprocess.PIPE).stdout.decode()
+    rows = listing.splitlines()
+    ruled = next(i for i, line in enumerate(rows) if line.startswith("-----"))
+    return [line.split("|")[-1].strip() for line in rows[ruled + 1:] if line.count("|") == 2]
+
+
+def write_cabinet(root, models, files, manifest):
+    """driver.CAB: the driver files and every data file, without folders."""
+    source = os.path.join(root, "drivers", "print", "WIN_2000", LIST_LANGUAGE_FOLDER)
+    members = sorted(set(files) | {m.data_file for m in models})
+    cabinet = os.path.join(root, "drivers", "print", "driver.CAB")
+    subprocess.run(["gcab", "-c", "-n", "-z", cabinet] + [os.path.join(source, m) for m in members], check=True)
+    listed = sorted(cabinet_members(cabinet))
+    if listed != members:
+        fail("cabextract lists %s, the cabinet was made of %s" % (listed, members))
+    for member in members:
+        manifest.add("cab", cabinet, member)
+
+
+def write_utf16_twins(root, manifest):
+    """UTF-16LE twins with their byte order mark, made by iconv, under
+    utf16\ at the same relative path."""
+    config = os.path.join(root, "install", "config")
+    sources = [os.path.join(config, "Drivers.ini"), os.path.join(config, "product.ini"),
+               os.path.join(config, "install.map"), os.path.join(config, "Printers.cif")]
+    sources += [os.path.join(config, "nls", code + ".nls") for code, _, _ in LANGUAGES]
+    sources.append(os.path.join(root, "drivers", "print", "WIN_2000", LIST_LANGUAGE_FOLDER, INF_NAMES["PS"]))
+    for source in sources:
+        twin = os.path.join(root, "utf16", os.path.relpath(source, root))
+        os.makedirs(os.path.dirname(twin), exist_ok=True)
+        body = subprocess.run(["iconv", "-f", "UTF-8", "-t", "UTF-16LE", source], check=True,
+                              stdout=subprocess.PIPE).stdout
+        with open(twin, "wb") as f:
+            f.write(b"\xff\xfe" + body)
+        manifest.add("utf16", twin, manifest.relative(source))
+
+
+# The PE files of install\bin: a 32-bit library, a 64-bit program of a later
+# version and a library without a version.
+PE_FILES = [
+    ("QvSample.dll", False, (1, 4, 0, 12), "Quorvane sample library"),
+    ("QvSample.exe", True, (2, 0, 3, 1), "Quorvane sample program"),
+    ("QvNoVer.dll", False, None, None),
+]
+
+
+def write_pe_files(root, manifest):
+    folder = os.path.join(root, "install", "bin")
+    os.makedirs(folder, exist_ok=True)
+    for name, plus, version, description in PE_FILES:
+        if version:
+            text = ".".join(str(n) for n in version)
+            resources = {pe_fixture.RT_VERSION: pe_fixture.version_block(
+                version, version[:2] + (0, 0), 0x0409, 0x04B0,
+                [("FileDescription", description), ("FileVersion", text), ("ProductName", "Quorvane")])}
+        else:
+            text = "-"
+            resources = {pe_fixture.RT_RCDATA: b"sample data without a version"}
+        path = os.path.join(folder, name)
+        with open(path, "wb") as f:
+            f.write(pe_fixture.pe_file(plus, resources))
+        manifest.add("pe", path, text)
+
+
+def write_zip(root, manifest):
+    """A zip archive of sample tool files, one in a folder, one stored and
+    the others deflated."""
+    path = os.path.join(root, "install", "bin", "Tools.zip")
+    members = [
+        ("ReadMe.txt", "Sample tools of the Quorvane test media.\r\n", zipfile.ZIP_DEFLATED),
+        ("Tools/Settings.ini", "; %s\r\n[Tools]\r\nEnabled=1\r\n" % SAMPLE_NOTE, zipfile.ZIP_DEFLATED),
+        ("Tools/Empty.txt", "", zipfile.ZIP_STORED),
+        ("Tools/Nested/Note.txt", "Ein Beispieltext in einem Unterordner: äöü.\r\n", zipfile.ZIP_DEFLATED),
+    ]
+    with zipfile.ZipFile(path, "w") as archive:
+        for name, text, method in members:
+            info = zipfile.ZipInfo(name, date_time=(2026, 11, 2, 12, 0, 0))
+            info.compress_type = method
+            archive.writestr(info, text.encode("utf-8"))
+    for name, _, _ in members:
+        manifest.add("zip", path, name)
+
+
 # ----------------------------------------------------------------- the medium
 
 def write_description(root, package, files):
@@ -573,6 +903,14 @@ def main():
     write_drivers_ini(os.path.join(config, "Drivers.ini"), root, models)
     write_nls(os.path.join(config, "nls"))
     write_langconv(os.path.join(config, "nls", "LangConv.ini"))
+    write_config(config, models)
+    manifest = Manifest(root)
+    write_cabinet(root, models, files, manifest)
+    compress_folder_files(root, manifest)
+    write_utf16_twins(root, manifest)
+    write_pe_files(root, manifest)
+    write_zip(root, manifest)
+    manifest.write()
     write_description(root, package, files)
 
 
