@@ -4,10 +4,13 @@
 // values holding the signs come out bounded and as written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "FileFixtures.h"
+#include "base/IniFile.h"
 #include "base/NlsFile.h"
 #include "base/Resolver.h"
 #include "base/SystemPath.h"
@@ -194,6 +197,48 @@ TEST_F(NlsFixture, ReadsUtf16LanguageFiles)
         ASSERT_TRUE(NlsFile::InitializeFromFiles(directory, language));
         EXPECT_EQ(title, NlsFile::Lookup("Setup.Title")) << language;
         EXPECT_EQ("Édition", NlsFile::Lookup("Oem.Name")) << language;
+    }
+}
+
+// The build's sample medium in each of its languages, from its ANSI files
+// and from their UTF-16 twins (which have no shared or edition's files beside
+// them): every text is found, names only texts that exist, and leaves only
+// its conversions for the caller.
+TEST_F(NlsFixture, LoadsEachLanguageOfTheSampleMedium)
+{
+    std::string media = "Z:" + std::string(QV_INSTALL_MEDIA_DIR);
+    std::replace(media.begin(), media.end(), '/', '\\');
+    PathObject nls, twins;
+    nls.SetDirectory(media + "\\install\\config\\nls");
+    twins.SetDirectory(media + "\\utf16\\install\\config\\nls");
+    const std::pair<const char*, const char*> languages[] = {
+        {"en", "0009"}, {"de", "0007"}, {"fr", "000c"}, {"ar", "0001"}, {"ja", "0011"}};
+    for (const auto& [code, hex] : languages) {
+        SCOPED_TRACE(code);
+        ASSERT_TRUE(NlsFile::InitializeFromFiles(twins, code));
+        const IniFile file(nls.GetDirectory() + "\\" + code + ".nls", false);
+        ASSERT_GT(file.GetSections().size(), 3u);
+        std::map<std::string, CStdStr> twinTexts;
+        for (const auto& section : file.GetSections())
+            for (const auto& [key, value] : section->GetValues())
+                twinTexts[section->GetName() + "." + key] = NlsFile::GetText(section->GetName() + "." + key);
+
+        ASSERT_TRUE(NlsFile::InitializeFromFiles(nls, code));
+        EXPECT_EQ(code, GetCurrentLanguage());
+        EXPECT_EQ(hex, GetHexLanguage());
+        for (const auto& [reference, twinText] : twinTexts) {
+            EXPECT_EQ(twinText, NlsFile::GetText(reference)) << reference;
+            const CStdStr text = NlsFile::Lookup(reference);
+            EXPECT_EQ(std::string::npos, text.find_first_of("#$")) << reference << ": " << text;
+            size_t conversions = 0;
+            for (size_t at = twinText.find("%s"); at != std::string::npos; at = twinText.find("%s", at + 2))
+                ++conversions;
+            EXPECT_EQ(conversions, (size_t)std::count(text.begin(), text.end(), '%')) << reference << ": " << text;
+        }
+        // The edition's name, read last, wins over the shared one.
+        EXPECT_NE(std::string::npos, NlsFile::Lookup("Setup.Product").find("Quorvane Sample Edition"));
+        EXPECT_NE(std::string::npos, NlsFile::Lookup("Setup.Target").find("C:\\Program Files\\Quorvane"));
+        EXPECT_NE(std::string::npos, NlsFile::Lookup("Setup.Welcome").find('\n'));
     }
 }
 
