@@ -877,7 +877,13 @@ def write_description(root, package, files):
         "driver-modules: %s" % ("package " + package if package else "stand-in " + STANDIN_DRIVER),
         "driver-files: %s" % ",".join(files),
         "languages: %s" % ",".join("%s=%s=%s" % lang for lang in LANGUAGES),
-        "driver-list-language-folder: %s" % LIST_LANGUAGE_FOLDER,
+        "driver-list: install\\config\\Drivers.ini answers as the list built from the INF files of"
+        " drivers\\print\\WIN_2000\\%s and drivers\\print\\WIN_NT.40\\%s, %s being the language folder"
+        % (LIST_LANGUAGE_FOLDER, LIST_LANGUAGE_FOLDER, LIST_LANGUAGE_FOLDER),
+        "model-list: install\\config\\DriverUnst.ini lists one model of the INF files and one whose INF the"
+        " medium lacks",
+        "compressed: the win_2kxp folders hold their data files and resource texts compressed only",
+        "not-on-this-medium: Windows 9x driver folders, scanner driver folders, the engine and the uninstaller",
     ]
     for folder, platform, streams in PLATFORM_FOLDERS:
         lines.append("driver-folder: drivers\\print\\%s\\<LANG> platform %s INFs %s"
