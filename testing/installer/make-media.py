@@ -5,19 +5,22 @@ usage: make-media.py <output folder> [--driver-package <folder>]
 
 The output folder becomes the root of an install medium:
 
-    install\\                  the uninstaller and the engine, once they are built
+    install\\                  the program folder (the engine and the uninstaller are not
+                              on this medium yet)
     install\\config\\          product description, install map, scripts, driver list
     install\\config\\nls\\     language texts (English, German, French, Arabic, Japanese)
     install\\bin\\             small PE files with version blocks, and a zip archive
     drivers\\print\\<platform>\\<LANG>\\   INF files with their driver files
     drivers\\print\\driver.CAB    the driver files in a cabinet
     utf16\\                  UTF-16LE twins of INI, language and script files, by path
+    plain\\                  the files that lie compressed only, as they were before
 
 The printer models come from real PPD files of two makers, printed by the
 CUPS driver programs of Debian's printer-driver-postscript-hp and
 foomatic-db-compressed-ppds. One model table gives both the INF files and
 the hand-written driver list, so the list the installer builds from the INF
-files and the one it reads from Drivers.ini describe the same models.
+files and the one it reads from Drivers.ini (the file a product writes by
+hand) describe the same models.
 
 MEDIA.txt at the root says what the medium holds and where; MANIFEST.txt
 lists, one a line and tab-separated, what the tests compare:
@@ -293,7 +296,6 @@ def write_driver_tree(root, models, package):
             shutil.copyfile(os.path.join(package, name), os.path.join(store, name))
         else:
             write_standin_module(os.path.join(store, name))
-    folders = []
     for folder, platform, streams in PLATFORM_FOLDERS:
         for _, _, language in LANGUAGES:
             target = os.path.join(root, "drivers", "print", folder, language)
@@ -305,7 +307,6 @@ def write_driver_tree(root, models, package):
                     link(os.path.join(store, model.data_file), os.path.join(target, model.data_file))
             for name in files:
                 link(os.path.join(store, name), os.path.join(target, name))
-            folders.append(target)
     shutil.rmtree(store)
     return files
 
