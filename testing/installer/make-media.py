@@ -318,8 +318,13 @@ def link(source, target):
 
 
 def write_standin_module(path):
+    """A module file that is no module: a PE file with the driver's version,
+    enough for copies that compare versions."""
+    resources = {pe_fixture.RT_VERSION: pe_fixture.version_block(
+        (1, 4, 0, 12), (1, 4, 0, 0), 0x0409, 0x04B0,
+        [("FileDescription", "Stand-in of the driver's interface module"), ("FileVersion", "1.4.0.12")])}
     with open(path, "wb") as f:
-        f.write(b"\x7fELF stand-in of the driver's interface module for the sample media\n")
+        f.write(pe_fixture.pe_file(False, resources))
 
 
 # ---------------------------------------------------------- the driver list
