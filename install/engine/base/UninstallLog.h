@@ -100,8 +100,8 @@ private:
     CStdStr m_currentComponent;
 };
 
-// The first two comma-separated fields of the text, untrimmed; the second is
-// empty when there is no comma.
+// The first two comma-separated fields of the text as the tokenizer gives
+// them, without its trimming option; the second is empty without a comma.
 void SplitCommaPair(const CStdStr& text, CStdStr& first, CStdStr& second);
 
 // The engine's one log, made empty when the library loads.

@@ -1,7 +1,8 @@
 // The base library's process-wide state, made fresh for every case as the
 // test main makes the machine folder: no case sees an earlier case's log
 // lines, log file, text limits, detected platform or working directory, nor
-// its zombie list, reboot flag, rename list or zip bound.
+// its zombie list, reboot flag, rename list or zip bound, nor its uninstall
+// log.
 #include <gtest/gtest.h>
 
 #include "base/DebugLog.h"
@@ -9,6 +10,7 @@
 #include "base/OSInfo.h"
 #include "base/SystemPath.h"
 #include "base/TextLimits.h"
+#include "base/UninstallLog.h"
 #include "base/Zip.h"
 
 namespace {
@@ -27,6 +29,7 @@ public:
         SetEngineWorkingDirectory(CStdStr());
         FileOp::ResetState();
         SetZipLimits(ZipLimits());
+        ResetUninstallLog();
     }
 };
 
