@@ -135,14 +135,14 @@ inline constexpr const char* EditionPrefixes[] = {
 // the edition. An empty new section drops the key and the section it names.
 // The moves into the tools group come before the group is given its edition.
 inline constexpr const char* ValueMoves[][4] = {
-    {"Install", "Hallvik Scheduler", "Tools", "Scheduler"},
-    {"Install", "Hlv Scheduler", "Tools", "Scheduler"},
-    {"Install", "Hallvik Font Manager", "Tools", "FontManager"},
-    {"Install", "Hlv Font Manager", "Tools", "FontManager"},
-    {"Install", "Hallvik Status Monitor", "Tools", "StatusMonitor"},
-    {"Install", "Hlv Status Monitor", "Tools", "StatusMonitor"},
-    {"Install", "Hallvik Profile Editor", "Tools", "ProfileEditor"},
-    {"Install", "Hlv Profile Editor", "Tools", "ProfileEditor"},
+    {"Install", "Hallvik Scheduler", "Tools", "Scheduler,%s"},
+    {"Install", "Hlv Scheduler", "Tools", "Scheduler,%s"},
+    {"Install", "Hallvik Font Manager", "Tools", "FontManager,%s"},
+    {"Install", "Hlv Font Manager", "Tools", "FontManager,%s"},
+    {"Install", "Hallvik Status Monitor", "Tools", "StatusMonitor,%s"},
+    {"Install", "Hlv Status Monitor", "Tools", "StatusMonitor,%s"},
+    {"Install", "Hallvik Profile Editor", "Tools", "ProfileEditor,%s"},
+    {"Install", "Hlv Profile Editor", "Tools", "ProfileEditor,%s"},
     {"Hallvik Scheduler", "InstallDir", "Scheduler_Special,%s", "BaseDir"},
     {"Hallvik Scheduler", "Version", "Scheduler_Special,%s", "Version"},
     {"Hallvik Font Manager", "InstallDir", "FontManager_Special,%s", "BaseDir"},
