@@ -71,8 +71,8 @@ public:
     void GetRequiredBy(const CStdStr& component, std::vector<CStdStr>& list) const;
     bool IsInstalledByOtherEdition(const CStdStr& component) const;
 
-    // The component tree. Walks of it visit each component once per path
-    // from the root, so a log whose lists name each other still ends.
+    // The component tree. Its walks end also where lists name each other: a
+    // component already met is not looked into again.
     bool AddComponent(const CStdStr& component, const CStdStr& parent, bool shared);
     void GetChildren(const CStdStr& component, std::vector<CStdStr>& list, bool allEditions) const;
     bool IsReachableFrom(const CStdStr& start, const CStdStr& component, bool currentEditionOnly) const;
