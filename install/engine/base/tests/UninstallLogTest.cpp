@@ -412,6 +412,25 @@ INSTANTIATE_TEST_SUITE_P(Logs, UninstallLogFixup, ::testing::Values(
               .after = "[Install]\nTools=1\n[Tools]\nScan,E=1\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Each case leaves the engine's log changed; the next one starts on an empty
+// log again, whichever runs first.
+class UninstallLogPerCase : public UninstallLogCase, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UninstallLogPerCase, TheEnginesLogStartsEmpty)
+{
+    UninstallLog& log = GetUninstallLog();
+    EXPECT_EQ("", LogText(log));
+    EXPECT_EQ("", log.GetEdition());
+    EXPECT_EQ("", log.GetCurrentComponent());
+    EXPECT_FALSE(log.GetDeleteOnSave());
+    log.SetEdition("E");
+    log.SetCurrentComponent("Drivers");
+    log.SetDeleteOnSave(true);
+    ASSERT_TRUE(log.AddComponent("", "Install", false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UninstallLogPerCase, ::testing::Values(1, 2));
+
 // ---- loading and saving ------------------------------------------------------
 
 void PutRegistryLog(const char* subKey, const char* name, const char* data)
