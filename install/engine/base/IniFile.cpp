@@ -222,8 +222,13 @@ bool IniFile::Write(const CStdStr& path)
         GetDebugLog() << "IniFile::Write: Failed to open " << target << " for writing." << std::endl;
         return false;
     }
+    bool ok = true;
     for (const auto& section : m_sections)
-        section->Write(file, m_autoKeys);
+        ok = section->Write(file, m_autoKeys) && ok;
+    if (!file.Close() || !ok) {
+        GetDebugLog() << "IniFile::Write: Failed to write " << target << "." << std::endl;
+        return false;
+    }
     return true;
 }
 

@@ -41,6 +41,8 @@ public:
     bool Write(TextFile& file, bool autoKeys) const;
 
     size_t GetKeyCount() const { return m_order.size(); }
+    // The keys in file order.
+    const std::vector<CStdStr>& GetKeys() const { return m_order; }
     const ValueMap& GetValues() const { return m_values; }
 
 private:

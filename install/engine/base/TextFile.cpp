@@ -105,17 +105,17 @@ bool TextFile::Open(const CStdStr& path, int mode, int encoding)
     return true;
 }
 
-void TextFile::Close()
+bool TextFile::Close()
 {
     if (m_file == INVALID_HANDLE_VALUE)
-        return;
-    if (m_writing)
-        WritePending();
+        return true;
+    const bool written = !m_writing || WritePending();
     CloseHandle(m_file);
     m_file = INVALID_HANDLE_VALUE;
     m_encoding = ENCODING_NONE;
     m_buffer.clear();
     m_position = 0;
+    return written;
 }
 
 bool TextFile::Fill()

@@ -32,7 +32,8 @@ public:
     static int DetectEncoding(const CStdStr& path);
     // Encoding 0 takes the file's own; a new file needs an explicit one.
     bool Open(const CStdStr& path, int mode, int encoding);
-    void Close();
+    // False when what was still to be written did not reach the file.
+    bool Close();
     int GetEncoding() const { return m_encoding; }
 
     // False once nothing is left. A line longer than the setting (TextLimits)

@@ -13,6 +13,18 @@ inline constexpr char Shared[] = "Shared";
 inline constexpr char TemplateMold[] = "TemplateMold";
 inline constexpr char Version[] = "Version";
 
+// The component moves the present installers made: the component, its old
+// parent, its new one, and whether the old parent goes once it holds no
+// component of any edition.
+struct ComponentMove
+{
+    const char* component;
+    const char* oldParent;
+    const char* newParent;
+    bool removeEmptyOldParent;
+};
+inline constexpr ComponentMove ComponentMoves[] = {{"FontManager", "Tools", "Install", true}};
+
 // Indexed by the item kind; an item's section is its component's name
 // followed by the entry, so kind 0 is the component's own section.
 inline constexpr int ItemKindCount = 9;

@@ -1,8 +1,8 @@
 // The base library's process-wide state, made fresh for every case as the
 // test main makes the machine folder: no case sees an earlier case's log
 // lines, log file, text limits, detected platform or working directory, nor
-// its zombie list, reboot flag, rename list or zip bound, nor its language
-// and texts.
+// its zombie list, reboot flag, rename list or zip bound, nor its language,
+// texts and uninstall log.
 #include <gtest/gtest.h>
 
 #include "base/DebugLog.h"
@@ -11,6 +11,7 @@
 #include "base/OSInfo.h"
 #include "base/SystemPath.h"
 #include "base/TextLimits.h"
+#include "base/UninstallLog.h"
 #include "base/Zip.h"
 
 namespace {
@@ -30,6 +31,7 @@ public:
         FileOp::ResetState();
         SetZipLimits(ZipLimits());
         ResetLanguageTexts();
+        ResetUninstallLog();
     }
 };
 

@@ -3,7 +3,9 @@
 // a swapped row or a lost end marker in a header fails here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -204,15 +206,61 @@ TEST(Vocabulary, EveryGroupHoldsTheTextsOfItsDesignInOrder)
     EXPECT_EQ(std::set<std::string>(), unchecked) << "groups of the fixture that no constant stands for";
 }
 
-// The legacy tables of the old-log conversion carry no names: each ends at
-// once, so a reader walking rows of its width meets the marker first.
-TEST(Vocabulary, LegacyOldLogTablesHoldOnlyTheirEndMarker)
+// The legacy tables of the old-log conversion: the sizes their readers were
+// written for, each ended by its marker in the last row and nowhere before,
+// with the rows that every old log needs among them.
+template <size_t Rows, size_t Width>
+std::set<std::string> RowTexts(const char* const (&table)[Rows][Width])
 {
-    EXPECT_EQ(Texts{""}, UpToEndMarker(OldLogNames::OldSectionNames));
-    EXPECT_EQ(Texts{""}, UpToEndMarker(OldLogNames::NewSectionNames));
-    EXPECT_EQ(Texts{""}, UpToEndMarker(OldLogNames::ToolComponentNames));
-    EXPECT_EQ(Texts{""}, UpToEndMarker(OldLogNames::ValueMoves));
-    EXPECT_EQ(Texts{""}, UpToEndMarker(OldLogNames::StartMenuItems));
+    std::set<std::string> rows;
+    for (const auto& row : table) {
+        std::string text;
+        for (const char* field : row)
+            text += std::string(field) + "|";
+        rows.insert(text);
+    }
+    return rows;
+}
+
+TEST(Vocabulary, LegacyOldLogTablesHaveTheirSizesEndMarkersAndGenericRows)
+{
+    struct Shape {
+        const char* table;
+        Texts walked;
+        size_t rows;
+        size_t width;
+    };
+    const Shape shapes[] = {
+        {"section renames", UpToEndMarker(OldLogNames::SectionRenames), 80, 2},
+        {"edition prefixes", UpToEndMarker(OldLogNames::EditionPrefixes), 6, 1},
+        {"value moves", UpToEndMarker(OldLogNames::ValueMoves), 26, 4},
+        {"start-menu items", UpToEndMarker(OldLogNames::StartMenuItems), 23, 3},
+        {"start sections without folders", UpToEndMarker(OldLogNames::StartSectionsWithoutFolders), 6, 1},
+    };
+    for (const Shape& shape : shapes) {
+        EXPECT_EQ(shape.rows * shape.width + 1, shape.walked.size()) << shape.table;
+        EXPECT_EQ("", shape.walked.back()) << shape.table;
+    }
+    EXPECT_EQ(81u, std::size(OldLogNames::SectionRenames));
+    EXPECT_EQ(7u, std::size(OldLogNames::EditionPrefixes));
+    EXPECT_EQ(27u, std::size(OldLogNames::ValueMoves));
+    EXPECT_EQ(24u, std::size(OldLogNames::StartMenuItems));
+    EXPECT_EQ(7u, std::size(OldLogNames::StartSectionsWithoutFolders));
+
+    const std::set<std::string> renames = RowTexts(OldLogNames::SectionRenames);
+    for (const char* row : {"Uninstaller Files|Uninstaller_FILES|", "Uninstaller Registries|Uninstaller_REG|",
+                            "Uninstaller Registries_REG|Uninstaller_REG|", "SnapIns|Tools|",
+                            "Drivers_Files|Uninstaller_Files|", "Drivers_Reg|Uninstaller_Reg|"})
+        EXPECT_EQ(1u, renames.count(row)) << row;
+    const Texts prefixes = UpToEndMarker(OldLogNames::EditionPrefixes);
+    for (const char* prefix : {"Uninstaller", "Tools"})
+        EXPECT_NE(prefixes.end(), std::find(prefixes.begin(), prefixes.end(), prefix)) << prefix;
+    const std::set<std::string> moves = RowTexts(OldLogNames::ValueMoves);
+    for (const char* row : {"Install|Printer|||", "Install|Tools|Install|Tools,%s|"})
+        EXPECT_EQ(1u, moves.count(row)) << row;
+    const std::set<std::string> items = RowTexts(OldLogNames::StartMenuItems);
+    for (const char* row : {"UpdateSoftwareLink|Scheduler_START|1|", "UpdateSoftwareFolder|Scheduler_START|2|"})
+        EXPECT_EQ(1u, items.count(row)) << row;
 }
 
 struct KindCase {
