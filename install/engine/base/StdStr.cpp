@@ -255,10 +255,23 @@ int CStdStr::CompareNoCase(const char* text) const
 
 int CStdStr::Collate(const CStdStr& a, const CStdStr& b)
 {
+    // Every map of the installer orders its keys through here, so the usual
+    // classic locale compares the folded bytes in place: there its collation
+    // is the byte order and its folding the ASCII one.
+    const std::locale global;
+    if (global == std::locale::classic()) {
+        const size_t common = std::min(a.size(), b.size());
+        for (size_t i = 0; i < common; ++i) {
+            const unsigned char x = (unsigned char)ClassicLower(b[i]);
+            const unsigned char y = (unsigned char)ClassicLower(a[i]);
+            if (x != y)
+                return x < y ? -1 : 1;
+        }
+        return b.size() < a.size() ? -1 : (b.size() > a.size() ? 1 : 0);
+    }
     CStdStr foldedA(a), foldedB(b);
     foldedA.MakeLower();
     foldedB.MakeLower();
-    const std::locale global;
     const auto& collate = std::use_facet<std::collate<char>>(global);
     return collate.compare(foldedB.data(), foldedB.data() + foldedB.size(), foldedA.data(),
                            foldedA.data() + foldedA.size());
