@@ -262,4 +262,172 @@ INSTANTIATE_TEST_SUITE_P(SampledPpds, RealCaps, ::testing::Values(
                   .resolutions = {600, 600}, .papers = 16, .firstPaper = DMPAPER_LETTER, .firstSize = {2159, 2794},
                   .colour = true}));
 
+// A small PPD: three input slots and manual feed, resolutions that are all
+// second renderings, duplex with an installable duplexer, memory, stapling
+// that conflicts with punching, and four papers; the extra lines change it.
+std::string EdgePpd(const std::string& extra = "")
+{
+    return R"(*PPD-Adobe: "4.3"
+*NickName: "Hallvik Caps"
+*LanguageLevel: "3"
+*Throughput: "40"
+*ColorDevice: False
+*OpenUI *InputSlot: PickOne
+*DefaultInputSlot: Upper
+*InputSlot Upper/Upper Tray: "<</MediaPosition 1>>setpagedevice"
+*InputSlot Lower: "<</MediaPosition 2>>setpagedevice"
+*InputSlot Tray3/A third tray whose name is longer than a bin's: "<</MediaPosition 3>>setpagedevice"
+*CloseUI: *InputSlot
+*OpenUI *ManualFeed: Boolean
+*DefaultManualFeed: False
+*ManualFeed True: "<</ManualFeed true>>setpagedevice"
+*ManualFeed False: "<</ManualFeed false>>setpagedevice"
+*CloseUI: *ManualFeed
+*OpenUI *Resolution: PickOne
+*DefaultResolution: 600dpi2
+*Resolution 600dpi2: "<</HWResolution [600 600]>>setpagedevice"
+*Resolution 1200dpi2: "<</HWResolution [1200 1200]>>setpagedevice"
+*CloseUI: *Resolution
+*OpenUI *Duplex: PickOne
+*DefaultDuplex: None
+*Duplex None: "<</Duplex false>>setpagedevice"
+*Duplex DuplexNoTumble: "<</Duplex true>>setpagedevice"
+*CloseUI: *Duplex
+*OpenUI *StapleLocation: PickOne
+*DefaultStapleLocation: None
+*StapleLocation None: ""
+*StapleLocation TopLeft: ""
+*CloseUI: *StapleLocation
+*OpenUI *KWPunch: PickOne
+*DefaultKWPunch: Off
+*KWPunch Off: ""
+*KWPunch TwoHoles: ""
+*CloseUI: *KWPunch
+*UIConstraints: *StapleLocation TopLeft *KWPunch TwoHoles
+*UIConstraints: *KWPunch TwoHoles *StapleLocation TopLeft
+*OpenGroup: InstallableOptions
+*OpenUI *Duplexer: Boolean
+*DefaultDuplexer: False
+*Duplexer True: ""
+*Duplexer False: ""
+*CloseUI: *Duplexer
+*OpenUI *InstalledMemory: PickOne
+*DefaultInstalledMemory: 16MB
+*InstalledMemory 16MB: ""
+*InstalledMemory 32MB: ""
+*CloseUI: *InstalledMemory
+*CloseGroup: InstallableOptions
+*VMOption 16MB: "16000000"
+*VMOption 32MB: "32000000"
+*DefaultPageSize: A4
+*PageSize A4: "<</PageSize [595 842]>>setpagedevice"
+*PageSize Letter/US Letter: "<</PageSize [612 792]>>setpagedevice"
+*PageSize Legal: "<</PageSize [612 1008]>>setpagedevice"
+*PageSize B4: "<</PageSize [729 1032]>>setpagedevice"
+*PaperDimension A4: "595 842"
+*PaperDimension Letter: "612 792"
+*PaperDimension Legal: "612 1008"
+*PaperDimension B4: "729 1032"
+*ImageableArea A4: "12 12 583 830"
+*ImageableArea Letter: "12 12 600 780"
+*ImageableArea Legal: "12 12 600 996"
+*ImageableArea B4: "12 12 717 1020"
+)" + extra;
+}
+
+// A printer of a small PPD, the printer data set before its settings are
+// first built, and one capability's answer and output.
+struct TEdgeCase {
+    std::string label;
+    WORD capability;
+    DWORD answer;
+    std::string ppd;
+    std::map<std::u16string, std::string> keywords;   // feature keyword -> option, stored as printer data
+    std::map<std::u16string, DWORD> switches;
+    std::vector<DWORD> words;            // the output, as entries of the capability's kind
+    std::vector<std::string> names;
+
+    TEdgeCase Keyword(const char16_t* feature, const char* option) const
+    {
+        TEdgeCase c = *this;
+        c.keywords[feature] = option;
+        return c;
+    }
+    TEdgeCase Switch(const char16_t* name, DWORD value) const
+    {
+        TEdgeCase c = *this;
+        c.switches[name] = value;
+        return c;
+    }
+    TEdgeCase Words(std::vector<DWORD> values) const
+    {
+        TEdgeCase c = *this;
+        c.words = std::move(values);
+        return c;
+    }
+    TEdgeCase Names(std::vector<std::string> values) const
+    {
+        TEdgeCase c = *this;
+        c.names = std::move(values);
+        return c;
+    }
+};
+
+TEdgeCase Edge(const char* label, WORD capability, DWORD answer, const std::string& extra = "")
+{
+    return TEdgeCase{label, capability, answer, EdgePpd(extra), {}, {}, {}, {}};
+}
+
+std::ostream& operator<<(std::ostream& out, const TEdgeCase& c) { return out << c.label; }
+
+class EdgeCaps : public CapsPrinter, public ::testing::WithParamInterface<TEdgeCase> {};
+
+TEST_P(EdgeCaps, AnswerAsThePrinterIsSetUp)
+{
+    const TEdgeCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Install("KQDRVP1.PPD", c.ppd));
+    for (const auto& [feature, keyword] : c.keywords)
+        ASSERT_NO_FATAL_FAILURE(SetKeyword(feature.c_str(), keyword.c_str()));
+    for (const auto& [name, value] : c.switches)
+        ASSERT_NO_FATAL_FAILURE(SetNumber(name.c_str(), value));
+    EXPECT_EQ(c.answer, Caps(c.capability));
+    std::vector<BYTE> buffer(4096, 0);
+    EXPECT_EQ(c.answer, Caps(c.capability, buffer.data()));
+    if (!c.names.empty()) {
+        const size_t chars = c.capability == DC_BINNAMES ? BIN_NAME_CHARS : MEDIA_READY_CHARS;
+        EXPECT_EQ(c.names, Names(buffer, c.answer, chars));
+    }
+    if (!c.words.empty()) {
+        std::vector<DWORD> words;
+        for (size_t i = 0; i < c.words.size(); ++i)
+            words.push_back(EntryBytes(c.capability) == 2 ? Values<WORD>(buffer, DWORD(i + 1))[i]
+                                                          : Values<LONG>(buffer, DWORD(i + 1))[i]);
+        EXPECT_EQ(c.words, words);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EdgeCaps, ::testing::Values(
+    Edge("three slots and manual feed", DC_BINS, 4).Words({15, 256, 257, 4}),
+    Edge("their names, the long one cut", DC_BINNAMES, 4)
+        .Names({"Upper Tray", "Lower", "A third tray whose name", "Manual Feed"}),
+    Edge("the bins' own numbers", DC_BINS, 4).Switch(u"UseWinBinIndex", 1).Words({15, 2, 3, 4}),
+    Edge("only second renderings: the default resolution", DC_ENUMRESOLUTIONS, 1).Words({600, 600}),
+    Edge("resolutions of their own", DC_ENUMRESOLUTIONS, 1, "*Resolution 300dpi: \"\"\n*Resolution 0dpi: \"\"\n")
+        .Words({300, 300}),
+    Edge("no duplexer fitted", DC_DUPLEX, 0),
+    Edge("the duplexer fitted", DC_DUPLEX, 1).Keyword(u"Duplexer", "True"),
+    Edge("manual duplex", DC_DUPLEX, 1, "*KWManualDuplexFront: \"front\"\n*KWManualDuplexBack: \"back\"\n"),
+    Edge("the default memory", DC_PRINTERMEM, 16000000 / 1024),
+    Edge("the memory installed", DC_PRINTERMEM, 32000000 / 1024).Keyword(u"VMOption", "32MB"),
+    Edge("stapling free", DC_STAPLE, 1),
+    Edge("stapling alone", DC_STAPLE, 1).Keyword(u"StapleLocation", "TopLeft"),
+    Edge("stapling against punching", DC_STAPLE, 0).Keyword(u"StapleLocation", "TopLeft").Keyword(u"KWPunch",
+                                                                                                  "TwoHoles"),
+    Edge("landscape turned back", DC_ORIENTATION, 270, "*LandscapeOrientation: Minus90\n"),
+    Edge("no collate invocation", DC_COLLATE, 0),
+    Edge("every paper ready without the communication module", DC_MEDIAREADY, 4)
+        .Names({"A4", "US Letter", "Legal", "B4"}),
+    Edge("capability 20 is not handled", 20, kFailed),
+    Edge("nor is 34", 34, kFailed)));
+
 } // namespace
