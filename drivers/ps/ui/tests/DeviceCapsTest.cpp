@@ -22,6 +22,7 @@
 #include "platform/win32/Module.h"
 #include "platform/win32/Utf16.h"
 #include "testing/DriverPackage.h"
+#include "testing/MachineFolder.h"
 #include "ui/DeviceCaps.h"
 #include "ui/ModuleInit.h"
 #include "ui/PrinterPorts.h"
@@ -429,5 +430,128 @@ INSTANTIATE_TEST_SUITE_P(Cases, EdgeCaps, ::testing::Values(
         .Names({"A4", "US Letter", "Legal", "B4"}),
     Edge("capability 20 is not handled", 20, kFailed),
     Edge("nor is 34", 34, kFailed)));
+
+// The media loaded in the printer, as its bidirectional module reports the
+// trays from the printer's profile, and the module's calls.
+struct TMediaReadyCase {
+    const char* label;
+    const char* port;
+    const char* profile;          // null: none, the printer does not answer
+    const char* removed;          // a module the machine lacks
+    std::vector<std::string> names;
+    std::vector<std::string> journal;
+};
+
+std::ostream& operator<<(std::ostream& out, const TMediaReadyCase& c) { return out << c.label; }
+
+class MediaReady : public CapsPrinter, public ::testing::WithParamInterface<TMediaReadyCase> {};
+
+TEST_P(MediaReady, NameEachLoadedPaperOnce)
+{
+    const TMediaReadyCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Install("KQDRVP1.PPD", EdgePpd(), c.port));
+    ASSERT_TRUE(m_package->PlacePrinterModules());
+    if (c.profile)
+        DriverPackage::SetPrinterProfile(c.profile);
+    if (c.removed) {
+        ASSERT_TRUE(QvRemoveModuleExport(c.removed, nullptr));
+    }
+    std::vector<BYTE> buffer(64 * MEDIA_READY_CHARS * 2, 0xA5);
+    const DWORD count = Caps(DC_MEDIAREADY, buffer.data());
+    EXPECT_EQ(c.names, Names(buffer, count, MEDIA_READY_CHARS));
+    EXPECT_EQ(count, Caps(DC_MEDIAREADY)) << "the count alone";
+    const std::vector<std::string> journal = DriverPackage::TakeBidiJournal();
+    EXPECT_EQ(c.journal, std::vector<std::string>(journal.begin(), journal.begin() + journal.size() / 2));
+}
+
+const std::vector<std::string> kEveryPaper = {"A4", "US Letter", "Legal", "B4"};
+const std::vector<std::string> kAsked = {"GetDrvNPAData\tHallvik Caps\tLPT1:\t8", "FreeDrvNPAData"};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MediaReady, ::testing::Values(
+    TMediaReadyCase{"two trays of A4 and one of Letter", "LPT1:", "tray\tTray1\t22\ntray\tTray2\t22\ntray\tTray3\t1\n",
+                    nullptr, {"A4", "US Letter"}, kAsked},
+    TMediaReadyCase{"a paper the PPD lacks and an unknown code", "LPT1:", "tray\tT1\t21\ntray\tT2\t99\ntray\tT3\t7\n",
+                    nullptr, {"Legal"}, kAsked},
+    TMediaReadyCase{"two codes of one paper", "LPT1:", "tray\tT1\t52\ntray\tT2\t116\ntray\tT3\t22\n", nullptr,
+                    {"B4", "A4"}, kAsked},
+    TMediaReadyCase{"the printer's own port", "COM2:", "tray\tT1\t7\n", nullptr, {"Legal"},
+                    {"GetDrvNPAData\tHallvik Caps\tCOM2:\t8", "FreeDrvNPAData"}},
+    TMediaReadyCase{"more trays counted than the answer holds", "LPT1:", "tray\tT1\t22\nclaim-trays\t2\n", nullptr,
+                    kEveryPaper, kAsked},
+    TMediaReadyCase{"the printer does not answer", "LPT1:", nullptr, nullptr, kEveryPaper,
+                    {"GetDrvNPAData\tHallvik Caps\tLPT1:\t8"}},
+    TMediaReadyCase{"no communication module", "LPT1:", "tray\tT1\t22\n", "KQCOMM.DLL", kEveryPaper, {}},
+    TMediaReadyCase{"no bidirectional module", "LPT1:", "tray\tT1\t22\n", "KQDRVBJ.DLL", kEveryPaper, {}}));
+
+// The text before the first comma in the ANSI code page, cut at a
+// character's end.
+struct TCutCase {
+    const char* label;
+    UINT codePage;
+    std::u16string text;
+    DWORD maxBytes;
+    std::string cut;
+};
+
+TEST(PrinterPorts, TheFirstPortIsCutAtACharactersEnd)
+{
+    MachineFolder machine;
+    const std::u16string longPort = u"IP_" + std::u16string(300, u'9');
+    const TCutCase cases[] = {
+        {"one port", 1252, u"LPT1:", FIRST_PORT_CHARS, "LPT1:"},
+        {"a pooled printer", 1252, u"LPT2:,LPT1:", FIRST_PORT_CHARS, "LPT2:"},
+        {"an empty first port", 1252, u",LPT1:", FIRST_PORT_CHARS, ""},
+        {"no ports", 1252, u"", FIRST_PORT_CHARS, ""},
+        {"a long port cut to 260 bytes", 1252, longPort, FIRST_PORT_CHARS,
+         "IP_" + std::string(FIRST_PORT_CHARS - 3, '9')},
+        {"the code page's byte", 1252, u"Dr\u00FCcker:", FIRST_PORT_CHARS, "Dr\xFC" "cker:"},
+        {"UTF-8 never split", 0, u"ab\u00FC", 3, "ab"},
+        {"a pair of surrogates whole", 0, u"a\U0001F5A8b", 5, "a\xF0\x9F\x96\xA8"},
+        {"a pair of surrogates never split", 0, u"a\U0001F5A8b", 4, "a"},
+        {"a double-byte character never split", 932, u"a\u30D7", 2, "a"},
+    };
+    for (const TCutCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        QvLocaleProfile profile;
+        profile.ansiCodePage = c.codePage;
+        ASSERT_TRUE(QvSetLocaleProfile(profile));
+        std::vector<char> output(c.maxBytes + 8, '#');
+        const DWORD length = AnsiCut(c.text.c_str(), u',', output.data(), c.maxBytes);
+        EXPECT_EQ(c.cut.size(), length);
+        EXPECT_EQ(c.cut, std::string(output.data()));
+        EXPECT_EQ('#', output[c.maxBytes + 1]) << "nothing past the room";
+    }
+}
+
+TEST_F(CapsPrinter, TheFirstPortIsTheSpoolersPortOfThePrinter)
+{
+    ASSERT_NO_FATAL_FAILURE(Install("KQDRVP1.PPD", EdgePpd(), "COM2:"));
+    CHAR port[FIRST_PORT_CHARS + 1];
+    HANDLE heap = HeapCreate(0, 4096, 0);
+    EXPECT_TRUE(GetFirstPrinterPort(heap, m_printer, port));
+    EXPECT_STREQ("COM2:", port);
+    HeapDestroy(heap);
+    EXPECT_TRUE(GetFirstPrinterPort(nullptr, m_printer, port)) << "the process heap";
+    std::memset(port, 'x', sizeof(port));
+    EXPECT_FALSE(GetFirstPrinterPort(nullptr, nullptr, port));
+    EXPECT_STREQ("", port);
+    EXPECT_FALSE(GetFirstPrinterPort(nullptr, m_printer, nullptr));
+}
+
+// The route of an application: winspool loads the installed module, which
+// answers in the caller's process.
+TEST_F(CapsPrinter, DeviceCapabilitiesReachTheInstalledModule)
+{
+    ASSERT_NO_FATAL_FAILURE(Install("KQDRVP1.PPD", EdgePpd()));
+    DrvProcessDetach();
+    m_attached = false;
+    WORD bins[8] = {};
+    EXPECT_EQ(4, DeviceCapabilitiesW(kPrinterName, u"LPT1:", DC_BINS, reinterpret_cast<LPWSTR>(bins), nullptr));
+    EXPECT_EQ((std::vector<WORD>{15, 256, 257, 4}), std::vector<WORD>(bins, bins + 4));
+    EXPECT_EQ(4, DeviceCapabilitiesW(kPrinterName, nullptr, DC_MEDIAREADY, nullptr, nullptr));
+    EXPECT_EQ(-1, DeviceCapabilitiesW(kPrinterName, nullptr, 20, nullptr, nullptr));
+    EXPECT_EQ(-1, DeviceCapabilitiesW(u"No Such Printer", nullptr, DC_BINS, nullptr, nullptr));
+    EXPECT_EQ(DWORD(ERROR_INVALID_PRINTER_NAME), GetLastError());
+}
 
 } // namespace
