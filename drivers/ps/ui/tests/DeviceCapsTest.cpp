@@ -227,7 +227,7 @@ TEST_P(RealCaps, AnswerEveryCodeWithAndWithoutABuffer)
     EXPECT_EQ((std::vector<DWORD>{1, 2, 3, 4, 6, 9, 12, 16}), Values<DWORD>(outputs[DC_NUP], 8));
 }
 
-const std::map<WORD, DWORD> Common(std::map<WORD, DWORD> own)
+std::map<WORD, DWORD> Common(const std::map<WORD, DWORD>& own)
 {
     std::map<WORD, DWORD> all = {{DC_SIZE, 220},       {DC_EXTRA, 1584},     {DC_VERSION, DM_SPECVERSION},
                                  {DC_DRIVER, 0x0100},  {DC_TRUETYPE, 6},     {DC_COPIES, 9999},
