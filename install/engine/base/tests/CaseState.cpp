@@ -1,11 +1,14 @@
 // The base library's process-wide state, made fresh for every case as the
 // test main makes the machine folder: no case sees an earlier case's log
 // lines, log file, text limits, detected platform or working directory, nor
-// its zombie list, reboot flag, rename list or zip bound.
+// its zombie list, reboot flag, rename list or zip bound, nor its language
+// and texts, nor its driver list.
 #include <gtest/gtest.h>
 
 #include "base/DebugLog.h"
+#include "base/DriversIni.h"
 #include "base/FileOp.h"
+#include "base/NlsFile.h"
 #include "base/OSInfo.h"
 #include "base/SystemPath.h"
 #include "base/TextLimits.h"
@@ -27,6 +30,8 @@ public:
         SetEngineWorkingDirectory(CStdStr());
         FileOp::ResetState();
         SetZipLimits(ZipLimits());
+        ResetLanguageTexts();
+        DriversIni::Reset();
     }
 };
 
