@@ -2,6 +2,9 @@
 # beside the stand-ins of its companions, with every dependent file of theirs
 # (testing/DriverPackage.h installs the driver from it).
 set(QV_DRIVER_PACKAGE_DIR ${CMAKE_BINARY_DIR}/driverpkg-x86)
+# The sample install media (testing/installer/make-media.py), whose MEDIA.txt
+# says what it holds.
+set(QV_INSTALL_MEDIA_DIR ${CMAKE_BINARY_DIR}/testing/installer/media)
 
 # qv_add_test(<name> SOURCES <files...> LIBS <libraries...> [SHARDS <n>])
 # One GoogleTest program, registered with CTest as one entry, or as <n>

@@ -5,6 +5,9 @@
 set -euo pipefail
 
 packages=(
+    # The sample install media's driver cabinet: gcab makes it, cabextract
+    # lists it.
+    cabextract
     clang
     cmake
     # For the print road's benchmark alone (bench_PrintRoad), which starts a
@@ -13,8 +16,12 @@ packages=(
     cups-client
     dante-server
     fontconfig
+    # With printer-driver-postscript-hp, the two makers of the sample install
+    # media's printer models.
+    foomatic-db-compressed-ppds
     fonts-liberation2
     g++
+    gcab
     ghostscript
     # The ISO language and country codes the installer's language table is
     # checked against.
