@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/DebugLog.h"
 #include "base/DriverListNames.h"
 #include "base/DriverModelNames.h"
 #include "base/FileFind.h"
@@ -136,20 +137,54 @@ void AddInfs(const CStdStr& directory, bool recursive, InfPathList& paths)
     }
 }
 
-// The first number from `number` on whose key the section lacks or holds
-// the value already, so that a model list's own listings stay.
-CStdStr FreeListingKey(const IniSection& section, const char* format, const char* prefix, int& number,
-                       const CStdStr& value)
+// The first key from `number` on that the section lacks or that holds the
+// value already, so that a model list's own listings stay.
+template <typename KeyOf>
+CStdStr FreeListingKey(const IniSection& section, int& number, const CStdStr& value, KeyOf keyOf)
 {
-    CStdStr key, present;
+    CStdStr present;
     for (;; ++number) {
-        if (prefix)
-            key.Format(format, prefix, number);
-        else
-            key.Format(format, number);
+        const CStdStr key = keyOf(number);
         if (!section.GetValue(key, present) || present.CompareNoCase(value.c_str()) == 0)
             return key;
     }
+}
+
+void ListMaker(IniSection& listing, const CStdStr& maker, int& newManufacturers)
+{
+    listing.SetValue(FreeListingKey(listing, newManufacturers, maker,
+                                    [](int number) {
+                                        CStdStr key;
+                                        key.Format(DriverModelNames::NewManufacturerFormat, number);
+                                        return key;
+                                    }),
+                     maker);
+    ++newManufacturers;
+}
+
+// A maker of the list: listed, or "Printer" where nothing is listed.
+bool IsMakerSection(const IniFile& target, const CStdStr& name)
+{
+    if (IniSection* listing = target.GetSection(DriverListNames::ManufacturerSection)) {
+        for (const auto& [key, value] : Pairs(*listing))
+            if (value.CompareNoCase(name.c_str()) == 0)
+                return true;
+        return false;
+    }
+    return name.CompareNoCase(DriverListNames::PrinterSection) == 0;
+}
+
+// Models and makers share the list's section names: a model named like a
+// maker, or a maker like a model or the list's own sections, would take
+// the other's section.
+bool Clashes(const IniFile& target, const CStdStr& name, const CStdStr& maker)
+{
+    for (const CStdStr* text : {&name, &maker})
+        if (text->empty() || text->CompareNoCase(DriverListNames::ManufacturerSection) == 0
+            || text->CompareNoCase(DriverListNames::ScannersSection) == 0)
+            return true;
+    return name.CompareNoCase(maker.c_str()) == 0 || IsMakerSection(target, name)
+           || (target.GetSection(maker) && !IsMakerSection(target, maker));
 }
 
 } // namespace
@@ -351,25 +386,24 @@ bool FindInfFile(const InfPathList& infPaths, const CStdStr& infName, const CStd
 void AddModelToList(IniFile& target, const ModelEntry& entry, int index, int& newManufacturers)
 {
     const CStdStr& manufacturer = entry.GetManufacturer();
+    if (Clashes(target, entry.GetName(), manufacturer)) {
+        GetDebugLog() << "AddModelToList: the model " << entry.GetName() << " of " << manufacturer
+                      << " is named like another section of the list; not added" << std::endl;
+        return;
+    }
     if (!target.GetSection(manufacturer)) {
         IniSection* listing = target.GetSection(DriverListNames::ManufacturerSection);
         if (!listing) {
+            listing = target.CreateSection(DriverListNames::ManufacturerSection);
             // Models filed under "Printer" for want of a listing stay listed
             // once the listing exists.
-            listing = target.CreateSection(DriverListNames::ManufacturerSection);
-            if (target.GetSection(DriverListNames::PrinterSection)) {
-                const CStdStr printer = DriverListNames::PrinterSection;
-                listing->SetValue(FreeListingKey(*listing, DriverModelNames::NewManufacturerFormat, nullptr,
-                                                 newManufacturers, printer),
-                                  printer);
-                ++newManufacturers;
-            }
+            if (target.GetSection(DriverListNames::PrinterSection))
+                ListMaker(*listing, DriverListNames::PrinterSection, newManufacturers);
         }
         target.AddSection(std::make_unique<IniSection>(manufacturer));
-        listing->SetValue(
-            FreeListingKey(*listing, DriverModelNames::NewManufacturerFormat, nullptr, newManufacturers, manufacturer),
-            manufacturer);
-        ++newManufacturers;
+        // A maker the model list names without its section is listed once.
+        if (!IsMakerSection(target, manufacturer))
+            ListMaker(*listing, manufacturer, newManufacturers);
     }
     IniSection& models = *target.GetSection(manufacturer);
     bool listed = false;
@@ -377,8 +411,13 @@ void AddModelToList(IniFile& target, const ModelEntry& entry, int index, int& ne
         listed = listed || value.CompareNoCase(entry.GetName().c_str()) == 0;
     if (!listed) {
         int number = index;
-        models.SetValue(FreeListingKey(models, DriverModelNames::NewPrinterFormat, DriverModelNames::NewPrinter,
-                                       number, entry.GetName()),
+        models.SetValue(FreeListingKey(models, number, entry.GetName(),
+                                       [](int at) {
+                                           CStdStr key;
+                                           key.Format(DriverModelNames::NewPrinterFormat, DriverModelNames::NewPrinter,
+                                                      at);
+                                           return key;
+                                       }),
                         entry.GetName());
     }
     target.RemoveSection(entry.GetName(), false);

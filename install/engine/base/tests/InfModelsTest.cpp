@@ -216,6 +216,26 @@ TEST(InfModels, ListingsOfTheModelListStay)
     EXPECT_EQ((std::vector<CStdStr>{"Solo 1", "Hallvik 4050", "Hallvik PSC 20", "Orvet Color 9"}), models);
 }
 
+// Models and makers share the list's section names: the first to take a
+// name keeps it, and the list stays one the lookups can walk.
+TEST(InfModels, AModelNamedLikeAMakerOrTheListsSectionsIsLeftOut)
+{
+    PutFixture("clash.inf", "C:\\media\\clash.inf");
+    IniFile list;
+    CollectModelsFromInfTree("C:\\media", "", list);
+    EXPECT_EQ("[Manufacturer]\n"
+              "NewM0=Hallvik\n"
+              "[Hallvik]\n"
+              "NewPrinter0=Orvet\n"
+              "[Orvet]\n"
+              "Streams=PS\n"
+              "PSName=Orvet PS\n"
+              "PSInfPath.2K=C:\\media\\clash.inf\n"
+              "PSInf.2K=clash.inf\n"
+              "DefaultDriver=PS\n",
+              Dump(list));
+}
+
 // An INF path into the language's folder stays whatever is read after it.
 TEST(InfModels, TheInfPathOfTheLanguageFolderIsKept)
 {
