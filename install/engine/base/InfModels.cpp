@@ -162,15 +162,19 @@ void ListMaker(IniSection& listing, const CStdStr& maker, int& newManufacturers)
     ++newManufacturers;
 }
 
+bool HoldsValue(const IniSection& section, const CStdStr& value)
+{
+    for (const auto& [key, present] : section.GetValues())
+        if (present.CompareNoCase(value.c_str()) == 0)
+            return true;
+    return false;
+}
+
 // A maker of the list: listed, or "Printer" where nothing is listed.
 bool IsMakerSection(const IniFile& target, const CStdStr& name)
 {
-    if (IniSection* listing = target.GetSection(DriverListNames::ManufacturerSection)) {
-        for (const auto& [key, value] : Pairs(*listing))
-            if (value.CompareNoCase(name.c_str()) == 0)
-                return true;
-        return false;
-    }
+    if (const IniSection* listing = target.GetSection(DriverListNames::ManufacturerSection))
+        return HoldsValue(*listing, name);
     return name.CompareNoCase(DriverListNames::PrinterSection) == 0;
 }
 
@@ -212,14 +216,14 @@ void MergeInfModels(const InfPathList& infPaths, const CStdStr& modelListFile, I
     ModelEntries entries;
     for (const PathObject& inf : infPaths)
         ReadInfModels(inf, entries);
-    for (const auto& entry : entries)
-        entry->SetDefaultDriver();
+    for (size_t index = 0; index < entries.size(); ++index)
+        entries[index].SetDefaultDriver();
     if (!modelListFile.empty())
         target.Read(modelListFile);
     CheckListedModels(target, infPaths);
     int newManufacturers = 0;
     for (size_t index = 0; index < entries.size(); ++index)
-        AddModelToList(target, *entries[index], (int)index, newManufacturers);
+        AddModelToList(target, entries[index], (int)index, newManufacturers);
 }
 
 void ReadInfModels(const PathObject& inf, ModelEntries& entries)
@@ -258,10 +262,8 @@ void ReadInfModels(const PathObject& inf, ModelEntries& entries)
                 continue;
             const CStdStr name = ModelNameOf(modelName);
             ModelEntry* entry = FindModelEntry(entries, name, manufacturer);
-            if (!entry) {
-                entries.push_back(std::make_unique<ModelEntry>(name, manufacturer));
-                entry = entries.back().get();
-            }
+            if (!entry)
+                entry = &entries.Add(name, manufacturer);
             CStdStr netSupport;
             install->GetValue(DriverModelNames::NetSupport, netSupport);
             if (const int level = std::atoi(netSupport.c_str()); level > 0) {
@@ -406,10 +408,7 @@ void AddModelToList(IniFile& target, const ModelEntry& entry, int index, int& ne
             ListMaker(*listing, manufacturer, newManufacturers);
     }
     IniSection& models = *target.GetSection(manufacturer);
-    bool listed = false;
-    for (const auto& [key, value] : Pairs(models))
-        listed = listed || value.CompareNoCase(entry.GetName().c_str()) == 0;
-    if (!listed) {
+    if (!HoldsValue(models, entry.GetName())) {
         int number = index;
         models.SetValue(FreeListingKey(models, number, entry.GetName(),
                                        [](int at) {
@@ -426,9 +425,5 @@ void AddModelToList(IniFile& target, const ModelEntry& entry, int index, int& ne
 
 ModelEntry* FindModelEntry(const ModelEntries& entries, const CStdStr& name, const CStdStr& manufacturer)
 {
-    for (const auto& entry : entries)
-        if (entry->GetName().CompareNoCase(name.c_str()) == 0 &&
-            (manufacturer.empty() || entry->GetManufacturer().CompareNoCase(manufacturer.c_str()) == 0))
-            return entry.get();
-    return nullptr;
+    return entries.Find(name, manufacturer);
 }

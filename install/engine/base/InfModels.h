@@ -3,17 +3,14 @@
 // INF offers, with its manufacturer, streams, driver names, INF files and
 // paths per platform, written into an IniFile in the driver list's grammar
 // so that the driver list's lookups serve both sources.
-#include <memory>
-#include <vector>
-
 #include "base/IniFile.h"
+#include "base/ModelEntries.h"
 #include "base/ModelEntry.h"
 #include "base/PathObject.h"
 #include "base/SortedList.h"
 #include "base/StdStr.h"
 
 typedef SortedList<PathObject> InfPathList;
-typedef std::vector<std::unique_ptr<ModelEntry>> ModelEntries;
 
 // The models of the INF files directly in the three folders; an empty
 // folder name is skipped.

@@ -1,14 +1,36 @@
 #include "base/ModelEntry.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "base/DriverModelNames.h"
 #include "base/StringTokenizer.h"
 
-void ModelEntry::SetValue(const CStdStr& key, const CStdStr& value) { m_keys[key] = value; }
+namespace {
+
+// Equal exactly when CStdStrLess finds neither key before the other.
+std::string Folded(const CStdStr& key)
+{
+    std::string folded(key.c_str());
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+    return folded;
+}
+
+} // namespace
+
+void ModelEntry::SetValue(const CStdStr& key, const CStdStr& value)
+{
+    const auto [at, added] = m_keys.try_emplace(Folded(key), TKey{key, value});
+    if (!added)
+        at->second.value = value;
+}
 
 CStdStr ModelEntry::GetValue(const CStdStr& key) const
 {
-    const auto found = m_keys.find(key);
-    return found == m_keys.end() ? CStdStr() : found->second;
+    const auto found = m_keys.find(Folded(key));
+    return found == m_keys.end() ? CStdStr() : found->second.value;
 }
 
 void ModelEntry::SetOsValue(const CStdStr& key, const CStdStr& value, const CStdStr& language,
@@ -42,9 +64,9 @@ void ModelEntry::SetDefaultDriver()
 {
     const CStdStr* only = nullptr;
     int names = 0;
-    for (const auto& [key, value] : m_keys)
-        if (key.find(DriverModelNames::Name, 1) != CStdStr::npos) {
-            only = &key;
+    for (const auto& [folded, key] : m_keys)
+        if (key.name.find(DriverModelNames::Name, 1) != CStdStr::npos) {
+            only = &key.name;
             ++names;
         }
     if (names != 1)
@@ -58,8 +80,12 @@ void ModelEntry::SetDefaultDriver()
 
 std::unique_ptr<IniSection> ModelEntry::MakeSection() const
 {
+    std::vector<const TKey*> keys;
+    for (const auto& [folded, key] : m_keys)
+        keys.push_back(&key);
+    std::sort(keys.begin(), keys.end(), [](const TKey* a, const TKey* b) { return CStdStrLess()(a->name, b->name); });
     auto section = std::make_unique<IniSection>(m_name);
-    for (const auto& [key, value] : m_keys)
-        section->SetValue(key, value);
+    for (const TKey* key : keys)
+        section->SetValue(key->name, key->value);
     return section;
 }

@@ -2,8 +2,9 @@
 // One printer model while a driver list is built from INF files: its name,
 // the manufacturer section it goes into and its driver-list keys, keys that
 // differ only in letter case being one key.
-#include <map>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "base/IniFile.h"
 #include "base/StdStr.h"
@@ -11,13 +12,10 @@
 class ModelEntry
 {
 public:
-    typedef std::map<CStdStr, CStdStr, CStdStrLess> KeyMap;
-
     ModelEntry(const CStdStr& name, const CStdStr& manufacturer) : m_name(name), m_manufacturer(manufacturer) {}
 
     const CStdStr& GetName() const { return m_name; }
     const CStdStr& GetManufacturer() const { return m_manufacturer; }
-    const KeyMap& GetKeys() const { return m_keys; }
 
     void SetValue(const CStdStr& key, const CStdStr& value);
     // Empty when absent.
@@ -30,11 +28,19 @@ public:
     // A model with one driver name gets that stream as "DefaultDriver",
     // every PCL variant as "PCL".
     void SetDefaultDriver();
-    // A section of the model's name holding every key in the key order.
+    // A section of the model's name holding every key in the order of
+    // CStdStrLess, as a map keyed by CStdStr holds them.
     std::unique_ptr<IniSection> MakeSection() const;
 
 private:
+    struct TKey {
+        CStdStr name;   // as first given
+        CStdStr value;
+    };
+
     CStdStr m_name;
     CStdStr m_manufacturer;
-    KeyMap m_keys;
+    // By the key in lower case: the entry is written many times for each INF
+    // file that names the model, and read in order only once.
+    std::unordered_map<std::string, TKey> m_keys;
 };

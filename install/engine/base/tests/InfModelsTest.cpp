@@ -349,6 +349,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, EntryStreams, ::testing::Values(
     StreamsCase{.name = "PclVariant", .streams = {"PCL6"}, .joined = "PCL6", .defaultDriver = "PCL"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// One model name under two makers is two entries.
+TEST(InfModels, EntriesAreFoundByNameAndMakerIgnoringCase)
+{
+    ModelEntries entries;
+    ModelEntry& hallvik = entries.Add("Hallvik 4050", "Hallvik");
+    ModelEntry& orvet = entries.Add("hallvik 4050", "Orvet");
+    EXPECT_EQ(&orvet, FindModelEntry(entries, "HALLVIK 4050", "orvet"));
+    EXPECT_EQ(&hallvik, FindModelEntry(entries, "Hallvik 4050", ""));
+    EXPECT_EQ(nullptr, FindModelEntry(entries, "Hallvik 4050", "Nobody"));
+    EXPECT_EQ(nullptr, FindModelEntry(entries, "Hallvik 405", ""));
+}
+
 TEST(InfModels, OsValuesCarryTheLanguageAndValueUpperCased)
 {
     ModelEntry entry("Hallvik 4050", "Hallvik");
