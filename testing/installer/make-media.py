@@ -23,7 +23,7 @@ MEDIA.txt at the root says what the medium holds and where; MANIFEST.txt
 lists, one a line and tab-separated, what the tests compare:
 
     szdd <compressed file> <the file it was made from>
-    cab <cabinet> <member>
+    cab <cabinet> <the file its member was made from>
     utf16 <twin> <the file it was made from>
     zip <archive> <member>
     pe <file> <file version a.b.c.d>
@@ -801,7 +801,7 @@ def write_cabinet(root, models, files, manifest):
     if listed != members:
         fail("cabextract lists %s, the cabinet was made of %s" % (listed, members))
     for member in members:
-        manifest.add("cab", cabinet, member)
+        manifest.add("cab", cabinet, manifest.relative(os.path.join(source, member)))
 
 
 def write_utf16_twins(root, manifest):

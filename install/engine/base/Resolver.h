@@ -10,7 +10,9 @@ class Resolver
 {
 public:
     // The value of one reference name, which may itself hold references and
-    // variables; the base resolver gives the language text of the name.
+    // variables that Resolve then expands: the base resolver gives the
+    // language text of the name as stored, and a derived one hands it the
+    // names it does not answer itself, so no value is expanded twice.
     virtual CStdStr Lookup(const CStdStr& name) const;
     virtual ~Resolver() = default;
 
