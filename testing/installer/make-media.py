@@ -5,19 +5,22 @@ usage: make-media.py <output folder> [--driver-package <folder>]
 
 The output folder becomes the root of an install medium:
 
-    install\\                  the uninstaller and the engine, once they are built
+    install\\                  the program folder (the engine and the uninstaller are not
+                              on this medium yet)
     install\\config\\          product description, install map, scripts, driver list
     install\\config\\nls\\     language texts (English, German, French, Arabic, Japanese)
     install\\bin\\             small PE files with version blocks, and a zip archive
     drivers\\print\\<platform>\\<LANG>\\   INF files with their driver files
     drivers\\print\\driver.CAB    the driver files in a cabinet
     utf16\\                  UTF-16LE twins of INI, language and script files, by path
+    plain\\                  the files that lie compressed only, as they were before
 
 The printer models come from real PPD files of two makers, printed by the
 CUPS driver programs of Debian's printer-driver-postscript-hp and
 foomatic-db-compressed-ppds. One model table gives both the INF files and
 the hand-written driver list, so the list the installer builds from the INF
-files and the one it reads from Drivers.ini describe the same models.
+files and the one it reads from Drivers.ini (the file a product writes by
+hand) describe the same models.
 
 MEDIA.txt at the root says what the medium holds and where; MANIFEST.txt
 lists, one a line and tab-separated, what the tests compare:
@@ -293,7 +296,6 @@ def write_driver_tree(root, models, package):
             shutil.copyfile(os.path.join(package, name), os.path.join(store, name))
         else:
             write_standin_module(os.path.join(store, name))
-    folders = []
     for folder, platform, streams in PLATFORM_FOLDERS:
         for _, _, language in LANGUAGES:
             target = os.path.join(root, "drivers", "print", folder, language)
@@ -305,7 +307,6 @@ def write_driver_tree(root, models, package):
                     link(os.path.join(store, model.data_file), os.path.join(target, model.data_file))
             for name in files:
                 link(os.path.join(store, name), os.path.join(target, name))
-            folders.append(target)
     shutil.rmtree(store)
     return files
 
@@ -317,8 +318,13 @@ def link(source, target):
 
 
 def write_standin_module(path):
+    """A module file that is no module: a PE file with the driver's version,
+    enough for copies that compare versions."""
+    resources = {pe_fixture.RT_VERSION: pe_fixture.version_block(
+        (1, 4, 0, 12), (1, 4, 0, 0), 0x0409, 0x04B0,
+        [("FileDescription", "Stand-in of the driver's interface module"), ("FileVersion", "1.4.0.12")])}
     with open(path, "wb") as f:
-        f.write(b"\x7fELF stand-in of the driver's interface module for the sample media\n")
+        f.write(pe_fixture.pe_file(False, resources))
 
 
 # ---------------------------------------------------------- the driver list
@@ -877,7 +883,13 @@ def write_description(root, package, files):
         "driver-modules: %s" % ("package " + package if package else "stand-in " + STANDIN_DRIVER),
         "driver-files: %s" % ",".join(files),
         "languages: %s" % ",".join("%s=%s=%s" % lang for lang in LANGUAGES),
-        "driver-list-language-folder: %s" % LIST_LANGUAGE_FOLDER,
+        "driver-list: install\\config\\Drivers.ini answers as the list built from the INF files of"
+        " drivers\\print\\WIN_2000\\%s and drivers\\print\\WIN_NT.40\\%s, %s being the language folder"
+        % (LIST_LANGUAGE_FOLDER, LIST_LANGUAGE_FOLDER, LIST_LANGUAGE_FOLDER),
+        "model-list: install\\config\\DriverUnst.ini lists one model of the INF files and one whose INF the"
+        " medium lacks",
+        "compressed: the win_2kxp folders hold their data files and resource texts compressed only",
+        "not-on-this-medium: Windows 9x driver folders, scanner driver folders, the engine and the uninstaller",
     ]
     for folder, platform, streams in PLATFORM_FOLDERS:
         lines.append("driver-folder: drivers\\print\\%s\\<LANG> platform %s INFs %s"
