@@ -15,6 +15,7 @@
 #include "ui/OptionControlMessages.h"
 #include "ui/OptionControls.h"
 #include "ui/Placeholders.h"
+#include "ui/UserCountry.h"
 
 namespace {
 
@@ -310,6 +311,18 @@ TEST_F(OptionControls, AListBoxEntryIsFoundByItsWholeText)
                                {"Legal", -1}};
     for (const TFindCase& c : cases)
         EXPECT_EQ(c.index, FindLBIndex(list, c.text)) << c.text;
+}
+
+TEST_F(OptionControls, TheFarEastIsItsFiveCountryCodes)
+{
+    EXPECT_FALSE(IsFarEast()) << "not set is country 1";
+    const std::pair<const char*, BOOL> cases[] = {{"81", TRUE},  {"82", TRUE},   {"86", TRUE},  {"852", TRUE},
+                                                  {"886", TRUE}, {"1", FALSE},   {"49", FALSE}, {"8", FALSE},
+                                                  {"", FALSE},   {"8860", FALSE}, {"12345678901", FALSE}};
+    for (const auto& c : cases) {
+        SetCountry(c.first);
+        EXPECT_EQ(c.second, IsFarEast()) << c.first;
+    }
 }
 
 // The recording windows answer the row and option queries from what they keep.
