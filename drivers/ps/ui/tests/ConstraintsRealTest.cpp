@@ -316,7 +316,7 @@ TEST_F(ConstraintsReal, AreTheConflictsLibcupsFindsOnTheSameSelections)
     const std::vector<TCupsCheck> checks = PlayCups(script);
     ASSERT_EQ(blocks.size(), checks.size()) << "the reader did not play the script";
 
-    size_t conflicts = 0, forbidden = 0;
+    size_t conflicts = 0, forbidden = 0, compared = 0;
     for (size_t b = 0; b < blocks.size();) {
         const TSamplePpd& sample = *blocks[b].first;
         SCOPED_TRACE(sample.uri);
@@ -353,6 +353,7 @@ TEST_F(ConstraintsReal, AreTheConflictsLibcupsFindsOnTheSameSelections)
             for (const std::string& selection : check.conflicted) {
                 if (selected(selection) && InListedConflict(listed, applied, selection)) {
                     EXPECT_TRUE(ours.count(selection)) << selection << " is in conflict for libcups";
+                    ++compared;
                 }
             }
             conflicts += reported.size();
@@ -384,6 +385,7 @@ TEST_F(ConstraintsReal, AreTheConflictsLibcupsFindsOnTheSameSelections)
         }
     }
     EXPECT_LT(0u, conflicts) << "the changed selections made no conflict";
+    EXPECT_LT(0u, compared) << "libcups found no conflict to compare";
     EXPECT_LT(0u, forbidden);
 }
 
