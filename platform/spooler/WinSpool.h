@@ -596,6 +596,49 @@ QVAPI LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDevice
 QVAPI LONG WINAPI AdvancedDocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName,
                                               PDEVMODEW pDevModeOutput, PDEVMODEW pDevModeInput);
 
+// The capabilities DeviceCapabilitiesW asks a printer's driver for, by
+// their Windows numbers, and the answers some of them take.
+#define DC_FIELDS 1
+#define DC_PAPERS 2
+#define DC_PAPERSIZE 3
+#define DC_MINEXTENT 4
+#define DC_MAXEXTENT 5
+#define DC_BINS 6
+#define DC_DUPLEX 7
+#define DC_SIZE 8
+#define DC_EXTRA 9
+#define DC_VERSION 10
+#define DC_DRIVER 11
+#define DC_BINNAMES 12
+#define DC_ENUMRESOLUTIONS 13
+#define DC_FILEDEPENDENCIES 14
+#define DC_TRUETYPE 15
+#define DC_PAPERNAMES 16
+#define DC_ORIENTATION 17
+#define DC_COPIES 18
+#define DC_COLLATE 22
+#define DC_PERSONALITY 25
+#define DC_PRINTRATE 26
+#define DC_PRINTRATEUNIT 27
+#define DC_PRINTERMEM 28
+#define DC_MEDIAREADY 29
+#define DC_STAPLE 30
+#define DC_PRINTRATEPPM 31
+#define DC_COLORDEVICE 32
+#define DC_NUP 33
+#define DCTT_BITMAP 0x0000001
+#define DCTT_DOWNLOAD 0x0000002
+#define DCTT_SUBDEV 0x0000004
+#define PRINTRATEUNIT_PPM 1
+// The printer's driver user-interface module answers in the calling process
+// (its DrvDeviceCapabilities, platform/spooler/WinDdiUi.h), on a handle of
+// the printer named pDevice opened for the call; the port is not used. -1
+// with ERROR_INVALID_PRINTER_NAME for a printer the spooler does not have,
+// with the loader's error when the module does not load and with
+// ERROR_PROC_NOT_FOUND when it has no such entry.
+QVAPI int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR pPort, WORD fwCapability, LPWSTR pOutput,
+                                     const DEVMODEW* pDevMode);
+
 // Levels 1, 2 and 4 of the local printers, in the order of their names.
 QVAPI BOOL WINAPI EnumPrintersA(DWORD Flags, LPCSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
                                 LPDWORD pcbNeeded, LPDWORD pcReturned);
