@@ -1,0 +1,108 @@
+#include "SheetStrings.h"
+
+#include <cstring>
+#include <string>
+
+#include "ModuleInit.h"
+#include "PrinterRecords.h"
+#include "StrCopy.h"
+#include "platform/spooler/WinSpool.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/Memory.h"
+#include "platform/win32/Module.h"
+
+namespace {
+
+LPWSTR HeapCopy(const std::u16string& text, HANDLE heap)
+{
+    auto* copy = static_cast<LPWSTR>(HeapAlloc(heap, 0, (text.size() + 1) * sizeof(WCHAR)));
+    if (copy)
+        std::memcpy(copy, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
+    return copy;
+}
+
+std::u16string OwnDirectory()
+{
+    WCHAR path[MAX_PATH + 1] = {};
+    const DWORD length = GetModuleFileNameW(GetOwnModule(), path, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH)
+        return std::u16string();
+    const std::u16string whole(path, length);
+    const size_t slash = whole.rfind(u'\\');
+    return slash == std::u16string::npos ? std::u16string() : whole.substr(0, slash);
+}
+
+BOOL DisplayName(const UiData* uiData, LPCSTR keyword, BOOL printerFeature, LPWSTR text)
+{
+    if (!uiData || !uiData->ppd || !keyword || !text)
+        return FALSE;
+    for (const LISTOBJ* node = (const LISTOBJ*)uiData->ppd->features; node; node = node->next) {
+        const auto* group = (const UIGROUP*)node;
+        if (!node->name || std::strcmp(node->name, keyword) != 0 || !group->printerFeature != !printerFeature)
+            continue;
+        const char* name = group->translation && *group->translation ? group->translation : node->name;
+        CopyStr2Unicode(text, name, SHEET_OPTION_STRING);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+} // namespace
+
+LPWSTR GetStringFromAnsi(LPCSTR text, HANDLE heap)
+{
+    if (!text)
+        return nullptr;
+    const int units = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (units <= 0)
+        return nullptr;
+    auto* copy = static_cast<LPWSTR>(HeapAlloc(heap, 0, units * sizeof(WCHAR)));
+    if (copy)
+        MultiByteToWideChar(CP_ACP, 0, text, -1, copy, units);
+    return copy;
+}
+
+LPWSTR GetStringFromUnicode(LPCWSTR text, HANDLE heap)
+{
+    return text ? HeapCopy(text, heap) : nullptr;
+}
+
+int AddBackSlashToPath(LPWSTR path)
+{
+    const size_t length = std::char_traits<char16_t>::length(path);
+    if (length > 0 && path[length - 1] == u'\\')
+        return 0;
+    path[length] = u'\\';
+    path[length + 1] = 0;
+    return 1;
+}
+
+LPWSTR GetOurDirectory(HANDLE, HANDLE heap)
+{
+    const std::u16string folder = OwnDirectory();
+    return folder.empty() ? nullptr : HeapCopy(folder, heap);
+}
+
+LPWSTR GetHelpFileName(HANDLE printer, HANDLE heap)
+{
+    std::u16string help;
+    if (LPBYTE record = MyGetPrinterDriver(printer, 3)) {
+        LPCWSTR named = reinterpret_cast<const DRIVER_INFO_3W*>(record)->pHelpFile;
+        if (named && *named)
+            help = named;
+        FreeRecord(record);
+    }
+    if (help.empty())
+        help = OwnDirectory() + u"\\dedudaz.evo";
+    return HeapCopy(help, heap);
+}
+
+BOOL GetOptionString(const UiData* uiData, LPCSTR keyword, LPWSTR text)
+{
+    return DisplayName(uiData, keyword, TRUE, text);
+}
+
+BOOL GetFeatureString(const UiData* uiData, LPCSTR keyword, LPWSTR text)
+{
+    return DisplayName(uiData, keyword, FALSE, text);
+}
