@@ -7,6 +7,9 @@
 #include "PrinterRecords.h"
 #include "StrCopy.h"
 #include "platform/spooler/WinSpool.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Resource.h"
+#include "platform/ui/Window.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Memory.h"
 #include "platform/win32/Module.h"
@@ -45,6 +48,15 @@ BOOL DisplayName(const UiData* uiData, LPCSTR keyword, BOOL printerFeature, LPWS
         return TRUE;
     }
     return FALSE;
+}
+
+enum : UINT { DEFAULT_CAPTION_ID = 500, MESSAGE_CHARS = 512 };
+
+std::u16string LanguageString(UINT id)
+{
+    WCHAR text[MESSAGE_CHARS] = {};
+    const int length = LoadStringW(GetLangResModule(), id, text, MESSAGE_CHARS);
+    return length > 0 ? std::u16string(text, size_t(length)) : std::u16string();
 }
 
 } // namespace
@@ -105,4 +117,17 @@ BOOL GetOptionString(const UiData* uiData, LPCSTR keyword, LPWSTR text)
 BOOL GetFeatureString(const UiData* uiData, LPCSTR keyword, LPWSTR text)
 {
     return DisplayName(uiData, keyword, FALSE, text);
+}
+
+void ErrorMessage(UINT captionId, UINT textId)
+{
+    std::u16string caption = LanguageString(captionId);
+    if (caption.empty())
+        caption = LanguageString(DEFAULT_CAPTION_ID);
+    MessageBoxW(GetActiveWindow(), LanguageString(textId).c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+int GeneralMessage(UINT captionId, UINT textId, UINT style)
+{
+    return MessageBoxW(GetActiveWindow(), LanguageString(textId).c_str(), LanguageString(captionId).c_str(), style);
 }

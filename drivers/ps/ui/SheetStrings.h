@@ -1,7 +1,7 @@
 #pragma once
 // The texts and paths the property sheets take from the core: copies into a
-// sheet's heap, the module's own folder and help file, and the display
-// names of features.
+// sheet's heap, the module's own folder and help file, the display names of
+// features, and message boxes of the language module's strings.
 #include "UiData.h"
 #include "platform/win32/Types.h"
 
@@ -24,3 +24,9 @@ LPWSTR GetHelpFileName(HANDLE printer, HANDLE heap);
 // the keyword when it has none; FALSE when there is no such feature.
 BOOL GetOptionString(const UiData* uiData, LPCSTR keyword, LPWSTR text);
 BOOL GetFeatureString(const UiData* uiData, LPCSTR keyword, LPWSTR text);
+
+// A warning box over the active window with the language module's strings;
+// string 500 is the caption when the caption's string does not exist.
+void ErrorMessage(UINT captionId, UINT textId);
+// A box of the given style with the two strings; the button chosen.
+int GeneralMessage(UINT captionId, UINT textId, UINT style);

@@ -374,6 +374,42 @@ TEST_F(SheetApply, FeaturesAreNamedByTheirTranslationOrKeywordInTheirOwnClass)
     }
 }
 
+TEST_F(SheetApply, MessagesShowTheLanguageModulesStringsOverTheActiveWindow)
+{
+    HWND active = CreateWindowExA(0, "STATIC", "Sheet", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(SetForegroundWindow(active));
+    struct TMessageCase {
+        UINT caption;
+        UINT text;
+        UINT style;      // 0: ErrorMessage
+        int reply;
+        const char* shownCaption;
+        const char* shownText;
+        UINT shownType;
+    };
+    const TMessageCase cases[] = {
+        {500, 601, 0, IDOK, "KQDRVUI", "There is not enough memory to complete this operation.", MB_OK | MB_ICONEXCLAMATION},
+        {9999, 603, 0, IDOK, "KQDRVUI", "No web browser is installed on this computer.", MB_OK | MB_ICONEXCLAMATION},
+        {500, 502, MB_YESNO, IDNO, "KQDRVUI", "An error occurred in the printer driver.", MB_YESNO},
+    };
+    for (const TMessageCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.caption) + "/" + std::to_string(c.text));
+        QvScriptMessageBox(c.reply);
+        if (c.style) {
+            EXPECT_EQ(c.reply, GeneralMessage(c.caption, c.text, c.style));
+        } else {
+            ErrorMessage(c.caption, c.text);
+        }
+        const std::vector<QvMessageBoxRecord> boxes = QvTakeMessageBoxes();
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_EQ(active, boxes[0].owner);
+        EXPECT_EQ(c.shownCaption, boxes[0].caption);
+        EXPECT_EQ(c.shownText, boxes[0].text);
+        EXPECT_EQ(c.shownType, boxes[0].type);
+    }
+    DestroyWindow(active);
+}
+
 TEST_F(SheetApply, TextsAndPathsAreCopiedIntoTheSheetsHeap)
 {
     HANDLE heap = m_uiData->heap;
