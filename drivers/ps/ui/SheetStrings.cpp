@@ -5,6 +5,7 @@
 
 #include "ModuleInit.h"
 #include "PrinterRecords.h"
+#include "PsForms.h"
 #include "StrCopy.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/ui/MessageBox.h"
@@ -59,7 +60,67 @@ std::u16string LanguageString(UINT id)
     return length > 0 ? std::u16string(text, size_t(length)) : std::u16string();
 }
 
+// The PageSize option's position in the paper list by its display name.
+WORD ListedOption(const UiData* uiData, LPCSTR keyword);
+
+WORD ListedName(const UiData* uiData, const std::u16string& name)
+{
+    for (DWORD i = 0; i < uiData->paperCount && i < PAPER_NOT_FOUND; ++i)
+        if (std::u16string(uiData->paperNames[i]) == name)
+            return WORD(i);
+    return PAPER_NOT_FOUND;
+}
+
+WORD ListedOption(const UiData* uiData, LPCSTR keyword)
+{
+    const UIGROUP* pageSize = uiData->ppd->predefined[GROUP_PAGESIZE];
+    const auto* option =
+        pageSize ? (const OPTIONHEAD*)LISTOBJ_Find((LISTOBJ*)pageSize->options, keyword) : nullptr;
+    if (!option)
+        return PAPER_NOT_FOUND;
+    WCHAR name[PAPER_NAME_CHARS] = {};
+    CopyStr2Unicode(name, option->translation && *option->translation ? option->translation : option->list.name,
+                    PAPER_NAME_CHARS);
+    return ListedName(uiData, name);
+}
+
+// The PageSize option the spooler prints the named form on.
+WORD ListedForm(const UiData* uiData, LPCWSTR formName)
+{
+    DWORD count = 0;
+    FORM_INFO_1W* forms = GetDatabaseForms(uiData->printer, &count);
+    if (!forms)
+        return PAPER_NOT_FOUND;
+    WORD found = PAPER_NOT_FOUND;
+    for (DWORD i = 0; i < count; ++i) {
+        if (!forms[i].pName || std::u16string(forms[i].pName) != formName)
+            continue;
+        PRINTERFORMINFO info = {};
+        const BOOL fullPage = (uiData->devMode.optionFlags & PSDM_MARGINS) != 0;
+        // A built-in form's paper number is its place in the database.
+        const WORD paperNumber = (forms[i].Flags & FORM_BUILTIN) ? WORD(i + 1) : 0;
+        if (FormSupportedOnPrinterEx(uiData->ppd, &forms[i], &info, FALSE, fullPage, paperNumber) && info.paperName[0])
+            found = ListedOption(uiData, info.paperName);
+        break;
+    }
+    HeapFree(GetProcessHeap(), 0, forms);
+    return found;
+}
+
 } // namespace
+
+WORD FindFormNameIndex(const UiData* uiData, LPCWSTR formName)
+{
+    if (!uiData || !uiData->ppd || !formName || !uiData->paperNames)
+        return PAPER_NOT_FOUND;
+    WORD found = ListedName(uiData, formName);
+    if (found == PAPER_NOT_FOUND && std::char_traits<char16_t>::length(formName) <= 32) {
+        char keyword[33] = {};
+        CopyUnicode2Str(keyword, formName, sizeof(keyword));
+        found = ListedOption(uiData, keyword);
+    }
+    return found != PAPER_NOT_FOUND ? found : ListedForm(uiData, formName);
+}
 
 LPWSTR GetStringFromAnsi(LPCSTR text, HANDLE heap)
 {

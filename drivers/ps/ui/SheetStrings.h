@@ -1,7 +1,7 @@
 #pragma once
 // The texts and paths the property sheets take from the core: copies into a
 // sheet's heap, the module's own folder and help file, the display names of
-// features, and message boxes of the language module's strings.
+// features and papers, and message boxes of the language module's strings.
 #include "UiData.h"
 #include "platform/win32/Types.h"
 
@@ -24,6 +24,12 @@ LPWSTR GetHelpFileName(HANDLE printer, HANDLE heap);
 // the keyword when it has none; FALSE when there is no such feature.
 BOOL GetOptionString(const UiData* uiData, LPCSTR keyword, LPWSTR text);
 BOOL GetFeatureString(const UiData* uiData, LPCSTR keyword, LPWSTR text);
+
+// The position of a paper in the sheet's paper list: the name itself, else
+// the PageSize option of that keyword, else the option the spooler's form of
+// that name is printed on, each found under its display name; 0xFFFF when
+// none is listed.
+WORD FindFormNameIndex(const UiData* uiData, LPCWSTR formName);
 
 // A warning box over the active window with the language module's strings;
 // string 500 is the caption when the caption's string does not exist.

@@ -84,7 +84,12 @@ const char kPpd[] = R"(*PPD-Adobe: "4.3"
 *VMOption 16MB: "8388608"
 *VMOption 64MB: "41943040"
 *DefaultPageSize: A4
-*PageSize A4: "<</PageSize [595 842]>>setpagedevice"
+*PageSize A4/A4 Sheet: "<</PageSize [595 842]>>setpagedevice"
+*PaperDimension A4/A4 Sheet: "595 842"
+*ImageableArea A4/A4 Sheet: "12 12 583 830"
+*PageSize A4Small/A4 Narrow: "<</PageSize [595 842]>>setpagedevice"
+*PaperDimension A4Small/A4 Narrow: "595 842"
+*ImageableArea A4Small/A4 Narrow: "28 28 567 814"
 )";
 
 const UIGROUP* Feature(const PPDOBJ* ppd, const char* keyword)
@@ -408,6 +413,27 @@ TEST_F(SheetApply, MessagesShowTheLanguageModulesStringsOverTheActiveWindow)
         EXPECT_EQ(c.shownType, boxes[0].type);
     }
     DestroyWindow(active);
+}
+
+TEST_F(SheetApply, PapersAreFoundByListedNameKeywordOrTheFormTheyPrintOn)
+{
+    EXPECT_EQ(PAPER_NOT_FOUND, FindFormNameIndex(m_uiData, u"A4 Sheet")) << "no list yet";
+    ASSERT_EQ(0, PrepareDataForCommonUi(m_uiData));
+    const WORD a4 = FindFormNameIndex(m_uiData, u"A4 Sheet");
+    ASSERT_NE(PAPER_NOT_FOUND, a4);
+    EXPECT_EQ(u"A4 Sheet", std::u16string(m_uiData->paperNames[a4]));
+    struct TPaperCase {
+        const char16_t* name;
+        WORD index;
+    };
+    const WORD narrow = FindFormNameIndex(m_uiData, u"A4 Narrow");
+    ASSERT_NE(PAPER_NOT_FOUND, narrow);
+    // "A4 Small" is neither listed nor a keyword: its paper number leads to A4Small.
+    for (const TPaperCase& c : {TPaperCase{u"A4", a4}, TPaperCase{u"A4Small", narrow}, TPaperCase{u"A4 Small", narrow},
+                                TPaperCase{u"a4 sheet", PAPER_NOT_FOUND}, TPaperCase{u"No such paper", PAPER_NOT_FOUND}}) {
+        SCOPED_TRACE(QvUtf8(c.name));
+        EXPECT_EQ(c.index, FindFormNameIndex(m_uiData, c.name));
+    }
 }
 
 TEST_F(SheetApply, TextsAndPathsAreCopiedIntoTheSheetsHeap)
