@@ -29,19 +29,6 @@ const struct {
     DWORD bit;
 } kDownloadFormats[] = {{"Bitmaps", 1u << 0}, {"Type1", 1u << 1}, {"Type42", 1u << 2}};
 
-void SetBit(DWORD* flags, DWORD bit, bool on)
-{
-    *flags = on ? (*flags | bit) : (*flags & ~bit);
-}
-
-BOOL Answer(LPWSTR buffer, DWORD length, LPCSTR text)
-{
-    if (!buffer)
-        return FALSE;
-    WriteAnswer(buffer, length, text);
-    return TRUE;
-}
-
 // The file that format 8 writes: the Windows directory's drive, a backslash
 // and the module's name for it, cut to the field.
 void SetOverlayFile(PSDEVMODE* devMode)
@@ -89,25 +76,25 @@ BOOL setOutputFormat(UiData* uiData, int format)
 BOOL getDataCompress(UiData* uiData, LPWSTR buffer, DWORD length)
 {
     const DWORD flags = uiData->devMode.optionFlags;
-    return Answer(buffer, length, (flags & PSDM_COMPRESS) ? "High" : (flags & PSDM_COMPRESS2) ? "Low" : "None");
+    return WriteAnswer(buffer, length, (flags & PSDM_COMPRESS) ? "High" : (flags & PSDM_COMPRESS2) ? "Low" : "None");
 }
 
 BOOL setDataCompress(UiData* uiData, LPCWSTR text)
 {
     DWORD& flags = uiData->devMode.optionFlags;
-    SetBit(&flags, PSDM_COMPRESS, IsWord(text, "High"));
-    SetBit(&flags, PSDM_COMPRESS2, IsWord(text, "Low"));
+    SetFlag(&flags, PSDM_COMPRESS, IsWord(text, "High"));
+    SetFlag(&flags, PSDM_COMPRESS2, IsWord(text, "Low"));
     return TRUE;
 }
 
 BOOL getBinary(UiData* uiData, LPWSTR buffer, DWORD length)
 {
-    return Answer(buffer, length, (uiData->devMode.optionFlags & PSDM_TBCP) ? "TaggedBinary" : "ASCII85");
+    return WriteAnswer(buffer, length, (uiData->devMode.optionFlags & PSDM_TBCP) ? "TaggedBinary" : "ASCII85");
 }
 
 BOOL setBinary(UiData* uiData, LPCWSTR text)
 {
-    SetBit(&uiData->devMode.optionFlags, PSDM_TBCP, IsWord(text, "TaggedBinary"));
+    SetFlag(&uiData->devMode.optionFlags, PSDM_TBCP, IsWord(text, "TaggedBinary"));
     return TRUE;
 }
 
@@ -118,8 +105,8 @@ int getSmoothImg(const UiData* uiData)
 
 BOOL setSmoothImg(UiData* uiData, int value)
 {
-    SetBit(&uiData->devMode.optionFlags, PSDM_SMOOTH_IMAGE, value != 0);
-    UIGROUP* feature = FindFeature(uiData, "JCLKWImageSmoothing");
+    SetFlag(&uiData->devMode.optionFlags, PSDM_SMOOTH_IMAGE, value != 0);
+    UIGROUP* feature = FindFeatureByKeyword(uiData, "JCLKWImageSmoothing");
     BYTE position = 0;
     BYTE* selection = feature && !feature->printerFeature ? FeatureSelection(uiData, feature) : nullptr;
     if (selection && getOptionFromName((LISTOBJ*)feature->options, value ? "True" : "False", &position))
@@ -151,7 +138,7 @@ BOOL setHTAngle(UiData* uiData, int angle)
 
 BOOL getFillRes(UiData* uiData, LPWSTR buffer, DWORD length)
 {
-    return Answer(buffer, length, uiData->devMode.fillRes == 1 ? "Coarse" : "Fine");
+    return WriteAnswer(buffer, length, uiData->devMode.fillRes == 1 ? "Coarse" : "Fine");
 }
 
 BOOL setFillRes(UiData* uiData, LPCWSTR text)
@@ -198,7 +185,7 @@ BOOL getFontDownloadFormat(UiData* uiData, LPWSTR buffer, DWORD length)
 {
     for (const auto& format : kDownloadFormats) {
         if (uiData->devMode.downloadFormat & format.bit)
-            return Answer(buffer, length, format.name);
+            return WriteAnswer(buffer, length, format.name);
     }
     return FALSE;
 }
@@ -227,7 +214,7 @@ BOOL setCharSetEnable(UiData* uiData, LPCWSTR name, int value)
 {
     for (const auto& charSet : kCharSets) {
         if (IsWord(name, charSet.name))
-            SetBit(&uiData->devMode.charSetEnable, charSet.bit, value != 0);
+            SetFlag(&uiData->devMode.charSetEnable, charSet.bit, value != 0);
     }
     return TRUE;
 }

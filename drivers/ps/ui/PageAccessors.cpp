@@ -34,14 +34,6 @@ const OPTIONHEAD* SelectedOption(UiData* uiData, const UIGROUP* feature)
     return (const OPTIONHEAD*)LISTOBJ_FindIndexed((LISTOBJ*)feature->options, *selection);
 }
 
-BOOL Answer(LPWSTR buffer, DWORD length, LPCSTR text)
-{
-    if (!buffer)
-        return FALSE;
-    WriteAnswer(buffer, length, text);
-    return TRUE;
-}
-
 // The selection of the option of that keyword: FALSE, nothing changed, when
 // the feature has no such option among those a selection reaches.
 bool SelectByKeyword(UiData* uiData, UIGROUP* feature, LPCWSTR keyword, BYTE* position)
@@ -52,11 +44,6 @@ bool SelectByKeyword(UiData* uiData, UIGROUP* feature, LPCWSTR keyword, BYTE* po
         return false;
     *selection = *position;
     return true;
-}
-
-void SetBit(DWORD* flags, DWORD bit, bool on)
-{
-    *flags = on ? (*flags | bit) : (*flags & ~bit);
 }
 
 } // namespace
@@ -109,6 +96,10 @@ BOOL getPaperSource(UiData* uiData, LPWSTR buffer, DWORD length)
             if (slot->winBin == (WORD)dm.dmDefaultSource)
                 found = slot;
         }
+        // The first slot is stored as the form's source, whatever its bin:
+        // it reads back as itself.
+        if (!found && dm.dmDefaultSource == DMBIN_FORMSOURCE)
+            found = (const SLOTOPTION*)slots->options;
     } else {
         const int source = dm.dmDefaultSource;
         DWORD position = 0;
@@ -144,7 +135,7 @@ BOOL setPaperSource(UiData* uiData, LPCWSTR keyword)
 
 BOOL getResolution(UiData* uiData, LPWSTR buffer, DWORD length)
 {
-    const OPTIONHEAD* option = SelectedOption(uiData, FindFeature(uiData, "Resolution"));
+    const OPTIONHEAD* option = SelectedOption(uiData, FindFeatureByKeyword(uiData, "Resolution"));
     if (!buffer || !option || !option->list.name)
         return FALSE;
     std::string answer = "_";
@@ -155,7 +146,7 @@ BOOL getResolution(UiData* uiData, LPWSTR buffer, DWORD length)
 
 BOOL setResolution(UiData* uiData, int dpi, int mark, int kind)
 {
-    UIGROUP* feature = FindFeature(uiData, "Resolution");
+    UIGROUP* feature = FindFeatureByKeyword(uiData, "Resolution");
     BYTE* selection = DocumentSelection(uiData, feature);
     if (!selection)
         return FALSE;
@@ -168,8 +159,8 @@ BOOL setResolution(UiData* uiData, int dpi, int mark, int kind)
             continue;
         *selection = (BYTE)position;
         uiData->devMode.dm.dmPrintQuality = (short)dpi;
-        SetBit(&uiData->devMode.optionFlags, PSDM_RESOLUTION_QUALITY, mark != 0);
-        SetBit(&uiData->devMode.optionFlags2, PSDM2_RESOLUTION_KIND4, mark != 0 && (WORD)kind == 4);
+        SetFlag(&uiData->devMode.optionFlags, PSDM_RESOLUTION_QUALITY, mark != 0);
+        SetFlag(&uiData->devMode.optionFlags2, PSDM2_RESOLUTION_KIND4, mark != 0 && (WORD)kind == 4);
         return TRUE;
     }
     return FALSE;
@@ -178,7 +169,7 @@ BOOL setResolution(UiData* uiData, int dpi, int mark, int kind)
 BOOL getDuplex(UiData* uiData, LPWSTR buffer, DWORD length)
 {
     const short duplex = uiData->devMode.dm.dmDuplex;
-    return Answer(buffer, length, duplex == DMDUP_VERTICAL ? "Longedge" : duplex == DMDUP_HORIZONTAL ? "Shortedge"
+    return WriteAnswer(buffer, length, duplex == DMDUP_VERTICAL ? "Longedge" : duplex == DMDUP_HORIZONTAL ? "Shortedge"
                                                                                                    : "Simplex");
 }
 
@@ -194,12 +185,12 @@ BOOL setDuplex(UiData* uiData, int duplex)
 
 BOOL getMargins(UiData* uiData, LPWSTR buffer, DWORD length)
 {
-    return Answer(buffer, length, (uiData->devMode.optionFlags & PSDM_MARGINS) ? "NoMargins" : "PrinterDefault");
+    return WriteAnswer(buffer, length, (uiData->devMode.optionFlags & PSDM_MARGINS) ? "NoMargins" : "PrinterDefault");
 }
 
 BOOL setMargins(UiData* uiData, LPCWSTR text)
 {
-    SetBit(&uiData->devMode.optionFlags, PSDM_MARGINS, IsWord(text, "NoMargins"));
+    SetFlag(&uiData->devMode.optionFlags, PSDM_MARGINS, IsWord(text, "NoMargins"));
     return TRUE;
 }
 
@@ -257,7 +248,7 @@ void setMultiPageForEDF(UiData* uiData)
 
 BOOL getPageLayout(UiData* uiData, LPWSTR buffer, DWORD length)
 {
-    return Answer(buffer, length, uiData->devMode.nupOrder ? "Down" : "Across");
+    return WriteAnswer(buffer, length, uiData->devMode.nupOrder ? "Down" : "Across");
 }
 
 BOOL setPageLayout(UiData* uiData, LPCWSTR text)
@@ -329,7 +320,7 @@ BOOL getSheetsPerBundle(UiData* uiData, LPWSTR buffer, DWORD length)
     const WORD sheets = uiData->devMode.bookletSheets ? uiData->devMode.bookletSheets : 16;
     char answer[16];
     snprintf(answer, sizeof(answer), "_%u", (unsigned)sheets);
-    return Answer(buffer, length, answer);
+    return WriteAnswer(buffer, length, answer);
 }
 
 BOOL setSheetsPerBundle(UiData* uiData, int sheets)
@@ -340,7 +331,7 @@ BOOL setSheetsPerBundle(UiData* uiData, int sheets)
 
 BOOL getBindingEdge(UiData* uiData, LPWSTR buffer, DWORD length)
 {
-    return Answer(buffer, length, uiData->devMode.bookletEdge ? "Right" : "Left");
+    return WriteAnswer(buffer, length, uiData->devMode.bookletEdge ? "Right" : "Left");
 }
 
 BOOL setBindingEdge(UiData* uiData, LPCWSTR text)
@@ -352,7 +343,7 @@ BOOL setBindingEdge(UiData* uiData, LPCWSTR text)
 BOOL getPosterSize(UiData* uiData, LPWSTR buffer, DWORD length)
 {
     const WORD size = uiData->devMode.posterSize;
-    return Answer(buffer, length, size == 0 ? "_2x2" : size == 1 ? "_3x3" : "_4x4");
+    return WriteAnswer(buffer, length, size == 0 ? "_2x2" : size == 1 ? "_3x3" : "_4x4");
 }
 
 BOOL setPosterSize(UiData* uiData, LPCWSTR text)
@@ -363,7 +354,7 @@ BOOL setPosterSize(UiData* uiData, LPCWSTR text)
 
 BOOL getHolePunch(UiData* uiData, LPWSTR buffer, DWORD length, WORD* holes)
 {
-    const OPTIONHEAD* option = SelectedOption(uiData, FindFeature(uiData, "HolePunch"));
+    const OPTIONHEAD* option = SelectedOption(uiData, FindFeatureByKeyword(uiData, "HolePunch"));
     if (!buffer || !holes || !option || !option->list.name)
         return FALSE;
     WriteAnswer(buffer, length, option->list.name);
@@ -374,7 +365,7 @@ BOOL getHolePunch(UiData* uiData, LPWSTR buffer, DWORD length, WORD* holes)
 BOOL setHolePunch(UiData* uiData, LPCWSTR keyword, int holes)
 {
     BYTE position = 0;
-    if (!SelectByKeyword(uiData, FindFeature(uiData, "HolePunch"), keyword, &position))
+    if (!SelectByKeyword(uiData, FindFeatureByKeyword(uiData, "HolePunch"), keyword, &position))
         return FALSE;
     uiData->devMode.holes = (DWORD)(LONG)(SHORT)holes;
     return TRUE;

@@ -1,4 +1,5 @@
 #include "SettingAccessors.h"
+#include "UiAccess.h"
 
 #include <type_traits>
 
@@ -16,11 +17,6 @@ template <class T> void Store(T* field, int value)
     *field = (T)(std::make_unsigned_t<T>)value;
 }
 
-void SetBit(DWORD* flags, DWORD bit, bool on)
-{
-    *flags = on ? (*flags | bit) : (*flags & ~bit);
-}
-
 } // namespace
 
 #define QV_BIT(getter, setter, record, field, bit)        \
@@ -30,7 +26,7 @@ void SetBit(DWORD* flags, DWORD bit, bool on)
     }                                                     \
     BOOL setter(UiData* uiData, int value)                \
     {                                                     \
-        SetBit(&uiData->record.field, (bit), value != 0); \
+        SetFlag(&uiData->record.field, (bit), value != 0); \
         return TRUE;                                      \
     }
 #define QV_BIT_INVERTED(getter, setter, record, field, bit) \
@@ -40,7 +36,7 @@ void SetBit(DWORD* flags, DWORD bit, bool on)
     }                                                       \
     BOOL setter(UiData* uiData, int value)                  \
     {                                                       \
-        SetBit(&uiData->record.field, (bit), value == 0);   \
+        SetFlag(&uiData->record.field, (bit), value == 0);   \
         return TRUE;                                        \
     }
 #define QV_NUMBER(getter, setter, field)             \

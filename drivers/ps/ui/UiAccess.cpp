@@ -178,20 +178,26 @@ void SelectOptionAt(UiData* uiData, const UIGROUP* feature, DWORD position)
     *selection = present ? (BYTE)position : (BYTE)PPD_NO_OPTION;
 }
 
-UIGROUP* FindFeature(const UiData* uiData, LPCSTR keyword)
+UIGROUP* FindFeatureByKeyword(const UiData* uiData, LPCSTR keyword)
 {
     return uiData->ppd ? (UIGROUP*)getOptionFromName((LISTOBJ*)uiData->ppd->features, keyword, nullptr) : nullptr;
 }
 
-void WriteAnswer(LPWSTR buffer, DWORD length, LPCSTR text)
+BOOL WriteAnswer(LPWSTR buffer, DWORD length, LPCSTR text)
 {
+    if (!buffer)
+        return FALSE;
     if (length)
         CopyStr2Unicode(buffer, text, (int)length);
+    return TRUE;
 }
 
-void WriteAnswerW(LPWSTR buffer, DWORD length, LPCWSTR text)
+BOOL WriteAnswerW(LPWSTR buffer, DWORD length, LPCWSTR text)
 {
+    if (!buffer)
+        return FALSE;
     CopyStringW(buffer, text, length);
+    return TRUE;
 }
 
 bool IsWord(LPCWSTR text, LPCSTR word)

@@ -50,9 +50,14 @@ BYTE* FeatureSelection(UiData* uiData, const UIGROUP* feature);
 // the feature has none there; nothing without the feature.
 void SelectOptionAt(UiData* uiData, const UIGROUP* feature, DWORD position);
 // The feature of that keyword among all the PPD's features, or null.
-UIGROUP* FindFeature(const UiData* uiData, LPCSTR keyword);
-// Copies an 8-bit text into a getter's buffer, cut to its length.
-void WriteAnswer(LPWSTR buffer, DWORD length, LPCSTR text);
-void WriteAnswerW(LPWSTR buffer, DWORD length, LPCWSTR text);
+UIGROUP* FindFeatureByKeyword(const UiData* uiData, LPCSTR keyword);
+// Copies an 8-bit text into a getter's buffer, cut to its length; FALSE
+// without a buffer.
+BOOL WriteAnswer(LPWSTR buffer, DWORD length, LPCSTR text);
+BOOL WriteAnswerW(LPWSTR buffer, DWORD length, LPCWSTR text);
+inline void SetFlag(DWORD* flags, DWORD bit, bool on)
+{
+    *flags = on ? (*flags | bit) : (*flags & ~bit);
+}
 // Whether the UTF-16 text is exactly the ASCII word.
 bool IsWord(LPCWSTR text, LPCSTR word);

@@ -282,7 +282,8 @@ protected:
             return uiData;
         const PPDOBJ* ppd = uiData->ppd;
         const DWORD count = PsEnumPPDPaper(ppd, nullptr, nullptr, nullptr, nullptr);
-        uiData->paperNumbers = static_cast<WORD*>(HeapAlloc(uiData->heap, HEAP_ZERO_MEMORY, (count + 1) * sizeof(WORD)));
+        uiData->paperNumbers =
+            static_cast<WORD*>(HeapAlloc(uiData->heap, HEAP_ZERO_MEMORY, (count + 1) * sizeof(WORD)));
         uiData->paperCount = PsEnumPPDPaper(ppd, nullptr, uiData->paperNumbers, nullptr, nullptr);
         uiData->binCount = UIGROUP_CountOptions(ppd->predefined[GROUP_INPUTSLOT]);
         return uiData;
@@ -386,28 +387,28 @@ protected:
 
     void Run(const std::vector<TCase>& cases)
     {
+        // One record as the sheets hold it, reset to the printer's defaults
+        // for each row; each row's read-back is a build of its own.
+        TUiData uiData = Open();
+        ASSERT_NE(nullptr, uiData);
         for (const TCase& c : cases) {
             SCOPED_TRACE(c.label);
             SetSwitch(u"UseWinBinIndex", c.winBins ? 1 : 0);
-            Store(m_devMode, m_printerData, nullptr);
-            PSDEVMODE stored = {};
-            {
-                TUiData uiData = Open();
-                ASSERT_NE(nullptr, uiData);
-                for (const TField& field : c.before)
-                    Write(uiData.get(), field);
-                const std::vector<BYTE> before = Records(uiData.get());
-                if (c.set) {
-                    EXPECT_EQ(c.result, c.set(uiData.get()));
-                }
-                if (c.get) {
-                    EXPECT_EQ(c.answer, c.get(uiData.get()));
-                }
-                Expect(uiData.get(), c.after, &before);
-                Store(uiData->devMode, uiData->printerData, uiData->ppd);
-                stored = uiData->devMode;
+            uiData->devMode = m_devMode;
+            uiData->printerData = m_printerData;
+            SetFlag(&uiData->devMode.optionFlags2, PSDM2_WIN_BIN_INDEX, c.winBins);
+            for (const TField& field : c.before)
+                Write(uiData.get(), field);
+            const std::vector<BYTE> before = Records(uiData.get());
+            if (c.set) {
+                EXPECT_EQ(c.result, c.set(uiData.get()));
             }
-            TUiData fresh = Open(c.readBack == ReadBack::Carried ? &stored.dm : nullptr);
+            if (c.get) {
+                EXPECT_EQ(c.answer, c.get(uiData.get()));
+            }
+            Expect(uiData.get(), c.after, &before);
+            Store(uiData->devMode, uiData->printerData, uiData->ppd);
+            TUiData fresh = Open(c.readBack == ReadBack::Carried ? &uiData->devMode.dm : nullptr);
             ASSERT_NE(nullptr, fresh);
             Expect(fresh.get(), c.after);
             if (c.get) {
@@ -618,7 +619,7 @@ TEST_F(Accessors, PageSettingsOnAPpdWithoutCollateOrDuplex)
          .set = [](UiData* u) { return setPaperSource(u, u"Tray1"); },
          .after = {Dm(88, 2, DMBIN_FORMSOURCE), DmBits(72, DM_DEFAULTSOURCE, DM_DEFAULTSOURCE),
                    Select("InputSlot", "Tray1")},
-         .get = Text(getPaperSource), .answer = "<0>", .winBins = true},
+         .get = Text(getPaperSource), .answer = "Tray1", .winBins = true},
         {.label = "getPaperSource of a bin no slot has", .before = {Dm(88, 2, 99)}, .get = Text(getPaperSource),
          .answer = "<0>", .winBins = true},
         {.label = "getHolePunch without the feature", .get = [](UiData* u) {
@@ -665,7 +666,8 @@ TEST_F(Accessors, MakerFeatures)
     const std::vector<TCase> cases = {
         {.label = "setHolePunch True with 3 holes", .set = [](UiData* u) { return setHolePunch(u, u"True", 3); },
          .after = {Select("HolePunch", "True"), Dm(1792, 4, 3)}, .get = HolePunch(), .answer = "True 3"},
-        {.label = "setHolePunch sign-extends the count", .set = [](UiData* u) { return setHolePunch(u, u"Left", 0xFFFF); },
+        {.label = "setHolePunch sign-extends the count",
+         .set = [](UiData* u) { return setHolePunch(u, u"Left", 0xFFFF); },
          .after = {Select("HolePunch", "Left"), Dm(1792, 4, 0xFFFFFFFF)}, .get = HolePunch(), .answer = "Left 0"},
         {.label = "setHolePunch of no option", .set = [](UiData* u) { return setHolePunch(u, u"Right", 2); },
          .result = FALSE, .get = HolePunch(), .answer = "None 0"},
@@ -833,7 +835,8 @@ TEST_F(Accessors, OutputColourJobAndFonts)
         {.label = "setColorMethod on", .before = {Dm(188, 4, 1), Dm(1008, 2, 3)},
          .set = [](UiData* u) { return setColorMethod(u, 1); }, .after = {Dm(188, 4, 3)},
          .get = Number(getColorMethod), .answer = "1"},
-        {.label = "setColorMethod off", .before = {Dm(188, 4, 2)}, .set = [](UiData* u) { return setColorMethod(u, 0); },
+        {.label = "setColorMethod off", .before = {Dm(188, 4, 2)},
+         .set = [](UiData* u) { return setColorMethod(u, 0); },
          .after = {Dm(188, 4, 1)}, .get = Number(getColorMethod), .answer = "0"},
         {.label = "setColorIntent sign-extends", .set = [](UiData* u) { return setColorIntent(u, 0x18003); },
          .after = {Dm(192, 4, 0xFFFF8003)}, .get = Number(getColorIntent), .answer = "-32765"},
@@ -889,7 +892,8 @@ TEST_F(Accessors, OutputColourJobAndFonts)
         {.label = "setPHPssd of zeros", .before = {DmText(1520, 50, logon, true)},
          .set = [](UiData* u) { return setPHPssd(u, u"0000"); }, .after = {DmText(1570, 6, "0000")},
          .get = Text(getPHPssd), .answer = "0000", .readBack = ReadBack::Carried},
-        {.label = "getPHPssd for another user", .before = {DmText(1520, 50, "x" + logon, true), DmText(1570, 6, "0070")},
+        {.label = "getPHPssd for another user",
+         .before = {DmText(1520, 50, "x" + logon, true), DmText(1570, 6, "0070")},
          .get = Text(getPHPssd), .answer = "", .readBack = ReadBack::Carried},
         {.label = "getPHPssd without a hold user", .before = {DmText(1570, 6, "0070")}, .get = Text(getPHPssd),
          .answer = "", .readBack = ReadBack::Carried},
@@ -933,7 +937,9 @@ TEST_F(Accessors, OutputColourJobAndFonts)
         cases.push_back({.label = "setCharSetEnable", .before = {DmBit(1016, c.bit, false)},
                          .set = [name](UiData* u) { return setCharSetEnable(u, reinterpret_cast<LPCWSTR>(name), 1); },
                          .after = {DmBit(1016, c.bit, true)},
-                         .get = [name](UiData* u) { return std::to_string(isCharSetEnabled(u, reinterpret_cast<LPCWSTR>(name))); },
+                         .get = [name](UiData* u) {
+                             return std::to_string(isCharSetEnabled(u, reinterpret_cast<LPCWSTR>(name)));
+                         },
                          .answer = "1"});
     }
     Run(cases);
@@ -1075,7 +1081,8 @@ TEST_F(Accessors, RegistryDataOfTheUserKeyOrThePrinter)
     EXPECT_EQ(DWORD(ERROR_INVALID_HANDLE),
               UiGetRegData(m_printer, &closed, u"Number of Watermark Strings", (LPBYTE)&read, &size, FALSE));
     EXPECT_EQ(DWORD(ERROR_INVALID_HANDLE),
-              UiSetRegData(m_printer, &closed, u"Number of Watermark Strings", (const BYTE*)&read, REG_DWORD, 4, FALSE));
+              UiSetRegData(m_printer, &closed, u"Number of Watermark Strings", (const BYTE*)&read, REG_DWORD, 4,
+                           FALSE));
 }
 
 namespace {
@@ -1140,9 +1147,9 @@ TEST_F(Accessors, SharedRoutines)
     EXPECT_EQ(&many.back(), getOptionFromName(many.data(), "Last", &position));
     EXPECT_EQ(BYTE(PPD_NO_OPTION), position);
 
-    EXPECT_EQ(std::u16string(u"DocProps"), std::u16string(reinterpret_cast<const char16_t*>(getFrameId(uiData.get()))));
+    EXPECT_EQ(u"DocProps", std::u16string(reinterpret_cast<const char16_t*>(getFrameId(uiData.get()))));
     uiData->printerProperties = 1;
-    EXPECT_EQ(std::u16string(u"PrintProps"), std::u16string(reinterpret_cast<const char16_t*>(getFrameId(uiData.get()))));
+    EXPECT_EQ(u"PrintProps", std::u16string(reinterpret_cast<const char16_t*>(getFrameId(uiData.get()))));
     EXPECT_EQ(1u, isPrnProp(uiData.get()));
     EXPECT_EQ(m_printer, getPrinterHandle(uiData.get()));
     SetbEnableApply(uiData.get(), 7);
