@@ -1,6 +1,7 @@
 #include "UiAccess.h"
 #include "HlvSpooler.h"
 #include "ModuleInit.h"
+#include "PropSheetServices.h"
 #include "PpdQuery.h"
 #include "StrCopy.h"
 #include "UninstallLog.h"
@@ -158,6 +159,8 @@ BOOL setSaveSettings(UiData* uiData, DWORD flag)
         const LPARAM next = (LPARAM)((ULONG_PTR)uiData->comPropSheetHandle + 1);
         uiData->comPropSheet(uiData->comPropSheetHandle, CPSFUNC_SET_RESULT, next, 1);
     }
+    if (flag && uiData->printerProperties && uiData->enableApply)
+        SaveDirectoryServices(uiData);
     return TRUE;
 }
 

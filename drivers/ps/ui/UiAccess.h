@@ -40,7 +40,8 @@ HANDLE getPrinterHandle(const UiData* uiData);
 DWORD isPrnProp(const UiData* uiData);
 void SetbEnableApply(UiData* uiData, DWORD flag);
 DWORD getSaveSettings(const UiData* uiData);
-// Stores the flag; a set flag ends the sheet's apply with the result 1.
+// Stores the flag; a set flag ends the sheet's apply with the result 1 and,
+// on a printer's sheets with a pending apply, publishes the printer again.
 BOOL setSaveSettings(UiData* uiData, DWORD flag);
 
 // A document feature's selection in the DEVMODE, or a printer feature's in

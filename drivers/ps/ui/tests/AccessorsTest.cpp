@@ -1170,6 +1170,17 @@ TEST_F(Accessors, SharedRoutines)
     EXPECT_EQ(UINT(CPSFUNC_SET_RESULT), g_sheetCalls[0].function);
     EXPECT_EQ(LPARAM(0x4001), g_sheetCalls[0].first);
     EXPECT_EQ(LPARAM(1), g_sheetCalls[0].second);
+    // A printer's sheet publishes the printer again only with an apply pending.
+    auto published = [this] {
+        BYTE buffer[64];
+        DWORD needed = 0;
+        return GetPrinterW(m_printer, 7, buffer, sizeof(buffer), &needed)
+               && reinterpret_cast<PRINTER_INFO_7W*>(buffer)->dwAction == DSPRINT_PUBLISH;
+    };
+    EXPECT_FALSE(published());
+    SetbEnableApply(uiData.get(), 1);
+    EXPECT_TRUE(setSaveSettings(uiData.get(), 1));
+    EXPECT_TRUE(published());
 
     // The module's folder and the PPD's path, whole or not at all.
     const std::u16string folder = QvUtf16(DriverPackage::DriverFile(""));
