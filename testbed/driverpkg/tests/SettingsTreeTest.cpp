@@ -16,7 +16,7 @@ namespace {
 const char kFixture[] = "\\A -\n"
                         "\\A\\B short 5 @k=string:x @n=short:2\n"
                         "\\A\\C string hello @k=string:y\n"
-                        "\\A\\D ulong 7 @k=string:x\n"
+                        "\\A\\D ulong 7 @k=string:x @u=bytes:0102\n"
                         "\\A\\E\\F -\n"
                         "\\P short 1 protected\n"
                         "\\T - @id=string:t protected=id\n"
@@ -299,9 +299,16 @@ TEST_F(SettingsTree, TextsAndNamesItGaveOutStayReadableAfterAChange)
     ASSERT_EQ(0, node->Value()->GetString(&before));
     LPCWSTR name = node->Name();
     ASSERT_EQ(0, node->Value()->SetString(u"changed"));
+    LPCWSTR changed = nullptr;
+    ASSERT_EQ(0, node->Value()->GetString(&changed));
+    ASSERT_EQ(0, node->SetName(u"First name"));
+    LPCWSTR firstName = node->Name();
+    ASSERT_EQ(0, node->Value()->SetString(u"changed again, at greater length"));
     ASSERT_EQ(0, node->SetName(u"Renamed"));
     EXPECT_EQ(u"hello", std::u16string(before));
+    EXPECT_EQ(u"changed", std::u16string(changed));
     EXPECT_EQ(u"C", std::u16string(name));
+    EXPECT_EQ(u"First name", std::u16string(firstName));
     EXPECT_EQ(u"Renamed", std::u16string(node->Name()));
     EXPECT_EQ(node, At("\\A\\Renamed"));
     EXPECT_EQ(nullptr, At("\\A\\C"));
@@ -332,8 +339,18 @@ struct TSearchCase {
     const char* found;
 };
 
+TaggedValue Bytes(const BYTE* data, DWORD size)
+{
+    TaggedValue value = {};
+    value.type = TAGGED_BYTES;
+    value.bytes.data = const_cast<BYTE*>(data);
+    value.bytes.size = size;
+    return value;
+}
+
 TEST_F(SettingsTree, SearchesFindTheFirstChildWhoseAttributeOrValueIsEqual)
 {
+    static const BYTE identifier[] = {1, 2, 3};
     const TSearchCase cases[] = {
         {"text, first of two", "\\A", "k", Text(u"x"), "\\A\\B"},
         {"text, the other", "\\A", "k", Text(u"y"), "\\A\\C"},
@@ -342,6 +359,8 @@ TEST_F(SettingsTree, SearchesFindTheFirstChildWhoseAttributeOrValueIsEqual)
         {"number of another width", "\\A", "n", Number(TAGGED_ULONG, 2), "\\A\\B"},
         {"text for a number", "\\A", "n", Text(u"2"), ""},
         {"no such attribute", "\\A", "q", Text(u"x"), ""},
+        {"bytes", "\\A", "u", Bytes(identifier, 2), "\\A\\D"},
+        {"bytes, longer", "\\A", "u", Bytes(identifier, 3), ""},
         {"the node's own children", nullptr, "k", Text(u"y"), "\\A\\C"},
         {"a node without children", "E\\F", "k", Text(u"x"), ""},
         {"value, 16-bit", "\\A", nullptr, Number(TAGGED_SHORT, 5), "\\A\\B"},
