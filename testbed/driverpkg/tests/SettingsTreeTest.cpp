@@ -21,7 +21,11 @@ const char kFixture[] = "\\A -\n"
                         "\\P short 1 protected\n"
                         "\\T - @id=string:t protected=id\n"
                         "\\T\\Child node ..\\Leaf\n"
-                        "\\T\\Leaf short 3\n";
+                        "\\T\\Leaf short 3\n"
+                        "\\L\\X short 1 @k=string:x\n"
+                        "\\L\\Y short 2 @k=string:y\n"
+                        "\\S - choices=\\L\n"
+                        "\\S\\own short 0\n";
 
 std::string Narrow(const std::u16string& text)
 {
@@ -454,6 +458,41 @@ TEST_F(SettingsTree, ACloneIsADeepCopyAttachedNowhereUntilAppended)
     EXPECT_EQ(E_INVALIDARG, list->Append(nullptr));
     EXPECT_EQ(5u, list->Count());
     list->Release();
+}
+
+TEST_F(SettingsTree, ANodeShowsTheChildrenOfItsListAsChoicesAfterItsOwn)
+{
+    CTreeNode* setting = At("\\S");
+    EXPECT_EQ(At("\\L"), setting->ChoicesShown());
+    EXPECT_EQ(At("\\L\\X"), setting->Find(u"X")) << "a choice keeps its place in the tree";
+    const TaggedValue y = Text(u"y");
+    EXPECT_EQ("\\L\\Y", PathOf(setting->FindByAttribute(nullptr, u"k", &y)));
+    const TaggedValue two = Number(TAGGED_SHORT, 2);
+    EXPECT_EQ("\\L\\Y", PathOf(setting->FindByValue(nullptr, &two)));
+    // What the driver adds to the list is a choice at once.
+    CTreeNode* added = m_tree.MakeNode(u"Z", false);
+    ASSERT_TRUE(At("\\L")->AppendChild(added));
+    NodeList* list = setting->Children();
+    std::vector<std::string> walked;
+    for (BOOL valid = list->First(); valid; valid = list->Next())
+        walked.push_back(PathOf(list->Current()));
+    EXPECT_EQ(std::vector<std::string>({"\\S\\own", "\\L\\X", "\\L\\Y", "\\L\\Z"}), walked);
+    EXPECT_EQ(4u, list->Count());
+    // Removing a shown choice takes it out of its list.
+    list->First();
+    list->Next();
+    EXPECT_EQ(0, list->RemoveCurrent());
+    EXPECT_EQ("\\L\\Y", PathOf(list->Current()));
+    list->Release();
+    EXPECT_EQ(std::vector<std::string>({"Y", "Z"}), ChildNames("\\L"));
+    EXPECT_EQ(std::vector<std::string>({"own"}), ChildNames("\\S"));
+    // A clone shows the same list; a node never shows itself.
+    auto* clone = static_cast<CTreeNode*>(setting->Clone());
+    EXPECT_EQ(At("\\L\\Z"), clone->Find(u"Z"));
+    EXPECT_FALSE(setting->ShowChoicesOf(setting));
+    CSettingsTree other;
+    EXPECT_FALSE(setting->ShowChoicesOf(other.RootNode()));
+    EXPECT_EQ(At("\\L"), setting->ChoicesShown());
 }
 
 // Moves of a child list over B, C, D and E: F First, N Next, R RemoveCurrent.
