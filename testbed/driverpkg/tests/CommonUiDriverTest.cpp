@@ -103,6 +103,7 @@ TEST_F(CommonUiModule, TheDriverFindsTheNewestObjectAndItsTree)
     CCommonUiDriver driver(m_module);
     ASSERT_TRUE(driver.Bound());
     EXPECT_EQ(m_object, driver.Object());
+    EXPECT_EQ(m_object, CCommonUiDriver().Object()) << "the module the process loaded, found by its name";
     EXPECT_EQ("0", driver.Text("\\DeviceContext\\SettingsChanged"));
     EXPECT_EQ("1200", driver.Text("\\DeviceContext\\MasterUnits"));
     EXPECT_EQ("(none)", driver.Text("\\PSDevmode\\Orientation"));
