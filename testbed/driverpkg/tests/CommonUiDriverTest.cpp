@@ -211,7 +211,8 @@ TEST_F(CommonUiModule, OpeningTheSheetsFillsTheListsFirstThenGetsEveryBoundSetti
         EXPECT_EQ(DWORD(UIREQUEST_GET), g_seen[i].action) << g_seen[i].node;
         EXPECT_NE(0u, g_seen[i].node.find("\\Templates")) << g_seen[i].node;
         copies = copies || (g_seen[i].code == 100 && g_seen[i].node == "\\PSDevmode\\Copies");
-        clonedAngle = clonedAngle || (g_seen[i].code == 1890 && g_seen[i].node == "\\PrinterSpec\\Watermarks\\1\\Angle");
+        clonedAngle =
+            clonedAngle || (g_seen[i].code == 1890 && g_seen[i].node == "\\PrinterSpec\\Watermarks\\1\\Angle");
     }
     EXPECT_TRUE(copies);
     EXPECT_TRUE(clonedAngle) << "a watermark the fill added has its fields asked for";

@@ -122,7 +122,10 @@ const char* const kNamedSteps[] = {
 class TreeDescription : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_description.Load(QV_KQDRVCU_DESCRIPTION, m_tree)) << m_description.GetLastErrorText(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_description.Load(QV_KQDRVCU_DESCRIPTION, m_tree)) << m_description.GetLastErrorText();
+    }
 
     CSettingsTree m_tree;
     CTreeDescription m_description;
