@@ -33,12 +33,15 @@ std::string ValueText(const TaggedValue& value)
         return hex;
     }
     case TAGGED_NODE: {
-        // A node's path, from its own name up to the root's child.
-        std::string path;
+        // A node's path: its names from the root's child down to its own.
+        std::vector<std::string> names;
         SettingsNode* node = value.node;
         SettingsNode* root = node ? node->Root() : nullptr;
         for (SettingsNode* step = node; step && step != root; step = step->Find(u".."))
-            path = "\\" + QvUtf8(step->Name()) + path;
+            names.push_back(QvUtf8(step->Name()));
+        std::string path;
+        for (auto name = names.rbegin(); name != names.rend(); ++name)
+            path.append("\\").append(*name);
         return path.empty() ? "\\" : path;
     }
     }
