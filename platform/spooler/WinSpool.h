@@ -564,7 +564,9 @@ QVAPI BOOL WINAPI OpenPrinter2W(LPCWSTR pPrinterName, LPHANDLE phPrinter, LPPRIN
                                 PPRINTER_OPTIONSW pOptions);
 QVAPI BOOL WINAPI ClosePrinter(HANDLE hPrinter);
 
-// Levels 1, 2, 3, 4 and 7 (no printer is published in a directory). The
+// Levels 1, 2, 3, 4 and 7 (no directory is reached: level 7 tells whether
+// SetPrinter level 7 last published the printer, which also shows as
+// PRINTER_ATTRIBUTE_PUBLISHED). The
 // descriptor of levels 2 and 3 is self-relative; level 3 needs READ_CONTROL
 // on the handle, level 2 leaves it null without.
 QVAPI BOOL WINAPI GetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
@@ -573,7 +575,9 @@ QVAPI BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWO
 // PRINTER_CONTROL_PURGE needs PRINTER_ACCESS_ADMINISTER. Levels 2 and 3 with
 // command 0: level 2 needs PRINTER_ACCESS_ADMINISTER, may rename the printer and takes a descriptor when it carries one; level 3
 // needs WRITE_DAC, and WRITE_OWNER when the descriptor changes the owner. The
-// parts a descriptor leaves out keep their values.
+// parts a descriptor leaves out keep their values. Level 7 needs
+// PRINTER_ACCESS_ADMINISTER: DSPRINT_PUBLISH, DSPRINT_UPDATE and
+// DSPRINT_REPUBLISH record the printer as published, DSPRINT_UNPUBLISH as not.
 QVAPI BOOL WINAPI SetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
 QVAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
 

@@ -425,6 +425,9 @@ QVAPI BOOL WINAPI IsZoomed(HWND window);
 QVAPI BOOL WINAPI IsWindowVisible(HWND window);
 QVAPI HWND WINAPI GetForegroundWindow(void);
 QVAPI BOOL WINAPI SetForegroundWindow(HWND window);
+// The foreground window when the calling thread made it, else NULL: one
+// active window per desktop, not one per thread as on Windows.
+QVAPI HWND WINAPI GetActiveWindow(void);
 // Moves and sizes the normal rectangle unless SWP_NOMOVE or SWP_NOSIZE;
 // unless SWP_NOZORDER, HWND_TOPMOST puts the window into the topmost band,
 // HWND_NOTOPMOST and HWND_BOTTOM take it out, other values leave it; the
