@@ -8,7 +8,6 @@
 #include "platform/win32/Types.h"
 
 struct UiData;
-struct UiRequest;
 class SettingsNode;
 class NodeList;
 
@@ -72,7 +71,9 @@ public:
     virtual LONG SetName(LPCWSTR name) = 0;
     // Events 5 then 6 after an append, 7 after a change to re-read.
     virtual LONG Notify(DWORD event, SettingsNode* node, LONG which) = 0;
-    virtual SettingsNode* FindByAttribute(LPCWSTR path, LPCWSTR attribute, LPCWSTR value) = 0;
+    // Among the children of the node at path, the first whose attribute (or
+    // child) of that name holds the value; a string, a number or a node.
+    virtual SettingsNode* FindByAttribute(LPCWSTR path, LPCWSTR attribute, const TaggedValue* value) = 0;
     virtual SettingsNode* FindByValue(LPCWSTR path, const TaggedValue* value) = 0;
     virtual SettingsNode* Find(LPCWSTR path) = 0;
     virtual BOOL GetAt(LPCWSTR path, TaggedValue* value) = 0;
@@ -99,6 +100,22 @@ public:
     // Also moves on to the next node.
     virtual LONG RemoveCurrent() = 0;
     virtual DWORD Count() = 0;
+};
+
+// One request of the component: what it asks for, what for, the UiData given
+// to SetRequestHandler and the addressed node, whose Value is the request's
+// value.
+enum : DWORD {
+    UIREQUEST_GET = 0,
+    UIREQUEST_SET = 1,
+    UIREQUEST_EXECUTE = 2,
+    UIREQUEST_FILL = 3,
+};
+struct UiRequest {
+    LONG code;
+    DWORD action;
+    UiData* uiData;
+    SettingsNode* context;
 };
 
 // The driver's one callback for every request of the component.
