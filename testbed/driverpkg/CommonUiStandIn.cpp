@@ -76,12 +76,6 @@ std::vector<CCommonUiStandIn*> g_live;
 class CCommonUiStandIn final : public CommonUiObject
 {
 public:
-    CCommonUiStandIn()
-    {
-        std::lock_guard<std::mutex> guard(g_liveLock);
-        g_live.push_back(this);
-    }
-
     BOOL LoadTree()
     {
         CTreeDescription description;
@@ -198,10 +192,10 @@ extern "C" QVAPI CommonUiObject* getDevIC()
 {
     Journal("getDevIC");
     auto object = std::make_unique<CCommonUiStandIn>();
-    if (!object->LoadTree()) {
-        object.release()->Release();
+    if (!object->LoadTree())
         return nullptr;
-    }
+    std::lock_guard<std::mutex> guard(g_liveLock);
+    g_live.push_back(object.get());
     return object.release();
 }
 

@@ -42,13 +42,13 @@ public:
         CTreeNode* child = m_owner.Tree().Own(node);
         return child && m_owner.AppendChild(child) ? 0 : E_INVALIDARG;
     }
-    SettingsNode* Current() override { return IsValid() ? m_owner.ChildNodes()[m_index] : nullptr; }
+    SettingsNode* Current() override { return IsValid() ? m_owner.Choices()[m_index] : nullptr; }
     BOOL First() override
     {
         m_index = 0;
         return IsValid();
     }
-    BOOL IsValid() override { return m_index < m_owner.ChildNodes().size(); }
+    BOOL IsValid() override { return m_index < m_owner.Choices().size(); }
     BOOL Next() override
     {
         if (IsValid())
@@ -60,10 +60,10 @@ public:
         if (!IsValid())
             return E_UNEXPECTED;
         // The next child moves up to the cursor's index.
-        m_owner.RemoveChildAt(m_index);
+        m_owner.RemoveChoiceAt(m_index);
         return 0;
     }
-    DWORD Count() override { return DWORD(m_owner.ChildNodes().size()); }
+    DWORD Count() override { return DWORD(m_owner.Choices().size()); }
 
 private:
     CTreeNode& m_owner;
@@ -265,7 +265,7 @@ SettingsNode* CTreeNode::FindByAttribute(LPCWSTR path, LPCWSTR attribute, const 
     if (!base || !attribute || !value)
         return nullptr;
     const std::u16string name(attribute);
-    for (CTreeNode* child : base->m_children) {
+    for (CTreeNode* child : base->Choices()) {
         const CTreeNode* held = child->Step(name);
         if (held && held->m_hasValue && SameTaggedValue(held->m_value, *value))
             return child;
@@ -278,7 +278,7 @@ SettingsNode* CTreeNode::FindByValue(LPCWSTR path, const TaggedValue* value)
     CTreeNode* base = Resolve(path);
     if (!base || !value)
         return nullptr;
-    for (CTreeNode* child : base->m_children)
+    for (CTreeNode* child : base->Choices())
         if (child->m_hasValue && SameTaggedValue(child->m_value, *value))
             return child;
     return nullptr;
@@ -332,13 +332,14 @@ SettingsNode* CTreeNode::Clone()
 {
     std::vector<std::pair<CTreeNode*, CTreeNode*>> copies;
     CTreeNode* copy = CopyInto(nullptr, copies);
-    // A value naming a node of the copied part names its copy.
+    // A value or choices naming a node of the copied part name its copy.
     for (auto& [original, made] : copies) {
-        if (!made->m_hasValue || made->m_value.type != TAGGED_NODE)
-            continue;
-        for (auto& [from, to] : copies)
-            if (made->m_value.node == from)
+        for (auto& [from, to] : copies) {
+            if (made->m_hasValue && made->m_value.type == TAGGED_NODE && made->m_value.node == from)
                 made->m_value.node = to;
+            if (made->m_shown == from)
+                made->m_shown = to;
+        }
     }
     return copy;
 }
@@ -349,6 +350,7 @@ CTreeNode* CTreeNode::CopyInto(CTreeNode* parent, std::vector<std::pair<CTreeNod
     copies.emplace_back(const_cast<CTreeNode*>(this), copy);
     copy->m_parent = parent;
     copy->m_protected = m_protected;
+    copy->m_shown = m_shown;
     copy->m_hasValue = m_hasValue;
     copy->m_value = m_value;
     copy->m_bound = m_bound;
@@ -363,13 +365,29 @@ CTreeNode* CTreeNode::CopyInto(CTreeNode* parent, std::vector<std::pair<CTreeNod
 
 CTreeNode* CTreeNode::Step(const std::u16string& name) const
 {
-    for (CTreeNode* child : m_children)
+    for (CTreeNode* child : Choices())
         if (child->m_nameText == name)
             return child;
     for (CTreeNode* attribute : m_attributes)
         if (attribute->m_nameText == name)
             return attribute;
     return nullptr;
+}
+
+std::vector<CTreeNode*> CTreeNode::Choices() const
+{
+    std::vector<CTreeNode*> choices = m_children;
+    if (m_shown)
+        choices.insert(choices.end(), m_shown->m_children.begin(), m_shown->m_children.end());
+    return choices;
+}
+
+BOOL CTreeNode::ShowChoicesOf(CTreeNode* list)
+{
+    if (!list || list == this || &list->m_tree != &m_tree)
+        return FALSE;
+    m_shown = list;
+    return TRUE;
 }
 
 CTreeNode* CTreeNode::Attribute(const std::u16string& name)
@@ -521,10 +539,15 @@ BOOL CTreeNode::AppendChild(CTreeNode* child)
     return TRUE;
 }
 
-void CTreeNode::RemoveChildAt(size_t index)
+void CTreeNode::RemoveChoiceAt(size_t index)
 {
-    m_children[index]->m_parent = nullptr;
-    m_children.erase(m_children.begin() + std::ptrdiff_t(index));
+    CTreeNode* owner = this;
+    if (index >= m_children.size()) {
+        owner = m_shown;
+        index -= m_children.size();
+    }
+    owner->m_children[index]->m_parent = nullptr;
+    owner->m_children.erase(owner->m_children.begin() + std::ptrdiff_t(index));
 }
 
 // ---- the tree

@@ -6,6 +6,11 @@
 // starts at the root, "." stays, ".." goes to the parent, a name is a child
 // (else an attribute) of that name; a null or empty path is the node itself.
 //
+// A node may show the children of another node as choices of its own,
+// after its own children: the lists the driver fills under "\PrinterSpec"
+// are the choices of the settings that select from them. A list, a step and
+// the searches see those choices; they keep their place in the tree.
+//
 // Every node, string and byte block the tree ever gave out stays valid until
 // the tree ends: removed nodes are detached, not freed, and a changed name
 // or value keeps its former text, so what the driver holds never dangles.
@@ -95,6 +100,11 @@ public:
     CTreeNode* Parent() const { return m_parent; }
     CSettingsTree& Tree() const { return m_tree; }
     const std::vector<CTreeNode*>& ChildNodes() const { return m_children; }
+    // The children, then the children of the node whose choices it shows.
+    std::vector<CTreeNode*> Choices() const;
+    // FALSE for this node itself, one of another tree or none.
+    BOOL ShowChoicesOf(CTreeNode* list);
+    CTreeNode* ChoicesShown() const { return m_shown; }
     const std::vector<CTreeNode*>& AttributeNodes() const { return m_attributes; }
     bool HasValue() const { return m_hasValue; }
     const TaggedValue& StoredValue() const { return m_value; }
@@ -121,8 +131,9 @@ public:
     // Adds an unattached node as the last child; FALSE for one attached
     // already, of another tree, an attribute, or this node or an ancestor.
     BOOL AppendChild(CTreeNode* child);
-    // Detaches the child at index; the node lives on unattached.
-    void RemoveChildAt(size_t index);
+    // Detaches the choice at index (of Choices) from its parent; the node
+    // lives on unattached.
+    void RemoveChoiceAt(size_t index);
 
 private:
     friend class CSettingsTree;
@@ -138,6 +149,7 @@ private:
     bool m_protected = false;
     std::vector<CTreeNode*> m_children;
     std::vector<CTreeNode*> m_attributes;
+    CTreeNode* m_shown = nullptr;
     bool m_hasValue = false;
     TaggedValue m_value{};
     CNodeValue m_valueObject{*this};

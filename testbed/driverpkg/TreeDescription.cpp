@@ -106,8 +106,14 @@ BOOL CTreeDescription::Parse(const std::string& text, CSettingsTree& tree)
         m_line = pending.line;
         CTreeNode* target = pending.node->Resolve(pending.path);
         if (!target)
-            return Fail("no node " + QvUtf8(pending.path.c_str()) + " for the value of " +
+            return Fail("no node " + QvUtf8(pending.path.c_str()) +
+                        (pending.choices ? " for the choices of " : " for the value of ") +
                         QvUtf8(pending.node->Path().c_str()));
+        if (pending.choices) {
+            if (!pending.node->ShowChoicesOf(target))
+                return Fail("the node " + QvUtf8(pending.node->Path().c_str()) + " cannot show its own choices");
+            continue;
+        }
         TaggedValue value{};
         value.type = TAGGED_NODE;
         value.node = target;
@@ -171,6 +177,8 @@ BOOL CTreeDescription::ParseLine(const std::string& line, CSettingsTree& tree)
             if (!attribute || !attribute->IsAttribute())
                 return Fail("protected=" + rest + " names no attribute of " + fields[0]);
             attribute->SetProtected(true);
+        } else if (key == "choices" && !rest.empty()) {
+            m_pending.push_back({node, QvUtf16(rest), m_line, true});
         } else if (key == "get" || key == "fill") {
             LONGLONG code = 0;
             if (!Integer(rest, 0, 0x7FFFFFFF, code))
@@ -213,7 +221,7 @@ BOOL CTreeDescription::ReadValue(CTreeNode& node, const std::string& type, const
         value.bytes.data = bytes.data();
         value.bytes.size = DWORD(bytes.size());
     } else if (type == "node" && !text.empty()) {
-        m_pending.push_back({&node, QvUtf16(text), m_line});
+        m_pending.push_back({&node, QvUtf16(text), m_line, false});
         return TRUE;
     } else {
         return Fail("the value " + text + " of " + what + " is no " + type);

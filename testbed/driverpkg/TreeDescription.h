@@ -11,8 +11,10 @@
 // digits) and "node" (a path, from the node itself when relative, resolved
 // once the whole file is read). Flags: "protected" (the node takes its
 // value object's setters only in write mode), "protected=<attribute>" (the
-// same for one of its attributes), "get=<code>" and "fill=<code>" (the
-// request the component makes for the node when its sheets open). Fields
+// same for one of its attributes), "choices=<path>" (the node shows the
+// children of that node as choices after its own), "get=<code>" and
+// "fill=<code>" (the request the component makes for the node when its
+// sheets open). Fields
 // are separated by blanks; double quotes keep blanks in a field and "" is
 // an empty one. Lines starting with "#" are comments.
 #include <string>
@@ -34,10 +36,12 @@ private:
     BOOL ReadValue(CTreeNode& node, const std::string& type, const std::string& text, bool hasText);
     BOOL Fail(const std::string& fault);
 
+    // A node value or the choices a node shows, known once every line is read.
     struct TPendingNode {
         CTreeNode* node;
         std::u16string path;
         int line;
+        bool choices;
     };
     std::vector<TPendingNode> m_pending;
     std::unordered_set<const CTreeNode*> m_described;

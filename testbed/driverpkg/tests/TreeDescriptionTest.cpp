@@ -180,6 +180,35 @@ TEST_F(TreeDescription, GivesTheValuesAndKindsTheRequestsReadFirst)
     EXPECT_EQ(3u, watermark->AttributeNodes().size());
 }
 
+TEST_F(TreeDescription, ShowsTheListsTheDriverFillsAsTheChoicesOfTheirSettings)
+{
+    struct TChoicesCase {
+        const char* setting;
+        const char* list;
+    };
+    const TChoicesCase cases[] = {
+        {"\\PrivateDevmode\\Watermarks\\Watermark1\\Options", "\\PrinterSpec\\Watermarks"},
+        {"\\PrivateDevmode\\Watermarks\\Watermark2\\Options", "\\PrinterSpec\\Watermarks"},
+        {"\\PrivateDevmode\\Overlay\\Overlay1\\Options", "\\PrinterSpec\\Overlays"},
+        {"\\PrivateDevmode\\Overlay\\Overlay2\\Options", "\\PrinterSpec\\Overlays"},
+        {"\\Templates\\Watermark\\Font", "\\PrinterSpec\\WatermarkFonts"},
+        {"\\Procedures\\AddWatermark\\Font", "\\PrinterSpec\\WatermarkFonts"},
+    };
+    for (const TChoicesCase& c : cases) {
+        SCOPED_TRACE(c.setting);
+        ASSERT_NE(nullptr, At(m_tree, c.setting));
+        EXPECT_EQ(At(m_tree, c.list), At(m_tree, c.setting)->ChoicesShown());
+    }
+    // The overlays' none choice is the printer list's own, found by its text.
+    TaggedValue none = {};
+    none.type = TAGGED_STRING;
+    none.string = u"!none_$!";
+    EXPECT_EQ(At(m_tree, "\\PrinterSpec\\Overlays\\ovlNone"),
+              At(m_tree, "\\PrivateDevmode\\Overlay\\Overlay1")->FindByAttribute(u"Options", u"resId", &none));
+    EXPECT_EQ(At(m_tree, "\\PrinterSpec\\Overlays\\ovlNone"),
+              At(m_tree, "\\PrivateDevmode\\Overlay\\Overlay1")->Find(u"Options\\ovlNone"));
+}
+
 TEST_F(TreeDescription, BindsTheSheetsRequestsToTheirNodes)
 {
     struct TBindingCase {
@@ -241,7 +270,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TFaultCase{"\\A - protected=y\n", "line 1: protected=y names no attribute"},
                       TFaultCase{"\\A - get=x\n", "line 1: the request get=x has no code"},
                       TFaultCase{"\\A string \"open\n", "line 1: a quote is left open"},
-                      TFaultCase{"\\A -\n\\B node A\\C\n", "line 2: no node A\\C for the value of \\B"}));
+                      TFaultCase{"\\A -\n\\B node A\\C\n", "line 2: no node A\\C for the value of \\B"},
+                      TFaultCase{"\\A - choices=\\B\n", "line 1: no node \\B for the choices of \\A"},
+                      TFaultCase{"\\A - choices=.\n", "line 1: the node \\A cannot show its own choices"}));
 
 TEST(TreeDescriptionFields, KeepBlanksInQuotesAndResolveNodesFromTheNode)
 {
