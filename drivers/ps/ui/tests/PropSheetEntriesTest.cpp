@@ -4,8 +4,10 @@
 // is asked and refuses pages by their dialog) and with the common-UI
 // component (the system's compstui, the sheet closed by a second thread),
 // the DEVMODE given back in the caller's format, what each sheet saves, the
-// user key the end closes, and PrinterProperties' permission probe. Every
-// case ends with the module, the component and compstui unloaded.
+// user key the end closes, PrinterProperties' permission probe, and the
+// settings the component changes through requests kept as the printer's
+// when the sheet is applied. Every case ends with the module, the component
+// and compstui unloaded.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -26,6 +28,7 @@
 #include "platform/win32/LastError.h"
 #include "platform/win32/Module.h"
 #include "platform/win32/Utf16.h"
+#include "driverpkg/CommonUiDriver.h"
 #include "testing/DriverPackage.h"
 #include "testing/WaitFor.h"
 #include "ui/ModuleInit.h"
@@ -515,5 +518,89 @@ INSTANTIATE_TEST_SUITE_P(Sheets, ComponentSheet, ::testing::Values(
                     "DevicePropertySheets\t3", "DevicePropertySheets\t3", "DevicePropertySheets\t2",
                     "Release"}}),
     [](const ::testing::TestParamInfo<TComponentCase>& info) { return std::string(info.param.what); });
+
+// PrinterProperties through winspool: a handle that may not write the
+// printer's data gets the sheet read-only, as the component asks it.
+struct TPermissionCase {
+    const char* what;
+    DWORD access;
+    DWORD permissionKept;   // the probe's value, -1 when it was refused
+    const char* mayChange;  // as the component reads it
+};
+
+class PrinterPermission : public SheetEntries, public ::testing::WithParamInterface<TPermissionCase>
+{
+};
+
+TEST_P(PrinterPermission, ProbeDecidesWhetherTheSheetMayChangeTheSettings)
+{
+    const TPermissionCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Open(kMonochrome, true));
+    DeletePrinterDataW(m_printer, u"Permission");
+    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, c.access};
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinterName), &printer, &defaults)) << GetLastError();
+    std::string mayChange;
+    BOOL shown = FALSE;
+    {
+        CSheetCloser closer(IDOK, [&] { mayChange = CCommonUiDriver().Text("\\DeviceContext\\Permission"); });
+        shown = PrinterProperties(nullptr, printer);
+        EXPECT_TRUE(closer.Seen());
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(c.mayChange, mayChange);
+    EXPECT_EQ(c.permissionKept, PrinterDword(m_printer, u"Permission", DWORD(-1)));
+    ClosePrinter(printer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Handles, PrinterPermission, ::testing::Values(
+    TPermissionCase{"administer", PRINTER_ALL_ACCESS, 1, "1"},
+    TPermissionCase{"use", PRINTER_ACCESS_USE, DWORD(-1), "0"}),
+    [](const ::testing::TestParamInfo<TPermissionCase>& info) { return std::string(info.param.what); });
+
+// A setting the component changes through its requests while the sheet is
+// up becomes the printer's when the user applies it, and only then.
+struct TRequestSaveCase {
+    const char* what;
+    int button;
+    LONG answer;
+    short copiesKept;
+};
+
+class RequestedSettings : public SheetEntries, public ::testing::WithParamInterface<TRequestSaveCase>
+{
+};
+
+TEST_P(RequestedSettings, ReachThePrintersStoredDevModeWhenApplied)
+{
+    const TRequestSaveCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Open(kMonochrome, true));
+    ASSERT_EQ(1, FreshDevMode().dm.dmCopies);
+    std::vector<BYTE> output(sizeof(PSDEVMODE));
+    std::u16string name = kPrinterName;
+    LONG set = -1, answer = 0;
+    {
+        CSheetCloser closer(c.button, [&] {
+            CCommonUiDriver component;
+            if (component.Set("\\PSDevmode\\Copies", CCommonUiDriver::Short(3)))
+                set = component.Request(100, UIREQUEST_SET, "\\PSDevmode\\Copies");
+        });
+        answer = DocumentPropertiesW(nullptr, m_printer, reinterpret_cast<LPWSTR>(name.data()),
+                                     reinterpret_cast<DEVMODEW*>(output.data()), nullptr,
+                                     DM_IN_PROMPT | DM_OUT_BUFFER);
+        EXPECT_TRUE(closer.Seen());
+    }
+    EXPECT_EQ(0, set) << "the request was taken";
+    EXPECT_EQ(c.answer, answer);
+    EXPECT_EQ(c.copiesKept, FreshDevMode().dm.dmCopies);
+    if (c.answer == IDOK) {
+        EXPECT_EQ(3, reinterpret_cast<const DEVMODEW*>(output.data())->dmCopies);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, RequestedSettings, ::testing::Values(
+    TRequestSaveCase{"OK", IDOK, IDOK, 3},
+    TRequestSaveCase{"Cancel", IDCANCEL, IDCANCEL, 1}),
+    [](const ::testing::TestParamInfo<TRequestSaveCase>& info) { return std::string(info.param.what); });
 
 } // namespace
