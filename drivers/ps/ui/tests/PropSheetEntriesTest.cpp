@@ -74,6 +74,7 @@ struct TLibraryCall {
 };
 std::vector<TLibraryCall> g_calls;
 std::set<WORD> g_refused;
+bool g_refuseAll = false;
 
 LONG_PTR CALLBACK RecordingLibrary(HANDLE, UINT function, LPARAM lParam1, LPARAM lParam2)
 {
@@ -81,7 +82,7 @@ LONG_PTR CALLBACK RecordingLibrary(HANDLE, UINT function, LPARAM lParam1, LPARAM
         const auto* page = reinterpret_cast<const PROPSHEETPAGEW*>(lParam1);
         const WORD id = WORD(reinterpret_cast<ULONG_PTR>(page->pszTemplate));
         g_calls.push_back({function, id, page->dwFlags, page->hInstance, page->lParam});
-        return g_refused.count(id) ? 0 : LONG_PTR(0x9000 + id);
+        return g_refuseAll || g_refused.count(id) ? 0 : LONG_PTR(0x9000 + id);
     }
     g_calls.push_back({function, 0, 0, nullptr, lParam2});
     return 1;
@@ -164,6 +165,7 @@ protected:
         QvTakeMessageBoxes();
         g_calls.clear();
         g_refused.clear();
+        g_refuseAll = false;
     }
     void TearDown() override
     {
@@ -602,5 +604,35 @@ INSTANTIATE_TEST_SUITE_P(Buttons, RequestedSettings, ::testing::Values(
     TRequestSaveCase{"OK", IDOK, IDOK, 3},
     TRequestSaveCase{"Cancel", IDCANCEL, IDCANCEL, 1}),
     [](const ::testing::TestParamInfo<TRequestSaveCase>& info) { return std::string(info.param.what); });
+
+// A component whose start fails fails the sheet, and is let go at once.
+TEST_F(SheetEntries, AComponentThatFailsItsStartFailsTheSheetAndIsReleased)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(kMonochrome, true));
+    DriverPackage::TakeCommonUiJournal();
+    g_refuseAll = true;
+    DOCUMENTPROPERTYHEADER header = DocumentHeader(DM_IN_PROMPT, nullptr, nullptr);
+    PROPSHEETUI_INFO info = SheetRecord(reinterpret_cast<LPARAM>(&header));
+    EXPECT_EQ(-1, Stage(m_documentSheets, info, PROPSHEETUI_REASON_INIT, info.lParamInit));
+    EXPECT_EQ(0u, info.UserData);
+    EXPECT_EQ((std::vector<std::string>{"getDevIC", "SetRequestHandler", "DocumentPropertySheets\t0", "Release"}),
+              DriverPackage::TakeCommonUiJournal());
+}
+
+// The older document entries answer the DEVMODE's size without a mode or an
+// output, and read neither DEVMODE for it.
+TEST_F(SheetEntries, TheOlderDocumentEntriesAnswerTheSizeWithoutReadingTheDevModes)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(kMonochrome, false));
+    auto properties = Entry<PFN_DrvDocumentProperties>("DrvDocumentProperties");
+    auto advanced = Entry<PFN_DrvAdvancedDocumentProperties>("DrvAdvancedDocumentProperties");
+    ASSERT_TRUE(properties && advanced);
+    // Addresses that no DEVMODE lies at.
+    auto* nowhere = reinterpret_cast<PDEVMODEW>(ULONG_PTR(0x10));
+    std::u16string name = kPrinterName;
+    EXPECT_EQ(LONG(sizeof(PSDEVMODE)), properties(nullptr, m_printer, name.data(), nowhere, nowhere, 0));
+    EXPECT_EQ(LONG(sizeof(PSDEVMODE)), properties(nullptr, m_printer, name.data(), nullptr, nowhere, DM_COPY));
+    EXPECT_EQ(LONG(sizeof(PSDEVMODE)), advanced(nullptr, m_printer, name.data(), nullptr, nowhere));
+}
 
 } // namespace
