@@ -5,7 +5,9 @@
 // does, so it is built with the same compiler and standard library.
 #include <strings.h>
 
-#include "base/StdStr.h"
+#include <type_traits>
+
+#include "Main/HostNameVerifier.h"
 
 namespace {
 
@@ -30,3 +32,6 @@ extern "C" __attribute__((visibility("default"))) bool verifyHostname(CStdStr& a
             return true;
     return false;
 }
+
+static_assert(std::is_same_v<decltype(&verifyHostname), VerifyHostnameProc>,
+              "the export has the form the engine calls");
