@@ -181,7 +181,7 @@ protected:
 
     static void PlaceVerifier(const std::string& windowsFolder)
     {
-        fixtures::Put(windowsFolder + "\\placeholder", "");
+        std::filesystem::create_directories(QvHostPath(windowsFolder.c_str()));
         std::filesystem::copy_file(QV_SEVRIN_PATH, QvHostPath((windowsFolder + "\\Sevrin.so").c_str()),
                                    std::filesystem::copy_options::overwrite_existing);
     }
