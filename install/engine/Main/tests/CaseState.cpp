@@ -1,10 +1,18 @@
 // The engine's process-wide state, made fresh for every case as the test
 // main makes the machine folder: no case reports through an earlier case's
-// transfer, nor writes into its debug log.
+// transfer, nor writes into its debug log, nor do its defines read an
+// earlier case's product description, language texts, driver list,
+// platform, program folder or text limits.
 #include <gtest/gtest.h>
 
 #include "Main/EngineTransfer.h"
+#include "Main/ProductIni.h"
 #include "base/DebugLog.h"
+#include "base/DriversIni.h"
+#include "base/NlsFile.h"
+#include "base/OSInfo.h"
+#include "base/SystemPath.h"
+#include "base/TextLimits.h"
 
 namespace {
 
@@ -18,6 +26,12 @@ public:
         log.flush();
         log.clear();
         log.SetFileName("");
+        GetProductIni().Clear();
+        ResetLanguageTexts();
+        DriversIni::Reset();
+        OSInfo::ForgetDetection();
+        SetEngineWorkingDirectory(CStdStr());
+        SetTextLimits(TextLimits());
     }
 };
 
