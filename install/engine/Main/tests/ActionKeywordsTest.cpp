@@ -11,8 +11,8 @@
 namespace {
 
 // The keywords in the order they are tried, the class each makes, and
-// whether that class exists yet: a row says "not yet" until the class's
-// issue lands and registers its maker, when the row names what it makes.
+// whether that class exists yet: a row says "not yet" until the class
+// itself is built and registers its maker, when the row names what it makes.
 struct KeywordCase
 {
     const char* keyword;
