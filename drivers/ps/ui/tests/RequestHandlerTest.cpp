@@ -1,0 +1,426 @@
+// The request handler as the common-UI component drives it: every request
+// code with each action, the inline answers, the generic handlers with the
+// setting each one changes in the UiData, the layout, paper, finishing and
+// quality requests' edge cases, and the watermark lists and edits, on a
+// small settings tree of the component's shape and a printer of the
+// package's driver whose PPD has the maker's finishing features.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FixtureTree.h"
+#include "platform/spooler/WinSpool.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/win32/File.h"
+#include "platform/win32/LocaleProfile.h"
+#include "platform/win32/Machine.h"
+#include "platform/win32/Module.h"
+#include "platform/win32/Utf16.h"
+#include "platform/win32/WinError.h"
+#include "testing/DriverPackage.h"
+#include "ui/ModuleInit.h"
+#include "ui/PageAccessors.h"
+#include "ui/RequestHandler.h"
+#include "ui/UiAccess.h"
+#include "ui/UiData.h"
+#include "ui/WatermarkStore.h"
+
+namespace {
+
+const char kPpd[] = R"(*PPD-Adobe: "4.3"
+*NickName: "Hallvik Requests"
+*LanguageLevel: "3"
+*ColorDevice: True
+*OpenUI *Duplex: PickOne
+*DefaultDuplex: None
+*Duplex None: ""
+*Duplex DuplexNoTumble: ""
+*Duplex DuplexTumble: ""
+*CloseUI: *Duplex
+*OpenUI *Resolution: PickOne
+*DefaultResolution: 600dpi
+*Resolution 600dpi: ""
+*Resolution 1200dpi: ""
+*CloseUI: *Resolution
+*OpenUI *HolePunch: PickOne
+*DefaultHolePunch: None
+*HolePunch None: ""
+*HolePunch True: ""
+*HolePunch Left: ""
+*CloseUI: *HolePunch
+*OpenUI *StapleLocation: PickOne
+*DefaultStapleLocation: False
+*StapleLocation False: ""
+*StapleLocation UpperLeft: ""
+*CloseUI: *StapleLocation
+*JCLOpenUI *JCLTonerDarkness: PickOne
+*DefaultJCLTonerDarkness: 3
+*JCLTonerDarkness None: ""
+*JCLTonerDarkness 1: ""
+*JCLTonerDarkness 3: ""
+*JCLTonerDarkness 5: ""
+*JCLCloseUI: *JCLTonerDarkness
+*OpenUI *JCLEconomode: Boolean
+*DefaultJCLEconomode: Off
+*JCLEconomode Off: ""
+*JCLEconomode On: ""
+*CloseUI: *JCLEconomode
+*OpenGroup: InstallableOptions
+*OpenUI *OutputBins: PickOne
+*DefaultOutputBins: Standard
+*OutputBins Standard: ""
+*OutputBins Stacker: ""
+*OutputBins Mailbox: ""
+*CloseUI: *OutputBins
+*OpenUI *Finisher: Boolean
+*DefaultFinisher: False
+*Finisher False: ""
+*Finisher True: ""
+*CloseUI: *Finisher
+*OpenUI *VMOption: PickOne
+*DefaultVMOption: 16MB
+*VMOption 16MB: "4000000"
+*VMOption 64MB: "30000000"
+*VMOption 128MB: "90000000"
+*CloseUI: *VMOption
+*CloseGroup: InstallableOptions
+*OpenUI *PageSize: PickOne
+*DefaultPageSize: A4
+*PageSize A4: "<</PageSize [595 842]>>setpagedevice"
+*PageSize Letter: "<</PageSize [612 792]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *InputSlot: PickOne
+*DefaultInputSlot: Tray1
+*InputSlot Tray1: ""
+*InputSlot Tray2: ""
+*CloseUI: *InputSlot
+)";
+
+struct TUiDataDeleter {
+    void operator()(UiData* uiData) const { FreeUiData(uiData); }
+};
+using TUiData = std::unique_ptr<UiData, TUiDataDeleter>;
+
+const LONG kInvalid = E_INVALIDARG;
+const LONG kNotImpl = E_NOTIMPL;
+const LONG kReadFailed = E_FAIL;
+
+class RequestHandlerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_package = std::make_unique<DriverPackage>("KQDRVP3.PPD", kPpd);
+        ASSERT_TRUE(m_package->Installed()) << m_package->Error();
+        char system[MAX_PATH] = {};
+        GetSystemDirectoryA(system, sizeof(system));
+        std::filesystem::copy_file(QV_HLVLOG_STANDIN, QvHostPath((std::string(system) + "\\HLVLOG.DLL").c_str()),
+                                   std::filesystem::copy_options::overwrite_existing);
+        QvTakeMessageBoxes();
+        m_module = m_package->Load();
+        ASSERT_NE(nullptr, m_module) << GetLastError();
+        ASSERT_TRUE(DrvProcessAttach(m_module));
+        m_attached = true;
+        PRINTER_INFO_2A info = {};
+        info.pPrinterName = const_cast<char*>("Hallvik Requests");
+        info.pPortName = const_cast<char*>("LPT1:");
+        info.pDriverName = const_cast<char*>(DriverPackage::kDriverName);
+        info.pPrintProcessor = const_cast<char*>("winprint");
+        m_printer = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+        ASSERT_NE(nullptr, m_printer) << GetLastError();
+        Open();
+    }
+
+    void TearDown() override
+    {
+        m_uiData.reset();
+        if (m_printer)
+            ClosePrinter(m_printer);
+        if (m_attached)
+            DrvProcessDetach();
+        if (m_module)
+            m_package->Unload(m_module);
+        m_package.reset();
+        QvRestoreModuleExports();
+        QvTakeMessageBoxes();
+    }
+
+    void Open(DWORD printerProperties = 0)
+    {
+        m_uiData.reset(FillUiData(m_printer, nullptr));
+        ASSERT_NE(nullptr, m_uiData);
+        m_uiData->printerProperties = printerProperties;
+        m_tree.Set("\\DeviceContext\\SettingsChanged", CFixtureTree::Bool(0));
+    }
+
+    LONG Request(LONG code, DWORD action, const std::string& path)
+    {
+        UiRequest request = {code, action, m_uiData.get(), m_tree.Node(path)};
+        return RequestHandler(&request);
+    }
+
+    // The apply flag as the tree and the UiData hold it.
+    std::string Apply()
+    {
+        return m_tree.Text("\\DeviceContext\\SettingsChanged") + "/" + std::to_string(m_uiData->enableApply);
+    }
+    void ClearApply()
+    {
+        m_tree.Set("\\DeviceContext\\SettingsChanged", CFixtureTree::Bool(0));
+        m_uiData->enableApply = 0;
+    }
+
+    std::unique_ptr<DriverPackage> m_package;
+    HMODULE m_module = nullptr;
+    bool m_attached = false;
+    HANDLE m_printer = nullptr;
+    TUiData m_uiData;
+    CFixtureTree m_tree;
+};
+
+// What each code answers to each action on a node without a value: a code
+// outside the table gives 1 whatever the action, a get-and-set code refuses
+// actions 2 and 3, a command refuses gets and sets, and the codes of the
+// profiles, overlays, fonts, forms and substitution tables are not built.
+TEST_F(RequestHandlerTest, EveryCodeTakesItsActions)
+{
+    struct TKind {
+        const char* label;
+        std::vector<LONG> codes;
+        LONG results[4]; // get, set, execute, fill
+    };
+    const TKind kinds[] = {
+        {"inline answers", {0, 1, 3, 4, 5, 20, 30, 40, 50}, {0, 0, 0, 0}},
+        {"frame identifier", {2}, {0, 1, 1, 1}},
+        {"generic settings",
+         {100,  110,  1030, 1035, 1040, 1070, 1130, 1180, 1210, 1220, 1250, 1260, 1310, 1320, 1330, 1340,
+          1350, 1360, 1410, 1420, 1430, 1440, 1450, 1540, 1550, 1560, 1570, 1580, 1605, 1610, 1620, 1630,
+          1640, 1650, 1660, 1700, 1701, 1702, 1703, 1704, 1805, 1806, 1807, 1808, 2072, 2076, 2078, 2090,
+          2095, 2110, 1000},
+         {0, kReadFailed, kInvalid, kInvalid}},
+        {"read-only", {1011}, {0, 1, kInvalid, kInvalid}},
+        {"switches and numbers", {1020, 1150, 1160, 1240, 1465, 3090, 8000}, {0, 1, kInvalid, kInvalid}},
+        {"choices",
+         {130,  140,  150,  160,  1050, 1080, 1085, 1090, 1100, 1110, 1120, 1140, 1170, 1190, 1200, 1230,
+          1235, 1245, 1300, 1370, 1380, 1395, 1400, 1460, 1470, 1480, 1490, 1500, 1510, 1530, 1590, 1600,
+          1810, 1820, 1830, 1840, 1870, 1880, 1890, 1900, 1910, 1920, 1930, 1940, 1950, 1960, 1970, 1980,
+          1990, 2000, 2010, 2020, 2120, 2130, 3000, 3010, 3020, 3030, 3040, 3045, 3046, 3050, 3060, 3070,
+          3080, 3100, 3500, 3600, 3700, 3800},
+         {1, 1, kInvalid, kInvalid}},
+        {"orientation", {120}, {1, 1, 1, 1}},
+        {"watermark origin", {1875}, {1, 1, 1, 1}},
+        {"default watermark font without the form", {2030}, {1, 0, kInvalid, kInvalid}},
+        {"watermark list", {1850}, {kInvalid, kInvalid, kInvalid, 0}},
+        {"commands", {9000, 9005, 9010}, {1, 1, 1, 1}},
+        {"not built yet",
+         {142,  144,  1010, 2050, 2060, 2062, 2064, 2066, 2068, 2070, 2080, 2081, 2082, 2083, 2084,
+          2085, 5000, 5010, 5020, 9020, 9030, 9040, 9050, 9055, 9100, 9110, 9120},
+         {kNotImpl, kNotImpl, kNotImpl, kNotImpl}},
+        {"unknown", {-1, 6, 21, 1001, 1005, 1009, 3001, 3009, 3011, 3019, 4000, 9999, 10000}, {1, 1, 1, 1}},
+    };
+    for (const TKind& kind : kinds) {
+        for (LONG code : kind.codes) {
+            for (DWORD action = 0; action < 4; ++action) {
+                const std::string path = "\\Probe\\Bare" + std::to_string(code) + "x" + std::to_string(action);
+                EXPECT_EQ(kind.results[action], Request(code, action, path))
+                    << kind.label << ": code " << code << ", action " << action;
+            }
+        }
+    }
+}
+
+// The generic handlers: a set stores exactly what the component gave in the
+// one field of the UiData the code stands for and marks the sheet changed;
+// the get answers the stored value.
+TEST_F(RequestHandlerTest, GenericHandlersChangeTheirOwnField)
+{
+    enum class TType { Bool, Short, String };
+    struct TRow {
+        LONG code;
+        TType type;
+        size_t offset; // of the byte that changes, in the DEVMODE or (printer) the printer data
+        bool printer;
+        std::string value;
+        std::string answer;
+    };
+    const TRow rows[] = {
+        {100, TType::Short, offsetof(PSDEVMODE, dm.dmCopies), false, "7", "7"},
+        {1260, TType::Short, offsetof(PSDEVMODE, dm.dmScale), false, "55", "55"},
+        {1220, TType::Short, offsetof(PSDEVMODE, posterOverlap), false, "9", "9"},
+        {1540, TType::Short, offsetof(PSDEVMODE, balanceCyan), false, "12", "12"},
+        {1550, TType::Short, offsetof(PSDEVMODE, balanceMagenta), false, "13", "13"},
+        {1560, TType::Short, offsetof(PSDEVMODE, balanceYellow), false, "14", "14"},
+        {1570, TType::Short, offsetof(PSDEVMODE, balanceBlack), false, "15", "15"},
+        {1700, TType::Short, offsetof(PSDEVMODE, contrast), false, "-20", "-20"},
+        {1701, TType::Short, offsetof(PSDEVMODE, brightness), false, "21", "21"},
+        {1702, TType::Short, offsetof(PSDEVMODE, saturation), false, "22", "22"},
+        {1030, TType::Bool, offsetof(PSDEVMODE, optionFlags) + 2, false, "1", "1"},
+        {1035, TType::Bool, offsetof(PSDEVMODE, optionFlags) + 3, false, "1", "1"},
+        {1310, TType::Bool, offsetof(PSDEVMODE, optionFlags) + 3, false, "1", "1"},
+        {1320, TType::Bool, offsetof(PSDEVMODE, optionFlags) + 3, false, "1", "1"},
+        {1410, TType::Bool, offsetof(PSDEVMODE, optionFlags) + 2, false, "1", "1"},
+        {1605, TType::Bool, offsetof(PSDEVMODE, optionFlags) + 1, false, "1", "1"},
+        {1703, TType::Bool, offsetof(PSDEVMODE, greyCorrection), false, "0", "0"},
+        {1704, TType::Bool, offsetof(PSDEVMODE, fineLines), false, "1", "1"},
+        {1070, TType::Bool, offsetof(PSDEVMODE, nupBorder), false, "1", "1"},
+        {1807, TType::Bool, offsetof(PSDEVMODE, hideAcctMessage), false, "1", "1"},
+        {1808, TType::Bool, offsetof(PSDEVMODE, hideJobMessage), false, "1", "1"},
+        {1806, TType::Bool, offsetof(PSDEVMODE, hideFaxMessage), false, "1", "1"},
+        {1630, TType::Bool, offsetof(PSDEVMODE, acctTrack), false, "1", "1"},
+        {2110, TType::Bool, offsetof(PRINTERDATA, flags), true, "1", "1"},
+        {1640, TType::String, offsetof(PSDEVMODE, senderComputer), false, "BUREAU7", "BUREAU7"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE("code " + std::to_string(row.code));
+        Open();
+        const std::string path = "\\Generic\\" + std::to_string(row.code);
+        if (row.type == TType::String)
+            m_tree.SetText(path, row.value);
+        else if (row.type == TType::Short)
+            m_tree.Set(path, CFixtureTree::Short(SHORT(std::stoi(row.value))));
+        else
+            m_tree.Set(path, CFixtureTree::Bool(BYTE(std::stoi(row.value))));
+        const PSDEVMODE devMode = m_uiData->devMode;
+        const PRINTERDATA printerData = m_uiData->printerData;
+        ASSERT_EQ(0, Request(row.code, UIREQUEST_SET, path));
+        EXPECT_EQ("1/1", Apply());
+        const BYTE* before = row.printer ? reinterpret_cast<const BYTE*>(&printerData)
+                                         : reinterpret_cast<const BYTE*>(&devMode);
+        const BYTE* after = row.printer ? reinterpret_cast<const BYTE*>(&m_uiData->printerData)
+                                        : reinterpret_cast<const BYTE*>(&m_uiData->devMode);
+        const size_t size = row.printer ? sizeof(PRINTERDATA) : sizeof(PSDEVMODE);
+        std::vector<size_t> changed;
+        for (size_t i = 0; i < size; ++i) {
+            if (before[i] != after[i])
+                changed.push_back(i);
+        }
+        ASSERT_FALSE(changed.empty());
+        EXPECT_EQ(row.offset, changed.front());
+        m_tree.Node(path)->Assign(CFixtureTree::Long(0));
+        ASSERT_EQ(0, Request(row.code, UIREQUEST_GET, path));
+        EXPECT_EQ(row.answer, m_tree.Text(path));
+    }
+}
+
+// A bool set stores the byte the component gave; the get answers 1 for any
+// nonzero value. A read-only code changes nothing. A failing read is passed
+// back as the component gave it and marks nothing.
+TEST_F(RequestHandlerTest, BoolsReadOnlyCodesAndFailingReads)
+{
+    m_tree.Set("\\B\\Border", CFixtureTree::Bool(0x5A));
+    ASSERT_EQ(0, Request(1070, UIREQUEST_SET, "\\B\\Border"));
+    EXPECT_EQ(0x5Au, m_uiData->devMode.nupBorder);
+    m_tree.Set("\\B\\Border", CFixtureTree::Bool(0));
+    ASSERT_EQ(0, Request(1070, UIREQUEST_GET, "\\B\\Border"));
+    EXPECT_EQ("1", m_tree.Text("\\B\\Border"));
+
+    ClearApply();
+    m_uiData->mayChange = 0;
+    m_tree.Set("\\B\\Permission", CFixtureTree::Bool(1));
+    EXPECT_EQ(1, Request(1011, UIREQUEST_SET, "\\B\\Permission"));
+    EXPECT_EQ(0u, m_uiData->mayChange);
+    EXPECT_EQ("0/0", Apply());
+    ASSERT_EQ(0, Request(1011, UIREQUEST_GET, "\\B\\Permission"));
+    EXPECT_EQ("0", m_tree.Text("\\B\\Permission"));
+
+    m_tree.SetText("\\B\\Copies", "three");
+    const WORD copies = m_uiData->devMode.dm.dmCopies;
+    EXPECT_EQ(kReadFailed, Request(100, UIREQUEST_SET, "\\B\\Copies"));
+    EXPECT_EQ(copies, m_uiData->devMode.dm.dmCopies);
+    EXPECT_EQ("0/0", Apply());
+}
+
+// Saving the settings clears the pending changes inside one update batch.
+TEST_F(RequestHandlerTest, SaveSettingsClearsTheApplyFlagInABatch)
+{
+    m_tree.Set("\\DeviceContext\\SettingsChanged", CFixtureTree::Bool(1));
+    m_uiData->enableApply = 1;
+    m_tree.Set("\\DeviceContext\\SaveSettings", CFixtureTree::Bool(1));
+    m_tree.TakeJournal();
+    ASSERT_EQ(0, Request(1000, UIREQUEST_SET, "\\DeviceContext\\SaveSettings"));
+    EXPECT_EQ(1u, m_uiData->saveSettings);
+    EXPECT_EQ("0/0", Apply());
+    EXPECT_EQ((std::vector<std::string>{"begin", "end", "flush"}), m_tree.TakeJournal());
+    m_tree.Set("\\DeviceContext\\SaveSettings", CFixtureTree::Bool(0));
+    ASSERT_EQ(0, Request(1000, UIREQUEST_SET, "\\DeviceContext\\SaveSettings"));
+    EXPECT_TRUE(m_tree.TakeJournal().empty());
+    ASSERT_EQ(0, Request(1000, UIREQUEST_GET, "\\DeviceContext\\SaveSettings"));
+    EXPECT_EQ("0", m_tree.Text("\\DeviceContext\\SaveSettings"));
+}
+
+// The inline answers: the PPD's and the component's paths with their
+// extensions, the frame, the printer's handle (a handle fits the answer:
+// printer handles stay below 2^32), the model, code-page and maker bits.
+TEST_F(RequestHandlerTest, InlineAnswers)
+{
+    ASSERT_EQ(0, Request(0, UIREQUEST_GET, "\\I\\Xml"));
+    const std::string ppd = m_tree.Text("\\I\\Xml");
+    EXPECT_EQ(".XML", ppd.substr(ppd.size() - 4));
+    EXPECT_NE(std::string::npos, ppd.find("KQDRVP3.XML")) << ppd;
+    ASSERT_EQ(0, Request(4, UIREQUEST_FILL, "\\I\\Res"));
+    EXPECT_EQ(ppd.substr(0, ppd.size() - 3) + "res", m_tree.Text("\\I\\Res"));
+    ASSERT_EQ(0, Request(3, UIREQUEST_SET, "\\I\\Js"));
+    const std::string script = m_tree.Text("\\I\\Js");
+    EXPECT_EQ("\\KQDRVCU.js", script.substr(script.rfind('\\')));
+    ASSERT_EQ(0, Request(1, UIREQUEST_EXECUTE, "\\I\\Printer"));
+    EXPECT_EQ("Printer1", m_tree.Text("\\I\\Printer"));
+    ASSERT_EQ(0, Request(2, UIREQUEST_GET, "\\I\\Frame"));
+    EXPECT_EQ("DocProps", m_tree.Text("\\I\\Frame"));
+    m_uiData->printerProperties = 1;
+    ASSERT_EQ(0, Request(2, UIREQUEST_GET, "\\I\\Frame"));
+    EXPECT_EQ("PrintProps", m_tree.Text("\\I\\Frame"));
+    ASSERT_EQ(0, Request(5, UIREQUEST_GET, "\\I\\Handle"));
+    const ULONG_PTR handle = reinterpret_cast<ULONG_PTR>(m_printer);
+    EXPECT_LE(handle, 0xFFFFFFFFu);
+    EXPECT_EQ(std::to_string(LONG(DWORD(handle))), m_tree.Text("\\I\\Handle"));
+    ASSERT_EQ(0, Request(20, UIREQUEST_GET, "\\I\\Version"));
+    EXPECT_EQ("1", m_tree.Text("\\I\\Version"));
+    ASSERT_EQ(0, Request(50, UIREQUEST_GET, "\\I\\Maker"));
+    EXPECT_EQ("1", m_tree.Text("\\I\\Maker"));
+
+    // The code-page bit by the machine's ANSI code page.
+    const struct {
+        UINT codePage;
+        const char* bit;
+    } pages[] = {{1252, "1"}, {932, "64"}, {1250, "2"}, {1251, "4"}, {949, "128"}, {950, "256"}, {936, "512"}};
+    for (const auto& page : pages) {
+        QvLocaleProfile profile;
+        profile.ansiCodePage = page.codePage;
+        ASSERT_TRUE(QvSetLocaleProfile(profile));
+        ASSERT_EQ(0, Request(40, UIREQUEST_GET, "\\I\\CodePage"));
+        EXPECT_EQ(page.bit, m_tree.Text("\\I\\CodePage")) << page.codePage;
+    }
+}
+
+// The model bit from the character before the PPD's extension, and a path
+// without an extension, on the UiData's PPD path.
+TEST_F(RequestHandlerTest, ModelBitAndPathsWithoutExtension)
+{
+    const struct {
+        const char16_t* path;
+        LONG result;
+        const char* bit;
+    } rows[] = {
+        {u"C:\\Drivers\\KQDRVP0.PPD", 0, "1"},   {u"C:\\Drivers\\KQDRVP3.PPD", 0, "4"},
+        {u"C:\\Drivers\\KQDRVPF.PPD", 0, "16384"}, {u"C:\\Drivers\\KQDRVPa.PPD", 0, "512"},
+        {u"C:\\Drivers\\KQDRVPX.PPD", 0, "1"},   {u"C:\\Drivers\\KQDRVP", 1, "(none)"},
+    };
+    LPWSTR kept = m_uiData->ppd->path;
+    for (const auto& row : rows) {
+        std::u16string path(row.path);
+        m_uiData->ppd->path = path.data();
+        const std::string node = "\\M\\" + FixtureNarrow(path.substr(path.rfind(u'\\') + 1));
+        EXPECT_EQ(row.result, Request(30, UIREQUEST_GET, node));
+        EXPECT_EQ(row.bit, m_tree.Text(node)) << FixtureNarrow(path);
+        EXPECT_EQ(row.result, Request(0, UIREQUEST_GET, node + "Xml"));
+    }
+    m_uiData->ppd->path = kept;
+}
+
+} // namespace
