@@ -26,6 +26,7 @@
 #include "testing/DriverPackage.h"
 #include "ui/ModuleInit.h"
 #include "ui/PageAccessors.h"
+#include "ui/RequestAccessors.h"
 #include "ui/RequestHandler.h"
 #include "ui/UiAccess.h"
 #include "ui/UiData.h"
@@ -113,7 +114,7 @@ const LONG kReadFailed = E_FAIL;
 
 class RequestHandlerTest : public ::testing::Test
 {
-protected:
+public:
     void SetUp() override
     {
         m_package = std::make_unique<DriverPackage>("KQDRVP3.PPD", kPpd);
@@ -174,6 +175,15 @@ protected:
     {
         m_tree.Set("\\DeviceContext\\SettingsChanged", CFixtureTree::Bool(0));
         m_uiData->enableApply = 0;
+    }
+
+    // The selected option of a feature, "" for none.
+    std::string Selected(const char16_t* feature, BOOL installable)
+    {
+        WCHAR keyword[33] = {};
+        if (!getOptFeat(m_uiData.get(), feature, keyword, 33, installable))
+            return "";
+        return FixtureNarrow(keyword);
     }
 
     std::unique_ptr<DriverPackage> m_package;
@@ -268,7 +278,7 @@ TEST_F(RequestHandlerTest, GenericHandlersChangeTheirOwnField)
         {1605, TType::Bool, offsetof(PSDEVMODE, optionFlags) + 1, false, "1", "1"},
         {1703, TType::Bool, offsetof(PSDEVMODE, greyCorrection), false, "0", "0"},
         {1704, TType::Bool, offsetof(PSDEVMODE, fineLines), false, "1", "1"},
-        {1070, TType::Bool, offsetof(PSDEVMODE, nupBorder), false, "1", "1"},
+        {1070, TType::Bool, offsetof(PSDEVMODE, nupBorder), false, "0", "0"},
         {1807, TType::Bool, offsetof(PSDEVMODE, hideAcctMessage), false, "1", "1"},
         {1808, TType::Bool, offsetof(PSDEVMODE, hideJobMessage), false, "1", "1"},
         {1806, TType::Bool, offsetof(PSDEVMODE, hideFaxMessage), false, "1", "1"},
@@ -421,6 +431,246 @@ TEST_F(RequestHandlerTest, ModelBitAndPathsWithoutExtension)
         EXPECT_EQ(row.result, Request(0, UIREQUEST_GET, node + "Xml"));
     }
     m_uiData->ppd->path = kept;
+}
+
+// The layout, paper, finishing and quality requests' edge cases: each row
+// builds its part of the tree, makes its requests, and checks the result,
+// the setting in the UiData, the tree and the notifications.
+TEST_F(RequestHandlerTest, LayoutPaperFinishingAndQualityEdgeCases)
+{
+    struct TCase {
+        const char* label;
+        std::function<void(CFixtureTree&, UiData*)> before;
+        LONG code;
+        DWORD action;
+        const char* path;
+        LONG result;
+        std::function<std::string(RequestHandlerTest&)> effect;
+        std::string want;
+    };
+    auto quality = [](CFixtureTree& tree, UiData*) {
+        tree.Choices("\\Q", {"600dpi=600", "1200dpi=1200"});
+    };
+    auto switches = [](CFixtureTree& tree, UiData* uiData) {
+        tree.Set("\\PSDevmode\\Poster", CFixtureTree::Bool(1));
+        tree.Set("\\PrivateDevmode\\Booklet", CFixtureTree::Bool(1));
+        tree.Set("\\PrivateDevmode\\LastPageFirst", CFixtureTree::Bool(0));
+        tree.Set("\\PrivateDevmode\\MultiPage\\UsePrinterMultiPage", CFixtureTree::Bool(0));
+        uiData->devMode.nupByPrinter = 0;
+        uiData->devMode.lastPageFirst = 0;
+    };
+    auto holes = [](CFixtureTree& tree, UiData*) {
+        tree.Node("\\HolePunch\\Options\\None");
+        tree.Attribute("\\HolePunch\\Options\\None", "ppdId", tree.String("None"));
+        tree.Attribute("\\HolePunch\\Options\\Two", "ppdId", tree.String("True"));
+        tree.Attribute("\\HolePunch\\Options\\Two", "nHole", CFixtureTree::Short(2));
+        tree.Attribute("\\HolePunch\\Options\\Three", "ppdId", tree.String("True"));
+        tree.Attribute("\\HolePunch\\Options\\Three", "nHole", CFixtureTree::Short(3));
+        tree.Attribute("\\HolePunch\\Options\\Left", "ppdId", tree.String("Left"));
+        tree.SetText("\\HolePunch\\Default", "Options\\None");
+    };
+    auto toner = [](CFixtureTree& tree, UiData*) {
+        tree.Attribute("\\Economode", "ppdOpenUI", tree.String("JCLEconomode"));
+        tree.Attribute("\\Economode\\Options\\On", "ppdId", tree.String("On"));
+        tree.Attribute("\\Economode\\Options\\Off", "ppdId", tree.String("Off"));
+        tree.Attribute("\\PrivateDevmode\\TonerDarkness\\Options\\Dark", "ppdId", tree.String("5"));
+        tree.Choose("\\PrivateDevmode\\TonerDarkness", "Dark");
+    };
+    auto names = [](CFixtureTree& tree, UiData*) {
+        tree.Attribute("\\MediaType\\Options\\Plain", "ppdId", tree.String("Plain"));
+        tree.SetText("\\MediaType\\Options\\Plain\\Name\\Default", "Plain Paper");
+    };
+    auto finisher = [](CFixtureTree& tree, UiData*) {
+        tree.SetText("\\PSDevmode\\OutputBinPpdDefs\\Standard", "Standard");
+        tree.SetText("\\PSDevmode\\OutputBinPpdDefs\\Stacker", "Stacker");
+        tree.SetText("\\PSDevmode\\OutputBinPpdDefs\\Stacker\\Finisher", "Installed");
+        tree.SetText("\\PSDevmode\\OutputBinPpdDefs\\Mailbox", "Mailbox");
+        tree.SetText("\\PSDevmode\\OutputBinPpdDefs\\Mailbox\\Finisher", "NotInstalled");
+        tree.SetText("\\PSDevmode\\OutputBinPpdDefs\\Mailbox\\Unknown", "Whatever");
+        tree.Choices("\\PrivateDevmode\\InstallableOptions\\Finisher", {"Installed", "NotInstalled"});
+        tree.Choose("\\PrivateDevmode\\InstallableOptions\\Finisher", "Installed");
+    };
+    auto resolution = [](RequestHandlerTest& t) {
+        return t.Selected(u"Resolution", FALSE) + " " + std::to_string(t.m_uiData->devMode.dm.dmPrintQuality);
+    };
+    auto trees = [](const char* first, const char* second) {
+        return [=](RequestHandlerTest& t) { return t.m_tree.Text(first) + " " + t.m_tree.Text(second); };
+    };
+    auto notes = [](RequestHandlerTest& t) {
+        std::string lines;
+        for (const std::string& line : t.m_tree.TakeJournal())
+            lines += line + ";";
+        return lines;
+    };
+    const TCase cases[] = {
+        {"a quality without its extras stores them as 0",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             quality(tree, uiData);
+             tree.Choose("\\Q", "1200dpi");
+         },
+         160, UIREQUEST_SET, "\\Q", 0, resolution, "1200dpi 1200"},
+        {"a quality whose extras the PPD does not have is not stored",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             quality(tree, uiData);
+             tree.Set("\\Q\\Options\\1200dpi\\IET", CFixtureTree::Bool(1));
+             tree.Choose("\\Q", "1200dpi");
+         },
+         160, UIREQUEST_SET, "\\Q", 0, resolution, "600dpi 600"},
+        {"booklet on makes the tree's poster false",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             switches(tree, uiData);
+             tree.Set("\\Req", CFixtureTree::Bool(1));
+         },
+         1150, UIREQUEST_SET, "\\Req", 0, trees("\\PSDevmode\\Poster", "\\PrivateDevmode\\Booklet"), "0 1"},
+        {"poster on makes the tree's booklet false",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             switches(tree, uiData);
+             tree.Set("\\Req", CFixtureTree::Bool(1));
+         },
+         1160, UIREQUEST_SET, "\\Req", 0, trees("\\PSDevmode\\Poster", "\\PrivateDevmode\\Booklet"), "1 0"},
+        {"booklet off touches nothing else",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             switches(tree, uiData);
+             tree.Set("\\Req", CFixtureTree::Bool(0));
+         },
+         1150, UIREQUEST_SET, "\\Req", 0, trees("\\PSDevmode\\Poster", "\\PrivateDevmode\\Booklet"), "1 1"},
+        {"last page first notifies the printer's pages per sheet when it switched it off",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             switches(tree, uiData);
+             uiData->devMode.nupByPrinter = 1;
+             tree.Set("\\Req", CFixtureTree::Bool(1));
+             tree.TakeJournal();
+         },
+         1020, UIREQUEST_SET, "\\Req", 0, notes,
+         "notify 7 \\PrivateDevmode\\MultiPage\\UsePrinterMultiPage -1;"},
+        {"last page first notifies nothing when the other setting stays",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             switches(tree, uiData);
+             tree.Set("\\Req", CFixtureTree::Bool(1));
+             tree.TakeJournal();
+         },
+         1020, UIREQUEST_SET, "\\Req", 0, notes, ""},
+        {"the printer's pages per sheet notifies last page first when it switched it off",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             switches(tree, uiData);
+             uiData->devMode.lastPageFirst = 1;
+             tree.Set("\\Req", CFixtureTree::Bool(1));
+             tree.TakeJournal();
+         },
+         1240, UIREQUEST_SET, "\\Req", 0, notes, "notify 7 \\PrivateDevmode\\LastPageFirst -1;"},
+        {"hole punch without a count is matched by its keyword",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             holes(tree, uiData);
+             setHolePunch(uiData, u"Left", 0);
+         },
+         1100, UIREQUEST_GET, "\\HolePunch", 0, trees("\\HolePunch", "\\HolePunch"),
+         "\\HolePunch\\Options\\Left \\HolePunch\\Options\\Left"},
+        {"hole punch with 3 holes is matched by its count",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             holes(tree, uiData);
+             setHolePunch(uiData, u"True", 3);
+         },
+         1100, UIREQUEST_GET, "\\HolePunch", 0, trees("\\HolePunch", "\\HolePunch"),
+         "\\HolePunch\\Options\\Three \\HolePunch\\Options\\Three"},
+        {"hole punch set of 2 holes stores keyword and count",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             holes(tree, uiData);
+             tree.Choose("\\HolePunch", "Two");
+         },
+         1100, UIREQUEST_SET, "\\HolePunch", 0,
+         [](RequestHandlerTest& t) {
+             return t.Selected(u"HolePunch", FALSE) + " " + std::to_string(t.m_uiData->devMode.holes);
+         },
+         "True 2"},
+        {"toner saving on stores toner darkness None",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             toner(tree, uiData);
+             tree.Choose("\\Economode", "On");
+         },
+         1230, UIREQUEST_SET, "\\Economode", 0,
+         [](RequestHandlerTest& t) {
+             return t.Selected(u"JCLEconomode", FALSE) + " " + t.Selected(u"JCLTonerDarkness", FALSE);
+         },
+         "On None"},
+        {"toner saving off restores the darkness the tree holds",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             toner(tree, uiData);
+             setOptFeat(uiData, u"JCLTonerDarkness", u"None", FALSE);
+             tree.Choose("\\Economode", "Off");
+         },
+         1230, UIREQUEST_SET, "\\Economode", 0,
+         [](RequestHandlerTest& t) {
+             return t.Selected(u"JCLEconomode", FALSE) + " " + t.Selected(u"JCLTonerDarkness", FALSE);
+         },
+         "Off 5"},
+        {"a media name equal to the PPD's deletes the stored name",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             names(tree, uiData);
+             setCustomTypeName(uiData, u"Plain", u"Mine");
+             tree.SetText("\\MediaType\\Options\\Plain\\Name", "Plain Paper");
+         },
+         2120, UIREQUEST_SET, "\\MediaType\\Options\\Plain\\Name", 0,
+         [](RequestHandlerTest& t) {
+             WCHAR stored[257] = {};
+             return std::string(getCustomTypeName(t.m_uiData.get(), u"Plain", stored, 257) ? "kept" : "deleted");
+         },
+         "deleted"},
+        {"another media name is stored and answered",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             names(tree, uiData);
+             tree.SetText("\\MediaType\\Options\\Plain\\Name", "Mine");
+         },
+         2120, UIREQUEST_SET, "\\MediaType\\Options\\Plain\\Name", 0,
+         [](RequestHandlerTest& t) {
+             t.m_tree.SetText("\\MediaType\\Options\\Plain\\Name", "");
+             const LONG got = t.Request(2120, UIREQUEST_GET, "\\MediaType\\Options\\Plain\\Name");
+             return std::to_string(got) + " " + t.m_tree.Text("\\MediaType\\Options\\Plain\\Name");
+         },
+         "0 Mine"},
+        {"an installed memory below every choice selects the first and keeps its memory",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             setInstalledMemory(uiData, 128);
+             tree.Set("\\Mem", CFixtureTree::Long(8));
+             tree.Set("\\PSDevmode\\VirtualMemory", CFixtureTree::Long(0));
+         },
+         3090, UIREQUEST_SET, "\\Mem", 0,
+         [](RequestHandlerTest& t) {
+             return t.Selected(u"VMOption", TRUE) + " " + t.m_tree.Text("\\PSDevmode\\VirtualMemory");
+         },
+         "16MB 3906"},
+        {"an installed memory between choices selects the last one passed",
+         [&](CFixtureTree& tree, UiData*) {
+             tree.Set("\\Mem", CFixtureTree::Long(100));
+             tree.Set("\\PSDevmode\\VirtualMemory", CFixtureTree::Long(0));
+         },
+         3090, UIREQUEST_SET, "\\Mem", 0,
+         [](RequestHandlerTest& t) {
+             return t.Selected(u"VMOption", TRUE) + " " + t.m_tree.Text("\\PSDevmode\\VirtualMemory") + " " +
+                    std::to_string(getInstalledMemory(t.m_uiData.get()));
+         },
+         "64MB 29296 100"},
+        {"a finisher set selects the later of two usable bins",
+         finisher, 3500, UIREQUEST_SET, "\\Fin", 0,
+         [](RequestHandlerTest& t) { return t.Selected(u"OutputBins", TRUE); }, "Stacker"},
+        {"a finisher set with no usable bin stores nothing",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             finisher(tree, uiData);
+             tree.Choose("\\PrivateDevmode\\InstallableOptions\\Finisher", "NotInstalled");
+             tree.SetText("\\PSDevmode\\OutputBinPpdDefs\\Mailbox\\Finisher", "Installed");
+             tree.SetText("\\PSDevmode\\OutputBinPpdDefs\\Stacker\\Finisher", "Installed");
+             tree.SetText("\\PSDevmode\\OutputBinPpdDefs\\Standard\\Finisher", "Installed");
+         },
+         3500, UIREQUEST_SET, "\\Fin", 1, [](RequestHandlerTest& t) { return t.Selected(u"OutputBins", TRUE); },
+         "Standard"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        Open();
+        ClearApply();
+        c.before(m_tree, m_uiData.get());
+        EXPECT_EQ(c.result, Request(c.code, c.action, c.path));
+        EXPECT_EQ(c.want, c.effect(*this));
+    }
 }
 
 } // namespace
