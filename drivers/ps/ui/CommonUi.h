@@ -4,6 +4,8 @@
 // every setting through the driver's request handler. Its objects are
 // method tables in the component's order: abstract classes without virtual
 // destructors or overloads, whose slots follow the declarations.
+#include <cstddef>
+
 #include "platform/compstui/CompStui.h"
 #include "platform/win32/Types.h"
 
@@ -111,12 +113,16 @@ enum : DWORD {
     UIREQUEST_EXECUTE = 2,
     UIREQUEST_FILL = 3,
 };
+// Offsets of the 32-bit form: code 0, action 4, uiData 8, context 12, 16
+// bytes; here the LP64 form.
 struct UiRequest {
     LONG code;
     DWORD action;
     UiData* uiData;
     SettingsNode* context;
 };
+static_assert(offsetof(UiRequest, action) == 4 && offsetof(UiRequest, uiData) == 8 &&
+              offsetof(UiRequest, context) == 16 && sizeof(UiRequest) == 24);
 
 // The driver's one callback for every request of the component.
 typedef LONG (*PFN_RequestHandler)(UiRequest* request);
