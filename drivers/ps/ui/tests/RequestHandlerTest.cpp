@@ -6,6 +6,7 @@
 // package's driver whose PPD has the maker's finishing features.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -26,10 +27,13 @@
 #include "testing/DriverPackage.h"
 #include "ui/ModuleInit.h"
 #include "ui/PageAccessors.h"
+#include "ui/PropSheetServices.h"
 #include "ui/RequestAccessors.h"
 #include "ui/RequestHandler.h"
+#include "ui/StrCopy.h"
 #include "ui/UiAccess.h"
 #include "ui/UiData.h"
+#include "ui/WatermarkRecord.h"
 #include "ui/WatermarkStore.h"
 
 namespace {
@@ -157,6 +161,9 @@ public:
         m_uiData.reset(FillUiData(m_printer, nullptr));
         ASSERT_NE(nullptr, m_uiData);
         m_uiData->printerProperties = printerProperties;
+        // As the sheets have it: the lists filled and the user's key open.
+        PrepareDataForCommonUi(m_uiData.get());
+        ASSERT_NE(nullptr, m_uiData->userKey);
         m_tree.Set("\\DeviceContext\\SettingsChanged", CFixtureTree::Bool(0));
     }
 
@@ -175,6 +182,74 @@ public:
     {
         m_tree.Set("\\DeviceContext\\SettingsChanged", CFixtureTree::Bool(0));
         m_uiData->enableApply = 0;
+    }
+
+    // The watermark parts of the component's tree: the template, the
+    // counter, the page mode and both selections, and the add form.
+    void WatermarkTree()
+    {
+        CFixtureTree& t = m_tree;
+        const std::string w = "\\Templates\\Watermark";
+        t.Node(w);
+        t.Attribute(w, "wmId", t.String(""));
+        t.Attribute(w, "psId", t.String(""));
+        t.Attribute(w, "orgin", t.String("user"));
+        for (const std::string& form : {w, std::string("\\Procedures\\AddWatermark")}) {
+            t.SetText(form + "\\resId", " ");
+            t.Set(form + "\\Angle", CFixtureTree::Short(0));
+            t.Choices(form + "\\Units", {"inch", "metric"});
+            t.Set(form + "\\X", CFixtureTree::Short(0));
+            t.Set(form + "\\Y", CFixtureTree::Short(0));
+            t.Choices(form + "\\Color", {"Black", "Red"});
+            t.Attribute(form + "\\Color\\Options\\Black", "COLORREF", CFixtureTree::ULong(0));
+            t.Attribute(form + "\\Color\\Options\\Red", "COLORREF", CFixtureTree::ULong(0xFF));
+            t.Set(form + "\\Intensity", CFixtureTree::Short(100));
+            t.Choices(form + "\\Font\\Size", {"_12=12", "_72=72"});
+            t.Choices(form + "\\Font\\CharSet", {"Default=1"});
+            for (const char* property : {"Bold", "Italic", "Underline", "Outline", "Strikeout"}) {
+                t.Choices(form + "\\Font\\" + property, {"off", "on"});
+                t.Choose(form + "\\Font\\" + property, "off");
+            }
+        }
+        t.Set("\\PrivateDevmode\\Watermarks\\NextId", CFixtureTree::Short(1));
+        t.Choices("\\PrivateDevmode\\Watermarks", {"None", "AllPages", "FirstOther", "OddEven"});
+        for (const char* page : {"Watermark1", "Watermark2"}) {
+            const std::string list = std::string("\\PrivateDevmode\\Watermarks\\") + page;
+            t.Choices(list, {"wmnone"});
+            t.Attribute(list + "\\Options\\wmnone", "wmId", t.String("wmnone"));
+            t.Attribute(list + "\\Options\\wmnone", "orgin", t.String("builtin"));
+        }
+        t.Node("\\PrinterSpec\\Watermarks");
+        t.Set("\\DeviceContext\\MasterUnits", CFixtureTree::Long(1200));
+    }
+
+    // Fills the add form and adds the watermark; the request's result.
+    LONG AddWatermark(const std::string& name, const std::string& text, const std::string& color = "Black")
+    {
+        const std::string form = "\\Procedures\\AddWatermark";
+        m_tree.SetText(form + "\\wmId", name);
+        m_tree.SetText(form + "\\resId", text);
+        m_tree.Choose(form + "\\Units", "inch");
+        m_tree.Choose(form + "\\Color", color);
+        m_tree.Node(form + "\\Font\\Options\\Courier");
+        m_tree.Choose(form + "\\Font", "Courier");
+        m_tree.Choose(form + "\\Font\\Size", "_72");
+        m_tree.Choose(form + "\\Font\\CharSet", "Default");
+        return Request(9000, UIREQUEST_EXECUTE, form);
+    }
+
+    // The stored list: each value's name and text, in index order.
+    std::string StoredList(BOOL admin)
+    {
+        std::string list = std::to_string(getNumWatermarks(m_uiData.get(), admin)) + ":";
+        for (DWORD index = 1; index <= 4; ++index) {
+            WCHAR value[256] = {};
+            WatermarkRecord record;
+            if (getWatermarkData(m_uiData.get(), index, value, sizeof(value) - 2, admin) &&
+                ParseWatermarkValue(value, 256, &record))
+                list += " " + FixtureNarrow(record.name) + "=" + FixtureNarrow(record.text);
+        }
+        return list;
     }
 
     // The selected option of a feature, "" for none.
@@ -671,6 +746,230 @@ TEST_F(RequestHandlerTest, LayoutPaperFinishingAndQualityEdgeCases)
         EXPECT_EQ(c.result, Request(c.code, c.action, c.path));
         EXPECT_EQ(c.want, c.effect(*this));
     }
+}
+
+// The stored lists: a record's text form, defaults of an unknown name,
+// names with commas, values of fewer fields, removal from the middle, and a
+// record whose text form would not read back whole.
+TEST_F(RequestHandlerTest, WatermarkStore)
+{
+    for (BOOL admin : {FALSE, TRUE}) {
+        SCOPED_TRACE(admin ? "administrator's list" : "user's list");
+        const LPCWSTR origin = admin ? u"admin" : u"user";
+        BOOL found = TRUE;
+        WatermarkRecord* blank = getWatermarkObj(m_uiData.get(), u"Brouillon", origin, &found);
+        ASSERT_NE(nullptr, blank);
+        EXPECT_FALSE(found);
+        EXPECT_EQ(u" ", std::u16string(blank->text));
+        EXPECT_EQ(u"Arial", std::u16string(blank->font));
+        EXPECT_EQ(72, getWM_Size(blank));
+        EXPECT_EQ(100, blank->intensity);
+        EXPECT_EQ(1, blank->charSet);
+        EXPECT_EQ(1, blank->positioned);
+        for (const char16_t* name : {u"Un", u"Deux, bis", u"Trois"}) {
+            setWM_Name(blank, name);
+            setWM_Text(blank, (std::u16string(u"Texte ") + name).c_str());
+            ASSERT_TRUE(setWatermarkObj(m_uiData.get(), blank, name, origin));
+        }
+        EXPECT_EQ("3: Un=Texte Un Deux  bis=Texte Deux  bis Trois=Texte Trois", StoredList(admin));
+        WatermarkRecord* second = getWatermarkObj(m_uiData.get(), u"deux, BIS", origin, &found);
+        ASSERT_NE(nullptr, second);
+        EXPECT_TRUE(found);
+        EXPECT_EQ(u"Texte Deux  bis", std::u16string(second->text));
+        destroyWMObj(second);
+
+        // The index limit holds and the text form must fit the read buffer.
+        setWM_Name(blank, std::u16string(39, u'N').c_str());
+        setWM_Text(blank, std::u16string(99, u'T').c_str());
+        setWM_Font(blank, std::u16string(99, u'F').c_str());
+        EXPECT_FALSE(setWatermarkObj(m_uiData.get(), blank, blank->name, origin));
+        EXPECT_EQ(3u, getNumWatermarks(m_uiData.get(), admin));
+        EXPECT_FALSE(setWatermarkData(m_uiData.get(), WATERMARK_MAX_INDEX + 1, u"x", 4, admin));
+        destroyWMObj(blank);
+
+        removeWatermark(m_uiData.get(), u"Deux  bis", origin);
+        EXPECT_EQ("2: Un=Texte Un Trois=Texte Trois", StoredList(admin));
+        removeWatermark(m_uiData.get(), u"Absent", origin);
+        EXPECT_EQ("2: Un=Texte Un Trois=Texte Trois", StoredList(admin));
+
+        // A value of fewer than 17 fields is known by its first.
+        const std::u16string shortValue = u"Ancien,Arial,0";
+        ASSERT_TRUE(setWatermarkData(m_uiData.get(), 2, shortValue.c_str(),
+                                     DWORD((shortValue.size() + 1) * sizeof(WCHAR)), admin));
+        WatermarkRecord* old = getWatermarkObj(m_uiData.get(), u"ancien", origin, &found);
+        ASSERT_NE(nullptr, old);
+        EXPECT_TRUE(found);
+        destroyWMObj(old);
+    }
+}
+
+// Positions in device units are kept in tenths of the unit, Y negated.
+TEST_F(RequestHandlerTest, WatermarkPositions)
+{
+    const struct {
+        int units; // 0 inches, 1 millimetres
+        int device;
+        int perInch;
+        LONG storedY;
+        LONG storedX;
+    } rows[] = {
+        {0, 1200, 1200, -10, 10}, {1, 1200, 1200, -254, 254}, {0, 600, 1200, -5, 5},
+        {1, 59, 600, -25, 25},    {0, -180, 1200, 2, -2},     {1, 1, 1200, 0, 0},
+    };
+    for (const auto& row : rows) {
+        WatermarkRecord record = {};
+        record.units = row.units;
+        setWM_Xpos(&record, row.device, row.perInch);
+        setWM_Ypos(&record, row.device, row.perInch);
+        EXPECT_EQ(row.storedY, record.y) << row.device << " at " << row.perInch;
+        EXPECT_EQ(row.storedX, record.x) << row.device << " at " << row.perInch;
+        if (row.device == row.perInch) {
+            EXPECT_EQ(row.device, getWM_Ypos(&record, row.perInch));
+            EXPECT_EQ(row.device, getWM_Xpos(&record, row.perInch));
+        }
+    }
+    WatermarkRecord unplaced = {};
+    unplaced.x = 10;
+    EXPECT_EQ(0, getWM_Xpos(&unplaced, 1200));
+}
+
+// The page mode reads "AllPages" only when both names and both list flags
+// agree.
+TEST_F(RequestHandlerTest, WatermarkPageMode)
+{
+    const struct {
+        const char16_t* first;
+        const char16_t* others;
+        DWORD firstShared;
+        DWORD othersShared;
+        DWORD pageMode;
+        const char* mode;
+    } rows[] = {
+        {u"(None)", u"(None)", 0, 1, 1, "None"},   {u"A", u"A", 1, 1, 1, "AllPages"},
+        {u"A", u"A", 1, 0, 0, "FirstOther"},       {u"A", u"A", 0, 1, 1, "OddEven"},
+        {u"A", u"B", 0, 0, 1, "OddEven"},          {u"A", u"(None)", 0, 0, 0, "FirstOther"},
+    };
+    for (const auto& row : rows) {
+        PSDEVMODE& dm = m_uiData->devMode;
+        CopyStringW(dm.watermarkFirst, row.first, 40);
+        CopyStringW(dm.watermarkOthers, row.others, 40);
+        dm.watermarkFirstShared = row.firstShared;
+        dm.watermarkOthersShared = row.othersShared;
+        dm.watermarkPageMode = row.pageMode;
+        WCHAR mode[16] = {};
+        ASSERT_TRUE(getWatermarkPage(m_uiData.get(), mode, 16));
+        EXPECT_EQ(row.mode, FixtureNarrow(mode)) << FixtureNarrow(row.first) << "/" << FixtureNarrow(row.others);
+    }
+    ASSERT_TRUE(setWatermarkPage(m_uiData.get(), u"AllPages"));
+    EXPECT_EQ(u"A", std::u16string(m_uiData->devMode.watermarkOthers));
+    ASSERT_TRUE(setWatermarkPage(m_uiData.get(), u"None"));
+    EXPECT_EQ(u"(None)", std::u16string(m_uiData->devMode.watermarkFirst));
+}
+
+// The watermark requests on the component's tree: add through the form,
+// both lists filled as nodes, the selections, a rename refused to a name
+// already stored or an empty one, field edits, the test for a name and the
+// removal.
+TEST_F(RequestHandlerTest, WatermarkRequests)
+{
+    WatermarkTree();
+    ASSERT_EQ(0, AddWatermark("Secret, A", "CONFIDENTIEL", "Red"));
+    ASSERT_EQ(0, AddWatermark("Copie", "COPIE"));
+    EXPECT_EQ("2: Secret  A=CONFIDENTIEL Copie=COPIE", StoredList(FALSE));
+    EXPECT_EQ("3", m_tree.Text("\\PrivateDevmode\\Watermarks\\NextId"));
+    EXPECT_EQ("Secret  A", m_tree.Text("\\PrinterSpec\\Watermarks\\1\\wmId"));
+    EXPECT_EQ("user", m_tree.Text("\\PrinterSpec\\Watermarks\\2\\orgin"));
+
+    // The printer's sheet adds to the administrator's list; the fill lists
+    // the user's nodes, then the administrator's.
+    m_uiData->printerProperties = 1;
+    ASSERT_EQ(0, AddWatermark("Admin", "INTERNE"));
+    m_uiData->printerProperties = 0;
+    EXPECT_EQ("1: Admin=INTERNE", StoredList(TRUE));
+    m_tree.Existing("\\PrinterSpec\\Watermarks")->ChildNodes().clear();
+    m_tree.TakeJournal();
+    ASSERT_EQ(0, Request(1850, UIREQUEST_FILL, "\\PrinterSpec\\Watermarks"));
+    const std::vector<std::string> appended = m_tree.TakeJournal();
+    ASSERT_FALSE(appended.empty());
+    EXPECT_EQ("Secret  A", m_tree.Text("\\PrinterSpec\\Watermarks\\4\\psId"));
+    EXPECT_EQ("Copie", m_tree.Text("\\PrinterSpec\\Watermarks\\5\\wmId"));
+    EXPECT_EQ("admin", m_tree.Text("\\PrinterSpec\\Watermarks\\6\\orgin"));
+    EXPECT_NE(std::find(appended.begin(), appended.end(), "notify 5 \\PrinterSpec\\Watermarks\\4 -1"),
+              appended.end());
+
+    // Field edits write the stored list at once, without marking the sheet.
+    ClearApply();
+    const std::string node = "\\PrinterSpec\\Watermarks\\5";
+    m_tree.SetText(node + "\\resId", "COPIE CONFORME");
+    EXPECT_EQ(0, Request(1880, UIREQUEST_SET, node + "\\resId"));
+    m_tree.SetText(node + "\\resId", "");
+    EXPECT_EQ(1, Request(1880, UIREQUEST_SET, node + "\\resId"));
+    m_tree.Set(node + "\\Y", CFixtureTree::Short(1200));
+    EXPECT_EQ(0, Request(1920, UIREQUEST_SET, node + "\\Y"));
+    m_tree.Choose(node + "\\Units", "metric");
+    EXPECT_EQ(0, Request(1900, UIREQUEST_SET, node + "\\Units"));
+    m_tree.Choose(node + "\\Font\\Bold", "on");
+    EXPECT_EQ(0, Request(1980, UIREQUEST_SET, node + "\\Font\\Bold"));
+    m_tree.Choose(node + "\\Font\\Size", "_12");
+    EXPECT_EQ(0, Request(1960, UIREQUEST_SET, node + "\\Font\\Size"));
+    EXPECT_EQ("0/0", Apply());
+    BOOL found = FALSE;
+    WatermarkRecord* copy = getWatermarkObj(m_uiData.get(), u"Copie", u"user", &found);
+    ASSERT_TRUE(copy && found);
+    EXPECT_EQ(u"COPIE CONFORME", std::u16string(copy->text));
+    EXPECT_EQ(-10, copy->y) << "stored in inches, before the units changed";
+    EXPECT_EQ(1, copy->units);
+    EXPECT_EQ(1, getWM_Bold(copy));
+    EXPECT_EQ(120, copy->size);
+    destroyWMObj(copy);
+    m_tree.Set(node + "\\Y", CFixtureTree::Short(0));
+    ASSERT_EQ(0, Request(1920, UIREQUEST_GET, node + "\\Y"));
+    EXPECT_EQ("47", m_tree.Text(node + "\\Y")) << "the stored tenths read as millimetres";
+    ASSERT_EQ(0, Request(1930, UIREQUEST_GET, "\\PrinterSpec\\Watermarks\\4\\Color"));
+    EXPECT_EQ("\\PrinterSpec\\Watermarks\\4\\Color\\Options\\Red",
+              m_tree.Text("\\PrinterSpec\\Watermarks\\4\\Color"));
+    ASSERT_EQ(0, Request(1980, UIREQUEST_GET, node + "\\Font\\Bold"));
+    EXPECT_EQ(node + "\\Font\\Bold\\Options\\on", m_tree.Text(node + "\\Font\\Bold"));
+
+    // The selection of the first page, then a rename that follows it.
+    m_tree.Choose("\\PrivateDevmode\\Watermarks", "AllPages");
+    CFixtureNode* choice = m_tree.Node("\\PrivateDevmode\\Watermarks\\Watermark1\\Options\\Copie");
+    m_tree.Attribute("\\PrivateDevmode\\Watermarks\\Watermark1\\Options\\Copie", "wmId", m_tree.String("Copie"));
+    m_tree.Attribute("\\PrivateDevmode\\Watermarks\\Watermark1\\Options\\Copie", "orgin", m_tree.String("user"));
+    m_tree.Node("\\PrivateDevmode\\Watermarks\\Watermark1")->SetNode(choice);
+    ASSERT_EQ(0, Request(1820, UIREQUEST_SET, "\\PrivateDevmode\\Watermarks\\Watermark1"));
+    EXPECT_EQ(u"Copie", std::u16string(m_uiData->devMode.watermarkOthers));
+    EXPECT_EQ("1/1", Apply());
+
+    const struct {
+        const char* name;
+        LONG result;
+        const char* list;
+    } renames[] = {
+        {"Secret  A", 1, "2: Secret  A=CONFIDENTIEL Copie=COPIE CONFORME"},
+        {"", 1, "2: Secret  A=CONFIDENTIEL Copie=COPIE CONFORME"},
+        {"Copie 2", 0, "2: Secret  A=CONFIDENTIEL Copie 2=COPIE CONFORME"},
+    };
+    for (const auto& rename : renames) {
+        m_tree.SetText(node + "\\wmId", rename.name);
+        EXPECT_EQ(rename.result, Request(1870, UIREQUEST_SET, node + "\\wmId")) << rename.name;
+        EXPECT_EQ(rename.list, StoredList(FALSE)) << rename.name;
+    }
+    EXPECT_EQ("Copie 2", m_tree.Text(node + "\\psId"));
+    EXPECT_EQ(u"Copie 2", std::u16string(m_uiData->devMode.watermarkFirst));
+    EXPECT_EQ(u"Copie 2", std::u16string(m_uiData->devMode.watermarkOthers));
+
+    // Whether a name is stored, then the removal of a listed node.
+    m_tree.SetText("\\Procedures\\CanAddWatermark\\wmId", "copie 2");
+    ASSERT_EQ(0, Request(9005, UIREQUEST_EXECUTE, "\\Procedures\\CanAddWatermark"));
+    EXPECT_EQ("1", m_tree.Text("\\Procedures\\CanAddWatermark"));
+    m_tree.SetText("\\Procedures\\CanAddWatermark\\wmId", "Nouveau");
+    ASSERT_EQ(0, Request(9005, UIREQUEST_EXECUTE, "\\Procedures\\CanAddWatermark"));
+    EXPECT_EQ("0", m_tree.Text("\\Procedures\\CanAddWatermark"));
+    m_tree.Node("\\Procedures\\RemoveWatermark\\Watermark")->SetNode(m_tree.Node("\\PrinterSpec\\Watermarks\\4"));
+    EXPECT_EQ(0, Request(9010, UIREQUEST_EXECUTE, "\\Procedures\\RemoveWatermark"));
+    EXPECT_EQ("1: Copie 2=COPIE CONFORME", StoredList(FALSE));
+    EXPECT_EQ("(no node)", m_tree.Text("\\PrinterSpec\\Watermarks\\4"));
 }
 
 } // namespace
