@@ -47,12 +47,13 @@ bool SameName(LPCWSTR a, LPCWSTR b)
     return *a == *b;
 }
 
+// The field's last byte is its terminator's place, whatever it holds.
 template <size_t N> BOOL AnswerNarrow(LPWSTR buffer, DWORD length, const CHAR (&field)[N])
 {
     if (!buffer || !length)
         return FALSE;
-    CHAR text[N + 1] = {};
-    memcpy(text, field, N);
+    CHAR text[N] = {};
+    memcpy(text, field, N - 1);
     CopyStr2Unicode(buffer, text, (int)length);
     return TRUE;
 }
@@ -98,8 +99,9 @@ BOOL getPHUserName(UiData* uiData, LPWSTR buffer, DWORD length)
         if (LogonUser(logon))
             memcpy(field, logon, sizeof(logon));
     }
-    WCHAR copy[kHoldNameChars + 1] = {};
-    memcpy(copy, field, kHoldNameChars * sizeof(WCHAR));
+    // As the account names: the field's last unit is its terminator's place.
+    WCHAR copy[kHoldNameChars] = {};
+    memcpy(copy, field, (kHoldNameChars - 1) * sizeof(WCHAR));
     WriteAnswerW(buffer, length, copy);
     return TRUE;
 }
@@ -118,8 +120,8 @@ BOOL getPHPssd(UiData* uiData, LPWSTR buffer, DWORD length)
         return FALSE;
     buffer[0] = 0;
     const PSDEVMODE& devMode = uiData->devMode;
-    WCHAR holder[kHoldNameChars + 1] = {};
-    memcpy(holder, devMode.holdUserName, kHoldNameChars * sizeof(WCHAR));
+    WCHAR holder[kHoldNameChars] = {};
+    memcpy(holder, devMode.holdUserName, (kHoldNameChars - 1) * sizeof(WCHAR));
     WCHAR logon[kHoldNameChars] = {};
     if (!holder[0] || !devMode.holdPin[0] || !LogonUser(logon) || !SameName(holder, logon))
         return TRUE;
