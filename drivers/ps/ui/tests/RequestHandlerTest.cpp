@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "FixtureTree.h"
+#include "driverpkg/CommonUiDriver.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win32/File.h"
@@ -25,6 +26,7 @@
 #include "platform/win32/Utf16.h"
 #include "platform/win32/WinError.h"
 #include "testing/DriverPackage.h"
+#include "ui/CommonUi.h"
 #include "ui/ModuleInit.h"
 #include "ui/PageAccessors.h"
 #include "ui/PropSheetServices.h"
@@ -970,6 +972,87 @@ TEST_F(RequestHandlerTest, WatermarkRequests)
     EXPECT_EQ(0, Request(9010, UIREQUEST_EXECUTE, "\\Procedures\\RemoveWatermark"));
     EXPECT_EQ("1: Copie 2=COPIE CONFORME", StoredList(FALSE));
     EXPECT_EQ("(no node)", m_tree.Text("\\PrinterSpec\\Watermarks\\4"));
+}
+
+// The default font of a new watermark: the form's face, and the form's size,
+// character set and styles taken from that face's choices; a selection the
+// list does not offer falls back to the list's default and is stored.
+TEST_F(RequestHandlerTest, DefaultFontAndSelectionFallback)
+{
+    WatermarkTree();
+    const std::string font = "\\Procedures\\AddWatermark\\Font";
+    for (const char* face : {"Arial", "Courier"}) {
+        const std::string node = font + "\\Options\\" + face;
+        m_tree.Choices(node + "\\Size", {"_12=12", "_72=72"});
+        m_tree.Choices(node + "\\CharSet", {"Default=1"});
+        for (const char* property : {"Bold", "Italic", "Underline", "Outline", "Strikeout"})
+            m_tree.Choices(node + "\\" + property, {"on", "off"});
+    }
+    m_tree.SetText(font + "\\Default", "Options\\Courier");
+    m_tree.Choose(font + "\\Size", "_12");
+    m_tree.Choose(font + "\\Bold", "on");
+    ASSERT_EQ(0, Request(2030, UIREQUEST_GET, font));
+    EXPECT_EQ(font + "\\Options\\Courier", m_tree.Text(font));
+    EXPECT_EQ(font + "\\Options\\Courier\\Size\\Options\\_72", m_tree.Text(font + "\\Size"));
+    EXPECT_EQ(font + "\\Options\\Courier\\CharSet\\Options\\Default", m_tree.Text(font + "\\CharSet"));
+    EXPECT_EQ(font + "\\Options\\Courier\\Bold\\Options\\off", m_tree.Text(font + "\\Bold"));
+    EXPECT_EQ(0, Request(2030, UIREQUEST_SET, font));
+    EXPECT_EQ(kInvalid, Request(2030, UIREQUEST_FILL, font));
+
+    // The DEVMODE names a watermark no list offers: the default choice,
+    // "wmnone", answers and becomes the selection of both pages.
+    CopyStringW(m_uiData->devMode.watermarkFirst, u"Disparu", 40);
+    CopyStringW(m_uiData->devMode.watermarkOthers, u"Disparu", 40);
+    m_tree.Choose("\\PrivateDevmode\\Watermarks", "AllPages");
+    ASSERT_EQ(0, Request(1820, UIREQUEST_GET, "\\PrivateDevmode\\Watermarks\\Watermark1"));
+    EXPECT_EQ("\\PrivateDevmode\\Watermarks\\Watermark1\\Options\\wmnone",
+              m_tree.Text("\\PrivateDevmode\\Watermarks\\Watermark1"));
+    EXPECT_EQ(u"(None)", std::u16string(m_uiData->devMode.watermarkFirst));
+    EXPECT_EQ(u"(None)", std::u16string(m_uiData->devMode.watermarkOthers));
+    WCHAR mode[16] = {};
+    ASSERT_TRUE(getWatermarkPage(m_uiData.get(), mode, 16));
+    EXPECT_EQ("None", FixtureNarrow(mode));
+}
+
+// On the common-UI stand-in's own tree, through the request driver: the
+// sheet's opening requests all reach the handler, and a setting and a new
+// watermark the component sends land in the UiData and the stored list.
+TEST_F(RequestHandlerTest, TheStandInsTreeOpensAndChanges)
+{
+    CommonUiBinding* binding = LoadCommonUI();
+    ASSERT_NE(nullptr, binding);
+    ASSERT_EQ(0, binding->object->SetRequestHandler(RequestHandler, m_uiData.get()));
+    {
+        CCommonUiDriver component(GetCommonUiModule(), binding->object);
+        ASSERT_TRUE(component.Bound());
+        EXPECT_LT(100u, component.OpenRequests());
+        EXPECT_EQ("Printer1", component.Text("\\DeviceContext\\PrinterName"));
+        EXPECT_EQ(std::to_string(m_uiData->devMode.dm.dmCopies), component.Text("\\PSDevmode\\Copies"));
+        EXPECT_EQ("\\PrivateDevmode\\Watermarks\\Watermark1\\Options\\wmnone",
+                  component.Text("\\PrivateDevmode\\Watermarks\\Watermark1"));
+
+        ASSERT_TRUE(component.Set("\\PSDevmode\\Copies", CCommonUiDriver::Short(4)));
+        EXPECT_EQ(0, component.Request(100, UIREQUEST_SET, "\\PSDevmode\\Copies"));
+        EXPECT_EQ(4, m_uiData->devMode.dm.dmCopies);
+        EXPECT_EQ("1", component.Text("\\DeviceContext\\SettingsChanged"));
+
+        ASSERT_TRUE(component.SetText("\\Procedures\\AddWatermark\\wmId", "Brouillon"));
+        ASSERT_TRUE(component.SetText("\\Procedures\\AddWatermark\\resId", "BROUILLON"));
+        // The first face the font list was filled with, at its default styles.
+        NodeList* faces = component.Node("\\PrinterSpec\\WatermarkFonts")->Children();
+        ASSERT_TRUE(faces && faces->First());
+        const std::string face = FixtureNarrow(faces->Current()->Name());
+        faces->Release();
+        const std::string form = "\\Procedures\\AddWatermark\\Font";
+        ASSERT_TRUE(component.Choose(form, "\\PrinterSpec\\WatermarkFonts\\" + face));
+        ASSERT_TRUE(component.Choose(form + "\\Size", form + "\\Size\\Options\\_72"));
+        ASSERT_TRUE(component.Choose(form + "\\CharSet", form + "\\CharSet\\Options\\Default"));
+        for (const char* property : {"Bold", "Italic", "Underline", "Outline", "Strikeout"})
+            ASSERT_TRUE(component.Choose(form + "\\" + property, form + "\\" + property + "\\Options\\off"));
+        EXPECT_EQ(0, component.Request(9000, UIREQUEST_EXECUTE, "\\Procedures\\AddWatermark"));
+        EXPECT_EQ("1: Brouillon=BROUILLON", StoredList(FALSE));
+    }
+    UnloadCommonUI(binding);
 }
 
 } // namespace
