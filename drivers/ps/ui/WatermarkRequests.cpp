@@ -551,9 +551,9 @@ LONG doWM_wmId(UiRequest* request)
     }
     setWM_Name(record, wanted.c_str());
     const BOOL written = setWatermarkObj(uiData, record, previous.c_str(), origin);
-    WCHAR newName[WATERMARK_NAME_CHARS] = {};
-    getWM_Name(record, newName, WATERMARK_NAME_CHARS);
-    const std::u16string stored(newName);
+    WCHAR renamed[WATERMARK_NAME_CHARS] = {};
+    getWM_Name(record, renamed, WATERMARK_NAME_CHARS);
+    const std::u16string stored(renamed);
     destroyWMObj(record);
     if (!written)
         return 1;
