@@ -206,6 +206,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint16_t selector = input.Word();
         const LONG code = (selector & 0x8000) ? LONG(selector & 0x7FFF) - 100 : kCodes[selector % std::size(kCodes)];
         const DWORD action = input.Byte() % 5;
+        // The font list is the host's fonts, whatever the input: its fill
+        // leaves the host's font configuration held for the process.
+        if (code == 1860)
+            continue;
         SettingsNode* node = nodes[input.Word() % nodes.size()];
         GiveValue(input, node, nodes, texts);
         UiRequest request = {code, action, g_uiData, node};
