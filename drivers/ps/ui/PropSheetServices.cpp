@@ -245,6 +245,8 @@ int SaveDialogInfo(HWND page, UiData* uiData)
 
 DWORD SaveDirectoryServices(UiData* uiData)
 {
+    if (!uiData || !uiData->ppd)
+        return ERROR_INVALID_PARAMETER;
     const PPDOBJ* ppd = uiData->ppd;
     const DWORD duplex = PpdSupportDuplex(ppd)
                          && (IsOptionInstalled(ppd, &uiData->printerData, "Duplexer") || ppd->manualDuplex);

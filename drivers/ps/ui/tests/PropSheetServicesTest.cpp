@@ -100,6 +100,8 @@ const UIGROUP* Feature(const PPDOBJ* ppd, const char* keyword)
     return nullptr;
 }
 
+void SetValues(HKEY root, const std::string& path, const std::map<std::string, std::string>& values);
+
 // What the sheet's callback was asked, one line a call.
 std::vector<std::string> g_sheetCalls;
 
@@ -470,6 +472,14 @@ TEST_F(SheetApply, TextsAndPathsAreCopiedIntoTheSheetsHeap)
     LPWSTR help = GetHelpFileName(m_printer, heap);
     ASSERT_NE(nullptr, help);
     EXPECT_EQ(folder + u"\\dedudaz.evo", std::u16string(help));
+    // A help file the driver names comes first.
+    SetValues(HKEY_LOCAL_MACHINE,
+              "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-3\\"
+                  + std::string(DriverPackage::kDriverName),
+              {{"Help File", "KQDRVUI.HLP"}});
+    help = GetHelpFileName(m_printer, heap);
+    ASSERT_NE(nullptr, help);
+    EXPECT_EQ(QvUtf16(DriverPackage::DriverFile("KQDRVUI.HLP")), std::u16string(help));
 }
 
 // The values of the user's printers key of an account, as "name=text" or
