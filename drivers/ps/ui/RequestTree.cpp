@@ -49,6 +49,8 @@ LONG setOption(SettingsNode* context, LPCWSTR choice)
 
 SettingsNode* getOptionListDefault(SettingsNode* context)
 {
+    if (!context)
+        return nullptr;
     LPCWSTR defaultPath = nullptr;
     if (ReadString(context, u"Default", &defaultPath) && defaultPath && defaultPath[0]) {
         if (SettingsNode* choice = context->Find(defaultPath))

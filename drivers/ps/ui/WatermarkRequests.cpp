@@ -113,8 +113,11 @@ LONG FieldRequest(UiRequest* request, TField field)
     const int units = MasterUnits(context);
     if (request->action == UIREQUEST_GET) {
         switch (field) {
-        case TField::Text:
-            return value->SetString(record->text);
+        case TField::Text: {
+            WCHAR text[WATERMARK_TEXT_CHARS] = {};
+            getWM_Text(record, text, WATERMARK_TEXT_CHARS);
+            return value->SetString(text);
+        }
         case TField::Angle:
             return value->SetShort(SHORT(getWM_Angle(record)));
         case TField::Intensity:
@@ -125,8 +128,11 @@ LONG FieldRequest(UiRequest* request, TField field)
             return value->SetShort(SHORT(getWM_Ypos(record, units)));
         case TField::Units:
             return AnswerChoice(context, ChoiceNamed(context, getWM_Units(record)));
-        case TField::Font:
-            return AnswerChoice(context, ChoiceNamed(context, record->font));
+        case TField::Font: {
+            WCHAR face[WATERMARK_TEXT_CHARS] = {};
+            getWM_Font(record, face, WATERMARK_TEXT_CHARS);
+            return AnswerChoice(context, ChoiceNamed(context, face));
+        }
         case TField::Color: {
             const TaggedValue color = TaggedULong(getWM_Color(record));
             return AnswerChoice(context, context->FindByAttribute(u"Options", u"COLORREF", &color));
@@ -545,7 +551,9 @@ LONG doWM_wmId(UiRequest* request)
     }
     setWM_Name(record, wanted.c_str());
     const BOOL written = setWatermarkObj(uiData, record, previous.c_str(), origin);
-    const std::u16string stored(record->name);
+    WCHAR renamed[WATERMARK_NAME_CHARS] = {};
+    getWM_Name(record, renamed, WATERMARK_NAME_CHARS);
+    const std::u16string stored(renamed);
     destroyWMObj(record);
     if (!written)
         return 1;
