@@ -5,6 +5,7 @@
 // platform, program folder or text limits.
 #include <gtest/gtest.h>
 
+#include "Main/ActionKeywords.h"
 #include "Main/EngineTransfer.h"
 #include "Main/ProductIni.h"
 #include "base/DebugLog.h"
@@ -32,6 +33,7 @@ public:
         OSInfo::ForgetDetection();
         SetEngineWorkingDirectory(CStdStr());
         SetTextLimits(TextLimits());
+        ResetActionMakers();
     }
 };
 
