@@ -15,6 +15,7 @@
 #include "Main/ProductIni.h"
 #include "Main/RebootAlertAction.h"
 #include "Main/UninstallerComponent.h"
+#include "RunningPlatform.h"
 #include "ScriptFixtures.h"
 #include "base/UninstallLog.h"
 
@@ -192,6 +193,47 @@ INSTANTIATE_TEST_SUITE_P(Lines, FactoryRefusal, ::testing::Values(
                 .made = false,
                 .lines = {"CustomFactory::doMake: Fatal error making action lists for component Printer"}}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// ---- the platform list against the running system ---------------------------
+
+struct PlatformCase
+{
+    const char* name;
+    const char* platformList;
+    int platform;
+    int servicePack;
+    bool made;
+};
+
+class FactoryPlatform : public Factory, public ::testing::WithParamInterface<PlatformCase> {};
+
+TEST_P(FactoryPlatform, MakesTheComponentOnlyWhereAWordNamesTheSystem)
+{
+    const auto& c = GetParam();
+    fixtures::RunOn(c.platform, c.servicePack);
+    // The label the requirements set holds for action lines, not here.
+    const auto component = Make(std::string("[Printer]\nPlatform=") + c.platformList
+                                    + "\n[Printer_ExtReq]\nA, EQ, A, Same, FAST\n",
+                                "Printer");
+    EXPECT_EQ(c.made, component != nullptr) << c.platformList << "\n" << m_log.Text();
+    EXPECT_EQ(!c.made, m_log.Text().find("Component Printer cannot run on this platform.") != std::string::npos)
+        << m_log.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, FactoryPlatform, ::testing::Values(
+    PlatformCase{.name = "NtToXpOn2000", .platformList = "NT_XP", .platform = OSInfo::WIN2000, .servicePack = 0,
+                 .made = true},
+    PlatformCase{.name = "NtToXpOnXp", .platformList = "NT_XP", .platform = OSInfo::WINXP, .servicePack = 0,
+                 .made = true},
+    PlatformCase{.name = "NtToXpOn98", .platformList = "NT_XP", .platform = OSInfo::WIN98, .servicePack = 0,
+                 .made = false},
+    PlatformCase{.name = "ServicePackNameHeld", .platformList = "95, XPSP2", .platform = OSInfo::WINXP,
+                 .servicePack = 2, .made = true},
+    PlatformCase{.name = "ServicePackNameOfAnother", .platformList = "XPSP2", .platform = OSInfo::WINXP,
+                 .servicePack = 1, .made = false},
+    PlatformCase{.name = "LabelIsNoPlatform", .platformList = "FAST", .platform = OSInfo::WINXP, .servicePack = 0,
+                 .made = false}),
+    [](const ::testing::TestParamInfo<PlatformCase>& info) { return std::string(info.param.name); });
 
 // ---- names and settings -----------------------------------------------------
 
