@@ -188,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(Sections, ActionSections, ::testing::Values(
     SectionCase{"MissingFixedSuffixIsQuiet", "_Cleanup", ""},
     SectionCase{"NamedSection", "Shared", "Shared line"},
     SectionCase{"ComponentsNamedSectionFirst", "Local", "Component's"},
-    SectionCase{"MissingNamedSection", "Nowhere", "", "CifFile::GetActions: Invalid section Nowhere in Component Comp"}),
+    SectionCase{"MissingNamedSection", "Nowhere", "",
+                "CifFile::GetActions: Invalid section Nowhere in Component Comp"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct KeyedCase
@@ -282,30 +283,36 @@ TEST(CifComponents, EachNameOfAnInstanceResolvesItsOwnDefines)
 {
     fixtures::MakeDefineWorld();
     const auto install = fixtures::InstallScript("[Printer]\nInstallDir=C:\\P\\\n[Install]\nInstallDir=C:\\I\n");
-    fixtures::Put(kScriptPath, "[Printer]\nVersion=$CURRENT_COMP$\n[Printer_Actions]\nLog,$CURRENT_COMP$,$INSTALL_DIR$\n");
+    fixtures::Put(kScriptPath,
+                  "[Printer]\nVersion=$CURRENT_COMP$\n[Printer_Actions]\nLog,$CURRENT_COMP$,$INSTALL_DIR$\n");
     CifFile script(true);
     ASSERT_TRUE(script.Read(kScriptPath));
     script.ReadDefines(install.get());
     struct
     {
         const char* component;
-        std::string actions;
-    } const names[] = {{"Drivers.Printer#Office", "Log,Office,C:\\P"},
-                       {"Printer#Office", "Log,Office,C:\\P"},
-                       {"Printer", "Log,Printer,C:\\P"},
-                       {"Other#Hall", "Log,Hall,C:\\I"}};
+        std::string instance;
+        std::string folder;
+    } const names[] = {{"Drivers.Printer#Office", "Office", "C:\\P"},
+                       {"Printer#Office", "Office", "C:\\P"},
+                       {"Printer", "Printer", "C:\\P"},
+                       {"Other#Hall", "Hall", "C:\\I"}};
     for (const auto& name : names) {
         script.SetCurrentComponent(name.component);
-        EXPECT_EQ(name.actions, Actions(script, "Printer", ScriptNames::ActionsSuffix)) << name.component;
-        CStdStr folder;
-        EXPECT_TRUE(script.GetInstallDir(name.component, folder));
-        EXPECT_EQ(name.actions.substr(name.actions.rfind(',') + 1), folder) << name.component;
+        CStdStr value;
+        ASSERT_TRUE(script.GetCifSection("Printer")->GetValue("Version", value));
+        EXPECT_EQ(name.instance, value) << name.component;
+        EXPECT_EQ("Log," + name.instance + "," + name.folder, Actions(script, "Printer", ScriptNames::ActionsSuffix))
+            << name.component;
+        EXPECT_TRUE(script.GetInstallDir(name.component, value));
+        EXPECT_EQ(name.folder, value) << name.component;
     }
 }
 
 TEST(CifRequirements, AreBuiltOnceWithTheirDefinesAndNoneForAnEmptySection)
 {
-    const auto script = Script("[Defines]\nA=alpha\n[Comp_ExtReq]\n$A$, EQ, alpha, Alpha missing, SEEN\n[Empty_ExtReq]\n");
+    const auto script =
+        Script("[Defines]\nA=alpha\n[Comp_ExtReq]\n$A$, EQ, alpha, Alpha missing, SEEN\n[Empty_ExtReq]\n");
     CifExtReq* first = script->GetExtReq("Comp", ScriptNames::ExtReqSuffix);
     ASSERT_NE(nullptr, first);
     EXPECT_EQ(first, script->GetExtReq("comp", ScriptNames::ExtReqSuffix));
