@@ -22,7 +22,6 @@
 
 namespace {
 
-
 // The five sets in the order they are filled.
 struct TActionSection
 {
