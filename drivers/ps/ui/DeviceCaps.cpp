@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "Constraints.h"
 #include "DevModeServices.h"
+#include "OptionInstalled.h"
 #include "PpdCache.h"
 #include "PpdQuery.h"
 #include "PrinterChars.h"
@@ -64,20 +66,6 @@ const UIGROUP* FindFeature(const PPDOBJ* ppd, const char* name)
     return (const UIGROUP*)LISTOBJ_Find((LISTOBJ*)ppd->features, name);
 }
 
-// Whether the installable option's selected setting says it is fitted: its
-// keyword is "True" or starts with a number above 0.
-bool Installed(const PPDOBJ* ppd, const PRINTERDATA& printerData, const char* keyword)
-{
-    const UIGROUP* feature = FindFeature(ppd, keyword);
-    if (!feature || !feature->printerFeature)
-        return false;
-    const OPTIONHEAD* option = SelectedOption(feature, printerData.features);
-    if (!option)
-        return false;
-    DWORD number = 0;
-    return std::strcmp(option->list.name, "True") == 0 || (PpdLeadingNumber(option->list.name, &number) && number);
-}
-
 // The installed memory in kilobytes, from the selected VMOption setting.
 DWORD PrinterMemory(const PPDOBJ* ppd, const PRINTERDATA& printerData)
 {
@@ -86,6 +74,21 @@ DWORD PrinterMemory(const PPDOBJ* ppd, const PRINTERDATA& printerData)
     if (!option || option->vmOption < 0)
         return kFailed;
     return DWORD(option->vmOption) / 1024;
+}
+
+// Stops the enumeration at the option it looks for among the forbidden ones.
+struct TForbiddenSearch {
+    const OPTIONHEAD* option;
+    bool forbidden;
+};
+
+BOOL FindForbiddenOption(UIGROUP*, OPTIONHEAD*, UIGROUP*, OPTIONHEAD* forbidden, LPVOID context)
+{
+    auto* search = static_cast<TForbiddenSearch*>(context);
+    if (forbidden != search->option)
+        return TRUE;
+    search->forbidden = true;
+    return FALSE;
 }
 
 // 1 when the stapling's current setting conflicts with nothing, in the
@@ -97,17 +100,13 @@ DWORD Staple(HANDLE printer, const PPDOBJ* ppd, const PSDEVMODE& devMode)
     UiData* uiData = FillUiData(printer, &devMode.dm);
     if (!uiData)
         return kFailed;
-    DWORD result = 0;
     const UIGROUP* staple = FindFeature(uiData->ppd, "StapleLocation");
+    DWORD result = 0;
     if (staple && staple->classIndex < FEATURE_SELECTIONS) {
-        const BYTE* printerSelections = uiData->printerData.features;
-        const DWORD conflict =
-            staple->printerFeature
-                ? PpdFeatureConstrained(uiData->ppd, printerSelections, nullptr, staple->classIndex,
-                                        printerSelections[staple->classIndex])
-                : PpdFeatureConstrained(uiData->ppd, printerSelections, uiData->devMode.features, staple->classIndex,
-                                        uiData->devMode.features[staple->classIndex]);
-        result = conflict ? 0 : 1;
+        const BYTE* selections = staple->printerFeature ? uiData->printerData.features : uiData->devMode.features;
+        TForbiddenSearch search{SelectedOption(staple, selections), false};
+        EnumConstraintConflictsForOptFeat(staple, uiData, &uiData->devMode, FindForbiddenOption, &search);
+        result = search.option && !search.forbidden ? 1 : 0;
     }
     FreeUiData(uiData);
     return result;
@@ -165,7 +164,7 @@ DWORD Answer(HANDLE printer, LPCWSTR deviceName, const PPDOBJ* ppd, const PSDEVM
     case DC_BINS:
         return PsEnumBins(static_cast<WORD*>(output), ppd, (devMode.optionFlags2 & PSDM2_WIN_BIN_INDEX) != 0);
     case DC_DUPLEX:
-        return PpdSupportDuplex(ppd) && (Installed(ppd, printerData, "Duplexer") || ppd->manualDuplex) ? 1 : 0;
+        return PpdSupportDuplex(ppd) && (IsOptionInstalled(ppd, &printerData, "Duplexer") || ppd->manualDuplex) ? 1 : 0;
     case DC_SIZE:
         return devMode.dm.dmSize;
     case DC_EXTRA:
