@@ -255,10 +255,27 @@ int CStdStr::CompareNoCase(const char* text) const
 
 int CStdStr::Collate(const CStdStr& a, const CStdStr& b)
 {
+    const std::locale global;
+    if (global == std::locale::classic()) {
+        // The classic locale folds A to Z alone and collates byte by byte:
+        // the same order without the two copies, which every lookup of a
+        // map keyed by names pays otherwise.
+        const unsigned char* x = (const unsigned char*)b.data();
+        const unsigned char* y = (const unsigned char*)a.data();
+        const size_t xSize = b.size(), ySize = a.size();
+        const size_t common = xSize < ySize ? xSize : ySize;
+        for (size_t at = 0; at < common; ++at) {
+            unsigned char p = x[at], q = y[at];
+            p = (p >= 'A' && p <= 'Z') ? (unsigned char)(p - 'A' + 'a') : p;
+            q = (q >= 'A' && q <= 'Z') ? (unsigned char)(q - 'A' + 'a') : q;
+            if (p != q)
+                return p < q ? -1 : 1;
+        }
+        return xSize == ySize ? 0 : (xSize < ySize ? -1 : 1);
+    }
     CStdStr foldedA(a), foldedB(b);
     foldedA.MakeLower();
     foldedB.MakeLower();
-    const std::locale global;
     const auto& collate = std::use_facet<std::collate<char>>(global);
     return collate.compare(foldedB.data(), foldedB.data() + foldedB.size(), foldedA.data(),
                            foldedA.data() + foldedA.size());
