@@ -9,6 +9,7 @@
 
 #include "MachineFolder.h"
 #include "platform/spooler/WinSpool.h"
+#include "platform/win32/File.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Module.h"
@@ -31,6 +32,19 @@ std::string PackageFile(const char* name)
 std::u16string Wide(const std::string& text)
 {
     return QvUtf16(text);
+}
+
+// A stand-in's journal in the machine folder, one call a line, and it removed.
+std::vector<std::string> TakeJournal(const char* name)
+{
+    const std::string path = QvMachineDir() + "/" + name;
+    std::vector<std::string> lines;
+    std::ifstream journal(path);
+    for (std::string line; std::getline(journal, line);)
+        lines.push_back(line);
+    journal.close();
+    std::remove(path.c_str());
+    return lines;
 }
 
 } // namespace
@@ -72,6 +86,36 @@ DriverPackage::~DriverPackage()
     for (HMODULE module : m_loads)
         FreeLibrary(module);
     EXPECT_FALSE(Loaded()) << "KQDRVUI is still loaded at the end of the case";
+    if (m_printerModules) {
+        EXPECT_EQ(nullptr, GetModuleHandleA("KQDRVBJ.DLL")) << "KQDRVBJ is still loaded at the end of the case";
+    }
+}
+
+bool DriverPackage::PlacePrinterModules()
+{
+    char system[MAX_PATH] = {};
+    if (!GetSystemDirectoryA(system, sizeof(system)))
+        return false;
+    std::error_code error;
+    for (const auto& [from, to] : {std::pair{"KQDRVBJ.so", "KQDRVBJ.DLL"}, std::pair{"KQCOMM.so", "KQCOMM.DLL"}}) {
+        const std::string host = QvHostPath((std::string(system) + "\\" + to).c_str());
+        std::filesystem::create_directories(std::filesystem::path(host).parent_path(), error);
+        if (!std::filesystem::copy_file(std::string(QV_DRIVER_PACKAGE_DIR) + "/" + from, host,
+                                        std::filesystem::copy_options::overwrite_existing, error))
+            return false;
+    }
+    m_printerModules = true;
+    return true;
+}
+
+void DriverPackage::SetPrinterProfile(const std::string& profile)
+{
+    std::ofstream(QvMachineDir() + "/kqdrvbj-profile.txt", std::ios::trunc) << profile;
+}
+
+std::vector<std::string> DriverPackage::TakeBidiJournal()
+{
+    return TakeJournal("kqdrvbj-journal.txt");
 }
 
 std::string DriverPackage::DriverFile(const char* name)
@@ -113,12 +157,5 @@ bool DriverPackage::Loaded()
 
 std::vector<std::string> DriverPackage::TakeCommonUiJournal()
 {
-    const std::string path = QvMachineDir() + "/kqdrvcu-journal.txt";
-    std::vector<std::string> lines;
-    std::ifstream journal(path);
-    for (std::string line; std::getline(journal, line);)
-        lines.push_back(line);
-    journal.close();
-    std::remove(path.c_str());
-    return lines;
+    return TakeJournal("kqdrvcu-journal.txt");
 }

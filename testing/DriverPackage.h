@@ -7,8 +7,8 @@
 // the companions' stand-ins (the language and font resource modules and the
 // common-UI component) with theirs, from the folder the build makes them in.
 // At the end of the case the loads of KQDRVUI made through the fixture are
-// freed, and a KQDRVUI still loaded then fails the case: no parse, class or
-// key of one case may reach the next.
+// freed, and a KQDRVUI (or a placed KQDRVBJ) still loaded then fails the
+// case: no parse, class or key of one case may reach the next.
 #include <string>
 #include <vector>
 
@@ -49,8 +49,19 @@ public:
     // The journal of the common-UI stand-in, one call a line, and it emptied.
     static std::vector<std::string> TakeCommonUiJournal();
 
+    // The printer's own modules in the machine's system directory, as the
+    // printer's software installs them: the bidirectional module's stand-in
+    // as KQDRVBJ.DLL and the communication module as KQCOMM.DLL. A case that
+    // places them ends with the bidirectional module unloaded.
+    bool PlacePrinterModules();
+    // The printer profile the bidirectional module answers from (its lines
+    // in testbed/driverpkg/BidiStandIn.cpp), and its journal, emptied.
+    static void SetPrinterProfile(const std::string& profile);
+    static std::vector<std::string> TakeBidiJournal();
+
 private:
     bool m_installed = false;
+    bool m_printerModules = false;
     std::string m_error;
     std::vector<HMODULE> m_loads;
 };

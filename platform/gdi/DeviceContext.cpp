@@ -676,6 +676,11 @@ extern "C" HDC WINAPI CreateICA(LPCSTR driver, LPCSTR device, LPCSTR output, con
     return CreateDCA(driver, device, output, devMode);
 }
 
+extern "C" HDC WINAPI CreateICW(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const DEVMODEW* devMode)
+{
+    return CreateDCW(driver, device, output, devMode);
+}
+
 extern "C" HDC WINAPI CreateCompatibleDC(HDC dc)
 {
     auto memory = std::make_unique<QvDC>();

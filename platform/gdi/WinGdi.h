@@ -672,6 +672,9 @@ QVAPI HDC WINAPI CreateICA(LPCSTR driver, LPCSTR device, LPCSTR output, const DE
 // The names in UTF-16; the DEVMODEW goes to the DC as it is, its private
 // dmDriverExtra bytes after dmSize included.
 QVAPI HDC WINAPI CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const DEVMODEW* devMode);
+// An information context is a DC of the same printer and DEVMODE: its
+// device caps and fonts are the printer's.
+QVAPI HDC WINAPI CreateICW(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const DEVMODEW* devMode);
 // A printer DC takes the DEVMODE's settings for the pages that follow (its
 // device caps change with them) and its attributes go back to their
 // defaults, as after CreateDC: the same handle, or NULL with

@@ -339,7 +339,7 @@ public:
         QvPrinterState printer;
         if (DWORD rc = PrinterHandle(handle, &state, &printer); rc != ERROR_SUCCESS)
             return rc;
-        if (level == 2 && !(state.granted & PRINTER_ACCESS_ADMINISTER))
+        if ((level == 2 || level == 7) && !(state.granted & PRINTER_ACCESS_ADMINISTER))
             return ERROR_ACCESS_DENIED;
         if (!change.security.empty()) {
             bool ownerChanged = false;
@@ -374,6 +374,9 @@ public:
             }
             printer = next;
         }
+        if (level == 7)
+            printer.attributes = (printer.attributes & ~PRINTER_ATTRIBUTE_PUBLISHED)
+                                 | (change.attributes & PRINTER_ATTRIBUTE_PUBLISHED);
         Key key;
         if (key.Open(HKEY_LOCAL_MACHINE, PrinterKeyPath(keyName), KEY_ALL_ACCESS) != ERROR_SUCCESS)
             return ERROR_PRINTER_DELETED;

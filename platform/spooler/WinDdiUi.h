@@ -6,6 +6,7 @@
 // - DocumentPropertiesW and AdvancedDocumentPropertiesW call
 //   DrvDocumentPropertySheets; without prompting with a null sheet record
 //   and the DOCUMENTPROPERTYHEADER as lParam, with it through compstui.
+// - DeviceCapabilitiesW calls DrvDeviceCapabilities in the caller's process.
 // - AddPrinter calls DrvPrinterEvent(name, PRINTER_EVENT_INITIALIZE, 0, 0) and
 //   AddPrinterDriverEx DrvDriverEvent(DRIVER_EVENT_INITIALIZE, level, info,
 //   0), both in the spooler's process.
@@ -137,6 +138,8 @@ typedef int (*PFN_DrvDocumentEvent)(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cb
 typedef BOOL (*PFN_DrvPrinterEvent)(LPWSTR pPrinterName, int DriverEvent, DWORD Flags, LPARAM lParam);
 typedef BOOL (*PFN_DrvDriverEvent)(DWORD dwDriverEvent, DWORD dwLevel, LPBYTE pDriverInfo, LPARAM lParam);
 typedef LONG (*PFN_DrvDocumentPropertySheets)(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam);
+typedef DWORD (*PFN_DrvDeviceCapabilities)(HANDLE hPrinter, PWSTR pDeviceName, WORD iDevCap, PVOID pvOutput,
+                                           PDEVMODEW pDevMode);
 typedef LONG (*PFN_DrvDevicePropertySheets)(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam);
 
 // The spooler hands every DEVMODE it keeps as a printer's default (given at

@@ -92,7 +92,8 @@ void PackPrinter(QvInfoPacker& packer, DWORD level, const QvPrinterState& p, boo
         packer.Dword(offsetof(PRINTER_INFO_4A, Attributes), p.attributes);
         break;
     case 7:
-        packer.Dword(offsetof(PRINTER_INFO_7A, dwAction), DSPRINT_UNPUBLISH);
+        packer.Dword(offsetof(PRINTER_INFO_7A, dwAction),
+                     (p.attributes & PRINTER_ATTRIBUTE_PUBLISHED) ? DSPRINT_PUBLISH : DSPRINT_UNPUBLISH);
         break;
     }
 }
@@ -238,6 +239,18 @@ BOOL SetPrinterAny(HANDLE hPrinter, DWORD level, LPBYTE record, DWORD command)
         printer.security = QvSelfRelativeSecurity(info->pSecurityDescriptor);
         if (printer.security.empty())
             return Fail(ERROR_INVALID_SECURITY_DESCR);
+    } else if (level == 7) {
+        // The engine hears only whether the printer is to be published.
+        auto* info = reinterpret_cast<PRINTER_INFO_7A*>(record);
+        if (!info)
+            return Fail(ERROR_INVALID_PARAMETER);
+        switch (info->dwAction) {
+        case DSPRINT_PUBLISH:
+        case DSPRINT_UPDATE:
+        case DSPRINT_REPUBLISH: printer.attributes = PRINTER_ATTRIBUTE_PUBLISHED; break;
+        case DSPRINT_UNPUBLISH: printer.attributes = 0; break;
+        default: return Fail(ERROR_INVALID_PARAMETER);
+        }
     } else {
         return Fail(ERROR_INVALID_LEVEL);
     }

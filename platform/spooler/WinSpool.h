@@ -564,7 +564,9 @@ QVAPI BOOL WINAPI OpenPrinter2W(LPCWSTR pPrinterName, LPHANDLE phPrinter, LPPRIN
                                 PPRINTER_OPTIONSW pOptions);
 QVAPI BOOL WINAPI ClosePrinter(HANDLE hPrinter);
 
-// Levels 1, 2, 3, 4 and 7 (no printer is published in a directory). The
+// Levels 1, 2, 3, 4 and 7 (no directory is reached: level 7 tells whether
+// SetPrinter level 7 last published the printer, which also shows as
+// PRINTER_ATTRIBUTE_PUBLISHED). The
 // descriptor of levels 2 and 3 is self-relative; level 3 needs READ_CONTROL
 // on the handle, level 2 leaves it null without.
 QVAPI BOOL WINAPI GetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
@@ -573,7 +575,9 @@ QVAPI BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWO
 // PRINTER_CONTROL_PURGE needs PRINTER_ACCESS_ADMINISTER. Levels 2 and 3 with
 // command 0: level 2 needs PRINTER_ACCESS_ADMINISTER, may rename the printer and takes a descriptor when it carries one; level 3
 // needs WRITE_DAC, and WRITE_OWNER when the descriptor changes the owner. The
-// parts a descriptor leaves out keep their values.
+// parts a descriptor leaves out keep their values. Level 7 needs
+// PRINTER_ACCESS_ADMINISTER: DSPRINT_PUBLISH, DSPRINT_UPDATE and
+// DSPRINT_REPUBLISH record the printer as published, DSPRINT_UNPUBLISH as not.
 QVAPI BOOL WINAPI SetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
 QVAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
 
@@ -591,6 +595,49 @@ QVAPI LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDevice
 // pDevModeOutput is null.
 QVAPI LONG WINAPI AdvancedDocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName,
                                               PDEVMODEW pDevModeOutput, PDEVMODEW pDevModeInput);
+
+// The capabilities DeviceCapabilitiesW asks a printer's driver for, by
+// their Windows numbers, and the answers some of them take.
+#define DC_FIELDS 1
+#define DC_PAPERS 2
+#define DC_PAPERSIZE 3
+#define DC_MINEXTENT 4
+#define DC_MAXEXTENT 5
+#define DC_BINS 6
+#define DC_DUPLEX 7
+#define DC_SIZE 8
+#define DC_EXTRA 9
+#define DC_VERSION 10
+#define DC_DRIVER 11
+#define DC_BINNAMES 12
+#define DC_ENUMRESOLUTIONS 13
+#define DC_FILEDEPENDENCIES 14
+#define DC_TRUETYPE 15
+#define DC_PAPERNAMES 16
+#define DC_ORIENTATION 17
+#define DC_COPIES 18
+#define DC_COLLATE 22
+#define DC_PERSONALITY 25
+#define DC_PRINTRATE 26
+#define DC_PRINTRATEUNIT 27
+#define DC_PRINTERMEM 28
+#define DC_MEDIAREADY 29
+#define DC_STAPLE 30
+#define DC_PRINTRATEPPM 31
+#define DC_COLORDEVICE 32
+#define DC_NUP 33
+#define DCTT_BITMAP 0x0000001
+#define DCTT_DOWNLOAD 0x0000002
+#define DCTT_SUBDEV 0x0000004
+#define PRINTRATEUNIT_PPM 1
+// The printer's driver user-interface module answers in the calling process
+// (its DrvDeviceCapabilities, platform/spooler/WinDdiUi.h), on a handle of
+// the printer named pDevice opened for the call; the port is not used. -1
+// with ERROR_INVALID_PRINTER_NAME for a printer the spooler does not have,
+// with the loader's error when the module does not load and with
+// ERROR_PROC_NOT_FOUND when it has no such entry.
+QVAPI int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR pPort, WORD fwCapability, LPWSTR pOutput,
+                                     const DEVMODEW* pDevMode);
 
 // Levels 1, 2 and 4 of the local printers, in the order of their names.
 QVAPI BOOL WINAPI EnumPrintersA(DWORD Flags, LPCSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,

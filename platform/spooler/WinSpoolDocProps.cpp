@@ -1,7 +1,8 @@
-// DocumentPropertiesW and AdvancedDocumentPropertiesW: the printer's driver
-// user-interface module answers in the calling process, its sheet shown
-// through compstui.
+// DocumentPropertiesW, AdvancedDocumentPropertiesW and DeviceCapabilitiesW:
+// the printer's driver user-interface module answers in the calling process,
+// its sheet shown through compstui.
 #include <cstring>
+#include <string>
 
 #include "platform/spooler/WinDdiUi.h"
 #include "platform/spooler/WinSpool.h"
@@ -45,6 +46,23 @@ LONG Prompt(HWND owner, PFN_DrvDocumentPropertySheets callback, DOCUMENTPROPERTY
     return result == kSheetOk ? kIdOk : kIdCancel;
 }
 
+// The user-interface module of the printer's driver; false with the last error.
+bool LoadPrintersUi(HANDLE printer, QvDriverUi& ui)
+{
+    QvDriverState driver;
+    std::string directory;
+    if (DWORD rc = QvSpooler().GetDriverInfo(Id(printer), "", &driver); rc != ERROR_SUCCESS) {
+        SetLastError(rc);
+        return false;
+    }
+    if (DWORD rc = QvSpooler().GetDriverDirectory(QvAccountName(), driver.environment, &directory);
+        rc != ERROR_SUCCESS) {
+        SetLastError(rc);
+        return false;
+    }
+    return ui.Load(directory, driver);
+}
+
 }
 
 LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
@@ -64,15 +82,8 @@ LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, 
                 ClosePrinter(handle);
         }
     } closer{own};
-    QvDriverState driver;
-    std::string directory;
-    if (DWORD rc = QvSpooler().GetDriverInfo(Id(hPrinter), "", &driver); rc != ERROR_SUCCESS)
-        return Failed(rc);
-    if (DWORD rc = QvSpooler().GetDriverDirectory(QvAccountName(), driver.environment, &directory);
-        rc != ERROR_SUCCESS)
-        return Failed(rc);
     QvDriverUi ui;
-    if (!ui.Load(directory, driver))
+    if (!LoadPrintersUi(hPrinter, ui))
         return -1;
     auto sheets = ui.Get<PFN_DrvDocumentPropertySheets>("DrvDocumentPropertySheets");
     if (!sheets)
@@ -114,4 +125,30 @@ LONG WINAPI AdvancedDocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDevi
         return DocumentPropertiesW(hWnd, hPrinter, pDeviceName, nullptr, nullptr, 0);
     return DocumentPropertiesW(hWnd, hPrinter, pDeviceName, pDevModeOutput, pDevModeInput,
                                DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER | DM_ADVANCED);
+}
+
+int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR, WORD fwCapability, LPWSTR pOutput, const DEVMODEW* pDevMode)
+{
+    HANDLE printer = NULL;
+    if (!pDevice || !OpenPrinterW(pDevice, &printer, nullptr))
+        return Failed(ERROR_INVALID_PRINTER_NAME);
+    int answer = -1;
+    {
+        QvDriverUi ui;
+        const bool loaded = LoadPrintersUi(printer, ui);
+        auto capabilities = loaded ? ui.Get<PFN_DrvDeviceCapabilities>("DrvDeviceCapabilities") : nullptr;
+        if (capabilities) {
+            // The entry takes its strings and DEVMODE as writable, though it
+            // only reads them.
+            std::u16string device = reinterpret_cast<const char16_t*>(pDevice);
+            answer = int(capabilities(printer, reinterpret_cast<PWSTR>(device.data()), fwCapability, pOutput,
+                                      const_cast<PDEVMODEW>(pDevMode)));
+        } else if (loaded) {
+            SetLastError(ERROR_PROC_NOT_FOUND);
+        }
+    }
+    const DWORD error = GetLastError();
+    ClosePrinter(printer);
+    SetLastError(error);
+    return answer;
 }

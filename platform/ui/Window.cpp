@@ -1081,6 +1081,12 @@ extern "C" HWND WINAPI GetForegroundWindow(void)
     return table.foreground;
 }
 
+extern "C" HWND WINAPI GetActiveWindow(void)
+{
+    HWND foreground = GetForegroundWindow();
+    return foreground && GetWindowThreadProcessId(foreground, nullptr) == GetCurrentThreadId() ? foreground : nullptr;
+}
+
 extern "C" BOOL WINAPI SetForegroundWindow(HWND window)
 {
     if (!Find(window) && QvIsRemoteWindow(window))

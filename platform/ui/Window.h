@@ -114,6 +114,8 @@
 #define WM_SETFOCUS 0x0007
 #define WM_KILLFOCUS 0x0008
 #define WM_ENABLE 0x000A
+// Nothing is drawn until asked for, so DefWindowProc takes it and does nothing.
+#define WM_SETREDRAW 0x000B
 #define WM_SETTEXT 0x000C
 #define WM_GETTEXT 0x000D
 #define WM_GETTEXTLENGTH 0x000E
@@ -425,6 +427,9 @@ QVAPI BOOL WINAPI IsZoomed(HWND window);
 QVAPI BOOL WINAPI IsWindowVisible(HWND window);
 QVAPI HWND WINAPI GetForegroundWindow(void);
 QVAPI BOOL WINAPI SetForegroundWindow(HWND window);
+// The foreground window when the calling thread made it, else NULL: one
+// active window per desktop, not one per thread as on Windows.
+QVAPI HWND WINAPI GetActiveWindow(void);
 // Moves and sizes the normal rectangle unless SWP_NOMOVE or SWP_NOSIZE;
 // unless SWP_NOZORDER, HWND_TOPMOST puts the window into the topmost band,
 // HWND_NOTOPMOST and HWND_BOTTOM take it out, other values leave it; the

@@ -422,7 +422,18 @@ static void DetachAtExit()
         entry.entry((HINSTANCE)record, DLL_PROCESS_DETACH, entry.context);
 }
 
-extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR fileName)
+namespace {
+
+// Where a module name leads: the whole search, or with systemOnly the system
+// folder alone, as LOAD_LIBRARY_SEARCH_SYSTEM32 asks for a bare name.
+std::string Find(const char* fileName, bool systemOnly)
+{
+    if (systemOnly && IsBareName(fileName))
+        return FindInFolder(SystemFolder(), HostFileName(fileName));
+    return Locate(fileName);
+}
+
+HMODULE Load(LPCSTR fileName, bool systemOnly)
 {
     if (!fileName || !*fileName) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -440,8 +451,8 @@ extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR fileName)
             return (HMODULE)builtin;
         }
     }
-    std::string hostPath = Locate(fileName);
-    if (hostPath.empty() && !IsBareName(fileName)) {
+    std::string hostPath = Find(fileName, systemOnly);
+    if (hostPath.empty() && (systemOnly || !IsBareName(fileName))) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
@@ -495,17 +506,25 @@ extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR fileName)
     return (HMODULE)record;
 }
 
+} // namespace
+
+extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR fileName)
+{
+    return Load(fileName, false);
+}
+
 extern "C" HMODULE WINAPI LoadLibraryExA(LPCSTR fileName, HANDLE file, DWORD flags)
 {
+    const bool systemOnly = (flags & LOAD_LIBRARY_SEARCH_SYSTEM32) != 0;
     if (!(flags & LOAD_LIBRARY_AS_DATAFILE))
-        return LoadLibraryA(fileName);
+        return Load(fileName, systemOnly);
     if (!fileName || !*fileName || file) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     // Found as a module is, but never mapped: a resource-only module may be
     // an empty file, and its code, if any, never runs.
-    std::string hostPath = Locate(fileName);
+    std::string hostPath = Find(fileName, systemOnly);
     if (hostPath.empty() || IsRemoved(Stem(fileName), nullptr)) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;

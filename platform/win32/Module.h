@@ -14,8 +14,10 @@
 // LOAD_LIBRARY_AS_DATAFILE finds the file as LoadLibrary does but maps
 // nothing and runs no entry: the handle serves the resource calls
 // (platform/ui/Resource.h) and FreeLibrary; GetProcAddress and
-// GetModuleFileName fail on it with ERROR_MOD_NOT_FOUND. Other flags are
-// ignored.
+// GetModuleFileName fail on it with ERROR_MOD_NOT_FOUND. With
+// LOAD_LIBRARY_SEARCH_SYSTEM32 a bare name is looked for in the system folder
+// alone (ERROR_MOD_NOT_FOUND when it is not there); a path is taken as
+// given. Other flags are ignored.
 #include <string>
 
 #include "platform/win32/LastError.h"
@@ -24,6 +26,7 @@
 #define DONT_RESOLVE_DLL_REFERENCES 0x00000001
 #define LOAD_LIBRARY_AS_DATAFILE 0x00000002
 #define LOAD_WITH_ALTERED_SEARCH_PATH 0x00000008
+#define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
 
 #define DLL_PROCESS_DETACH 0
 #define DLL_PROCESS_ATTACH 1

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "DevModeConvert.h"
+#include "DeviceCaps.h"
 #include "EntryTrace.h"
 #include "ModuleInit.h"
 #include "Placeholders.h"
@@ -94,7 +95,7 @@ KQDRVUI_EXPORT DWORD DrvDeviceCapabilities(HANDLE printer, LPWSTR deviceName, WO
 {
     TraceEntry("DrvDeviceCapabilities", "%p,%s,%u,%p,%p", printer, Text(deviceName).c_str(), unsigned(capability),
                output, static_cast<void*>(devMode));
-    return EntryPlaceholder("DrvDeviceCapabilities", MB_OK) == IDOK ? 0 : DWORD(-1);
+    return PsDeviceCapabilities(printer, deviceName, capability, output, devMode);
 }
 
 KQDRVUI_EXPORT BOOL DrvConvertDevMode(LPWSTR printerName, PDEVMODEW input, PDEVMODEW output, PLONG size, DWORD mode)

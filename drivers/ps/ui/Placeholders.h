@@ -12,6 +12,9 @@
 #include "platform/ui/Window.h"
 #include "platform/win32/Types.h"
 
+#include <string>
+#include <vector>
+
 #define PLACEHOLDER_CAPTION "KQDRVUI placeholder"
 
 // An entry's answer: the recording box's reply.
@@ -26,6 +29,34 @@ LRESULT CALLBACK MCSBControl(HWND window, UINT message, WPARAM wParam, LPARAM lP
 LRESULT CALLBACK LCBControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK HlvCBControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK PrinterBmpControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The option controls "multiplecatbox" (MCSBControl) and "hlv_combobox"
+// (HlvCBControl) are recording windows until the real controls replace
+// them: each also records the control messages it gets (those of
+// OptionControlMessages.h, WM_SIZE and WM_SETREDRAW) and keeps what they
+// set, answering the row, option and combo-box queries from it.
+struct TControlMessage {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;   // 0 where it carried an address
+    std::string text;  // the text it carried, in UTF-8
+};
+struct TControlRow {
+    std::string label;
+    DWORD value = 0;
+    std::vector<std::string> options;
+    std::vector<bool> marks;
+    int current = -1;
+};
+struct TControlRecord {
+    std::vector<TControlMessage> messages;
+    std::vector<TControlRow> rows;       // multiplecatbox
+    std::vector<std::string> entries;    // hlv_combobox
+    std::vector<bool> entryMarks;
+    int currentEntry = -1;
+};
+// What the window of either class recorded; null for any other window.
+const TControlRecord* RecordedControl(HWND window);
 
 // The driver's own pages; their parameter is the sheet's UiData.
 INT_PTR CALLBACK fnPaperDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

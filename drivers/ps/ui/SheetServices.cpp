@@ -8,6 +8,7 @@
 #include "HlvSpooler.h"
 #include "ModuleInit.h"
 #include "PpdObj.h"
+#include "PrinterChars.h"
 #include "platform/registry/WinReg.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/File.h"
@@ -62,6 +63,20 @@ LPSTR CopyName(const char* text, DWORD length)
         copy[length] = '\0';
     }
     return copy;
+}
+
+BOOL CommunicationModulePresent()
+{
+    // Found the way its load would find it, and mapped as data only: its
+    // presence says the printer can answer at all, and none of its code runs
+    // for the question.
+    const std::u16string communication = SystemFile(GetFileName_TavroDLL());
+    HMODULE found = communication.empty() ? nullptr : LoadLibraryExW(communication.c_str(), nullptr,
+                                                                     LOAD_LIBRARY_AS_DATAFILE);
+    if (!found)
+        return FALSE;
+    FreeLibrary(found);
+    return TRUE;
 }
 
 } // namespace
@@ -144,10 +159,7 @@ BOOL GetPrinterChars(LPCSTR printerName, LPCSTR portName, DWORD request, LPVOID*
         return FALSE;
     *answer = nullptr;
     *module = nullptr;
-    // The communication module is only looked for: its presence says the
-    // printer can answer at all.
-    const std::u16string communication = SystemFile(GetFileName_TavroDLL());
-    if (communication.empty() || GetFileAttributesA(QvUtf8(communication.c_str()).c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (!CommunicationModulePresent())
         return FALSE;
     const std::u16string bidi = SystemFile(GetFileName_BiDiUpdateUtilDLL());
     HMODULE loaded = bidi.empty() ? nullptr : LoadLibraryW(bidi.c_str());
@@ -157,6 +169,13 @@ BOOL GetPrinterChars(LPCSTR printerName, LPCSTR portName, DWORD request, LPVOID*
     if (!getData || getData(printerName, portName, request, answer) != 0) {
         *answer = nullptr;
         FreeLibrary(loaded);
+        return FALSE;
+    }
+    // The answer is the other module's: one that does not hold its own form
+    // goes back to it unread.
+    if (!CheckedPrinterChars(*answer, request)) {
+        FreePrinterChars(*answer, loaded);
+        *answer = nullptr;
         return FALSE;
     }
     *module = loaded;

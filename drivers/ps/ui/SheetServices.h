@@ -31,7 +31,8 @@ int ParseSimpleTextInReg(HANDLE printer, const PSDEVMODE* devMode, SimpleTextLoo
 DWORD GetRegData(HANDLE printer, const PSDEVMODE* holder, LPCWSTR valueName, LPBYTE buffer, DWORD bufferSize,
                  LPDWORD selector);
 
-// The printer's answer to a request of the bidirectional module.
+// The printer's answer to a request of the bidirectional module, checked
+// against its form (PrinterChars.h) before TRUE gives it to the caller.
 enum : DWORD { PRINTER_CHARS_DOWNLOAD_DEVICES = 4, PRINTER_CHARS_INPUT_TRAYS = 8 };
 BOOL GetPrinterChars(LPCSTR printerName, LPCSTR portName, DWORD request, LPVOID* answer, HMODULE* module);
 void FreePrinterChars(LPVOID answer, HMODULE module);

@@ -9,6 +9,7 @@
 #include "platform/win32/Types.h"
 
 struct CommonUiBinding;
+struct CONSTRAINTENTRY;
 
 enum : DWORD { UIDATA_HEAP_SIZE = 8192, UIDATA_PAPER_NAME = 64, UIDATA_BIN_NAME = 24 };
 
@@ -56,6 +57,11 @@ struct UiData
     // The user's printer key that the DEVMODE's offset 596 stands for, opened
     // by this process; FreeUiData closes it.
     HKEY userKey;
+    // The PPD's constraint table with its tray encodings resolved for the
+    // installed options it was resolved for, made in the record's heap on
+    // first use: the cached PPD is shared by printers with other trays.
+    CONSTRAINTENTRY* constraints;
+    BYTE constraintsResolvedFor[FEATURE_SELECTIONS];
 };
 
 // A new record for the printer, its DEVMODE the printer's defaults merged

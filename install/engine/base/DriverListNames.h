@@ -17,4 +17,8 @@ inline constexpr char NwLevel[] = "NWLevel";
 inline constexpr char Qualifier95[] = "95";
 inline constexpr char QualifierNT[] = "NT";
 inline constexpr char Qualifier2K[] = "2K";
+// Models listed as values of this section are scanners.
+inline constexpr char ScannersSection[] = "Scanners";
+// The driver list's file in the engine's configuration folder.
+inline constexpr char DriverListFile[] = "Drivers.ini";
 } // namespace DriverListNames

@@ -255,23 +255,19 @@ int CStdStr::CompareNoCase(const char* text) const
 
 int CStdStr::Collate(const CStdStr& a, const CStdStr& b)
 {
+    // Every map of the installer orders its keys through here, so the usual
+    // classic locale compares the folded bytes in place: there its collation
+    // is the byte order and its folding the ASCII one.
     const std::locale global;
     if (global == std::locale::classic()) {
-        // The classic locale folds A to Z alone and collates byte by byte:
-        // the same order without the two copies, which every lookup of a
-        // map keyed by names pays otherwise.
-        const unsigned char* x = (const unsigned char*)b.data();
-        const unsigned char* y = (const unsigned char*)a.data();
-        const size_t xSize = b.size(), ySize = a.size();
-        const size_t common = xSize < ySize ? xSize : ySize;
-        for (size_t at = 0; at < common; ++at) {
-            unsigned char p = x[at], q = y[at];
-            p = (p >= 'A' && p <= 'Z') ? (unsigned char)(p - 'A' + 'a') : p;
-            q = (q >= 'A' && q <= 'Z') ? (unsigned char)(q - 'A' + 'a') : q;
-            if (p != q)
-                return p < q ? -1 : 1;
+        const size_t common = std::min(a.size(), b.size());
+        for (size_t i = 0; i < common; ++i) {
+            const unsigned char x = (unsigned char)ClassicLower(b[i]);
+            const unsigned char y = (unsigned char)ClassicLower(a[i]);
+            if (x != y)
+                return x < y ? -1 : 1;
         }
-        return xSize == ySize ? 0 : (xSize < ySize ? -1 : 1);
+        return b.size() < a.size() ? -1 : (b.size() > a.size() ? 1 : 0);
     }
     CStdStr foldedA(a), foldedB(b);
     foldedA.MakeLower();

@@ -511,6 +511,63 @@ TEST_F(PrinterDriverDC, ReportsTheModulesDeviceFontsOnce)
     }
 }
 
+int CALLBACK RecordFontW(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM param)
+{
+    reinterpret_cast<std::vector<std::pair<std::string, DWORD>>*>(param)->emplace_back(QvUtf8(font->lfFaceName),
+                                                                                       type);
+    return 1;
+}
+
+// A wide information context of the printer, with and without a DEVMODE:
+// the module's device fonts by their wide names and font type, the caps of
+// the DEVMODE given; the names the A form refuses, refused.
+TEST_F(PrinterDriverDC, AWideInformationContextHasThePrintersFontsAndCaps)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallPrinter());
+    ::setenv("QV_TEST_DRIVER_FONTS", "Seam Alpha", 1);
+    auto portrait = MakeDevMode<DEVMODEW>(1);
+    auto landscape = MakeDevMode<DEVMODEW>(1, DMORIENT_LANDSCAPE);
+    const struct {
+        const char16_t* driver;
+        const char16_t* device;
+        const DEVMODEW* devMode;
+        bool made;
+        DWORD error;
+        bool wide;              // the DC is wider than high
+    } cases[] = {
+        {u"WINSPOOL", u"Driven", nullptr, true, 0, false},
+        {u"winspool", u"Driven", &portrait.dm, true, 0, false},
+        {u"WINSPOOL", u"Driven", &landscape.dm, true, 0, true},
+        {u"WINSPOOL", u"No Such Printer", nullptr, false, ERROR_INVALID_PRINTER_NAME, false},
+        {u"OTHER", u"Driven", nullptr, false, ERROR_INVALID_PARAMETER, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QvUtf8(c.driver) + " " + QvUtf8(c.device) + (c.devMode ? " with a DEVMODE" : ""));
+        SetLastError(0);
+        HDC dc = CreateICW(c.driver, c.device, nullptr, c.devMode);
+        EXPECT_EQ(c.made, dc != nullptr);
+        if (!dc) {
+            EXPECT_EQ(c.error, GetLastError());
+            continue;
+        }
+        EXPECT_EQ(c.wide, GetDeviceCaps(dc, PHYSICALWIDTH) > GetDeviceCaps(dc, PHYSICALHEIGHT));
+        LOGFONTW all{};
+        all.lfCharSet = DEFAULT_CHARSET;
+        std::vector<std::pair<std::string, DWORD>> fonts;
+        EXPECT_EQ(1, EnumFontFamiliesExW(dc, &all, RecordFontW, reinterpret_cast<LPARAM>(&fonts), 0));
+        std::vector<std::string> device;
+        bool trueType = false;
+        for (const auto& [face, type] : fonts) {
+            if (type == DEVICE_FONTTYPE)
+                device.push_back(face);
+            trueType = trueType || type == TRUETYPE_FONTTYPE;
+        }
+        EXPECT_EQ(std::vector<std::string>{"Seam Alpha"}, device);
+        EXPECT_TRUE(trueType) << "the host's outline fonts beside the device's";
+        DeleteDC(dc);
+    }
+}
+
 // The events of the driver's user-interface module among the module's
 // entries, as the module's answer to the query picks them.
 struct EventCase {

@@ -1,7 +1,7 @@
 // A driver's user-interface module as the spooler and winspool reach it: the
 // events of a new driver and a new printer in the spooler's process, the
-// modes of DocumentPropertiesW, and the default DEVMODE a printer keeps as
-// its driver shapes it.
+// modes of DocumentPropertiesW, the capabilities DeviceCapabilitiesW asks it
+// for, and the default DEVMODE a printer keeps as its driver shapes it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -279,5 +279,74 @@ TEST_F(SpoolerDriverUi, AdvancedPropertiesPromptOrAnswerTheSize)
         << "the sheet needs compstui";
     ClosePrinter(printer);
 }
+
+// What DeviceCapabilitiesW gives for a printer, an unknown printer and a
+// module without the entry: the module's answer and output, or -1 and why.
+struct CapabilitiesCase {
+    const char* what;
+    const char* printer;
+    WORD capability;
+    bool withOutput;
+    bool withDevMode;
+    bool entryRemoved;
+    int answer;
+    DWORD error;                // when the answer is -1
+    std::vector<WORD> output;   // the first words of the output afterwards
+    const char* log;
+};
+
+void PrintTo(const CapabilitiesCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class SpoolerDeviceCapabilities : public SpoolerDriverUi, public ::testing::WithParamInterface<CapabilitiesCase> {};
+
+TEST_P(SpoolerDeviceCapabilities, AreTheDriversModulesAnswer)
+{
+    const CapabilitiesCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(InstallDriver());
+    HANDLE printer = AddPrinter();
+    ASSERT_NE(nullptr, printer) << GetLastError();
+    ClosePrinter(printer);
+    if (c.entryRemoved) {
+        ASSERT_TRUE(QvRemoveModuleExport("qvrecui.so", "DrvDeviceCapabilities"));
+    }
+    ClearLog();
+    std::vector<WORD> output(4, 0xABCD);
+    std::vector<BYTE> devMode = DevMode(5);
+    const std::u16string name = QvUtf16(c.printer);
+    SetLastError(ERROR_SUCCESS);
+    const int answer = DeviceCapabilitiesW(name.c_str(), u"QV1:", c.capability,
+                                           c.withOutput ? reinterpret_cast<LPWSTR>(output.data()) : nullptr,
+                                           c.withDevMode ? reinterpret_cast<DEVMODEW*>(devMode.data()) : nullptr);
+    EXPECT_EQ(c.answer, answer);
+    if (answer == -1) {
+        EXPECT_EQ(c.error, GetLastError());
+    }
+    EXPECT_EQ(c.output, std::vector<WORD>(output.begin(), output.begin() + c.output.size()));
+    EXPECT_EQ(std::string(c.log), Log());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpoolerDeviceCapabilities, ::testing::Values(
+    CapabilitiesCase{.what = "bins into the output", .printer = kPrinter, .capability = DC_BINS, .withOutput = true,
+                     .withDevMode = false, .entryRemoved = false, .answer = 2, .error = 0, .output = {15, 256},
+                     .log = "DeviceCapabilities Recorded 6 out=1 dm=0 open=1\n"},
+    CapabilitiesCase{.what = "the count alone", .printer = kPrinter, .capability = DC_BINS, .withOutput = false,
+                     .withDevMode = false, .entryRemoved = false, .answer = 2, .error = 0, .output = {0xABCD},
+                     .log = "DeviceCapabilities Recorded 6 out=0 dm=0 open=1\n"},
+    CapabilitiesCase{.what = "the caller's DEVMODE reaches the module", .printer = kPrinter,
+                     .capability = DC_COPIES, .withOutput = false, .withDevMode = true, .entryRemoved = false,
+                     .answer = 5, .error = 0, .output = {},
+                     .log = "DeviceCapabilities Recorded 18 out=0 dm=1 open=1\n"},
+    CapabilitiesCase{.what = "the module's -1 passes", .printer = kPrinter, .capability = 20, .withOutput = true,
+                     .withDevMode = false, .entryRemoved = false, .answer = -1, .error = ERROR_SUCCESS,
+                     .output = {0xABCD}, .log = "DeviceCapabilities Recorded 20 out=1 dm=0 open=1\n"},
+    CapabilitiesCase{.what = "no such printer", .printer = "Nowhere", .capability = DC_BINS, .withOutput = true,
+                     .withDevMode = false, .entryRemoved = false, .answer = -1,
+                     .error = ERROR_INVALID_PRINTER_NAME, .output = {0xABCD}, .log = ""},
+    CapabilitiesCase{.what = "a module without the entry", .printer = kPrinter, .capability = DC_BINS,
+                     .withOutput = true, .withDevMode = false, .entryRemoved = true, .answer = -1,
+                     .error = ERROR_PROC_NOT_FOUND, .output = {0xABCD}, .log = ""}));
 
 }

@@ -448,6 +448,51 @@ TEST_F(SpoolerMachine, RejectsLevelsNoCallerUses)
     ClosePrinter(printer);
 }
 
+// The directory publishing a driver asks for: with no directory, the printer
+// only remembers whether it was last published, at level 7 and in its
+// attributes, and only its administrator may change that.
+TEST_F(SpoolerMachine, PublishingAtLevel7IsRecordedForTheAdministrator)
+{
+    Add("P");
+    struct TPublishCase {
+        const char* label;
+        ACCESS_MASK access;
+        DWORD action;
+        DWORD error;        // 0: the call succeeds
+        DWORD actionAfter;  // what level 7 then tells
+    };
+    const TPublishCase cases[] = {
+        {"publish", PRINTER_ALL_ACCESS, DSPRINT_PUBLISH, 0, DSPRINT_PUBLISH},
+        {"user may not unpublish", PRINTER_ACCESS_USE, DSPRINT_UNPUBLISH, ERROR_ACCESS_DENIED, DSPRINT_PUBLISH},
+        {"unknown action", PRINTER_ALL_ACCESS, 0x40, ERROR_INVALID_PARAMETER, DSPRINT_PUBLISH},
+        {"unpublish", PRINTER_ALL_ACCESS, DSPRINT_UNPUBLISH, 0, DSPRINT_UNPUBLISH},
+        {"user may not publish", PRINTER_ACCESS_USE, DSPRINT_PUBLISH, ERROR_ACCESS_DENIED, DSPRINT_UNPUBLISH},
+        {"republish", PRINTER_ALL_ACCESS, DSPRINT_REPUBLISH, 0, DSPRINT_PUBLISH},
+        {"update", PRINTER_ALL_ACCESS, DSPRINT_UPDATE, 0, DSPRINT_PUBLISH},
+    };
+    for (const TPublishCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        HANDLE printer = Open("P", c.access);
+        PRINTER_INFO_7W info = {nullptr, c.action};
+        EXPECT_EQ(c.error == 0, bool(SetPrinterW(printer, 7, reinterpret_cast<LPBYTE>(&info), 0)));
+        if (c.error) {
+            EXPECT_EQ(c.error, GetLastError());
+        }
+        BYTE buffer[256];
+        DWORD needed = 0;
+        ASSERT_TRUE(GetPrinterW(printer, 7, buffer, sizeof(buffer), &needed));
+        EXPECT_EQ(c.actionAfter, reinterpret_cast<PRINTER_INFO_7W*>(buffer)->dwAction);
+        ASSERT_TRUE(GetPrinterW(printer, 4, buffer, sizeof(buffer), &needed));
+        EXPECT_EQ(c.actionAfter == DSPRINT_PUBLISH,
+                  bool(reinterpret_cast<PRINTER_INFO_4W*>(buffer)->Attributes & PRINTER_ATTRIBUTE_PUBLISHED));
+        ClosePrinter(printer);
+    }
+    HANDLE printer = Open("P", PRINTER_ALL_ACCESS);
+    EXPECT_FALSE(SetPrinterW(printer, 7, nullptr, 0));
+    EXPECT_EQ((DWORD)ERROR_INVALID_PARAMETER, GetLastError());
+    ClosePrinter(printer);
+}
+
 TEST_F(SpoolerMachine, EnumeratesLocalPrintersButNoConnections)
 {
     DWORD needed = 1, count = 1;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "testing/MachineFolder.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
@@ -61,6 +63,19 @@ TEST_F(TopLevelWindows, FindWindowMatchesTopLevelTitleAndClassExactly)
     // The child went with its parent, and was never found as top-level.
     EXPECT_EQ(nullptr, FindWindowA(NULL, "Quorvane main"));
     EXPECT_FALSE(IsWindow(m_child));
+}
+
+// The active window is the foreground one only for the thread that made it.
+TEST_F(TopLevelWindows, TheActiveWindowIsTheForegroundOneOfTheCallingThread)
+{
+    EXPECT_EQ(nullptr, GetActiveWindow());
+    ASSERT_TRUE(SetForegroundWindow(m_other));
+    EXPECT_EQ(m_other, GetActiveWindow());
+    HWND seen = m_main;
+    std::thread([&] { seen = GetActiveWindow(); }).join();
+    EXPECT_EQ(nullptr, seen);
+    DestroyWindow(m_other);
+    EXPECT_EQ(nullptr, GetActiveWindow());
 }
 
 TEST_F(TopLevelWindows, ShowStatesVisibilityAndForeground)

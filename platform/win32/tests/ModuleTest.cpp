@@ -129,6 +129,40 @@ TEST(Modules, TheLibraryPathAndWindowsPathsAreSearchedWithoutRegardToCase)
     EXPECT_EQ(ERROR_BAD_EXE_FORMAT, GetLastError());
 }
 
+// A module named for the system folder alone is not taken from any other
+// folder of the search, where a planted one would be found first.
+TEST(Modules, TheSystemFolderSearchFindsNoModuleElsewhere)
+{
+    MachineFolder machine;
+    std::string folder = machine.Dir() + "/libs";
+    std::filesystem::create_directory(folder);
+    std::filesystem::copy_file(ExecutableFolder() + "/qvtestmodule.so", folder + "/Planted.so");
+    ::setenv("QUORVANE_LIB_PATH", folder.c_str(), 1);
+    struct TSearchCase {
+        std::string name;
+        DWORD flags;
+        DWORD error;   // 0: it loads
+    };
+    const TSearchCase cases[] = {
+        {"planted.dll", 0, 0},
+        {"planted.dll", LOAD_LIBRARY_SEARCH_SYSTEM32, ERROR_MOD_NOT_FOUND},
+        {"planted.dll", LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_AS_DATAFILE, ERROR_MOD_NOT_FOUND},
+        {QvWindowsPath(folder + "/Planted.so"), LOAD_LIBRARY_SEARCH_SYSTEM32, 0},
+        {"kernel32.dll", LOAD_LIBRARY_SEARCH_SYSTEM32, 0},
+    };
+    for (const TSearchCase& c : cases) {
+        SCOPED_TRACE(c.name + " " + std::to_string(c.flags));
+        SetLastError(0);
+        HMODULE module = LoadLibraryExA(c.name.c_str(), nullptr, c.flags);
+        EXPECT_EQ(c.error == 0, module != nullptr);
+        if (module)
+            FreeLibrary(module);
+        else
+            EXPECT_EQ(c.error, GetLastError());
+    }
+    ::unsetenv("QUORVANE_LIB_PATH");
+}
+
 TEST(Modules, TheProgramIsTheNullModule)
 {
     EXPECT_NE(nullptr, GetModuleHandleA(nullptr));

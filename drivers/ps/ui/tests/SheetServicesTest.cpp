@@ -28,6 +28,7 @@
 #include "ui/EntryTrace.h"
 #include "ui/ModuleInit.h"
 #include "ui/Placeholders.h"
+#include "ui/PrinterChars.h"
 #include "ui/SheetServices.h"
 #include "ui/WatermarkRecord.h"
 
@@ -476,6 +477,67 @@ TEST_F(SheetServices, AWindowOfAPageClassRecordsItsCreation)
     EXPECT_EQ(DWORD(ERROR_CLASS_HAS_WINDOWS), GetLastError());
     DestroyWindow(window);
     EXPECT_TRUE(GetClassInfoA(nullptr, "multiplecatbox", &found));
+}
+
+// The printer's own modules placed: each request answered from the printer's
+// profile, its fields read from the checked answer, the answer and the module
+// given back by FreePrinterChars.
+TEST_F(SheetServices, PrinterCharsComeFromTheBidirectionalModuleWhenBothArePresent)
+{
+    ASSERT_TRUE(m_package.PlacePrinterModules());
+    DriverPackage::SetPrinterProfile("model\tHallvik P-40\ntray\tTray 1\t22\ntray\tTray 2\t1\nflash\t1\ndisk\t0\n");
+    struct TRequestCase {
+        DWORD request;
+        DWORD answered;
+        DWORD trays;
+        DWORD flash;
+        const char* model;
+    };
+    const TRequestCase cases[] = {{NPA_REQUEST_MODEL, NPA_REQUEST_MODEL, 0, 0, "Hallvik P-40"},
+                                  {PRINTER_CHARS_DOWNLOAD_DEVICES, NPA_REQUEST_DOWNLOAD_DEVICES, 0, 1, ""},
+                                  {PRINTER_CHARS_INPUT_TRAYS, NPA_REQUEST_INPUT_TRAYS, 2, 0, ""},
+                                  {NPA_REQUEST_ALL_SECTIONS, NPA_REQUEST_ALL_SECTIONS, 2, 1, ""}};
+    for (const TRequestCase& c : cases) {
+        SCOPED_TRACE(c.request);
+        LPVOID answer = nullptr;
+        HMODULE module = nullptr;
+        ASSERT_TRUE(GetPrinterChars("Hallvik Services", "LPT1:", c.request, &answer, &module));
+        ASSERT_NE(nullptr, module);
+        const auto* data = static_cast<const NPADATA*>(answer);
+        EXPECT_EQ(c.answered, data->answered);
+        EXPECT_EQ(c.trays, data->trayCount);
+        EXPECT_EQ(c.flash, data->flash);
+        EXPECT_EQ(0u, data->disk);
+        EXPECT_STREQ(c.model, data->model);
+        if (c.trays) {
+            EXPECT_EQ(22, data->trays[0].mediaCode);
+            EXPECT_EQ(1, data->trays[1].mediaCode);
+        }
+        FreePrinterChars(answer, module);
+        EXPECT_EQ((std::vector<std::string>{"GetDrvNPAData\tHallvik Services\tLPT1:\t" + std::to_string(c.request),
+                                            "FreeDrvNPAData"}),
+                  DriverPackage::TakeBidiJournal());
+    }
+    EXPECT_EQ(nullptr, GetModuleHandleA("KQDRVBJ.DLL"));
+
+    // An answer that breaks its form goes back to the module unread.
+    DriverPackage::SetPrinterProfile("tray\tTray 1\t22\nclaim-trays\t5\n");
+    LPVOID answer = nullptr;
+    HMODULE module = nullptr;
+    EXPECT_FALSE(GetPrinterChars("Hallvik Services", "LPT1:", PRINTER_CHARS_INPUT_TRAYS, &answer, &module));
+    EXPECT_EQ(nullptr, answer);
+    EXPECT_EQ(nullptr, module);
+    EXPECT_EQ((std::vector<std::string>{"GetDrvNPAData\tHallvik Services\tLPT1:\t8", "FreeDrvNPAData"}),
+              DriverPackage::TakeBidiJournal());
+
+    // Either module taken away, the printer cannot be asked.
+    for (const char* removed : {"KQCOMM.DLL", "KQDRVBJ.DLL"}) {
+        SCOPED_TRACE(removed);
+        ASSERT_TRUE(QvRestoreModuleExports());
+        ASSERT_TRUE(QvRemoveModuleExport(removed, nullptr));
+        EXPECT_FALSE(GetPrinterChars("Hallvik Services", "LPT1:", PRINTER_CHARS_INPUT_TRAYS, &answer, &module));
+        EXPECT_TRUE(DriverPackage::TakeBidiJournal().empty());
+    }
 }
 
 } // namespace

@@ -2,10 +2,11 @@
 // test main makes the machine folder: no case sees an earlier case's log
 // lines, log file, text limits, detected platform or working directory, nor
 // its zombie list, reboot flag, rename list or zip bound, nor its language,
-// texts and uninstall log.
+// texts, uninstall log and driver list.
 #include <gtest/gtest.h>
 
 #include "base/DebugLog.h"
+#include "base/DriversIni.h"
 #include "base/FileOp.h"
 #include "base/NlsFile.h"
 #include "base/OSInfo.h"
@@ -32,6 +33,7 @@ public:
         SetZipLimits(ZipLimits());
         ResetLanguageTexts();
         ResetUninstallLog();
+        DriversIni::Reset();
     }
 };
 

@@ -2,6 +2,7 @@
 // FormatV ladder, signed case-blind comparison, descending map order).
 #include <gtest/gtest.h>
 
+#include <locale>
 #include <map>
 
 #include "base/StdStr.h"
@@ -198,6 +199,26 @@ TEST(StdStr, MapsKeyedByTextIgnoreCaseAndRunDescending)
         order.push_back(key);
     EXPECT_EQ((std::vector<CStdStr>{"zeta", "Drivers", "Beta", "alpha"}), order);
     EXPECT_EQ(5, keys["drivers"]);
+}
+
+// The in-place comparison of the classic locale must order keys exactly as
+// its collation of the folded copies does, bytes above 127 and prefixes too.
+TEST(StdStr, KeyOrderEqualsTheClassicCollationOfTheFoldedTexts)
+{
+    const std::vector<CStdStr> texts = {"",      "a",     "A",          "ab",    "B",   "_x",  "[x",
+                                        "Zeta",  "zet",   "\xc3\xa9t\xc3\xa9", "\xc3\x89T\xc3\x89",
+                                        "e\xff", "E~",    "Drivers_Files,OEM_HostCD", "drivers_files"};
+    const auto& collate = std::use_facet<std::collate<char>>(std::locale::classic());
+    const auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const CStdStr& a : texts) {
+        for (const CStdStr& b : texts) {
+            CStdStr la(a), lb(b);
+            la.MakeLower();
+            lb.MakeLower();
+            const int expected = collate.compare(lb.data(), lb.data() + lb.size(), la.data(), la.data() + la.size());
+            EXPECT_EQ(sign(expected), sign(CStdStr::Collate(a, b))) << a << " against " << b;
+        }
+    }
 }
 
 struct VersionCase { const char* a; const char* b; int result; };

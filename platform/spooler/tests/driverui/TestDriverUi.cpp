@@ -123,3 +123,26 @@ extern "C" QVAPI BOOL DrvConvertDevMode(LPWSTR printerName, PDEVMODEW in, PDEVMO
     *size = whole;
     return TRUE;
 }
+
+// Answers DC_BINS with two bins and DC_COPIES with the copies of the caller's
+// DEVMODE (1 without one); -1 for everything else.
+extern "C" QVAPI DWORD DrvDeviceCapabilities(HANDLE printer, PWSTR deviceName, WORD capability, PVOID output,
+                                             PDEVMODEW devMode)
+{
+    HANDLE own = NULL;
+    const bool opened = printer && OpenPrinterW(deviceName, &own, nullptr);
+    if (opened)
+        ClosePrinter(own);
+    Log("DeviceCapabilities " + QvUtf8(deviceName) + " " + std::to_string(capability) +
+        " out=" + std::to_string(!!output) + " dm=" + std::to_string(!!devMode) + " open=" + std::to_string(opened));
+    if (capability == DC_BINS) {
+        if (output) {
+            static const WORD bins[] = {15, 256};
+            std::memcpy(output, bins, sizeof(bins));
+        }
+        return 2;
+    }
+    if (capability == DC_COPIES)
+        return devMode && (devMode->dmFields & DM_COPIES) ? DWORD(devMode->dmCopies) : 1;
+    return DWORD(-1);
+}
