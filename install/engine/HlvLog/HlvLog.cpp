@@ -83,8 +83,8 @@ int ChangeLog(const char* edition, const std::function<bool(UninstallLog&)>& cha
                           << std::endl;
             return 0;
         }
-    } else if (!log.ReadPath(path)) {
-        GetDebugLog() << "HlvLog: " << file << " cannot be read, nothing is written" << std::endl;
+    } else if (!log.ReadPath(path) || !log.IsWhole()) {
+        GetDebugLog() << "HlvLog: " << file << " cannot be read whole, nothing is written" << std::endl;
         return 0;
     }
     const CStdStr logged = EditionName(edition);

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <set>
 #include <string>
 
@@ -202,6 +204,22 @@ TEST(HlvLogWrite, AnUnreadableLogIsLeftAndTheWriteFails)
     CloseHandle(held);
     EXPECT_EQ(before, HlvLogText());
     EXPECT_EQ(1, AddFile("B", "C:\\b"));
+}
+
+// A log with a line past the reader's bound is not taken in whole: writing
+// it back would drop that line, so nothing is written.
+TEST(HlvLogWrite, ALogNotReadWholeIsLeftAndTheWriteFails)
+{
+    const std::string bytes = "[Tools_Files]\nC:\\" + std::string(70000, 'x') + "=1\nC:\\a=1\n";
+    FILE* file = std::fopen(QvHostPath(HlvLogPath().c_str()).c_str(), "wb");
+    ASSERT_NE(nullptr, file);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    EXPECT_EQ(0, AddFile("Tools", "C:\\b"));
+    std::ifstream in(QvHostPath(HlvLogPath().c_str()), std::ios::binary);
+    std::stringstream after;
+    after << in.rdbuf();
+    EXPECT_EQ(bytes, after.str());
 }
 
 // Only administrators write the system folder: a user's process can plant
