@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "HlvLog/HlvLog.h"
+#include "platform/win32/File.h"
 #include "platform/win32/Machine.h"
 
 extern char** environ;
@@ -32,9 +33,17 @@ double Seconds(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// A name and a number, formatted.
+std::string Named(const char* format, const char* name, int n)
+{
+    char text[512];
+    std::snprintf(text, sizeof(text), format, name, n);
+    return text;
+}
+
 std::string Item(const std::string& prefix, int n)
 {
-    return "C:\\Program Files\\Hallvik\\" + prefix + "\\module" + std::to_string(n) + ".dll";
+    return Named("C:\\Program Files\\Hallvik\\%s\\module%d.dll", prefix.c_str(), n);
 }
 
 // count items through the library, or appended to the file when one is given.
@@ -64,7 +73,7 @@ double RunProcesses(const char* self, int total, const char* appendTo)
     const auto start = std::chrono::steady_clock::now();
     std::vector<pid_t> children;
     for (int p = 0; p < kProcesses; ++p) {
-        const std::string prefix = "P" + std::to_string(p);
+        const std::string prefix = Named("%s%d", "P", p);
         const std::string count = std::to_string(total / kProcesses);
         std::vector<std::string> args = {self, "write", prefix, count};
         if (appendTo)
@@ -112,7 +121,7 @@ int main(int argc, char** argv)
         const auto start = std::chrono::steady_clock::now();
         int done = 0;
         for (int checkpoint : kCheckpoints) {
-            Write("One" + std::to_string(checkpoint), checkpoint - done, nullptr);
+            Write(Named("%s%d", "One", checkpoint), checkpoint - done, nullptr);
             done = checkpoint;
             const double library = Seconds(start);
             std::filesystem::remove(appended);
