@@ -22,7 +22,7 @@ const char kEnvironment[] = "Windows NT x86";
 // The files beside the modules that they read: resource texts and data.
 const char* const kDependentFiles[] = {"KQDRVUI.rc.txt", DriverPackage::kLanguageModule, "KQDRVDL.rc.txt",
                                        DriverPackage::kFontModule, "KQDRVDF.rc.txt", "KQDRVDF.fonts",
-                                       DriverPackage::kCommonUiModule};
+                                       DriverPackage::kCommonUiModule, "KQDRVCU.tree.txt"};
 
 std::string PackageFile(const char* name)
 {

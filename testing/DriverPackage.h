@@ -5,7 +5,8 @@
 // interface module KQDRVUI as its driver and configuration file, the given
 // PPD as its data file, and as dependent files KQDRVUI's resource text and
 // the companions' stand-ins (the language and font resource modules and the
-// common-UI component) with theirs, from the folder the build makes them in.
+// common-UI component with its tree's description) with theirs, from the
+// folder the build makes them in.
 // At the end of the case the loads of KQDRVUI made through the fixture are
 // freed, and a KQDRVUI (or a placed KQDRVBJ) still loaded then fails the
 // case: no parse, class or key of one case may reach the next.

@@ -5,7 +5,10 @@
 // driver directory) is a host shared object exporting any of these by name.
 // - DocumentPropertiesW and AdvancedDocumentPropertiesW call
 //   DrvDocumentPropertySheets; without prompting with a null sheet record
-//   and the DOCUMENTPROPERTYHEADER as lParam, with it through compstui.
+//   and the DOCUMENTPROPERTYHEADER as lParam, with it through compstui, or
+//   DrvDocumentProperties and DrvAdvancedDocumentProperties where the
+//   module exports them.
+// - PrinterProperties calls the module's PrinterProperties.
 // - DeviceCapabilitiesW calls DrvDeviceCapabilities in the caller's process.
 // - AddPrinter calls DrvPrinterEvent(name, PRINTER_EVENT_INITIALIZE, 0, 0) and
 //   AddPrinterDriverEx DrvDriverEvent(DRIVER_EVENT_INITIALIZE, level, info,
@@ -141,6 +144,15 @@ typedef LONG (*PFN_DrvDocumentPropertySheets)(PPROPSHEETUI_INFO pPSUIInfo, LPARA
 typedef DWORD (*PFN_DrvDeviceCapabilities)(HANDLE hPrinter, PWSTR pDeviceName, WORD iDevCap, PVOID pvOutput,
                                            PDEVMODEW pDevMode);
 typedef LONG (*PFN_DrvDevicePropertySheets)(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam);
+// The older entries of a module that shows its sheets through compstui
+// itself: the document's (IDOK, IDCANCEL, or the DEVMODE's size without a
+// mode or an output), the advanced one's (1 or 0, or the size without an
+// output), and the printer's (TRUE when shown).
+typedef LONG (*PFN_DrvDocumentProperties)(HWND hWnd, HANDLE hPrinter, PWSTR pDeviceName, PDEVMODEW pdmOutput,
+                                          PDEVMODEW pdmInput, DWORD fMode);
+typedef LONG (*PFN_DrvAdvancedDocumentProperties)(HWND hWnd, HANDLE hPrinter, PWSTR pDeviceName,
+                                                  PDEVMODEW pdmOutput, PDEVMODEW pdmInput);
+typedef BOOL (*PFN_PrinterProperties)(HWND hWnd, HANDLE hPrinter);
 
 // The spooler hands every DEVMODE it keeps as a printer's default (given at
 // AddPrinter or SetPrinter level 2) to the module's DrvConvertDevMode with

@@ -588,13 +588,21 @@ QVAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWO
 // (IDOK or IDCANCEL); with DM_UPDATE the module also makes the result the
 // printer's default, at SetPrinter level 2 on the handle, which needs
 // PRINTER_ACCESS_ADMINISTER. A negative answer fails, with the last error.
+// A module that exports DrvDocumentProperties shows the sheet itself: the
+// prompt goes there and its answer comes back as it is.
 QVAPI LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
                                       PDEVMODEW pDevModeInput, DWORD fMode);
 // The sheet of DocumentPropertiesW with DM_IN_PROMPT | DM_IN_BUFFER |
 // DM_OUT_BUFFER on the advanced settings; the DEVMODE's size when
-// pDevModeOutput is null.
+// pDevModeOutput is null. A module that exports
+// DrvAdvancedDocumentProperties answers in its place.
 QVAPI LONG WINAPI AdvancedDocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName,
                                               PDEVMODEW pDevModeOutput, PDEVMODEW pDevModeInput);
+// The printer's sheet, shown by its driver user-interface module's export
+// PrinterProperties in the calling process, which answers; FALSE with
+// ERROR_PROC_NOT_FOUND for a module without it (Windows would show the
+// module's DrvDevicePropertySheets through compstui instead).
+QVAPI BOOL WINAPI PrinterProperties(HWND hWnd, HANDLE hPrinter);
 
 // The capabilities DeviceCapabilitiesW asks a printer's driver for, by
 // their Windows numbers, and the answers some of them take.

@@ -1,6 +1,7 @@
-// DocumentPropertiesW, AdvancedDocumentPropertiesW and DeviceCapabilitiesW:
-// the printer's driver user-interface module answers in the calling process,
-// its sheet shown through compstui.
+// DocumentPropertiesW, AdvancedDocumentPropertiesW, PrinterProperties and
+// DeviceCapabilitiesW: the printer's driver user-interface module answers in
+// the calling process, its sheet shown through compstui, by winspool or by
+// the module's own older entries where it has them.
 #include <cstring>
 #include <string>
 
@@ -112,8 +113,11 @@ LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, 
     header.pdmOut = (fMode & DM_OUT_BUFFER) ? pDevModeOutput : nullptr;
     header.cbOut = header.pdmOut ? DWORD(size) : 0;
     header.fMode = fMode;
-    if (fMode & DM_IN_PROMPT)
+    if (fMode & DM_IN_PROMPT) {
+        if (auto own = ui.Get<PFN_DrvDocumentProperties>("DrvDocumentProperties"))
+            return own(hWnd, hPrinter, header.pszPrinterName, header.pdmOut, header.pdmIn, fMode);
         return Prompt(hWnd, sheets, header);
+    }
     const LONG answer = sheets(nullptr, reinterpret_cast<LPARAM>(&header));
     return answer > 0 ? kIdOk : -1;
 }
@@ -121,10 +125,30 @@ LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, 
 LONG WINAPI AdvancedDocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
                                         PDEVMODEW pDevModeInput)
 {
+    if (hPrinter) {
+        QvDriverUi ui;
+        if (!LoadPrintersUi(hPrinter, ui))
+            return -1;
+        if (auto own = ui.Get<PFN_DrvAdvancedDocumentProperties>("DrvAdvancedDocumentProperties"))
+            return own(hWnd, hPrinter, pDeviceName, pDevModeOutput, pDevModeInput);
+    }
     if (!pDevModeOutput)
         return DocumentPropertiesW(hWnd, hPrinter, pDeviceName, nullptr, nullptr, 0);
     return DocumentPropertiesW(hWnd, hPrinter, pDeviceName, pDevModeOutput, pDevModeInput,
                                DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER | DM_ADVANCED);
+}
+
+BOOL WINAPI PrinterProperties(HWND hWnd, HANDLE hPrinter)
+{
+    QvDriverUi ui;
+    if (!LoadPrintersUi(hPrinter, ui))
+        return FALSE;
+    auto properties = ui.Get<PFN_PrinterProperties>("PrinterProperties");
+    if (!properties) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return FALSE;
+    }
+    return properties(hWnd, hPrinter);
 }
 
 int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR, WORD fwCapability, LPWSTR pOutput, const DEVMODEW* pDevMode)

@@ -292,9 +292,19 @@ public:
     ~ChildProcess()
     {
         if (m_pid > 0) {
+            // A server that took the terminate request while its loop sleeps
+            // may never look at it again: it gets a few seconds, then a kill.
             kill(m_pid, SIGTERM);
             int status;
-            waitpid(m_pid, &status, 0);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (waitpid(m_pid, &status, WNOHANG) == 0) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    kill(m_pid, SIGKILL);
+                    waitpid(m_pid, &status, 0);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
         }
         if (m_output >= 0)
             close(m_output);

@@ -4,11 +4,12 @@
 // every setting through the driver's request handler. Its objects are
 // method tables in the component's order: abstract classes without virtual
 // destructors or overloads, whose slots follow the declarations.
+#include <cstddef>
+
 #include "platform/compstui/CompStui.h"
 #include "platform/win32/Types.h"
 
 struct UiData;
-struct UiRequest;
 class SettingsNode;
 class NodeList;
 
@@ -72,7 +73,9 @@ public:
     virtual LONG SetName(LPCWSTR name) = 0;
     // Events 5 then 6 after an append, 7 after a change to re-read.
     virtual LONG Notify(DWORD event, SettingsNode* node, LONG which) = 0;
-    virtual SettingsNode* FindByAttribute(LPCWSTR path, LPCWSTR attribute, LPCWSTR value) = 0;
+    // Among the children of the node at path, the first whose attribute (or
+    // child) of that name holds the value; a string, a number or a node.
+    virtual SettingsNode* FindByAttribute(LPCWSTR path, LPCWSTR attribute, const TaggedValue* value) = 0;
     virtual SettingsNode* FindByValue(LPCWSTR path, const TaggedValue* value) = 0;
     virtual SettingsNode* Find(LPCWSTR path) = 0;
     virtual BOOL GetAt(LPCWSTR path, TaggedValue* value) = 0;
@@ -100,6 +103,26 @@ public:
     virtual LONG RemoveCurrent() = 0;
     virtual DWORD Count() = 0;
 };
+
+// One request of the component: what it asks for, what for, the UiData given
+// to SetRequestHandler and the addressed node, whose Value is the request's
+// value.
+enum : DWORD {
+    UIREQUEST_GET = 0,
+    UIREQUEST_SET = 1,
+    UIREQUEST_EXECUTE = 2,
+    UIREQUEST_FILL = 3,
+};
+// Offsets of the 32-bit form: code 0, action 4, uiData 8, context 12, 16
+// bytes; here the LP64 form.
+struct UiRequest {
+    LONG code;
+    DWORD action;
+    UiData* uiData;
+    SettingsNode* context;
+};
+static_assert(offsetof(UiRequest, action) == 4 && offsetof(UiRequest, uiData) == 8 &&
+              offsetof(UiRequest, context) == 16 && sizeof(UiRequest) == 24);
 
 // The driver's one callback for every request of the component.
 typedef LONG (*PFN_RequestHandler)(UiRequest* request);

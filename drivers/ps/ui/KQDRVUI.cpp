@@ -10,6 +10,8 @@
 #include "EntryTrace.h"
 #include "ModuleInit.h"
 #include "Placeholders.h"
+#include "PropSheetEntries.h"
+#include "PsDevMode.h"
 #include "platform/compstui/CompStui.h"
 #include "platform/spooler/WinDdiUi.h"
 #include "platform/ui/MessageBox.h"
@@ -58,13 +60,13 @@ BOOL WINAPI ModuleEntry(HINSTANCE instance, DWORD reason, LPVOID reserved)
 KQDRVUI_EXPORT LONG DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam)
 {
     TraceEntry("DrvDocumentPropertySheets", "%p,%p", static_cast<void*>(info), reinterpret_cast<void*>(lParam));
-    return EntryPlaceholder("DrvDocumentPropertySheets", MB_OK);
+    return PsDocumentPropertySheets(info, lParam);
 }
 
 KQDRVUI_EXPORT LONG DrvDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam)
 {
     TraceEntry("DrvDevicePropertySheets", "%p,%p", static_cast<void*>(info), reinterpret_cast<void*>(lParam));
-    return EntryPlaceholder("DrvDevicePropertySheets", MB_OK);
+    return PsDevicePropertySheets(info, lParam);
 }
 
 KQDRVUI_EXPORT LONG DrvDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW output,
@@ -73,7 +75,12 @@ KQDRVUI_EXPORT LONG DrvDocumentProperties(HWND window, HANDLE printer, LPWSTR de
     TraceEntry("DrvDocumentProperties", "%p,%p,%s,%p,%p,%lu", static_cast<void*>(window), printer,
                Text(deviceName).c_str(), static_cast<void*>(output), static_cast<void*>(input),
                static_cast<unsigned long>(mode));
-    return EntryPlaceholder("DrvDocumentProperties", MB_OK);
+    if (!mode || !output)
+        return sizeof(PSDEVMODE);
+    const LONG result = PsDocumentProperties(window, printer, deviceName, output, input, mode);
+    if (result > 0)
+        return IDOK;
+    return result == 0 ? IDCANCEL : result;
 }
 
 KQDRVUI_EXPORT LONG DrvAdvancedDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW output,
@@ -81,13 +88,17 @@ KQDRVUI_EXPORT LONG DrvAdvancedDocumentProperties(HWND window, HANDLE printer, L
 {
     TraceEntry("DrvAdvancedDocumentProperties", "%p,%p,%s,%p,%p", static_cast<void*>(window), printer,
                Text(deviceName).c_str(), static_cast<void*>(output), static_cast<void*>(input));
-    return EntryPlaceholder("DrvAdvancedDocumentProperties", MB_OK);
+    if (!output)
+        return sizeof(PSDEVMODE);
+    return PsDocumentProperties(window, printer, deviceName, output, input, DM_PROMPT | DM_COPY | DM_ADVANCED) > 0
+               ? 1
+               : 0;
 }
 
 KQDRVUI_EXPORT BOOL PrinterProperties(HWND window, HANDLE printer)
 {
     TraceEntry("PrinterProperties", "%p,%p", static_cast<void*>(window), printer);
-    return EntryPlaceholder("PrinterProperties", MB_OK) == IDOK;
+    return PsPrinterProperties(window, printer);
 }
 
 KQDRVUI_EXPORT DWORD DrvDeviceCapabilities(HANDLE printer, LPWSTR deviceName, WORD capability, LPVOID output,

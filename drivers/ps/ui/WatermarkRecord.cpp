@@ -69,3 +69,31 @@ BOOL ParseWatermarkValue(LPCWSTR value, DWORD length, WatermarkRecord* record)
     CopyText(given >= WATERMARK_FIELDS ? fields[16] : fields[0], record->name, WATERMARK_NAME_CHARS);
     return TRUE;
 }
+
+BOOL FormatWatermarkValue(const WatermarkRecord* record, LPWSTR buffer, DWORD chars)
+{
+    if (!record || !buffer || chars == 0)
+        return FALSE;
+    auto text = [](const WCHAR* field, size_t size) {
+        size_t length = 0;
+        while (length < size && field[length])
+            ++length;
+        return std::u16string(field, length);
+    };
+    auto number = [](long long value) {
+        const std::string digits = std::to_string(value);
+        return std::u16string(digits.begin(), digits.end());
+    };
+    std::u16string value = text(record->text, WATERMARK_TEXT_CHARS) + u',' + text(record->font, WATERMARK_TEXT_CHARS);
+    const long long numbers[] = {record->style,     0,                record->size,      record->angle,
+                                 record->positioned, record->x,       record->y,         record->units,
+                                 record->underline, record->strikeout, record->outline,  record->color,
+                                 record->intensity, record->charSet};
+    for (long long n : numbers)
+        value += u',' + number(n);
+    value += u',' + text(record->name, WATERMARK_NAME_CHARS);
+    if (value.size() + 1 > chars)
+        return FALSE;
+    std::memcpy(buffer, value.c_str(), (value.size() + 1) * sizeof(WCHAR));
+    return TRUE;
+}

@@ -5,6 +5,8 @@
 #include "platform/win32/Types.h"
 
 enum : DWORD { WATERMARK_TEXT_CHARS = 100, WATERMARK_NAME_CHARS = 40, WATERMARK_FIELDS = 17 };
+// A stored value is read into 512 bytes; indices run from 1 to 9999.
+enum : DWORD { WATERMARK_VALUE_BYTES = 512, WATERMARK_MAX_INDEX = 9999 };
 
 struct WatermarkRecord {
     WCHAR text[WATERMARK_TEXT_CHARS];
@@ -30,3 +32,7 @@ struct WatermarkRecord {
 // text is cut to its field, a missing number is 0, and a value of fewer than
 // 17 fields is known by its first. FALSE for an empty value.
 BOOL ParseWatermarkValue(LPCWSTR value, DWORD length, WatermarkRecord* record);
+// Writes the record's text form into chars units with its terminator; FALSE
+// when it does not fit, so that no value is stored that a read of
+// WATERMARK_VALUE_BYTES would cut.
+BOOL FormatWatermarkValue(const WatermarkRecord* record, LPWSTR buffer, DWORD chars);

@@ -23,14 +23,6 @@ bool IsReferenceCharacter(char c)
         || c == '-' || u >= 0x80;
 }
 
-size_t FindReferenceEnd(const CStdStr& text, size_t at)
-{
-    size_t end = at + 1;
-    while (end < text.size() && IsReferenceCharacter(text[end]))
-        ++end;
-    return end > at + 1 && end < text.size() && text[end] == '%' ? end : CStdStr::npos;
-}
-
 // One expansion of one text: each value is worked out once, on a chain of
 // the names being worked out, and nothing grows past the longest line the
 // installer reads, so a file of texts naming each other many times over
@@ -95,6 +87,14 @@ private:
 };
 
 } // namespace
+
+size_t FindReferenceEnd(const CStdStr& text, size_t at)
+{
+    size_t end = at + 1;
+    while (end < text.size() && IsReferenceCharacter(text[end]))
+        ++end;
+    return end > at + 1 && end < text.size() && text[end] == '%' ? end : CStdStr::npos;
+}
 
 CStdStr Resolver::Lookup(const CStdStr& name) const
 {

@@ -24,3 +24,8 @@ public:
     // Resolve with the base resolver.
     static CStdStr ResolveText(const CStdStr& text);
 };
+
+// Where the reference opened by the "%" at `at` closes: the position of its
+// closing "%", or npos when name characters do not lead from there to one,
+// as in "50% of %s" (that "%" stays as written).
+size_t FindReferenceEnd(const CStdStr& text, size_t at);

@@ -1,6 +1,7 @@
 // A driver's user-interface module as the spooler and winspool reach it: the
 // events of a new driver and a new printer in the spooler's process, the
-// modes of DocumentPropertiesW, the capabilities DeviceCapabilitiesW asks it
+// modes of DocumentPropertiesW, the older entries of a module that shows its
+// sheets itself, the capabilities DeviceCapabilitiesW asks it
 // for, and the default DEVMODE a printer keeps as its driver shapes it.
 #include <gtest/gtest.h>
 
@@ -232,6 +233,8 @@ TEST_P(SpoolerDocumentProperties, ReachTheDriversModuleInTheirMode)
     HANDLE printer = AddPrinter();
     ASSERT_NE(nullptr, printer) << GetLastError();
     ASSERT_TRUE(QvRemoveModuleExport("compstui.dll", nullptr));
+    // The sheet of a module without an entry of its own for it.
+    ASSERT_TRUE(QvRemoveModuleExport("qvrecui.so", "DrvDocumentProperties"));
     ClearLog();
     std::vector<BYTE> input = DevMode(7), output(kWhole);
     std::u16string name = QvUtf16(kPrinter);
@@ -272,6 +275,8 @@ TEST_F(SpoolerDriverUi, AdvancedPropertiesPromptOrAnswerTheSize)
     HANDLE printer = AddPrinter();
     ASSERT_NE(nullptr, printer) << GetLastError();
     ASSERT_TRUE(QvRemoveModuleExport("compstui.dll", nullptr));
+    ASSERT_TRUE(QvRemoveModuleExport("qvrecui.so", "DrvAdvancedDocumentProperties"));
+    ASSERT_TRUE(QvRemoveModuleExport("qvrecui.so", "DrvDocumentProperties"));
     std::vector<BYTE> input = DevMode(2), output(kWhole);
     EXPECT_EQ(LONG(kWhole), AdvancedDocumentPropertiesW(nullptr, printer, nullptr, nullptr, nullptr));
     EXPECT_EQ(-1, AdvancedDocumentPropertiesW(nullptr, printer, nullptr, reinterpret_cast<DEVMODEW*>(output.data()),
@@ -279,6 +284,61 @@ TEST_F(SpoolerDriverUi, AdvancedPropertiesPromptOrAnswerTheSize)
         << "the sheet needs compstui";
     ClosePrinter(printer);
 }
+
+// The calls that reach a module's own older entries, which show their sheets
+// themselves: the answer comes back as the module gave it.
+struct OlderEntryCase {
+    const char* what;
+    const char* removed;  // an entry the module lacks, or none
+    int call;             // 0 DocumentPropertiesW with a prompt, 1 AdvancedDocumentPropertiesW, 2 PrinterProperties
+    bool withOutput;
+    LONG answer;
+    DWORD lastError;
+    const char* log;      // the module's lines after its size call, if any
+};
+
+class SpoolerOlderEntries : public SpoolerDriverUi, public ::testing::WithParamInterface<OlderEntryCase> {};
+
+TEST_P(SpoolerOlderEntries, AnswerForWinspool)
+{
+    const OlderEntryCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(InstallDriver());
+    HANDLE printer = AddPrinter();
+    ASSERT_NE(nullptr, printer) << GetLastError();
+    if (c.removed) {
+        ASSERT_TRUE(QvRemoveModuleExport("qvrecui.so", c.removed));
+    }
+    ClearLog();
+    std::vector<BYTE> input = DevMode(3), output(kWhole);
+    DEVMODEW* out = c.withOutput ? reinterpret_cast<DEVMODEW*>(output.data()) : nullptr;
+    std::u16string name = QvUtf16(kPrinter);
+    SetLastError(0);
+    LONG answer = 0;
+    if (c.call == 0)
+        answer = DocumentPropertiesW(nullptr, printer, reinterpret_cast<LPWSTR>(name.data()), out,
+                                     reinterpret_cast<DEVMODEW*>(input.data()),
+                                     DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER);
+    else if (c.call == 1)
+        answer = AdvancedDocumentPropertiesW(nullptr, printer, reinterpret_cast<LPWSTR>(name.data()), out,
+                                             reinterpret_cast<DEVMODEW*>(input.data()));
+    else
+        answer = PrinterProperties(nullptr, printer);
+    EXPECT_EQ(c.answer, answer) << c.what;
+    EXPECT_EQ(c.lastError, GetLastError()) << c.what;
+    EXPECT_EQ(c.log, Log()) << c.what;
+    ClosePrinter(printer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, SpoolerOlderEntries, ::testing::Values(
+    OlderEntryCase{"the document's prompt", nullptr, 0, true, 2, 0,
+                   "DocumentPropertySheets fMode=0 in=0 out=0 cbOut=0 printer=Recorded\n"
+                   "DocumentProperties fMode=14 in=1 out=1 printer=1 name=Recorded\n"},
+    OlderEntryCase{"the advanced sheet", nullptr, 1, true, 0, 0,
+                   "AdvancedDocumentProperties in=1 out=1 printer=1\n"},
+    OlderEntryCase{"the advanced size", nullptr, 1, false, 77, 0, "AdvancedDocumentProperties in=1 out=0 printer=1\n"},
+    OlderEntryCase{"the printer's sheet", nullptr, 2, false, TRUE, 0, "PrinterProperties printer=1\n"},
+    OlderEntryCase{"a module without the printer's sheet", "PrinterProperties", 2, false, FALSE,
+                   ERROR_PROC_NOT_FOUND, ""}));
 
 // What DeviceCapabilitiesW gives for a printer, an unknown printer and a
 // module without the entry: the module's answer and output, or -1 and why.

@@ -146,3 +146,27 @@ extern "C" QVAPI DWORD DrvDeviceCapabilities(HANDLE printer, PWSTR deviceName, W
         return devMode && (devMode->dmFields & DM_COPIES) ? DWORD(devMode->dmCopies) : 1;
     return DWORD(-1);
 }
+
+// The older entries of a module that shows its sheets itself: each is logged
+// and answers what the case can tell from winspool's own answer.
+extern "C" QVAPI LONG DrvDocumentProperties(HWND, HANDLE printer, PWSTR deviceName, PDEVMODEW output,
+                                            PDEVMODEW input, DWORD mode)
+{
+    Log("DocumentProperties fMode=" + std::to_string(mode) + " in=" + std::to_string(!!input) +
+        " out=" + std::to_string(!!output) + " printer=" + std::to_string(!!printer) +
+        " name=" + (deviceName ? QvUtf8(deviceName) : std::string("(none)")));
+    return 2;
+}
+
+extern "C" QVAPI LONG DrvAdvancedDocumentProperties(HWND, HANDLE printer, PWSTR, PDEVMODEW output, PDEVMODEW input)
+{
+    Log("AdvancedDocumentProperties in=" + std::to_string(!!input) + " out=" + std::to_string(!!output) +
+        " printer=" + std::to_string(!!printer));
+    return output ? 0 : 77;
+}
+
+extern "C" QVAPI BOOL PrinterProperties(HWND, HANDLE printer)
+{
+    Log("PrinterProperties printer=" + std::to_string(!!printer));
+    return TRUE;
+}

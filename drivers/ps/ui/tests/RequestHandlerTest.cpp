@@ -1,0 +1,1058 @@
+// The request handler as the common-UI component drives it: every request
+// code with each action, the inline answers, the generic handlers with the
+// setting each one changes in the UiData, the layout, paper, finishing and
+// quality requests' edge cases, and the watermark lists and edits, on a
+// small settings tree of the component's shape and a printer of the
+// package's driver whose PPD has the maker's finishing features.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FixtureTree.h"
+#include "driverpkg/CommonUiDriver.h"
+#include "platform/spooler/WinSpool.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/win32/File.h"
+#include "platform/win32/LocaleProfile.h"
+#include "platform/win32/Machine.h"
+#include "platform/win32/Module.h"
+#include "platform/win32/Utf16.h"
+#include "platform/win32/WinError.h"
+#include "testing/DriverPackage.h"
+#include "ui/CommonUi.h"
+#include "ui/ModuleInit.h"
+#include "ui/PageAccessors.h"
+#include "ui/PropSheetServices.h"
+#include "ui/RequestAccessors.h"
+#include "ui/RequestHandler.h"
+#include "ui/StrCopy.h"
+#include "ui/UiAccess.h"
+#include "ui/UiData.h"
+#include "ui/WatermarkRecord.h"
+#include "ui/WatermarkStore.h"
+
+namespace {
+
+const char kPpd[] = R"(*PPD-Adobe: "4.3"
+*NickName: "Hallvik Requests"
+*LanguageLevel: "3"
+*ColorDevice: True
+*OpenUI *Duplex: PickOne
+*DefaultDuplex: None
+*Duplex None: ""
+*Duplex DuplexNoTumble: ""
+*Duplex DuplexTumble: ""
+*CloseUI: *Duplex
+*OpenUI *Resolution: PickOne
+*DefaultResolution: 600dpi
+*Resolution 600dpi: ""
+*Resolution 1200dpi: ""
+*CloseUI: *Resolution
+*OpenUI *HolePunch: PickOne
+*DefaultHolePunch: None
+*HolePunch None: ""
+*HolePunch True: ""
+*HolePunch Left: ""
+*CloseUI: *HolePunch
+*OpenUI *StapleLocation: PickOne
+*DefaultStapleLocation: False
+*StapleLocation False: ""
+*StapleLocation UpperLeft: ""
+*CloseUI: *StapleLocation
+*JCLOpenUI *JCLTonerDarkness: PickOne
+*DefaultJCLTonerDarkness: 3
+*JCLTonerDarkness None: ""
+*JCLTonerDarkness 1: ""
+*JCLTonerDarkness 3: ""
+*JCLTonerDarkness 5: ""
+*JCLCloseUI: *JCLTonerDarkness
+*OpenUI *JCLEconomode: Boolean
+*DefaultJCLEconomode: Off
+*JCLEconomode Off: ""
+*JCLEconomode On: ""
+*CloseUI: *JCLEconomode
+*OpenGroup: InstallableOptions
+*OpenUI *OutputBins: PickOne
+*DefaultOutputBins: Standard
+*OutputBins Standard: ""
+*OutputBins Stacker: ""
+*OutputBins Mailbox: ""
+*CloseUI: *OutputBins
+*OpenUI *Finisher: Boolean
+*DefaultFinisher: False
+*Finisher False: ""
+*Finisher True: ""
+*CloseUI: *Finisher
+*OpenUI *VMOption: PickOne
+*DefaultVMOption: 16MB
+*VMOption 16MB: "4000000"
+*VMOption 64MB: "30000000"
+*VMOption 128MB: "90000000"
+*CloseUI: *VMOption
+*CloseGroup: InstallableOptions
+*OpenUI *PageSize: PickOne
+*DefaultPageSize: A4
+*PageSize A4: "<</PageSize [595 842]>>setpagedevice"
+*PageSize Letter: "<</PageSize [612 792]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *InputSlot: PickOne
+*DefaultInputSlot: Tray1
+*InputSlot Tray1: ""
+*InputSlot Tray2: ""
+*CloseUI: *InputSlot
+)";
+
+struct TUiDataDeleter {
+    void operator()(UiData* uiData) const { FreeUiData(uiData); }
+};
+using TUiData = std::unique_ptr<UiData, TUiDataDeleter>;
+
+const LONG kInvalid = E_INVALIDARG;
+const LONG kNotImpl = E_NOTIMPL;
+const LONG kReadFailed = E_FAIL;
+
+class RequestHandlerTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        m_package = std::make_unique<DriverPackage>("KQDRVP3.PPD", kPpd);
+        ASSERT_TRUE(m_package->Installed()) << m_package->Error();
+        char system[MAX_PATH] = {};
+        GetSystemDirectoryA(system, sizeof(system));
+        std::filesystem::copy_file(QV_HLVLOG_STANDIN, QvHostPath((std::string(system) + "\\HLVLOG.DLL").c_str()),
+                                   std::filesystem::copy_options::overwrite_existing);
+        QvTakeMessageBoxes();
+        m_module = m_package->Load();
+        ASSERT_NE(nullptr, m_module) << GetLastError();
+        ASSERT_TRUE(DrvProcessAttach(m_module));
+        m_attached = true;
+        PRINTER_INFO_2A info = {};
+        info.pPrinterName = const_cast<char*>("Hallvik Requests");
+        info.pPortName = const_cast<char*>("LPT1:");
+        info.pDriverName = const_cast<char*>(DriverPackage::kDriverName);
+        info.pPrintProcessor = const_cast<char*>("winprint");
+        m_printer = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+        ASSERT_NE(nullptr, m_printer) << GetLastError();
+        Open();
+    }
+
+    void TearDown() override
+    {
+        m_uiData.reset();
+        if (m_printer)
+            ClosePrinter(m_printer);
+        if (m_attached)
+            DrvProcessDetach();
+        if (m_module)
+            m_package->Unload(m_module);
+        m_package.reset();
+        QvRestoreModuleExports();
+        QvTakeMessageBoxes();
+    }
+
+    void Open(DWORD printerProperties = 0)
+    {
+        m_uiData.reset(FillUiData(m_printer, nullptr));
+        ASSERT_NE(nullptr, m_uiData);
+        m_uiData->printerProperties = printerProperties;
+        // As the sheets have it: the lists filled and the user's key open.
+        PrepareDataForCommonUi(m_uiData.get());
+        ASSERT_NE(nullptr, m_uiData->userKey);
+        m_tree.Set("\\DeviceContext\\SettingsChanged", CFixtureTree::Bool(0));
+    }
+
+    LONG Request(LONG code, DWORD action, const std::string& path)
+    {
+        UiRequest request = {code, action, m_uiData.get(), m_tree.Node(path)};
+        return RequestHandler(&request);
+    }
+
+    // The apply flag as the tree and the UiData hold it.
+    std::string Apply()
+    {
+        return m_tree.Text("\\DeviceContext\\SettingsChanged") + "/" + std::to_string(m_uiData->enableApply);
+    }
+    void ClearApply()
+    {
+        m_tree.Set("\\DeviceContext\\SettingsChanged", CFixtureTree::Bool(0));
+        m_uiData->enableApply = 0;
+    }
+
+    // The watermark parts of the component's tree: the template, the
+    // counter, the page mode and both selections, and the add form.
+    void WatermarkTree()
+    {
+        CFixtureTree& t = m_tree;
+        const std::string w = "\\Templates\\Watermark";
+        t.Node(w);
+        t.Attribute(w, "wmId", t.String(""));
+        t.Attribute(w, "psId", t.String(""));
+        t.Attribute(w, "orgin", t.String("user"));
+        for (const std::string& form : {w, std::string("\\Procedures\\AddWatermark")}) {
+            t.SetText(form + "\\resId", " ");
+            t.Set(form + "\\Angle", CFixtureTree::Short(0));
+            t.Choices(form + "\\Units", {"inch", "metric"});
+            t.Set(form + "\\X", CFixtureTree::Short(0));
+            t.Set(form + "\\Y", CFixtureTree::Short(0));
+            t.Choices(form + "\\Color", {"Black", "Red"});
+            t.Attribute(form + "\\Color\\Options\\Black", "COLORREF", CFixtureTree::ULong(0));
+            t.Attribute(form + "\\Color\\Options\\Red", "COLORREF", CFixtureTree::ULong(0xFF));
+            t.Set(form + "\\Intensity", CFixtureTree::Short(100));
+            t.Choices(form + "\\Font\\Size", {"_12=12", "_72=72"});
+            t.Choices(form + "\\Font\\CharSet", {"Default=1"});
+            for (const char* property : {"Bold", "Italic", "Underline", "Outline", "Strikeout"}) {
+                t.Choices(form + "\\Font\\" + property, {"off", "on"});
+                t.Choose(form + "\\Font\\" + property, "off");
+            }
+        }
+        t.Set("\\PrivateDevmode\\Watermarks\\NextId", CFixtureTree::Short(1));
+        t.Choices("\\PrivateDevmode\\Watermarks", {"None", "AllPages", "FirstOther", "OddEven"});
+        for (const char* page : {"Watermark1", "Watermark2"}) {
+            const std::string list = std::string("\\PrivateDevmode\\Watermarks\\") + page;
+            t.Choices(list, {"wmnone"});
+            t.Attribute(list + "\\Options\\wmnone", "wmId", t.String("wmnone"));
+            t.Attribute(list + "\\Options\\wmnone", "orgin", t.String("builtin"));
+        }
+        t.Node("\\PrinterSpec\\Watermarks");
+        t.Set("\\DeviceContext\\MasterUnits", CFixtureTree::Long(1200));
+    }
+
+    // Fills the add form and adds the watermark; the request's result.
+    LONG AddWatermark(const std::string& name, const std::string& text, const std::string& color = "Black")
+    {
+        const std::string form = "\\Procedures\\AddWatermark";
+        m_tree.SetText(form + "\\wmId", name);
+        m_tree.SetText(form + "\\resId", text);
+        m_tree.Choose(form + "\\Units", "inch");
+        m_tree.Choose(form + "\\Color", color);
+        m_tree.Node(form + "\\Font\\Options\\Courier");
+        m_tree.Choose(form + "\\Font", "Courier");
+        m_tree.Choose(form + "\\Font\\Size", "_72");
+        m_tree.Choose(form + "\\Font\\CharSet", "Default");
+        return Request(9000, UIREQUEST_EXECUTE, form);
+    }
+
+    // The stored list: each value's name and text, in index order.
+    std::string StoredList(BOOL admin)
+    {
+        std::string list = std::to_string(getNumWatermarks(m_uiData.get(), admin)) + ":";
+        for (DWORD index = 1; index <= 4; ++index) {
+            WCHAR value[256] = {};
+            WatermarkRecord record;
+            if (getWatermarkData(m_uiData.get(), index, value, sizeof(value) - 2, admin) &&
+                ParseWatermarkValue(value, 256, &record))
+                list += " " + FixtureNarrow(record.name) + "=" + FixtureNarrow(record.text);
+        }
+        return list;
+    }
+
+    // The selected option of a feature, "" for none.
+    std::string Selected(const char16_t* feature, BOOL installable)
+    {
+        WCHAR keyword[33] = {};
+        if (!getOptFeat(m_uiData.get(), feature, keyword, 33, installable))
+            return "";
+        return FixtureNarrow(keyword);
+    }
+
+    std::unique_ptr<DriverPackage> m_package;
+    HMODULE m_module = nullptr;
+    bool m_attached = false;
+    HANDLE m_printer = nullptr;
+    TUiData m_uiData;
+    CFixtureTree m_tree;
+};
+
+// What each code answers to each action on a node without a value: a code
+// outside the table gives 1 whatever the action, a get-and-set code refuses
+// actions 2 and 3, a command refuses gets and sets, and the codes of the
+// profiles, overlays, fonts, forms and substitution tables are not built.
+TEST_F(RequestHandlerTest, EveryCodeTakesItsActions)
+{
+    struct TKind {
+        const char* label;
+        std::vector<LONG> codes;
+        LONG results[4]; // get, set, execute, fill
+    };
+    const TKind kinds[] = {
+        {"inline answers", {0, 1, 3, 4, 5, 20, 30, 40, 50}, {0, 0, 0, 0}},
+        {"frame identifier", {2}, {0, 1, 1, 1}},
+        {"generic settings",
+         {100,  110,  1030, 1035, 1040, 1070, 1130, 1180, 1210, 1220, 1250, 1260, 1310, 1320, 1330, 1340,
+          1350, 1360, 1410, 1420, 1430, 1440, 1450, 1540, 1550, 1560, 1570, 1580, 1605, 1610, 1620, 1630,
+          1640, 1650, 1660, 1700, 1701, 1702, 1703, 1704, 1805, 1806, 1807, 1808, 2072, 2076, 2078, 2090,
+          2095, 2110, 1000},
+         {0, kReadFailed, kInvalid, kInvalid}},
+        {"read-only", {1011}, {0, 1, kInvalid, kInvalid}},
+        {"switches and numbers", {1020, 1150, 1160, 1240, 1465, 3090, 8000}, {0, 1, kInvalid, kInvalid}},
+        {"choices",
+         {130,  140,  150,  160,  1050, 1080, 1085, 1090, 1100, 1110, 1120, 1140, 1170, 1190, 1200, 1230,
+          1235, 1245, 1300, 1370, 1380, 1395, 1400, 1460, 1470, 1480, 1490, 1500, 1510, 1530, 1590, 1600,
+          1810, 1820, 1830, 1840, 1870, 1880, 1890, 1900, 1910, 1920, 1930, 1940, 1950, 1960, 1970, 1980,
+          1990, 2000, 2010, 2020, 2120, 2130, 3000, 3010, 3020, 3030, 3040, 3045, 3046, 3050, 3060, 3070,
+          3080, 3100, 3500, 3600, 3700, 3800},
+         {1, 1, kInvalid, kInvalid}},
+        {"orientation", {120}, {1, 1, 1, 1}},
+        {"watermark origin", {1875}, {1, 1, 1, 1}},
+        {"default watermark font without the form", {2030}, {1, 0, kInvalid, kInvalid}},
+        {"watermark list", {1850}, {kInvalid, kInvalid, kInvalid, 0}},
+        {"commands", {9000, 9005, 9010}, {1, 1, 1, 1}},
+        {"not built yet",
+         {142,  144,  1010, 2050, 2060, 2062, 2064, 2066, 2068, 2070, 2080, 2081, 2082, 2083, 2084,
+          2085, 5000, 5010, 5020, 9020, 9030, 9040, 9050, 9055, 9100, 9110, 9120},
+         {kNotImpl, kNotImpl, kNotImpl, kNotImpl}},
+        {"unknown", {-1, 6, 21, 1001, 1005, 1009, 3001, 3009, 3011, 3019, 4000, 9999, 10000}, {1, 1, 1, 1}},
+    };
+    for (const TKind& kind : kinds) {
+        for (LONG code : kind.codes) {
+            for (DWORD action = 0; action < 4; ++action) {
+                const std::string path = "\\Probe\\Bare" + std::to_string(code) + "x" + std::to_string(action);
+                EXPECT_EQ(kind.results[action], Request(code, action, path))
+                    << kind.label << ": code " << code << ", action " << action;
+            }
+        }
+    }
+}
+
+// The generic handlers: a set stores exactly what the component gave in the
+// one field of the UiData the code stands for and marks the sheet changed;
+// the get answers the stored value.
+TEST_F(RequestHandlerTest, GenericHandlersChangeTheirOwnField)
+{
+    enum class TType { Bool, Short, String };
+    struct TRow {
+        LONG code;
+        TType type;
+        size_t offset; // of the byte that changes, in the DEVMODE or (printer) the printer data
+        bool printer;
+        std::string value;
+        std::string answer;
+    };
+    const TRow rows[] = {
+        {100, TType::Short, offsetof(PSDEVMODE, dm.dmCopies), false, "7", "7"},
+        {1260, TType::Short, offsetof(PSDEVMODE, dm.dmScale), false, "55", "55"},
+        {1220, TType::Short, offsetof(PSDEVMODE, posterOverlap), false, "9", "9"},
+        {1540, TType::Short, offsetof(PSDEVMODE, balanceCyan), false, "12", "12"},
+        {1550, TType::Short, offsetof(PSDEVMODE, balanceMagenta), false, "13", "13"},
+        {1560, TType::Short, offsetof(PSDEVMODE, balanceYellow), false, "14", "14"},
+        {1570, TType::Short, offsetof(PSDEVMODE, balanceBlack), false, "15", "15"},
+        {1700, TType::Short, offsetof(PSDEVMODE, contrast), false, "-20", "-20"},
+        {1701, TType::Short, offsetof(PSDEVMODE, brightness), false, "21", "21"},
+        {1702, TType::Short, offsetof(PSDEVMODE, saturation), false, "22", "22"},
+        {1030, TType::Bool, offsetof(PSDEVMODE, optionFlags) + 2, false, "1", "1"},
+        {1035, TType::Bool, offsetof(PSDEVMODE, optionFlags) + 3, false, "1", "1"},
+        {1310, TType::Bool, offsetof(PSDEVMODE, optionFlags) + 3, false, "1", "1"},
+        {1320, TType::Bool, offsetof(PSDEVMODE, optionFlags) + 3, false, "1", "1"},
+        {1410, TType::Bool, offsetof(PSDEVMODE, optionFlags) + 2, false, "1", "1"},
+        {1605, TType::Bool, offsetof(PSDEVMODE, optionFlags) + 1, false, "1", "1"},
+        {1703, TType::Bool, offsetof(PSDEVMODE, greyCorrection), false, "0", "0"},
+        {1704, TType::Bool, offsetof(PSDEVMODE, fineLines), false, "1", "1"},
+        {1070, TType::Bool, offsetof(PSDEVMODE, nupBorder), false, "0", "0"},
+        {1807, TType::Bool, offsetof(PSDEVMODE, hideAcctMessage), false, "1", "1"},
+        {1808, TType::Bool, offsetof(PSDEVMODE, hideJobMessage), false, "1", "1"},
+        {1806, TType::Bool, offsetof(PSDEVMODE, hideFaxMessage), false, "1", "1"},
+        {1630, TType::Bool, offsetof(PSDEVMODE, acctTrack), false, "1", "1"},
+        {2110, TType::Bool, offsetof(PRINTERDATA, flags), true, "1", "1"},
+        {1640, TType::String, offsetof(PSDEVMODE, senderComputer), false, "BUREAU7", "BUREAU7"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE("code " + std::to_string(row.code));
+        Open();
+        const std::string path = "\\Generic\\" + std::to_string(row.code);
+        if (row.type == TType::String)
+            m_tree.SetText(path, row.value);
+        else if (row.type == TType::Short)
+            m_tree.Set(path, CFixtureTree::Short(SHORT(std::stoi(row.value))));
+        else
+            m_tree.Set(path, CFixtureTree::Bool(BYTE(std::stoi(row.value))));
+        const PSDEVMODE devMode = m_uiData->devMode;
+        const PRINTERDATA printerData = m_uiData->printerData;
+        ASSERT_EQ(0, Request(row.code, UIREQUEST_SET, path));
+        EXPECT_EQ("1/1", Apply());
+        const BYTE* before = row.printer ? reinterpret_cast<const BYTE*>(&printerData)
+                                         : reinterpret_cast<const BYTE*>(&devMode);
+        const BYTE* after = row.printer ? reinterpret_cast<const BYTE*>(&m_uiData->printerData)
+                                        : reinterpret_cast<const BYTE*>(&m_uiData->devMode);
+        const size_t size = row.printer ? sizeof(PRINTERDATA) : sizeof(PSDEVMODE);
+        std::vector<size_t> changed;
+        for (size_t i = 0; i < size; ++i) {
+            if (before[i] != after[i])
+                changed.push_back(i);
+        }
+        ASSERT_FALSE(changed.empty());
+        EXPECT_EQ(row.offset, changed.front());
+        m_tree.Node(path)->Assign(CFixtureTree::Long(0));
+        ASSERT_EQ(0, Request(row.code, UIREQUEST_GET, path));
+        EXPECT_EQ(row.answer, m_tree.Text(path));
+    }
+}
+
+// A bool set stores the byte the component gave; the get answers 1 for any
+// nonzero value. A read-only code changes nothing. A failing read is passed
+// back as the component gave it and marks nothing.
+TEST_F(RequestHandlerTest, BoolsReadOnlyCodesAndFailingReads)
+{
+    m_tree.Set("\\B\\Border", CFixtureTree::Bool(0x5A));
+    ASSERT_EQ(0, Request(1070, UIREQUEST_SET, "\\B\\Border"));
+    EXPECT_EQ(0x5Au, m_uiData->devMode.nupBorder);
+    m_tree.Set("\\B\\Border", CFixtureTree::Bool(0));
+    ASSERT_EQ(0, Request(1070, UIREQUEST_GET, "\\B\\Border"));
+    EXPECT_EQ("1", m_tree.Text("\\B\\Border"));
+
+    ClearApply();
+    m_uiData->mayChange = 0;
+    m_tree.Set("\\B\\Permission", CFixtureTree::Bool(1));
+    EXPECT_EQ(1, Request(1011, UIREQUEST_SET, "\\B\\Permission"));
+    EXPECT_EQ(0u, m_uiData->mayChange);
+    EXPECT_EQ("0/0", Apply());
+    ASSERT_EQ(0, Request(1011, UIREQUEST_GET, "\\B\\Permission"));
+    EXPECT_EQ("0", m_tree.Text("\\B\\Permission"));
+
+    m_tree.SetText("\\B\\Copies", "three");
+    const WORD copies = m_uiData->devMode.dm.dmCopies;
+    EXPECT_EQ(kReadFailed, Request(100, UIREQUEST_SET, "\\B\\Copies"));
+    EXPECT_EQ(copies, m_uiData->devMode.dm.dmCopies);
+    EXPECT_EQ("0/0", Apply());
+}
+
+// Saving the settings clears the pending changes inside one update batch.
+TEST_F(RequestHandlerTest, SaveSettingsClearsTheApplyFlagInABatch)
+{
+    m_tree.Set("\\DeviceContext\\SettingsChanged", CFixtureTree::Bool(1));
+    m_uiData->enableApply = 1;
+    m_tree.Set("\\DeviceContext\\SaveSettings", CFixtureTree::Bool(1));
+    m_tree.TakeJournal();
+    ASSERT_EQ(0, Request(1000, UIREQUEST_SET, "\\DeviceContext\\SaveSettings"));
+    EXPECT_EQ(1u, m_uiData->saveSettings);
+    EXPECT_EQ("0/0", Apply());
+    EXPECT_EQ((std::vector<std::string>{"begin", "end", "flush"}), m_tree.TakeJournal());
+    m_tree.Set("\\DeviceContext\\SaveSettings", CFixtureTree::Bool(0));
+    ASSERT_EQ(0, Request(1000, UIREQUEST_SET, "\\DeviceContext\\SaveSettings"));
+    EXPECT_TRUE(m_tree.TakeJournal().empty());
+    ASSERT_EQ(0, Request(1000, UIREQUEST_GET, "\\DeviceContext\\SaveSettings"));
+    EXPECT_EQ("0", m_tree.Text("\\DeviceContext\\SaveSettings"));
+}
+
+// The inline answers: the PPD's and the component's paths with their
+// extensions, the frame, the printer's handle (a handle fits the answer:
+// printer handles stay below 2^32), the model, code-page and maker bits.
+TEST_F(RequestHandlerTest, InlineAnswers)
+{
+    ASSERT_EQ(0, Request(0, UIREQUEST_GET, "\\I\\Xml"));
+    const std::string ppd = m_tree.Text("\\I\\Xml");
+    EXPECT_EQ(".XML", ppd.substr(ppd.size() - 4));
+    EXPECT_NE(std::string::npos, ppd.find("KQDRVP3.XML")) << ppd;
+    ASSERT_EQ(0, Request(4, UIREQUEST_FILL, "\\I\\Res"));
+    EXPECT_EQ(ppd.substr(0, ppd.size() - 3) + "res", m_tree.Text("\\I\\Res"));
+    ASSERT_EQ(0, Request(3, UIREQUEST_SET, "\\I\\Js"));
+    const std::string script = m_tree.Text("\\I\\Js");
+    EXPECT_EQ("\\KQDRVCU.js", script.substr(script.rfind('\\')));
+    ASSERT_EQ(0, Request(1, UIREQUEST_EXECUTE, "\\I\\Printer"));
+    EXPECT_EQ("Printer1", m_tree.Text("\\I\\Printer"));
+    ASSERT_EQ(0, Request(2, UIREQUEST_GET, "\\I\\Frame"));
+    EXPECT_EQ("DocProps", m_tree.Text("\\I\\Frame"));
+    m_uiData->printerProperties = 1;
+    ASSERT_EQ(0, Request(2, UIREQUEST_GET, "\\I\\Frame"));
+    EXPECT_EQ("PrintProps", m_tree.Text("\\I\\Frame"));
+    ASSERT_EQ(0, Request(5, UIREQUEST_GET, "\\I\\Handle"));
+    const ULONG_PTR handle = reinterpret_cast<ULONG_PTR>(m_printer);
+    EXPECT_LE(handle, 0xFFFFFFFFu);
+    EXPECT_EQ(std::to_string(LONG(DWORD(handle))), m_tree.Text("\\I\\Handle"));
+    ASSERT_EQ(0, Request(20, UIREQUEST_GET, "\\I\\Version"));
+    EXPECT_EQ("1", m_tree.Text("\\I\\Version"));
+    ASSERT_EQ(0, Request(50, UIREQUEST_GET, "\\I\\Maker"));
+    EXPECT_EQ("1", m_tree.Text("\\I\\Maker"));
+
+    // The code-page bit by the machine's ANSI code page.
+    const struct {
+        UINT codePage;
+        const char* bit;
+    } pages[] = {{1252, "1"}, {932, "64"}, {1250, "2"}, {1251, "4"}, {949, "128"}, {950, "256"}, {936, "512"}};
+    for (const auto& page : pages) {
+        QvLocaleProfile profile;
+        profile.ansiCodePage = page.codePage;
+        ASSERT_TRUE(QvSetLocaleProfile(profile));
+        ASSERT_EQ(0, Request(40, UIREQUEST_GET, "\\I\\CodePage"));
+        EXPECT_EQ(page.bit, m_tree.Text("\\I\\CodePage")) << page.codePage;
+    }
+}
+
+// The model bit from the character before the PPD's extension, and a path
+// without an extension, on the UiData's PPD path.
+TEST_F(RequestHandlerTest, ModelBitAndPathsWithoutExtension)
+{
+    const struct {
+        const char16_t* path;
+        LONG result;
+        const char* bit;
+    } rows[] = {
+        {u"C:\\Drivers\\KQDRVP0.PPD", 0, "1"},   {u"C:\\Drivers\\KQDRVP3.PPD", 0, "4"},
+        {u"C:\\Drivers\\KQDRVPF.PPD", 0, "16384"}, {u"C:\\Drivers\\KQDRVPa.PPD", 0, "512"},
+        {u"C:\\Drivers\\KQDRVPX.PPD", 0, "1"},   {u"C:\\Drivers\\KQDRVP", 1, "(none)"},
+    };
+    LPWSTR kept = m_uiData->ppd->path;
+    for (const auto& row : rows) {
+        std::u16string path(row.path);
+        m_uiData->ppd->path = path.data();
+        const std::string node = "\\M\\" + FixtureNarrow(path.substr(path.rfind(u'\\') + 1));
+        EXPECT_EQ(row.result, Request(30, UIREQUEST_GET, node));
+        EXPECT_EQ(row.bit, m_tree.Text(node)) << FixtureNarrow(path);
+        EXPECT_EQ(row.result, Request(0, UIREQUEST_GET, node + "Xml"));
+    }
+    m_uiData->ppd->path = kept;
+}
+
+// The layout, paper, finishing and quality requests' edge cases: each row
+// builds its part of the tree, makes its requests, and checks the result,
+// the setting in the UiData, the tree and the notifications.
+TEST_F(RequestHandlerTest, LayoutPaperFinishingAndQualityEdgeCases)
+{
+    struct TCase {
+        const char* label;
+        std::function<void(CFixtureTree&, UiData*)> before;
+        LONG code;
+        DWORD action;
+        const char* path;
+        LONG result;
+        std::function<std::string(RequestHandlerTest&)> effect;
+        std::string want;
+    };
+    auto quality = [](CFixtureTree& tree, UiData*) {
+        tree.Choices("\\Q", {"600dpi=600", "1200dpi=1200"});
+    };
+    auto switches = [](CFixtureTree& tree, UiData* uiData) {
+        tree.Set("\\PSDevmode\\Poster", CFixtureTree::Bool(1));
+        tree.Set("\\PrivateDevmode\\Booklet", CFixtureTree::Bool(1));
+        tree.Set("\\PrivateDevmode\\LastPageFirst", CFixtureTree::Bool(0));
+        tree.Set("\\PrivateDevmode\\MultiPage\\UsePrinterMultiPage", CFixtureTree::Bool(0));
+        uiData->devMode.nupByPrinter = 0;
+        uiData->devMode.lastPageFirst = 0;
+    };
+    auto holes = [](CFixtureTree& tree, UiData*) {
+        tree.Node("\\HolePunch\\Options\\None");
+        tree.Attribute("\\HolePunch\\Options\\None", "ppdId", tree.String("None"));
+        tree.Attribute("\\HolePunch\\Options\\Two", "ppdId", tree.String("True"));
+        tree.Attribute("\\HolePunch\\Options\\Two", "nHole", CFixtureTree::Short(2));
+        tree.Attribute("\\HolePunch\\Options\\Three", "ppdId", tree.String("True"));
+        tree.Attribute("\\HolePunch\\Options\\Three", "nHole", CFixtureTree::Short(3));
+        tree.Attribute("\\HolePunch\\Options\\Left", "ppdId", tree.String("Left"));
+        tree.SetText("\\HolePunch\\Default", "Options\\None");
+    };
+    auto toner = [](CFixtureTree& tree, UiData*) {
+        tree.Attribute("\\Economode", "ppdOpenUI", tree.String("JCLEconomode"));
+        tree.Attribute("\\Economode\\Options\\On", "ppdId", tree.String("On"));
+        tree.Attribute("\\Economode\\Options\\Off", "ppdId", tree.String("Off"));
+        tree.Attribute("\\PrivateDevmode\\TonerDarkness\\Options\\Dark", "ppdId", tree.String("5"));
+        tree.Choose("\\PrivateDevmode\\TonerDarkness", "Dark");
+    };
+    auto names = [](CFixtureTree& tree, UiData*) {
+        tree.Attribute("\\MediaType\\Options\\Plain", "ppdId", tree.String("Plain"));
+        tree.SetText("\\MediaType\\Options\\Plain\\Name\\Default", "Plain Paper");
+    };
+    auto finisher = [](CFixtureTree& tree, UiData*) {
+        tree.SetText("\\PSDevmode\\OutputBinPpdDefs\\Standard", "Standard");
+        tree.SetText("\\PSDevmode\\OutputBinPpdDefs\\Stacker", "Stacker");
+        tree.SetText("\\PSDevmode\\OutputBinPpdDefs\\Stacker\\Finisher", "Installed");
+        tree.SetText("\\PSDevmode\\OutputBinPpdDefs\\Mailbox", "Mailbox");
+        tree.SetText("\\PSDevmode\\OutputBinPpdDefs\\Mailbox\\Finisher", "NotInstalled");
+        tree.SetText("\\PSDevmode\\OutputBinPpdDefs\\Mailbox\\Unknown", "Whatever");
+        tree.Choices("\\PrivateDevmode\\InstallableOptions\\Finisher", {"Installed", "NotInstalled"});
+        tree.Choose("\\PrivateDevmode\\InstallableOptions\\Finisher", "Installed");
+    };
+    auto resolution = [](RequestHandlerTest& t) {
+        return t.Selected(u"Resolution", FALSE) + " " + std::to_string(t.m_uiData->devMode.dm.dmPrintQuality);
+    };
+    auto trees = [](const char* first, const char* second) {
+        return [=](RequestHandlerTest& t) { return t.m_tree.Text(first) + " " + t.m_tree.Text(second); };
+    };
+    auto notes = [](RequestHandlerTest& t) {
+        std::string lines;
+        for (const std::string& line : t.m_tree.TakeJournal())
+            lines += line + ";";
+        return lines;
+    };
+    const TCase cases[] = {
+        {"a quality without its extras stores them as 0",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             quality(tree, uiData);
+             tree.Choose("\\Q", "1200dpi");
+         },
+         160, UIREQUEST_SET, "\\Q", 0, resolution, "1200dpi 1200"},
+        {"a quality whose extras the PPD does not have is not stored",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             quality(tree, uiData);
+             tree.Set("\\Q\\Options\\1200dpi\\IET", CFixtureTree::Bool(1));
+             tree.Choose("\\Q", "1200dpi");
+         },
+         160, UIREQUEST_SET, "\\Q", 0, resolution, "600dpi 600"},
+        {"booklet on makes the tree's poster false",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             switches(tree, uiData);
+             tree.Set("\\Req", CFixtureTree::Bool(1));
+         },
+         1150, UIREQUEST_SET, "\\Req", 0, trees("\\PSDevmode\\Poster", "\\PrivateDevmode\\Booklet"), "0 1"},
+        {"poster on makes the tree's booklet false",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             switches(tree, uiData);
+             tree.Set("\\Req", CFixtureTree::Bool(1));
+         },
+         1160, UIREQUEST_SET, "\\Req", 0, trees("\\PSDevmode\\Poster", "\\PrivateDevmode\\Booklet"), "1 0"},
+        {"booklet off touches nothing else",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             switches(tree, uiData);
+             tree.Set("\\Req", CFixtureTree::Bool(0));
+         },
+         1150, UIREQUEST_SET, "\\Req", 0, trees("\\PSDevmode\\Poster", "\\PrivateDevmode\\Booklet"), "1 1"},
+        {"last page first notifies the printer's pages per sheet when it switched it off",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             switches(tree, uiData);
+             uiData->devMode.nupByPrinter = 1;
+             tree.Set("\\Req", CFixtureTree::Bool(1));
+             tree.TakeJournal();
+         },
+         1020, UIREQUEST_SET, "\\Req", 0, notes,
+         "notify 7 \\PrivateDevmode\\MultiPage\\UsePrinterMultiPage -1;"},
+        {"last page first notifies nothing when the other setting stays",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             switches(tree, uiData);
+             tree.Set("\\Req", CFixtureTree::Bool(1));
+             tree.TakeJournal();
+         },
+         1020, UIREQUEST_SET, "\\Req", 0, notes, ""},
+        {"the printer's pages per sheet notifies last page first when it switched it off",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             switches(tree, uiData);
+             uiData->devMode.lastPageFirst = 1;
+             tree.Set("\\Req", CFixtureTree::Bool(1));
+             tree.TakeJournal();
+         },
+         1240, UIREQUEST_SET, "\\Req", 0, notes, "notify 7 \\PrivateDevmode\\LastPageFirst -1;"},
+        {"hole punch without a count is matched by its keyword",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             holes(tree, uiData);
+             setHolePunch(uiData, u"Left", 0);
+         },
+         1100, UIREQUEST_GET, "\\HolePunch", 0, trees("\\HolePunch", "\\HolePunch"),
+         "\\HolePunch\\Options\\Left \\HolePunch\\Options\\Left"},
+        {"hole punch with 3 holes is matched by its count",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             holes(tree, uiData);
+             setHolePunch(uiData, u"True", 3);
+         },
+         1100, UIREQUEST_GET, "\\HolePunch", 0, trees("\\HolePunch", "\\HolePunch"),
+         "\\HolePunch\\Options\\Three \\HolePunch\\Options\\Three"},
+        {"hole punch set of 2 holes stores keyword and count",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             holes(tree, uiData);
+             tree.Choose("\\HolePunch", "Two");
+         },
+         1100, UIREQUEST_SET, "\\HolePunch", 0,
+         [](RequestHandlerTest& t) {
+             return t.Selected(u"HolePunch", FALSE) + " " + std::to_string(t.m_uiData->devMode.holes);
+         },
+         "True 2"},
+        {"toner saving on stores toner darkness None",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             toner(tree, uiData);
+             tree.Choose("\\Economode", "On");
+         },
+         1230, UIREQUEST_SET, "\\Economode", 0,
+         [](RequestHandlerTest& t) {
+             return t.Selected(u"JCLEconomode", FALSE) + " " + t.Selected(u"JCLTonerDarkness", FALSE);
+         },
+         "On None"},
+        {"toner saving off restores the darkness the tree holds",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             toner(tree, uiData);
+             setOptFeat(uiData, u"JCLTonerDarkness", u"None", FALSE);
+             tree.Choose("\\Economode", "Off");
+         },
+         1230, UIREQUEST_SET, "\\Economode", 0,
+         [](RequestHandlerTest& t) {
+             return t.Selected(u"JCLEconomode", FALSE) + " " + t.Selected(u"JCLTonerDarkness", FALSE);
+         },
+         "Off 5"},
+        {"a media name equal to the PPD's deletes the stored name",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             names(tree, uiData);
+             setCustomTypeName(uiData, u"Plain", u"Mine");
+             tree.SetText("\\MediaType\\Options\\Plain\\Name", "Plain Paper");
+         },
+         2120, UIREQUEST_SET, "\\MediaType\\Options\\Plain\\Name", 0,
+         [](RequestHandlerTest& t) {
+             WCHAR stored[257] = {};
+             return std::string(getCustomTypeName(t.m_uiData.get(), u"Plain", stored, 257) ? "kept" : "deleted");
+         },
+         "deleted"},
+        {"another media name is stored and answered",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             names(tree, uiData);
+             tree.SetText("\\MediaType\\Options\\Plain\\Name", "Mine");
+         },
+         2120, UIREQUEST_SET, "\\MediaType\\Options\\Plain\\Name", 0,
+         [](RequestHandlerTest& t) {
+             t.m_tree.SetText("\\MediaType\\Options\\Plain\\Name", "");
+             const LONG got = t.Request(2120, UIREQUEST_GET, "\\MediaType\\Options\\Plain\\Name");
+             return std::to_string(got) + " " + t.m_tree.Text("\\MediaType\\Options\\Plain\\Name");
+         },
+         "0 Mine"},
+        {"an installed memory below every choice selects the first and keeps its memory",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             setInstalledMemory(uiData, 128);
+             tree.Set("\\Mem", CFixtureTree::Long(8));
+             tree.Set("\\PSDevmode\\VirtualMemory", CFixtureTree::Long(0));
+         },
+         3090, UIREQUEST_SET, "\\Mem", 0,
+         [](RequestHandlerTest& t) {
+             return t.Selected(u"VMOption", TRUE) + " " + t.m_tree.Text("\\PSDevmode\\VirtualMemory");
+         },
+         "16MB 3906"},
+        {"an installed memory between choices selects the last one passed",
+         [&](CFixtureTree& tree, UiData*) {
+             tree.Set("\\Mem", CFixtureTree::Long(100));
+             tree.Set("\\PSDevmode\\VirtualMemory", CFixtureTree::Long(0));
+         },
+         3090, UIREQUEST_SET, "\\Mem", 0,
+         [](RequestHandlerTest& t) {
+             return t.Selected(u"VMOption", TRUE) + " " + t.m_tree.Text("\\PSDevmode\\VirtualMemory") + " " +
+                    std::to_string(getInstalledMemory(t.m_uiData.get()));
+         },
+         "64MB 29296 100"},
+        {"a finisher set selects the later of two usable bins",
+         finisher, 3500, UIREQUEST_SET, "\\Fin", 0,
+         [](RequestHandlerTest& t) { return t.Selected(u"OutputBins", TRUE); }, "Stacker"},
+        {"a finisher set with no usable bin stores nothing",
+         [&](CFixtureTree& tree, UiData* uiData) {
+             finisher(tree, uiData);
+             tree.Choose("\\PrivateDevmode\\InstallableOptions\\Finisher", "NotInstalled");
+             tree.SetText("\\PSDevmode\\OutputBinPpdDefs\\Mailbox\\Finisher", "Installed");
+             tree.SetText("\\PSDevmode\\OutputBinPpdDefs\\Stacker\\Finisher", "Installed");
+             tree.SetText("\\PSDevmode\\OutputBinPpdDefs\\Standard\\Finisher", "Installed");
+         },
+         3500, UIREQUEST_SET, "\\Fin", 1, [](RequestHandlerTest& t) { return t.Selected(u"OutputBins", TRUE); },
+         "Standard"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        Open();
+        ClearApply();
+        c.before(m_tree, m_uiData.get());
+        EXPECT_EQ(c.result, Request(c.code, c.action, c.path));
+        EXPECT_EQ(c.want, c.effect(*this));
+    }
+}
+
+// The stored lists: a record's text form, defaults of an unknown name,
+// names with commas, values of fewer fields, removal from the middle, and a
+// record whose text form would not read back whole.
+TEST_F(RequestHandlerTest, WatermarkStore)
+{
+    for (BOOL admin : {FALSE, TRUE}) {
+        SCOPED_TRACE(admin ? "administrator's list" : "user's list");
+        const LPCWSTR origin = admin ? u"admin" : u"user";
+        BOOL found = TRUE;
+        WatermarkRecord* blank = getWatermarkObj(m_uiData.get(), u"Brouillon", origin, &found);
+        ASSERT_NE(nullptr, blank);
+        EXPECT_FALSE(found);
+        EXPECT_EQ(u" ", std::u16string(blank->text));
+        EXPECT_EQ(u"Arial", std::u16string(blank->font));
+        EXPECT_EQ(72, getWM_Size(blank));
+        EXPECT_EQ(100, blank->intensity);
+        EXPECT_EQ(1, blank->charSet);
+        EXPECT_EQ(1, blank->positioned);
+        for (const char16_t* name : {u"Un", u"Deux, bis", u"Trois"}) {
+            setWM_Name(blank, name);
+            setWM_Text(blank, (std::u16string(u"Texte ") + name).c_str());
+            ASSERT_TRUE(setWatermarkObj(m_uiData.get(), blank, name, origin));
+        }
+        EXPECT_EQ("3: Un=Texte Un Deux  bis=Texte Deux  bis Trois=Texte Trois", StoredList(admin));
+        WatermarkRecord* second = getWatermarkObj(m_uiData.get(), u"deux, BIS", origin, &found);
+        ASSERT_NE(nullptr, second);
+        EXPECT_TRUE(found);
+        EXPECT_EQ(u"Texte Deux  bis", std::u16string(second->text));
+        destroyWMObj(second);
+
+        // The index limit holds and the text form must fit the read buffer.
+        setWM_Name(blank, std::u16string(39, u'N').c_str());
+        setWM_Text(blank, std::u16string(99, u'T').c_str());
+        setWM_Font(blank, std::u16string(99, u'F').c_str());
+        EXPECT_FALSE(setWatermarkObj(m_uiData.get(), blank, blank->name, origin));
+        EXPECT_EQ(3u, getNumWatermarks(m_uiData.get(), admin));
+        EXPECT_FALSE(setWatermarkData(m_uiData.get(), WATERMARK_MAX_INDEX + 1, u"x", 4, admin));
+        destroyWMObj(blank);
+
+        removeWatermark(m_uiData.get(), u"Deux  bis", origin);
+        EXPECT_EQ("2: Un=Texte Un Trois=Texte Trois", StoredList(admin));
+        removeWatermark(m_uiData.get(), u"Absent", origin);
+        EXPECT_EQ("2: Un=Texte Un Trois=Texte Trois", StoredList(admin));
+
+        // A value of fewer than 17 fields is known by its first.
+        const std::u16string shortValue = u"Ancien,Arial,0";
+        ASSERT_TRUE(setWatermarkData(m_uiData.get(), 2, shortValue.c_str(),
+                                     DWORD((shortValue.size() + 1) * sizeof(WCHAR)), admin));
+        WatermarkRecord* old = getWatermarkObj(m_uiData.get(), u"ancien", origin, &found);
+        ASSERT_NE(nullptr, old);
+        EXPECT_TRUE(found);
+        destroyWMObj(old);
+    }
+}
+
+// Positions in device units are kept in tenths of the unit, Y negated.
+TEST_F(RequestHandlerTest, WatermarkPositions)
+{
+    const struct {
+        int units; // 0 inches, 1 millimetres
+        int device;
+        int perInch;
+        LONG storedY;
+        LONG storedX;
+    } rows[] = {
+        {0, 1200, 1200, -10, 10}, {1, 1200, 1200, -254, 254}, {0, 600, 1200, -5, 5},
+        {1, 59, 600, -25, 25},    {0, -180, 1200, 2, -2},     {1, 1, 1200, 0, 0},
+    };
+    for (const auto& row : rows) {
+        WatermarkRecord record = {};
+        record.units = row.units;
+        setWM_Xpos(&record, row.device, row.perInch);
+        setWM_Ypos(&record, row.device, row.perInch);
+        EXPECT_EQ(row.storedY, record.y) << row.device << " at " << row.perInch;
+        EXPECT_EQ(row.storedX, record.x) << row.device << " at " << row.perInch;
+        if (row.device == row.perInch) {
+            EXPECT_EQ(row.device, getWM_Ypos(&record, row.perInch));
+            EXPECT_EQ(row.device, getWM_Xpos(&record, row.perInch));
+        }
+    }
+    WatermarkRecord unplaced = {};
+    unplaced.x = 10;
+    EXPECT_EQ(0, getWM_Xpos(&unplaced, 1200));
+}
+
+// The page mode reads "AllPages" only when both names and both list flags
+// agree.
+TEST_F(RequestHandlerTest, WatermarkPageMode)
+{
+    const struct {
+        const char16_t* first;
+        const char16_t* others;
+        DWORD firstShared;
+        DWORD othersShared;
+        DWORD pageMode;
+        const char* mode;
+    } rows[] = {
+        {u"(None)", u"(None)", 0, 1, 1, "None"},   {u"A", u"A", 1, 1, 1, "AllPages"},
+        {u"A", u"A", 1, 0, 0, "FirstOther"},       {u"A", u"A", 0, 1, 1, "OddEven"},
+        {u"A", u"B", 0, 0, 1, "OddEven"},          {u"A", u"(None)", 0, 0, 0, "FirstOther"},
+    };
+    for (const auto& row : rows) {
+        PSDEVMODE& dm = m_uiData->devMode;
+        CopyStringW(dm.watermarkFirst, row.first, 40);
+        CopyStringW(dm.watermarkOthers, row.others, 40);
+        dm.watermarkFirstShared = row.firstShared;
+        dm.watermarkOthersShared = row.othersShared;
+        dm.watermarkPageMode = row.pageMode;
+        WCHAR mode[16] = {};
+        ASSERT_TRUE(getWatermarkPage(m_uiData.get(), mode, 16));
+        EXPECT_EQ(row.mode, FixtureNarrow(mode)) << FixtureNarrow(row.first) << "/" << FixtureNarrow(row.others);
+    }
+    ASSERT_TRUE(setWatermarkPage(m_uiData.get(), u"AllPages"));
+    EXPECT_EQ(u"A", std::u16string(m_uiData->devMode.watermarkOthers));
+    ASSERT_TRUE(setWatermarkPage(m_uiData.get(), u"None"));
+    EXPECT_EQ(u"(None)", std::u16string(m_uiData->devMode.watermarkFirst));
+}
+
+// The watermark requests on the component's tree: add through the form,
+// both lists filled as nodes, the selections, a rename refused to a name
+// already stored or an empty one, field edits, the test for a name and the
+// removal.
+TEST_F(RequestHandlerTest, WatermarkRequests)
+{
+    WatermarkTree();
+    ASSERT_EQ(0, AddWatermark("Secret, A", "CONFIDENTIEL", "Red"));
+    ASSERT_EQ(0, AddWatermark("Copie", "COPIE"));
+    EXPECT_EQ("2: Secret  A=CONFIDENTIEL Copie=COPIE", StoredList(FALSE));
+    EXPECT_EQ("3", m_tree.Text("\\PrivateDevmode\\Watermarks\\NextId"));
+    EXPECT_EQ("Secret  A", m_tree.Text("\\PrinterSpec\\Watermarks\\1\\wmId"));
+    EXPECT_EQ("user", m_tree.Text("\\PrinterSpec\\Watermarks\\2\\orgin"));
+
+    // The printer's sheet adds to the administrator's list; the fill lists
+    // the user's nodes, then the administrator's.
+    m_uiData->printerProperties = 1;
+    ASSERT_EQ(0, AddWatermark("Admin", "INTERNE"));
+    m_uiData->printerProperties = 0;
+    EXPECT_EQ("1: Admin=INTERNE", StoredList(TRUE));
+    m_tree.Existing("\\PrinterSpec\\Watermarks")->ChildNodes().clear();
+    m_tree.TakeJournal();
+    ASSERT_EQ(0, Request(1850, UIREQUEST_FILL, "\\PrinterSpec\\Watermarks"));
+    const std::vector<std::string> appended = m_tree.TakeJournal();
+    ASSERT_FALSE(appended.empty());
+    EXPECT_EQ("Secret  A", m_tree.Text("\\PrinterSpec\\Watermarks\\4\\psId"));
+    EXPECT_EQ("Copie", m_tree.Text("\\PrinterSpec\\Watermarks\\5\\wmId"));
+    EXPECT_EQ("admin", m_tree.Text("\\PrinterSpec\\Watermarks\\6\\orgin"));
+    EXPECT_NE(std::find(appended.begin(), appended.end(), "notify 5 \\PrinterSpec\\Watermarks\\4 -1"),
+              appended.end());
+
+    // Field edits write the stored list at once, without marking the sheet.
+    ClearApply();
+    const std::string node = "\\PrinterSpec\\Watermarks\\5";
+    m_tree.SetText(node + "\\resId", "COPIE CONFORME");
+    EXPECT_EQ(0, Request(1880, UIREQUEST_SET, node + "\\resId"));
+    m_tree.SetText(node + "\\resId", "");
+    EXPECT_EQ(1, Request(1880, UIREQUEST_SET, node + "\\resId"));
+    m_tree.Set(node + "\\Y", CFixtureTree::Short(1200));
+    EXPECT_EQ(0, Request(1920, UIREQUEST_SET, node + "\\Y"));
+    m_tree.Choose(node + "\\Units", "metric");
+    EXPECT_EQ(0, Request(1900, UIREQUEST_SET, node + "\\Units"));
+    m_tree.Choose(node + "\\Font\\Bold", "on");
+    EXPECT_EQ(0, Request(1980, UIREQUEST_SET, node + "\\Font\\Bold"));
+    m_tree.Choose(node + "\\Font\\Size", "_12");
+    EXPECT_EQ(0, Request(1960, UIREQUEST_SET, node + "\\Font\\Size"));
+    EXPECT_EQ("0/0", Apply());
+    BOOL found = FALSE;
+    WatermarkRecord* copy = getWatermarkObj(m_uiData.get(), u"Copie", u"user", &found);
+    ASSERT_TRUE(copy && found);
+    EXPECT_EQ(u"COPIE CONFORME", std::u16string(copy->text));
+    EXPECT_EQ(-10, copy->y) << "stored in inches, before the units changed";
+    EXPECT_EQ(1, copy->units);
+    EXPECT_EQ(1, getWM_Bold(copy));
+    EXPECT_EQ(120, copy->size);
+    destroyWMObj(copy);
+    m_tree.Set(node + "\\Y", CFixtureTree::Short(0));
+    ASSERT_EQ(0, Request(1920, UIREQUEST_GET, node + "\\Y"));
+    EXPECT_EQ("47", m_tree.Text(node + "\\Y")) << "the stored tenths read as millimetres";
+    ASSERT_EQ(0, Request(1930, UIREQUEST_GET, "\\PrinterSpec\\Watermarks\\4\\Color"));
+    EXPECT_EQ("\\PrinterSpec\\Watermarks\\4\\Color\\Options\\Red",
+              m_tree.Text("\\PrinterSpec\\Watermarks\\4\\Color"));
+    ASSERT_EQ(0, Request(1980, UIREQUEST_GET, node + "\\Font\\Bold"));
+    EXPECT_EQ(node + "\\Font\\Bold\\Options\\on", m_tree.Text(node + "\\Font\\Bold"));
+
+    // The selection of the first page, then a rename that follows it.
+    m_tree.Choose("\\PrivateDevmode\\Watermarks", "AllPages");
+    CFixtureNode* choice = m_tree.Node("\\PrivateDevmode\\Watermarks\\Watermark1\\Options\\Copie");
+    m_tree.Attribute("\\PrivateDevmode\\Watermarks\\Watermark1\\Options\\Copie", "wmId", m_tree.String("Copie"));
+    m_tree.Attribute("\\PrivateDevmode\\Watermarks\\Watermark1\\Options\\Copie", "orgin", m_tree.String("user"));
+    m_tree.Node("\\PrivateDevmode\\Watermarks\\Watermark1")->SetNode(choice);
+    ASSERT_EQ(0, Request(1820, UIREQUEST_SET, "\\PrivateDevmode\\Watermarks\\Watermark1"));
+    EXPECT_EQ(u"Copie", std::u16string(m_uiData->devMode.watermarkOthers));
+    EXPECT_EQ("1/1", Apply());
+
+    const struct {
+        const char* name;
+        LONG result;
+        const char* list;
+    } renames[] = {
+        {"Secret  A", 1, "2: Secret  A=CONFIDENTIEL Copie=COPIE CONFORME"},
+        {"", 1, "2: Secret  A=CONFIDENTIEL Copie=COPIE CONFORME"},
+        {"Copie 2", 0, "2: Secret  A=CONFIDENTIEL Copie 2=COPIE CONFORME"},
+    };
+    for (const auto& rename : renames) {
+        m_tree.SetText(node + "\\wmId", rename.name);
+        EXPECT_EQ(rename.result, Request(1870, UIREQUEST_SET, node + "\\wmId")) << rename.name;
+        EXPECT_EQ(rename.list, StoredList(FALSE)) << rename.name;
+    }
+    EXPECT_EQ("Copie 2", m_tree.Text(node + "\\psId"));
+    EXPECT_EQ(u"Copie 2", std::u16string(m_uiData->devMode.watermarkFirst));
+    EXPECT_EQ(u"Copie 2", std::u16string(m_uiData->devMode.watermarkOthers));
+
+    // Whether a name is stored, then the removal of a listed node.
+    m_tree.SetText("\\Procedures\\CanAddWatermark\\wmId", "copie 2");
+    ASSERT_EQ(0, Request(9005, UIREQUEST_EXECUTE, "\\Procedures\\CanAddWatermark"));
+    EXPECT_EQ("1", m_tree.Text("\\Procedures\\CanAddWatermark"));
+    m_tree.SetText("\\Procedures\\CanAddWatermark\\wmId", "Nouveau");
+    ASSERT_EQ(0, Request(9005, UIREQUEST_EXECUTE, "\\Procedures\\CanAddWatermark"));
+    EXPECT_EQ("0", m_tree.Text("\\Procedures\\CanAddWatermark"));
+    m_tree.Node("\\Procedures\\RemoveWatermark\\Watermark")->SetNode(m_tree.Node("\\PrinterSpec\\Watermarks\\4"));
+    EXPECT_EQ(0, Request(9010, UIREQUEST_EXECUTE, "\\Procedures\\RemoveWatermark"));
+    EXPECT_EQ("1: Copie 2=COPIE CONFORME", StoredList(FALSE));
+    EXPECT_EQ("(no node)", m_tree.Text("\\PrinterSpec\\Watermarks\\4"));
+}
+
+// The default font of a new watermark: the form's face, and the form's size,
+// character set and styles taken from that face's choices; a selection the
+// list does not offer falls back to the list's default and is stored.
+TEST_F(RequestHandlerTest, DefaultFontAndSelectionFallback)
+{
+    WatermarkTree();
+    const std::string font = "\\Procedures\\AddWatermark\\Font";
+    for (const char* face : {"Arial", "Courier"}) {
+        const std::string node = font + "\\Options\\" + face;
+        m_tree.Choices(node + "\\Size", {"_12=12", "_72=72"});
+        m_tree.Choices(node + "\\CharSet", {"Default=1"});
+        for (const char* property : {"Bold", "Italic", "Underline", "Outline", "Strikeout"})
+            m_tree.Choices(node + "\\" + property, {"on", "off"});
+    }
+    m_tree.SetText(font + "\\Default", "Options\\Courier");
+    m_tree.Choose(font + "\\Size", "_12");
+    m_tree.Choose(font + "\\Bold", "on");
+    ASSERT_EQ(0, Request(2030, UIREQUEST_GET, font));
+    EXPECT_EQ(font + "\\Options\\Courier", m_tree.Text(font));
+    EXPECT_EQ(font + "\\Options\\Courier\\Size\\Options\\_72", m_tree.Text(font + "\\Size"));
+    EXPECT_EQ(font + "\\Options\\Courier\\CharSet\\Options\\Default", m_tree.Text(font + "\\CharSet"));
+    EXPECT_EQ(font + "\\Options\\Courier\\Bold\\Options\\off", m_tree.Text(font + "\\Bold"));
+    EXPECT_EQ(0, Request(2030, UIREQUEST_SET, font));
+    EXPECT_EQ(kInvalid, Request(2030, UIREQUEST_FILL, font));
+
+    // The DEVMODE names a watermark no list offers: the default choice,
+    // "wmnone", answers and becomes the selection of both pages.
+    CopyStringW(m_uiData->devMode.watermarkFirst, u"Disparu", 40);
+    CopyStringW(m_uiData->devMode.watermarkOthers, u"Disparu", 40);
+    m_tree.Choose("\\PrivateDevmode\\Watermarks", "AllPages");
+    ASSERT_EQ(0, Request(1820, UIREQUEST_GET, "\\PrivateDevmode\\Watermarks\\Watermark1"));
+    EXPECT_EQ("\\PrivateDevmode\\Watermarks\\Watermark1\\Options\\wmnone",
+              m_tree.Text("\\PrivateDevmode\\Watermarks\\Watermark1"));
+    EXPECT_EQ(u"(None)", std::u16string(m_uiData->devMode.watermarkFirst));
+    EXPECT_EQ(u"(None)", std::u16string(m_uiData->devMode.watermarkOthers));
+    WCHAR mode[16] = {};
+    ASSERT_TRUE(getWatermarkPage(m_uiData.get(), mode, 16));
+    EXPECT_EQ("None", FixtureNarrow(mode));
+}
+
+// On the common-UI stand-in's own tree, through the request driver: the
+// sheet's opening requests all reach the handler, and a setting and a new
+// watermark the component sends land in the UiData and the stored list.
+TEST_F(RequestHandlerTest, TheStandInsTreeOpensAndChanges)
+{
+    CommonUiBinding* binding = LoadCommonUI();
+    ASSERT_NE(nullptr, binding);
+    ASSERT_EQ(0, binding->object->SetRequestHandler(RequestHandler, m_uiData.get()));
+    {
+        CCommonUiDriver component(GetCommonUiModule(), binding->object);
+        ASSERT_TRUE(component.Bound());
+        EXPECT_LT(100u, component.OpenRequests());
+        EXPECT_EQ("Printer1", component.Text("\\DeviceContext\\PrinterName"));
+        EXPECT_EQ(std::to_string(m_uiData->devMode.dm.dmCopies), component.Text("\\PSDevmode\\Copies"));
+        EXPECT_EQ("\\PrivateDevmode\\Watermarks\\Watermark1\\Options\\wmnone",
+                  component.Text("\\PrivateDevmode\\Watermarks\\Watermark1"));
+
+        ASSERT_TRUE(component.Set("\\PSDevmode\\Copies", CCommonUiDriver::Short(4)));
+        EXPECT_EQ(0, component.Request(100, UIREQUEST_SET, "\\PSDevmode\\Copies"));
+        EXPECT_EQ(4, m_uiData->devMode.dm.dmCopies);
+        EXPECT_EQ("1", component.Text("\\DeviceContext\\SettingsChanged"));
+
+        ASSERT_TRUE(component.SetText("\\Procedures\\AddWatermark\\wmId", "Brouillon"));
+        ASSERT_TRUE(component.SetText("\\Procedures\\AddWatermark\\resId", "BROUILLON"));
+        // The first face the font list was filled with, at its default styles.
+        NodeList* faces = component.Node("\\PrinterSpec\\WatermarkFonts")->Children();
+        ASSERT_TRUE(faces && faces->First());
+        const std::string face = FixtureNarrow(faces->Current()->Name());
+        faces->Release();
+        const std::string form = "\\Procedures\\AddWatermark\\Font";
+        ASSERT_TRUE(component.Choose(form, "\\PrinterSpec\\WatermarkFonts\\" + face));
+        ASSERT_TRUE(component.Choose(form + "\\Size", form + "\\Size\\Options\\_72"));
+        ASSERT_TRUE(component.Choose(form + "\\CharSet", form + "\\CharSet\\Options\\Default"));
+        for (const char* property : {"Bold", "Italic", "Underline", "Outline", "Strikeout"})
+            ASSERT_TRUE(component.Choose(form + "\\" + property, form + "\\" + property + "\\Options\\off"));
+        EXPECT_EQ(0, component.Request(9000, UIREQUEST_EXECUTE, "\\Procedures\\AddWatermark"));
+        EXPECT_EQ("1: Brouillon=BROUILLON", StoredList(FALSE));
+    }
+    UnloadCommonUI(binding);
+}
+
+} // namespace
