@@ -58,6 +58,9 @@ packages=(
     netbase
     ninja-build
     odbc-mariadb
+    # Java's native interface for the install log library's Java method, and
+    # the javac and java its test compiles and runs a Java program with.
+    openjdk-17-jdk-headless
     openprinting-ppds
     openssl
     passwd

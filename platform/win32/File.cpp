@@ -37,6 +37,11 @@
 //   it for writing with ERROR_SHARING_VIOLATION, renaming it works. A host
 //   program is held while the platform process that started it waits for
 //   it; a program of the platform holds its own file.
+// - Inside the Windows folder (the system folder among it) only the
+//   Administrators create, write, delete, rename or copy over files and
+//   folders, as its rights give it on Windows: anyone else gets
+//   ERROR_ACCESS_DENIED, whatever the host's bits would allow. The account
+//   is the thread's, an impersonated one included.
 #include "platform/win32/File.h"
 
 #include <dirent.h>
@@ -121,6 +126,39 @@ T Fail(DWORD error, T result)
 {
     SetLastError(error);
     return result;
+}
+
+std::string WindowsFolderName(bool system)
+{
+    const char* root = ::getenv("SystemRoot");
+    return std::string(root && *root ? root : "C:\\Windows") + (system ? "\\System32" : "");
+}
+
+bool CurrentAccountIsAdministrator()
+{
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD sidLength = sizeof sid;
+    char domain[256];
+    DWORD domainLength = sizeof domain;
+    SID_NAME_USE use;
+    return LookupAccountNameA(nullptr, QvAccountName().c_str(), sid, &sidLength, domain, &domainLength, &use)
+           && QvSidIsAdministrator(sid);
+}
+
+// ERROR_ACCESS_DENIED when the host path lies in the Windows folder and the
+// current account is no administrator, else ERROR_SUCCESS. Links and "..",
+// and the case of names, are resolved before the paths are compared, so no
+// spelling leads around it.
+DWORD SystemFolderChangeAllowed(const std::string& hostPath)
+{
+    std::error_code ignored;
+    const std::string folder =
+        std::filesystem::weakly_canonical(QvHostPath(WindowsFolderName(false).c_str()), ignored).string();
+    const std::string path = std::filesystem::weakly_canonical(hostPath, ignored).string();
+    if (folder.empty() || path.size() < folder.size() || ::strncasecmp(path.c_str(), folder.c_str(), folder.size())
+        || (path.size() > folder.size() && path[folder.size()] != '/'))
+        return ERROR_SUCCESS;
+    return CurrentAccountIsAdministrator() ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 bool IsReadOnly(mode_t mode)
@@ -737,6 +775,11 @@ HANDLE CreateHostFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, DWO
         return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
 
     std::string hostPath = QvHostPath(fileName);
+    const bool changes = (kinds & (kWrite | kDelete)) || (desiredAccess & DELETE) || creationDisposition != OPEN_EXISTING;
+    if (changes) {
+        if (DWORD error = SystemFolderChangeAllowed(hostPath))
+            return Fail(error, INVALID_HANDLE_VALUE);
+    }
     int mode = (kinds & kWrite) ? ((kinds & kRead) ? O_RDWR : O_WRONLY) : O_RDONLY;
     if (flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT)
         mode |= O_NOFOLLOW;
@@ -1083,6 +1126,8 @@ extern "C" BOOL WINAPI SetFileAttributesA(LPCSTR fileName, DWORD attributes)
     struct stat st;
     if (::stat(hostPath.c_str(), &st) != 0)
         return Fail(PathError(errno, hostPath), FALSE);
+    if (DWORD error = SystemFolderChangeAllowed(hostPath))
+        return Fail(error, FALSE);
     // A read-only folder would refuse new entries on the host, where Windows
     // ignores the attribute on folders.
     if (S_ISDIR(st.st_mode))
@@ -1182,6 +1227,8 @@ extern "C" BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags)
     if (DWORD error = DeleteAllowed(source))
         return Fail(error, FALSE);
     std::string to = QvHostPath(newName);
+    if (DWORD error = SystemFolderChangeAllowed(from); error || (error = SystemFolderChangeAllowed(to)))
+        return Fail(error, FALSE);
     HostInfo target;
     bool targetExists = PathInfo(to, target);
     if (targetExists && target.device == source.device && target.inode == source.inode) {
@@ -1238,6 +1285,8 @@ extern "C" BOOL WINAPI DeleteFileA(LPCSTR fileName)
         return Fail(PathError(errno, hostPath), FALSE);
     if (S_ISDIR(info.mode) || IsReadOnly(info.mode))
         return Fail(ERROR_ACCESS_DENIED, FALSE);
+    if (DWORD error = SystemFolderChangeAllowed(hostPath))
+        return Fail(error, FALSE);
     if (DWORD error = DeleteAllowed(info))
         return Fail(error, FALSE);
     if (ImageHeld(info))
@@ -1252,6 +1301,8 @@ extern "C" BOOL WINAPI CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES s
     if (!pathName || !*pathName)
         return Fail(ERROR_PATH_NOT_FOUND, FALSE);
     std::string hostPath = QvHostPath(pathName);
+    if (DWORD error = SystemFolderChangeAllowed(hostPath))
+        return Fail(error, FALSE);
     const mode_t fileMode = NewFileMode(security, 0);
     const mode_t mode = fileMode | ((fileMode & 0444) >> 2) | 0100;
     if (::mkdir(hostPath.c_str(), mode) == 0)
@@ -1266,6 +1317,8 @@ extern "C" BOOL WINAPI RemoveDirectoryA(LPCSTR pathName)
     if (!pathName || !*pathName)
         return Fail(ERROR_PATH_NOT_FOUND, FALSE);
     std::string hostPath = QvHostPath(pathName);
+    if (DWORD error = SystemFolderChangeAllowed(hostPath))
+        return Fail(error, FALSE);
     if (::rmdir(hostPath.c_str()) == 0)
         return TRUE;
     int err = errno;
@@ -1330,6 +1383,9 @@ extern "C" UINT WINAPI GetTempFileNameA(LPCSTR pathName, LPCSTR prefix, UINT uni
         std::memcpy(tempFileName, name.c_str(), name.size() + 1);
         return unique;
     }
+    // Refused once, not for each of the names it would try.
+    if (DWORD error = SystemFolderChangeAllowed(QvHostPath((form(1)).c_str())))
+        return Fail(error, 0u);
     // Start where another process is unlikely to be, then count up past
     // names that are taken.
     struct timespec now;
@@ -1431,8 +1487,7 @@ namespace {
 // libraries is its System32, made when missing as Windows always has it.
 std::string SystemFolder(bool system)
 {
-    const char* root = ::getenv("SystemRoot");
-    std::string folder = std::string(root && *root ? root : "C:\\Windows") + (system ? "\\System32" : "");
+    std::string folder = WindowsFolderName(system);
     std::error_code ignored;
     std::filesystem::create_directories(QvHostPath(folder.c_str()), ignored);
     return folder;

@@ -1,8 +1,9 @@
-// Stands in for the driver package's install log library "HLVLOG.DLL" until
-// the real one is built: it exports the three functions the driver records
-// its files and registry items with, and instead of the shared uninstall log
-// it appends one line per call to hlvlog-journal.txt in the machine folder,
-// which the tests read back:
+// Stands in for the driver package's install log library "HLVLOG.DLL" where
+// a test must see what the driver asks the library, which the real library
+// (install/engine/HlvLog) keeps nothing of: it exports the three functions
+// the driver records its files and registry items with, and instead of the
+// shared uninstall log it appends one line per call to hlvlog-journal.txt in
+// the machine folder, which the tests read back:
 //   find <edition> <flag>
 //   file <component> <path>
 //   registry <component> <item text>

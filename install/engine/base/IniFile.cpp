@@ -149,6 +149,7 @@ bool IniFile::Read(const CStdStr& path)
     CStdStr line, name, value;
     for (size_t number = 1; file.ReadString(line); ++number) {
         if (file.LineTooLong()) {
+            m_whole = false;
             GetDebugLog() << "IniFile::Read " << m_fileName << " [line " << number
                           << "]: Line longer than " << limits.maxLineLength << " characters" << std::endl;
             continue;
@@ -168,6 +169,7 @@ bool IniFile::Read(const CStdStr& path)
                               << limits.maxSections << " sections" << std::endl;
                 current = nullptr;
                 skipping = true;
+                m_whole = false;
                 continue;
             }
             current = CreateSection(name);
@@ -193,6 +195,7 @@ bool IniFile::Read(const CStdStr& path)
             if (keys >= limits.maxKeys) {
                 GetDebugLog() << "IniFile::Read " << m_fileName << " [line " << number << "]: More than "
                               << limits.maxKeys << " keys in the file, the rest is not read" << std::endl;
+                m_whole = false;
                 break;
             }
             if (current->m_order.size() >= limits.maxSectionKeys) {
@@ -200,11 +203,16 @@ bool IniFile::Read(const CStdStr& path)
                     GetDebugLog() << "IniFile::Read " << m_fileName << " [line " << number << "]: More than "
                                   << limits.maxSectionKeys << " keys in the section" << std::endl;
                 reportedFull = current;
+                m_whole = false;
                 continue;
             }
             ++keys;
         }
         current->SetValue(name, value);
+    }
+    if (file.ReadFailed()) {
+        GetDebugLog() << "IniFile::Read " << m_fileName << ": the file could not be read to its end" << std::endl;
+        m_whole = false;
     }
     m_encoding = file.GetEncoding() == TextFile::ENCODING_NONE ? TextFile::ENCODING_ANSI : file.GetEncoding();
     return true;
@@ -308,6 +316,7 @@ void IniFile::Clear()
 {
     m_index.clear();
     m_sections.clear();
+    m_whole = true;
 }
 
 CStdStr IniFile::GetValue(const CStdStr& section, const CStdStr& key) const

@@ -66,6 +66,9 @@ public:
 
     // Adds the file's sections and keys; false only when it cannot be opened.
     bool Read(const CStdStr& path);
+    // False once a read left out part of its file (lines past the bounds, a
+    // failed read): writing the object back would lose them.
+    bool IsWhole() const { return m_whole; }
     bool ReadPath(const PathObject& path) { return Read(path.GetFullPath()); }
     // To the path, or to the file's own name when the path is empty.
     bool Write(const CStdStr& path = CStdStr());
@@ -104,4 +107,5 @@ private:
     int m_encoding;
     bool m_autoKeys;
     int m_keyCounter = 0;
+    bool m_whole = true;
 };

@@ -122,8 +122,10 @@ bool TextFile::Fill()
 {
     m_buffer.resize(kChunk);
     DWORD read = 0;
-    if (!ReadFile(m_file, m_buffer.data(), (DWORD)kChunk, &read, NULL))
+    if (!ReadFile(m_file, m_buffer.data(), (DWORD)kChunk, &read, NULL)) {
+        m_readFailed = true;
         read = 0;
+    }
     m_buffer.resize(read);
     m_position = 0;
     return read > 0;

@@ -40,6 +40,8 @@ public:
     // comes cut at the bound, and LineTooLong says so until the next read.
     bool ReadString(CStdStr& line);
     bool LineTooLong() const { return m_lineTooLong; }
+    // Whether a read of the file failed: ReadString then ends as at the end.
+    bool ReadFailed() const { return m_readFailed; }
     bool WriteString(const CStdStr& text);
 
 private:
@@ -52,6 +54,7 @@ private:
     UINT m_codePage = 0;
     bool m_writing = false;
     bool m_lineTooLong = false;
+    bool m_readFailed = false;
     std::vector<BYTE> m_buffer;
     size_t m_position = 0;
 };

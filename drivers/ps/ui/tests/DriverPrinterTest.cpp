@@ -1,5 +1,6 @@
 #include "DriverPrinterTest.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -37,10 +38,20 @@ std::string DriverKey(const char* driver, const std::string& ppd)
            + "\"\n\n";
 }
 
-std::string JournalPath()
+// The install log library's file in the machine's System32.
+std::string LogPath()
 {
-    return QvMachineDir() + "/hlvlog-journal.txt";
+    char system[MAX_PATH] = {};
+    GetSystemDirectoryA(system, sizeof(system));
+    return QvHostPath((std::string(system) + "\\HlvFiles.usr").c_str());
 }
+
+// The kind of item a section of the log holds, by the section's ending.
+struct SectionKind {
+    const char* ending;
+    const char* kind;
+};
+const SectionKind kSectionKinds[] = {{"_Files", "file"}, {"_Reg", "registry"}};
 
 } // namespace
 
@@ -55,7 +66,7 @@ void DriverPrinterTest::SetUp()
     ASSERT_TRUE(QvRegImport(drivers.c_str(), &error)) << error;
     char system[MAX_PATH] = {};
     ASSERT_NE(0u, GetSystemDirectoryA(system, sizeof(system)));
-    std::filesystem::copy_file(QV_HLVLOG_STANDIN, QvHostPath((std::string(system) + "\\HLVLOG.DLL").c_str()),
+    std::filesystem::copy_file(QV_HLVLOG, QvHostPath((std::string(system) + "\\HLVLOG.DLL").c_str()),
                                std::filesystem::copy_options::overwrite_existing);
     m_printer = AddDriverPrinter("Hallvik P", "Hallvik PS");
     ASSERT_NE(nullptr, m_printer) << GetLastError();
@@ -82,10 +93,27 @@ HANDLE DriverPrinterTest::AddDriverPrinter(const char* name, const char* driver)
 std::vector<std::string> DriverPrinterTest::TakeJournal()
 {
     std::vector<std::string> lines;
-    std::ifstream journal(JournalPath());
-    for (std::string line; std::getline(journal, line);)
-        lines.push_back(line);
-    journal.close();
-    std::filesystem::remove(JournalPath());
+    std::ifstream log(LogPath());
+    std::string component;
+    const char* kind = nullptr;
+    for (std::string line; std::getline(log, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
+            const std::string section = line.substr(1, line.size() - 2);
+            kind = nullptr;
+            for (const SectionKind& row : kSectionKinds) {
+                const size_t length = std::strlen(row.ending);
+                if (section.size() > length && section.compare(section.size() - length, length, row.ending) == 0) {
+                    component = section.substr(0, section.size() - length);
+                    kind = row.kind;
+                }
+            }
+        } else if (kind && line.find('=') != std::string::npos) {
+            lines.push_back(std::string(kind) + "\t" + component + "\t" + line.substr(0, line.find('=')));
+        }
+    }
+    log.close();
+    std::filesystem::remove(LogPath());
     return lines;
 }

@@ -112,8 +112,7 @@ TEST_F(PrinterUserKey, OpensAndCreatesBelowTheUsersOnly)
 
     ASSERT_TRUE(GetPrtObjUserRegHandle(m_printer, HKEY_CURRENT_USER, key.Out(), TRUE));
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kOwnKey));
-    EXPECT_EQ((Lines{"find\tHallvik\t2", "registry\tDrivers\thkcu, \"Software\\Hallvik\\Printers\"",
-                     "find\tHallvik\t2",
+    EXPECT_EQ((Lines{"registry\tDrivers\thkcu, \"Software\\Hallvik\\Printers\"",
                      "registry\tPrinter Hallvik P\thkcu, \"Software\\Hallvik\\Printers\\Hallvik P\""}),
               TakeJournal());
     CKey opened;
@@ -122,6 +121,20 @@ TEST_F(PrinterUserKey, OpensAndCreatesBelowTheUsersOnly)
     EXPECT_FALSE(GetPrtObjUserRegHandle(m_printer, HKEY_USERS, defaults.Out(), FALSE));
     ASSERT_EQ(ERROR_SUCCESS, SetValue(HKEY_USERS, kDefaultKey, u"EnableSummary", REG_BINARY, Dword(1)));
     EXPECT_TRUE(GetPrtObjUserRegHandle(m_printer, HKEY_USERS, defaults.Out(), FALSE));
+}
+
+// Only administrators write the system folder, where the install log is:
+// a user's records answer 0 and the driver makes the key all the same.
+TEST_F(PrinterUserKey, AUsersKeyIsMadeThoughTheLogRefusesItsRecords)
+{
+    ::setenv("QUORVANE_USER", "alice", 1);
+    CKey key;
+    const BOOL made = GetPrtObjUserRegHandle(m_printer, HKEY_CURRENT_USER, key.Out(), TRUE);
+    const bool exists = KeyExists(HKEY_CURRENT_USER, kOwnKey);
+    ::unsetenv("QUORVANE_USER");
+    EXPECT_TRUE(made);
+    EXPECT_TRUE(exists);
+    EXPECT_EQ(Lines{}, TakeJournal());
 }
 
 TEST_F(PrinterUserKey, GivesAValuesBytesFromAnOpenKeyOrItsOwn)
@@ -155,9 +168,8 @@ TEST_F(PrinterUserKey, TheDefaultUsersDevModeAndConfigurationMoveToTheUser)
     EXPECT_FALSE(KeyExists(HKEY_USERS, kDefaultKey));
     const Lines journal = TakeJournal();
     const std::string key = "registry\tPrinter Hallvik P\thkcu, \"Software\\Hallvik\\Printers\\Hallvik P\"";
-    EXPECT_EQ((Lines{"find\tHallvik\t2", "registry\tDrivers\thkcu, \"Software\\Hallvik\\Printers\"",
-                     "find\tHallvik\t2", key, "find\tHallvik\t2", key + ", CurDefPSDEVMODE", "find\tHallvik\t2",
-                     key + ", DefDrvCfgData"}),
+    EXPECT_EQ((Lines{"registry\tDrivers\thkcu, \"Software\\Hallvik\\Printers\"",
+                     key, key + ", CurDefPSDEVMODE", key + ", DefDrvCfgData"}),
               journal);
     // Nothing is left to move the next time.
     MoveHKUDEVMODERegData(m_printer);
@@ -203,8 +215,9 @@ TEST_F(PrinterUserKey, TheDefaultUsersWatermarksFollowTheUsersOwn)
             items.push_back(line.substr(9));
     const std::string printers = "Drivers\thkcu, \"Software\\Hallvik\\Printers\"";
     const std::string printer = "Printer Hallvik P\thkcu, \"Software\\Hallvik\\Printers\\Hallvik P\"";
-    EXPECT_EQ((Lines{printers, printer, printer + ", EnableSummary", printers, printers + ", Watermark3",
-                     printers + ", Watermark4", printers + ", Watermark5", printers + ", Number of Watermark Strings"}),
+    // The log holds each item once, in its component's section.
+    EXPECT_EQ((Lines{printers, printers + ", Watermark3", printers + ", Watermark4", printers + ", Watermark5",
+                     printers + ", Number of Watermark Strings", printer, printer + ", EnableSummary"}),
               items);
 
     // The next call finds nothing left to move.

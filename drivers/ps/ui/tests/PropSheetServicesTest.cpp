@@ -668,8 +668,7 @@ TEST_F(DriverPrinterTest, TheUsersKeyAndWhatItTookAreRecordedForTheUninstall)
     ASSERT_NE(nullptr, key);
     RegCloseKey(key);
     const std::string item = "registry\tDrivers\thkcu, \"Software\\Hallvik\\Printers\"";
-    EXPECT_EQ((std::vector<std::string>{"find\tHallvik\t2", item, "find\tHallvik\t2", item + ", Color",
-                                        "find\tHallvik\t2", item + ", Machine Values Copied"}),
+    EXPECT_EQ((std::vector<std::string>{item, item + ", Color", item + ", Machine Values Copied"}),
               TakeJournal());
 }
 

@@ -1,12 +1,14 @@
-// What the driver records for uninstallation, read back from the journal of
-// the install log library's stand-in: the component and edition of each
-// item, file and registry items in their text, a registry item too long for
-// the log's record left out whole, nothing without the library or one of
-// its exports; and the module names the driver tells processes by.
+// What the driver records for uninstallation, read back from the install
+// log library's file: the component of each item, file and registry items
+// in their text, a registry item too long for the log's record left out
+// whole, nothing without the library or one of its exports; the edition the
+// library is asked with, which the library's stand-in keeps; and the module
+// names the driver tells processes by.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -62,29 +64,28 @@ const std::string kOverlong = kFitting + "v";
 INSTANTIATE_TEST_SUITE_P(Cases, UninstallLog, ::testing::Values(
     LogCase{"a driver file and key", "Hallvik PS", nullptr, nullptr, u"C:\\Drivers\\KQ.PPD", nullptr, "hkcu",
             u"Software\\Hallvik\\Printers", nullptr, nullptr, nullptr, 1,
-            {"find\tHallvik\t2", "file\tDrivers\tC:\\Drivers\\KQ.PPD",
+            {"file\tDrivers\tC:\\Drivers\\KQ.PPD",
              "registry\tDrivers\thkcu, \"Software\\Hallvik\\Printers\""}},
     LogCase{"a printer's value under its 8-bit name", "Hallvik PS", u"Wide P", "Narrow P", nullptr, nullptr, "hkcu",
             nullptr, "Software\\Hallvik\\Printers\\Hallvik P", nullptr, "DefDrvCfgData", 2,
-            {"find\tHallvik\t2",
-             "registry\tPrinter Narrow P\thkcu, \"Software\\Hallvik\\Printers\\Hallvik P\", DefDrvCfgData"}},
+            {"registry\tPrinter Narrow P\thkcu, \"Software\\Hallvik\\Printers\\Hallvik P\", DefDrvCfgData"}},
     LogCase{"the wide forms go first", "Hallvik PS", u"Wide P", nullptr, u"C:\\wide.txt", "C:\\narrow.txt", "hkcu",
             u"Software\\Wide", "Software\\Narrow", u"WideValue", "NarrowValue", 2,
-            {"find\tHallvik\t2", "file\tPrinter Wide P\tC:\\wide.txt",
+            {"file\tPrinter Wide P\tC:\\wide.txt",
              "registry\tPrinter Wide P\thkcu, \"Software\\Wide\", WideValue"}},
     LogCase{"without a name the printer's own", "Hallvik PS", nullptr, nullptr, nullptr, "C:\\narrow.txt", nullptr,
             nullptr, "Software\\Narrow", nullptr, nullptr, 2,
-            {"find\tHallvik\t2", "file\tPrinter Hallvik P\tC:\\narrow.txt"}},
+            {"file\tPrinter Hallvik P\tC:\\narrow.txt"}},
     LogCase{"another maker's driver is of the generic edition", "Lexi", nullptr, nullptr, nullptr, "C:\\x.txt",
-            nullptr, nullptr, nullptr, nullptr, nullptr, 1, {"find\tGeneric\t2", "file\tDrivers\tC:\\x.txt"}},
+            nullptr, nullptr, nullptr, nullptr, nullptr, 1, {"file\tDrivers\tC:\\x.txt"}},
     LogCase{"the maker's name in capitals", "HALLVIK Mono", nullptr, nullptr, nullptr, "C:\\x.txt", nullptr, nullptr,
-            nullptr, nullptr, nullptr, 1, {"find\tHallvik\t2", "file\tDrivers\tC:\\x.txt"}},
+            nullptr, nullptr, nullptr, 1, {"file\tDrivers\tC:\\x.txt"}},
     LogCase{"an item of 259 bytes fits", "Hallvik PS", nullptr, nullptr, nullptr, nullptr, "hkcu", nullptr,
             kLongKey.c_str(), nullptr, kFitting.c_str(), 1,
-            {"find\tHallvik\t2", "registry\tDrivers\thkcu, \"" + kLongKey + "\", " + kFitting}},
+            {"registry\tDrivers\thkcu, \"" + kLongKey + "\", " + kFitting}},
     LogCase{"an item of 260 bytes is left out, not cut", "Hallvik PS", nullptr, nullptr, nullptr, "C:\\x.txt", "hkcu",
             nullptr, kLongKey.c_str(), nullptr, kOverlong.c_str(), 1,
-            {"find\tHallvik\t2", "file\tDrivers\tC:\\x.txt"}},
+            {"file\tDrivers\tC:\\x.txt"}},
     LogCase{"another kind records nothing", "Hallvik PS", nullptr, nullptr, nullptr, "C:\\x.txt", "hkcu", nullptr,
             "Software", nullptr, nullptr, 3, {}}));
 
@@ -104,6 +105,36 @@ TEST_F(DriverPrinterTest, WithoutTheLibraryOrAnExportNothingIsRecorded)
     GetSystemDirectoryA(system, sizeof(system));
     std::filesystem::remove(QvHostPath((std::string(system) + "\\HLVLOG.DLL").c_str()));
     EXPECT_EQ(Lines{}, log());
+}
+
+// The real library keeps nothing of what FindLogFile is asked; its stand-in
+// keeps each call in its journal.
+TEST_F(DriverPrinterTest, TheLibraryIsAskedWithTheEditionOfTheDriversMaker)
+{
+    char system[MAX_PATH] = {};
+    GetSystemDirectoryA(system, sizeof(system));
+    std::filesystem::copy_file(QV_HLVLOG_STANDIN, QvHostPath((std::string(system) + "\\HLVLOG.DLL").c_str()),
+                               std::filesystem::copy_options::overwrite_existing);
+    struct EditionCase {
+        const char* driver;
+        const char* printer;
+        const char* asked;
+    };
+    for (const EditionCase& c : {EditionCase{"Hallvik PS", "Hallvik P", "find\tHallvik\t2"},
+                                 EditionCase{"HALLVIK Mono", "Mono P", "find\tHallvik\t2"},
+                                 EditionCase{"Lexi", "Lexi P", "find\tGeneric\t2"}}) {
+        HANDLE printer = std::strcmp(c.driver, "Hallvik PS") == 0 ? m_printer : AddDriverPrinter(c.printer, c.driver);
+        ASSERT_NE(nullptr, printer);
+        LogDataForUninstall(nullptr, nullptr, printer, nullptr, "C:\\x.txt", nullptr, nullptr, nullptr, nullptr,
+                            nullptr, 1);
+        const std::string journal = QvMachineDir() + "/hlvlog-journal.txt";
+        std::ifstream calls(journal);
+        std::string first;
+        std::getline(calls, first);
+        calls.close();
+        std::filesystem::remove(journal);
+        EXPECT_EQ(c.asked, first) << c.driver;
+    }
 }
 
 TEST(UninstallLogEdition, TheMakersNameIsItsFirstSevenLetters)
@@ -132,7 +163,7 @@ TEST_F(DriverPrinterTest, ProcessesAreToldByTheirModulesFileName)
     for (const char* name : {"C:\\Windows\\Explorer.EXE", "C:\\Tools\\VOVAZI.exe"}) {
         const std::string host = QvHostPath(name);
         std::filesystem::create_directories(std::filesystem::path(host).parent_path());
-        std::filesystem::copy_file(QV_HLVLOG_STANDIN, host);
+        std::filesystem::copy_file(QV_HLVLOG, host);
         HMODULE module = LoadLibraryA(name);
         ASSERT_NE(nullptr, module) << name << " " << GetLastError();
         EXPECT_TRUE(IsProcPrtFolderLike(module)) << name;
