@@ -260,12 +260,15 @@ int CStdStr::Collate(const CStdStr& a, const CStdStr& b)
     // is the byte order and its folding the ASCII one.
     const std::locale global;
     if (global == std::locale::classic()) {
-        const size_t common = std::min(a.size(), b.size());
-        for (size_t i = 0; i < common; ++i) {
-            const unsigned char x = (unsigned char)ClassicLower(b[i]);
-            const unsigned char y = (unsigned char)ClassicLower(a[i]);
-            if (x != y)
-                return x < y ? -1 : 1;
+        const unsigned char* x = (const unsigned char*)b.data();
+        const unsigned char* y = (const unsigned char*)a.data();
+        for (const unsigned char* end = x + std::min(a.size(), b.size()); x != end; ++x, ++y) {
+            if (*x == *y)
+                continue;
+            const unsigned char lowerX = (*x >= 'A' && *x <= 'Z') ? *x + ('a' - 'A') : *x;
+            const unsigned char lowerY = (*y >= 'A' && *y <= 'Z') ? *y + ('a' - 'A') : *y;
+            if (lowerX != lowerY)
+                return lowerX < lowerY ? -1 : 1;
         }
         return b.size() < a.size() ? -1 : (b.size() > a.size() ? 1 : 0);
     }
