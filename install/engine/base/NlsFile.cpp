@@ -141,7 +141,7 @@ void SetCurrentLanguage(const CStdStr& path, const CStdStr& language)
     state.texts.Read(path);
 }
 
-CStdStr GetCurrentLanguage()
+CStdStr GetNlsLanguage()
 {
     return State().language;
 }

@@ -24,8 +24,9 @@ public:
 // A language that is not empty replaces the texts and the current language
 // (with its code); the file is read into the texts in every case.
 void SetCurrentLanguage(const CStdStr& path, const CStdStr& language);
-// The current language as chosen ("de" or "de_DE"); empty until one is set.
-CStdStr GetCurrentLanguage();
+// The language of the loaded texts as chosen ("de" or "de_DE"); empty until
+// one is set.
+CStdStr GetNlsLanguage();
 // The current language's Windows language code as four hexadecimal digits
 // ("0007" for German); empty until a language is set.
 CStdStr GetHexLanguage();

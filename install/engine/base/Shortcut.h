@@ -27,3 +27,6 @@ public:
 bool RemoveLink(const PathObject& path);
 // The directory when it is empty, then each parent it leaves empty.
 void RemoveEmptyParentDirs(const PathObject& directory);
+// The path's folder and each folder above it while it is empty, up to the
+// first that cannot go: what a removed shortcut leaves behind.
+inline void RemoveEmptyFolders(const PathObject& path) { RemoveEmptyParentDirs(path); }

@@ -52,6 +52,22 @@ public:
         return false;
     }
 
+    // Takes out the first equal element; the walk stops at the first
+    // greater one, as the order allows.
+    bool Remove(const T& value)
+    {
+        for (auto at = this->begin(); at != this->end(); ++at) {
+            const int order = Compare(value, *at);
+            if (order == 0) {
+                this->erase(at);
+                return true;
+            }
+            if (order < 0)
+                return false;
+        }
+        return false;
+    }
+
     int GetFlags() const { return m_flags; }
 
 protected:

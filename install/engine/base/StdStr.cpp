@@ -349,3 +349,10 @@ int CompareVersions(const CStdStr& a, const CStdStr& b)
     }
     return fieldsB.NextToken(fieldB) ? -1 : 0;
 }
+
+void SplitNameValue(const CStdStr& text, CStdStr& name, CStdStr& value)
+{
+    const size_t equals = text.find('=');
+    name = text.substr(0, equals);
+    value = equals == CStdStr::npos ? CStdStr() : CStdStr(text.substr(equals + 1));
+}

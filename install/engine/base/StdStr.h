@@ -78,3 +78,7 @@ struct CStdStrLess
 // 1 when the dotted version `a` is the greater, -1 when `b` is, 0 when equal;
 // a version with more fields is the greater when the others are equal.
 int CompareVersions(const CStdStr& a, const CStdStr& b);
+
+// The text before its first "=" and the text after it; a text without one is
+// all name and no value.
+void SplitNameValue(const CStdStr& text, CStdStr& name, CStdStr& value);

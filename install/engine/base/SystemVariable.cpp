@@ -53,7 +53,7 @@ CStdStr GetSystemVariable(const CStdStr& name)
             return SystemPath(variable.kind).GetDirectory();
     CStdStr value;
     if (name.CompareNoCase(SystemVariableNames::Language) == 0)
-        value = GetCurrentLanguage();
+        value = GetNlsLanguage();
     else if (name.CompareNoCase(SystemVariableNames::ComputerName) == 0)
         value = ComputerName();
     else if (name.CompareNoCase(SystemVariableNames::HexLang) == 0)

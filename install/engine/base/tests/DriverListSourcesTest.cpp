@@ -113,7 +113,7 @@ protected:
         const std::string install = QvWindowsPath(QV_INSTALL_MEDIA_DIR "/install");
         SetEngineWorkingDirectory(install);
         ASSERT_TRUE(NlsFile::InitializeFromFiles(PathObject(install + "\\Config\\nls\\"), GetParam()));
-        ASSERT_EQ(GetParam(), GetCurrentLanguage());
+        ASSERT_EQ(GetParam(), GetNlsLanguage());
     }
 };
 

@@ -127,7 +127,7 @@ TEST_P(LanguageChoice, LoadsTheFileOfTheChosenLanguage)
     directory.SetDirectory(kNls);
 
     EXPECT_EQ(c.loaded, NlsFile::InitializeFromFiles(directory, c.requested));
-    EXPECT_EQ(c.language, GetCurrentLanguage());
+    EXPECT_EQ(c.language, GetNlsLanguage());
     EXPECT_EQ(c.hexLanguage, GetHexLanguage());
     EXPECT_EQ(c.title, NlsFile::Lookup("Setup.Title"));
     EXPECT_EQ(c.loaded ? "shared" : "#Common.Name#", NlsFile::Lookup("Common.Name"));
@@ -224,7 +224,7 @@ TEST_F(NlsFixture, LoadsEachLanguageOfTheSampleMedium)
                 twinTexts[section->GetName() + "." + key] = NlsFile::GetText(section->GetName() + "." + key);
 
         ASSERT_TRUE(NlsFile::InitializeFromFiles(nls, code));
-        EXPECT_EQ(code, GetCurrentLanguage());
+        EXPECT_EQ(code, GetNlsLanguage());
         EXPECT_EQ(hex, GetHexLanguage());
         for (const auto& [reference, twinText] : twinTexts) {
             EXPECT_EQ(twinText, NlsFile::GetText(reference)) << reference;
@@ -248,7 +248,7 @@ TEST_F(NlsFixture, LanguageCodeFollowsEachLanguageSet)
 {
     // Nothing is set in a fresh case, whatever an earlier case loaded.
     EXPECT_EQ("", GetHexLanguage());
-    EXPECT_EQ("", GetCurrentLanguage());
+    EXPECT_EQ("", GetNlsLanguage());
     fixtures::Put(NlsPath("de.nls"), "[Setup]\nTitle=Einrichtung\n");
     fixtures::Put(NlsPath("extra.nls"), "[Setup]\nMore=mehr\n");
 
@@ -259,7 +259,7 @@ TEST_F(NlsFixture, LanguageCodeFollowsEachLanguageSet)
     for (const auto& [language, code] : codes) {
         SetCurrentLanguage(NlsPath("de.nls"), language);
         EXPECT_EQ(code, GetHexLanguage()) << language;
-        EXPECT_EQ(language, GetCurrentLanguage());
+        EXPECT_EQ(language, GetNlsLanguage());
     }
     // A file without a language adds its texts and keeps the language.
     SetCurrentLanguage(NlsPath("extra.nls"), "");

@@ -148,6 +148,23 @@ INSTANTIATE_TEST_SUITE_P(StringsAndLists, Services, ::testing::Values(
                     Same(Texts({"Alpha", "beta"}), InOrder(blind)), Holds(blind.Contains("BETA"), "contains"),
                     Same(Texts({"B", "b"}), InOrder(exact))});
     }},
+    ServiceCase{"SortedList::Remove", [] {
+        CStdStringList names(0);
+        for (const char* name : {"b", "a", "B", "c"})
+            names.Insert(name);
+        // "B" went in before the equal "b", so it is the first equal one.
+        const bool first = names.Remove("b");
+        const bool absent = names.Remove("bb");
+        return All({Holds(first && !absent, "an equal element goes, an absent one is no removal"),
+                    Same(Texts({"a", "b", "c"}), InOrder(names), "only the first equal element")});
+    }},
+    ServiceCase{"SplitNameValue", [] {
+        CStdStr name, value, bare, none;
+        SplitNameValue("Port=LPT1:=x", name, value);
+        SplitNameValue("Port", bare, none);
+        return All({Same(CStdStr("Port"), name), Same(CStdStr("LPT1:=x"), value, "split at the first"),
+                    Same(CStdStr("Port"), bare), Same(CStdStr(), none, "no value without one")});
+    }},
     ServiceCase{"StringTokenizer", [] {
         std::vector<CStdStr> quoted, escaped;
         StringTokenizer(" a , \"b,c\" ,, d", ',', StringTokenizer::QUOTES | StringTokenizer::SKIP_LEADING_BLANKS)
@@ -265,6 +282,13 @@ INSTANTIATE_TEST_SUITE_P(PathsAndFiles, Services, ::testing::Values(
         return All({Holds(removed && !fixtures::Exists("C:\\Data\\Empty"), "with its empty sub-directories"),
                     Holds(!fixtures::Exists("C:\\Data\\Up"), "each parent left empty"),
                     Holds(fixtures::Exists("C:\\Data"), "up to the first that is not")});
+    }},
+    ServiceCase{"RemoveEmptyFolders", [] {
+        FileOp::DirectoryExists(PathObject("C:\\Data\\Menu\\Tools\\"), true);
+        fixtures::Put("C:\\Data\\other.txt", "k");
+        RemoveEmptyFolders(PathObject("C:\\Data\\Menu\\Tools\\Tool.lnk"));
+        return All({Holds(!fixtures::Exists("C:\\Data\\Menu"), "the shortcut's folder and each empty one above"),
+                    Holds(fixtures::Exists("C:\\Data"), "up to the first that is not empty")});
     }},
     ServiceCase{"RemoveLink", [] {
         fixtures::Put("C:\\Data\\Tool.lnk", "link");
@@ -575,7 +599,7 @@ INSTANTIATE_TEST_SUITE_P(SystemAndTexts, Services, ::testing::Values(
         return All({Holds(loaded, "loaded"), Same(CStdStr("Einrichtung Teil\nzwei"), NlsFile::Lookup("Setup.Title")),
                     Same(CStdStr("Hallvik"), NlsFile::Lookup("Name"), "section Global without a dot"),
                     Same(CStdStr("#Setup.None#"), missing), Same(CStdStr("Hallvik: Teil"), resolved),
-                    Same(CStdStr("de"), GetCurrentLanguage(), "the language of the loaded texts")});
+                    Same(CStdStr("de"), GetNlsLanguage(), "the language of the loaded texts")});
     }},
     // The texts' own description governs: HEX_LANG is the user's language
     // identifier after "0x", not the loaded texts' language.
@@ -607,11 +631,6 @@ const PendingService kPending[] = {
     {"PrinterOp::ValidateShareName", R"(\bValidateShareName\s*\()"},
     {"PrinterOp::SetPrinterPort", R"(\bSetPrinterPort\s*\()"},
     {"EnumLocalPrinterNames", R"(\bEnumLocalPrinterNames\s*\()"},
-    // Named by the callers, not yet in the library under these names.
-    {"SortedList::Remove", R"(\bbool\s+Remove\s*\(\s*const\s+T\s*&)"},
-    {"SplitNameValue", R"(\bSplitNameValue\s*\()"},
-    {"RemoveEmptyFolders", R"(\bRemoveEmptyFolders\s*\()"},
-    {"GetNlsLanguage", R"(\bGetNlsLanguage\s*\()"},
 };
 
 std::string Headers()
