@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "DriverBench.h"
-#include "platform/registry/RegImport.h"
 #include "platform/spooler/SpoolerEngine.h"
 #include "platform/spooler/WinSpool.h"
 #include "ui/DeviceCaps.h"
@@ -24,13 +23,6 @@ namespace {
 
 const int kQueries = 200;
 const int kRounds = 3;
-const char kDriver[] = R"(Windows Registry Editor Version 5.00
-
-[HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print\Environments\Windows NT x86\Drivers\Version-3\Hallvik PS]
-"Driver"="KQDRVUI.DLL"
-"Configuration File"="KQDRVUI.DLL"
-"Data File"="KQDRVP1.PPD"
-)";
 
 double Seconds(std::chrono::steady_clock::time_point start)
 {
@@ -94,28 +86,17 @@ int main()
     if (dir.empty())
         return 1;
     const std::vector<std::string> sample = PpdSample(QV_PPD_SAMPLE_SCRIPT, 20, QV_PPD_SAMPLE_DIR);
-    char folder[MAX_PATH] = {};
-    DWORD needed = 0;
-    std::string error;
-    if (sample.empty() || !GetPrinterDriverDirectoryA(nullptr, const_cast<char*>("Windows NT x86"), 1,
-                                                      (LPBYTE)folder, sizeof(folder), &needed)
-        || !QvRegImport(kDriver, &error)) {
-        std::fprintf(stderr, "no sample of real PPDs or no driver: %s\n", error.c_str());
+    std::string error = "no sample of real PPDs";
+    HANDLE printer =
+        sample.empty() ? nullptr : AddSamplePrinter(std::string(QV_PPD_SAMPLE_DIR) + "/" + sample.front(), &error);
+    if (!printer) {
+        std::fprintf(stderr, "no printer: %s\n", error.c_str());
         return 1;
     }
-    const std::string ppd = QvHostPath((std::string(folder) + "\\3\\KQDRVP1.PPD").c_str());
-    std::filesystem::create_directories(std::filesystem::path(ppd).parent_path());
-    std::filesystem::copy_file(std::string(QV_PPD_SAMPLE_DIR) + "/" + sample.front(), ppd,
-                               std::filesystem::copy_options::overwrite_existing);
-    PRINTER_INFO_2A info = {};
-    info.pPrinterName = const_cast<char*>("Hallvik P");
-    info.pPortName = const_cast<char*>("LPT1:");
-    info.pDriverName = const_cast<char*>("Hallvik PS");
-    HANDLE printer = AddPrinterA(nullptr, 2, (LPBYTE)&info);
     InitPpdCache(nullptr);
     // The first query stores the printer's records and fills the cache.
     TAnswers cache;
-    bool ok = printer && Query(printer, &cache);
+    bool ok = Query(printer, &cache);
     double driver = 0, cached = 0;
     for (int round = 0; ok && round < kRounds; ++round) {
         const double d = DriverQueries(printer, cache);
@@ -125,8 +106,7 @@ int main()
         cached = std::max(cached, c);
     }
     FreePpdCache();
-    if (printer)
-        ClosePrinter(printer);
+    ClosePrinter(printer);
     QvRestartSpooler();
     std::filesystem::remove_all(dir);
     if (!ok) {

@@ -1,8 +1,9 @@
 #pragma once
 // What the PostScript driver's benchmarks share: a machine folder of their
 // own standing for the 32-bit terminal server, the sample of Debian's real
-// PPDs, drawn into the build tree as the driver's tests draw theirs, and a
-// second process holding the driver's printer-data mutex.
+// PPDs, drawn into the build tree as the driver's tests draw theirs, a
+// printer of the driver on one of them, and a second process holding the
+// driver's printer-data mutex.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -13,8 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "platform/registry/RegImport.h"
+#include "platform/spooler/WinSpool.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Sync.h"
@@ -48,6 +52,46 @@ inline std::vector<std::string> PpdSample(const char* script, int count, const s
         if (const size_t tab = line.find('\t'); tab != std::string::npos)
             names.push_back(line.substr(tab + 1));
     return names;
+}
+
+// The printer "Hallvik P" of the 32-bit driver "Hallvik PS", installed with
+// a copy of the PPD at that host path as its data file; null when the driver
+// or the printer cannot be installed, with the reason in error.
+inline HANDLE AddSamplePrinter(const std::string& ppdHostPath, std::string* error)
+{
+    static const char driver[] = R"(Windows Registry Editor Version 5.00
+
+[HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print\Environments\Windows NT x86\Drivers\Version-3\Hallvik PS]
+"Driver"="KQDRVUI.DLL"
+"Configuration File"="KQDRVUI.DLL"
+"Data File"="KQDRVP1.PPD"
+)";
+    char folder[MAX_PATH] = {};
+    DWORD needed = 0;
+    if (!GetPrinterDriverDirectoryA(nullptr, const_cast<char*>("Windows NT x86"), 1, (LPBYTE)folder, sizeof(folder),
+                                    &needed)) {
+        *error = "no driver directory";
+        return nullptr;
+    }
+    if (!QvRegImport(driver, error))
+        return nullptr;
+    const std::string ppd = QvHostPath((std::string(folder) + "\\3\\KQDRVP1.PPD").c_str());
+    std::error_code fault;
+    std::filesystem::create_directories(std::filesystem::path(ppd).parent_path(), fault);
+    if (!fault)
+        std::filesystem::copy_file(ppdHostPath, ppd, std::filesystem::copy_options::overwrite_existing, fault);
+    if (fault) {
+        *error = "cannot copy " + ppdHostPath + ": " + fault.message();
+        return nullptr;
+    }
+    PRINTER_INFO_2A info = {};
+    info.pPrinterName = const_cast<char*>("Hallvik P");
+    info.pPortName = const_cast<char*>("LPT1:");
+    info.pDriverName = const_cast<char*>("Hallvik PS");
+    HANDLE printer = AddPrinterA(nullptr, 2, (LPBYTE)&info);
+    if (!printer)
+        *error = "no printer, error " + std::to_string(GetLastError());
+    return printer;
 }
 
 // The second process's part (the benchmark started again with "hold"):

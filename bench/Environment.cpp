@@ -15,7 +15,6 @@
 #include <string>
 
 #include "DriverBench.h"
-#include "platform/registry/RegImport.h"
 #include "platform/spooler/SpoolerEngine.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/File.h"
@@ -32,13 +31,6 @@ namespace {
 
 const int kBuilds = 200;
 const int kRounds = 3;
-const char kDriver[] = R"(Windows Registry Editor Version 5.00
-
-[HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print\Environments\Windows NT x86\Drivers\Version-3\Hallvik PS]
-"Driver"="KQDRVUI.DLL"
-"Configuration File"="KQDRVUI.DLL"
-"Data File"="KQDRVP1.PPD"
-)";
 
 long g_calls = 0;
 
@@ -136,26 +128,15 @@ int main(int argc, char** argv)
     if (dir.empty())
         return 1;
     const std::vector<std::string> sample = PpdSample(QV_PPD_SAMPLE_SCRIPT, 20, QV_PPD_SAMPLE_DIR);
-    char folder[MAX_PATH] = {};
-    DWORD needed = 0;
-    std::string error;
-    if (sample.empty() || !GetPrinterDriverDirectoryA(nullptr, const_cast<char*>("Windows NT x86"), 1,
-                                                      (LPBYTE)folder, sizeof(folder), &needed)
-        || !QvRegImport(kDriver, &error)) {
-        std::fprintf(stderr, "no sample of real PPDs or no driver: %s\n", error.c_str());
+    std::string error = "no sample of real PPDs";
+    TPrinter p;
+    p.printer =
+        sample.empty() ? nullptr : AddSamplePrinter(std::string(QV_PPD_SAMPLE_DIR) + "/" + sample.front(), &error);
+    if (!p.printer) {
+        std::fprintf(stderr, "no printer: %s\n", error.c_str());
         return 1;
     }
-    const std::string ppd = QvHostPath((std::string(folder) + "\\3\\KQDRVP1.PPD").c_str());
-    std::filesystem::create_directories(std::filesystem::path(ppd).parent_path());
-    std::filesystem::copy_file(std::string(QV_PPD_SAMPLE_DIR) + "/" + sample.front(), ppd,
-                               std::filesystem::copy_options::overwrite_existing);
-    PRINTER_INFO_2A info = {};
-    info.pPrinterName = const_cast<char*>("Hallvik P");
-    info.pPortName = const_cast<char*>("LPT1:");
-    info.pDriverName = const_cast<char*>("Hallvik PS");
-    TPrinter p;
-    p.printer = AddPrinterA(nullptr, 2, (LPBYTE)&info);
-    DRIVER_INFO_2W* driver = p.printer ? (DRIVER_INFO_2W*)MyGetPrinterDriver(p.printer, 2) : nullptr;
+    DRIVER_INFO_2W* driver = (DRIVER_INFO_2W*)MyGetPrinterDriver(p.printer, 2);
     p.ppd = driver ? PpdCreate(driver->pDataFile) : nullptr;
     FreeRecord(driver);
     double calls = 0;

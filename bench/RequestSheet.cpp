@@ -19,7 +19,6 @@
 #include "DriverBench.h"
 #include "driverpkg/SettingsTree.h"
 #include "driverpkg/TreeDescription.h"
-#include "platform/registry/RegImport.h"
 #include "platform/spooler/SpoolerEngine.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/Utf16.h"
@@ -41,13 +40,6 @@ namespace {
 
 const int kSheets = 40;
 const int kRounds = 3;
-const char kDriver[] = R"(Windows Registry Editor Version 5.00
-
-[HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print\Environments\Windows NT x86\Drivers\Version-3\Hallvik PS]
-"Driver"="KQDRVUI.DLL"
-"Configuration File"="KQDRVUI.DLL"
-"Data File"="KQDRVP1.PPD"
-)";
 
 double Seconds(std::chrono::steady_clock::time_point start)
 {
@@ -204,28 +196,16 @@ int main()
         return 1;
     const std::vector<std::string> sample = PpdSample(QV_PPD_SAMPLE_SCRIPT, 20, QV_PPD_SAMPLE_DIR);
     const std::string description = FileText(QV_TREE_DESCRIPTION);
-    char folder[MAX_PATH] = {};
-    DWORD needed = 0;
-    std::string error;
+    std::string error = "no sample of real PPDs";
     const std::string richest = RichestPpd(sample);
-    if (richest.empty() || description.empty()
-        || !GetPrinterDriverDirectoryA(nullptr, const_cast<char*>("Windows NT x86"), 1, (LPBYTE)folder,
-                                       sizeof(folder), &needed)
-        || !QvRegImport(kDriver, &error)) {
-        std::fprintf(stderr, "no sample of real PPDs, no tree description or no driver: %s\n", error.c_str());
+    HANDLE printer =
+        richest.empty() ? nullptr : AddSamplePrinter(std::string(QV_PPD_SAMPLE_DIR) + "/" + richest, &error);
+    if (description.empty() || !printer) {
+        std::fprintf(stderr, "no tree description or no printer: %s\n", error.c_str());
         return 1;
     }
-    const std::string ppd = QvHostPath((std::string(folder) + "\\3\\KQDRVP1.PPD").c_str());
-    std::filesystem::create_directories(std::filesystem::path(ppd).parent_path());
-    std::filesystem::copy_file(std::string(QV_PPD_SAMPLE_DIR) + "/" + richest, ppd,
-                               std::filesystem::copy_options::overwrite_existing);
-    PRINTER_INFO_2A info = {};
-    info.pPrinterName = const_cast<char*>("Hallvik P");
-    info.pPortName = const_cast<char*>("LPT1:");
-    info.pDriverName = const_cast<char*>("Hallvik PS");
-    HANDLE printer = AddPrinterA(nullptr, 2, (LPBYTE)&info);
     InitPpdCache(nullptr);
-    UiData* uiData = printer ? FillUiData(printer, nullptr) : nullptr;
+    UiData* uiData = FillUiData(printer, nullptr);
     if (uiData)
         PrepareDataForCommonUi(uiData);
     size_t perSheet = 0;
@@ -240,8 +220,7 @@ int main()
     }
     FreeUiData(uiData);
     FreePpdCache();
-    if (printer)
-        ClosePrinter(printer);
+    ClosePrinter(printer);
     QvRestartSpooler();
     std::filesystem::remove_all(dir);
     if (!ok) {

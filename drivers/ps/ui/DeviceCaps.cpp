@@ -15,6 +15,7 @@
 #include "PrinterRecords.h"
 #include "PsForms.h"
 #include "SheetServices.h"
+#include "UiAccess.h"
 #include "UiData.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Memory.h"
@@ -54,23 +55,14 @@ void WideField(WCHAR* field, DWORD chars, LPCSTR text)
         field[i] = wide[i];
 }
 
-const OPTIONHEAD* SelectedOption(const UIGROUP* feature, const BYTE* selections)
-{
-    if (feature->classIndex >= FEATURE_SELECTIONS)
-        return nullptr;
-    return (const OPTIONHEAD*)LISTOBJ_FindIndexed((LISTOBJ*)feature->options, selections[feature->classIndex]);
-}
-
-const UIGROUP* FindFeature(const PPDOBJ* ppd, const char* name)
-{
-    return (const UIGROUP*)LISTOBJ_Find((LISTOBJ*)ppd->features, name);
-}
-
 // The installed memory in kilobytes, from the selected VMOption setting.
 DWORD PrinterMemory(const PPDOBJ* ppd, const PRINTERDATA& printerData)
 {
     const UIGROUP* memory = ppd->predefined[GROUP_VMOPTION];
-    const MEMOPTION* option = memory ? (const MEMOPTION*)SelectedOption(memory, printerData.features) : nullptr;
+    const MEMOPTION* option = memory && memory->classIndex < FEATURE_SELECTIONS
+                                  ? (const MEMOPTION*)LISTOBJ_FindIndexed((LISTOBJ*)memory->options,
+                                                                          printerData.features[memory->classIndex])
+                                  : nullptr;
     if (!option || option->vmOption < 0)
         return kFailed;
     return DWORD(option->vmOption) / 1024;
@@ -95,16 +87,15 @@ BOOL FindForbiddenOption(UIGROUP*, OPTIONHEAD*, UIGROUP*, OPTIONHEAD* forbidden,
 // printer's settings merged with the DEVMODE.
 DWORD Staple(HANDLE printer, const PPDOBJ* ppd, const PSDEVMODE& devMode)
 {
-    if (!FindFeature(ppd, "StapleLocation"))
+    if (!LISTOBJ_Find((LISTOBJ*)ppd->features, "StapleLocation"))
         return 0;
     UiData* uiData = FillUiData(printer, &devMode.dm);
     if (!uiData)
         return kFailed;
-    const UIGROUP* staple = FindFeature(uiData->ppd, "StapleLocation");
+    const UIGROUP* staple = FindFeatureByKeyword(uiData, "StapleLocation");
     DWORD result = 0;
     if (staple && staple->classIndex < FEATURE_SELECTIONS) {
-        const BYTE* selections = staple->printerFeature ? uiData->printerData.features : uiData->devMode.features;
-        TForbiddenSearch search{SelectedOption(staple, selections), false};
+        TForbiddenSearch search{SelectedFeatureOption(uiData, staple), false};
         EnumConstraintConflictsForOptFeat(staple, uiData, &uiData->devMode, FindForbiddenOption, &search);
         result = search.option && !search.forbidden ? 1 : 0;
     }

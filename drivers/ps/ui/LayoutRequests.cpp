@@ -23,9 +23,7 @@ typedef BOOL (*PFN_TextSetter)(UiData*, LPCWSTR);
 typedef BOOL (*PFN_NameGetter)(UiData*, LPCWSTR, LPWSTR, DWORD);
 typedef BOOL (*PFN_NameSetter)(UiData*, LPCWSTR, LPCWSTR);
 
-// A choice's name as an accessor writes it; a PPD keyword is at most 32
-// characters.
-constexpr DWORD kChoiceChars = 64;
+// A PPD keyword is at most 32 characters.
 constexpr DWORD kKeywordChars = 33;
 // A user name of a medium or a bin: 514 bytes.
 constexpr DWORD kUserNameChars = 257;
@@ -50,12 +48,8 @@ LONG StoreChoice(UiRequest* request, BOOL stored)
 LONG ByName(UiRequest* request, PFN_TextGetter getter, PFN_TextSetter setter)
 {
     SettingsNode* context = request->context;
-    if (request->action == UIREQUEST_GET) {
-        WCHAR choice[kChoiceChars] = {};
-        if (!getter(request->uiData, choice, kChoiceChars))
-            return 1;
-        return setOption(context, choice);
-    }
+    if (request->action == UIREQUEST_GET)
+        return AnswerChoiceText(request, getter);
     if (request->action != UIREQUEST_SET)
         return E_INVALIDARG;
     SettingsNode* chosen = ChosenNode(context);
@@ -67,12 +61,8 @@ LONG ByName(UiRequest* request, PFN_TextGetter getter, PFN_TextSetter setter)
 LONG ByNumber(UiRequest* request, PFN_TextGetter getter, PFN_IntSetter setter)
 {
     SettingsNode* context = request->context;
-    if (request->action == UIREQUEST_GET) {
-        WCHAR choice[kChoiceChars] = {};
-        if (!getter(request->uiData, choice, kChoiceChars))
-            return 1;
-        return setOption(context, choice);
-    }
+    if (request->action == UIREQUEST_GET)
+        return AnswerChoiceText(request, getter);
     if (request->action != UIREQUEST_SET)
         return E_INVALIDARG;
     SettingsNode* chosen = ChosenNode(context);
@@ -262,12 +252,8 @@ LONG doDuplex(UiRequest* request)
 LONG doPrintQuality(UiRequest* request)
 {
     SettingsNode* context = request->context;
-    if (request->action == UIREQUEST_GET) {
-        WCHAR choice[kChoiceChars] = {};
-        if (!getResolution(request->uiData, choice, kChoiceChars))
-            return 1;
-        return setOption(context, choice);
-    }
+    if (request->action == UIREQUEST_GET)
+        return AnswerChoiceText(request, getResolution);
     if (request->action != UIREQUEST_SET)
         return E_INVALIDARG;
     SettingsNode* chosen = ChosenNode(context);

@@ -11,6 +11,7 @@
 #include "PpdQuery.h"
 #include "PrinterUserKey.h"
 #include "PsForms.h"
+#include "UiAccess.h"
 #include "UninstallLog.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/ui/PrSht.h"
@@ -130,25 +131,6 @@ BOOL HoldsEnabledGroup(DWORD alias)
     return FALSE;
 }
 
-const UIGROUP* FindFeature(const PPDOBJ* ppd, const char* keyword)
-{
-    for (const LISTOBJ* node = (const LISTOBJ*)ppd->features; node; node = node->next)
-        if (node->name && std::strcmp(node->name, keyword) == 0)
-            return (const UIGROUP*)node;
-    return nullptr;
-}
-
-// The feature's current option: a printer feature's from the printer's
-// selections, a document feature's from the DEVMODE's.
-const OPTIONHEAD* SelectedOption(const UiData* uiData, const UIGROUP* group)
-{
-    if (!group || group->classIndex >= FEATURE_SELECTIONS)
-        return nullptr;
-    const BYTE selection = group->printerFeature ? uiData->printerData.features[group->classIndex]
-                                                 : uiData->devMode.features[group->classIndex];
-    return (const OPTIONHEAD*)LISTOBJ_FindIndexed((LISTOBJ*)group->options, selection);
-}
-
 DWORD SetDsValue(HANDLE printer, LPCWSTR name, DWORD type, DWORD value)
 {
     return SetPrinterDataExW(printer, u"DsDriver", name, type, reinterpret_cast<LPBYTE>(&value), sizeof(value));
@@ -250,9 +232,9 @@ DWORD SaveDirectoryServices(UiData* uiData)
     const PPDOBJ* ppd = uiData->ppd;
     const DWORD duplex = PpdSupportDuplex(ppd)
                          && (IsOptionInstalled(ppd, &uiData->printerData, "Duplexer") || ppd->manualDuplex);
-    const auto* memory = (const MEMOPTION*)SelectedOption(uiData, ppd->predefined[GROUP_VMOPTION]);
+    const auto* memory = (const MEMOPTION*)SelectedFeatureOption(uiData, ppd->predefined[GROUP_VMOPTION]);
     const DWORD kilobytes = memory ? DWORD(memory->vmOption) / 1024 : 0;
-    const UIGROUP* staple = FindFeature(ppd, "StapleLocation");
+    const UIGROUP* staple = FindFeatureByKeyword(uiData, "StapleLocation");
     const DWORD stapling =
         staple && EnumConstraintConflictsForOptFeat(staple, uiData, &uiData->devMode, nullptr, nullptr) == 0;
     SetDsValue(uiData->printer, u"printDuplexSupported", REG_BINARY, duplex);

@@ -6,6 +6,8 @@ namespace {
 
 // Longest choice path setOption builds, in UTF-16 units.
 constexpr size_t kChoicePathChars = 260;
+// A choice's name as an accessor writes it.
+constexpr DWORD kChoiceChars = 64;
 
 SettingsValue* ValueAt(SettingsNode* node, LPCWSTR path)
 {
@@ -45,6 +47,14 @@ LONG setOption(SettingsNode* context, LPCWSTR choice)
     if (!node || !value)
         return 1;
     return value->SetNode(node);
+}
+
+LONG AnswerChoiceText(UiRequest* request, BOOL (*getter)(UiData*, LPWSTR, DWORD))
+{
+    WCHAR choice[kChoiceChars] = {};
+    if (!getter(request->uiData, choice, kChoiceChars))
+        return 1;
+    return setOption(request->context, choice);
 }
 
 SettingsNode* getOptionListDefault(SettingsNode* context)

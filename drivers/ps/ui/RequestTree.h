@@ -15,6 +15,9 @@ LONG setApply(UiRequest* request, BYTE flag);
 // Answers a get with the choice ".\Options\<choice>"; 1 when the path
 // cannot be built or the node is missing.
 LONG setOption(SettingsNode* context, LPCWSTR choice);
+// Answers a get with the choice the accessor writes (a name of at most 63
+// characters) through setOption; 1 when the accessor fails.
+LONG AnswerChoiceText(UiRequest* request, BOOL (*getter)(UiData*, LPWSTR, DWORD));
 // The choice "Default" names, else the first of "Options"; null for none.
 SettingsNode* getOptionListDefault(SettingsNode* context);
 // Answers with the node, else the default choice; 1 when neither exists.

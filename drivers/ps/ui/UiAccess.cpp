@@ -181,6 +181,12 @@ void SelectOptionAt(UiData* uiData, const UIGROUP* feature, DWORD position)
     *selection = present ? (BYTE)position : (BYTE)PPD_NO_OPTION;
 }
 
+const OPTIONHEAD* SelectedFeatureOption(UiData* uiData, const UIGROUP* feature)
+{
+    const BYTE* selection = FeatureSelection(uiData, feature);
+    return selection ? (const OPTIONHEAD*)LISTOBJ_FindIndexed((LISTOBJ*)feature->options, *selection) : nullptr;
+}
+
 UIGROUP* FindFeatureByKeyword(const UiData* uiData, LPCSTR keyword)
 {
     return uiData->ppd ? (UIGROUP*)getOptionFromName((LISTOBJ*)uiData->ppd->features, keyword, nullptr) : nullptr;

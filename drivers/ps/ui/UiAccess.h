@@ -50,6 +50,9 @@ BYTE* FeatureSelection(UiData* uiData, const UIGROUP* feature);
 // Selects the option at that position of the feature, or no option when
 // the feature has none there; nothing without the feature.
 void SelectOptionAt(UiData* uiData, const UIGROUP* feature, DWORD position);
+// The feature's current option, from the selection FeatureSelection gives;
+// null when the feature has no slot there or the selection no option.
+const OPTIONHEAD* SelectedFeatureOption(UiData* uiData, const UIGROUP* feature);
 // The feature of that keyword among all the PPD's features, or null.
 UIGROUP* FindFeatureByKeyword(const UiData* uiData, LPCSTR keyword);
 // Copies an 8-bit text into a getter's buffer, cut to its length; FALSE

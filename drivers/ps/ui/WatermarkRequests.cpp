@@ -19,7 +19,6 @@ namespace {
 // The default watermark font's face: a string of the language module.
 constexpr UINT kDefaultFontString = 806;
 constexpr DWORD kFaceChars = 33;
-constexpr DWORD kChoiceChars = 64;
 constexpr LONG kDefaultMasterUnits = 1200;
 
 const char16_t kWatermarks[] = u"\\PrivateDevmode\\Watermarks";
@@ -344,12 +343,8 @@ LONG ByName(UiRequest* request, BOOL (*getter)(UiData*, LPWSTR, DWORD), BOOL (*s
             bool notifySelections)
 {
     SettingsNode* context = request->context;
-    if (request->action == UIREQUEST_GET) {
-        WCHAR choice[kChoiceChars] = {};
-        if (!getter(request->uiData, choice, kChoiceChars))
-            return 1;
-        return setOption(context, choice);
-    }
+    if (request->action == UIREQUEST_GET)
+        return AnswerChoiceText(request, getter);
     if (request->action != UIREQUEST_SET)
         return E_INVALIDARG;
     SettingsNode* chosen = ChosenNode(context);

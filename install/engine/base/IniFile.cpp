@@ -9,16 +9,6 @@
 
 namespace {
 
-// The index key of a name: equal exactly when CompareNoCase finds the names equal.
-std::string Folded(const CStdStr& name)
-{
-    std::string folded(name.c_str());
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-    return folded;
-}
-
 CStdStr AutomaticKey(int counter)
 {
     CStdStr key;
@@ -242,7 +232,7 @@ bool IniFile::Write(const CStdStr& path)
 
 IniSection* IniFile::GetSection(const CStdStr& name) const
 {
-    const auto found = m_index.find(Folded(name));
+    const auto found = m_index.find(FoldedName(name));
     return found == m_index.end() ? nullptr : found->second;
 }
 
@@ -269,17 +259,17 @@ bool IniFile::AddSection(std::unique_ptr<IniSection> section)
     return true;
 }
 
-void IniFile::IndexSection(IniSection* section) { m_index.try_emplace(Folded(section->m_name), section); }
+void IniFile::IndexSection(IniSection* section) { m_index.try_emplace(FoldedName(section->m_name), section); }
 
 void IniFile::UnindexSection(IniSection* section)
 {
-    const std::string key = Folded(section->m_name);
+    const std::string key = FoldedName(section->m_name);
     const auto found = m_index.find(key);
     if (found == m_index.end() || found->second != section)
         return;
     m_index.erase(found);
     for (const auto& other : m_sections)
-        if (other.get() != section && Folded(other->m_name) == key) {
+        if (other.get() != section && FoldedName(other->m_name) == key) {
             m_index.emplace(key, other.get());
             return;
         }

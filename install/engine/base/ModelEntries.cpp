@@ -1,29 +1,15 @@
 #include "base/ModelEntries.h"
 
-namespace {
-
-// Equal exactly when CompareNoCase finds the names equal.
-std::string Folded(const CStdStr& name)
-{
-    std::string folded(name.c_str());
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-    return folded;
-}
-
-} // namespace
-
 ModelEntry& ModelEntries::Add(const CStdStr& name, const CStdStr& manufacturer)
 {
     m_entries.push_back(std::make_unique<ModelEntry>(name, manufacturer));
-    m_byName[Folded(name)].push_back(m_entries.back().get());
+    m_byName[FoldedName(name)].push_back(m_entries.back().get());
     return *m_entries.back();
 }
 
 ModelEntry* ModelEntries::Find(const CStdStr& name, const CStdStr& manufacturer) const
 {
-    const auto found = m_byName.find(Folded(name));
+    const auto found = m_byName.find(FoldedName(name));
     if (found == m_byName.end())
         return nullptr;
     for (ModelEntry* entry : found->second)

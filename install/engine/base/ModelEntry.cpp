@@ -6,30 +6,16 @@
 #include "base/DriverModelNames.h"
 #include "base/StringTokenizer.h"
 
-namespace {
-
-// Equal exactly when CStdStrLess finds neither key before the other.
-std::string Folded(const CStdStr& key)
-{
-    std::string folded(key.c_str());
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-    return folded;
-}
-
-} // namespace
-
 void ModelEntry::SetValue(const CStdStr& key, const CStdStr& value)
 {
-    const auto [at, added] = m_keys.try_emplace(Folded(key), TKey{key, value});
+    const auto [at, added] = m_keys.try_emplace(FoldedName(key), TKey{key, value});
     if (!added)
         at->second.value = value;
 }
 
 CStdStr ModelEntry::GetValue(const CStdStr& key) const
 {
-    const auto found = m_keys.find(Folded(key));
+    const auto found = m_keys.find(FoldedName(key));
     return found == m_keys.end() ? CStdStr() : found->second.value;
 }
 

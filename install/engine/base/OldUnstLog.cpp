@@ -25,15 +25,6 @@ bool BeginsWith(const CStdStr& name, const char* prefix)
     return name.size() >= length && SameName(name.substr(0, length), prefix);
 }
 
-std::string Folded(const CStdStr& name)
-{
-    std::string folded(name.c_str());
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-    return folded;
-}
-
 } // namespace
 
 OldUnstLog::OldUnstLog(const PathObject& path) : IniFile(false), m_edition(OldLogNames::DefaultEdition), m_path(path)
@@ -195,7 +186,7 @@ void OldUnstLog::Prepare()
 void OldUnstLog::MarkSharedChildren(const CStdStr& sectionName)
 {
     // Each section is marked once, so sections that list each other end.
-    std::unordered_set<std::string> seen{Folded(sectionName)};
+    std::unordered_set<std::string> seen{FoldedName(sectionName)};
     std::vector<CStdStr> pending{sectionName};
     CStdStr value;
     while (!pending.empty()) {
@@ -210,7 +201,7 @@ void OldUnstLog::MarkSharedChildren(const CStdStr& sectionName)
             const CStdStr special = key + OldLogNames::SpecialSuffix;
             SetValue(special, UninstallLogNames::Shared, "1");
             SetValue(special, UninstallLogNames::InstalledBy, m_edition);
-            if (seen.insert(Folded(key)).second)
+            if (seen.insert(FoldedName(key)).second)
                 pending.push_back(key);
         }
     }

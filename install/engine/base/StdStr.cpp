@@ -335,6 +335,14 @@ CStdStr operator+(const CStdStr& a, char b)
     return result;
 }
 
+std::string FoldedName(const CStdStr& name)
+{
+    std::string folded(name.c_str());
+    for (char& c : folded)
+        c = ClassicLower(c);
+    return folded;
+}
+
 int CompareVersions(const CStdStr& a, const CStdStr& b)
 {
     StringTokenizer fieldsA(a, '.', 0), fieldsB(b, '.', 0);

@@ -75,6 +75,10 @@ struct CStdStrLess
     bool operator()(const CStdStr& a, const CStdStr& b) const { return CStdStr::Collate(a, b) < 0; }
 };
 
+// The name with A to Z in lower case: the index key of a name, equal for
+// two names exactly when CompareNoCase finds them equal.
+std::string FoldedName(const CStdStr& name);
+
 // 1 when the dotted version `a` is the greater, -1 when `b` is, 0 when equal;
 // a version with more fields is the greater when the others are equal.
 int CompareVersions(const CStdStr& a, const CStdStr& b);

@@ -19,16 +19,6 @@ namespace {
 // The sections an edition-independent component owns beside its main list.
 const char* const kOwnSuffixes[] = {"", "_Files", "_Reg", "_Start", "_Special", "_Service"};
 
-// Equal exactly when the names are equal ignoring case.
-std::string Folded(const CStdStr& name)
-{
-    std::string folded(name.c_str());
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-    return folded;
-}
-
 bool SameName(const CStdStr& a, const CStdStr& b) { return a.CompareNoCase(b.c_str()) == 0; }
 
 // The value an item of the type is written with: 1 or 2, or 0 for the types
@@ -380,7 +370,7 @@ bool UninstallLog::IsReachableFrom(const CStdStr& start, const CStdStr& componen
     const CStdStr& wanted = Component(component);
     // Each component's children are looked at once, so lists that name each
     // other end the search.
-    std::unordered_set<std::string> seen{Folded(start)};
+    std::unordered_set<std::string> seen{FoldedName(start)};
     std::vector<CStdStr> pending{start};
     while (!pending.empty()) {
         const CStdStr name = pending.back();
@@ -390,7 +380,7 @@ bool UninstallLog::IsReachableFrom(const CStdStr& start, const CStdStr& componen
         for (const CStdStr& child : children) {
             if (SameName(child, wanted))
                 return true;
-            if (seen.insert(Folded(child)).second)
+            if (seen.insert(FoldedName(child)).second)
                 pending.push_back(child);
         }
     }
@@ -411,7 +401,7 @@ bool UninstallLog::HasInstalledComponents() const
 CStdStr UninstallLog::FindParent(const CStdStr& component) const
 {
     const CStdStr& wanted = Component(component);
-    std::unordered_set<std::string> seen{Folded(UninstallLogNames::InstallList)};
+    std::unordered_set<std::string> seen{FoldedName(UninstallLogNames::InstallList)};
     std::vector<CStdStr> pending{UninstallLogNames::InstallList};
     while (!pending.empty()) {
         const CStdStr name = pending.back();
@@ -422,7 +412,7 @@ CStdStr UninstallLog::FindParent(const CStdStr& component) const
             if (SameName(child, wanted))
                 return name;
         for (const CStdStr& child : children)
-            if (seen.insert(Folded(child)).second)
+            if (seen.insert(FoldedName(child)).second)
                 pending.push_back(child);
     }
     return CStdStr();
@@ -463,7 +453,7 @@ int UninstallLog::CountReferences(int type, const CStdStr& item)
         std::vector<size_t> finished;
         std::vector<char> onPath;
         auto add = [&](const CStdStr& name) {
-            index.emplace(Folded(name), nodes.size());
+            index.emplace(FoldedName(name), nodes.size());
             nodes.push_back(Node{name, {}, 0});
             onPath.push_back(1);
         };
@@ -481,7 +471,7 @@ int UninstallLog::CountReferences(int type, const CStdStr& item)
                 continue;
             }
             const CStdStr child = childNames[node][taken++];
-            const auto found = index.find(Folded(child));
+            const auto found = index.find(FoldedName(child));
             if (found == index.end()) {
                 const size_t parent = node;
                 add(child);

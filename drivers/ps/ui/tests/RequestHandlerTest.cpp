@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "FixtureTree.h"
 #include "driverpkg/CommonUiDriver.h"
+#include "driverpkg/SettingsTree.h"
+#include "driverpkg/TreeDescription.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win32/File.h"
@@ -116,7 +117,70 @@ using TUiData = std::unique_ptr<UiData, TUiDataDeleter>;
 
 const LONG kInvalid = E_INVALIDARG;
 const LONG kNotImpl = E_NOTIMPL;
-const LONG kReadFailed = E_FAIL;
+const LONG kNoValue = SETTINGS_E_NOVALUE;
+const LONG kReadFailed = SETTINGS_E_TYPE;
+
+// The component's tree as the cases build it: a node is made with the
+// nodes on its way by the tree's description reader, values are stored as
+// the component stores them.
+class CCaseTree
+{
+public:
+    CTreeNode* Node(const std::string& path)
+    {
+        CTreeDescription description;
+        EXPECT_TRUE(description.Parse("\"" + path + "\" -", m_tree)) << description.GetLastErrorText();
+        return Existing(path);
+    }
+    CTreeNode* Existing(const std::string& path) { return m_tree.RootNode()->Resolve(QvUtf16(path)); }
+    void Set(const std::string& path, const TaggedValue& value) { EXPECT_EQ(0, Node(path)->Assign(value)) << path; }
+    void SetText(const std::string& path, const std::string& text) { Set(path, String(text)); }
+    // A setting with choices under "Options", each "name" or "name=number";
+    // its default is the first.
+    void Choices(const std::string& path, const std::vector<std::string>& choices)
+    {
+        Node(path);
+        for (const std::string& choice : choices) {
+            const size_t equals = choice.find('=');
+            CTreeNode* option = Node(path + "\\Options\\" + choice.substr(0, equals));
+            if (equals != std::string::npos)
+                option->Assign(CCommonUiDriver::Short(SHORT(std::stoi(choice.substr(equals + 1)))));
+        }
+        if (!choices.empty())
+            SetText(path + "\\Default", "Options\\" + choices.front().substr(0, choices.front().find('=')));
+    }
+    // The setting's value becomes its choice of that name.
+    void Choose(const std::string& path, const std::string& choice)
+    {
+        CTreeNode* option = Existing(path + "\\Options\\" + choice);
+        ASSERT_NE(nullptr, option) << path << " " << choice;
+        TaggedValue value{};
+        value.type = TAGGED_NODE;
+        value.node = option;
+        Set(path, value);
+    }
+    void Attribute(const std::string& path, const std::string& name, const TaggedValue& value)
+    {
+        EXPECT_EQ(0, Node(path)->Attribute(QvUtf16(name))->Assign(value)) << path << " " << name;
+    }
+    std::string Text(const std::string& path)
+    {
+        CTreeNode* node = Existing(path);
+        return node ? QvUtf8(node->ValueText().c_str()) : "(no node)";
+    }
+    // The text stays with the tree.
+    TaggedValue String(const std::string& text)
+    {
+        TaggedValue value{};
+        value.type = TAGGED_STRING;
+        value.string = m_tree.Keep(QvUtf16(text));
+        return value;
+    }
+    std::vector<std::string> TakeJournal() { return m_tree.TakeJournal(); }
+
+private:
+    CSettingsTree m_tree;
+};
 
 class RequestHandlerTest : public ::testing::Test
 {
@@ -166,7 +230,7 @@ public:
         // As the sheets have it: the lists filled and the user's key open.
         PrepareDataForCommonUi(m_uiData.get());
         ASSERT_NE(nullptr, m_uiData->userKey);
-        m_tree.Set("\\DeviceContext\\SettingsChanged", CFixtureTree::Bool(0));
+        m_tree.Set("\\DeviceContext\\SettingsChanged", CCommonUiDriver::Bool(0));
     }
 
     LONG Request(LONG code, DWORD action, const std::string& path)
@@ -182,7 +246,7 @@ public:
     }
     void ClearApply()
     {
-        m_tree.Set("\\DeviceContext\\SettingsChanged", CFixtureTree::Bool(0));
+        m_tree.Set("\\DeviceContext\\SettingsChanged", CCommonUiDriver::Bool(0));
         m_uiData->enableApply = 0;
     }
 
@@ -190,7 +254,7 @@ public:
     // counter, the page mode and both selections, and the add form.
     void WatermarkTree()
     {
-        CFixtureTree& t = m_tree;
+        CCaseTree& t = m_tree;
         const std::string w = "\\Templates\\Watermark";
         t.Node(w);
         t.Attribute(w, "wmId", t.String(""));
@@ -198,14 +262,14 @@ public:
         t.Attribute(w, "orgin", t.String("user"));
         for (const std::string& form : {w, std::string("\\Procedures\\AddWatermark")}) {
             t.SetText(form + "\\resId", " ");
-            t.Set(form + "\\Angle", CFixtureTree::Short(0));
+            t.Set(form + "\\Angle", CCommonUiDriver::Short(0));
             t.Choices(form + "\\Units", {"inch", "metric"});
-            t.Set(form + "\\X", CFixtureTree::Short(0));
-            t.Set(form + "\\Y", CFixtureTree::Short(0));
+            t.Set(form + "\\X", CCommonUiDriver::Short(0));
+            t.Set(form + "\\Y", CCommonUiDriver::Short(0));
             t.Choices(form + "\\Color", {"Black", "Red"});
-            t.Attribute(form + "\\Color\\Options\\Black", "COLORREF", CFixtureTree::ULong(0));
-            t.Attribute(form + "\\Color\\Options\\Red", "COLORREF", CFixtureTree::ULong(0xFF));
-            t.Set(form + "\\Intensity", CFixtureTree::Short(100));
+            t.Attribute(form + "\\Color\\Options\\Black", "COLORREF", CCommonUiDriver::ULong(0));
+            t.Attribute(form + "\\Color\\Options\\Red", "COLORREF", CCommonUiDriver::ULong(0xFF));
+            t.Set(form + "\\Intensity", CCommonUiDriver::Short(100));
             t.Choices(form + "\\Font\\Size", {"_12=12", "_72=72"});
             t.Choices(form + "\\Font\\CharSet", {"Default=1"});
             for (const char* property : {"Bold", "Italic", "Underline", "Outline", "Strikeout"}) {
@@ -213,7 +277,7 @@ public:
                 t.Choose(form + "\\Font\\" + property, "off");
             }
         }
-        t.Set("\\PrivateDevmode\\Watermarks\\NextId", CFixtureTree::Short(1));
+        t.Set("\\PrivateDevmode\\Watermarks\\NextId", CCommonUiDriver::Short(1));
         t.Choices("\\PrivateDevmode\\Watermarks", {"None", "AllPages", "FirstOther", "OddEven"});
         for (const char* page : {"Watermark1", "Watermark2"}) {
             const std::string list = std::string("\\PrivateDevmode\\Watermarks\\") + page;
@@ -222,7 +286,7 @@ public:
             t.Attribute(list + "\\Options\\wmnone", "orgin", t.String("builtin"));
         }
         t.Node("\\PrinterSpec\\Watermarks");
-        t.Set("\\DeviceContext\\MasterUnits", CFixtureTree::Long(1200));
+        t.Set("\\DeviceContext\\MasterUnits", CCommonUiDriver::Long(1200));
     }
 
     // Fills the add form and adds the watermark; the request's result.
@@ -249,7 +313,7 @@ public:
             WatermarkRecord record;
             if (getWatermarkData(m_uiData.get(), index, value, sizeof(value) - 2, admin) &&
                 ParseWatermarkValue(value, 256, &record))
-                list += " " + FixtureNarrow(record.name) + "=" + FixtureNarrow(record.text);
+                list += " " + QvUtf8(record.name) + "=" + QvUtf8(record.text);
         }
         return list;
     }
@@ -260,7 +324,7 @@ public:
         WCHAR keyword[33] = {};
         if (!getOptFeat(m_uiData.get(), feature, keyword, 33, installable))
             return "";
-        return FixtureNarrow(keyword);
+        return QvUtf8(keyword);
     }
 
     std::unique_ptr<DriverPackage> m_package;
@@ -268,7 +332,7 @@ public:
     bool m_attached = false;
     HANDLE m_printer = nullptr;
     TUiData m_uiData;
-    CFixtureTree m_tree;
+    CCaseTree m_tree;
 };
 
 // What each code answers to each action on a node without a value: a code
@@ -290,7 +354,7 @@ TEST_F(RequestHandlerTest, EveryCodeTakesItsActions)
           1350, 1360, 1410, 1420, 1430, 1440, 1450, 1540, 1550, 1560, 1570, 1580, 1605, 1610, 1620, 1630,
           1640, 1650, 1660, 1700, 1701, 1702, 1703, 1704, 1805, 1806, 1807, 1808, 2072, 2076, 2078, 2090,
           2095, 2110, 1000},
-         {0, kReadFailed, kInvalid, kInvalid}},
+         {0, kNoValue, kInvalid, kInvalid}},
         {"read-only", {1011}, {0, 1, kInvalid, kInvalid}},
         {"switches and numbers", {1020, 1150, 1160, 1240, 1465, 3090, 8000}, {0, 1, kInvalid, kInvalid}},
         {"choices",
@@ -370,9 +434,9 @@ TEST_F(RequestHandlerTest, GenericHandlersChangeTheirOwnField)
         if (row.type == TType::String)
             m_tree.SetText(path, row.value);
         else if (row.type == TType::Short)
-            m_tree.Set(path, CFixtureTree::Short(SHORT(std::stoi(row.value))));
+            m_tree.Set(path, CCommonUiDriver::Short(SHORT(std::stoi(row.value))));
         else
-            m_tree.Set(path, CFixtureTree::Bool(BYTE(std::stoi(row.value))));
+            m_tree.Set(path, CCommonUiDriver::Bool(BYTE(std::stoi(row.value))));
         const PSDEVMODE devMode = m_uiData->devMode;
         const PRINTERDATA printerData = m_uiData->printerData;
         ASSERT_EQ(0, Request(row.code, UIREQUEST_SET, path));
@@ -389,7 +453,7 @@ TEST_F(RequestHandlerTest, GenericHandlersChangeTheirOwnField)
         }
         ASSERT_FALSE(changed.empty());
         EXPECT_EQ(row.offset, changed.front());
-        m_tree.Node(path)->Assign(CFixtureTree::Long(0));
+        m_tree.Node(path)->Assign(CCommonUiDriver::Long(0));
         ASSERT_EQ(0, Request(row.code, UIREQUEST_GET, path));
         EXPECT_EQ(row.answer, m_tree.Text(path));
     }
@@ -400,16 +464,16 @@ TEST_F(RequestHandlerTest, GenericHandlersChangeTheirOwnField)
 // back as the component gave it and marks nothing.
 TEST_F(RequestHandlerTest, BoolsReadOnlyCodesAndFailingReads)
 {
-    m_tree.Set("\\B\\Border", CFixtureTree::Bool(0x5A));
+    m_tree.Set("\\B\\Border", CCommonUiDriver::Bool(0x5A));
     ASSERT_EQ(0, Request(1070, UIREQUEST_SET, "\\B\\Border"));
     EXPECT_EQ(0x5Au, m_uiData->devMode.nupBorder);
-    m_tree.Set("\\B\\Border", CFixtureTree::Bool(0));
+    m_tree.Set("\\B\\Border", CCommonUiDriver::Bool(0));
     ASSERT_EQ(0, Request(1070, UIREQUEST_GET, "\\B\\Border"));
     EXPECT_EQ("1", m_tree.Text("\\B\\Border"));
 
     ClearApply();
     m_uiData->mayChange = 0;
-    m_tree.Set("\\B\\Permission", CFixtureTree::Bool(1));
+    m_tree.Set("\\B\\Permission", CCommonUiDriver::Bool(1));
     EXPECT_EQ(1, Request(1011, UIREQUEST_SET, "\\B\\Permission"));
     EXPECT_EQ(0u, m_uiData->mayChange);
     EXPECT_EQ("0/0", Apply());
@@ -426,15 +490,15 @@ TEST_F(RequestHandlerTest, BoolsReadOnlyCodesAndFailingReads)
 // Saving the settings clears the pending changes inside one update batch.
 TEST_F(RequestHandlerTest, SaveSettingsClearsTheApplyFlagInABatch)
 {
-    m_tree.Set("\\DeviceContext\\SettingsChanged", CFixtureTree::Bool(1));
+    m_tree.Set("\\DeviceContext\\SettingsChanged", CCommonUiDriver::Bool(1));
     m_uiData->enableApply = 1;
-    m_tree.Set("\\DeviceContext\\SaveSettings", CFixtureTree::Bool(1));
+    m_tree.Set("\\DeviceContext\\SaveSettings", CCommonUiDriver::Bool(1));
     m_tree.TakeJournal();
     ASSERT_EQ(0, Request(1000, UIREQUEST_SET, "\\DeviceContext\\SaveSettings"));
     EXPECT_EQ(1u, m_uiData->saveSettings);
     EXPECT_EQ("0/0", Apply());
-    EXPECT_EQ((std::vector<std::string>{"begin", "end", "flush"}), m_tree.TakeJournal());
-    m_tree.Set("\\DeviceContext\\SaveSettings", CFixtureTree::Bool(0));
+    EXPECT_EQ((std::vector<std::string>{"BeginUpdate", "EndUpdate", "Flush"}), m_tree.TakeJournal());
+    m_tree.Set("\\DeviceContext\\SaveSettings", CCommonUiDriver::Bool(0));
     ASSERT_EQ(0, Request(1000, UIREQUEST_SET, "\\DeviceContext\\SaveSettings"));
     EXPECT_TRUE(m_tree.TakeJournal().empty());
     ASSERT_EQ(0, Request(1000, UIREQUEST_GET, "\\DeviceContext\\SaveSettings"));
@@ -502,9 +566,9 @@ TEST_F(RequestHandlerTest, ModelBitAndPathsWithoutExtension)
     for (const auto& row : rows) {
         std::u16string path(row.path);
         m_uiData->ppd->path = path.data();
-        const std::string node = "\\M\\" + FixtureNarrow(path.substr(path.rfind(u'\\') + 1));
+        const std::string node = "\\M\\" + QvUtf8(path.substr(path.rfind(u'\\') + 1).c_str());
         EXPECT_EQ(row.result, Request(30, UIREQUEST_GET, node));
-        EXPECT_EQ(row.bit, m_tree.Text(node)) << FixtureNarrow(path);
+        EXPECT_EQ(row.bit, m_tree.Text(node)) << QvUtf8(path.c_str());
         EXPECT_EQ(row.result, Request(0, UIREQUEST_GET, node + "Xml"));
     }
     m_uiData->ppd->path = kept;
@@ -517,7 +581,7 @@ TEST_F(RequestHandlerTest, LayoutPaperFinishingAndQualityEdgeCases)
 {
     struct TCase {
         const char* label;
-        std::function<void(CFixtureTree&, UiData*)> before;
+        std::function<void(CCaseTree&, UiData*)> before;
         LONG code;
         DWORD action;
         const char* path;
@@ -525,39 +589,39 @@ TEST_F(RequestHandlerTest, LayoutPaperFinishingAndQualityEdgeCases)
         std::function<std::string(RequestHandlerTest&)> effect;
         std::string want;
     };
-    auto quality = [](CFixtureTree& tree, UiData*) {
+    auto quality = [](CCaseTree& tree, UiData*) {
         tree.Choices("\\Q", {"600dpi=600", "1200dpi=1200"});
     };
-    auto switches = [](CFixtureTree& tree, UiData* uiData) {
-        tree.Set("\\PSDevmode\\Poster", CFixtureTree::Bool(1));
-        tree.Set("\\PrivateDevmode\\Booklet", CFixtureTree::Bool(1));
-        tree.Set("\\PrivateDevmode\\LastPageFirst", CFixtureTree::Bool(0));
-        tree.Set("\\PrivateDevmode\\MultiPage\\UsePrinterMultiPage", CFixtureTree::Bool(0));
+    auto switches = [](CCaseTree& tree, UiData* uiData) {
+        tree.Set("\\PSDevmode\\Poster", CCommonUiDriver::Bool(1));
+        tree.Set("\\PrivateDevmode\\Booklet", CCommonUiDriver::Bool(1));
+        tree.Set("\\PrivateDevmode\\LastPageFirst", CCommonUiDriver::Bool(0));
+        tree.Set("\\PrivateDevmode\\MultiPage\\UsePrinterMultiPage", CCommonUiDriver::Bool(0));
         uiData->devMode.nupByPrinter = 0;
         uiData->devMode.lastPageFirst = 0;
     };
-    auto holes = [](CFixtureTree& tree, UiData*) {
+    auto holes = [](CCaseTree& tree, UiData*) {
         tree.Node("\\HolePunch\\Options\\None");
         tree.Attribute("\\HolePunch\\Options\\None", "ppdId", tree.String("None"));
         tree.Attribute("\\HolePunch\\Options\\Two", "ppdId", tree.String("True"));
-        tree.Attribute("\\HolePunch\\Options\\Two", "nHole", CFixtureTree::Short(2));
+        tree.Attribute("\\HolePunch\\Options\\Two", "nHole", CCommonUiDriver::Short(2));
         tree.Attribute("\\HolePunch\\Options\\Three", "ppdId", tree.String("True"));
-        tree.Attribute("\\HolePunch\\Options\\Three", "nHole", CFixtureTree::Short(3));
+        tree.Attribute("\\HolePunch\\Options\\Three", "nHole", CCommonUiDriver::Short(3));
         tree.Attribute("\\HolePunch\\Options\\Left", "ppdId", tree.String("Left"));
         tree.SetText("\\HolePunch\\Default", "Options\\None");
     };
-    auto toner = [](CFixtureTree& tree, UiData*) {
+    auto toner = [](CCaseTree& tree, UiData*) {
         tree.Attribute("\\Economode", "ppdOpenUI", tree.String("JCLEconomode"));
         tree.Attribute("\\Economode\\Options\\On", "ppdId", tree.String("On"));
         tree.Attribute("\\Economode\\Options\\Off", "ppdId", tree.String("Off"));
         tree.Attribute("\\PrivateDevmode\\TonerDarkness\\Options\\Dark", "ppdId", tree.String("5"));
         tree.Choose("\\PrivateDevmode\\TonerDarkness", "Dark");
     };
-    auto names = [](CFixtureTree& tree, UiData*) {
+    auto names = [](CCaseTree& tree, UiData*) {
         tree.Attribute("\\MediaType\\Options\\Plain", "ppdId", tree.String("Plain"));
         tree.SetText("\\MediaType\\Options\\Plain\\Name\\Default", "Plain Paper");
     };
-    auto finisher = [](CFixtureTree& tree, UiData*) {
+    auto finisher = [](CCaseTree& tree, UiData*) {
         tree.SetText("\\PSDevmode\\OutputBinPpdDefs\\Standard", "Standard");
         tree.SetText("\\PSDevmode\\OutputBinPpdDefs\\Stacker", "Stacker");
         tree.SetText("\\PSDevmode\\OutputBinPpdDefs\\Stacker\\Finisher", "Installed");
@@ -581,76 +645,78 @@ TEST_F(RequestHandlerTest, LayoutPaperFinishingAndQualityEdgeCases)
     };
     const TCase cases[] = {
         {"a quality without its extras stores them as 0",
-         [&](CFixtureTree& tree, UiData* uiData) {
+         [&](CCaseTree& tree, UiData* uiData) {
              quality(tree, uiData);
              tree.Choose("\\Q", "1200dpi");
          },
          160, UIREQUEST_SET, "\\Q", 0, resolution, "1200dpi 1200"},
         {"a quality whose extras the PPD does not have is not stored",
-         [&](CFixtureTree& tree, UiData* uiData) {
+         [&](CCaseTree& tree, UiData* uiData) {
              quality(tree, uiData);
-             tree.Set("\\Q\\Options\\1200dpi\\IET", CFixtureTree::Bool(1));
+             tree.Set("\\Q\\Options\\1200dpi\\IET", CCommonUiDriver::Bool(1));
              tree.Choose("\\Q", "1200dpi");
          },
          160, UIREQUEST_SET, "\\Q", 0, resolution, "600dpi 600"},
         {"booklet on makes the tree's poster false",
-         [&](CFixtureTree& tree, UiData* uiData) {
+         [&](CCaseTree& tree, UiData* uiData) {
              switches(tree, uiData);
-             tree.Set("\\Req", CFixtureTree::Bool(1));
+             tree.Set("\\Req", CCommonUiDriver::Bool(1));
          },
          1150, UIREQUEST_SET, "\\Req", 0, trees("\\PSDevmode\\Poster", "\\PrivateDevmode\\Booklet"), "0 1"},
         {"poster on makes the tree's booklet false",
-         [&](CFixtureTree& tree, UiData* uiData) {
+         [&](CCaseTree& tree, UiData* uiData) {
              switches(tree, uiData);
-             tree.Set("\\Req", CFixtureTree::Bool(1));
+             tree.Set("\\Req", CCommonUiDriver::Bool(1));
          },
          1160, UIREQUEST_SET, "\\Req", 0, trees("\\PSDevmode\\Poster", "\\PrivateDevmode\\Booklet"), "1 0"},
         {"booklet off touches nothing else",
-         [&](CFixtureTree& tree, UiData* uiData) {
+         [&](CCaseTree& tree, UiData* uiData) {
              switches(tree, uiData);
-             tree.Set("\\Req", CFixtureTree::Bool(0));
+             tree.Set("\\Req", CCommonUiDriver::Bool(0));
          },
          1150, UIREQUEST_SET, "\\Req", 0, trees("\\PSDevmode\\Poster", "\\PrivateDevmode\\Booklet"), "1 1"},
         {"last page first notifies the printer's pages per sheet when it switched it off",
-         [&](CFixtureTree& tree, UiData* uiData) {
+         [&](CCaseTree& tree, UiData* uiData) {
              switches(tree, uiData);
              uiData->devMode.nupByPrinter = 1;
-             tree.Set("\\Req", CFixtureTree::Bool(1));
+             tree.Set("\\Req", CCommonUiDriver::Bool(1));
              tree.TakeJournal();
          },
          1020, UIREQUEST_SET, "\\Req", 0, notes,
-         "notify 7 \\PrivateDevmode\\MultiPage\\UsePrinterMultiPage -1;"},
+         "Notify\t7\t\\PrivateDevmode\\MultiPage\\UsePrinterMultiPage\t"
+         "\\PrivateDevmode\\MultiPage\\UsePrinterMultiPage\t-1;"},
         {"last page first notifies nothing when the other setting stays",
-         [&](CFixtureTree& tree, UiData* uiData) {
+         [&](CCaseTree& tree, UiData* uiData) {
              switches(tree, uiData);
-             tree.Set("\\Req", CFixtureTree::Bool(1));
+             tree.Set("\\Req", CCommonUiDriver::Bool(1));
              tree.TakeJournal();
          },
          1020, UIREQUEST_SET, "\\Req", 0, notes, ""},
         {"the printer's pages per sheet notifies last page first when it switched it off",
-         [&](CFixtureTree& tree, UiData* uiData) {
+         [&](CCaseTree& tree, UiData* uiData) {
              switches(tree, uiData);
              uiData->devMode.lastPageFirst = 1;
-             tree.Set("\\Req", CFixtureTree::Bool(1));
+             tree.Set("\\Req", CCommonUiDriver::Bool(1));
              tree.TakeJournal();
          },
-         1240, UIREQUEST_SET, "\\Req", 0, notes, "notify 7 \\PrivateDevmode\\LastPageFirst -1;"},
+         1240, UIREQUEST_SET, "\\Req", 0, notes,
+         "Notify\t7\t\\PrivateDevmode\\LastPageFirst\t\\PrivateDevmode\\LastPageFirst\t-1;"},
         {"hole punch without a count is matched by its keyword",
-         [&](CFixtureTree& tree, UiData* uiData) {
+         [&](CCaseTree& tree, UiData* uiData) {
              holes(tree, uiData);
              setHolePunch(uiData, u"Left", 0);
          },
          1100, UIREQUEST_GET, "\\HolePunch", 0, trees("\\HolePunch", "\\HolePunch"),
          "\\HolePunch\\Options\\Left \\HolePunch\\Options\\Left"},
         {"hole punch with 3 holes is matched by its count",
-         [&](CFixtureTree& tree, UiData* uiData) {
+         [&](CCaseTree& tree, UiData* uiData) {
              holes(tree, uiData);
              setHolePunch(uiData, u"True", 3);
          },
          1100, UIREQUEST_GET, "\\HolePunch", 0, trees("\\HolePunch", "\\HolePunch"),
          "\\HolePunch\\Options\\Three \\HolePunch\\Options\\Three"},
         {"hole punch set of 2 holes stores keyword and count",
-         [&](CFixtureTree& tree, UiData* uiData) {
+         [&](CCaseTree& tree, UiData* uiData) {
              holes(tree, uiData);
              tree.Choose("\\HolePunch", "Two");
          },
@@ -660,7 +726,7 @@ TEST_F(RequestHandlerTest, LayoutPaperFinishingAndQualityEdgeCases)
          },
          "True 2"},
         {"toner saving on stores toner darkness None",
-         [&](CFixtureTree& tree, UiData* uiData) {
+         [&](CCaseTree& tree, UiData* uiData) {
              toner(tree, uiData);
              tree.Choose("\\Economode", "On");
          },
@@ -670,7 +736,7 @@ TEST_F(RequestHandlerTest, LayoutPaperFinishingAndQualityEdgeCases)
          },
          "On None"},
         {"toner saving off restores the darkness the tree holds",
-         [&](CFixtureTree& tree, UiData* uiData) {
+         [&](CCaseTree& tree, UiData* uiData) {
              toner(tree, uiData);
              setOptFeat(uiData, u"JCLTonerDarkness", u"None", FALSE);
              tree.Choose("\\Economode", "Off");
@@ -681,7 +747,7 @@ TEST_F(RequestHandlerTest, LayoutPaperFinishingAndQualityEdgeCases)
          },
          "Off 5"},
         {"a media name equal to the PPD's deletes the stored name",
-         [&](CFixtureTree& tree, UiData* uiData) {
+         [&](CCaseTree& tree, UiData* uiData) {
              names(tree, uiData);
              setCustomTypeName(uiData, u"Plain", u"Mine");
              tree.SetText("\\MediaType\\Options\\Plain\\Name", "Plain Paper");
@@ -693,7 +759,7 @@ TEST_F(RequestHandlerTest, LayoutPaperFinishingAndQualityEdgeCases)
          },
          "deleted"},
         {"another media name is stored and answered",
-         [&](CFixtureTree& tree, UiData* uiData) {
+         [&](CCaseTree& tree, UiData* uiData) {
              names(tree, uiData);
              tree.SetText("\\MediaType\\Options\\Plain\\Name", "Mine");
          },
@@ -705,10 +771,10 @@ TEST_F(RequestHandlerTest, LayoutPaperFinishingAndQualityEdgeCases)
          },
          "0 Mine"},
         {"an installed memory below every choice selects the first and keeps its memory",
-         [&](CFixtureTree& tree, UiData* uiData) {
+         [&](CCaseTree& tree, UiData* uiData) {
              setInstalledMemory(uiData, 128);
-             tree.Set("\\Mem", CFixtureTree::Long(8));
-             tree.Set("\\PSDevmode\\VirtualMemory", CFixtureTree::Long(0));
+             tree.Set("\\Mem", CCommonUiDriver::Long(8));
+             tree.Set("\\PSDevmode\\VirtualMemory", CCommonUiDriver::Long(0));
          },
          3090, UIREQUEST_SET, "\\Mem", 0,
          [](RequestHandlerTest& t) {
@@ -716,9 +782,9 @@ TEST_F(RequestHandlerTest, LayoutPaperFinishingAndQualityEdgeCases)
          },
          "16MB 3906"},
         {"an installed memory between choices selects the last one passed",
-         [&](CFixtureTree& tree, UiData*) {
-             tree.Set("\\Mem", CFixtureTree::Long(100));
-             tree.Set("\\PSDevmode\\VirtualMemory", CFixtureTree::Long(0));
+         [&](CCaseTree& tree, UiData*) {
+             tree.Set("\\Mem", CCommonUiDriver::Long(100));
+             tree.Set("\\PSDevmode\\VirtualMemory", CCommonUiDriver::Long(0));
          },
          3090, UIREQUEST_SET, "\\Mem", 0,
          [](RequestHandlerTest& t) {
@@ -730,7 +796,7 @@ TEST_F(RequestHandlerTest, LayoutPaperFinishingAndQualityEdgeCases)
          finisher, 3500, UIREQUEST_SET, "\\Fin", 0,
          [](RequestHandlerTest& t) { return t.Selected(u"OutputBins", TRUE); }, "Stacker"},
         {"a finisher set with no usable bin stores nothing",
-         [&](CFixtureTree& tree, UiData* uiData) {
+         [&](CCaseTree& tree, UiData* uiData) {
              finisher(tree, uiData);
              tree.Choose("\\PrivateDevmode\\InstallableOptions\\Finisher", "NotInstalled");
              tree.SetText("\\PSDevmode\\OutputBinPpdDefs\\Mailbox\\Finisher", "Installed");
@@ -860,7 +926,7 @@ TEST_F(RequestHandlerTest, WatermarkPageMode)
         dm.watermarkPageMode = row.pageMode;
         WCHAR mode[16] = {};
         ASSERT_TRUE(getWatermarkPage(m_uiData.get(), mode, 16));
-        EXPECT_EQ(row.mode, FixtureNarrow(mode)) << FixtureNarrow(row.first) << "/" << FixtureNarrow(row.others);
+        EXPECT_EQ(row.mode, QvUtf8(mode)) << QvUtf8(row.first) << "/" << QvUtf8(row.others);
     }
     ASSERT_TRUE(setWatermarkPage(m_uiData.get(), u"AllPages"));
     EXPECT_EQ(u"A", std::u16string(m_uiData->devMode.watermarkOthers));
@@ -888,7 +954,10 @@ TEST_F(RequestHandlerTest, WatermarkRequests)
     ASSERT_EQ(0, AddWatermark("Admin", "INTERNE"));
     m_uiData->printerProperties = 0;
     EXPECT_EQ("1: Admin=INTERNE", StoredList(TRUE));
-    m_tree.Existing("\\PrinterSpec\\Watermarks")->ChildNodes().clear();
+    NodeList* shown = m_tree.Existing("\\PrinterSpec\\Watermarks")->Children();
+    while (shown->First())
+        shown->RemoveCurrent();
+    shown->Release();
     m_tree.TakeJournal();
     ASSERT_EQ(0, Request(1850, UIREQUEST_FILL, "\\PrinterSpec\\Watermarks"));
     const std::vector<std::string> appended = m_tree.TakeJournal();
@@ -896,8 +965,8 @@ TEST_F(RequestHandlerTest, WatermarkRequests)
     EXPECT_EQ("Secret  A", m_tree.Text("\\PrinterSpec\\Watermarks\\4\\psId"));
     EXPECT_EQ("Copie", m_tree.Text("\\PrinterSpec\\Watermarks\\5\\wmId"));
     EXPECT_EQ("admin", m_tree.Text("\\PrinterSpec\\Watermarks\\6\\orgin"));
-    EXPECT_NE(std::find(appended.begin(), appended.end(), "notify 5 \\PrinterSpec\\Watermarks\\4 -1"),
-              appended.end());
+    const std::string fourth = "Notify\t5\t\\PrinterSpec\\Watermarks\t\\PrinterSpec\\Watermarks\\4\t-1";
+    EXPECT_NE(std::find(appended.begin(), appended.end(), fourth), appended.end());
 
     // Field edits write the stored list at once, without marking the sheet.
     ClearApply();
@@ -906,7 +975,7 @@ TEST_F(RequestHandlerTest, WatermarkRequests)
     EXPECT_EQ(0, Request(1880, UIREQUEST_SET, node + "\\resId"));
     m_tree.SetText(node + "\\resId", "");
     EXPECT_EQ(1, Request(1880, UIREQUEST_SET, node + "\\resId"));
-    m_tree.Set(node + "\\Y", CFixtureTree::Short(1200));
+    m_tree.Set(node + "\\Y", CCommonUiDriver::Short(1200));
     EXPECT_EQ(0, Request(1920, UIREQUEST_SET, node + "\\Y"));
     m_tree.Choose(node + "\\Units", "metric");
     EXPECT_EQ(0, Request(1900, UIREQUEST_SET, node + "\\Units"));
@@ -924,7 +993,7 @@ TEST_F(RequestHandlerTest, WatermarkRequests)
     EXPECT_EQ(1, getWM_Bold(copy));
     EXPECT_EQ(120, copy->size);
     destroyWMObj(copy);
-    m_tree.Set(node + "\\Y", CFixtureTree::Short(0));
+    m_tree.Set(node + "\\Y", CCommonUiDriver::Short(0));
     ASSERT_EQ(0, Request(1920, UIREQUEST_GET, node + "\\Y"));
     EXPECT_EQ("47", m_tree.Text(node + "\\Y")) << "the stored tenths read as millimetres";
     ASSERT_EQ(0, Request(1930, UIREQUEST_GET, "\\PrinterSpec\\Watermarks\\4\\Color"));
@@ -935,10 +1004,10 @@ TEST_F(RequestHandlerTest, WatermarkRequests)
 
     // The selection of the first page, then a rename that follows it.
     m_tree.Choose("\\PrivateDevmode\\Watermarks", "AllPages");
-    CFixtureNode* choice = m_tree.Node("\\PrivateDevmode\\Watermarks\\Watermark1\\Options\\Copie");
+    CTreeNode* choice = m_tree.Node("\\PrivateDevmode\\Watermarks\\Watermark1\\Options\\Copie");
     m_tree.Attribute("\\PrivateDevmode\\Watermarks\\Watermark1\\Options\\Copie", "wmId", m_tree.String("Copie"));
     m_tree.Attribute("\\PrivateDevmode\\Watermarks\\Watermark1\\Options\\Copie", "orgin", m_tree.String("user"));
-    m_tree.Node("\\PrivateDevmode\\Watermarks\\Watermark1")->SetNode(choice);
+    m_tree.Node("\\PrivateDevmode\\Watermarks\\Watermark1")->Value()->SetNode(choice);
     ASSERT_EQ(0, Request(1820, UIREQUEST_SET, "\\PrivateDevmode\\Watermarks\\Watermark1"));
     EXPECT_EQ(u"Copie", std::u16string(m_uiData->devMode.watermarkOthers));
     EXPECT_EQ("1/1", Apply());
@@ -968,7 +1037,8 @@ TEST_F(RequestHandlerTest, WatermarkRequests)
     m_tree.SetText("\\Procedures\\CanAddWatermark\\wmId", "Nouveau");
     ASSERT_EQ(0, Request(9005, UIREQUEST_EXECUTE, "\\Procedures\\CanAddWatermark"));
     EXPECT_EQ("0", m_tree.Text("\\Procedures\\CanAddWatermark"));
-    m_tree.Node("\\Procedures\\RemoveWatermark\\Watermark")->SetNode(m_tree.Node("\\PrinterSpec\\Watermarks\\4"));
+    CTreeNode* listed = m_tree.Existing("\\PrinterSpec\\Watermarks\\4");
+    m_tree.Node("\\Procedures\\RemoveWatermark\\Watermark")->Value()->SetNode(listed);
     EXPECT_EQ(0, Request(9010, UIREQUEST_EXECUTE, "\\Procedures\\RemoveWatermark"));
     EXPECT_EQ("1: Copie 2=COPIE CONFORME", StoredList(FALSE));
     EXPECT_EQ("(no node)", m_tree.Text("\\PrinterSpec\\Watermarks\\4"));
@@ -1011,7 +1081,7 @@ TEST_F(RequestHandlerTest, DefaultFontAndSelectionFallback)
     EXPECT_EQ(u"(None)", std::u16string(m_uiData->devMode.watermarkOthers));
     WCHAR mode[16] = {};
     ASSERT_TRUE(getWatermarkPage(m_uiData.get(), mode, 16));
-    EXPECT_EQ("None", FixtureNarrow(mode));
+    EXPECT_EQ("None", QvUtf8(mode));
 }
 
 // On the common-UI stand-in's own tree, through the request driver: the
@@ -1041,7 +1111,7 @@ TEST_F(RequestHandlerTest, TheStandInsTreeOpensAndChanges)
         // The first face the font list was filled with, at its default styles.
         NodeList* faces = component.Node("\\PrinterSpec\\WatermarkFonts")->Children();
         ASSERT_TRUE(faces && faces->First());
-        const std::string face = FixtureNarrow(faces->Current()->Name());
+        const std::string face = QvUtf8(faces->Current()->Name());
         faces->Release();
         const std::string form = "\\Procedures\\AddWatermark\\Font";
         ASSERT_TRUE(component.Choose(form, "\\PrinterSpec\\WatermarkFonts\\" + face));
