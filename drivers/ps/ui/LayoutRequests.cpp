@@ -45,6 +45,16 @@ LONG StoreChoice(UiRequest* request, BOOL stored)
     return 0;
 }
 
+// Stores the number the chosen node holds, as StoreChoice does.
+LONG StoreChosenNumber(UiRequest* request, PFN_IntSetter setter)
+{
+    SettingsNode* chosen = ChosenNode(request->context);
+    SHORT number = 0;
+    if (!chosen || !ReadShort(chosen, nullptr, &number))
+        return 1;
+    return StoreChoice(request, setter(request->uiData, number));
+}
+
 LONG ByName(UiRequest* request, PFN_TextGetter getter, PFN_TextSetter setter)
 {
     SettingsNode* context = request->context;
@@ -60,16 +70,11 @@ LONG ByName(UiRequest* request, PFN_TextGetter getter, PFN_TextSetter setter)
 
 LONG ByNumber(UiRequest* request, PFN_TextGetter getter, PFN_IntSetter setter)
 {
-    SettingsNode* context = request->context;
     if (request->action == UIREQUEST_GET)
         return AnswerChoiceText(request, getter);
     if (request->action != UIREQUEST_SET)
         return E_INVALIDARG;
-    SettingsNode* chosen = ChosenNode(context);
-    SHORT number = 0;
-    if (!chosen || !ReadShort(chosen, nullptr, &number))
-        return 1;
-    return StoreChoice(request, setter(request->uiData, number));
+    return StoreChosenNumber(request, setter);
 }
 
 LONG AnswerBool(UiRequest* request, int on)
@@ -218,11 +223,7 @@ LONG doPagesize(UiRequest* request)
     }
     if (request->action != UIREQUEST_SET)
         return E_INVALIDARG;
-    SettingsNode* chosen = ChosenNode(context);
-    SHORT paper = 0;
-    if (!chosen || !ReadShort(chosen, nullptr, &paper))
-        return 1;
-    return StoreChoice(request, setPageSize(request->uiData, paper));
+    return StoreChosenNumber(request, setPageSize);
 }
 
 LONG doPaperSource(UiRequest* request)
@@ -237,11 +238,7 @@ LONG doOrientation(UiRequest* request)
         return setOption(context, request->uiData->devMode.dm.dmOrientation == 2 ? u"Landscape" : u"Portrait");
     if (request->action != UIREQUEST_SET)
         return 1;
-    SettingsNode* chosen = ChosenNode(context);
-    SHORT orientation = 0;
-    if (!chosen || !ReadShort(chosen, nullptr, &orientation))
-        return 1;
-    return StoreChoice(request, setOrientation(request->uiData, orientation));
+    return StoreChosenNumber(request, setOrientation);
 }
 
 LONG doDuplex(UiRequest* request)
