@@ -1,7 +1,8 @@
 #include "DrvCfgData.h"
 
+#include "DrvCfgGroups.h"
+
 #include <new>
-#include <span>
 
 #include "HlvSpooler.h"
 #include "PrinterRecords.h"
@@ -14,40 +15,23 @@
 
 namespace {
 
-// One setting tag: its root-level ID, the creator that writes it from the
-// current settings (1 when it wrote the tag) and the restorer that applies
-// the open tag of that ID.
-struct TSettingTag
-{
-    DWORD id;
-    int (*create)(CFGDATACREATECNTRL* config, DWORD flags);
-    void (*restore)(CFGDATAPARSECNTRL* config);
-};
-
-// The setting groups, each its tags in the order they are written. A group
-// holds the tags of the settings built so far.
-constexpr std::span<const TSettingTag> kPpdFeatureTags;
-constexpr std::span<const TSettingTag> kDocumentTags;
-constexpr std::span<const TSettingTag> kPageLayoutTags;
-// Installable options, user media types, user output bins, installed memory.
-constexpr std::span<const TSettingTag> kPrinterTags;
-constexpr std::span<const TSettingTag> kSimpleTextTags;
-constexpr std::span<const TSettingTag> kDownloadedFontTags;
-constexpr std::span<const TSettingTag> kOverlayTags;
-constexpr std::span<const TSettingTag> kUserPaperTags;
+#define DRVCFG_ID_SIMPLE_TEXTS 288
+#define DRVCFG_ID_DOWNLOADED_FONTS 66049
+#define DRVCFG_ID_OVERLAYS 65537
+#define DRVCFG_ID_USER_PAPERS 9
 
 // The groups a block type's own bit selects, written in this order before
 // the document and printer settings.
 struct TListGroup
 {
     DWORD bit;
-    std::span<const TSettingTag> tags;
+    int (*create)(CFGDATACREATECNTRL* config, DWORD flags);
 };
 const TListGroup kListGroups[] = {
-    {DRVCFG_SIMPLE_TEXTS, kSimpleTextTags},
-    {DRVCFG_DOWNLOADED_FONTS, kDownloadedFontTags},
-    {DRVCFG_OVERLAYS, kOverlayTags},
-    {DRVCFG_USER_PAPERS, kUserPaperTags},
+    {DRVCFG_SIMPLE_TEXTS, CreateSimpleTextTag},
+    {DRVCFG_DOWNLOADED_FONTS, CreateDownloadedFontTag},
+    {DRVCFG_OVERLAYS, CreateOverlayTag},
+    {DRVCFG_USER_PAPERS, CreateUserPaperTag},
 };
 
 // The restorers in the order a root child is offered to them.
@@ -57,28 +41,33 @@ int (*const kRestorers[])(CFGDATAPARSECNTRL*, DWORD) = {
     RestoreDownloadedOverlayItemsSetting, RestoreUserPaperItemsSetting,
 };
 
-// 1 when any tag of the group was written.
-int CreateGroup(CFGDATACREATECNTRL* config, std::span<const TSettingTag> tags, DWORD flags)
+// Runs a restorer with the tag open; it ends where it began, whatever it
+// opened below the tag.
+void RunRestorer(CFGDATAPARSECNTRL* config, void (*restore)(CFGDATAPARSECNTRL*))
 {
-    int produced = 0;
-    for (const TSettingTag& tag : tags)
-        produced |= tag.create(config, flags);
-    return produced;
+    const WORD levels = config->parse->levels;
+    restore(config);
+    while (config->parse->levels > levels)
+        TagParse_Close(config->parse);
 }
 
-int RestoreGroup(CFGDATAPARSECNTRL* config, std::span<const TSettingTag> tags, DWORD id)
+int RestoreGroup(CFGDATAPARSECNTRL* config, std::span<const TTagRestorer> tags, DWORD id)
 {
-    for (const TSettingTag& tag : tags) {
+    for (const TTagRestorer& tag : tags) {
         if (tag.id != id)
             continue;
-        // A restorer ends where it began, whatever it opened below the tag.
-        const WORD levels = config->parse->levels;
-        tag.restore(config);
-        while (config->parse->levels > levels)
-            TagParse_Close(config->parse);
+        RunRestorer(config, tag.restore);
         return 1;
     }
     return 0;
+}
+
+int RestoreOne(CFGDATAPARSECNTRL* config, DWORD wanted, void (*restore)(CFGDATAPARSECNTRL*), DWORD id)
+{
+    if (id != wanted)
+        return 0;
+    RunRestorer(config, restore);
+    return 1;
 }
 
 } // namespace
@@ -109,12 +98,6 @@ int FreeCreateCfgDataCntrl(CFGDATACREATECNTRL* config)
     return 1;
 }
 
-int CreateNonPPDSetting(CFGDATACREATECNTRL* config, DWORD flags)
-{
-    CreateGroup(config, kDocumentTags, flags);
-    return 1;
-}
-
 int GenerateDrvCfgDataBlockByType(CFGDATACREATECNTRL* config, DWORD type)
 {
     if (!config || !config->create)
@@ -129,15 +112,19 @@ int GenerateDrvCfgDataBlockByType(CFGDATACREATECNTRL* config, DWORD type)
         if (!(type & group.bit))
             continue;
         requested = true;
-        produced = CreateGroup(config, group.tags, DRVCFG_ADD_AND_CLOSE) || produced;
+        produced = group.create(config, DRVCFG_ADD_AND_CLOSE) || produced;
     }
     if (type & DRVCFG_DOCUMENT) {
-        CreateGroup(config, kPpdFeatureTags, DRVCFG_ADD_AND_CLOSE);
+        CreatePPDFeaturesTag(config, DRVCFG_ADD_AND_CLOSE);
         CreateNonPPDSetting(config, DRVCFG_ADD_AND_CLOSE);
-        CreateGroup(config, kPageLayoutTags, DRVCFG_ADD_AND_CLOSE);
+        CreateEDFTag(config, DRVCFG_ADD_AND_CLOSE);
     }
-    if (type & DRVCFG_PRINTER)
-        CreateGroup(config, kPrinterTags, DRVCFG_ADD_AND_CLOSE);
+    if (type & DRVCFG_PRINTER) {
+        CreatePPDOptionsTag(config, DRVCFG_ADD_AND_CLOSE);
+        CreateUserMediaTypeTag(config, DRVCFG_ADD_AND_CLOSE);
+        CreateUserOutputBinTag(config, DRVCFG_ADD_AND_CLOSE);
+        CreateInstalledMemTag(config, DRVCFG_ADD_AND_CLOSE);
+    }
     const bool good = (type & DRVCFG_DEFAULT_TYPE) || (requested && produced);
     if (!good) {
         TagCreate_FreeCntrlAll(config->create);
@@ -180,42 +167,42 @@ int FreeParseCfgDataCntrl(CFGDATAPARSECNTRL* config)
 
 int RestoreNonPPDDocItemsSetting(CFGDATAPARSECNTRL* config, DWORD id)
 {
-    return RestoreGroup(config, kDocumentTags, id);
+    return RestoreGroup(config, DocumentRestorers(), id);
 }
 
 int RestorePPDDocItemsSetting(CFGDATAPARSECNTRL* config, DWORD id)
 {
-    return RestoreGroup(config, kPpdFeatureTags, id);
+    return RestoreGroup(config, PpdFeatureRestorers(), id) || RestoreGroup(config, QualityRestorers(), id);
 }
 
 int RestoreEDFSetting(CFGDATAPARSECNTRL* config, DWORD id)
 {
-    return RestoreGroup(config, kPageLayoutTags, id);
+    return RestoreGroup(config, PageLayoutRestorers(), id);
 }
 
 int RestorePrtItemsSetting(CFGDATAPARSECNTRL* config, DWORD id)
 {
-    return RestoreGroup(config, kPrinterTags, id);
+    return RestoreGroup(config, UserNameRestorers(), id) || RestoreGroup(config, OptionRestorers(), id);
 }
 
 int RestoreSimpleTextItemsSetting(CFGDATAPARSECNTRL* config, DWORD id)
 {
-    return RestoreGroup(config, kSimpleTextTags, id);
+    return RestoreOne(config, DRVCFG_ID_SIMPLE_TEXTS, RestoreSimpleText, id);
 }
 
 int RestoreDownloadedFontItemsSetting(CFGDATAPARSECNTRL* config, DWORD id)
 {
-    return RestoreGroup(config, kDownloadedFontTags, id);
+    return RestoreOne(config, DRVCFG_ID_DOWNLOADED_FONTS, RestoreDownloadedFont, id);
 }
 
 int RestoreDownloadedOverlayItemsSetting(CFGDATAPARSECNTRL* config, DWORD id)
 {
-    return RestoreGroup(config, kOverlayTags, id);
+    return RestoreOne(config, DRVCFG_ID_OVERLAYS, RestoreOverlay, id);
 }
 
 int RestoreUserPaperItemsSetting(CFGDATAPARSECNTRL* config, DWORD id)
 {
-    return RestoreGroup(config, kUserPaperTags, id);
+    return RestoreOne(config, DRVCFG_ID_USER_PAPERS, RestoreUserPaper, id);
 }
 
 int RestoreDrvCfgDataBlockToCurSet(CFGDATAPARSECNTRL* config)

@@ -1,0 +1,7 @@
+// Placeholder until this group's tags are built: it writes and knows no tag.
+#include "DrvCfgGroups.h"
+
+std::span<const TTagRestorer> QualityRestorers()
+{
+    return {};
+}
