@@ -18,6 +18,10 @@ int CreatePPDFeaturesTag(CFGDATACREATECNTRL* config, DWORD flags);
 std::span<const TTagRestorer> PpdFeatureRestorers();
 // Quality and colour features (QualityTags.cpp).
 std::span<const TTagRestorer> QualityRestorers();
+// The halftone resolution objects inside the halftone tag: written while the
+// document settings' tag 65568 is open, applied one container at a time.
+int CreateHalfToneResolutionObject(CFGDATACREATECNTRL* config, DWORD flags);
+void RestoreHalfToneResolutionSetting(CFGDATAPARSECNTRL* config, DWORD x, DWORD y, DWORD frequency, DWORD angle);
 
 // The other document settings and three printer settings (DocumentTags.cpp);
 // CreateNonPPDSetting writes the document ones.
@@ -46,3 +50,10 @@ int CreateUserPaperTag(CFGDATACREATECNTRL* config, DWORD flags);
 void RestoreUserPaper(CFGDATAPARSECNTRL* config);
 int CreateSimpleTextTag(CFGDATACREATECNTRL* config, DWORD flags);
 void RestoreSimpleText(CFGDATAPARSECNTRL* config);
+
+// The document's overlay and simple-text selections (tags 65538 and 289),
+// written in their places among the document settings.
+int CreateOverlaySelectionTag(CFGDATACREATECNTRL* config, DWORD flags);
+void RestoreOverlaySelection(CFGDATAPARSECNTRL* config);
+int CreateSimpleTextSelectionTag(CFGDATACREATECNTRL* config, DWORD flags);
+void RestoreSimpleTextSelection(CFGDATAPARSECNTRL* config);

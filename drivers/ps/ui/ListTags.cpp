@@ -26,3 +26,10 @@ std::span<const TTagRestorer> UserNameRestorers()
 {
     return {};
 }
+
+int CreateOverlaySelectionTag(CFGDATACREATECNTRL*, DWORD)
+{
+    return 0;
+}
+
+void RestoreOverlaySelection(CFGDATAPARSECNTRL*) {}

@@ -5,3 +5,10 @@ std::span<const TTagRestorer> QualityRestorers()
 {
     return {};
 }
+
+int CreateHalfToneResolutionObject(CFGDATACREATECNTRL*, DWORD)
+{
+    return 0;
+}
+
+void RestoreHalfToneResolutionSetting(CFGDATAPARSECNTRL*, DWORD, DWORD, DWORD, DWORD) {}

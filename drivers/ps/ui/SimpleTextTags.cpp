@@ -7,3 +7,10 @@ int CreateSimpleTextTag(CFGDATACREATECNTRL*, DWORD)
 }
 
 void RestoreSimpleText(CFGDATAPARSECNTRL*) {}
+
+int CreateSimpleTextSelectionTag(CFGDATACREATECNTRL*, DWORD)
+{
+    return 0;
+}
+
+void RestoreSimpleTextSelection(CFGDATAPARSECNTRL*) {}
