@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +101,12 @@ Bytes Element(std::initializer_list<Bytes> fields)
 Bytes Block(DWORD id, std::initializer_list<Bytes> elements)
 {
     return Tag(DRVCFG_ROOT_ID, Tag(id, Cat(elements)));
+}
+
+// A paper record of the user-paper tag: its size, the length, the units.
+Bytes PaperRecord(DWORD id, DWORD length)
+{
+    return Tag(id, Cat({Le32(20), Le32(length), Le32(254), Le32(72), Le32(35)}));
 }
 
 std::string Wide(const char16_t* text)
@@ -297,6 +304,28 @@ protected:
         ASSERT_TRUE(AddFormW(m_printer, 1, reinterpret_cast<LPBYTE>(&form))) << GetLastError();
     }
 
+    // What one row of a table stored: the printer's data values of the
+    // lists and the user forms.
+    void Forget()
+    {
+        for (const char* name : {"Number of Macros", "Macro1", "Macro2", "Macro3", "Macro4",
+                                 "UserMediaName_Plain", "UserMediaName_Thick", "UserMediaName_Bare",
+                                 "UserMediaName_Heavy", "UserMailboxName_Upper", "UserMailboxName_Box1"})
+            DeletePrinterDataA(m_printer, name);
+        DeletePrinterDataW(m_printer, RecordSizeValueName(RECORD_DOWNLOAD_FONTS));
+        DeletePrinterDataW(m_printer, RecordDataValueName(RECORD_DOWNLOAD_FONTS));
+        DWORD needed = 0, count = 0;
+        EnumFormsW(m_printer, 1, nullptr, 0, &needed, &count);
+        std::vector<BYTE> buffer(needed);
+        if (!EnumFormsW(m_printer, 1, buffer.data(), needed, &needed, &count))
+            return;
+        const FORM_INFO_1W* forms = reinterpret_cast<const FORM_INFO_1W*>(buffer.data());
+        for (DWORD i = 0; i < count; ++i) {
+            if (forms[i].Flags == FORM_USER)
+                DeleteFormW(m_printer, forms[i].pName);
+        }
+    }
+
     std::unique_ptr<DriverPackage> m_package;
     HMODULE m_module = nullptr;
     bool m_attached = false;
@@ -307,6 +336,8 @@ protected:
     int m_created = -1;
 };
 
+// The two elements of the document's overlay selection, from its names,
+// page selection and placement.
 TEST_F(ListTags, OverlaySelectionIsWrittenFromTheDevMode)
 {
     const std::string full(64, 'F');
@@ -342,10 +373,11 @@ TEST_F(ListTags, OverlaySelectionIsWrittenFromTheDevMode)
     }
 }
 
+// The first two elements give the names; the first valid page selection
+// and placement of any element count, other values leave them.
 TEST_F(ListTags, OverlaySelectionRestoresTheDevMode)
 {
     const std::string full(70, 'L');
-    const Bytes second = Element({Text(1, "Invoice"), Tag(2, Number(1, 21)), Number(3, 27)});
     struct RestoreCase {
         const char* label;
         Bytes block;
@@ -356,7 +388,7 @@ TEST_F(ListTags, OverlaySelectionRestoresTheDevMode)
         {.label = "both elements",
          .block = Block(DRVCFG_ID_OVERLAY_SELECTION,
                         {Element({Text(1, "Letterhead"), Tag(2, Number(1, 20)), Number(3, 26), Number(4, 33)}),
-                         second}),
+                         Element({Text(1, "Invoice"), Tag(2, Number(1, 21)), Number(3, 27)})}),
          .first = "Letterhead", .second = "Invoice", .pages = 1, .placement = 0},
         {.label = "without child 2 the page selection stays",
          .block = Block(DRVCFG_ID_OVERLAY_SELECTION, {Element({Text(1, "(None)"), Number(3, 27)})}),
@@ -382,6 +414,249 @@ TEST_F(ListTags, OverlaySelectionRestoresTheDevMode)
         EXPECT_EQ(c.second, std::string(m_devMode.overlaySecond, strnlen(m_devMode.overlaySecond, 64))) << c.label;
         EXPECT_EQ(c.pages, m_devMode.overlayPages) << c.label;
         EXPECT_EQ(c.placement, m_devMode.overlayPlacement) << c.label;
+    }
+}
+
+// What the list creators write from the printer's stores.
+TEST_F(ListTags, ListsAreWrittenOneElementEach)
+{
+    struct CreateCase {
+        const char* label;
+        std::function<void()> store;
+        int (*create)(CFGDATACREATECNTRL*, DWORD);
+        int result;
+        std::string walked;
+    };
+    const std::string cp = " cp=" + std::to_string(GetACP()) + "\n";
+    const CreateCase cases[] = {
+        {.label = "overlays, a missing one skipped",
+         .store =
+             [&] {
+                 SetNumber(u"Number of Macros", 3);
+                 SetText(u"Macro1", u"Letterhead");
+                 SetText(u"Macro3", u"Invoice");
+             },
+         .create = CreateOverlayTag,
+         .result = 1,
+         .walked = "1\n  65537\n    65536\n      1 \"Letterhead\"" + cp + "      2 = 1\n"
+                   "    65536\n      1 \"Invoice\"" + cp + "      2 = 1\n"},
+        {.label = "no overlay count",
+         .store = [&] { SetText(u"Macro1", u"Letterhead"); },
+         .create = CreateOverlayTag,
+         .result = 0,
+         .walked = "1\n"},
+        {.label = "downloaded fonts",
+         .store = [&] { SetDownloadTable({u"Courier", u"Century"}); },
+         .create = CreateDownloadedFontTag,
+         .result = 1,
+         .walked = "1\n  66049\n    65536\n      1 \"Courier\"" + cp + "    65536\n      1 \"Century\"" + cp},
+        {.label = "an empty download table",
+         .store = [&] { SetDownloadTable({}); },
+         .create = CreateDownloadedFontTag,
+         .result = 0,
+         .walked = "1\n"},
+        // 210 x 297 mm in hundredths of an inch: 826 x 1169.
+        {.label = "user papers, the built-in forms left out",
+         .store =
+             [&] {
+                 AddUserForm(u"Hallvik A4", 210000, 297000);
+                 AddUserForm(u"Hallvik Envelope", 110000, 220000);
+             },
+         .create = CreateUserPaperTag,
+         .result = 1,
+         .walked = "1\n  9\n    65536\n      1 \"Hallvik A4\"" + cp
+                   + "      2 bytes 140000003a030000fe0000004800000023000000\n"
+                     "      3 bytes 1400000091040000fe0000004800000023000000\n"
+                     "      4 = 4\n      5 = 2\n"
+                     "    65536\n      1 \"Hallvik Envelope\"" + cp
+                   + "      2 bytes 14000000b1010000fe0000004800000023000000\n"
+                     "      3 bytes 1400000062030000fe0000004800000023000000\n"
+                     "      4 = 4\n      5 = 1\n"},
+        {.label = "no user paper",
+         .store = [] {},
+         .create = CreateUserPaperTag,
+         .result = 0,
+         .walked = "1\n"},
+    };
+    for (const CreateCase& c : cases) {
+        Forget();
+        c.store();
+        EXPECT_EQ(c.walked, Walk(Built(c.create))) << c.label;
+        EXPECT_EQ(c.result, m_created) << c.label;
+    }
+}
+
+// Each stored overlay name once, compared without regard to case, and the
+// count of the names.
+TEST_F(ListTags, OverlaysAreStoredOnceWhateverTheirCase)
+{
+    // The handle the blocks are applied through cannot write the printer's data itself.
+    ASSERT_NE(DWORD(ERROR_SUCCESS), SetPrinterDataA(m_user, "Probe", REG_DWORD, (LPBYTE)"\1\0\0\0", 4));
+    const std::string longName = "Quarterly report letterhead, page 2";
+    auto overlay = [](const std::string& name) { return Element({Text(1, name), Number(2, 1)}); };
+    struct OverlayCase {
+        const char* label;
+        std::vector<std::u16string> stored;
+        Bytes block;
+        Lines after;
+    };
+    const OverlayCase cases[] = {
+        {.label = "stored under Macro2 in another case",
+         .stored = {u"Letterhead", u"Invoice"},
+         .block = Block(0x10001, {overlay("INVOICE")}),
+         .after = {"2", "Letterhead", "INVOICE", "-"}},
+        {.label = "a new name after the stored ones",
+         .stored = {u"Letterhead"},
+         .block = Block(0x10001, {overlay("Invoice")}),
+         .after = {"2", "Letterhead", "Invoice", "-"}},
+        {.label = "none stored, the second element the first's in another case",
+         .stored = {},
+         .block = Block(0x10001, {overlay("Invoice"), overlay("invoice")}),
+         .after = {"1", "invoice", "-"}},
+        {.label = "a long name comes back whole",
+         .stored = {},
+         .block = Block(0x10001, {overlay(longName)}),
+         .after = {"1", longName, "-"}},
+        {.label = "an element without a name",
+         .stored = {},
+         .block = Block(0x10001, {Element({Number(2, 1)})}),
+         .after = {"-"}},
+    };
+    for (const OverlayCase& c : cases) {
+        Forget();
+        if (!c.stored.empty())
+            SetNumber(u"Number of Macros", (DWORD)c.stored.size());
+        for (size_t n = 0; n < c.stored.size(); ++n)
+            SetText((u"Macro" + QvUtf16(std::to_string(n + 1))).c_str(), c.stored[n]);
+        ApplyBlock(c.block);
+        ApplyBlock(c.block);
+        EXPECT_EQ(c.after, Overlays()) << c.label;
+    }
+}
+
+// Each font once, by its whole text; the size counts the final empty text.
+TEST_F(ListTags, DownloadedFontsAreAddedOnce)
+{
+    auto font = [](const std::string& name) { return Element({Text(1, name)}); };
+    struct FontCase {
+        const char* label;
+        std::vector<std::u16string> stored;
+        Bytes block;
+        Lines after;
+        DWORD size;
+    };
+    const FontCase cases[] = {
+        {.label = "two fonts of one first letter",
+         .stored = {},
+         .block = Block(0x10201, {font("Courier"), font("Century")}),
+         .after = {"Courier", "Century", ""},
+         .size = 34},
+        {.label = "a stored font and one it begins",
+         .stored = {u"Courier"},
+         .block = Block(0x10201, {font("Courier"), font("CourierNew")}),
+         .after = {"Courier", "CourierNew", ""},
+         .size = 40},
+        {.label = "a font that begins a stored one",
+         .stored = {u"Helvetica-Bold"},
+         .block = Block(0x10201, {font("Helvetica")}),
+         .after = {"Helvetica-Bold", "Helvetica", ""},
+         .size = 52},
+        {.label = "no element", .stored = {}, .block = Block(0x10201, {}), .after = {"-"}, .size = 2},
+    };
+    for (const FontCase& c : cases) {
+        Forget();
+        if (!c.stored.empty())
+            SetDownloadTable(c.stored);
+        ApplyBlock(c.block);
+        ApplyBlock(c.block);
+        EXPECT_EQ(c.after, DownloadTable()) << c.label;
+        EXPECT_EQ(c.size, GetDownloadedFontTableSize(m_printer)) << c.label;
+    }
+}
+
+// A user form for each whole element, in thousandths of a millimetre; a
+// form of that name that exists already stays as it is.
+TEST_F(ListTags, UserPapersBecomeForms)
+{
+    const std::string longName = "Hallvik Quarterly Folder";
+    auto paper = [](const std::string& name, DWORD width, DWORD height) {
+        return Element({Text(1, name), PaperRecord(2, width), PaperRecord(3, height), Number(4, 4), Number(5, 2)});
+    };
+    struct PaperCase {
+        const char* label;
+        bool existing;
+        Bytes block;
+        Lines after;
+    };
+    const PaperCase cases[] = {
+        {.label = "210 x 297 mm as written",
+         .existing = false,
+         .block = Block(9, {paper("Hallvik A4", 826, 1169)}),
+         .after = {"Hallvik A4 209804 x 296926 (0 0 209804 296926)"}},
+        {.label = "a name longer than 19 characters",
+         .existing = false,
+         .block = Block(9, {paper(longName, 500, 700)}),
+         .after = {longName + " 127000 x 177800 (0 0 127000 177800)"}},
+        {.label = "an element lacking its height takes none from the one before",
+         .existing = false,
+         .block = Block(9, {paper("Hallvik A4", 826, 1169),
+                            Element({Text(1, "Hallvik Half"), PaperRecord(2, 413)})}),
+         .after = {"Hallvik A4 209804 x 296926 (0 0 209804 296926)"}},
+        {.label = "an existing form",
+         .existing = true,
+         .block = Block(9, {paper("Hallvik A4", 826, 1169)}),
+         .after = {"Hallvik A4 100000 x 100000 (0 0 100000 100000)"}},
+    };
+    for (const PaperCase& c : cases) {
+        Forget();
+        if (c.existing)
+            AddUserForm(u"Hallvik A4", 100000, 100000);
+        ApplyBlock(c.block);
+        ApplyBlock(c.block);
+        EXPECT_EQ(c.after, UserForms()) << c.label;
+    }
+}
+
+// A user name goes to the first option of its feature whose D1 is the
+// element's value key, under the feature's prefix and the option's keyword.
+TEST_F(ListTags, UserNamesGoToTheMatchingOption)
+{
+    const std::string longName(50, 'n');
+    auto named = [](DWORD key, const std::string& name) { return Element({Number(1, key), Text(2, name)}); };
+    struct NameCase {
+        const char* label;
+        Bytes block;
+        Lines after;   // Plain, Thick, Bare, Heavy; Upper, Box1
+    };
+    const NameCase cases[] = {
+        {.label = "the first media type",
+         .block = Block(DRVCFG_ID_USER_MEDIA_TYPE, {named(1, "Recycled")}),
+         .after = {"Recycled", "-", "-", "-", "-", "-"}},
+        {.label = "two media types of one value key: the first",
+         .block = Block(DRVCFG_ID_USER_MEDIA_TYPE, {named(2, "Card")}),
+         .after = {"-", "Card", "-", "-", "-", "-"}},
+        {.label = "an output bin",
+         .block = Block(DRVCFG_ID_USER_OUTPUT_BIN, {named(2, "Alice")}),
+         .after = {"-", "-", "-", "-", "-", "Alice"}},
+        {.label = "a value key no option has",
+         .block = Block(DRVCFG_ID_USER_MEDIA_TYPE, {named(9, "Nowhere"), named(0, "Bare")}),
+         .after = {"-", "-", "-", "-", "-", "-"}},
+        {.label = "an element lacking its key or its name",
+         .block = Block(DRVCFG_ID_USER_MEDIA_TYPE, {Element({Text(2, "Lost")}), Element({Number(1, 1)})}),
+         .after = {"-", "-", "-", "-", "-", "-"}},
+        {.label = "a name cut to 40 characters",
+         .block = Block(DRVCFG_ID_USER_OUTPUT_BIN, {named(1, longName)}),
+         .after = {"-", "-", "-", "-", longName.substr(0, 40), "-"}},
+    };
+    for (const NameCase& c : cases) {
+        Forget();
+        ApplyBlock(c.block);
+        ApplyBlock(c.block);
+        Lines after;
+        for (const char* name : {"UserMediaName_Plain", "UserMediaName_Thick", "UserMediaName_Bare",
+                                 "UserMediaName_Heavy", "UserMailboxName_Upper", "UserMailboxName_Box1"})
+            after.push_back(TextValue(name));
+        EXPECT_EQ(c.after, after) << c.label;
     }
 }
 
