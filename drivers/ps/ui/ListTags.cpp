@@ -17,7 +17,6 @@
 #include "platform/spooler/WinSpool.h"
 #include "platform/ui/Resource.h"
 #include "platform/win32/Memory.h"
-#include "platform/win32/WinError.h"
 
 namespace {
 
@@ -36,10 +35,10 @@ const DWORD kMetricUnits[] = {254, 72, 35};
 const DWORD kInchUnits[] = {100, 72, 37};
 const DWORD kPaperRecordSize = 20;
 
-// The bytes of a "Macro" value or of a user name that are read; a stored
-// value that does not fit is not read.
+// The bytes of a "Macro" value that are read; a longer one is not read.
 const DWORD kNameValueBytes = 256;
-// Stored counts are data: a loop over them stops here.
+// A stored count is data: the loops over the names stop here, however
+// large it is.
 const DWORD kMaxOverlays = 1000;
 const DWORD kFontEntryBytes = 256;
 // User names of media types and output bins, without their terminator.
@@ -64,30 +63,30 @@ BOOL TagNumber(const TAGINFO& tag, DWORD n, DWORD* value)
 }
 
 // Opens a child of the innermost open tag, writes its value and adds it.
-int AddValueTag(CFGDATACREATECNTRL* config, DWORD id, const void* value, DWORD length)
+// A failed tag is left out; the element goes on with the others.
+void AddValueTag(CFGDATACREATECNTRL* config, DWORD id, const void* value, DWORD length)
 {
     if (!TagCreate_Create(config->create, id, DRVCFG_TAG_STEP))
-        return 0;
-    const int added = TagCreate_AddData(config->create, length, value) && TagCreate_AddTagToParentTag(config->create);
+        return;
+    if (TagCreate_AddData(config->create, length, value))
+        TagCreate_AddTagToParentTag(config->create);
     TagCreate_Close(config->create);
-    return added;
 }
 
-int AddNumberTag(CFGDATACREATECNTRL* config, DWORD id, DWORD value)
+void AddNumberTag(CFGDATACREATECNTRL* config, DWORD id, DWORD value)
 {
     const BYTE bytes[4] = {(BYTE)value, (BYTE)(value >> 8), (BYTE)(value >> 16), (BYTE)(value >> 24)};
-    return AddValueTag(config, id, bytes, sizeof(bytes));
+    AddValueTag(config, id, bytes, sizeof(bytes));
 }
 
-// A text child: tag id holding the text's string subtag.
-int AddTextTag(CFGDATACREATECNTRL* config, DWORD id, const void* text, DWORD entryFlags, DWORD codePage)
+// A text child: tag id holding the text's string subtag (none for an empty text).
+void AddTextTag(CFGDATACREATECNTRL* config, DWORD id, const void* text, DWORD entryFlags, DWORD codePage)
 {
     if (!TagCreate_Create(config->create, id, DRVCFG_TAG_STEP))
-        return 0;
+        return;
     CreateStringSubTag(text, entryFlags | TAGLIST_TEXT, codePage, config, DRVCFG_ADD_AND_CLOSE);
-    const int added = TagCreate_AddTagToParentTag(config->create);
+    TagCreate_AddTagToParentTag(config->create);
     TagCreate_Close(config->create);
-    return added;
 }
 
 // Reads the string subtag of the open text child into the destination.
@@ -234,7 +233,7 @@ DWORD DownloadTableSize(const std::vector<std::u16string>& entries)
     return size;
 }
 
-int AddPaperRecordTag(CFGDATACREATECNTRL* config, DWORD id, DWORD length, BOOL metric)
+void AddPaperRecordTag(CFGDATACREATECNTRL* config, DWORD id, DWORD length, BOOL metric)
 {
     const DWORD* units = metric ? kMetricUnits : kInchUnits;
     const DWORD fields[] = {kPaperRecordSize, length, units[0], units[1], units[2]};
@@ -242,7 +241,7 @@ int AddPaperRecordTag(CFGDATACREATECNTRL* config, DWORD id, DWORD length, BOOL m
     for (size_t i = 0; i < 5; ++i)
         for (size_t b = 0; b < 4; ++b)
             record[i * 4 + b] = (BYTE)(fields[i] >> (8 * b));
-    return AddValueTag(config, id, record, sizeof(record));
+    AddValueTag(config, id, record, sizeof(record));
 }
 
 // Stores a user name under the value name the prefix string and the keyword
@@ -268,8 +267,7 @@ void WriteUserNameInReg(HANDLE printer, LPCSTR featureName, UINT prefixString, D
 }
 
 // Each element of a user-name tag: a value key and a name, both needed.
-void RestoreUserNames(CFGDATAPARSECNTRL* config,
-                      void (*write)(CFGDATAPARSECNTRL*, HANDLE, DWORD, LPCSTR))
+void RestoreUserNames(CFGDATAPARSECNTRL* config, void (*write)(CFGDATAPARSECNTRL*, HANDLE, DWORD, LPCSTR))
 {
     TRestorePrinter printer(config);
     ForEachRecord(config, [&] {
