@@ -66,6 +66,17 @@ struct TSubtag
     bool present = true;
 };
 
+// A tag's value is little-endian whatever the host's order.
+struct TLe32
+{
+    BYTE bytes[4];
+};
+
+TLe32 Le32(DWORD value)
+{
+    return {{BYTE(value), BYTE(value >> 8), BYTE(value >> 16), BYTE(value >> 24)}};
+}
+
 DWORD SignExtended(SHORT word)
 {
     return (DWORD)(LONG)word;
@@ -76,15 +87,15 @@ int WriteValueTag(CFGDATACREATECNTRL* config, DWORD id, std::initializer_list<TS
 {
     enum { MAX_SUBTAGS = 8 };
     TAGLISTENTRY list[MAX_SUBTAGS + 2] = {};
-    DWORD values[MAX_SUBTAGS] = {};
+    TLe32 values[MAX_SUBTAGS] = {};
     list[0] = {1, id, 0, nullptr, 0, 0};
     DWORD n = 0;
     for (const TSubtag& subtag : subtags) {
         if (n == MAX_SUBTAGS)
             break;
-        values[n] = subtag.value;
-        list[n + 1] = {1, subtag.id, TAGLIST_VALUE, subtag.present ? &values[n] : nullptr,
-                       subtag.present ? (DWORD)sizeof(DWORD) : 0, 0};
+        values[n] = Le32(subtag.value);
+        list[n + 1] = {1, subtag.id, TAGLIST_VALUE, subtag.present ? values[n].bytes : nullptr,
+                       subtag.present ? (DWORD)sizeof(TLe32) : 0, 0};
         ++n;
     }
     return TagCreate_CreateWholeTagFromList(config, list, flags);
@@ -93,6 +104,8 @@ int WriteValueTag(CFGDATACREATECNTRL* config, DWORD id, std::initializer_list<TS
 // The extension data of the DEVMODE's option for a lookup, when it has numbers.
 const EXTOPTION* CurrentNumbers(CFGDATACREATECNTRL* config, const PPDOBJ* ppd, DWORD lookup, DWORD selector = 0)
 {
+    if (!ppd)
+        return nullptr;
     const EXTOPTION* extension = GetPPDExtensionCurSetting(config, ppd, lookup, DRVCFG_SOURCE_DEVMODE, selector);
     return HasNumbers(extension) ? extension : nullptr;
 }
@@ -109,7 +122,7 @@ int WriteGenericTag(CFGDATACREATECNTRL* config, DWORD id, const EXTOPTION* numbe
 int WriteTagByKind(CFGDATACREATECNTRL* config, DWORD flags, DWORD lookup, DWORD kind, DWORD other)
 {
     CTagPpd ppd(config->printer);
-    const EXTOPTION* numbers = ppd.Get() ? CurrentNumbers(config, ppd.Get(), lookup) : nullptr;
+    const EXTOPTION* numbers = CurrentNumbers(config, ppd.Get(), lookup);
     if (!numbers)
         return 0;
     const DWORD id = DrvCfgNumber(numbers, 0) == kind ? kind : other;
@@ -121,16 +134,17 @@ int AddValueSubtag(TAGCREATECNTRL* control, DWORD id, DWORD value)
 {
     if (!TagCreate_Create(control, id, DRVCFG_TAG_STEP))
         return 0;
-    const int added = TagCreate_AddData(control, sizeof(value), &value) && TagCreate_AddTagToParentTag(control);
+    const TLe32 bytes = Le32(value);
+    const int added = TagCreate_AddData(control, sizeof(bytes), bytes.bytes) && TagCreate_AddTagToParentTag(control);
     TagCreate_Close(control);
     return added;
 }
 
 BOOL ValueOf(const TAGINFO& tag, DWORD* value)
 {
-    if (!tag.data || tag.size < sizeof(DWORD))
+    if (!tag.data || tag.size < sizeof(TLe32))
         return FALSE;
-    std::memcpy(value, tag.data, sizeof(DWORD));
+    *value = tag.data[0] | tag.data[1] << 8 | tag.data[2] << 16 | (DWORD)tag.data[3] << 24;
     return TRUE;
 }
 
@@ -243,7 +257,7 @@ int CreatePPDResolutionTag(CFGDATACREATECNTRL* config, DWORD flags)
     int written = 0;
     {
         CTagPpd ppd(config->printer);
-        const EXTOPTION* numbers = ppd.Get() ? CurrentNumbers(config, ppd.Get(), TAG_RESOLUTION) : nullptr;
+        const EXTOPTION* numbers = CurrentNumbers(config, ppd.Get(), TAG_RESOLUTION);
         if (!numbers)
             return 0;
         fourNumbers = numbers->drvCfgCount == 4;
@@ -276,14 +290,14 @@ int CreatePPDPrintDarknessTag(CFGDATACREATECNTRL* config, DWORD flags)
 int CreatePPDEconomodeTag(CFGDATACREATECNTRL* config, DWORD flags)
 {
     CTagPpd ppd(config->printer);
-    const EXTOPTION* numbers = ppd.Get() ? CurrentNumbers(config, ppd.Get(), TAG_ECONOMODE) : nullptr;
+    const EXTOPTION* numbers = CurrentNumbers(config, ppd.Get(), TAG_ECONOMODE);
     return numbers ? WriteGenericTag(config, TAG_ECONOMODE, numbers, flags) : 0;
 }
 
 int CreatePPDTonerDarknessTag(CFGDATACREATECNTRL* config, DWORD flags)
 {
     CTagPpd ppd(config->printer);
-    const EXTOPTION* numbers = ppd.Get() ? CurrentNumbers(config, ppd.Get(), LOOKUP_TONERDARKNESS) : nullptr;
+    const EXTOPTION* numbers = CurrentNumbers(config, ppd.Get(), LOOKUP_TONERDARKNESS);
     if (!numbers)
         return 0;
     WriteValueTag(config, TAG_PRINTDARKNESS, {{1, DrvCfgNumber(numbers, 1)}}, flags);
@@ -293,7 +307,7 @@ int CreatePPDTonerDarknessTag(CFGDATACREATECNTRL* config, DWORD flags)
 int CreatePPDColorCorrectionTag(CFGDATACREATECNTRL* config, DWORD flags)
 {
     CTagPpd ppd(config->printer);
-    const EXTOPTION* numbers = ppd.Get() ? CurrentNumbers(config, ppd.Get(), TAG_COLORCORRECTION) : nullptr;
+    const EXTOPTION* numbers = CurrentNumbers(config, ppd.Get(), TAG_COLORCORRECTION);
     return numbers ? WriteGenericTag(config, TAG_COLORCORRECTION, numbers, flags) : 0;
 }
 
@@ -317,7 +331,7 @@ int CreatePPDColorCorrectionSubtag(CFGDATACREATECNTRL* config)
 int CreatePPDNewColorCorrectionTag(CFGDATACREATECNTRL* config, DWORD)
 {
     CTagPpd ppd(config->printer);
-    const EXTOPTION* numbers = ppd.Get() ? CurrentNumbers(config, ppd.Get(), TAG_COLORCORRECTION) : nullptr;
+    const EXTOPTION* numbers = CurrentNumbers(config, ppd.Get(), TAG_COLORCORRECTION);
     if (!numbers || !TagCreate_Create(config->create, TAG_COLORCORRECTION, DRVCFG_TAG_STEP))
         return 0;
     AddValueSubtag(config->create, 1, DrvCfgNumber(numbers, 1));
@@ -347,7 +361,7 @@ int CreatePPDManualColorAdjTag(CFGDATACREATECNTRL* config, DWORD flags)
 int CreatePPDColorBalanceTag(CFGDATACREATECNTRL* config, DWORD flags)
 {
     CTagPpd ppd(config->printer);
-    const EXTOPTION* numbers = ppd.Get() ? CurrentNumbers(config, ppd.Get(), TAG_COLORBALANCE) : nullptr;
+    const EXTOPTION* numbers = CurrentNumbers(config, ppd.Get(), TAG_COLORBALANCE);
     if (!numbers)
         return 0;
     const PSDEVMODE* devMode = config->devMode;
@@ -366,7 +380,7 @@ int CreatePPDPrintQualityTag(CFGDATACREATECNTRL* config, DWORD flags, DWORD reso
         return WriteValueTag(config, TAG_PRINTQUALITY,
                              {{1, QUALITY_OF_RESOLUTION}, {2, QUALITY_OF_RESOLUTION_KIND}}, flags);
     CTagPpd ppd(config->printer);
-    const EXTOPTION* numbers = ppd.Get() ? CurrentNumbers(config, ppd.Get(), TAG_PRINTQUALITY) : nullptr;
+    const EXTOPTION* numbers = CurrentNumbers(config, ppd.Get(), TAG_PRINTQUALITY);
     if (!numbers)
         return 0;
     if (DrvCfgNumber(numbers, 0) != TAG_PRINTQUALITY)
@@ -391,13 +405,13 @@ int CreatePPDPrintQualityBoldBlackTag(CFGDATACREATECNTRL* config, DWORD flags, c
 
 int CreatePPDPrintQualityPrintDelayTag(CFGDATACREATECNTRL* config, DWORD flags, const EXTOPTION* numbers)
 {
-    const DWORD values[] = {DrvCfgNumber(numbers, 2), DrvCfgNumber(numbers, 3)};
+    const TLe32 values[] = {Le32(DrvCfgNumber(numbers, 2)), Le32(DrvCfgNumber(numbers, 3))};
     // A container entry holds every entry after it, so the delay's values
     // sit in container 1 inside the tag.
     const TAGLISTENTRY list[] = {{1, TAG_PRINTDELAY, 0, nullptr, 0, 0},
                                  {1, 1, 0, nullptr, 0, 0},
-                                 {1, 1, TAGLIST_VALUE, &values[0], sizeof(DWORD), 0},
-                                 {1, 2, TAGLIST_VALUE, &values[1], sizeof(DWORD), 0},
+                                 {1, 1, TAGLIST_VALUE, values[0].bytes, sizeof(TLe32), 0},
+                                 {1, 2, TAGLIST_VALUE, values[1].bytes, sizeof(TLe32), 0},
                                  {}};
     return TagCreate_CreateWholeTagFromList(config, list, flags);
 }
@@ -412,12 +426,13 @@ int CreateHalfToneResolutionObject(CFGDATACREATECNTRL* config, DWORD flags)
     for (const HTSCREEN& screen : config->devMode->htScreens) {
         if (!screen.xResolution && !screen.yResolution && !screen.frequency && !screen.angle)
             break;
-        const DWORD values[] = {screen.xResolution, screen.yResolution, screen.frequency, screen.angle};
+        const TLe32 values[] = {Le32(screen.xResolution), Le32(screen.yResolution), Le32(screen.frequency),
+                                Le32(screen.angle)};
         const TAGLISTENTRY list[] = {{1, DRVCFG_RECORD_ID, 0, nullptr, 0, 0},
-                                     {1, 1, TAGLIST_VALUE, &values[0], sizeof(DWORD), 0},
-                                     {1, 2, TAGLIST_VALUE, &values[1], sizeof(DWORD), 0},
-                                     {1, 3, TAGLIST_VALUE, &values[2], sizeof(DWORD), 0},
-                                     {1, 4, TAGLIST_VALUE, &values[3], sizeof(DWORD), 0},
+                                     {1, 1, TAGLIST_VALUE, values[0].bytes, sizeof(TLe32), 0},
+                                     {1, 2, TAGLIST_VALUE, values[1].bytes, sizeof(TLe32), 0},
+                                     {1, 3, TAGLIST_VALUE, values[2].bytes, sizeof(TLe32), 0},
+                                     {1, 4, TAGLIST_VALUE, values[3].bytes, sizeof(TLe32), 0},
                                      {}};
         TagCreate_CreateWholeTagFromList(config, list, flags);
     }
@@ -554,16 +569,15 @@ void RestorePPDColorCorrection(CFGDATAPARSECNTRL* config)
 
 void RestorePPDNewColorCorrection(CFGDATAPARSECNTRL* config)
 {
+    // The key is the one read before the words: a key after them is too late.
     DWORD key = 0;
-    BOOL keyCounts = TRUE;
     ForEachChild(config->parse, [&](const TAGINFO& child) {
-        if (child.id == 1 && keyCounts) {
+        if (child.id == 1) {
             ValueOf(child, &key);
         } else if (child.id == DRVCFG_RECORD_ID) {
             DWORD words[4];
             ReadSubtags(config->parse, words, 4);
             RestoreColorCorrectionCurSetting(config, key, words[0], words[1], words[2], words[3]);
-            keyCounts = FALSE;
         }
     });
 }
