@@ -555,6 +555,13 @@ const char kTagsPpd[] = R"(*PPD-Adobe: "4.3"
 *Jog Off: ""
 *CloseUI: *Jog
 *KWEXTJog On: "DrvCfg: 22 1"
+*OpenUI *PrintQuality: PickOne
+*DefaultPrintQuality: Std
+*PrintQuality Std: ""
+*PrintQuality Glossy: ""
+*CloseUI: *PrintQuality
+*KWEXTPrintQuality Std: "DrvCfg: 178 9 1 2"
+*KWEXTPrintQuality Glossy: "DrvCfg: 178 3 8"
 )";
 
 const char kManualDuplex[] = "*KWManualDuplexFront: \"front\"\n*KWManualDuplexBack: \"back\"\n";
@@ -751,6 +758,9 @@ const ApplyCase kApplyCases[] = {
     {false, "InputSlot", "Auto", false, Tag(2, Value(1, 2) + Value(2, 9)), "Tray1"},
     {false, "KWMediaType", "Paper", false, Tag(3, Value(1, 8)), "Card"},
     {false, "MediaType", "Plain", false, Tag(3, Value(1, 8)), "Plain"},
+    {false, "PrintQuality", "Std", false, Tag(3, Value(1, 8)), "Glossy"},
+    {false, "KWMediaType", "Paper", false, Tag(3, Value(2, 8)), "Paper"},
+    {false, "PrintQuality", "Std", false, Tag(3, Value(2, 8)), "Glossy"},
     {false, "OutputBin", "Upper", false, Tag(6, Value(1, 2)), "Lower"},
     {true, "Duplex", "None", false, Tag(12, Value(1, 3) + Value(4, 1)), "DuplexTumble 1"},
     {true, "Duplex", "None", true, Tag(12, Value(4, 2)), "None 0"},
@@ -830,7 +840,7 @@ TEST_F(PpdFeatureTags, TheFeaturesAreWrittenInTheirOrder)
     ASSERT_TRUE(UsePpd(kTagsPpd + more));
     Select("PageSize", "*Carte");
     EXPECT_EQ("1{1=-2147483648 3=283 2=425 4\"Carte\"} 2{1=1} 3{1=7} 6{1=1} 12{1=1} 13{1=2} 15{1=0} "
-              "16{1=39321600 2=39321600} 21{1=2} 22{1=1} 65664{1=1} 355{1=1} 358{1=1}",
+              "16{1=39321600 2=39321600} 21{1=2} 22{1=1} 65664{1=1} 355{1=1} 358{1=1} 178{1=1 2=2}",
               Written(CreatePPDFeaturesTag));
 }
 
