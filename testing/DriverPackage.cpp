@@ -161,9 +161,9 @@ std::vector<std::string> DriverPackage::TakeCommonUiJournal()
     return TakeJournal("kqdrvcu-journal.txt");
 }
 
-bool DriverPackage::PlaceConfigUtility(const std::string& folder)
+bool DriverPackage::PlaceConfigUtility(const std::string& folder, const char* fileName)
 {
-    const std::string host = QvHostPath((folder + "\\KQDRVPU.DLL").c_str());
+    const std::string host = QvHostPath((folder + "\\" + fileName).c_str());
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(host).parent_path(), error);
     return std::filesystem::copy_file(std::string(QV_DRIVER_PACKAGE_DIR) + "/KQDRVPU.so", host,

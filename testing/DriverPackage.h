@@ -61,11 +61,12 @@ public:
     static void SetPrinterProfile(const std::string& profile);
     static std::vector<std::string> TakeBidiJournal();
 
-    // The configuration utility's stand-in as KQDRVPU.DLL in a folder of the
-    // machine (a Windows path), as the package's installer places it in the
-    // driver directory's version folders; its switches and journal are
-    // described in testbed/driverpkg/ConfigUtilityStandIn.cpp.
-    static bool PlaceConfigUtility(const std::string& folder);
+    // The configuration utility's stand-in as KQDRVPU.DLL (or another file
+    // name) in a folder of the machine (a Windows path), as the package's
+    // installer places it in the driver directory's version folders; its
+    // switches and journal are described in
+    // testbed/driverpkg/ConfigUtilityStandIn.cpp.
+    static bool PlaceConfigUtility(const std::string& folder, const char* fileName = "KQDRVPU.DLL");
     static void SetConfigUtilitySwitches(const std::string& switches);
     static std::vector<std::string> TakeConfigUtilityJournal();
     // Whether a KQDRVPU is loaded in this process.

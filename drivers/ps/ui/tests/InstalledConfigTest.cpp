@@ -17,7 +17,6 @@
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/win32/File.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Memory.h"
 #include "platform/win32/Module.h"
@@ -104,13 +103,6 @@ std::string DriverDirectory()
     return folder;
 }
 
-std::string SystemDirectory()
-{
-    char folder[MAX_PATH] = {};
-    GetSystemDirectoryA(folder, sizeof(folder));
-    return folder;
-}
-
 std::string Narrow(LPCWSTR text)
 {
     return QvUtf8(text);
@@ -183,13 +175,17 @@ TEST(InstalledConfigReference, IsFoundByThePrinterNameAloneAndNeedsBothTexts)
 }
 
 // The utility is loaded from the version folder of the driver directory the
-// system's major version names, then "2", and from nowhere else.
+// system's major version names, then "2", and from nowhere else: not by its
+// bare name from the module search path.
 TEST(InstalledConfigUtility, IsTakenFromTheVersionFolderOnly)
 {
     WriteConfigFile(kBlock);
+    const std::string searched = QvMachineDir() + "/search-path";
+    std::filesystem::create_directories(searched);
+    ::setenv("QUORVANE_LIB_PATH", searched.c_str(), 1);
     struct TFolderCase {
         DWORD major;
-        const char* folder;   // of the driver directory; none: the system directory
+        const char* folder;   // of the driver directory; none: the search path
         bool found;
     };
     const TFolderCase cases[] = {
@@ -197,10 +193,11 @@ TEST(InstalledConfigUtility, IsTakenFromTheVersionFolderOnly)
         {5, "3", true},  {5, "2", true},  {5, "4", false},  {4, "2", true}, {4, "3", false},
     };
     for (const TFolderCase& c : cases) {
-        const std::string folder = c.folder ? DriverDirectory() + "\\" + c.folder : SystemDirectory();
+        const std::string folder = c.folder ? DriverDirectory() + "\\" + c.folder : QvWindowsPath(searched);
+        const char* file = c.folder ? "KQDRVPU.DLL" : "KQDRVPU.so";
         SCOPED_TRACE(std::to_string(c.major) + " " + folder);
         ASSERT_TRUE(QvSetSystemMajorVersion(c.major));
-        ASSERT_TRUE(DriverPackage::PlaceConfigUtility(folder));
+        ASSERT_TRUE(DriverPackage::PlaceConfigUtility(folder, file));
         DWORD size = 99;
         LPBYTE block = DrvGetDCD(kConfigFile, kEntry, &size, 5);
         EXPECT_EQ(c.found, block != nullptr);
@@ -213,8 +210,9 @@ TEST(InstalledConfigUtility, IsTakenFromTheVersionFolderOnly)
         EXPECT_EQ(c.found ? (Lines{asked + "\tnone\t0\t5", asked + "\tbuffer\t20\t5"}) : Lines(),
                   DriverPackage::TakeConfigUtilityJournal());
         EXPECT_FALSE(DriverPackage::ConfigUtilityLoaded());
-        std::filesystem::remove(QvHostPath((folder + "\\KQDRVPU.DLL").c_str()));
+        std::filesystem::remove(QvHostPath((folder + "\\" + file).c_str()));
     }
+    ::unsetenv("QUORVANE_LIB_PATH");
 }
 
 // The driver installed with its language module attached, a printer of it
