@@ -359,6 +359,11 @@ struct TNothingCase {
     bool applied = false;
 };
 
+void PrintTo(const TNothingCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
 class InstalledConfigNothing : public InstalledConfig, public ::testing::WithParamInterface<TNothingCase>
 {
 };
@@ -397,7 +402,9 @@ INSTANTIATE_TEST_SUITE_P(
                      .calls = 1},
         TNothingCase{.label = "retried_then_cancelled", .switches = "fail\n", .session = "1",
                      .replies = {IDRETRY, IDCANCEL}, .boxes = 2, .calls = 2},
-        TNothingCase{.label = "no_desktop", .switches = "fail\n", .session = "0", .calls = 1, .kept = true},
+        // A box raised here would be answered Cancel and lose the reference.
+        TNothingCase{.label = "no_desktop", .switches = "fail\n", .session = "0", .replies = {IDCANCEL}, .calls = 1,
+                     .kept = true},
         TNothingCase{.label = "no_export", .switches = "", .exportMissing = true, .session = "1",
                      .replies = {IDCANCEL}, .boxes = 1},
         TNothingCase{.label = "size_beyond_bound", .switches = "claim-size 16777217\n", .session = "1",
