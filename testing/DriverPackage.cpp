@@ -22,7 +22,8 @@ const char kEnvironment[] = "Windows NT x86";
 // The files beside the modules that they read: resource texts and data.
 const char* const kDependentFiles[] = {"KQDRVUI.rc.txt", DriverPackage::kLanguageModule, "KQDRVDL.rc.txt",
                                        DriverPackage::kFontModule, "KQDRVDF.rc.txt", "KQDRVDF.fonts",
-                                       DriverPackage::kCommonUiModule, "KQDRVCU.tree.txt"};
+                                       DriverPackage::kCommonUiModule, "KQDRVCU.tree.txt",
+                                       DriverPackage::kToolkitModule};
 
 std::string PackageFile(const char* name)
 {
@@ -87,6 +88,7 @@ DriverPackage::~DriverPackage()
         FreeLibrary(module);
     EXPECT_FALSE(Loaded()) << "KQDRVUI is still loaded at the end of the case";
     EXPECT_FALSE(ConfigUtilityLoaded()) << "KQDRVPU is still loaded at the end of the case";
+    EXPECT_EQ(nullptr, GetModuleHandleA(kToolkitModule)) << "KQDRVTD is still loaded at the end of the case";
     if (m_printerModules) {
         EXPECT_EQ(nullptr, GetModuleHandleA("KQDRVBJ.DLL")) << "KQDRVBJ is still loaded at the end of the case";
     }

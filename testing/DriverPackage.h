@@ -5,12 +5,12 @@
 // interface module KQDRVUI as its driver and configuration file, the given
 // PPD as its data file, and as dependent files KQDRVUI's resource text and
 // the companions' stand-ins (the language and font resource modules and the
-// common-UI component with its tree's description) with theirs, from the
-// folder the build makes them in.
+// common-UI component with its tree's description, the toolkit utility
+// module) with theirs, from the folder the build makes them in.
 // At the end of the case the loads of KQDRVUI made through the fixture are
-// freed, and a KQDRVUI (or a placed KQDRVBJ, or the configuration utility
-// KQDRVPU) still loaded then fails the case: no parse, class or key of one
-// case may reach the next.
+// freed, and a KQDRVUI or KQDRVTD (or a placed KQDRVBJ, or the configuration
+// utility KQDRVPU) still loaded then fails the case: no parse, class or key of
+// one case may reach the next.
 #include <string>
 #include <vector>
 
@@ -31,6 +31,7 @@ public:
     static constexpr const char* kLanguageModule = "KQDRVDL.so";
     static constexpr const char* kFontModule = "KQDRVDF.so";
     static constexpr const char* kCommonUiModule = "KQDRVCU.so";
+    static constexpr const char* kToolkitModule = "KQDRVTD.so";
 
     bool Installed() const { return m_installed; }
     const std::string& Error() const { return m_error; }

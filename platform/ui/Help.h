@@ -17,8 +17,25 @@
 #define HELP_SETINDEX 0x0005
 #define HELP_KEY 0x0101
 #define HELP_CONTEXTPOPUP 0x0008
+#define HELP_CONTEXTMENU 0x000A
 #define HELP_FINDER 0x000B
 #define HELP_WM_HELP 0x000C
+
+// The what's-this help of a control (F1, the caption's question mark) and
+// the context menu's, which windows answer with WinHelp.
+#define WM_HELP 0x0053
+#define WM_CONTEXTMENU 0x007B
+#define HELPINFO_WINDOW 0x0001
+#define HELPINFO_MENUITEM 0x0002
+
+typedef struct tagHELPINFO {
+    UINT cbSize;
+    int iContextType;
+    int iCtrlId;
+    HANDLE hItemHandle;
+    DWORD_PTR dwContextId;
+    POINT MousePos;
+} HELPINFO, *LPHELPINFO;
 
 #define HH_DISPLAY_TOPIC 0x0000
 #define HH_DISPLAY_TOC 0x0001

@@ -2,6 +2,7 @@
 
 #include "Placeholders.h"
 #include "WebAccess.h"
+#include "WebLinks.h"
 
 namespace {
 

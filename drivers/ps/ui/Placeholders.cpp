@@ -78,7 +78,6 @@ QV_PAGE_PLACEHOLDER(fnSimpleTextDlg)
 QV_PAGE_PLACEHOLDER(fnDrvProfilesDlg)
 QV_PAGE_PLACEHOLDER(fnAboutDlg)
 QV_PAGE_PLACEHOLDER(fnOptionsDlg)
-QV_PAGE_PLACEHOLDER(fnWebDlg)
 
 #define QV_DIALOG_PLACEHOLDER(name)                                   \
     INT_PTR CALLBACK name(HWND dialog, UINT message, WPARAM, LPARAM)  \

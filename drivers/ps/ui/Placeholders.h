@@ -71,9 +71,6 @@ INT_PTR CALLBACK fnSimpleTextDlg(HWND dialog, UINT message, WPARAM wParam, LPARA
 INT_PTR CALLBACK fnDrvProfilesDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK fnAboutDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK fnOptionsDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-// The web links page of a document's sheet, for a manufacturer whose web
-// access is supported.
-INT_PTR CALLBACK fnWebDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The modal dialogs; each ends with the reply of its recording box.
 INT_PTR CALLBACK fnFileDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -13,6 +13,7 @@
 #include "platform/win32/File.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Utf16.h"
+#include "ui/UiData.h"
 #include "ui/WebAccess.h"
 
 namespace {
@@ -84,5 +85,76 @@ INSTANTIATE_TEST_SUITE_P(
         TWebCase{"emptyManufacturerIsHallvik", "Hallvik", "1", nullptr, u"", TRUE, TRUE},
         TWebCase{"manufacturerTooLong", "Acme", "1", nullptr, kLongMaker, TRUE, FALSE}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// What the flags read of a service's settings and what its writes leave,
+// with the install log's record of the key and each value written.
+TEST_F(DriverPrinterTest, WebAccessSettingsAreReadWrittenAndLogged)
+{
+    const std::string key = "SOFTWARE\\Hallvik\\Web_Access\\Acme";
+    UiData uiData = {};
+    uiData.printer = m_printer;
+    EcommRegData settings = {};
+    std::memcpy(settings.configurationFile, u"C:\\Web\\acme.ini", sizeof(u"C:\\Web\\acme.ini"));
+    settings.isSupported[0] = u'1';
+    settings.isSupported[1] = u'9';   // the terminator the text may lack
+    EXPECT_EQ(ECOMM_FAILED, SetRegEcomm(ECOMM_SUPPORTED, &settings, u"Acme", &uiData)) << "never created";
+    EXPECT_EQ(std::vector<std::string>{}, TakeJournal());
+
+    HKEY handle = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                             &handle, nullptr));
+    RegCloseKey(handle);
+    struct TWriteCase {
+        DWORD flags;
+        std::vector<std::string> logged;
+    };
+    const std::string item = "registry\tDrivers\thklm, \"" + key + "\"";
+    for (const TWriteCase& c : {TWriteCase{ECOMM_SUPPORTED, {item, item + ", IsSupported"}},
+                                TWriteCase{ECOMM_SUPPORTED | ECOMM_CONFIGURATION_FILE,
+                                           {item, item + ", IsSupported", item + ", ConfigurationFile"}},
+                                TWriteCase{0, {item}}}) {
+        SCOPED_TRACE(c.flags);
+        EXPECT_EQ(0, SetRegEcomm(c.flags, &settings, u"Acme", &uiData));
+        EXPECT_EQ(c.logged, TakeJournal());
+    }
+
+    struct TReadCase {
+        DWORD flags;
+        int result;
+        std::u16string configurationFile;
+        std::u16string isSupported;
+    };
+    for (const TReadCase& c : {TReadCase{ECOMM_SUPPORTED | ECOMM_CONFIGURATION_FILE, 0, u"C:\\Web\\acme.ini", u"1"},
+                               TReadCase{ECOMM_CONFIGURATION_FILE, 0, u"C:\\Web\\acme.ini", u"#"},
+                               TReadCase{ECOMM_SUPPORTED, 0, u"#", u"1"}, TReadCase{0, 0, u"#", u"#"}}) {
+        SCOPED_TRACE(c.flags);
+        EcommRegData read;
+        std::fill(std::begin(read.configurationFile), std::end(read.configurationFile), u'#');
+        read.configurationFile[ECOMM_PATH_CHARS - 1] = 0;
+        read.isSupported[0] = u'#';
+        read.isSupported[1] = 0;
+        EXPECT_EQ(c.result, GetRegEcomm(c.flags, &read, u"Acme"));
+        EXPECT_EQ(c.configurationFile, std::u16string(read.configurationFile).substr(0, c.configurationFile.size()));
+        EXPECT_EQ(c.isSupported, std::u16string(read.isSupported));
+    }
+    EXPECT_TRUE(IsEcommSupported(u"Acme")) << "a missing file leaves it on";
+
+    // A service without its values, or without a key: an unreadable
+    // "IsSupported" fails the read, an unreadable path is empty.
+    for (const char16_t* service : {u"Zeta", u"Nobody"}) {
+        if (std::u16string(service) == u"Zeta") {
+            ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Hallvik\\Web_Access\\Zeta", 0,
+                                                     nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr));
+            RegCloseKey(handle);
+        }
+        EcommRegData read;
+        std::fill(std::begin(read.configurationFile), std::end(read.configurationFile), u'#');
+        read.isSupported[0] = u'#';
+        EXPECT_EQ(ECOMM_FAILED, GetRegEcomm(ECOMM_SUPPORTED | ECOMM_CONFIGURATION_FILE, &read, service));
+        EXPECT_EQ(u"", std::u16string(read.configurationFile));
+        EXPECT_EQ(u"", std::u16string(read.isSupported));
+        EXPECT_EQ(0, GetRegEcomm(ECOMM_CONFIGURATION_FILE, &read, service));
+    }
+}
 
 } // namespace
