@@ -84,7 +84,8 @@ std::vector<TNode> Nodes(const Bytes& data)
     return out;
 }
 
-// A tag's children as "id=value" for values and "id='text'" for string subtags.
+// A tag's children as "id=value" for values, "id='text'" for string
+// subtags and "id=(...)" for other containers.
 std::string Children(const Bytes& data)
 {
     std::string out;
@@ -99,7 +100,7 @@ std::string Children(const Bytes& data)
                 if (part.id == 1)
                     out += "'" + std::string(part.data.begin(), part.data.end() - 1) + "'";
         } else {
-            out += "?";
+            out += "(" + Children(child.data) + ")";
         }
     }
     return out;
@@ -347,6 +348,13 @@ TEST_F(DocumentTags, ASettingOfSeveralChildrenIsWrittenAndApplied)
         {CreateHalftoneTag, [](TRecords& r) { SetScreen(r); r.devMode.optionFlags = PSDM_HT_CUSTOM; }, "65568: 1=31 2=850 3=450"},
         {CreateHalftoneTag, [](TRecords& r) { r.devMode.dm.dmPrintQuality = 300; r.devMode.optionFlags = ~PSDM_HT_CUSTOM; },
          "65568: 1=0 2=600 3=450"},
+        {CreateHalftoneTag,
+         [](TRecords& r) {
+             r.devMode.dm.dmPrintQuality = 600;
+             r.devMode.htScreens[0] = HTSCREEN{300, 300, 70, 15};
+             r.devMode.htScreens[1] = HTSCREEN{600, 600, 85, 45};
+         },
+         "65568: 1=0 2=850 3=450 65536=(1=300 2=300 3=70 4=15) 65536=(1=600 2=600 3=85 4=45)"},
         {CreateImageSmoothingTag, [](TRecords& r) { r.devMode.optionFlags = PSDM_SMOOTH_IMAGE; }, "183: 1=1"},
         {CreateImageSmoothingTag, [](TRecords&) {}, "183: 1=2"},
         {CreateCharSetsTag, [](TRecords& r) { r.devMode.charSetEnable = 0x85; }, "448: 1=1 2=2 3=1 4=2 5=2 6=1"},
@@ -408,6 +416,14 @@ TEST_F(DocumentTags, ASettingOfSeveralChildrenIsWrittenAndApplied)
              r.devMode.optionFlags = ~PSDM_HT_CUSTOM;
              r.devMode.htScreens[2].frequency = 300;
              r.devMode.htScreens[2].angle = 0;
+         }},
+        {"halftone screens",
+         Tag(65568, Cat({Tag(65536, Cat({V(1, 600), V(2, 600), V(3, 100), V(4, 30)})),
+                         Tag(65536, Cat({V(1, 300), V(2, 300), V(3, 70), V(4, 15)}))})),
+         [](TRecords& r) { SetScreen(r); r.devMode.htScreens[3] = HTSCREEN{300, 300, 1, 2}; },
+         [](TRecords& r) {
+             r.devMode.htScreens[2] = HTSCREEN{600, 600, 100, 30};
+             r.devMode.htScreens[3] = HTSCREEN{300, 300, 70, 15};
          }},
         {"halftone out of range", Tag(65568, Cat({V(1, 5), V(2, 9), V(2, 3001), V(3, 3601), V(3, -1)})), SetScreen, none},
         {"smoothing 0", Tag(183, V(1, 0)), [](TRecords& r) { r.devMode.optionFlags = kAll; },
