@@ -3,7 +3,8 @@
 // numbers, and the edges of the matching rules: a paper source matched on
 // its first three numbers, output bins written up to the current one, the
 // duplexer by position, flash memory and hard disk gated by their first
-// subtag, one record per cartridge with numbers.
+// subtag, one record per cartridge with numbers; and the user names of media
+// types and output bins that go with them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,13 +17,19 @@
 
 #include "ConfigTagBytes.h"
 #include "platform/registry/RegImport.h"
+#include "platform/registry/WinReg.h"
 #include "platform/spooler/WinSpool.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/LastError.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Utf16.h"
+#include "testing/DriverPackage.h"
 #include "testing/MachineFolder.h"
 #include "ui/BinaryPpd.h"
 #include "ui/DrvCfgData.h"
 #include "ui/DrvCfgGroups.h"
+#include "ui/ModuleInit.h"
 #include "ui/PpdCache.h"
 #include "ui/PsDevMode.h"
 
@@ -355,6 +362,121 @@ TEST_F(OptionTags, ARecordSelectsTheFirstChoiceOfItsNumbers)
     };
     for (const TAppliedCase& c : cases)
         EXPECT_EQ(c.chosen, Applied(c.block)) << c.label;
+}
+
+const char kNamesPpd[] = R"(*PPD-Adobe: "4.3"
+*NickName: "Hallvik Names"
+*DefaultPageSize: A4
+*PageSize A4: "<</PageSize [595 842]>>setpagedevice"
+*OpenUI *KWMediaType: PickOne
+*DefaultKWMediaType: Plain
+*KWMediaType Plain: ""
+*KWMediaType Glossy: ""
+*KWMediaType Film: ""
+*KWMediaType Card: ""
+*CloseUI: *KWMediaType
+*KWEXTKWMediaType Plain: "DrvCfg: 3 1"
+*KWEXTKWMediaType Glossy: "DrvCfg: 3 2"
+*KWEXTKWMediaType Card: "DrvCfg: 3 4"
+*OpenUI *KWOutputBin: PickOne
+*DefaultKWOutputBin: Bin1
+*KWOutputBin Bin1: ""
+*KWOutputBin Bin2: ""
+*CloseUI: *KWOutputBin
+*KWEXTKWOutputBin Bin1: "DrvCfg: 6 1"
+*KWEXTKWOutputBin Bin2: "DrvCfg: 6 2"
+)";
+
+// The package's driver with its module attached, whose own strings give the
+// names' prefixes, and a printer of it.
+class OptionUserNames : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_package.Installed()) << m_package.Error();
+        QvTakeMessageBoxes();
+        m_module = m_package.Load();
+        ASSERT_NE(nullptr, m_module) << GetLastError();
+        ASSERT_TRUE(DrvProcessAttach(m_module));
+        m_attached = true;
+        PRINTER_INFO_2A info = {};
+        info.pPrinterName = const_cast<char*>("Hallvik Names");
+        info.pPortName = const_cast<char*>("LPT1:");
+        info.pDriverName = const_cast<char*>(DriverPackage::kDriverName);
+        info.pPrintProcessor = const_cast<char*>("winprint");
+        m_printer = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+        ASSERT_NE(nullptr, m_printer) << GetLastError();
+    }
+    void TearDown() override
+    {
+        if (m_printer)
+            ClosePrinter(m_printer);
+        if (m_attached)
+            DrvProcessDetach();
+        if (m_module)
+            m_package.Unload(m_module);
+        QvTakeMessageBoxes();
+    }
+
+    void SetName(const std::string& valueName, const std::string& text)
+    {
+        const std::u16string name = QvUtf16(valueName), value = QvUtf16(text);
+        ASSERT_EQ(DWORD(ERROR_SUCCESS), SetPrinterDataW(m_printer, (LPCWSTR)name.c_str(), REG_SZ,
+                                                        (LPBYTE)value.c_str(), DWORD((value.size() + 1) * 2)));
+    }
+
+    // Tags 4 and 7 of a printer settings block.
+    std::string Written()
+    {
+        PSDEVMODE devMode = {};
+        PRINTERDATA data = {};
+        CFGDATACREATECNTRL* config = InitCreateCfgDataCntrl(m_printer, &devMode, &data);
+        if (!config || !GenerateDrvCfgDataBlockByType(config, DRVCFG_PRINTER)) {
+            FreeCreateCfgDataCntrl(config);
+            return "no block";
+        }
+        const std::string media = DumpBlock(config->block, config->blockSize, 4);
+        const std::string bins = DumpBlock(config->block, config->blockSize, 7);
+        FreeCreateCfgDataCntrl(config);
+        return media + "|" + bins;
+    }
+
+    DriverPackage m_package{"KQDRVP1.PPD", kNamesPpd};
+    HMODULE m_module = nullptr;
+    bool m_attached = false;
+    HANDLE m_printer = nullptr;
+};
+
+// The names stored for the options, and the tags they give.
+struct TUserNameCase
+{
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> names;
+    std::string written;
+};
+
+TEST_F(OptionUserNames, AreWrittenForTheOptionsWithExtensionData)
+{
+    const std::string page = "\"@" + std::to_string(GetACP());
+    const std::string longest(255, 'y');
+    const TUserNameCase cases[] = {
+        {"no names, no tags", {}, "|"},
+        {"the names of options with extension data",
+         {{"UserMediaName_Glossy", "Photo"}, {"UserMediaName_Film", "Clear"}, {"UserMailboxName_Bin2", "Anna's"}},
+         "4(65536(1=2 2=\"Photo" + page + "))|7(65536(1=2 2=\"Anna's" + page + "))"},
+        {"a name of 255 characters, not one of 256",
+         {{"UserMediaName_Plain", longest}, {"UserMediaName_Card", std::string(256, 'x')}},
+         "4(65536(1=1 2=\"" + longest + page + "))|"},
+        {"an empty name", {{"UserMailboxName_Bin1", ""}}, "|7(65536(1=1 2))"},
+    };
+    for (const TUserNameCase& c : cases) {
+        for (const auto& [name, text] : c.names)
+            SetName(name, text);
+        EXPECT_EQ(c.written, Written()) << c.label;
+        for (const auto& name : c.names)
+            DeletePrinterDataW(m_printer, (LPCWSTR)QvUtf16(name.first).c_str());
+    }
 }
 
 } // namespace
