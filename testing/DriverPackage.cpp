@@ -86,6 +86,7 @@ DriverPackage::~DriverPackage()
     for (HMODULE module : m_loads)
         FreeLibrary(module);
     EXPECT_FALSE(Loaded()) << "KQDRVUI is still loaded at the end of the case";
+    EXPECT_FALSE(ConfigUtilityLoaded()) << "KQDRVPU is still loaded at the end of the case";
     if (m_printerModules) {
         EXPECT_EQ(nullptr, GetModuleHandleA("KQDRVBJ.DLL")) << "KQDRVBJ is still loaded at the end of the case";
     }
@@ -158,4 +159,28 @@ bool DriverPackage::Loaded()
 std::vector<std::string> DriverPackage::TakeCommonUiJournal()
 {
     return TakeJournal("kqdrvcu-journal.txt");
+}
+
+bool DriverPackage::PlaceConfigUtility(const std::string& folder, const char* fileName)
+{
+    const std::string host = QvHostPath((folder + "\\" + fileName).c_str());
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(host).parent_path(), error);
+    return std::filesystem::copy_file(std::string(QV_DRIVER_PACKAGE_DIR) + "/KQDRVPU.so", host,
+                                      std::filesystem::copy_options::overwrite_existing, error);
+}
+
+void DriverPackage::SetConfigUtilitySwitches(const std::string& switches)
+{
+    std::ofstream(QvMachineDir() + "/kqdrvpu-switches.txt", std::ios::trunc) << switches;
+}
+
+std::vector<std::string> DriverPackage::TakeConfigUtilityJournal()
+{
+    return TakeJournal("kqdrvpu-journal.txt");
+}
+
+bool DriverPackage::ConfigUtilityLoaded()
+{
+    return GetModuleHandleA("KQDRVPU.DLL") != nullptr;
 }

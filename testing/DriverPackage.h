@@ -8,8 +8,9 @@
 // common-UI component with its tree's description) with theirs, from the
 // folder the build makes them in.
 // At the end of the case the loads of KQDRVUI made through the fixture are
-// freed, and a KQDRVUI (or a placed KQDRVBJ) still loaded then fails the
-// case: no parse, class or key of one case may reach the next.
+// freed, and a KQDRVUI (or a placed KQDRVBJ, or the configuration utility
+// KQDRVPU) still loaded then fails the case: no parse, class or key of one
+// case may reach the next.
 #include <string>
 #include <vector>
 
@@ -59,6 +60,17 @@ public:
     // in testbed/driverpkg/BidiStandIn.cpp), and its journal, emptied.
     static void SetPrinterProfile(const std::string& profile);
     static std::vector<std::string> TakeBidiJournal();
+
+    // The configuration utility's stand-in as KQDRVPU.DLL (or another file
+    // name) in a folder of the machine (a Windows path), as the package's
+    // installer places it in the driver directory's version folders; its
+    // switches and journal are described in
+    // testbed/driverpkg/ConfigUtilityStandIn.cpp.
+    static bool PlaceConfigUtility(const std::string& folder, const char* fileName = "KQDRVPU.DLL");
+    static void SetConfigUtilitySwitches(const std::string& switches);
+    static std::vector<std::string> TakeConfigUtilityJournal();
+    // Whether a KQDRVPU is loaded in this process.
+    static bool ConfigUtilityLoaded();
 
 private:
     bool m_installed = false;

@@ -65,6 +65,13 @@ bool IsWorkstation()
     return ::access(WorkstationMark().c_str(), F_OK) == 0;
 }
 
+// The mark of another major version: its number as text. No mark is the
+// version of kQvSystemVersion.
+std::string MajorVersionMark()
+{
+    return QvMachineDir() + "/system-major-version";
+}
+
 const char kX64[] = "Windows x64";
 const char kX86[] = "Windows NT x86";
 
@@ -87,6 +94,22 @@ bool QvSetWorkstationSystem(bool workstation)
     if (!workstation)
         return ::unlink(WorkstationMark().c_str()) == 0 || errno == ENOENT;
     return QvWritePrivateFile(WorkstationMark(), "", false);
+}
+
+bool QvSetSystemMajorVersion(DWORD major)
+{
+    if (major == kQvSystemVersion.major)
+        return ::unlink(MajorVersionMark().c_str()) == 0 || errno == ENOENT;
+    return QvWritePrivateFile(MajorVersionMark(), std::to_string(major), false);
+}
+
+DWORD QvSystemMajorVersion()
+{
+    std::ifstream mark(MajorVersionMark());
+    unsigned long major = 0;
+    if (mark >> major && major > 0 && major <= 0xFFFF)
+        return (DWORD)major;
+    return kQvSystemVersion.major;
 }
 
 bool QvSetMachineEnvironment(const char* environment)
@@ -115,7 +138,7 @@ extern "C" BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA versionInfo)
     }
     DWORD size = versionInfo->dwOSVersionInfoSize;
     std::memset((char*)versionInfo + sizeof(DWORD), 0, size - sizeof(DWORD));
-    versionInfo->dwMajorVersion = kQvSystemVersion.major;
+    versionInfo->dwMajorVersion = QvSystemMajorVersion();
     versionInfo->dwMinorVersion = kQvSystemVersion.minor;
     versionInfo->dwBuildNumber = kQvSystemVersion.build;
     versionInfo->dwPlatformId = VER_PLATFORM_WIN32_NT;

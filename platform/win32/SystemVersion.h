@@ -122,6 +122,13 @@ inline constexpr QvSystemVersion kQvSystemVersion{10, 0, 17763, "6.3", ""};
 // the programs a test starts see it too.
 QVAPI bool QvSetWorkstationSystem(bool workstation);
 
+// The major version GetVersionEx reports, kQvSystemVersion.major unless set
+// otherwise, for code that picks its files by the system's version; kept in
+// the machine folder, so the programs a test starts see it too. The minor
+// version, the build and the registry's version key stay as they are.
+QVAPI bool QvSetSystemMajorVersion(DWORD major);
+QVAPI DWORD QvSystemMajorVersion();
+
 // The machine's own environment, the spooler's name for its processor
 // architecture: "Windows x64" unless set to "Windows NT x86"; kept in the
 // machine folder, so the programs a test starts and the spooler see it too.

@@ -6,8 +6,8 @@
 
 #include "BinaryPpd.h"
 #include "BpdLayout.h"
+#include "InteractiveProcess.h"
 #include "StrCopy.h"
-#include "platform/service/WinSvc.h"
 #include "platform/win32/Account.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Process.h"
@@ -50,44 +50,6 @@ HANDLE OpenForReading(LPCWSTR path)
 bool LastWrite(const CFileHandle& file, FILETIME* time)
 {
     return file.Valid() && GetFileTime(file.Get(), nullptr, nullptr, time);
-}
-
-// Closes a service manager's handle however the query leaves.
-class CServiceHandle
-{
-public:
-    explicit CServiceHandle(SC_HANDLE handle) : m_handle(handle) {}
-    ~CServiceHandle()
-    {
-        if (m_handle)
-            CloseServiceHandle(m_handle);
-    }
-    CServiceHandle(const CServiceHandle&) = delete;
-    CServiceHandle& operator=(const CServiceHandle&) = delete;
-    SC_HANDLE Get() const { return m_handle; }
-
-private:
-    SC_HANDLE m_handle;
-};
-
-// Whether this process is the one the running "Spooler" service runs: the
-// driver is then loaded by the spooler, with the rights of its account.
-// When the service manager cannot tell, the process is taken for the
-// spooler's: the owner rule then costs at most a parse.
-bool InSpooler()
-{
-    CServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
-    if (!manager.Get())
-        return true;
-    CServiceHandle service(OpenServiceA(manager.Get(), "Spooler", SERVICE_QUERY_STATUS));
-    if (!service.Get())
-        return GetLastError() != ERROR_SERVICE_DOES_NOT_EXIST;
-    SERVICE_STATUS_PROCESS status = {};
-    DWORD needed = 0;
-    if (!QueryServiceStatusEx(service.Get(), SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&status),
-                              sizeof(status), &needed))
-        return true;
-    return status.dwProcessId != 0 && status.dwProcessId == GetCurrentProcessId();
 }
 
 // The account of this process's own token, whichever a thread impersonates.

@@ -1,6 +1,7 @@
 #include "DevModeServices.h"
 #include "DrvCfgData.h"
 #include "HlvSpooler.h"
+#include "InstalledConfig.h"
 #include "PpdQuery.h"
 #include "PrinterRecords.h"
 #include "PsForms.h"
@@ -312,6 +313,7 @@ BOOL MakeEnvironment(HANDLE printer, LPCWSTR printerName, PSDEVMODE* devMode, PR
             ReadFeatSettings(printer, ppd, devMode);
         SaveEnvironment(printer, info, devMode, data, ppd, changes);
     }
+    FindAndUseInstallDCD(printer, devMode, data, ppd);
     FreeRecord(info);
     return TRUE;
 }

@@ -46,6 +46,28 @@ TEST(SystemVersionRecord, WorkstationSystemOnlyOnceTheMachineIsOne)
     }
 }
 
+// Code that picks its files by the major version sees the machine's setting
+// in both records; the rest of the version stays the system's.
+TEST(SystemVersionRecord, MajorVersionIsTheMachinesSetting)
+{
+    MachineFolder machine;
+    EXPECT_EQ(10u, QvSystemMajorVersion()) << "a fresh machine";
+    for (DWORD major : {5u, 6u, 10u}) {
+        ASSERT_TRUE(QvSetSystemMajorVersion(major));
+        EXPECT_EQ(major, QvSystemMajorVersion());
+        OSVERSIONINFOEXA ex{};
+        ex.dwOSVersionInfoSize = sizeof(ex);
+        ASSERT_TRUE(GetVersionExA((LPOSVERSIONINFOA)&ex));
+        EXPECT_EQ(major, ex.dwMajorVersion);
+        EXPECT_EQ(0u, ex.dwMinorVersion);
+        EXPECT_EQ(17763u, ex.dwBuildNumber);
+        OSVERSIONINFOA plain{};
+        plain.dwOSVersionInfoSize = sizeof(plain);
+        ASSERT_TRUE(GetVersionExA(&plain));
+        EXPECT_EQ(major, plain.dwMajorVersion);
+    }
+}
+
 TEST(SystemVersionRecord, Kernel32ExportsWhatCallersLookUp)
 {
     HMODULE kernel32 = GetModuleHandleA("KERNEL32.DLL");
