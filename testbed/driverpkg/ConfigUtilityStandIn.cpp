@@ -17,6 +17,7 @@
 //   grow               the second call reports one byte more than the first
 //   version <n>        each call leaves n in the record's version field
 // The export is made missing with the platform's QvRemoveModuleExport.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -25,7 +26,9 @@
 #include <vector>
 
 #include "platform/win32/Machine.h"
+#include "platform/win32/Memory.h"
 #include "ui/InstalledConfig.h"
+#include "ui/PrinterRemoval.h"
 
 namespace {
 
@@ -113,5 +116,100 @@ extern "C" QVAPI DWORD GetDCD(DCDREQUEST* request)
         return 122;
     std::memcpy(request->buffer, block.data(), block.size());
     request->bufferSize = DWORD(block.size()) + (switches.grow ? 1 : 0);
+    return 0;
+}
+
+// The questions about a printer object and "GetDataFileName" answer from
+// lines of the same switches file besides "fail" and "version":
+//   not-last <question>     that question answers 1 (no); the others 0 (yes)
+//   data-file <path>        the data file GetDataFileName gives; without
+//                           the line the call fails (2)
+//   data-file-unended       the name fills its block with no end after it
+// A record of another size or version is refused (87) and left alone. Each
+// call appends "<export>\t<printer name>" to the journal.
+namespace {
+
+struct TObjectSwitches
+{
+    std::vector<std::string> notLast;
+    std::string dataFile;
+    bool unended = false;
+};
+
+TObjectSwitches ObjectSwitches()
+{
+    TObjectSwitches switches;
+    std::ifstream file(QvMachineDir() + "/kqdrvpu-switches.txt");
+    for (std::string line; std::getline(file, line);) {
+        const std::string name = line.substr(0, line.find(' '));
+        const std::string rest = line.size() > name.size() ? line.substr(name.size() + 1) : std::string();
+        if (name == "not-last")
+            switches.notLast.push_back(rest);
+        else if (name == "data-file")
+            switches.dataFile = rest;
+        else if (name == "data-file-unended")
+            switches.unended = true;
+    }
+    return switches;
+}
+
+void JournalObject(const char* exportName, LPCSTR printerName)
+{
+    std::ofstream journal(QvMachineDir() + "/kqdrvpu-journal.txt", std::ios::app);
+    journal << exportName << '\t' << (printerName ? printerName : "(null)") << '\n';
+}
+
+DWORD AnswerQuestion(const char* question, PRTOBJQUESTION* record)
+{
+    if (!record || record->size != sizeof(PRTOBJQUESTION) || record->version != PRTOBJQUESTION_VERSION)
+        return 87;
+    JournalObject(question, record->printerName);
+    const TSwitches switches = Switches();
+    if (switches.setVersion)
+        record->version = switches.version;
+    if (switches.fail)
+        return 31;
+    const std::vector<std::string> notLast = ObjectSwitches().notLast;
+    return std::find(notLast.begin(), notLast.end(), question) == notLast.end() ? 0 : 1;
+}
+
+} // namespace
+
+extern "C" QVAPI DWORD IsLastObjectOfThisDriverName(PRTOBJQUESTION* record)
+{
+    return AnswerQuestion("IsLastObjectOfThisDriverName", record);
+}
+
+extern "C" QVAPI DWORD IsLastObjectOfThisDataFile(PRTOBJQUESTION* record)
+{
+    return AnswerQuestion("IsLastObjectOfThisDataFile", record);
+}
+
+extern "C" QVAPI DWORD IsLastPSObject(PRTOBJQUESTION* record)
+{
+    return AnswerQuestion("IsLastPSObject", record);
+}
+
+extern "C" QVAPI DWORD IsLastCustomObject(PRTOBJQUESTION* record)
+{
+    return AnswerQuestion("IsLastCustomObject", record);
+}
+
+extern "C" QVAPI DWORD GetDataFileName(DATAFILEREQUEST* request)
+{
+    if (!request || request->size != sizeof(DATAFILEREQUEST) || request->version != DATAFILEREQUEST_VERSION)
+        return 87;
+    JournalObject("GetDataFileName", request->printerName);
+    const TSwitches switches = Switches();
+    if (switches.setVersion)
+        request->version = switches.version;
+    const TObjectSwitches objects = ObjectSwitches();
+    if (switches.fail || objects.dataFile.empty())
+        return switches.fail ? 31 : 2;
+    const size_t bytes = objects.dataFile.size() + (objects.unended ? 0 : 1);
+    request->dataFileName = static_cast<LPSTR>(GlobalAlloc(GPTR, bytes));
+    if (!request->dataFileName)
+        return 8;
+    std::memcpy(request->dataFileName, objects.dataFile.data(), objects.dataFile.size());
     return 0;
 }

@@ -70,10 +70,9 @@ HMODULE LoadUtilityFrom(const std::string& driverDirectory, const char* versionF
     return path.size() < MAX_PATH ? LoadLibraryA(path.c_str()) : nullptr;
 }
 
-// The utility from the version folder of the local driver directory, never
-// by a search: a module of that name elsewhere on the path is not the
-// package's.
-HMODULE LoadUtility()
+} // namespace
+
+HMODULE LoadConfigUtility()
 {
     OSVERSIONINFOA version = {};
     version.dwOSVersionInfoSize = sizeof(version);
@@ -88,6 +87,8 @@ HMODULE LoadUtility()
         module = LoadUtilityFrom(directory, "2");
     return module;
 }
+
+namespace {
 
 // The utility is another maker's module: its answer counts only while the
 // record is still the one asked with.
@@ -269,7 +270,7 @@ int DrvGetDCDInstallRef(LPCSTR printerName, LPSTR* configFile, LPSTR* shortDesc,
 LPBYTE DrvGetDCD(LPCSTR configFile, LPCSTR shortDesc, LPDWORD size, DWORD remoteInstall)
 {
     *size = 0;
-    HMODULE module = LoadUtility();
+    HMODULE module = LoadConfigUtility();
     if (!module)
         return nullptr;
     LPBYTE block = nullptr;

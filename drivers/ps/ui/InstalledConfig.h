@@ -46,6 +46,11 @@ static_assert(offsetof(DCDREQUEST, version) == 4 && offsetof(DCDREQUEST, configF
 // 0 on success, with the block in the buffer when one was given.
 typedef DWORD (WINAPI* PFN_GETDCD)(DCDREQUEST* request);
 
+// The utility from the version folder of the local driver directory, never
+// by a search: a module of that name elsewhere on the path is not the
+// package's. None when it is not there.
+HMODULE LoadConfigUtility();
+
 // The largest block the driver takes from the utility.
 enum : DWORD { DCD_LARGEST_BLOCK = 16u * 1024 * 1024 };
 

@@ -10,6 +10,7 @@
 #include "EntryTrace.h"
 #include "ModuleInit.h"
 #include "Placeholders.h"
+#include "PrinterRemoval.h"
 #include "PropSheetEntries.h"
 #include "PsDevMode.h"
 #include "platform/compstui/CompStui.h"
@@ -178,12 +179,12 @@ KQDRVUI_EXPORT DWORD ConvertPrtIntoDCD(LPVOID)
     return DWORD(EntryPlaceholder("ConvertPrtIntoDCD", MB_OK));
 }
 
-KQDRVUI_EXPORT int HlvDrvDeletePrtObj(LPVOID)
+KQDRVUI_EXPORT int HlvDrvDeletePrtObj(PRTOBJRECORD* record)
 {
-    return EntryPlaceholder("HlvDrvDeletePrtObj", MB_OK);
+    return record ? DeletePrtObj(record->printerName) : 0;
 }
 
-KQDRVUI_EXPORT BOOL Rename(LPVOID)
+KQDRVUI_EXPORT BOOL Rename(RENAMERECORD* record)
 {
-    return EntryPlaceholder("Rename", MB_OK) == IDOK;
+    return record ? RenamePrtObj(record->oldName, record->newName) : FALSE;
 }
