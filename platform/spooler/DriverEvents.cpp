@@ -8,6 +8,9 @@
 #include "platform/spooler/internal/InfoPacker.h"
 #include "platform/spooler/internal/WideText.h"
 #include "platform/win32/DebugOutput.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Token.h"
+#include "platform/win32/TokenIdentity.h"
 
 namespace {
 
@@ -35,7 +38,7 @@ bool QvIsWholeDevMode(const std::vector<BYTE>& bytes)
 }
 
 void QvPrinterInitialized(const std::string& driverDirectory, const QvDriverState& driver,
-                          const std::string& printerName)
+                          const std::string& printerName, const std::string& account)
 {
     QvDriverUi ui;
     if (!ui.Load(driverDirectory, driver))
@@ -44,18 +47,29 @@ void QvPrinterInitialized(const std::string& driverDirectory, const QvDriverStat
     if (!event)
         return;
     std::u16string name = QvWide(printerName);
-    if (!event(reinterpret_cast<LPWSTR>(name.data()), PRINTER_EVENT_INITIALIZE, 0, 0))
+    // The driver acts for the client that adds the printer, as the spooler
+    // serves every call impersonating its caller; the thread's own
+    // impersonation, if any, comes back afterwards.
+    HANDLE previous = nullptr;
+    OpenThreadToken(GetCurrentThread(), TOKEN_IMPERSONATE | TOKEN_QUERY, TRUE, &previous);
+    HANDLE client = QvCreateToken(account, QvProcessSessionId());
+    ImpersonateLoggedOnUser(client);
+    const BOOL initialised = event(reinterpret_cast<LPWSTR>(name.data()), PRINTER_EVENT_INITIALIZE, 0, 0);
+    RevertToSelf();
+    CloseHandle(client);
+    if (previous) {
+        ImpersonateLoggedOnUser(previous);
+        CloseHandle(previous);
+    }
+    if (!initialised)
         OutputDebugStringA(("Spooler: the driver " + driver.name + " failed the printer's initialisation\n").c_str());
 }
 
-void QvDriverInitialized(const std::string& driverDirectory, const QvDriverState& driver)
+namespace {
+
+// The driver's record at level 3, in 8-byte units so its pointers stay aligned.
+bool DriverRecord(const QvDriverState& driver, std::vector<uint64_t>* record)
 {
-    QvDriverUi ui;
-    if (!ui.Load(driverDirectory, driver))
-        return;
-    auto event = ui.Get<PFN_DrvDriverEvent>("DrvDriverEvent");
-    if (!event)
-        return;
     QvInfoPacker packer(sizeof(DRIVER_INFO_3W), true);
     packer.AddRecord();
     packer.Dword(offsetof(DRIVER_INFO_3W, cVersion), driver.version);
@@ -68,12 +82,51 @@ void QvDriverInitialized(const std::string& driverDirectory, const QvDriverState
     packer.TextList(offsetof(DRIVER_INFO_3W, pDependentFiles), driver.dependentFiles);
     packer.Text(offsetof(DRIVER_INFO_3W, pMonitorName), driver.monitorName);
     packer.Text(offsetof(DRIVER_INFO_3W, pDefaultDataType), driver.defaultDatatype);
-    // Held in 8-byte units, so the records' pointers stay aligned.
-    std::vector<uint64_t> record((packer.Needed() + 7) / 8);
-    if (!packer.Write(reinterpret_cast<BYTE*>(record.data()), DWORD(record.size() * 8)))
+    record->assign((packer.Needed() + 7) / 8, 0);
+    return packer.Write(reinterpret_cast<BYTE*>(record->data()), DWORD(record->size() * 8));
+}
+
+void DriverEvent(const std::string& driverDirectory, const QvDriverState& driver, DWORD event)
+{
+    QvDriverUi ui;
+    if (!ui.Load(driverDirectory, driver))
         return;
-    if (!event(DRIVER_EVENT_INITIALIZE, 3, reinterpret_cast<LPBYTE>(record.data()), 0))
-        OutputDebugStringA(("Spooler: the driver " + driver.name + " failed its initialisation\n").c_str());
+    auto entry = ui.Get<PFN_DrvDriverEvent>("DrvDriverEvent");
+    std::vector<uint64_t> record;
+    if (!entry || !DriverRecord(driver, &record))
+        return;
+    if (!entry(event, 3, reinterpret_cast<LPBYTE>(record.data()), 0))
+        OutputDebugStringA(("Spooler: the driver " + driver.name + " failed its event " + std::to_string(event)
+                            + "\n").c_str());
+}
+
+} // namespace
+
+void QvDriverInitialized(const std::string& driverDirectory, const QvDriverState& driver)
+{
+    DriverEvent(driverDirectory, driver, DRIVER_EVENT_INITIALIZE);
+}
+
+void QvDriverRemoving(const std::string& driverDirectory, const QvDriverState& driver)
+{
+    DriverEvent(driverDirectory, driver, DRIVER_EVENT_DELETE);
+}
+
+void QvPrinterUpgraded(const std::string& driverDirectory, const QvDriverState& driver,
+                       const std::string& printerName, const std::string& oldDriverDirectory)
+{
+    QvDriverUi ui;
+    if (!ui.Load(driverDirectory, driver))
+        return;
+    auto upgrade = ui.Get<PFN_DrvUpgradePrinter>("DrvUpgradePrinter");
+    if (!upgrade)
+        return;
+    std::u16string name = QvWide(printerName);
+    std::u16string directory = QvWide(oldDriverDirectory);
+    DRIVER_UPGRADE_INFO_1 info = {reinterpret_cast<LPWSTR>(name.data()), reinterpret_cast<LPWSTR>(directory.data())};
+    if (!upgrade(1, reinterpret_cast<LPBYTE>(&info)))
+        OutputDebugStringA(("Spooler: the driver " + driver.name + " failed to upgrade the printer " + printerName
+                            + "\n").c_str());
 }
 
 bool QvKeptDevMode(const std::string& driverDirectory, const QvDriverState& driver, const std::string& printerName,

@@ -472,7 +472,7 @@ bool QvDriverStore::Exists(const std::string& name) const
 }
 
 DWORD QvDriverStore::Delete(const std::string& environment, const std::string& name, DWORD deleteFlags,
-                            DWORD version) const
+                            DWORD version, const std::function<void(const QvDriverState&)>& beforeRemoval) const
 {
     const Environment* env = NamedEnvironment(environment);
     if (!env)
@@ -508,6 +508,8 @@ DWORD QvDriverStore::Delete(const std::string& environment, const std::string& n
     }
     if ((deleteFlags & DPD_DELETE_ALL_FILES) && !shared.empty())
         return ERROR_PRINTER_DRIVER_IN_USE;
+    if (beforeRemoval)
+        beforeRemoval(driver);
 
     if (LONG rc = QvDeleteKeyTree(HKEY_LOCAL_MACHINE, VersionKey(*env, env->version) + "\\" + driver.name);
         rc != ERROR_SUCCESS)

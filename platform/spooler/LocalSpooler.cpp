@@ -34,6 +34,7 @@
 #include "platform/win32/Account.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/Machine.h"
+#include "platform/win32/Module.h"
 #include "platform/win32/SystemVersion.h"
 #include "platform/win32/Token.h"
 #include "platform/win32/File.h"
@@ -461,7 +462,7 @@ public:
         std::string directory;
         if (m_drivers.Get("", printer.driverName, &driver) == ERROR_SUCCESS
             && m_drivers.Directory("", &directory) == ERROR_SUCCESS)
-            QvPrinterInitialized(directory, driver, printer.printerName);
+            QvPrinterInitialized(directory, driver, printer.printerName, account);
         return ERROR_SUCCESS;
     }
 
@@ -945,17 +946,41 @@ public:
         // The monitor a driver names must be one the spooler has.
         if (!driver.monitorName.empty() && !FindMonitor(driver.monitorName))
             return ERROR_UNKNOWN_PRINT_MONITOR;
-        if (DWORD rc = m_drivers.Add(driver, copyFlags); rc != ERROR_SUCCESS)
-            return rc;
         // Only a driver of the spooler's own environment has a module this
         // process can load.
+        const bool native = driver.environment.empty()
+                            || SameText(driver.environment, QvDriverStore::NativeEnvironment());
         QvDriverState installed;
+        const bool replaces = native && m_drivers.Get("", driver.name, &installed) == ERROR_SUCCESS;
+        if (DWORD rc = m_drivers.Add(driver, copyFlags); rc != ERROR_SUCCESS)
+            return rc;
         std::string directory;
-        if ((driver.environment.empty() || SameText(driver.environment, QvDriverStore::NativeEnvironment()))
-            && m_drivers.Get("", driver.name, &installed) == ERROR_SUCCESS
-            && m_drivers.Directory("", &directory) == ERROR_SUCCESS)
-            QvDriverInitialized(directory, installed);
+        if (!native || m_drivers.Get("", driver.name, &installed) != ERROR_SUCCESS
+            || m_drivers.Directory("", &directory) != ERROR_SUCCESS)
+            return ERROR_SUCCESS;
+        QvDriverInitialized(directory, installed);
+        // The stand-in keeps a driver's versions in one folder, so the old
+        // files were where the new ones are.
+        if (replaces)
+            for (const std::string& printerName : DriverPrinters(driver.name))
+                QvPrinterUpgraded(directory, installed, printerName,
+                                  directory + "\\" + std::to_string(installed.version));
         return ERROR_SUCCESS;
+    }
+
+    // The printers that print through the driver.
+    std::vector<std::string> DriverPrinters(const std::string& driverName)
+    {
+        std::vector<std::string> names;
+        Key printersKey;
+        if (printersKey.Open(HKEY_LOCAL_MACHINE, kPrintersKey) != ERROR_SUCCESS)
+            return names;
+        for (const std::string& name : printersKey.SubKeys()) {
+            QvPrinterState printer;
+            if (ReadPrinter(name, &printer) && SameText(printer.driverName, driverName))
+                names.push_back(printer.printerName);
+        }
+        return names;
     }
 
     DWORD GetDriverInfo(QvSpoolHandle handle, const std::string& environment, QvDriverState* driver) override
@@ -981,7 +1006,12 @@ public:
     {
         if (!IsAdministrator(account))
             return ERROR_ACCESS_DENIED;
-        return m_drivers.Delete(environment, name, deleteFlags, version);
+        const bool native = environment.empty() || SameText(environment, QvDriverStore::NativeEnvironment());
+        std::string directory;
+        if (!native || m_drivers.Directory("", &directory) != ERROR_SUCCESS)
+            return m_drivers.Delete(environment, name, deleteFlags, version);
+        return m_drivers.Delete(environment, name, deleteFlags, version,
+                                [&](const QvDriverState& driver) { QvDriverRemoving(directory, driver); });
     }
 
     DWORD GetProcessorDirectory(const std::string& account, const std::string& environment,
@@ -1378,7 +1408,11 @@ LocalSpooler& Spooler()
 {
     // Never destroyed: printer handles may still be closed by destructors
     // that run at exit.
-    static LocalSpooler* spooler = new LocalSpooler;
+    static LocalSpooler* spooler = [] {
+        // The spooler's own module, which the code it runs finds by name.
+        LoadLibraryA("spoolss.dll");
+        return new LocalSpooler;
+    }();
     return *spooler;
 }
 

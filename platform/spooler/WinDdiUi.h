@@ -10,9 +10,14 @@
 //   module exports them.
 // - PrinterProperties calls the module's PrinterProperties.
 // - DeviceCapabilitiesW calls DrvDeviceCapabilities in the caller's process.
-// - AddPrinter calls DrvPrinterEvent(name, PRINTER_EVENT_INITIALIZE, 0, 0) and
-//   AddPrinterDriverEx DrvDriverEvent(DRIVER_EVENT_INITIALIZE, level, info,
-//   0), both in the spooler's process.
+// - AddPrinter calls DrvPrinterEvent(name, PRINTER_EVENT_INITIALIZE, 0, 0),
+//   AddPrinterDriverEx DrvDriverEvent(DRIVER_EVENT_INITIALIZE, 3, info, 0)
+//   and, when it replaces an installed driver, DrvUpgradePrinter(1, ...) for
+//   each printer of the driver, and DeletePrinterDriverEx
+//   DrvDriverEvent(DRIVER_EVENT_DELETE, 3, info, 0) before the driver's
+//   files go, all in the spooler's process; the printer's initialisation
+//   impersonates the account that adds the printer. The spooler keeps no printer
+//   connections, so it never sends the connection and cache events.
 // - A printer DC calls DrvDocumentEvent at the document events below, each
 //   only when the module's answer to DOCUMENTEVENT_QUERYFILTER lists it (all
 //   of them when the module does not answer the query).
@@ -140,6 +145,14 @@ typedef int (*PFN_DrvDocumentEvent)(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cb
                                     PVOID pvOut);
 typedef BOOL (*PFN_DrvPrinterEvent)(LPWSTR pPrinterName, int DriverEvent, DWORD Flags, LPARAM lParam);
 typedef BOOL (*PFN_DrvDriverEvent)(DWORD dwDriverEvent, DWORD dwLevel, LPBYTE pDriverInfo, LPARAM lParam);
+// DrvUpgradePrinter's record at level 1: the printer and the folder the
+// replaced driver's files were in.
+typedef struct _DRIVER_UPGRADE_INFO_1 {
+    LPWSTR pPrinterName;
+    LPWSTR pOldDriverDirectory;
+} DRIVER_UPGRADE_INFO_1, *PDRIVER_UPGRADE_INFO_1;
+static_assert(sizeof(DRIVER_UPGRADE_INFO_1) == 16);
+typedef BOOL (*PFN_DrvUpgradePrinter)(DWORD dwLevel, LPBYTE pDriverUpgradeInfo);
 typedef LONG (*PFN_DrvDocumentPropertySheets)(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam);
 typedef DWORD (*PFN_DrvDeviceCapabilities)(HANDLE hPrinter, PWSTR pDeviceName, WORD iDevCap, PVOID pvOutput,
                                            PDEVMODEW pDevMode);

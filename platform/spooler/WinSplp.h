@@ -129,3 +129,16 @@ static_assert(sizeof(MONITOR2) == 160 && MONITOR2_SIZE_WIN2K == 152 && offsetof(
 static_assert(sizeof(MONITOR) == 136 && MONITOR_SIZE_NO_XCV == 112);
 static_assert(sizeof(MONITOREX) == 144 && offsetof(MONITOREX, Monitor) == 8);
 static_assert(sizeof(MONITORUI) == 32);
+
+// The spooler's own security context for the code it runs in its process
+// (drivers' modules, monitors), reached through its built-in "spoolss.dll",
+// which the spooler's process alone has loaded. RevertToPrinterSelf ends the
+// calling thread's impersonation and gives the token it impersonated (null
+// when it impersonated nobody, with the last error ERROR_NO_TOKEN);
+// ImpersonatePrinterClient impersonates that token again and closes it.
+extern "C" {
+QVAPI HANDLE WINAPI RevertToPrinterSelf(void);
+QVAPI BOOL WINAPI ImpersonatePrinterClient(HANDLE token);
+}
+typedef HANDLE(WINAPI* PFN_RevertToPrinterSelf)(void);
+typedef BOOL(WINAPI* PFN_ImpersonatePrinterClient)(HANDLE token);

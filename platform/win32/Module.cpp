@@ -7,7 +7,7 @@
 // ERROR_BAD_EXE_FORMAT when the file is no shared object. The built-in
 // "kernel32.dll" is always loaded and exports the functions callers look up
 // by name to learn whether the system has them; the stand-ins above add the
-// exports of their own built-in modules ("winspool.drv"). The machine folder's
+// exports of their own built-in modules ("winspool.drv", "spoolss.dll"). The machine folder's
 // "removed-exports" lists the modules ("stem") and functions ("stem!name")
 // that this machine lacks.
 #include "platform/win32/Module.h"
@@ -91,6 +91,7 @@ const struct {
     {"wininet", "wininet.dll", false},
     {"kernel32", "kernel32.dll", true},
     {"winspool", "winspool.drv", false},
+    {"spoolss", "spoolss.dll", false},
 };
 
 ModuleTable& Table()

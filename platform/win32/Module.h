@@ -9,8 +9,9 @@
 // "wininet.dll", whose message table the system message functions read, and
 // "kernel32.dll", always loaded, which exports GetVersionExA,
 // GetNativeSystemInfo and IsWow64Process to GetProcAddress, and
-// "winspool.drv", which exports OpenPrinter2W; loading one gives a pseudo
-// handle. LoadLibraryEx with
+// "winspool.drv", which exports OpenPrinter2W, and "spoolss.dll", which the
+// spooler's process loads and which exports RevertToPrinterSelf and
+// ImpersonatePrinterClient; loading one gives a pseudo handle. LoadLibraryEx with
 // LOAD_LIBRARY_AS_DATAFILE finds the file as LoadLibrary does but maps
 // nothing and runs no entry: the handle serves the resource calls
 // (platform/ui/Resource.h) and FreeLibrary; GetProcAddress and

@@ -12,9 +12,11 @@
 // Differences from Windows: a process created suspended is only spawned when
 // its thread is resumed, so its id is 0 until then; the show command and the
 // handle inheritance flag are accepted and ignored (there is no desktop, and
-// no handle of the platform is a host descriptor); only the caller's own
-// environment can be given. A child killed by a signal exits with 128 plus the
-// signal number, as a shell reports it. Other processes come from /proc.
+// no handle of the platform is a host descriptor), and so are
+// CREATE_NEW_CONSOLE and DETACHED_PROCESS (there is no console); only the
+// caller's own environment can be given. A child killed by a signal exits
+// with 128 plus the signal number, as a shell reports it. Other processes
+// come from /proc.
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "platform/win32/Types.h"
 
 #define CREATE_SUSPENDED 0x00000004
+#define DETACHED_PROCESS 0x00000008
 #define CREATE_NEW_CONSOLE 0x00000010
 #define CREATE_NO_WINDOW 0x08000000
 #define NORMAL_PRIORITY_CLASS 0x00000020

@@ -12,6 +12,8 @@
 //   DocumentPropertySheets <reason>
 //   DevicePropertySheets <reason>
 //   Release
+//   DllRegisterServer
+//   DllUnregisterServer
 // fields separated by tabs, the reason the sheet record's (none without one).
 // The exports of CommonUiDriver.h let a test reach the tree and make
 // requests through the installed handler.
@@ -28,6 +30,7 @@
 #include "TreePage.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Module.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 
@@ -187,6 +190,20 @@ CCommonUiStandIn* Live(CommonUiObject* object)
 }
 
 } // namespace
+
+// The component's registration, which the driver asks for as drivers that
+// list the component come and go.
+extern "C" QVAPI HRESULT DllRegisterServer()
+{
+    Journal("DllRegisterServer");
+    return S_OK;
+}
+
+extern "C" QVAPI HRESULT DllUnregisterServer()
+{
+    Journal("DllUnregisterServer");
+    return S_OK;
+}
 
 extern "C" QVAPI CommonUiObject* getDevIC()
 {

@@ -10,6 +10,7 @@
 #include "EntryTrace.h"
 #include "ModuleInit.h"
 #include "Placeholders.h"
+#include "PrinterEvents.h"
 #include "PrinterRemoval.h"
 #include "PropSheetEntries.h"
 #include "PsDevMode.h"
@@ -135,18 +136,20 @@ KQDRVUI_EXPORT BOOL DrvPrinterEvent(LPWSTR printerName, int event, DWORD flags, 
 {
     TraceEntry("DrvPrinterEvent", "%s,%d,%lu,%p", Text(printerName).c_str(), event, static_cast<unsigned long>(flags),
                reinterpret_cast<void*>(lParam));
-    return EntryPlaceholder("DrvPrinterEvent", MB_OK) == IDOK;
+    return PsPrinterEvent(printerName, event, flags, lParam);
 }
 
-KQDRVUI_EXPORT BOOL DrvDriverEvent(DWORD, DWORD, LPBYTE, LPARAM)
+KQDRVUI_EXPORT BOOL DrvDriverEvent(DWORD event, DWORD level, LPBYTE driverInfo, LPARAM lParam)
 {
-    return EntryPlaceholder("DrvDriverEvent", MB_OK) == IDOK;
+    TraceEntry("DrvDriverEvent", "%lu,%lu,%p,%p", static_cast<unsigned long>(event), static_cast<unsigned long>(level),
+               static_cast<void*>(driverInfo), reinterpret_cast<void*>(lParam));
+    return PsDriverEvent(event, level, driverInfo, lParam);
 }
 
 KQDRVUI_EXPORT BOOL DrvUpgradePrinter(DWORD level, LPBYTE upgradeInfo)
 {
     TraceEntry("DrvUpgradePrinter", "%lu,%p", static_cast<unsigned long>(level), static_cast<void*>(upgradeInfo));
-    return EntryPlaceholder("DrvUpgradePrinter", MB_OK) == IDOK;
+    return PsUpgradePrinter(level, upgradeInfo);
 }
 
 KQDRVUI_EXPORT INT_PTR PromptOutputFileName(LPVOID)

@@ -108,6 +108,16 @@ void FlushPpdCache()
     g_cached = nullptr;
 }
 
+void LockPpdCache()
+{
+    EnterCriticalSection(&g_lock);
+}
+
+void UnlockPpdCache()
+{
+    LeaveCriticalSection(&g_lock);
+}
+
 BOOL ValidateDataFileName(LPCWSTR path)
 {
     if (!path)

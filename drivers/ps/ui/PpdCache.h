@@ -13,6 +13,10 @@ void InitPpdCache(HMODULE fontResources);
 void FreePpdCache();
 // Deletes the cached PPD, held or not.
 void FlushPpdCache();
+// Holds the cache's lock (taken again by its holder's own calls) while a
+// printer's settings change, so no other thread parses or uses a PPD.
+void LockPpdCache();
+void UnlockPpdCache();
 
 // Whether the path names a PPD of this driver: "KQDRVP" and one more
 // character, with the extension ppd, after a backslash.

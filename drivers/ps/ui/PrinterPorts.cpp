@@ -1,11 +1,34 @@
 #include "PrinterPorts.h"
 
 #include <cstring>
+#include <string>
 
 #include "HlvSpooler.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Memory.h"
+
+LPWSTR GetPrinterPort(HANDLE heap, HANDLE printer)
+{
+    if (!heap)
+        return nullptr;
+    DWORD needed = 0;
+    HlvGetPrinter(printer, 2, nullptr, 0, &needed);
+    if (!needed)
+        return nullptr;
+    auto* info = static_cast<PRINTER_INFO_2W*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, needed));
+    if (!info)
+        return nullptr;
+    LPWSTR ports = nullptr;
+    if (HlvGetPrinter(printer, 2, reinterpret_cast<LPBYTE>(info), needed, &needed) && info->pPortName) {
+        const size_t bytes = (std::char_traits<char16_t>::length(info->pPortName) + 1) * sizeof(WCHAR);
+        ports = static_cast<LPWSTR>(HeapAlloc(heap, 0, bytes));
+        if (ports)
+            std::memcpy(ports, info->pPortName, bytes);
+    }
+    HeapFree(heap, 0, info);
+    return ports;
+}
 
 BOOL GetFirstPrinterPort(HANDLE heap, HANDLE printer, LPSTR output)
 {
@@ -14,19 +37,11 @@ BOOL GetFirstPrinterPort(HANDLE heap, HANDLE printer, LPSTR output)
     output[0] = '\0';
     if (!heap)
         heap = GetProcessHeap();
-    DWORD needed = 0;
-    HlvGetPrinter(printer, 2, nullptr, 0, &needed);
-    if (!needed)
+    LPWSTR ports = GetPrinterPort(heap, printer);
+    if (!ports)
         return FALSE;
-    auto* info = static_cast<PRINTER_INFO_2W*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, needed));
-    if (!info)
-        return FALSE;
-    if (!HlvGetPrinter(printer, 2, reinterpret_cast<LPBYTE>(info), needed, &needed) || !info->pPortName) {
-        HeapFree(heap, 0, info);
-        return FALSE;
-    }
-    const DWORD length = AnsiCut(info->pPortName, u',', output, FIRST_PORT_CHARS);
-    HeapFree(heap, 0, info);
+    const DWORD length = AnsiCut(ports, u',', output, FIRST_PORT_CHARS);
+    HeapFree(heap, 0, ports);
     return length > 0;
 }
 

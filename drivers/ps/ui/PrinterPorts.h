@@ -5,6 +5,10 @@
 
 enum : DWORD { FIRST_PORT_CHARS = 260 };
 
+// The printer's port list, copied into the heap (HeapFree); null when the
+// printer cannot be read or has no list.
+LPWSTR GetPrinterPort(HANDLE heap, HANDLE printer);
+
 // The printer's first port (its port list up to the first comma) in the ANSI
 // code page, cut to FIRST_PORT_CHARS bytes at a character's end, into output
 // (FIRST_PORT_CHARS + 1 bytes); the printer's record is read into the given

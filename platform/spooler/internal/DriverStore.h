@@ -2,6 +2,7 @@
 // The printer drivers and print processors of the machine: their records in
 // the registry stand-in at the Windows key paths, their files in the machine
 // folder's driver and print processor directories.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,10 @@ public:
     DWORD Add(const QvDriverState& driver, DWORD copyFlags) const;
     DWORD Get(const std::string& environment, const std::string& name, QvDriverState* driver) const;
     DWORD Enum(const std::string& environment, std::vector<QvDriverState>* drivers) const;
-    DWORD Delete(const std::string& environment, const std::string& name, DWORD deleteFlags, DWORD version) const;
+    // beforeRemoval, when given, is called with the driver once the removal
+    // is certain and before its record and files go.
+    DWORD Delete(const std::string& environment, const std::string& name, DWORD deleteFlags, DWORD version,
+                 const std::function<void(const QvDriverState&)>& beforeRemoval = {}) const;
     // Whether printers can name the driver, or the print processor.
     bool Exists(const std::string& name) const;
     bool ProcessorExists(const std::string& name) const;

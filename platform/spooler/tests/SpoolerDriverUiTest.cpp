@@ -12,10 +12,13 @@
 #include "platform/gdi/WinGdi.h"
 #include "platform/registry/RegImport.h"
 #include "platform/spooler/WinDdiUi.h"
+#include "platform/spooler/WinSplp.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Module.h"
+#include "platform/win32/Process.h"
+#include "platform/win32/Token.h"
 #include "platform/win32/Utf16.h"
 #include "testing/MachineFolder.h"
 
@@ -156,7 +159,64 @@ TEST_F(SpoolerDriverUi, ANewDriverAndANewPrinterAreInitialisedInTheSpoolersProce
     HANDLE printer = AddPrinter();
     ASSERT_NE(nullptr, printer) << GetLastError();
     ClosePrinter(printer);
-    EXPECT_EQ("PrinterEvent Recorded 3 0 open=1\n", Log()) << "the printer exists when its driver is told";
+    EXPECT_EQ("PrinterEvent Recorded 3 0 open=1 as=" + QvAccountName() + "\n", Log())
+        << "the printer exists when its driver is told, who adds it";
+}
+
+TEST_F(SpoolerDriverUi, AReplacedDriverUpgradesItsPrintersAndARemovedOneIsToldFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallDriver());
+    ClearLog();
+    ::setenv("QUORVANE_USER", "Administrator", 1);
+    HANDLE printer = AddPrinter();
+    ::unsetenv("QUORVANE_USER");
+    ASSERT_NE(nullptr, printer) << GetLastError();
+    EXPECT_EQ("PrinterEvent Recorded 3 0 open=1 as=Administrator\n", Log()) << "as the client that adds it";
+    ClearLog();
+    ASSERT_NO_FATAL_FAILURE(InstallDriver());
+    EXPECT_EQ("DriverEvent 1 3 QV Recording UI qvrecui.so\nUpgradePrinter 1 Recorded 3\n", Log());
+    ClearLog();
+    std::u16string driver = QvUtf16(kDriver);
+    EXPECT_FALSE(DeletePrinterDriverExW(nullptr, nullptr, reinterpret_cast<LPWSTR>(driver.data()), 0, 0));
+    EXPECT_EQ("", Log()) << "a driver in use is not told it goes";
+    ASSERT_TRUE(DeletePrinter(printer)) << GetLastError();
+    ClosePrinter(printer);
+    ASSERT_TRUE(DeletePrinterDriverExW(nullptr, nullptr, reinterpret_cast<LPWSTR>(driver.data()),
+                                       DPD_DELETE_UNUSED_FILES, 0))
+        << GetLastError();
+    EXPECT_EQ("DriverEvent 2 3 QV Recording UI qvrecui.so\n", Log()) << "told while its module is still there";
+}
+
+TEST_F(SpoolerDriverUi, CodeInTheSpoolerFindsItsOwnContextByModuleName)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallDriver());
+    HMODULE spooler = GetModuleHandleA("spoolss.dll");
+    ASSERT_NE(nullptr, spooler) << "loaded by the spooler's process";
+    auto revert = reinterpret_cast<PFN_RevertToPrinterSelf>(
+        reinterpret_cast<void*>(GetProcAddress(spooler, "RevertToPrinterSelf")));
+    auto impersonate = reinterpret_cast<PFN_ImpersonatePrinterClient>(
+        reinterpret_cast<void*>(GetProcAddress(spooler, "ImpersonatePrinterClient")));
+    ASSERT_NE(nullptr, revert);
+    ASSERT_NE(nullptr, impersonate);
+
+    SetLastError(0);
+    EXPECT_EQ(nullptr, revert()) << "nobody impersonated";
+    EXPECT_EQ(DWORD(ERROR_NO_TOKEN), GetLastError());
+    EXPECT_FALSE(impersonate(nullptr));
+
+    const std::string own = QvAccountName();
+    ::setenv("QUORVANE_USER", "bob", 1);
+    HANDLE bob = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_IMPERSONATE | TOKEN_DUPLICATE, &bob));
+    ::unsetenv("QUORVANE_USER");
+    ASSERT_TRUE(ImpersonateLoggedOnUser(bob));
+    CloseHandle(bob);
+    HANDLE client = revert();
+    ASSERT_NE(nullptr, client);
+    EXPECT_EQ(own, QvAccountName()) << "the spooler's own context";
+    EXPECT_TRUE(impersonate(client));
+    EXPECT_EQ("bob", QvAccountName()) << "the client's again";
+    RevertToSelf();
 }
 
 struct DefaultCase {

@@ -53,8 +53,12 @@ protected:
         info.pPortName = const_cast<char*>(port);
         info.pDriverName = const_cast<char*>(DriverPackage::kDriverName);
         info.pPrintProcessor = const_cast<char*>("winprint");
+        // The cases store the settings the driver's first build reads, so
+        // the spooler's initialisation must not build them before.
+        ASSERT_TRUE(QvRemoveModuleExport("KQDRVUI.DLL", "DrvPrinterEvent"));
         m_printer = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
         ASSERT_NE(nullptr, m_printer) << GetLastError();
+        QvRestoreModuleExports();
         QvTakeMessageBoxes();
     }
     void TearDown() override

@@ -12,6 +12,7 @@
 #include "platform/gdi/WinGdi.h"
 #include "platform/spooler/WinDdiUi.h"
 #include "platform/spooler/WinSpool.h"
+#include "platform/win32/Machine.h"
 #include "platform/win32/Utf16.h"
 
 namespace {
@@ -62,7 +63,7 @@ extern "C" QVAPI BOOL DrvPrinterEvent(LPWSTR printerName, int event, DWORD flags
     if (opened)
         ClosePrinter(printer);
     Log("PrinterEvent " + QvUtf8(printerName) + " " + std::to_string(event) + " " + std::to_string(flags) +
-        " open=" + std::to_string(opened));
+        " open=" + std::to_string(opened) + " as=" + QvAccountName());
     return TRUE;
 }
 
@@ -73,6 +74,18 @@ extern "C" QVAPI BOOL DrvDriverEvent(DWORD event, DWORD level, LPBYTE info, LPAR
         const auto* driver = reinterpret_cast<const DRIVER_INFO_3W*>(info);
         const std::string config = QvUtf8(driver->pConfigFile);
         line += " " + QvUtf8(driver->pName) + " " + config.substr(config.find_last_of('\\') + 1);
+    }
+    Log(line);
+    return TRUE;
+}
+
+extern "C" QVAPI BOOL DrvUpgradePrinter(DWORD level, LPBYTE info)
+{
+    std::string line = "UpgradePrinter " + std::to_string(level);
+    if (info && level == 1) {
+        const auto* upgrade = reinterpret_cast<const DRIVER_UPGRADE_INFO_1*>(info);
+        const std::string folder = QvUtf8(upgrade->pOldDriverDirectory);
+        line += " " + QvUtf8(upgrade->pPrinterName) + " " + folder.substr(folder.find_last_of('\\') + 1);
     }
     Log(line);
     return TRUE;
