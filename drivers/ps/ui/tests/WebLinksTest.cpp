@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -362,23 +364,74 @@ TEST_F(WebLinks, RedirectionPageCarriesOnlyAnEscapedWebAddress)
     }
 }
 
-// A name already there is never written over: nine taken give the tenth,
-// ten taken give no page.
-TEST_F(WebLinks, RedirectionPageTakesTheFirstFreeName)
+// What is already at each name against the name the page gets: an earlier
+// page of the user's own is replaced, anything else is left as it is and
+// the next number tried.
+TEST_F(WebLinks, RedirectionPageReplacesOnlyAnOwnEarlierPage)
 {
+    enum TTaken { FREE, OWN, ANOTHERS, LINK };
+    struct TNameCase {
+        const char* label;
+        std::vector<TTaken> taken;   // from KwReDir.html on
+        int result;
+        const char* name;            // the page's, when one is written
+    };
+    const TNameCase cases[] = {
+        {"an own earlier page is replaced", {OWN}, 0, "KwReDir.html"},
+        {"a link is not followed and the next number is used", {LINK, OWN}, 0, "KwReDir1.html"},
+        {"ten own earlier pages: the first is replaced", std::vector<TTaken>(10, OWN), 0, "KwReDir.html"},
+        {"nine names taken by another: the tenth", std::vector<TTaken>(9, ANOTHERS), 0, "KwReDir9.html"},
+        {"ten names taken by another: no page", std::vector<TTaken>(10, ANOTHERS), -1, nullptr},
+    };
     const std::string folder = TempFolder();
-    for (int number = 0; number < 9; ++number)
-        MakeFile(folder + "KwReDir" + (number ? std::to_string(number) : "") + ".html", "another's page");
-    WCHAR path[MAX_PATH] = {};
-    ASSERT_EQ(0, CreateURLFile(u"http://acme.example/", path, WEB_BROWSER_HTML));
-    EXPECT_EQ(folder + "KwReDir9.html", QvUtf8(path));
-    EXPECT_EQ(kPageStart + "http://acme.example/" + kPageEnd, FileText(folder + "KwReDir9.html"));
-    EXPECT_EQ("another's page", FileText(folder + "KwReDir8.html"));
-
-    EXPECT_EQ(-1, CreateURLFile(u"http://acme.example/new", path, WEB_BROWSER_HTML));
-    for (int number = 0; number < 9; ++number)
-        EXPECT_EQ("another's page", FileText(folder + "KwReDir" + (number ? std::to_string(number) : "") + ".html"));
-    EXPECT_EQ(kPageStart + "http://acme.example/" + kPageEnd, FileText(folder + "KwReDir9.html"));
+    const std::string target = folder + "elsewhere.txt";
+    auto nameOf = [&](size_t number) {
+        return folder + "KwReDir" + (number ? std::to_string(number) : "") + ".html";
+    };
+    for (const TNameCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const bool needsAnother = std::find(c.taken.begin(), c.taken.end(), ANOTHERS) != c.taken.end();
+        if (needsAnother && geteuid() != 0) {
+            GTEST_SKIP() << "another account's files need root";
+        }
+        MakeFile(target, "the link's target");
+        for (size_t number = 0; number < c.taken.size(); ++number) {
+            const std::string host = QvHostPath(nameOf(number).c_str());
+            if (c.taken[number] == LINK) {
+                std::filesystem::create_symlink(QvHostPath(target.c_str()), host);
+                continue;
+            }
+            MakeFile(nameOf(number), "earlier");
+            if (c.taken[number] == ANOTHERS) {
+                ASSERT_EQ(0, ::chown(host.c_str(), 4242, 4242));
+            }
+        }
+        WCHAR path[MAX_PATH] = {};
+        ASSERT_EQ(c.result, CreateURLFile(u"http://acme.example/", path, WEB_BROWSER_HTML));
+        const std::string page = c.name ? folder + c.name : std::string();
+        if (c.name) {
+            EXPECT_EQ(page, QvUtf8(path));
+            EXPECT_EQ(kPageStart + "http://acme.example/" + kPageEnd, FileText(page));
+            struct stat status = {};
+            ASSERT_EQ(0, ::lstat(QvHostPath(page.c_str()).c_str(), &status));
+            EXPECT_TRUE(S_ISREG(status.st_mode));
+            EXPECT_EQ(0600u, status.st_mode & 0777u) << "the user's alone";
+            EXPECT_EQ(geteuid(), status.st_uid);
+        }
+        EXPECT_EQ("the link's target", FileText(target));
+        for (size_t number = 0; number < c.taken.size(); ++number) {
+            const std::string host = QvHostPath(nameOf(number).c_str());
+            if (nameOf(number) != page) {
+                EXPECT_EQ(c.taken[number] == LINK, std::filesystem::is_symlink(host)) << number;
+                EXPECT_EQ(c.taken[number] == LINK ? "the link's target" : "earlier", FileText(nameOf(number)))
+                    << number;
+            }
+            std::filesystem::remove(host);
+        }
+        if (c.name)
+            std::filesystem::remove(QvHostPath(page.c_str()));
+        std::filesystem::remove(QvHostPath(target.c_str()));
+    }
 }
 
 // A button asks the toolkit with the printer's family, writes the page and
