@@ -13,6 +13,7 @@
 #include <string>
 
 #include "CompanionFiles.h"
+#include "FormIcons.h"
 #include "HlvSpooler.h"
 #include "ModuleInit.h"
 #include "Placeholders.h"
@@ -53,6 +54,7 @@ struct TWebButton {
 const TWebButton kWebButtons[] = {{2010, 1}, {2011, 6}, {2012, 7}, {2014, 3}, {2015, 8}};
 enum : int { FIRST_BUTTON = 2010, ADDRESS_BUTTON = 2013, LAST_BUTTON = 2015 };
 enum : int { FIRST_BITMAP = 2021, LAST_BITMAP = 2025 };
+const COLORREF kPictureTransparent = RGB(0, 255, 0);
 
 // Control and help topic pairs, as WinHelp takes them.
 const DWORD kHelpTopics[] = {2010, 6600, 2012, 6601, 2011, 6602, 2014, 6603, 2013, 6604, 2015, 6605, 0, 0};
@@ -495,6 +497,28 @@ void ShowHelp(HWND window, const UiData* uiData, UINT command, ULONG_PTR data)
     HeapFree(heap, 0, helpFile);
 }
 
+// Each service's picture over the control of its id, which only marks the
+// place: a page has no frame of its own inside its sheet, so a control's
+// place is its offset from the page's window.
+void DrawPictures(HWND dialog, HDC dc)
+{
+    RECT page = {};
+    if (!GetWindowRect(dialog, &page))
+        return;
+    for (int id = FIRST_BITMAP; id <= LAST_BITMAP; ++id) {
+        RECT place = {};
+        HWND control = GetDlgItem(dialog, id);
+        if (!control || !GetWindowRect(control, &place))
+            continue;
+        HBITMAP picture = LoadBitmapW(GetLangResModule(), MAKEINTRESOURCEW(id));
+        if (!picture)
+            continue;
+        DisplayTransparentBitmap(dc, picture, place.left - page.left, place.top - page.top, 0, 0,
+                                 kPictureTransparent);
+        DeleteObject(picture);
+    }
+}
+
 } // namespace
 
 INT_PTR CALLBACK fnWebDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
@@ -513,6 +537,14 @@ INT_PTR CALLBACK fnWebDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
         if (page->titleFont)
             SendDlgItemMessageA(dialog, TITLE_CONTROL, WM_SETFONT, WPARAM(page->titleFont), TRUE);
         SetWindowLongPtrA(dialog, DWLP_USER, LONG_PTR(page));
+        return TRUE;
+    }
+    case WM_PAINT: {
+        PAINTSTRUCT paint = {};
+        if (HDC dc = BeginPaint(dialog, &paint)) {
+            DrawPictures(dialog, dc);
+            EndPaint(dialog, &paint);
+        }
         return TRUE;
     }
     case WM_NOTIFY: {
