@@ -23,7 +23,9 @@ const char kEnvironment[] = "Windows NT x86";
 const char* const kDependentFiles[] = {"KQDRVUI.rc.txt", DriverPackage::kLanguageModule, "KQDRVDL.rc.txt",
                                        DriverPackage::kFontModule, "KQDRVDF.rc.txt", "KQDRVDF.fonts",
                                        DriverPackage::kCommonUiModule, "KQDRVCU.tree.txt",
-                                       DriverPackage::kToolkitModule};
+                                       DriverPackage::kToolkitModule,
+                                       "web-updates.bmp", "web-supplies.bmp", "web-support.bmp",
+                                       "web-product.bmp", "web-register.bmp"};
 
 std::string PackageFile(const char* name)
 {

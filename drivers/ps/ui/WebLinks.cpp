@@ -2,7 +2,8 @@
 // after each request: a module of that name found elsewhere never runs in
 // the caller's process. Its address reaches a page the browser interprets,
 // so only web addresses are written there, escaped; the page is the user's
-// alone and never written over a file that is already there.
+// alone, always a new file: an earlier one of the user's own is replaced,
+// never written through, and any other file of its name is left alone.
 #include "WebLinks.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "CompanionFiles.h"
+#include "FormIcons.h"
 #include "HlvSpooler.h"
 #include "ModuleInit.h"
 #include "Placeholders.h"
@@ -52,6 +54,7 @@ struct TWebButton {
 const TWebButton kWebButtons[] = {{2010, 1}, {2011, 6}, {2012, 7}, {2014, 3}, {2015, 8}};
 enum : int { FIRST_BUTTON = 2010, ADDRESS_BUTTON = 2013, LAST_BUTTON = 2015 };
 enum : int { FIRST_BITMAP = 2021, LAST_BITMAP = 2025 };
+const COLORREF kPictureTransparent = RGB(0, 255, 0);
 
 // Control and help topic pairs, as WinHelp takes them.
 const DWORD kHelpTopics[] = {2010, 6600, 2012, 6601, 2011, 6602, 2014, 6603, 2013, 6604, 2015, 6605, 0, 0};
@@ -238,6 +241,25 @@ public:
     }
     LPSECURITY_ATTRIBUTES Attributes() { return m_ready ? &m_attributes : nullptr; }
 
+    // Whether the name is a plain file of the calling account: not a
+    // folder, not a link to elsewhere, not another's.
+    bool IsOwnPlainFile(const std::string& name) const
+    {
+        const DWORD attributes = GetFileAttributesA(name.c_str());
+        if (!m_ready || attributes == INVALID_FILE_ATTRIBUTES
+            || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+            return false;
+        DWORD needed = 0;
+        GetFileSecurityA(name.c_str(), OWNER_SECURITY_INFORMATION, nullptr, 0, &needed);
+        std::string descriptor(needed, '\0');
+        PSID owner = nullptr;
+        BOOL defaulted = FALSE;
+        return needed
+               && GetFileSecurityA(name.c_str(), OWNER_SECURITY_INFORMATION, descriptor.data(), needed, &needed)
+               && GetSecurityDescriptorOwner(descriptor.data(), &owner, &defaulted) && owner
+               && EqualSid(owner, reinterpret_cast<const TOKEN_USER*>(m_user.data())->User.Sid);
+    }
+
 private:
     std::string m_user;
     std::string m_acl;
@@ -381,12 +403,20 @@ int CreateURLFile(LPCWSTR address, LPWSTR path, int browserKind)
     COwnerOnly security;
     HANDLE file = INVALID_HANDLE_VALUE;
     std::string name;
+    auto createNew = [&]() {
+        return CreateFileA(name.c_str(), GENERIC_WRITE, 0, security.Attributes(), CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+    };
     // A name already there may be another's page, or a link to elsewhere:
-    // only a file this call creates is written.
+    // only a file this call creates is written. An earlier page of the
+    // user's own is removed first, so that the names do not run out; should
+    // anything take the name meanwhile, the exclusive create refuses it.
     for (int number = 0; number < REDIRECT_NAMES && file == INVALID_HANDLE_VALUE; ++number) {
         name = std::string(folder) + "KwReDir" + (number ? std::to_string(number) : std::string()) + extension;
-        file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, security.Attributes(), CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+        file = createNew();
+        if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS && security.IsOwnPlainFile(name)
+            && DeleteFileA(name.c_str()))
+            file = createNew();
     }
     CopyOut(QvUtf16(name), path, MAX_PATH);
     if (file == INVALID_HANDLE_VALUE)
@@ -467,6 +497,28 @@ void ShowHelp(HWND window, const UiData* uiData, UINT command, ULONG_PTR data)
     HeapFree(heap, 0, helpFile);
 }
 
+// Each service's picture over the control of its id, which only marks the
+// place: a page has no frame of its own inside its sheet, so a control's
+// place is its offset from the page's window.
+void DrawPictures(HWND dialog, HDC dc)
+{
+    RECT page = {};
+    if (!GetWindowRect(dialog, &page))
+        return;
+    for (int id = FIRST_BITMAP; id <= LAST_BITMAP; ++id) {
+        RECT place = {};
+        HWND control = GetDlgItem(dialog, id);
+        if (!control || !GetWindowRect(control, &place))
+            continue;
+        HBITMAP picture = LoadBitmapW(GetLangResModule(), MAKEINTRESOURCEW(id));
+        if (!picture)
+            continue;
+        DisplayTransparentBitmap(dc, picture, place.left - page.left, place.top - page.top, 0, 0,
+                                 kPictureTransparent);
+        DeleteObject(picture);
+    }
+}
+
 } // namespace
 
 INT_PTR CALLBACK fnWebDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
@@ -485,6 +537,14 @@ INT_PTR CALLBACK fnWebDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
         if (page->titleFont)
             SendDlgItemMessageA(dialog, TITLE_CONTROL, WM_SETFONT, WPARAM(page->titleFont), TRUE);
         SetWindowLongPtrA(dialog, DWLP_USER, LONG_PTR(page));
+        return TRUE;
+    }
+    case WM_PAINT: {
+        PAINTSTRUCT paint = {};
+        if (HDC dc = BeginPaint(dialog, &paint)) {
+            DrawPictures(dialog, dc);
+            EndPaint(dialog, &paint);
+        }
         return TRUE;
     }
     case WM_NOTIFY: {

@@ -47,7 +47,8 @@ int GetURLwithPTAPI(WORD requestKind, WORD languageCode, WORD familyNumber, LONG
 
 // Writes the page that redirects the browser to the address in the user's
 // temporary folder and gives its path (MAX_PATH characters): 0, or -1 when
-// every name was taken.
+// every name was taken by something other than an earlier page of the
+// user's own (a plain file the user owns), which is replaced.
 int CreateURLFile(LPCWSTR address, LPWSTR path, int browserKind);
 
 // What a button of the page does: the shell's result of opening the

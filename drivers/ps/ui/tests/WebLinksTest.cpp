@@ -4,16 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/gdi/Snapshot.h"
+#include "platform/gdi/WinGdi.h"
 #include "platform/registry/WinReg.h"
 #include "platform/shell/ShellApi.h"
 #include "platform/spooler/WinSpool.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/PrSht.h"
+#include "platform/ui/Resource.h"
 #include "platform/win32/File.h"
 #include "platform/win32/LocaleProfile.h"
 #include "platform/win32/Machine.h"
@@ -146,7 +156,8 @@ protected:
         QvTakeMessageBoxes();
     }
 
-    DriverPackage m_package{"KQDRVWB.PPD", kPpd};
+    // The driver reads only a PPD named as its own: "KQDRVP" and one letter.
+    DriverPackage m_package{"KQDRVPW.PPD", kPpd};
     HMODULE m_module = nullptr;
     bool m_attached = false;
     HANDLE m_printer = nullptr;
@@ -362,23 +373,74 @@ TEST_F(WebLinks, RedirectionPageCarriesOnlyAnEscapedWebAddress)
     }
 }
 
-// A name already there is never written over: nine taken give the tenth,
-// ten taken give no page.
-TEST_F(WebLinks, RedirectionPageTakesTheFirstFreeName)
+// What is already at each name against the name the page gets: an earlier
+// page of the user's own is replaced, anything else is left as it is and
+// the next number tried.
+TEST_F(WebLinks, RedirectionPageReplacesOnlyAnOwnEarlierPage)
 {
+    enum TTaken { FREE, OWN, ANOTHERS, LINK };
+    struct TNameCase {
+        const char* label;
+        std::vector<TTaken> taken;   // from KwReDir.html on
+        int result;
+        const char* name;            // the page's, when one is written
+    };
+    const TNameCase cases[] = {
+        {"an own earlier page is replaced", {OWN}, 0, "KwReDir.html"},
+        {"a link is not followed and the next number is used", {LINK, OWN}, 0, "KwReDir1.html"},
+        {"ten own earlier pages: the first is replaced", std::vector<TTaken>(10, OWN), 0, "KwReDir.html"},
+        {"nine names taken by another: the tenth", std::vector<TTaken>(9, ANOTHERS), 0, "KwReDir9.html"},
+        {"ten names taken by another: no page", std::vector<TTaken>(10, ANOTHERS), -1, nullptr},
+    };
     const std::string folder = TempFolder();
-    for (int number = 0; number < 9; ++number)
-        MakeFile(folder + "KwReDir" + (number ? std::to_string(number) : "") + ".html", "another's page");
-    WCHAR path[MAX_PATH] = {};
-    ASSERT_EQ(0, CreateURLFile(u"http://acme.example/", path, WEB_BROWSER_HTML));
-    EXPECT_EQ(folder + "KwReDir9.html", QvUtf8(path));
-    EXPECT_EQ(kPageStart + "http://acme.example/" + kPageEnd, FileText(folder + "KwReDir9.html"));
-    EXPECT_EQ("another's page", FileText(folder + "KwReDir8.html"));
-
-    EXPECT_EQ(-1, CreateURLFile(u"http://acme.example/new", path, WEB_BROWSER_HTML));
-    for (int number = 0; number < 9; ++number)
-        EXPECT_EQ("another's page", FileText(folder + "KwReDir" + (number ? std::to_string(number) : "") + ".html"));
-    EXPECT_EQ(kPageStart + "http://acme.example/" + kPageEnd, FileText(folder + "KwReDir9.html"));
+    const std::string target = folder + "elsewhere.txt";
+    auto nameOf = [&](size_t number) {
+        return folder + "KwReDir" + (number ? std::to_string(number) : "") + ".html";
+    };
+    for (const TNameCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const bool needsAnother = std::find(c.taken.begin(), c.taken.end(), ANOTHERS) != c.taken.end();
+        if (needsAnother && geteuid() != 0) {
+            GTEST_SKIP() << "another account's files need root";
+        }
+        MakeFile(target, "the link's target");
+        for (size_t number = 0; number < c.taken.size(); ++number) {
+            const std::string host = QvHostPath(nameOf(number).c_str());
+            if (c.taken[number] == LINK) {
+                std::filesystem::create_symlink(QvHostPath(target.c_str()), host);
+                continue;
+            }
+            MakeFile(nameOf(number), "earlier");
+            if (c.taken[number] == ANOTHERS) {
+                ASSERT_EQ(0, ::chown(host.c_str(), 4242, 4242));
+            }
+        }
+        WCHAR path[MAX_PATH] = {};
+        ASSERT_EQ(c.result, CreateURLFile(u"http://acme.example/", path, WEB_BROWSER_HTML));
+        const std::string page = c.name ? folder + c.name : std::string();
+        if (c.name) {
+            EXPECT_EQ(page, QvUtf8(path));
+            EXPECT_EQ(kPageStart + "http://acme.example/" + kPageEnd, FileText(page));
+            struct stat status = {};
+            ASSERT_EQ(0, ::lstat(QvHostPath(page.c_str()).c_str(), &status));
+            EXPECT_TRUE(S_ISREG(status.st_mode));
+            EXPECT_EQ(0600u, status.st_mode & 0777u) << "the user's alone";
+            EXPECT_EQ(geteuid(), status.st_uid);
+        }
+        EXPECT_EQ("the link's target", FileText(target));
+        for (size_t number = 0; number < c.taken.size(); ++number) {
+            const std::string host = QvHostPath(nameOf(number).c_str());
+            if (nameOf(number) != page) {
+                EXPECT_EQ(c.taken[number] == LINK, std::filesystem::is_symlink(host)) << number;
+                EXPECT_EQ(c.taken[number] == LINK ? "the link's target" : "earlier", FileText(nameOf(number)))
+                    << number;
+            }
+            std::filesystem::remove(host);
+        }
+        if (c.name)
+            std::filesystem::remove(QvHostPath(page.c_str()));
+        std::filesystem::remove(QvHostPath(target.c_str()));
+    }
 }
 
 // A button asks the toolkit with the printer's family, writes the page and
@@ -411,6 +473,169 @@ TEST_F(WebLinks, ButtonOpensThePageOfItsAddress)
         std::filesystem::remove(QvMachineDir() + "/shell/journal.log");
         ASSERT_TRUE(DeleteFileA(page.c_str()));
     }
+}
+
+// The command the page gets once it is up, before the modal loop runs.
+WPARAM g_pressed = 0;
+INT_PTR CALLBACK PressOnceUp(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const INT_PTR result = fnWebDlg(dialog, message, wParam, lParam);
+    if (message == WM_INITDIALOG)
+        PostMessageA(dialog, WM_COMMAND, g_pressed, 0);
+    return result;
+}
+
+// The page's colour at a point of its picture, read from the snapshot
+// drawn into a bitmap of its size.
+class TPagePicture
+{
+public:
+    explicit TPagePicture(HWND page)
+    {
+        RECT rect = {};
+        GetWindowRect(page, &rect);
+        HDC snapshot = QvSnapshotDC(page);
+        m_dc = CreateCompatibleDC(nullptr);
+        m_bitmap = CreateBitmap(rect.right - rect.left, rect.bottom - rect.top, 1, 32, nullptr);
+        m_old = SelectObject(m_dc, m_bitmap);
+        BitBlt(m_dc, 0, 0, rect.right - rect.left, rect.bottom - rect.top, snapshot, 0, 0, SRCCOPY);
+        DeleteDC(snapshot);
+    }
+    ~TPagePicture()
+    {
+        SelectObject(m_dc, m_old);
+        DeleteObject(m_bitmap);
+        DeleteDC(m_dc);
+    }
+    TPagePicture(const TPagePicture&) = delete;
+    TPagePicture& operator=(const TPagePicture&) = delete;
+    COLORREF At(int x, int y) const { return GetPixel(m_dc, x, y); }
+
+private:
+    HDC m_dc = nullptr;
+    HBITMAP m_bitmap = nullptr;
+    HGDIOBJ m_old = nullptr;
+};
+
+COLORREF BitmapPixel(HBITMAP bitmap, int x, int y)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const COLORREF color = GetPixel(dc, x, y);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return color;
+}
+
+// The page from the language module's template, with the sheet's UiData
+// as FillUiData makes it: its title font, its pictures, its buttons by
+// the rights, its commands and its help.
+TEST_F(WebLinks, PageShowsItsServicesAndAnswersItsControls)
+{
+    struct TUiDataDeleter {
+        void operator()(UiData* uiData) const { FreeUiData(uiData); }
+    };
+    std::unique_ptr<UiData, TUiDataDeleter> uiData(FillUiData(m_printer, nullptr));
+    ASSERT_NE(nullptr, uiData);
+    PROPSHEETPAGEW sheetPage = {};
+    sheetPage.dwSize = sizeof(sheetPage);
+    sheetPage.lParam = reinterpret_cast<LPARAM>(uiData.get());
+    HWND sheet = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 600, 600, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, sheet);
+    HWND page = CreateDialogParamW(GetLangResModule(), MAKEINTRESOURCEW(308), sheet, fnWebDlg,
+                                   reinterpret_cast<LPARAM>(&sheetPage));
+    ASSERT_NE(nullptr, page);
+
+    const HFONT title = HFONT(SendDlgItemMessageA(page, 2020, WM_GETFONT, 0, 0));
+    LOGFONTA font = {};
+    ASSERT_EQ(int(sizeof(font)), GetObjectA(title, sizeof(font), &font));
+    EXPECT_EQ(28, font.lfHeight);
+    EXPECT_EQ(700, font.lfWeight);
+
+    // Each picture over its control: its green shows the page through, the
+    // rest is drawn.
+    {
+        const TPagePicture picture(page);
+        RECT pageRect = {};
+        GetWindowRect(page, &pageRect);
+        const COLORREF background = picture.At(1, 1);
+        for (int id = 2021; id <= 2025; ++id) {
+            SCOPED_TRACE(id);
+            RECT place = {};
+            ASSERT_TRUE(GetWindowRect(GetDlgItem(page, id), &place));
+            const int x = place.left - pageRect.left, y = place.top - pageRect.top;
+            HBITMAP bitmap = LoadBitmapW(GetLangResModule(), MAKEINTRESOURCEW(id));
+            ASSERT_NE(nullptr, bitmap);
+            ASSERT_EQ(RGB(0, 255, 0), BitmapPixel(bitmap, 0, 0));
+            const COLORREF drawn = BitmapPixel(bitmap, 16, 16);
+            DeleteObject(bitmap);
+            ASSERT_NE(RGB(0, 255, 0), drawn);
+            EXPECT_NE(background, drawn);
+            EXPECT_EQ(background, picture.At(x, y)) << "the green is transparent";
+            EXPECT_EQ(drawn, picture.At(x + 16, y + 16));
+        }
+    }
+
+    // The buttons on activation, by whether the settings may be changed.
+    for (const DWORD mayChange : {DWORD(TRUE), DWORD(FALSE)}) {
+        SCOPED_TRACE(mayChange);
+        uiData->mayChange = mayChange;
+        for (int id = 2010; id <= 2015; ++id)
+            EnableWindow(GetDlgItem(page, id), TRUE);
+        NMHDR header = {page, 0, UINT(PSN_SETACTIVE)};
+        SendMessageA(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+        for (int id = 2010; id <= 2015; ++id)
+            EXPECT_EQ(mayChange != 0, IsWindowEnabled(GetDlgItem(page, id)) != FALSE) << id;
+    }
+
+    // The help of a control and of the context menu in the one table; the
+    // page's help at the contents.
+    const DWORD expectedTopics[] = {2010, 6600, 2012, 6601, 2011, 6602, 2014, 6603, 2013, 6604, 2015, 6605, 0, 0};
+    QvTakeHelpRequests();
+    HELPINFO info = {sizeof(info), HELPINFO_WINDOW, 2012, GetDlgItem(page, 2012), 0, {0, 0}};
+    SendMessageA(page, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    SendMessageA(page, WM_CONTEXTMENU, WPARAM(GetDlgItem(page, 2014)), 0);
+    NMHDR help = {page, 0, UINT(PSN_HELP)};
+    SendMessageA(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&help));
+    const std::vector<QvHelpRequest> requests = QvTakeHelpRequests();
+    ASSERT_EQ(3u, requests.size());
+    const struct {
+        HWND window;
+        UINT command;
+    } expectedRequests[] = {{GetDlgItem(page, 2012), HELP_WM_HELP}, {GetDlgItem(page, 2014), HELP_CONTEXTMENU},
+                            {page, HELP_CONTENTS}};
+    for (size_t index = 0; index < requests.size(); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ("WinHelp", requests[index].call);
+        EXPECT_EQ(expectedRequests[index].window, requests[index].window);
+        EXPECT_EQ(expectedRequests[index].command, requests[index].command);
+        EXPECT_FALSE(requests[index].file.empty());
+        if (index < 2) {
+            EXPECT_EQ(0, std::memcmp(expectedTopics, reinterpret_cast<const DWORD*>(requests[index].data),
+                                     sizeof(expectedTopics)));
+        }
+    }
+
+    // The address settings open their dialog, modally, with nothing asked
+    // of the toolkit.
+    QvTakeMessageBoxes();
+    SendMessageA(page, WM_COMMAND, 2013, 0);
+    const std::vector<QvMessageBoxRecord> boxes = QvTakeMessageBoxes();
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("fnURLDlg", boxes[0].text);
+    EXPECT_EQ(Lines{}, TakeToolkitJournal());
+
+    DestroyWindow(page);
+    EXPECT_EQ(0u, GetObjectType(title)) << "the title font is deleted with the page";
+
+    // OK and Cancel end the page's dialog with their own result.
+    for (const WPARAM command : {WPARAM(IDOK), WPARAM(IDCANCEL)}) {
+        SCOPED_TRACE(command);
+        g_pressed = command;
+        EXPECT_EQ(INT_PTR(command), DialogBoxParamW(GetLangResModule(), MAKEINTRESOURCEW(308), sheet, PressOnceUp,
+                                                    reinterpret_cast<LPARAM>(&sheetPage)));
+    }
+    DestroyWindow(sheet);
 }
 
 } // namespace
