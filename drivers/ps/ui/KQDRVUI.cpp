@@ -12,6 +12,7 @@
 #include "Placeholders.h"
 #include "PropSheetEntries.h"
 #include "PsDevMode.h"
+#include "ToolKit.h"
 #include "platform/compstui/CompStui.h"
 #include "platform/spooler/WinDdiUi.h"
 #include "platform/ui/MessageBox.h"
@@ -153,14 +154,16 @@ KQDRVUI_EXPORT INT_PTR PromptOutputFileName(LPVOID)
     return EntryPlaceholder("PromptOutputFileName", MB_OKCANCEL);
 }
 
-KQDRVUI_EXPORT int OneStepDloadOverlay(LPVOID)
+KQDRVUI_EXPORT int OneStepDloadOverlay(LPVOID documentData)
 {
-    return EntryPlaceholder("OneStepDloadOverlay", MB_OK);
+    TraceEntry("OneStepDloadOverlay", "%p", documentData);
+    return PsOneStepDloadOverlay(static_cast<const DOCUMENTDATA*>(documentData));
 }
 
-KQDRVUI_EXPORT BOOL KQToolKitFeedBack(LPVOID, LPVOID)
+KQDRVUI_EXPORT BOOL KQToolKitFeedBack(LPVOID reserved, LPVOID tagList)
 {
-    return EntryPlaceholder("KQToolKitFeedBack", MB_OK) == IDOK;
+    TraceEntry("KQToolKitFeedBack", "%p,%p", reserved, tagList);
+    return PsToolKitFeedBack(reserved, tagList);
 }
 
 KQDRVUI_EXPORT int EnumDrvCfgSupport(LPVOID)
