@@ -5,6 +5,7 @@
 // through their placeholders (Placeholders.h).
 #include <string>
 
+#include "ConfigExports.h"
 #include "DevModeConvert.h"
 #include "DeviceCaps.h"
 #include "EntryTrace.h"
@@ -166,19 +167,22 @@ KQDRVUI_EXPORT BOOL KQToolKitFeedBack(LPVOID reserved, LPVOID tagList)
     return PsToolKitFeedBack(reserved, tagList);
 }
 
-KQDRVUI_EXPORT int EnumDrvCfgSupport(LPVOID)
+KQDRVUI_EXPORT int EnumDrvCfgSupport(LPVOID record)
 {
-    return EntryPlaceholder("EnumDrvCfgSupport", MB_OK);
+    TraceEntry("EnumDrvCfgSupport", "%p", record);
+    return PsEnumDrvCfgSupport(static_cast<DRVCFGSUPPORT*>(record));
 }
 
-KQDRVUI_EXPORT DWORD Cfi2DrvForceDCDIntoPrtObj(LPVOID)
+KQDRVUI_EXPORT DWORD Cfi2DrvForceDCDIntoPrtObj(LPVOID record)
 {
-    return DWORD(EntryPlaceholder("Cfi2DrvForceDCDIntoPrtObj", MB_OK));
+    TraceEntry("Cfi2DrvForceDCDIntoPrtObj", "%p", record);
+    return PsCfi2DrvForceDCDIntoPrtObj(static_cast<DRVCFGFORCE*>(record));
 }
 
-KQDRVUI_EXPORT DWORD ConvertPrtIntoDCD(LPVOID)
+KQDRVUI_EXPORT DWORD ConvertPrtIntoDCD(LPVOID record)
 {
-    return DWORD(EntryPlaceholder("ConvertPrtIntoDCD", MB_OK));
+    TraceEntry("ConvertPrtIntoDCD", "%p", record);
+    return PsConvertPrtIntoDCD(static_cast<DRVCFGCONVERT*>(record));
 }
 
 KQDRVUI_EXPORT int HlvDrvDeletePrtObj(LPVOID)
