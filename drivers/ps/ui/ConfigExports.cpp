@@ -93,8 +93,9 @@ DWORD ApplyBlock(HANDLE printer, PSDEVMODE* devMode, const BYTE* block, DWORD bl
         return DRVCFG_PPD_NOT_LOADED;
     DWORD result = DRVCFG_NO_PRINTER_DATA;
     if (PRINTERDATA* printerData = PrinterDataOf(printer, ppd)) {
-        CFGDATAPARSECNTRL* config =
-            HasRoot(block, blockSize) ? InitParseCfgDataCntrl(printer, devMode, printerData, block, blockSize) : nullptr;
+        CFGDATAPARSECNTRL* config = nullptr;
+        if (HasRoot(block, blockSize))
+            config = InitParseCfgDataCntrl(printer, devMode, printerData, block, blockSize);
         if (!config) {
             result = DRVCFG_PARSE_NOT_PREPARED;
         } else if (!RestoreDrvCfgDataBlockToCurSet(config)) {
