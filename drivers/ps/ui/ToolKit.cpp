@@ -13,6 +13,7 @@
 #include "PrinterRecords.h"
 #include "SheetServices.h"
 #include "SheetStrings.h"
+#include "StrCopy.h"
 #include "TagList.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/CodePage.h"
@@ -264,8 +265,10 @@ BOOL PsToolKitFeedBack(LPVOID, LPVOID tagList)
     BOOL result = FALSE;
     HANDLE printer = nullptr;
     PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
-    if (ParseTheTags(heap, static_cast<const BYTE*>(tagList), size, &record)
-        && OpenPrinterW(QvUtf16(record.printerName).c_str(), &printer, &defaults) && printer) {
+    WCHAR printerName[FEEDBACK_PRINTER_BYTES];
+    const BOOL parsed = ParseTheTags(heap, static_cast<const BYTE*>(tagList), size, &record);
+    CopyStr2Unicode(printerName, record.printerName, FEEDBACK_PRINTER_BYTES);
+    if (parsed && OpenPrinterW(printerName, &printer, &defaults) && printer) {
         switch (record.command) {
         case FEEDBACK_DELETE_OVERLAYS:
             result = TRUE;
