@@ -91,6 +91,7 @@ DriverPackage::~DriverPackage()
     EXPECT_FALSE(Loaded()) << "KQDRVUI is still loaded at the end of the case";
     EXPECT_FALSE(ConfigUtilityLoaded()) << "KQDRVPU is still loaded at the end of the case";
     EXPECT_EQ(nullptr, GetModuleHandleA(kToolkitModule)) << "KQDRVTD is still loaded at the end of the case";
+    EXPECT_EQ(nullptr, GetModuleHandleA("REDUVAR.DLL")) << "REDUVAR is still loaded at the end of the case";
     if (m_printerModules) {
         EXPECT_EQ(nullptr, GetModuleHandleA("KQDRVBJ.DLL")) << "KQDRVBJ is still loaded at the end of the case";
     }
@@ -187,4 +188,24 @@ std::vector<std::string> DriverPackage::TakeConfigUtilityJournal()
 bool DriverPackage::ConfigUtilityLoaded()
 {
     return GetModuleHandleA("KQDRVPU.DLL") != nullptr;
+}
+
+bool DriverPackage::PlaceToolKit()
+{
+    const std::string host = DriverHostFile("REDUVAR.DLL");
+    std::error_code error;
+    return !host.empty()
+           && std::filesystem::copy_file(std::string(QV_DRIVER_PACKAGE_DIR) + "/REDUVAR.so", host,
+                                         std::filesystem::copy_options::overwrite_existing, error);
+}
+
+std::vector<std::string> DriverPackage::TakeToolKitJournal()
+{
+    return TakeJournal("reduvar-journal.txt");
+}
+
+void DriverPackage::SetToolKitFeedback(const std::vector<BYTE>& tagList)
+{
+    std::ofstream(QvMachineDir() + "/reduvar-feedback.bin", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(tagList.data()), std::streamsize(tagList.size()));
 }

@@ -8,9 +8,9 @@
 // common-UI component with its tree's description, the toolkit utility
 // module) with theirs, from the folder the build makes them in.
 // At the end of the case the loads of KQDRVUI made through the fixture are
-// freed, and a KQDRVUI or KQDRVTD (or a placed KQDRVBJ, or the configuration
-// utility KQDRVPU) still loaded then fails the case: no parse, class or key of
-// one case may reach the next.
+// freed, and a KQDRVUI, KQDRVTD or REDUVAR (or a placed KQDRVBJ, or the
+// configuration utility KQDRVPU) still loaded then fails the case: no parse,
+// class or key of one case may reach the next.
 #include <string>
 #include <vector>
 
@@ -72,6 +72,14 @@ public:
     static std::vector<std::string> TakeConfigUtilityJournal();
     // Whether a KQDRVPU is loaded in this process.
     static bool ConfigUtilityLoaded();
+
+    // The toolkit UI module's stand-in as REDUVAR.DLL in the driver
+    // directory's version folder, beside KQDRVUI; its journal, emptied, and
+    // the list it sends back to the driver, as described in
+    // testbed/driverpkg/ToolKitUiStandIn.cpp.
+    static bool PlaceToolKit();
+    static std::vector<std::string> TakeToolKitJournal();
+    static void SetToolKitFeedback(const std::vector<BYTE>& tagList);
 
 private:
     bool m_installed = false;

@@ -5,6 +5,7 @@
 // through their placeholders (Placeholders.h).
 #include <string>
 
+#include "ConfigExports.h"
 #include "DevModeConvert.h"
 #include "DeviceCaps.h"
 #include "EntryTrace.h"
@@ -14,6 +15,7 @@
 #include "PrinterRemoval.h"
 #include "PropSheetEntries.h"
 #include "PsDevMode.h"
+#include "ToolKit.h"
 #include "platform/compstui/CompStui.h"
 #include "platform/spooler/WinDdiUi.h"
 #include "platform/ui/MessageBox.h"
@@ -157,29 +159,34 @@ KQDRVUI_EXPORT INT_PTR PromptOutputFileName(LPVOID)
     return EntryPlaceholder("PromptOutputFileName", MB_OKCANCEL);
 }
 
-KQDRVUI_EXPORT int OneStepDloadOverlay(LPVOID)
+KQDRVUI_EXPORT int OneStepDloadOverlay(LPVOID documentData)
 {
-    return EntryPlaceholder("OneStepDloadOverlay", MB_OK);
+    TraceEntry("OneStepDloadOverlay", "%p", documentData);
+    return PsOneStepDloadOverlay(static_cast<const DOCUMENTDATA*>(documentData));
 }
 
-KQDRVUI_EXPORT BOOL KQToolKitFeedBack(LPVOID, LPVOID)
+KQDRVUI_EXPORT BOOL KQToolKitFeedBack(LPVOID reserved, LPVOID tagList)
 {
-    return EntryPlaceholder("KQToolKitFeedBack", MB_OK) == IDOK;
+    TraceEntry("KQToolKitFeedBack", "%p,%p", reserved, tagList);
+    return PsToolKitFeedBack(reserved, tagList);
 }
 
-KQDRVUI_EXPORT int EnumDrvCfgSupport(LPVOID)
+KQDRVUI_EXPORT int EnumDrvCfgSupport(LPVOID record)
 {
-    return EntryPlaceholder("EnumDrvCfgSupport", MB_OK);
+    TraceEntry("EnumDrvCfgSupport", "%p", record);
+    return PsEnumDrvCfgSupport(static_cast<DRVCFGSUPPORT*>(record));
 }
 
-KQDRVUI_EXPORT DWORD Cfi2DrvForceDCDIntoPrtObj(LPVOID)
+KQDRVUI_EXPORT DWORD Cfi2DrvForceDCDIntoPrtObj(LPVOID record)
 {
-    return DWORD(EntryPlaceholder("Cfi2DrvForceDCDIntoPrtObj", MB_OK));
+    TraceEntry("Cfi2DrvForceDCDIntoPrtObj", "%p", record);
+    return PsCfi2DrvForceDCDIntoPrtObj(static_cast<DRVCFGFORCE*>(record));
 }
 
-KQDRVUI_EXPORT DWORD ConvertPrtIntoDCD(LPVOID)
+KQDRVUI_EXPORT DWORD ConvertPrtIntoDCD(LPVOID record)
 {
-    return DWORD(EntryPlaceholder("ConvertPrtIntoDCD", MB_OK));
+    TraceEntry("ConvertPrtIntoDCD", "%p", record);
+    return PsConvertPrtIntoDCD(static_cast<DRVCFGCONVERT*>(record));
 }
 
 KQDRVUI_EXPORT int HlvDrvDeletePrtObj(PRTOBJRECORD* record)

@@ -8,6 +8,7 @@
 #include "DrvCfgLookup.h"
 #include "FormIcons.h"
 #include "ModuleInit.h"
+#include "Overlays.h"
 #include "PpdCache.h"
 #include "PrinterRecords.h"
 #include "PsDevMode.h"
@@ -36,17 +37,17 @@ const DWORD kInchUnits[] = {100, 72, 37};
 const DWORD kPaperRecordSize = 20;
 
 // The bytes of a "Macro" value that are read; a longer one is not read.
-const DWORD kNameValueBytes = 256;
+const DWORD kNameValueBytes = OVERLAY_VALUE_BYTES;
 // A stored count is data: the loops over the names stop here, however
 // large it is.
-const DWORD kMaxOverlays = 1000;
+const DWORD kMaxOverlays = OVERLAY_MAX_COUNT;
 const DWORD kFontEntryBytes = 256;
 // User names of media types and output bins, without their terminator.
 const DWORD kUserNameChars = 40;
 
 const CHAR kNoOverlay[] = "(None)";
 const DWORD kSelectionCodePage = 1252;
-const WCHAR kOverlayCount[] = u"Number of Macros";
+const WCHAR kOverlayCount[] = OVERLAY_COUNT_VALUE;
 
 DWORD ReadLe32(const BYTE* at)
 {
@@ -155,14 +156,6 @@ private:
     bool m_opened = false;
 };
 
-std::u16string MacroValueName(DWORD n)
-{
-    std::u16string name = u"Macro";
-    for (char digit : std::to_string(n))
-        name += (char16_t)digit;
-    return name;
-}
-
 // Overlay names differ only in the case of their Latin letters when they
 // name the same overlay.
 bool EqualNoCase(LPCWSTR a, LPCWSTR b)
@@ -192,7 +185,7 @@ BOOL StoredOverlayName(CFGDATACREATECNTRL* build, CFGDATAPARSECNTRL* apply, HAND
 {
     std::memset(name, 0, sizeof(name));
     DWORD type = 0, size = kNameValueBytes;
-    return GetCFGRegData(build, apply, printer, MacroValueName(n).c_str(), &type, reinterpret_cast<BYTE*>(name),
+    return GetCFGRegData(build, apply, printer, OverlayValueName(n).c_str(), &type, reinterpret_cast<BYTE*>(name),
                          &size, CFG_STORE_PRINTER);
 }
 
@@ -353,14 +346,14 @@ void WriteEachOverlayInReg(CFGDATAPARSECNTRL* config, HANDLE printer, LPCWSTR na
     WCHAR stored[kNameValueBytes / 2 + 1];
     for (DWORD n = 1; n <= scanned; ++n) {
         if (StoredOverlayName(nullptr, config, printer, n, stored) && EqualNoCase(stored, name)) {
-            SetCFGRegData(printer, MacroValueName(n).c_str(), REG_SZ, reinterpret_cast<const BYTE*>(name), nameBytes,
+            SetCFGRegData(printer, OverlayValueName(n).c_str(), REG_SZ, reinterpret_cast<const BYTE*>(name), nameBytes,
                           CFG_STORE_PRINTER);
             return;
         }
     }
     if (*count >= kMaxOverlays)
         return;
-    SetCFGRegData(printer, MacroValueName(*count + 1).c_str(), REG_SZ, reinterpret_cast<const BYTE*>(name), nameBytes,
+    SetCFGRegData(printer, OverlayValueName(*count + 1).c_str(), REG_SZ, reinterpret_cast<const BYTE*>(name), nameBytes,
                   CFG_STORE_PRINTER);
     ++*count;
 }

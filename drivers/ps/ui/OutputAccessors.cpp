@@ -29,12 +29,12 @@ const struct {
     DWORD bit;
 } kDownloadFormats[] = {{"Bitmaps", 1u << 0}, {"Type1", 1u << 1}, {"Type42", 1u << 2}};
 
-// The file that format 8 writes: the Windows directory's drive, a backslash
-// and the module's name for it, cut to the field.
-void SetOverlayFile(PSDEVMODE* devMode)
+} // namespace
+
+void GetOverlayOutputFile(WCHAR (&path)[40])
 {
-    const DWORD chars = sizeof(devMode->outputTo) / sizeof(WCHAR);
-    WCHAR path[sizeof(devMode->outputTo) / sizeof(WCHAR)] = {};
+    const DWORD chars = 40;
+    std::memset(path, 0, sizeof(path));
     WCHAR windows[MAX_PATH] = {};
     const UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
     DWORD at = 0;
@@ -45,10 +45,7 @@ void SetOverlayFile(PSDEVMODE* devMode)
     path[at++] = u'\\';
     LoadStringW(GetOwnModule(), IDS_OUTPUT_FILE, path + at, (int)(chars - at));
     path[chars - 1] = 0;
-    memcpy(devMode->outputTo, path, sizeof(path));
 }
-
-} // namespace
 
 int getOutputFormat(const UiData* uiData)
 {
@@ -69,7 +66,7 @@ BOOL setOutputFormat(UiData* uiData, int format)
             flags |= known.code;
     }
     if (format == 8)
-        SetOverlayFile(&uiData->devMode);
+        GetOverlayOutputFile(uiData->devMode.outputTo);
     return TRUE;
 }
 

@@ -11,6 +11,10 @@
 // The file output format 1, 2, 4 or 8; 0 for any other destination.
 int getOutputFormat(const UiData* uiData);
 BOOL setOutputFormat(UiData* uiData, int format);
+// The file that format 8 (the overlay download) writes: the Windows
+// directory's drive, a backslash and the module's name for it, cut to the
+// DEVMODE's field and terminated.
+void GetOverlayOutputFile(WCHAR (&path)[40]);
 
 // "High", "Low" or "None".
 BOOL getDataCompress(UiData* uiData, LPWSTR buffer, DWORD length);
