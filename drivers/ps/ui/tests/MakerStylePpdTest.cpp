@@ -1,6 +1,8 @@
-// The maker-style PPD that the configuration-data cases run on: the driver
-// reads it without a fault, each option carries the numbers its table row
-// gives, and CUPS accepts it as a PPD.
+// The maker-style PPDs that the configuration-data cases run on, the
+// hand-written one and those made from real PPDs: the driver reads each
+// without a fault of its own, each option carries the numbers its table row
+// gives, and CUPS accepts each whose source it accepts.
+#include "FixturePpds.h"
 #include "ParsedPpd.h"
 
 #include "ui/HeapObj.h"
@@ -11,36 +13,10 @@
 
 #include <unistd.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 namespace {
-
-const char* const kMakerStyle = QV_PPD_DATA_DIR "/maker-style.ppd";
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// "feature option" -> "D0 D1 ...", from the file's "*%|" rows.
-std::map<std::string, std::string> TableRows(const std::string& text)
-{
-    std::map<std::string, std::string> rows;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("*%| ", 0) != 0)
-            continue;
-        const size_t colon = line.find(": ");
-        rows[line.substr(4, colon - 4)] = line.substr(colon + 2);
-    }
-    return rows;
-}
 
 std::string Numbers(const EXTOPTION* extension)
 {
@@ -73,14 +49,9 @@ std::string Refused(const std::string& path)
     return refused;
 }
 
-TEST(MakerStylePpd, GivesEveryOptionTheNumbersOfItsRow)
+// "feature option" -> numbers of every option that has them.
+std::map<std::string, std::string> ParsedNumbers(const ParsedPpd& ppd)
 {
-    EXPECT_EQ("", Refused(kMakerStyle));
-
-    const std::map<std::string, std::string> rows = TableRows(ReadText(kMakerStyle));
-    ASSERT_FALSE(rows.empty());
-    ParsedPpd ppd(ReadText(kMakerStyle));
-    ASSERT_NE(nullptr, ppd.Get());
     std::map<std::string, std::string> parsed;
     for (UIGROUP* group = ppd->features; group; group = (UIGROUP*)group->list.next) {
         for (OPTIONHEAD* option = group->options; option; option = (OPTIONHEAD*)option->list.next) {
@@ -95,20 +66,52 @@ TEST(MakerStylePpd, GivesEveryOptionTheNumbersOfItsRow)
             EXPECT_EQ(kind >= 256 && kind <= 265, group->printerFeature != 0) << name;
         }
     }
-    EXPECT_EQ(rows, parsed);
+    return parsed;
 }
 
-TEST(MakerStylePpd, PassesCupsTest)
+// 0 when CUPS accepts the PPD.
+int CupsTest(const std::string& path)
 {
-    if (access("/usr/bin/cupstestppd", X_OK) != 0)
-        GTEST_SKIP() << "cupstestppd is not installed";
-    FILE* test = ::popen("/usr/bin/cupstestppd " QV_PPD_DATA_DIR "/maker-style.ppd 2>&1", "r");
-    ASSERT_NE(nullptr, test);
-    std::string output;
+    FILE* test = ::popen(("/usr/bin/cupstestppd -q '" + path + "' 2>&1").c_str(), "r");
+    if (!test)
+        return -1;
     char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), test)) > 0;)
-        output.append(buffer, n);
-    EXPECT_EQ(0, ::pclose(test)) << output;
+    while (std::fread(buffer, 1, sizeof(buffer), test) > 0) {
+    }
+    return ::pclose(test);
+}
+
+TEST(MakerStylePpd, GivesEveryOptionTheNumbersOfItsRow)
+{
+    EXPECT_EQ("", Refused(kMakerStylePpd));
+    const std::string text = ReadPpdText(kMakerStylePpd);
+    const std::map<std::string, std::string> rows = PpdTableRows(text);
+    ASSERT_FALSE(rows.empty());
+    ParsedPpd ppd(text);
+    ASSERT_NE(nullptr, ppd.Get());
+    EXPECT_EQ(rows, ParsedNumbers(ppd));
+    if (access("/usr/bin/cupstestppd", X_OK) == 0) {
+        EXPECT_EQ(0, CupsTest(kMakerStylePpd));
+    }
+}
+
+// What the fixtures add to a real PPD is read as its table says, and adds
+// nothing that the driver or CUPS would refuse.
+TEST(MakerStylePpd, FixturesFromRealPpdsKeepTheirSourcesReadable)
+{
+    if (FixturePpds().empty())
+        GTEST_SKIP() << "the PPD sample could not be drawn";
+    const bool cups = access("/usr/bin/cupstestppd", X_OK) == 0;
+    for (const TFixturePpd& fixture : FixturePpds()) {
+        EXPECT_EQ(Refused(fixture.source), Refused(fixture.path)) << fixture.path;
+        const std::string text = ReadPpdText(fixture.path);
+        ParsedPpd ppd(text);
+        ASSERT_NE(nullptr, ppd.Get()) << fixture.path;
+        EXPECT_EQ(PpdTableRows(text), ParsedNumbers(ppd)) << fixture.path;
+        if (cups && CupsTest(fixture.source) == 0) {
+            EXPECT_EQ(0, CupsTest(fixture.path)) << fixture.path;
+        }
+    }
 }
 
 } // namespace
