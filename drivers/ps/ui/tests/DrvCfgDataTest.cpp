@@ -1,6 +1,6 @@
 // Building and applying configuration data: which block types give a block,
 // blocks applied without a change where no group knows their tags (a root
-// other than 1, unknown or malformed children), and the printer's stored
+// other than 1, unknown IDs or malformed children), and the printer's stored
 // default configuration, written to printer data and the user's key, the
 // user's copy winning when it is read back.
 #include <gtest/gtest.h>
@@ -72,9 +72,17 @@ protected:
         const int result = GenerateDrvCfgDataBlockByType(config, type);
         std::string out = std::to_string(result);
         if (config->block)
-            out += " " + std::to_string(config->blockSize) + (Bytes(config->block, config->block + config->blockSize)
-                                                                   == kRootOnly ? " root" : " other");
+            out += Bytes(config->block, config->block + config->blockSize) == kRootOnly ? " root" : " settings";
         out += config->create ? " control kept" : "";
+        FreeCreateCfgDataCntrl(config);
+        return out;
+    }
+    Bytes BuiltBlock(DWORD type)
+    {
+        CFGDATACREATECNTRL* config = InitCreateCfgDataCntrl(m_printer, &m_devMode, &m_printerData);
+        Bytes out;
+        if (config && GenerateDrvCfgDataBlockByType(config, type) && config->block)
+            out.assign(config->block, config->block + config->blockSize);
         FreeCreateCfgDataCntrl(config);
         return out;
     }
@@ -120,8 +128,8 @@ protected:
     PRINTERDATA m_printerData;
 };
 
-// Groups not yet holding a tag: the document and printer bits give a root
-// of its own, the list groups alone give nothing.
+// The document and printer bits always give their settings; the list groups
+// alone give nothing while the printer has no list.
 TEST_F(DrvCfgData, ABlockTypeGivesABlockWhenItsGroupsDo)
 {
     const Bytes before = Settings();
@@ -130,9 +138,9 @@ TEST_F(DrvCfgData, ABlockTypeGivesABlockWhenItsGroupsDo)
         const char* built;
     };
     for (const TypeCase& c : {TypeCase{0, "0"}, TypeCase{DRVCFG_SIMPLE_TEXTS, "0"},
-                              TypeCase{DRVCFG_SIMPLE_TEXTS | DRVCFG_DOCUMENT, "1 8 root"},
-                              TypeCase{DRVCFG_DOCUMENT, "1 8 root"}, TypeCase{DRVCFG_PRINTER, "1 8 root"},
-                              TypeCase{DRVCFG_DEFAULT_TYPE, "1 8 root"},
+                              TypeCase{DRVCFG_SIMPLE_TEXTS | DRVCFG_DOCUMENT, "1 settings"},
+                              TypeCase{DRVCFG_DOCUMENT, "1 settings"}, TypeCase{DRVCFG_PRINTER, "1 settings"},
+                              TypeCase{DRVCFG_DEFAULT_TYPE, "1 settings"},
                               TypeCase{DRVCFG_DOWNLOADED_FONTS | DRVCFG_OVERLAYS | DRVCFG_USER_PAPERS, "0"}}) {
         EXPECT_EQ(c.built, Built(c.type)) << c.type;
     }
@@ -152,7 +160,7 @@ TEST_F(DrvCfgData, ABlockNoGroupKnowsChangesNothing)
     const ApplyCase cases[] = {
         {"the root alone", kRootOnly},
         {"a root of another ID", Tag(2, Tag(18, {3, 0, 0, 0}))},
-        {"tags no group knows", Tag(1, Cat({Tag(5, {1, 0, 0, 0}), Tag(1000, {}), Tag(18, Tag(1, {9, 0, 0, 0}))}))},
+        {"tags no group knows", Tag(1, Cat({Tag(5, {1, 0, 0, 0}), Tag(1000, {}), Tag(24, Tag(1, {9, 0, 0, 0}))}))},
         {"the same tag twice", Tag(1, Cat({Tag(23, {1, 0, 0, 0}), Tag(23, {2, 0, 0, 0})}))},
         {"a child past the root", Tag(1, Cat({Tag(5, {1, 0, 0, 0}), Tag(6, {1, 0, 0, 0}, 40)}))},
         {"a root longer than the block", Tag(1, {}, 64)},
@@ -168,17 +176,19 @@ TEST_F(DrvCfgData, ABlockNoGroupKnowsChangesNothing)
 
 TEST_F(DrvCfgData, TheDefaultConfigurationIsStoredForThePrinterAndTheUser)
 {
+    const Bytes built = BuiltBlock(DRVCFG_DEFAULT_TYPE);
+    ASSERT_NE(kRootOnly, built);
     ASSERT_EQ(1, WriteCurSetDrvCfgDataToReg(m_printer, &m_devMode, &m_printerData));
     DWORD size = 0;
     LPBYTE printerCopy = GetPrinterDataFromRegistry(m_printer, &size, RECORD_DEF_DRVCFG_DATA);
     ASSERT_NE(nullptr, printerCopy);
-    EXPECT_EQ(kRootOnly, Bytes(printerCopy, printerCopy + size));
+    EXPECT_EQ(built, Bytes(printerCopy, printerCopy + size));
     FreeRecord(printerCopy);
     DWORD test = 0, type = 0, needed = 0;
     EXPECT_EQ((DWORD)ERROR_SUCCESS, GetPrinterDataW(m_printer, u"PRT_HKLM_REG_WRITE_TEST", &type,
                                                     reinterpret_cast<LPBYTE>(&test), sizeof(test), &needed));
     EXPECT_EQ(1u, test);
-    EXPECT_EQ(kRootOnly, Stored());
+    EXPECT_EQ(built, Stored());
     const Lines journal = TakeJournal();
     ASSERT_FALSE(journal.empty());
     EXPECT_EQ("registry\tPrinter Hallvik P\thkcu, \"Software\\Hallvik\\Printers\\Hallvik P\", DefDrvCfgData",
