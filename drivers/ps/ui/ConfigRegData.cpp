@@ -1,12 +1,62 @@
-// Placeholder until the simple-text tags are built: nothing is stored.
 #include "ConfigRegData.h"
 
-int GetCFGRegData(CFGDATACREATECNTRL*, CFGDATAPARSECNTRL*, HANDLE, LPCWSTR, DWORD*, BYTE*, DWORD*, DWORD)
+#include "HlvSpooler.h"
+#include "platform/registry/WinReg.h"
+#include "platform/win32/WinError.h"
+
+namespace {
+
+const WCHAR kUserKey[] = u"SOFTWARE\\Hallvik\\Printers";
+
+HANDLE PrinterOf(const CFGDATACREATECNTRL* build, const CFGDATAPARSECNTRL* apply, HANDLE printer)
 {
-    return 0;
+    if (build)
+        return build->printer;
+    if (printer)
+        return printer;
+    return apply ? apply->printer : nullptr;
 }
 
-DWORD SetCFGRegData(HANDLE, LPCWSTR, DWORD, const BYTE*, DWORD, DWORD)
+} // namespace
+
+int GetCFGRegData(CFGDATACREATECNTRL* build, CFGDATAPARSECNTRL* apply, HANDLE printer, LPCWSTR name, DWORD* type,
+                  BYTE* buffer, DWORD* size, DWORD source)
 {
-    return 0;
+    if (!name || !type || !buffer || !size)
+        return 0;
+    DWORD read = 0;
+    if (source == CFG_STORE_PRINTER) {
+        const HANDLE from = PrinterOf(build, apply, printer);
+        if (!from || HlvGetPrinterData(from, name, type, buffer, *size, &read) != ERROR_SUCCESS)
+            return 0;
+    } else if (source == CFG_STORE_USER) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, kUserKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return 0;
+        read = *size;
+        const LONG status = RegQueryValueExW(key, name, nullptr, type, buffer, &read);
+        RegCloseKey(key);
+        if (status != ERROR_SUCCESS)
+            return 0;
+    } else {
+        return 0;
+    }
+    *size = read;
+    return read != 0 ? 1 : 0;
+}
+
+DWORD SetCFGRegData(HANDLE printer, LPCWSTR name, DWORD type, const BYTE* data, DWORD size, DWORD destination)
+{
+    if (destination == CFG_STORE_PRINTER)
+        return HlvSetPrinterData(printer, name, type, const_cast<BYTE*>(data), size);
+    if (destination != CFG_STORE_USER)
+        return 0;
+    HKEY key = nullptr;
+    LONG status =
+        RegCreateKeyExW(HKEY_CURRENT_USER, kUserKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    if (status != ERROR_SUCCESS)
+        return DWORD(status);
+    status = RegSetValueExW(key, name, 0, type, data, size);
+    RegCloseKey(key);
+    return DWORD(status);
 }
