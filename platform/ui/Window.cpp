@@ -70,6 +70,7 @@ struct WindowEntry {
     WNDPROC procedure = nullptr; // NULL: the object's handler answers
     int id = 0;
     LONG_PTR userData = 0;
+    HINSTANCE instance = NULL;
     RECT update{};
     bool needsPaint = false;
     std::weak_ptr<QvThreadQueue> owner;   // the queue of the creating thread
@@ -219,6 +220,7 @@ extern "C" HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
         return NULL;
     }
     entry->parent = parent;
+    entry->instance = instance;
     entry->owner = QvThreadQueue::Current();
     entry->ownerThread = GetCurrentThreadId();
     entry->object->SetStyle(style);
@@ -549,6 +551,7 @@ extern "C" LONG_PTR WINAPI GetWindowLongPtrA(HWND window, int index)
         case GWL_ID: return entry.id;
         case GWLP_USERDATA: return entry.userData;
         case GWLP_HWNDPARENT: return (LONG_PTR)entry.parent;
+        case GWLP_HINSTANCE: return (LONG_PTR)entry.instance;
         case GWLP_WNDPROC: return (LONG_PTR)(entry.procedure ? entry.procedure : &ClassHandler);
         default: {
             LONG_PTR value = 0;

@@ -396,7 +396,9 @@ QVAPI BOOL WINAPI GetClientRect(HWND window, LPRECT rect);
 QVAPI BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 // GWLP_WNDPROC gives the procedure that answers the window (for a built-in
 // class one that runs the class's handler, for CallWindowProc) and sets
-// another in its place; GWLP_USERDATA, GWL_ID, GWL_STYLE and GWL_EXSTYLE.
+// another in its place; GWLP_USERDATA, GWL_ID, GWL_STYLE and GWL_EXSTYLE;
+// GWLP_HINSTANCE (read only here) gives the module the window was created
+// with, a dialog's the module of its template.
 QVAPI LONG_PTR WINAPI GetWindowLongPtrA(HWND window, int index);
 QVAPI LONG_PTR WINAPI SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
 QVAPI LONG WINAPI SetWindowLongA(HWND window, int index, LONG value);

@@ -41,8 +41,10 @@ int GetCFGRegData(CFGDATACREATECNTRL* build, CFGDATAPARSECNTRL* apply, HANDLE pr
     } else {
         return 0;
     }
+    if (read == 0)
+        return 0;
     *size = read;
-    return read != 0 ? 1 : 0;
+    return 1;
 }
 
 DWORD SetCFGRegData(HANDLE printer, LPCWSTR name, DWORD type, const BYTE* data, DWORD size, DWORD destination)

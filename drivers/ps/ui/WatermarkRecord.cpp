@@ -32,6 +32,18 @@ long long Number(const std::u16string& text)
 
 } // namespace
 
+void DefaultWatermarkRecord(WatermarkRecord* record, LPCWSTR name)
+{
+    std::memset(record, 0, sizeof(*record));
+    CopyText(u" ", record->text, WATERMARK_TEXT_CHARS);
+    CopyText(u"Arial", record->font, WATERMARK_TEXT_CHARS);
+    record->size = 720;
+    record->positioned = 1;
+    record->intensity = 100;
+    record->charSet = 1;
+    CopyText(name ? std::u16string(name) : std::u16string(), record->name, WATERMARK_NAME_CHARS);
+}
+
 BOOL ParseWatermarkValue(LPCWSTR value, DWORD length, WatermarkRecord* record)
 {
     if (!value || !record)

@@ -28,6 +28,10 @@ struct WatermarkRecord {
     WCHAR name[WATERMARK_NAME_CHARS];
 };
 
+// The record of a watermark not yet stored: " " in "Arial" at 72 points,
+// full intensity, character set 1, positioned, with that name (cut to its
+// field, commas left as given).
+void DefaultWatermarkRecord(WatermarkRecord* record, LPCWSTR name);
 // Parses a stored value of at most length characters into the record; each
 // text is cut to its field, a missing number is 0, and a value of fewer than
 // 17 fields is known by its first. FALSE for an empty value.

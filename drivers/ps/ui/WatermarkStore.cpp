@@ -210,13 +210,7 @@ WatermarkRecord* getWatermarkObj(UiData* uiData, LPCWSTR name, LPCWSTR origin, B
             return record;
         }
     }
-    std::memset(record, 0, sizeof(*record));
-    setWM_Text(record, u" ");
-    setWM_Font(record, u"Arial");
-    record->size = 720;
-    record->positioned = 1;
-    record->intensity = 100;
-    record->charSet = 1;
+    DefaultWatermarkRecord(record, nullptr);
     setWM_Name(record, name);
     return record;
 }

@@ -147,9 +147,12 @@ TEST(Window, DestroyingParentDestroysItsDescendantsOnly)
 
 TEST(Window, StylesAreReadByIndex)
 {
-    HWND edit = CreateWindowExA(0x200, "EDIT", "", WS_CHILD | ES_MULTILINE, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
+    HINSTANCE module = reinterpret_cast<HINSTANCE>(0x5150);
+    HWND edit = CreateWindowExA(0x200, "EDIT", "", WS_CHILD | ES_MULTILINE, 0, 0, 10, 10, NULL, NULL, module, NULL);
     EXPECT_EQ(LONG(WS_CHILD | ES_MULTILINE), GetWindowLongA(edit, GWL_STYLE));
     EXPECT_EQ(0x200, GetWindowLongA(edit, GWL_EXSTYLE));
+    // The module whose resources a control's drawing takes.
+    EXPECT_EQ(LONG_PTR(module), GetWindowLongPtrA(edit, GWLP_HINSTANCE));
     SetLastError(0);
     EXPECT_EQ(0, GetWindowLongA(edit, 12345));
     EXPECT_EQ(DWORD(ERROR_INVALID_INDEX), GetLastError());
