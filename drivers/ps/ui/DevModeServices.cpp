@@ -3,7 +3,9 @@
 #include "HlvSpooler.h"
 #include "PpdQuery.h"
 #include "PrinterRecords.h"
+#include "PsForms.h"
 #include "PrinterUserKey.h"
+#include "StrCopy.h"
 #include "UninstallLog.h"
 
 #include "platform/registry/WinReg.h"
@@ -137,6 +139,22 @@ std::u16string WideKeyword(LPCSTR keyword)
     return wide;
 }
 
+// The Windows paper number of a form that is no predefined paper.
+const short kUserFormPaper = 256;
+// A form name is compared as far as the forms database keeps one.
+const int kFormNameCompared = 63;
+
+bool SameFormName(LPCWSTR a, LPCWSTR b)
+{
+    for (int i = 0; i < kFormNameCompared; ++i) {
+        if (a[i] != b[i])
+            return false;
+        if (!a[i])
+            return true;
+    }
+    return true;
+}
+
 bool HasKeywordAndOptions(const UIGROUP* feature)
 {
     return feature && feature->list.name && feature->list.name[0] && feature->options;
@@ -178,35 +196,6 @@ void WriteOptionKeyword(HANDLE printer, const UIGROUP* feature, const BYTE* sele
         return;
     SetPrinterDataW(printer, (LPCWSTR)WideKeyword(feature->list.name).c_str(), REG_SZ, (LPBYTE)option->name,
                     (DWORD)strlen(option->name) + 1);
-}
-
-bool EqualsNoCase(LPCSTR a, LPCSTR b)
-{
-    for (; *a && *b; ++a, ++b) {
-        const char x = (*a >= 'A' && *a <= 'Z') ? *a + 32 : *a;
-        const char y = (*b >= 'A' && *b <= 'Z') ? *b + 32 : *b;
-        if (x != y)
-            return false;
-    }
-    return *a == *b;
-}
-
-// The Windows value of a Duplex option keyword; 0 for another keyword.
-SHORT DuplexValue(LPCSTR keyword)
-{
-    for (SHORT duplex = DMDUP_SIMPLEX; duplex <= DMDUP_HORIZONTAL; ++duplex) {
-        if (EqualsNoCase(MapDevModeDuplexOption(duplex), keyword))
-            return duplex;
-    }
-    return 0;
-}
-
-// The Windows value of a Collate option keyword; -1 for another keyword.
-SHORT CollateValue(LPCSTR keyword)
-{
-    if (EqualsNoCase(keyword, "True"))
-        return DMCOLLATE_TRUE;
-    return EqualsNoCase(keyword, "False") ? DMCOLLATE_FALSE : -1;
 }
 
 void SetResolution(PSDEVMODE* devMode, const RESOPTION* option)
@@ -420,14 +409,11 @@ void SetOptFeatCurrentSetting(HANDLE printer, const PPDOBJ* ppd, PSDEVMODE* devM
         dm.dmFields |= DM_DEFAULTSOURCE;
         break;
     case GROUP_DUPLEX:
-        if (SHORT duplex = DuplexValue(option->list.name))
-            dm.dmDuplex = duplex;
+        ConvertDuplexPPDStr2MSDuplexValue(option->list.name, &dm.dmDuplex);
         break;
     case GROUP_COLLATE:
-        if (SHORT collate = CollateValue(option->list.name); collate >= 0) {
-            dm.dmCollate = collate;
+        if (ConvertCollatePPDStr2MSCollateValue(option->list.name, &dm.dmCollate))
             dm.dmFields |= DM_COLLATE;
-        }
         break;
     case GROUP_RESOLUTION:
         SetResolution(devMode, (const RESOPTION*)option);
@@ -435,6 +421,66 @@ void SetOptFeatCurrentSetting(HANDLE printer, const PPDOBJ* ppd, PSDEVMODE* devM
     default:
         break;
     }
+}
+
+BOOL ConvertDuplexPPDStr2MSDuplexValue(LPCSTR keyword, SHORT* value)
+{
+    for (SHORT duplex = DMDUP_SIMPLEX; duplex <= DMDUP_HORIZONTAL; ++duplex) {
+        if (strcmp(MapDevModeDuplexOption(duplex), keyword) == 0) {
+            *value = duplex;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOL ConvertCollatePPDStr2MSCollateValue(LPCSTR keyword, SHORT* value)
+{
+    if (strcmp(keyword, "True") == 0)
+        *value = DMCOLLATE_TRUE;
+    else if (strcmp(keyword, "False") == 0)
+        *value = DMCOLLATE_FALSE;
+    else
+        return FALSE;
+    return TRUE;
+}
+
+BOOL SetFormsTypeCurrentSetting(HANDLE printer, const PPDOBJ* ppd, PSDEVMODE* devMode, WORD pageSizeIndex,
+                                WORD optionIndex, LPCWSTR formName)
+{
+    if (!printer || !ppd || !devMode || pageSizeIndex >= FEATURE_SELECTIONS)
+        return FALSE;
+    DEVMODEW& dm = devMode->dm;
+    if (optionIndex == CUSTOM_PAPER_INDEX) {
+        if (!formName)
+            return FALSE;
+        DWORD count = 0;
+        FORM_INFO_1W* forms = GetDatabaseForms(printer, &count);
+        if (!forms)
+            return FALSE;
+        const FORM_INFO_1W* found = nullptr;
+        for (DWORD i = 0; i < count && !found; ++i) {
+            const FORM_INFO_1W& form = forms[i];
+            if (form.Flags == FORM_USER && form.pName && SameFormName(form.pName, formName) &&
+                PpdSupportCustomPageSize(ppd, MicronToPSReal(form.Size.cx), MicronToPSReal(form.Size.cy)))
+                found = &form;
+        }
+        if (found) {
+            devMode->features[pageSizeIndex] = CUSTOM_PAPER_INDEX;
+            CopyStringW(dm.dmFormName, found->pName, kFormNameChars);
+            dm.dmPaperSize = kUserFormPaper;
+        }
+        HeapFree(GetProcessHeap(), 0, forms);
+        return found != nullptr;
+    }
+    const UIGROUP* sizes = ppd->predefined[GROUP_PAGESIZE];
+    const MEDIAOPTION* option =
+        sizes ? (const MEDIAOPTION*)LISTOBJ_FindIndexed((LISTOBJ*)sizes->options, optionIndex) : nullptr;
+    if (!option)
+        return FALSE;
+    devMode->features[pageSizeIndex] = (BYTE)optionIndex;
+    dm.dmPaperSize = (short)option->winPaper;
+    return TRUE;
 }
 
 BOOL RetainFormTypeCurSetting(HANDLE printer, const PSDEVMODE* oldDevMode, PSDEVMODE* devMode, LPCWSTR printerName,

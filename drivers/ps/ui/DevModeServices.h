@@ -45,6 +45,17 @@ void WriteFeatSettings(HANDLE printer, const PPDOBJ* ppd, const PSDEVMODE* devMo
 void SetOptFeatCurrentSetting(HANDLE printer, const PPDOBJ* ppd, PSDEVMODE* devMode, PRINTERDATA* printerData,
                               const UIGROUP* feature, DWORD ignored1, DWORD ignored2, DWORD ignored3,
                               DWORD ignored4, DWORD ignored5, DWORD optionIndex, LPCSTR optionKeyword);
+// The Windows duplex value of the Duplex option keywords "None",
+// "DuplexNoTumble" and "DuplexTumble", and the collate value of "True" and
+// "False", compared exactly; FALSE for any other keyword, the value left.
+BOOL ConvertDuplexPPDStr2MSDuplexValue(LPCSTR keyword, SHORT* value);
+BOOL ConvertCollatePPDStr2MSCollateValue(LPCSTR keyword, SHORT* value);
+// Selects a paper at the PageSize feature's selection: with option index
+// 255 the user form of that name when the PPD's custom page size takes its
+// size, else the PageSize option with its Windows paper number. FALSE when
+// nothing was selected.
+BOOL SetFormsTypeCurrentSetting(HANDLE printer, const PPDOBJ* ppd, PSDEVMODE* devMode, WORD pageSizeIndex,
+                                WORD optionIndex, LPCWSTR formName);
 // Defaults that keep the paper of an older driver's DEVMODE, remembered in
 // printer data for the next stale DEVMODE.
 BOOL RetainFormTypeCurSetting(HANDLE printer, const PSDEVMODE* oldDevMode, PSDEVMODE* devMode, LPCWSTR printerName,
