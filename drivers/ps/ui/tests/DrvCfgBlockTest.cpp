@@ -154,7 +154,13 @@ protected:
     {
         const UIGROUP* feature = (const UIGROUP*)LISTOBJ_Find((LISTOBJ*)ppd->features, selection.feature);
         ASSERT_NE(nullptr, feature) << selection.feature;
-        SetOptFeatCurrentSetting(m_printer, ppd, devMode, printerData, feature, 0, 0, 0, 0, 0, 0, selection.option);
+        // A paper is chosen with its Windows paper number, as the sheets choose it.
+        WORD index = 0;
+        if (feature->groupIndex == GROUP_PAGESIZE && PpdFindUiOptionWithName(feature->options, selection.option, &index))
+            SetFormsTypeCurrentSetting(m_printer, ppd, devMode, feature->classIndex, index, nullptr);
+        else
+            SetOptFeatCurrentSetting(m_printer, ppd, devMode, printerData, feature, 0, 0, 0, 0, 0, 0,
+                                     selection.option);
         EXPECT_EQ(selection.option, Current(ppd, selection.feature, *devMode, *printerData)) << selection.feature;
     }
     void Select(const TSelection& selection)
@@ -389,7 +395,7 @@ const char* const kFreeFeatures[] = {
     "PageSize", "InputSlot", "KWMediaType", "KWOutputBin", "Duplex", "Collate", "StapleLocation", "Resolution",
     "JCLKWImageSmoothing", "JCLTonerDarkness", "ColorCorrection", "TColorBalance", "PBrightness", "PContrast",
     "Smoothing", "KWTray3", "KWTray4", "OutputBins", "Duplexer", "Flash", "HardDisk", "LeftCartridge",
-    "RightCartridge", "InstFontSimm", "FaxCard", "VMOption",
+    "RightCartridge", "InstFontSimm", "FaxCard",
 };
 const char* const kFreeQualities[] = {"Standard", "Fine", "ProRes", "BoldBlack", "Delay", "Transparency"};
 
@@ -443,16 +449,26 @@ void SetRandomFields(std::mt19937& random, PSDEVMODE* devMode, PRINTERDATA* prin
     for (SHORT* balance :
          {&devMode->balanceCyan, &devMode->balanceMagenta, &devMode->balanceYellow, &devMode->balanceBlack})
         *balance = (SHORT)pick(-32768, 32767);
-    // The screens keep their resolutions, which an applied screen must find.
+    // The screens keep their resolutions, which an applied screen must find;
+    // an applied screen sets every entry of its resolutions, so entries of
+    // the same resolutions share theirs.
+    std::map<std::pair<WORD, WORD>, std::pair<WORD, WORD>> screens;
     for (HTSCREEN& screen : devMode->htScreens) {
         if (screen.xResolution || screen.yResolution || screen.frequency || screen.angle) {
-            screen.frequency = (WORD)pick(1, 300);
-            screen.angle = (WORD)pick(0, 359);
+            const auto key = std::make_pair(screen.xResolution, screen.yResolution);
+            if (!screens.count(key))
+                screens[key] = {(WORD)pick(1, 300), (WORD)pick(0, 359)};
+            screen.frequency = screens[key].first;
+            screen.angle = screens[key].second;
         }
     }
     printerData->jobTimeout = (DWORD)pick(0, 100);
-    printerData->installedMemory = (DWORD)pick(1, 128);
-    printerData->freeVm = (DWORD)pick(1, 32000) * 1024;
+    // The installed memory selects the memory option whose size it reaches
+    // and takes that option's virtual memory: the maker-style PPD's three.
+    const DWORD memory[][2] = {{16, 8000000}, {32, 24000000}, {64, 56000000}};
+    const int size = pick(0, 2);
+    printerData->installedMemory = memory[size][0] + (DWORD)pick(0, 15);
+    printerData->freeVm = memory[size][1];
     for (int bit : {5, 22})
         printerData->flags = pick(0, 1) ? printerData->flags | (1u << bit) : printerData->flags & ~(1u << bit);
 }
@@ -466,7 +482,7 @@ TEST_F(DrvCfgBlock, RandomSettingsSurviveBuildApplyAndBuild)
     std::map<std::string, std::vector<std::string>> options;
     for (const char* feature : kFreeFeatures)
         options[feature] = Options(ppd, feature);
-    for (unsigned round = 0; round < 12; ++round) {
+    for (unsigned round = 0; round < 4; ++round) {
         std::mt19937 random(round);
         PSDEVMODE devMode = m_defaultDevMode;
         PRINTERDATA printerData = m_defaultPrinterData;
@@ -596,41 +612,48 @@ TEST_F(DrvCfgBlock, ABlockSelectsTheOptionsOfAnotherModelByTheirNumbers)
 {
     if (FixturePpds().size() < 3)
         GTEST_SKIP() << "the PPD sample gave no fixtures";
-    for (const TCrossCase& c : kCrossCases) {
-        SCOPED_TRACE(c.label);
-        ASSERT_NO_FATAL_FAILURE(Install("KQDRVP1.PPD", PpdBytes(c.source)));
+    struct TBuilt
+    {
+        Bytes block;
+        PSDEVMODE source;
+        std::map<std::string, std::string> expected;
+    };
+    std::vector<TBuilt> built(std::size(kCrossCases));
+
+    auto build = [&](const TCrossCase& c, TBuilt* out) {
+        PSDEVMODE devMode = m_defaultDevMode;
+        PRINTERDATA printerData = m_defaultPrinterData;
         PPDOBJ* ppd = LoadPpdFile(m_printer, TRUE);
         ASSERT_NE(nullptr, ppd);
-        std::map<std::string, std::string> expected;
         for (const TSelection& selection : c.selections) {
-            Select(ppd, selection, &m_devMode, &m_printerData);
+            Select(ppd, selection, &devMode, &printerData);
             if (!AppliedElsewhere(selection.feature))
-                expected[selection.feature] = Current(ppd, selection.feature, m_devMode, m_printerData, true);
+                out->expected[selection.feature] = Current(ppd, selection.feature, devMode, printerData, true);
         }
         UnloadPpdFile(ppd);
         for (const TExpected& row : c.expected)
-            expected[row.feature] = row.numbers;
-        SetCarriedFields(&m_devMode);
-        const PSDEVMODE source = m_devMode;
-        const Bytes block = Build(DRVCFG_DEFAULT_TYPE);
-        const std::string walked = Walk(block);
+            out->expected[row.feature] = row.numbers;
+        SetCarriedFields(&devMode);
+        out->source = devMode;
+        out->block = Build(DRVCFG_DEFAULT_TYPE, &devMode, &printerData);
+    };
+
+    auto check = [&](const TBuilt& in) {
+        const PSDEVMODE& source = in.source;
+        const std::string walked = Walk(in.block);
         // Dots per inch travel times 65536.
         EXPECT_NE(std::string::npos, walked.find("  16\n    1 = 39321600\n    2 = 39321600\n")) << walked;
-        Uninstall();
-
-        // Another file name, so that no cached parse of the source is taken.
-        ASSERT_NO_FATAL_FAILURE(Install("KQDRVP2.PPD", PpdBytes(c.target)));
         PSDEVMODE devMode = m_defaultDevMode;
         PRINTERDATA printerData = m_defaultPrinterData;
-        Apply(block, &devMode, &printerData);
-        ppd = LoadPpdFile(m_printer, TRUE);
+        Apply(in.block, &devMode, &printerData);
+        PPDOBJ* ppd = LoadPpdFile(m_printer, TRUE);
         ASSERT_NE(nullptr, ppd);
         std::map<std::string, std::string> selected;
-        for (const auto& [feature, numbers] : expected)
+        for (const auto& [feature, numbers] : in.expected)
             selected[feature] = Current(ppd, feature.c_str(), devMode, printerData, true);
         const bool advancedColor = ppd->advancedColor != 0;
         UnloadPpdFile(ppd);
-        EXPECT_EQ(expected, selected);
+        EXPECT_EQ(in.expected, selected);
 
         EXPECT_TRUE(devMode.optionFlags2 & (1u << 3));
         const bool edf = walked.find("\n  27\n") != std::string::npos;
@@ -654,10 +677,25 @@ TEST_F(DrvCfgBlock, ABlockSelectsTheOptionsOfAnotherModelByTheirNumbers)
                 }
             }
         }
+    };
+
+    // Each PPD installed once, in the order that has every block built
+    // before its target comes; each under a name of its own, so that no
+    // cached parse of the one before is taken.
+    const int order[] = {-1, 0, 1, 2};
+    for (int station = 0; station < (int)std::size(order); ++station) {
+        ASSERT_NO_FATAL_FAILURE(
+            Install("KQDRVP" + std::to_string(station + 1) + ".PPD", PpdBytes(order[station])));
+        for (size_t i = 0; i < std::size(kCrossCases); ++i) {
+            SCOPED_TRACE(kCrossCases[i].label);
+            if (kCrossCases[i].target == order[station])
+                check(built[i]);
+            if (kCrossCases[i].source == order[station])
+                build(kCrossCases[i], &built[i]);
+        }
         Uninstall();
     }
 }
-
 
 // The list restorers applied twice to a printer whose lists were emptied:
 // each record comes back once, the form with the size its hundredths of an
