@@ -25,8 +25,9 @@
 
 namespace {
 
-const int kRounds = 5;
-const int kBlocks = 200;
+// A block costs tens of milliseconds: a few rounds of a few blocks.
+const int kRounds = 3;
+const int kBlocks = 20;
 
 long g_driverCalls = 0;
 long g_calls = 0;
