@@ -250,6 +250,15 @@ TEST_P(DevModeServicesSwitch, IsWrittenOnceByTheName)
     BYTE changed = 9;
     ASSERT_EQ((DWORD)ERROR_SUCCESS, SetPrinterDataW(printer, u"SWEnable", REG_BINARY, &changed, 1));
     ASSERT_EQ((DWORD)ERROR_SUCCESS, HlvDelPrinterData(printer, u"CurDefPSDEVMODE"));
+    // The stored default configuration carries the switch as well and would
+    // bring it back with the rebuilt DEVMODE: without it the build alone speaks.
+    ASSERT_EQ((DWORD)ERROR_SUCCESS, HlvDelPrinterData(printer, u"DefDrvCfgData"));
+    LPWSTR path = GetPrtObjUserRegKeyPath(printer);
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_SET_VALUE, &key));
+    HeapFree(GetProcessHeap(), 0, path);
+    EXPECT_EQ(ERROR_SUCCESS, RegDeleteValueW(key, u"DefDrvCfgData"));
+    RegCloseKey(key);
     ASSERT_TRUE(Build(printer, m_ppd.get(), nullptr, (LPCWSTR)name.c_str()).ok);
     EXPECT_EQ(std::vector<BYTE>{9}, PrinterValue(printer, u"SWEnable"));
 }

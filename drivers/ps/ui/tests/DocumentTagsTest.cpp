@@ -471,17 +471,19 @@ TEST_F(DocumentTags, ASettingOfSeveralChildrenIsWrittenAndApplied)
     }
 }
 
-// The document settings in their order; the selections of other groups
-// stand between them, whatever those write.
+// The document settings in their order, the selections of the simple texts
+// and overlays in their places when their groups write them.
 TEST_F(DocumentTags, TheDocumentSettingsAreWrittenInTheirOrder)
 {
-    const std::vector<DWORD> order = {18, 17, 11, 19, 20, 10, 65, 64, 65568, 81, 70, 66, 68, 183, 448,
-                                      69, 72, 73, 65600, 352, 80, 128, 416, 418, 419, 65604, 75, 464, 465,
-                                      466, 467, 496, 480, 481, 482, 483, 8, 423, 31, 353, 130, 131};
+    std::vector<DWORD> order = {18, 17, 11, 19, 20, 10, 65, 64, 65568, 81, 70, 66, 68, 183, 448,
+                                69, 72, 73, 65600, 352, 80, 128, 289, 65538, 416, 418, 419, 65604, 75, 464,
+                                465, 466, 467, 496, 480, 481, 482, 483, 8, 423, 31, 353, 130, 131};
     std::vector<DWORD> written;
     for (const TNode& tag : Nodes(Build([](CFGDATACREATECNTRL* config) { CreateNonPPDSetting(config, DRVCFG_ADD_AND_CLOSE); })))
-        if (tag.id != 289 && tag.id != 65538)
-            written.push_back(tag.id);
+        written.push_back(tag.id);
+    for (DWORD selection : {289u, 65538u})
+        if (std::find(written.begin(), written.end(), selection) == written.end())
+            order.erase(std::find(order.begin(), order.end(), selection));
     EXPECT_EQ(order, written);
 }
 
