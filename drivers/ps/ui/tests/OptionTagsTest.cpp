@@ -205,16 +205,19 @@ protected:
         return out;
     }
 
-    // A printer settings block of the printer data.
+    // The group's tags alone, written from the printer data.
     TTagBytes Written(PRINTERDATA data)
     {
         PSDEVMODE devMode = {};
         CFGDATACREATECNTRL* config = InitCreateCfgDataCntrl(m_printer, &devMode, &data);
-        if (!config || !GenerateDrvCfgDataBlockByType(config, DRVCFG_PRINTER)) {
+        if (!config || !TagCreate_Create(config->create, DRVCFG_ROOT_ID, DRVCFG_ROOT_STEP)) {
             FreeCreateCfgDataCntrl(config);
             return {};
         }
-        const TTagBytes block(config->block, config->block + config->blockSize);
+        EXPECT_EQ(1, CreatePPDOptionsTag(config, DRVCFG_ADD_AND_CLOSE));
+        // Every creator closes what it opened: the root is the open tag again.
+        const BYTE* root = TagCreate_GetMemPointer(config->create);
+        const TTagBytes block(root, root + TagCreate_GetSize(config->create));
         FreeCreateCfgDataCntrl(config);
         return block;
     }
