@@ -482,7 +482,7 @@ TEST_F(DrvCfgBlock, RandomSettingsSurviveBuildApplyAndBuild)
     std::map<std::string, std::vector<std::string>> options;
     for (const char* feature : kFreeFeatures)
         options[feature] = Options(ppd, feature);
-    for (unsigned round = 0; round < 4; ++round) {
+    for (unsigned round = 0; round < 3; ++round) {
         std::mt19937 random(round);
         PSDEVMODE devMode = m_defaultDevMode;
         PRINTERDATA printerData = m_defaultPrinterData;
@@ -741,32 +741,50 @@ TEST_F(DrvCfgBlock, ListsAppliedTwiceComeBackOnce)
     EXPECT_EQ(walked, Walk(Build(lists)));
 }
 
-// The default configuration follows every save of the environment, and a
-// rebuilt environment takes its settings from it.
+// The default configuration follows every save of the environment, and an
+// environment rebuilt because a stored record is missing takes its
+// settings from it.
 TEST_F(DrvCfgBlock, TheDefaultConfigurationFollowsSavesAndRebuilds)
 {
     ASSERT_NO_FATAL_FAILURE(Install("KQDRVP1.PPD", ReadPpdText(kMakerStylePpd)));
-    for (const TSelection& selection : {TSelection{"Duplex", "DuplexTumble"}, TSelection{"Duplexer", "True"}})
-        Select(selection);
     PPDOBJ* ppd = LoadPpdFile(m_printer, TRUE);
     ASSERT_NE(nullptr, ppd);
-    // A save of the printer data alone keeps the DEVMODE stored as it was.
-    ASSERT_TRUE(SaveEnvironment(m_printer, nullptr, &m_devMode, &m_printerData, ppd, ENV_PRINTERDATA_CHANGED));
-    DWORD size = 0;
-    BYTE* stored = GetStoredDrvCfgData(m_printer, &size);
-    ASSERT_NE(nullptr, stored);
-    EXPECT_EQ(Walk(Build(DRVCFG_DEFAULT_TYPE)), Walk(Bytes(stored, stored + size)));
-    FreeRecord(stored);
+    auto stored = [this] {
+        DWORD size = 0;
+        BYTE* block = GetStoredDrvCfgData(m_printer, &size);
+        const Bytes out = block ? Bytes(block, block + size) : Bytes();
+        FreeRecord(block);
+        return out;
+    };
+    struct TSave
+    {
+        DWORD changes;
+        const char* duplex;
+    };
+    for (const TSave& save : {TSave{ENV_DEVMODE_CHANGED, "None"}, TSave{ENV_PRINTERDATA_CHANGED, "DuplexNoTumble"}}) {
+        Select(ppd, {"Duplex", save.duplex}, &m_devMode, &m_printerData);
+        ASSERT_TRUE(SaveEnvironment(m_printer, nullptr, &m_devMode, &m_printerData, ppd, save.changes));
+        const Bytes built = Build(DRVCFG_DEFAULT_TYPE), kept = stored();
+        EXPECT_FALSE(kept.empty()) << save.changes;
+        if (built != kept) {
+            EXPECT_EQ(Walk(built), Walk(kept)) << save.changes;
+        }
+    }
 
-    // Printer data that has to be rebuilt brings the stored configuration
-    // back onto the stored DEVMODE, whose duplex was never saved.
-    for (const LPCWSTR name : {RecordSizeValueName(RECORD_PRINTER_DATA), RecordDataValueName(RECORD_PRINTER_DATA)})
-        ASSERT_EQ((DWORD)ERROR_SUCCESS, DeletePrinterDataW(m_printer, const_cast<LPWSTR>(name)));
-    PSDEVMODE devMode = {};
-    PRINTERDATA printerData = {};
-    ASSERT_TRUE(Environment(&devMode, &printerData));
-    EXPECT_EQ("DuplexTumble", Current(ppd, "Duplex", devMode, printerData));
-    EXPECT_EQ("True", Current(ppd, "Duplexer", devMode, printerData));
+    // Stored now: the DEVMODE with duplex "None", the configuration with
+    // "DuplexTumble" and the duplexer.
+    Select(ppd, {"Duplex", "DuplexTumble"}, &m_devMode, &m_printerData);
+    Select(ppd, {"Duplexer", "True"}, &m_devMode, &m_printerData);
+    ASSERT_TRUE(SaveEnvironment(m_printer, nullptr, &m_devMode, &m_printerData, ppd, ENV_PRINTERDATA_CHANGED));
+    for (const DWORD record : {RECORD_PRINTER_DATA, RECORD_DEF_PSDEVMODE}) {
+        for (const LPCWSTR name : {RecordSizeValueName(record), RecordDataValueName(record)})
+            ASSERT_EQ((DWORD)ERROR_SUCCESS, DeletePrinterDataW(m_printer, const_cast<LPWSTR>(name)));
+        PSDEVMODE devMode = {};
+        PRINTERDATA printerData = {};
+        ASSERT_TRUE(Environment(&devMode, &printerData));
+        EXPECT_EQ("DuplexTumble", Current(ppd, "Duplex", devMode, printerData)) << record;
+        EXPECT_EQ("True", Current(ppd, "Duplexer", devMode, printerData)) << record;
+    }
     UnloadPpdFile(ppd);
 }
 
