@@ -71,9 +71,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     char folder[MAX_PATH] = {};
     DWORD needed = 0;
     std::string error;
-    if (!GetPrinterDriverDirectoryA(nullptr, const_cast<char*>("Windows NT x86"), 1, (LPBYTE)folder, sizeof(folder),
-                                    &needed) || !QvRegImport(kDriver, &error))
-        return 0;
+    // A run whose restorers find no PPD would test much less than it seems.
+    QvFuzzExpect(GetPrinterDriverDirectoryA(nullptr, const_cast<char*>("Windows NT x86"), 1, (LPBYTE)folder,
+                                            sizeof(folder), &needed) && QvRegImport(kDriver, &error),
+                 "the driver of the maker-style PPD is installed");
     const std::string ppd = QvHostPath((std::string(folder) + "\\3\\KQDRVP1.PPD").c_str());
     std::filesystem::create_directories(std::filesystem::path(ppd).parent_path());
     std::filesystem::copy_file(QV_FUZZ_DRVCFG_PPD, ppd, std::filesystem::copy_options::overwrite_existing);
@@ -84,12 +85,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_printer = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
     PPDOBJ* parsed = g_printer ? LoadPpdFile(g_printer, TRUE) : nullptr;
     PRINTERDATA* printerData = nullptr;
-    if (parsed && MakeEnvironment(g_printer, u"Hallvik P", &g_devMode, &printerData, parsed)) {
-        g_printerData = *printerData;
-        HeapFree(GetProcessHeap(), 0, printerData);
-    } else {
-        g_printer = nullptr;
-    }
+    QvFuzzExpect(parsed && MakeEnvironment(g_printer, u"Hallvik P", &g_devMode, &printerData, parsed),
+                 "the printer of the maker-style PPD has its settings");
+    g_printerData = *printerData;
+    HeapFree(GetProcessHeap(), 0, printerData);
     UnloadPpdFile(parsed);
     return 0;
 }
@@ -109,11 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     PSDEVMODE devMode = g_devMode;
     PRINTERDATA printerData = g_printerData;
-    if (g_printer) {
-        CFGDATAPARSECNTRL* config = InitParseCfgDataCntrl(g_printer, &devMode, &printerData, block.get(), (DWORD)size);
-        QvFuzzExpect(config != nullptr, "a block of any bytes can be applied");
-        QvFuzzExpect(RestoreDrvCfgDataBlockToCurSet(config) == 1, "applying a block succeeds");
-        FreeParseCfgDataCntrl(config);
-    }
+    CFGDATAPARSECNTRL* config = InitParseCfgDataCntrl(g_printer, &devMode, &printerData, block.get(), (DWORD)size);
+    QvFuzzExpect(config != nullptr, "a block of any bytes can be applied");
+    QvFuzzExpect(RestoreDrvCfgDataBlockToCurSet(config) == 1, "applying a block succeeds");
+    FreeParseCfgDataCntrl(config);
     return 0;
 }
