@@ -7,7 +7,8 @@
 # as children, and anything else as a value: 4 bytes as a signed number,
 # other lengths in hex. A string subtag (a tag holding one ID-1 tag, which
 # holds child 1, the text with its zero byte, and child 2, a 32-bit code page)
-# is shown as its text and code page. Exits with 1 when the block is not one
+# is shown as its text and code page, unless the text holds a zero or control
+# byte before its terminator. Exits with 1 when the block is not one
 # root tag of ID 1 spanning the whole file.
 #
 # usage: drvcfg_walk.py <block file>
@@ -41,7 +42,9 @@ def as_string(data):
     if not parts or [tag_id for tag_id, _ in parts] != [1, 2]:
         return None
     text, page = parts[0][1], parts[1][1]
-    if not text or text[-1] != 0 or len(page) != 4:
+    # Numbers of the same shape are no text: a text has no zero or control
+    # byte before its terminator.
+    if not text or text[-1] != 0 or len(page) != 4 or any(byte < 32 for byte in text[:-1]):
         return None
     return text[:-1].decode("latin-1"), struct.unpack("<I", page)[0]
 
