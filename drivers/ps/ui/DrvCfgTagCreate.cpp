@@ -162,6 +162,17 @@ void TagCreate_Close(TAGCREATECNTRL* control)
     --control->levels;
 }
 
+int TagCreate_AddValueTag(TAGCREATECNTRL* control, DWORD id, DWORD value)
+{
+    if (!TagCreate_Create(control, id, DRVCFG_TAG_STEP))
+        return 0;
+    BYTE bytes[4];
+    PutLe32(bytes, value);
+    const int added = TagCreate_AddData(control, sizeof(bytes), bytes) && TagCreate_AddTagToParentTag(control);
+    TagCreate_Close(control);
+    return added;
+}
+
 BYTE* TagCreate_GetMemPointer(const TAGCREATECNTRL* control)
 {
     const TAGITEMCNTRL* slot = Innermost(control);
