@@ -102,6 +102,9 @@ void TagCreate_FreeCntrlAll(TAGCREATECNTRL* control);
 void TagCreate_FreeCntrlPtr(TAGCREATECNTRL* control);
 void TagCreate_FreeItemCntrlAll(TAGITEMCNTRL* slot);
 int AllocTagItemSpace(TAGITEMCNTRL* slot, DWORD request);
+// Applies DRVCFG_ADD_TO_PARENT and DRVCFG_CLOSE to the innermost open tag;
+// whether it was added to its parent.
+int TagCreate_Finish(TAGCREATECNTRL* control, DWORD flags);
 // A child of the innermost open tag holding one 32-bit value; whether it
 // was added (a child whose value failed is left out).
 int TagCreate_AddValueTag(TAGCREATECNTRL* control, DWORD id, DWORD value);

@@ -253,12 +253,7 @@ int CreateOverlaySubtags(CFGDATACREATECNTRL* config, DWORD flags, LPCWSTR name)
         return 0;
     AddTextTag(config, 1, name, TAGLIST_UNICODE, config->codePage);
     TagCreate_AddValueTag(config->create, 2, 1);
-    int added = 0;
-    if (flags & DRVCFG_ADD_TO_PARENT)
-        added = TagCreate_AddTagToParentTag(config->create);
-    if (flags & DRVCFG_CLOSE)
-        TagCreate_Close(config->create);
-    return added;
+    return TagCreate_Finish(config->create, flags);
 }
 
 void RestoreOverlay(CFGDATAPARSECNTRL* config)
@@ -381,12 +376,7 @@ int CreateDownloadedFontSubtags(CFGDATACREATECNTRL* config, DWORD flags, LPCWSTR
     if (!config || !entry || !TagCreate_Create(config->create, DRVCFG_RECORD_ID, DRVCFG_TAG_STEP))
         return 0;
     AddTextTag(config, 1, entry, TAGLIST_UNICODE, config->codePage);
-    int added = 0;
-    if (flags & DRVCFG_ADD_TO_PARENT)
-        added = TagCreate_AddTagToParentTag(config->create);
-    if (flags & DRVCFG_CLOSE)
-        TagCreate_Close(config->create);
-    return added;
+    return TagCreate_Finish(config->create, flags);
 }
 
 void RestoreDownloadedFont(CFGDATAPARSECNTRL* config)
@@ -477,12 +467,7 @@ int CreateUserPaperSubtags(CFGDATACREATECNTRL* config, DWORD flags, const USERPA
     AddPaperRecordTag(config, 3, paper->height, paper->metric);
     TagCreate_AddValueTag(config->create, 4, paper->metric ? 4 : 3);
     TagCreate_AddValueTag(config->create, 5, paper->icon ? 1 : 2);
-    int added = 0;
-    if (flags & DRVCFG_ADD_TO_PARENT)
-        added = TagCreate_AddTagToParentTag(config->create);
-    if (flags & DRVCFG_CLOSE)
-        TagCreate_Close(config->create);
-    return added;
+    return TagCreate_Finish(config->create, flags);
 }
 
 void RestoreUserPaper(CFGDATAPARSECNTRL* config)

@@ -151,16 +151,6 @@ void AddText(CFGDATACREATECNTRL* config, DWORD id, LPCWSTR text, UINT codePage)
     PerformCreateTagFlagsRoutines(config, DRVCFG_ADD_AND_CLOSE);
 }
 
-int CloseElement(CFGDATACREATECNTRL* config, DWORD flags)
-{
-    int added = 0;
-    if (flags & DRVCFG_ADD_TO_PARENT)
-        added = TagCreate_AddTagToParentTag(config->create);
-    if (flags & DRVCFG_CLOSE)
-        TagCreate_Close(config->create);
-    return added;
-}
-
 // The reader's steps, on the tag open at the parser's innermost level.
 bool ReadNumber(const TAGINFO& info, LONG* value)
 {
@@ -284,7 +274,7 @@ int CreateSelectionElement(CFGDATACREATECNTRL* config, DWORD flags, const WCHAR*
     AddNumber(config, SEL_CONSTANT, SEL_CONSTANT_VALUE);
     const DWORD shared = second ? devMode->watermarkOthersShared : devMode->watermarkFirstShared;
     AddNumber(config, SEL_LIST, shared ? SIMPLE_TEXT_LIST_ADMIN : SIMPLE_TEXT_LIST_USER);
-    return CloseElement(config, flags);
+    return TagCreate_Finish(config->create, flags);
 }
 
 // The page mode a selection element's child 2 gives, -1 for none valid.
@@ -457,7 +447,7 @@ int CreateSimpleTextSubtags(CFGDATACREATECNTRL* config, DWORD flags, const Water
     AddNumber(config, ST_ITALIC, record->style & 1);
     AddNumber(config, ST_WEIGHT, (record->style & 2) ? 700 : 400);
     AddNumber(config, ST_LIST, LONG(list));
-    return CloseElement(config, flags);
+    return TagCreate_Finish(config->create, flags);
 }
 
 int CreateSimpleTextTag(CFGDATACREATECNTRL* config, DWORD flags)
