@@ -1,7 +1,9 @@
 #include "ConfigRegData.h"
 
 #include "HlvSpooler.h"
+#include "PrinterRecords.h"
 #include "platform/registry/WinReg.h"
+#include "platform/spooler/WinSpool.h"
 #include "platform/win32/WinError.h"
 
 namespace {
@@ -61,4 +63,22 @@ DWORD SetCFGRegData(HANDLE printer, LPCWSTR name, DWORD type, const BYTE* data, 
     status = RegSetValueExW(key, name, 0, type, data, size);
     RegCloseKey(key);
     return DWORD(status);
+}
+
+CRestorePrinter::CRestorePrinter(const CFGDATAPARSECNTRL* config) : m_handle(config->printer)
+{
+    auto* info = reinterpret_cast<PRINTER_INFO_2W*>(MyGetPrinter(config->printer, 2));
+    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE opened = nullptr;
+    if (info && info->pPrinterName && OpenPrinterW(info->pPrinterName, &opened, &defaults) && opened) {
+        m_handle = opened;
+        m_opened = true;
+    }
+    FreeRecord(info);
+}
+
+CRestorePrinter::~CRestorePrinter()
+{
+    if (m_opened)
+        ClosePrinter(m_handle);
 }

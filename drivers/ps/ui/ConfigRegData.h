@@ -11,3 +11,21 @@ int GetCFGRegData(CFGDATACREATECNTRL* build, CFGDATAPARSECNTRL* apply, HANDLE pr
                   BYTE* buffer, DWORD* size, DWORD source);
 // The write's status (0 on success); 0 for an unknown destination.
 DWORD SetCFGRegData(HANDLE printer, LPCWSTR name, DWORD type, const BYTE* data, DWORD size, DWORD destination);
+
+// The printer the restorers write to: opened again by name with full
+// access, so that printer data and forms may be written, which the apply
+// control's handle may not allow; that handle when the opening fails.
+class CRestorePrinter
+{
+public:
+    explicit CRestorePrinter(const CFGDATAPARSECNTRL* config);
+    ~CRestorePrinter();
+    CRestorePrinter(const CRestorePrinter&) = delete;
+    CRestorePrinter& operator=(const CRestorePrinter&) = delete;
+
+    HANDLE Handle() const { return m_handle; }
+
+private:
+    HANDLE m_handle;
+    bool m_opened = false;
+};

@@ -100,11 +100,6 @@ void ApplyOnOff(DWORD& field, DWORD bits, LONG value)
 
 bool InRange(LONG value, LONG low, LONG high) { return value >= low && value <= high; }
 
-LONG GetLe32(const BYTE* at)
-{
-    return (LONG)((DWORD)at[0] | (DWORD)at[1] << 8 | (DWORD)at[2] << 16 | (DWORD)at[3] << 24);
-}
-
 struct TChild
 {
     DWORD id;
@@ -143,12 +138,11 @@ int CreateFlagTag(CFGDATACREATECNTRL* config, DWORD flags, DWORD id, DWORD field
 // Each child of the open tag that holds a value, in block order.
 template <class F> void ForEachValue(CFGDATAPARSECNTRL* config, F&& apply)
 {
-    TAGINFO child;
-    while (TagParse_Open(config->parse, &child)) {
-        if (child.data && child.size >= 4)
-            apply(child.id, GetLe32(child.data));
-        TagParse_Close(config->parse);
-    }
+    TagParse_ForEachChild(config->parse, [&](const TAGINFO& child) {
+        DWORD value = 0;
+        if (TagParse_GetValue(child, &value))
+            apply(child.id, (LONG)value);
+    });
 }
 
 template <class F> void ForChildOne(CFGDATAPARSECNTRL* config, F&& apply)
@@ -190,13 +184,11 @@ void RestoreAdjustment(CFGDATAPARSECNTRL* config, DWORD& field)
 // with its terminator.
 void ReadText(CFGDATAPARSECNTRL* config, WCHAR* field, DWORD size)
 {
-    TAGINFO container;
-    while (TagParse_Open(config->parse, &container)) {
+    TagParse_ForEachChild(config->parse, [&](const TAGINFO& container) {
         DWORD length = 0;
         if (container.id == 1)
             ParseStringSubTag(config->parse, field, size, &length, TAGPARSE_UNICODE);
-        TagParse_Close(config->parse);
-    }
+    });
 }
 
 // A copy of a DEVMODE text with its terminator: a DEVMODE from outside may
@@ -362,13 +354,13 @@ void RestoreOutputTo(CFGDATAPARSECNTRL* config)
     DWORD& option = devMode->optionFlags;
     option &= ~kDestinationAndHold;
     LONG hold = 0, kind = 0;
-    TAGINFO child;
-    while (TagParse_Open(config->parse, &child)) {
-        const bool value = child.data && child.size >= 4;
-        if (child.id == 1 && value)
-            hold = GetLe32(child.data);
-        else if (child.id == 2 && value)
-            kind = GetLe32(child.data);
+    TagParse_ForEachChild(config->parse, [&](const TAGINFO& child) {
+        DWORD value = 0;
+        const bool given = TagParse_GetValue(child, &value);
+        if (child.id == 1 && given)
+            hold = (LONG)value;
+        else if (child.id == 2 && given)
+            kind = (LONG)value;
         // Each name to its own field's size: a cut output file name would
         // send the job to another file.
         else if (child.id == 3)
@@ -377,8 +369,7 @@ void RestoreOutputTo(CFGDATAPARSECNTRL* config)
             ReadText(config, devMode->holdUserName, sizeof(devMode->holdUserName));
         // Child 5, a print-and-hold number, stays out: applied, it would be
         // saved with every default built from these settings.
-        TagParse_Close(config->parse);
-    }
+    });
     if (hold == 2)
         option |= Bit(2);
     switch (kind) {
@@ -476,9 +467,9 @@ int CreateHalftoneTag(CFGDATACREATECNTRL* config, DWORD flags)
 void RestoreHalftone(CFGDATAPARSECNTRL* config)
 {
     PSDEVMODE* devMode = config->devMode;
-    TAGINFO child;
-    while (TagParse_Open(config->parse, &child)) {
-        const LONG value = child.data && child.size >= 4 ? GetLe32(child.data) : -1;
+    TagParse_ForEachChild(config->parse, [&](const TAGINFO& child) {
+        DWORD read = 0;
+        const LONG value = TagParse_GetValue(child, &read) ? (LONG)read : -1;
         if (child.id == 1 && (value == 0 || value == (LONG)kCustomHalftone)) {
             ApplyOnOff(devMode->optionFlags, PSDM_HT_CUSTOM, value ? 1 : 2);
         } else if (child.id == 2 && InRange(value, 10, 3000)) {
@@ -493,8 +484,7 @@ void RestoreHalftone(CFGDATAPARSECNTRL* config)
             });
             RestoreHalfToneResolutionSetting(config, fields[0], fields[1], fields[2], fields[3]);
         }
-        TagParse_Close(config->parse);
-    }
+    });
 }
 
 int CreateFillPatternSpacingTag(CFGDATACREATECNTRL* config, DWORD flags)
@@ -847,7 +837,7 @@ int CreateSummaryDlgTag(CFGDATACREATECNTRL* config, DWORD flags)
         BYTE stored[4] = {};
         DWORD type = 0, size = sizeof(stored);
         if (RegQueryValueExW(key, u"EnableSummary", nullptr, &type, stored, &size) == ERROR_SUCCESS &&
-            GetLe32(stored) != 0)
+            TagParse_Le32(stored) != 0)
             value = 1;
         RegCloseKey(key);
     }

@@ -110,6 +110,35 @@ bool Matches(const EXTOPTION* extension, DWORD value, DWORD filter)
 
 } // namespace
 
+CDrvCfgPpd::CDrvCfgPpd(HANDLE printer) : m_ppd(LoadPpdFile(printer, TRUE)) {}
+
+CDrvCfgPpd::~CDrvCfgPpd()
+{
+    if (m_ppd)
+        UnloadPpdFile(m_ppd);
+}
+
+bool HasDrvCfgNumbers(const EXTOPTION* extension)
+{
+    return extension && extension->drvCfg && extension->drvCfgCount > 0;
+}
+
+bool SelectFirstNumberedOption(CFGDATAPARSECNTRL* config, const PPDOBJ* ppd, const UIGROUP* feature,
+                               const std::function<bool(const EXTOPTION*)>& accepts)
+{
+    if (!feature)
+        return false;
+    for (OPTIONHEAD* option = UIGROUP_GetOptions(feature); option; option = (OPTIONHEAD*)option->list.next) {
+        const EXTOPTION* extension = *UIOPTION_Extension(feature, option);
+        if (HasDrvCfgNumbers(extension) && accepts(extension)) {
+            SetOptFeatCurrentSetting(config->printer, ppd, config->devMode, config->printerData, feature, 0, 0, 0,
+                                     0, 0, 0, option->list.name);
+            return true;
+        }
+    }
+    return false;
+}
+
 DWORD DrvCfgNumber(const EXTOPTION* extension, DWORD n)
 {
     if (!extension || !extension->drvCfg || n >= extension->drvCfgCount)

@@ -102,6 +102,12 @@ void TagCreate_FreeCntrlAll(TAGCREATECNTRL* control);
 void TagCreate_FreeCntrlPtr(TAGCREATECNTRL* control);
 void TagCreate_FreeItemCntrlAll(TAGITEMCNTRL* slot);
 int AllocTagItemSpace(TAGITEMCNTRL* slot, DWORD request);
+// Applies DRVCFG_ADD_TO_PARENT and DRVCFG_CLOSE to the innermost open tag;
+// whether it was added to its parent.
+int TagCreate_Finish(TAGCREATECNTRL* control, DWORD flags);
+// A child of the innermost open tag holding one 32-bit value; whether it
+// was added (a child whose value failed is left out).
+int TagCreate_AddValueTag(TAGCREATECNTRL* control, DWORD id, DWORD value);
 
 void PerformCreateTagFlagsRoutines(CFGDATACREATECNTRL* config, DWORD flags);
 int TagCreate_CreateWholeTagFromList(CFGDATACREATECNTRL* config, const TAGLISTENTRY* list, DWORD flags);
@@ -115,3 +121,18 @@ void TagParse_FreeCntrlAll(TAGPARSECNTRL* control);
 int TagParse_GetTagInfoFromItemCntrl(const TAGPARSEITEM* slot, TAGINFO* info);
 // While the ID-1 container of a string subtag is the open tag; size in bytes.
 int ParseStringSubTag(TAGPARSECNTRL* control, void* destination, DWORD size, DWORD* length, DWORD flags);
+DWORD TagParse_Le32(const BYTE* at);
+// Number n (from 0) of a value tag's 32-bit fields; FALSE when the tag
+// holds fewer.
+BOOL TagParse_GetValue(const TAGINFO& tag, DWORD* value, DWORD n = 0);
+
+// Calls each with every child of the open tag in block order, the child
+// open meanwhile.
+template <class F> void TagParse_ForEachChild(TAGPARSECNTRL* control, F&& each)
+{
+    TAGINFO child;
+    while (TagParse_Open(control, &child)) {
+        each(child);
+        TagParse_Close(control);
+    }
+}

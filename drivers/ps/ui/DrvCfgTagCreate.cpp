@@ -162,6 +162,27 @@ void TagCreate_Close(TAGCREATECNTRL* control)
     --control->levels;
 }
 
+int TagCreate_Finish(TAGCREATECNTRL* control, DWORD flags)
+{
+    int added = 0;
+    if (flags & DRVCFG_ADD_TO_PARENT)
+        added = TagCreate_AddTagToParentTag(control);
+    if (flags & DRVCFG_CLOSE)
+        TagCreate_Close(control);
+    return added;
+}
+
+int TagCreate_AddValueTag(TAGCREATECNTRL* control, DWORD id, DWORD value)
+{
+    if (!TagCreate_Create(control, id, DRVCFG_TAG_STEP))
+        return 0;
+    BYTE bytes[4];
+    PutLe32(bytes, value);
+    const int added = TagCreate_AddData(control, sizeof(bytes), bytes) && TagCreate_AddTagToParentTag(control);
+    TagCreate_Close(control);
+    return added;
+}
+
 BYTE* TagCreate_GetMemPointer(const TAGCREATECNTRL* control)
 {
     const TAGITEMCNTRL* slot = Innermost(control);
@@ -203,11 +224,7 @@ void TagCreate_FreeCntrlPtr(TAGCREATECNTRL* control)
 
 void PerformCreateTagFlagsRoutines(CFGDATACREATECNTRL* config, DWORD flags)
 {
-    TAGCREATECNTRL* control = CreateControl(config);
-    if (flags & DRVCFG_ADD_TO_PARENT)
-        TagCreate_AddTagToParentTag(control);
-    if (flags & DRVCFG_CLOSE)
-        TagCreate_Close(control);
+    TagCreate_Finish(CreateControl(config), flags);
 }
 
 int CreateStringSubTag(const void* text, DWORD entryFlags, DWORD codePage, CFGDATACREATECNTRL* config, DWORD flags)
@@ -224,12 +241,7 @@ int CreateStringSubTag(const void* text, DWORD entryFlags, DWORD codePage, CFGDA
     PutLe32(page, codePage);
     AddValueChild(control, 1, (DWORD)bytes.size(), bytes.data(), DRVCFG_ADD_AND_CLOSE);
     AddValueChild(control, 2, sizeof page, page, DRVCFG_ADD_AND_CLOSE);
-    int added = 0;
-    if (flags & DRVCFG_ADD_TO_PARENT)
-        added = TagCreate_AddTagToParentTag(control);
-    if (flags & DRVCFG_CLOSE)
-        TagCreate_Close(control);
-    return added;
+    return TagCreate_Finish(control, flags);
 }
 
 int TagCreate_CreateWholeTagFromList(CFGDATACREATECNTRL* config, const TAGLISTENTRY* list, DWORD flags)

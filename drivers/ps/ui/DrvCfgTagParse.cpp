@@ -8,12 +8,7 @@
 
 namespace {
 
-DWORD GetLe32(const BYTE* at)
-{
-    return (DWORD)at[0] | (DWORD)at[1] << 8 | (DWORD)at[2] << 16 | (DWORD)at[3] << 24;
-}
-
-DWORD LengthOf(const BYTE* tag) { return GetLe32(tag + 4); }
+DWORD LengthOf(const BYTE* tag) { return TagParse_Le32(tag + 4); }
 
 // Whether a tag whose 8 header bytes lie inside [begin, end) fits there
 // whole. A length below the header is malformed: accepting it would keep
@@ -25,6 +20,19 @@ bool FitsIn(const BYTE* tag, const BYTE* end)
 }
 
 } // namespace
+
+DWORD TagParse_Le32(const BYTE* at)
+{
+    return (DWORD)at[0] | (DWORD)at[1] << 8 | (DWORD)at[2] << 16 | (DWORD)at[3] << 24;
+}
+
+BOOL TagParse_GetValue(const TAGINFO& tag, DWORD* value, DWORD n)
+{
+    if (!tag.data || tag.size < (n + 1) * 4)
+        return FALSE;
+    *value = TagParse_Le32(tag.data + n * 4);
+    return TRUE;
+}
 
 TAGPARSECNTRL* TagParse_InitCntrl(const BYTE* block, DWORD size)
 {
@@ -45,7 +53,7 @@ int TagParse_GetTagInfoFromItemCntrl(const TAGPARSEITEM* slot, TAGINFO* info)
     *info = TAGINFO{};
     if (!slot || !slot->tag)
         return 0;
-    info->id = GetLe32(slot->tag);
+    info->id = TagParse_Le32(slot->tag);
     const DWORD length = LengthOf(slot->tag);
     if (length > DRVCFG_HEADER_SIZE) {
         info->data = slot->tag + DRVCFG_HEADER_SIZE;

@@ -118,15 +118,10 @@ LPBYTE AskForBlock(PFN_GETDCD getDcd, LPCSTR configFile, LPCSTR shortDesc, DWORD
     return buffer;
 }
 
-DWORD LittleEndian(const BYTE* bytes)
-{
-    return bytes[0] | (DWORD)bytes[1] << 8 | (DWORD)bytes[2] << 16 | (DWORD)bytes[3] << 24;
-}
-
 // The block is one root tag over all its bytes; the parser checks the rest.
 bool HasRoot(const BYTE* block, DWORD size)
 {
-    return size >= 8 && LittleEndian(block) == DRVCFG_ROOT_ID && LittleEndian(block + 4) == size;
+    return size >= 8 && TagParse_Le32(block) == DRVCFG_ROOT_ID && TagParse_Le32(block + 4) == size;
 }
 
 void ApplyInstalledBlock(HANDLE printer, PSDEVMODE* devMode, PRINTERDATA* printerData, const PPDOBJ* ppd,

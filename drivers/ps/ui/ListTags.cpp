@@ -49,20 +49,6 @@ const CHAR kNoOverlay[] = "(None)";
 const DWORD kSelectionCodePage = 1252;
 const WCHAR kOverlayCount[] = OVERLAY_COUNT_VALUE;
 
-DWORD ReadLe32(const BYTE* at)
-{
-    return (DWORD)at[0] | (DWORD)at[1] << 8 | (DWORD)at[2] << 16 | (DWORD)at[3] << 24;
-}
-
-// Number n (from 0) of a value tag's 32-bit fields.
-BOOL TagNumber(const TAGINFO& tag, DWORD n, DWORD* value)
-{
-    if (!tag.data || tag.size < (n + 1) * 4)
-        return FALSE;
-    *value = ReadLe32(tag.data + n * 4);
-    return TRUE;
-}
-
 // Opens a child of the innermost open tag, writes its value and adds it.
 // A failed tag is left out; the element goes on with the others.
 void AddValueTag(CFGDATACREATECNTRL* config, DWORD id, const void* value, DWORD length)
@@ -72,12 +58,6 @@ void AddValueTag(CFGDATACREATECNTRL* config, DWORD id, const void* value, DWORD 
     if (TagCreate_AddData(config->create, length, value))
         TagCreate_AddTagToParentTag(config->create);
     TagCreate_Close(config->create);
-}
-
-void AddNumberTag(CFGDATACREATECNTRL* config, DWORD id, DWORD value)
-{
-    const BYTE bytes[4] = {(BYTE)value, (BYTE)(value >> 8), (BYTE)(value >> 16), (BYTE)(value >> 24)};
-    AddValueTag(config, id, bytes, sizeof(bytes));
 }
 
 // A text child: tag id holding the text's string subtag (none for an empty text).
@@ -106,55 +86,11 @@ int ReadTextTag(CFGDATAPARSECNTRL* config, void* destination, DWORD size, DWORD 
 // Calls the visitor with each record element of the open setting tag open.
 template <class Visit> void ForEachRecord(CFGDATAPARSECNTRL* config, Visit visit)
 {
-    TAGINFO element;
-    while (TagParse_Open(config->parse, &element)) {
+    TagParse_ForEachChild(config->parse, [&](const TAGINFO& element) {
         if (element.id == DRVCFG_RECORD_ID && element.data)
             visit();
-        TagParse_Close(config->parse);
-    }
+    });
 }
-
-// Calls the visitor with each child of the open record element, open.
-template <class Visit> void ForEachField(CFGDATAPARSECNTRL* config, Visit visit)
-{
-    TAGINFO field;
-    while (TagParse_Open(config->parse, &field)) {
-        visit(field);
-        TagParse_Close(config->parse);
-    }
-}
-
-// The printer the restorers write to: opened again by name with full
-// access, so that printer data and forms may be written; the apply
-// control's handle when that fails.
-class TRestorePrinter
-{
-public:
-    explicit TRestorePrinter(CFGDATAPARSECNTRL* config) : m_handle(config->printer)
-    {
-        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(MyGetPrinter(config->printer, 2));
-        PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-        HANDLE opened = nullptr;
-        if (info && info->pPrinterName && OpenPrinterW(info->pPrinterName, &opened, &defaults) && opened) {
-            m_handle = opened;
-            m_opened = true;
-        }
-        FreeRecord(info);
-    }
-    ~TRestorePrinter()
-    {
-        if (m_opened)
-            ClosePrinter(m_handle);
-    }
-    TRestorePrinter(const TRestorePrinter&) = delete;
-    TRestorePrinter& operator=(const TRestorePrinter&) = delete;
-
-    HANDLE Handle() const { return m_handle; }
-
-private:
-    HANDLE m_handle;
-    bool m_opened = false;
-};
 
 // Overlay names differ only in the case of their Latin letters when they
 // name the same overlay.
@@ -262,14 +198,14 @@ void WriteUserNameInReg(HANDLE printer, LPCSTR featureName, UINT prefixString, D
 // Each element of a user-name tag: a value key and a name, both needed.
 void RestoreUserNames(CFGDATAPARSECNTRL* config, void (*write)(CFGDATAPARSECNTRL*, HANDLE, DWORD, LPCSTR))
 {
-    TRestorePrinter printer(config);
+    CRestorePrinter printer(config);
     ForEachRecord(config, [&] {
         DWORD valueKey = 0;
         BOOL keyed = FALSE;
         CHAR name[kUserNameChars + 1] = {};
-        ForEachField(config, [&](const TAGINFO& field) {
+        TagParse_ForEachChild(config->parse, [&](const TAGINFO& field) {
             if (field.id == 1)
-                keyed = TagNumber(field, 0, &valueKey);
+                keyed = TagParse_GetValue(field, &valueKey);
             else if (field.id == 2)
                 ReadTextTag(config, name, kUserNameChars, 0);
         });
@@ -309,23 +245,18 @@ int CreateOverlaySubtags(CFGDATACREATECNTRL* config, DWORD flags, LPCWSTR name)
     if (!config || !name || !TagCreate_Create(config->create, DRVCFG_RECORD_ID, DRVCFG_TAG_STEP))
         return 0;
     AddTextTag(config, 1, name, TAGLIST_UNICODE, config->codePage);
-    AddNumberTag(config, 2, 1);
-    int added = 0;
-    if (flags & DRVCFG_ADD_TO_PARENT)
-        added = TagCreate_AddTagToParentTag(config->create);
-    if (flags & DRVCFG_CLOSE)
-        TagCreate_Close(config->create);
-    return added;
+    TagCreate_AddValueTag(config->create, 2, 1);
+    return TagCreate_Finish(config->create, flags);
 }
 
 void RestoreOverlay(CFGDATAPARSECNTRL* config)
 {
-    TRestorePrinter printer(config);
+    CRestorePrinter printer(config);
     DWORD count = StoredOverlayCount(nullptr, config, printer.Handle());
     ForEachRecord(config, [&] {
         // As big as a stored "Macro" value, so that a name comes back whole.
         WCHAR name[kNameValueBytes / 2] = {};
-        ForEachField(config, [&](const TAGINFO& field) {
+        TagParse_ForEachChild(config->parse, [&](const TAGINFO& field) {
             if (field.id == 1)
                 ReadTextTag(config, name, sizeof(name), TAGPARSE_UNICODE);
         });
@@ -374,12 +305,12 @@ int CreateOverlaySelectionTag(CFGDATACREATECNTRL* config, DWORD flags)
         std::memcpy(name, names[element], sizeof(devMode->overlayFirst));
         AddTextTag(config, 1, name[0] ? name : kNoOverlay, TAGLIST_TEXT_8BIT, kSelectionCodePage);
         if (TagCreate_Create(config->create, 2, DRVCFG_TAG_STEP)) {
-            AddNumberTag(config, 1, (devMode->overlayPages ? 20 : 18) + element);
+            TagCreate_AddValueTag(config->create, 1, (devMode->overlayPages ? 20 : 18) + element);
             TagCreate_AddTagToParentTag(config->create);
             TagCreate_Close(config->create);
         }
-        AddNumberTag(config, 3, devMode->overlayPlacement ? 27 : 26);
-        AddNumberTag(config, 4, kSelectionTrailer);
+        TagCreate_AddValueTag(config->create, 3, devMode->overlayPlacement ? 27 : 26);
+        TagCreate_AddValueTag(config->create, 4, kSelectionTrailer);
         result = TagCreate_AddTagToParentTag(config->create);
         TagCreate_Close(config->create);
     }
@@ -397,20 +328,21 @@ void RestoreOverlaySelection(CFGDATAPARSECNTRL* config)
     bool pagesSet = false, placementSet = false;
     ForEachRecord(config, [&] {
         ++element;
-        ForEachField(config, [&](const TAGINFO& field) {
+        TagParse_ForEachChild(config->parse, [&](const TAGINFO& field) {
             DWORD value = 0;
             if (field.id == 1 && element <= 2) {
                 ReadTextTag(config, names[element - 1], sizeof(devMode->overlayFirst), 0);
             } else if (field.id == 2 && !pagesSet) {
                 TAGINFO inner;
                 while (!pagesSet && TagParse_Open(config->parse, &inner)) {
-                    if (inner.id == 1 && TagNumber(inner, 0, &value) && value >= 18 && value <= 21) {
+                    if (inner.id == 1 && TagParse_GetValue(inner, &value) && value >= 18 && value <= 21) {
                         devMode->overlayPages = value >= 20 ? 1 : 0;
                         pagesSet = true;
                     }
                     TagParse_Close(config->parse);
                 }
-            } else if (field.id == 3 && !placementSet && TagNumber(field, 0, &value) && (value == 26 || value == 27)) {
+            } else if (field.id == 3 && !placementSet && TagParse_GetValue(field, &value) &&
+                       (value == 26 || value == 27)) {
                 devMode->overlayPlacement = value == 27 ? 1 : 0;
                 placementSet = true;
             }
@@ -437,21 +369,16 @@ int CreateDownloadedFontSubtags(CFGDATACREATECNTRL* config, DWORD flags, LPCWSTR
     if (!config || !entry || !TagCreate_Create(config->create, DRVCFG_RECORD_ID, DRVCFG_TAG_STEP))
         return 0;
     AddTextTag(config, 1, entry, TAGLIST_UNICODE, config->codePage);
-    int added = 0;
-    if (flags & DRVCFG_ADD_TO_PARENT)
-        added = TagCreate_AddTagToParentTag(config->create);
-    if (flags & DRVCFG_CLOSE)
-        TagCreate_Close(config->create);
-    return added;
+    return TagCreate_Finish(config->create, flags);
 }
 
 void RestoreDownloadedFont(CFGDATAPARSECNTRL* config)
 {
-    TRestorePrinter printer(config);
+    CRestorePrinter printer(config);
     DWORD size = GetDownloadedFontTableSize(printer.Handle());
     ForEachRecord(config, [&] {
         WCHAR entry[kFontEntryBytes / 2] = {};
-        ForEachField(config, [&](const TAGINFO& field) {
+        TagParse_ForEachChild(config->parse, [&](const TAGINFO& field) {
             if (field.id == 1)
                 ReadTextTag(config, entry, sizeof(entry), TAGPARSE_UNICODE);
         });
@@ -531,24 +458,19 @@ int CreateUserPaperSubtags(CFGDATACREATECNTRL* config, DWORD flags, const USERPA
     AddTextTag(config, 1, paper->name, TAGLIST_UNICODE, config->codePage);
     AddPaperRecordTag(config, 2, paper->width, paper->metric);
     AddPaperRecordTag(config, 3, paper->height, paper->metric);
-    AddNumberTag(config, 4, paper->metric ? 4 : 3);
-    AddNumberTag(config, 5, paper->icon ? 1 : 2);
-    int added = 0;
-    if (flags & DRVCFG_ADD_TO_PARENT)
-        added = TagCreate_AddTagToParentTag(config->create);
-    if (flags & DRVCFG_CLOSE)
-        TagCreate_Close(config->create);
-    return added;
+    TagCreate_AddValueTag(config->create, 4, paper->metric ? 4 : 3);
+    TagCreate_AddValueTag(config->create, 5, paper->icon ? 1 : 2);
+    return TagCreate_Finish(config->create, flags);
 }
 
 void RestoreUserPaper(CFGDATAPARSECNTRL* config)
 {
-    TRestorePrinter printer(config);
+    CRestorePrinter printer(config);
     ForEachRecord(config, [&] {
         // A record of its own for each element: a field the element lacks
         // must not come from the one before.
         USERPAPERINFO paper = {};
-        ForEachField(config, [&](const TAGINFO& field) {
+        TagParse_ForEachChild(config->parse, [&](const TAGINFO& field) {
             DWORD value = 0;
             switch (field.id) {
             case 1:
@@ -557,15 +479,15 @@ void RestoreUserPaper(CFGDATAPARSECNTRL* config)
             case 2:
             case 3:
                 // Sizes that do not fit the record's field are not taken.
-                if (TagNumber(field, 1, &value) && value <= 0xFFFF)
+                if (TagParse_GetValue(field, &value, 1) && value <= 0xFFFF)
                     (field.id == 2 ? paper.width : paper.height) = (WORD)value;
                 break;
             case 4:
-                if (TagNumber(field, 0, &value))
+                if (TagParse_GetValue(field, &value))
                     paper.metric = value == 4 ? 1 : 0;
                 break;
             case 5:
-                if (TagNumber(field, 0, &value))
+                if (TagParse_GetValue(field, &value))
                     paper.icon = value == 1 ? 1 : 0;
                 break;
             }

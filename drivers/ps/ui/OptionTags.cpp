@@ -44,25 +44,6 @@ enum : UINT { IDS_USER_MAILBOX_PREFIX = 450, IDS_USER_MEDIA_PREFIX = 451 };
 // Prefix, value name and name: 8-bit texts with their terminators.
 const DWORD kUserNameBytes = 256;
 
-// The printer's PPD for one tag or record, released when it is done.
-class TLoadedPpd
-{
-public:
-    explicit TLoadedPpd(HANDLE printer) : m_ppd(LoadPpdFile(printer, TRUE)) {}
-    ~TLoadedPpd() { UnloadPpdFile(m_ppd); }
-    TLoadedPpd(const TLoadedPpd&) = delete;
-    TLoadedPpd& operator=(const TLoadedPpd&) = delete;
-    operator const PPDOBJ*() const { return m_ppd; }
-
-private:
-    PPDOBJ* m_ppd;
-};
-
-bool HasNumbers(const EXTOPTION* extension)
-{
-    return extension && extension->drvCfg && extension->drvCfgCount > 0;
-}
-
 DWORD D(const EXTOPTION* extension, DWORD n)
 {
     return DrvCfgNumber(extension, n);
@@ -88,16 +69,9 @@ int OpenTag(CFGDATACREATECNTRL* config, DWORD id)
     return TagCreate_Create(config->create, id, DRVCFG_TAG_STEP);
 }
 
-// A 32-bit value subtag of the open tag; whether it was added.
 int AddValue(CFGDATACREATECNTRL* config, DWORD id, DWORD value)
 {
-    if (!OpenTag(config, id))
-        return 0;
-    const BYTE bytes[4] = {BYTE(value), BYTE(value >> 8), BYTE(value >> 16), BYTE(value >> 24)};
-    const int added =
-        TagCreate_AddData(config->create, sizeof(bytes), bytes) && TagCreate_AddTagToParentTag(config->create);
-    TagCreate_Close(config->create);
-    return added;
+    return TagCreate_AddValueTag(config->create, id, value);
 }
 
 // Ends a record container: added to the setting tag only when all its
@@ -123,7 +97,7 @@ bool AddPresentNumbers(CFGDATACREATECNTRL* config, const EXTOPTION* extension, D
 // option has more than 4 and 5 numbers, D1.
 int AddStorageRecord(CFGDATACREATECNTRL* config, const EXTOPTION* extension, DWORD first)
 {
-    if (!HasNumbers(extension) || !OpenTag(config, DRVCFG_RECORD_ID))
+    if (!HasDrvCfgNumbers(extension) || !OpenTag(config, DRVCFG_RECORD_ID))
         return 0;
     bool written = AddValue(config, 1, first);
     written = written && (extension->drvCfgCount <= 4 || AddValue(config, 2, D(extension, 3)));
@@ -136,7 +110,7 @@ int AddStorageRecord(CFGDATACREATECNTRL* config, const EXTOPTION* extension, DWO
 // option has more than the given count of numbers, D1.
 int AddCardRecord(CFGDATACREATECNTRL* config, const EXTOPTION* extension, DWORD first, DWORD countForD2)
 {
-    if (!HasNumbers(extension) || !OpenTag(config, DRVCFG_RECORD_ID))
+    if (!HasDrvCfgNumbers(extension) || !OpenTag(config, DRVCFG_RECORD_ID))
         return 0;
     bool written = AddValue(config, 1, first);
     written = written && (extension->drvCfgCount <= countForD2 || AddValue(config, 2, D(extension, 2)));
@@ -149,9 +123,10 @@ int AddCardRecord(CFGDATACREATECNTRL* config, const EXTOPTION* extension, DWORD 
 int CreateStorageTag(CFGDATACREATECNTRL* config, DWORD flags, DWORD tag,
                      int (*record)(CFGDATACREATECNTRL*, const EXTOPTION*, DWORD))
 {
-    TLoadedPpd ppd(config->printer);
+    CDrvCfgPpd loaded(config->printer);
+    const PPDOBJ* ppd = loaded.Get();
     const EXTOPTION* current = ppd ? CurrentOption(config, ppd, tag) : nullptr;
-    if (!HasNumbers(current) || !OpenTag(config, tag))
+    if (!HasDrvCfgNumbers(current) || !OpenTag(config, tag))
         return 0;
     AddValue(config, 1, D(current, 1));
     record(config, current, 1);
@@ -163,75 +138,45 @@ int CreateStorageTag(CFGDATACREATECNTRL* config, DWORD flags, DWORD tag,
 int CreateCardTag(CFGDATACREATECNTRL* config, DWORD flags, DWORD tag,
                   int (*record)(CFGDATACREATECNTRL*, const EXTOPTION*, DWORD))
 {
-    TLoadedPpd ppd(config->printer);
+    CDrvCfgPpd loaded(config->printer);
+    const PPDOBJ* ppd = loaded.Get();
     const EXTOPTION* current = ppd ? CurrentOption(config, ppd, tag) : nullptr;
-    if (!HasNumbers(current) || !OpenTag(config, tag))
+    if (!HasDrvCfgNumbers(current) || !OpenTag(config, tag))
         return 0;
     record(config, current, 1);
     PerformCreateTagFlagsRoutines(config, flags);
     return 1;
 }
 
-// The value of a value subtag; FALSE when it holds fewer than 4 bytes.
-bool ReadValue(const TAGINFO& info, DWORD* value)
-{
-    if (!info.data || info.size < 4)
-        return false;
-    *value = (DWORD)info.data[0] | (DWORD)info.data[1] << 8 | (DWORD)info.data[2] << 16 | (DWORD)info.data[3] << 24;
-    return true;
-}
-
 // The values of the open record container's subtags.
 TOptionRecord ReadRecord(TAGPARSECNTRL* parse)
 {
     TOptionRecord record = {};
-    TAGINFO child;
-    while (TagParse_Open(parse, &child)) {
+    TagParse_ForEachChild(parse, [&](const TAGINFO& child) {
         DWORD value = 0;
-        if (child.id < OPTION_RECORD_SUBTAGS && ReadValue(child, &value))
+        if (child.id < OPTION_RECORD_SUBTAGS && TagParse_GetValue(child, &value))
             record.subtag[child.id] = value;
-        TagParse_Close(parse);
-    }
+    });
     return record;
 }
 
 // Each record container of the open setting tag in turn.
 void ForEachRecord(CFGDATAPARSECNTRL* config, void (*apply)(CFGDATAPARSECNTRL*, const TOptionRecord&))
 {
-    TAGINFO child;
-    while (TagParse_Open(config->parse, &child)) {
+    TagParse_ForEachChild(config->parse, [&](const TAGINFO& child) {
         if (child.id == DRVCFG_RECORD_ID && child.data)
             apply(config, ReadRecord(config->parse));
-        TagParse_Close(config->parse);
-    }
-}
-
-// The first choice of the feature with numbers that the test accepts.
-template <class Test> OPTIONHEAD* FindNumberedOption(const UIGROUP* feature, Test accepts)
-{
-    for (OPTIONHEAD* option = feature ? UIGROUP_GetOptions(feature) : nullptr; option; option = NextOption(option)) {
-        const EXTOPTION* extension = ExtensionOf(feature, option);
-        if (HasNumbers(extension) && accepts(extension))
-            return option;
-    }
-    return nullptr;
-}
-
-void SelectOption(CFGDATAPARSECNTRL* config, const PPDOBJ* ppd, const UIGROUP* feature, const OPTIONHEAD* option)
-{
-    SetOptFeatCurrentSetting(config->printer, ppd, config->devMode, config->printerData, feature, 0, 0, 0, 0, 0, 0,
-                             option->list.name);
+    });
 }
 
 // Selects the first choice of the lookup's feature that the test accepts.
 template <class Test> void SelectFirst(CFGDATAPARSECNTRL* config, DWORD lookup, DWORD selector, Test accepts)
 {
-    TLoadedPpd ppd(config->printer);
+    CDrvCfgPpd loaded(config->printer);
+    const PPDOBJ* ppd = loaded.Get();
     if (!ppd)
         return;
-    const UIGROUP* feature = FindCurOptFeat(config->printer, ppd, lookup, selector);
-    if (const OPTIONHEAD* option = FindNumberedOption(feature, accepts))
-        SelectOption(config, ppd, feature, option);
+    SelectFirstNumberedOption(config, ppd, FindCurOptFeat(config->printer, ppd, lookup, selector), accepts);
 }
 
 // Flash memory and hard disk: the tag's subtag 1, read before the record,
@@ -239,15 +184,13 @@ template <class Test> void SelectFirst(CFGDATAPARSECNTRL* config, DWORD lookup, 
 void RestoreStorageTag(CFGDATAPARSECNTRL* config, void (*apply)(CFGDATAPARSECNTRL*, const TOptionRecord&))
 {
     DWORD installed = 0;
-    TAGINFO child;
-    while (TagParse_Open(config->parse, &child)) {
+    TagParse_ForEachChild(config->parse, [&](const TAGINFO& child) {
         DWORD value = 0;
-        if (child.id == 1 && ReadValue(child, &value))
+        if (child.id == 1 && TagParse_GetValue(child, &value))
             installed = value;
         else if (child.id == DRVCFG_RECORD_ID && child.data && installed != 0)
             apply(config, ReadRecord(config->parse));
-        TagParse_Close(config->parse);
-    }
+    });
 }
 
 // The user's name for an option, stored as printer data under the prefix
@@ -285,10 +228,11 @@ int CreateUserNameTag(CFGDATACREATECNTRL* config, DWORD flags, DWORD tag, LPCSTR
     CHAR prefix[kUserNameBytes];
     if (LoadStringA(GetOwnModule(), prefixId, prefix, sizeof(prefix)) <= 0)
         return 0;
-    TLoadedPpd ppd(config->printer);
+    CDrvCfgPpd loaded(config->printer);
+    const PPDOBJ* ppd = loaded.Get();
     if (!ppd)
         return 0;
-    const UIGROUP* feature = (const UIGROUP*)LISTOBJ_Find((LISTOBJ*)((const PPDOBJ*)ppd)->features, featureName);
+    const UIGROUP* feature = (const UIGROUP*)LISTOBJ_Find((LISTOBJ*)ppd->features, featureName);
     if (!feature)
         return 0;
     bool opened = false;
@@ -351,15 +295,16 @@ int CreatePPDOptionsTag(CFGDATACREATECNTRL* config, DWORD flags)
 
 int CreatePPDINSTPaperSourceTag(CFGDATACREATECNTRL* config, DWORD flags)
 {
-    TLoadedPpd ppd(config->printer);
-    if (!ppd || !HasNumbers(CurrentOption(config, ppd, TAG_INST_PAPER_SOURCE, 0)) ||
+    CDrvCfgPpd loaded(config->printer);
+    const PPDOBJ* ppd = loaded.Get();
+    if (!ppd || !HasDrvCfgNumbers(CurrentOption(config, ppd, TAG_INST_PAPER_SOURCE, 0)) ||
         !OpenTag(config, TAG_INST_PAPER_SOURCE))
         return 0;
     for (DWORD selector = 0;
          selector < kMaxInstallable && FindCurOptFeat(config->printer, ppd, TAG_INST_PAPER_SOURCE, selector);
          ++selector) {
         const EXTOPTION* current = CurrentOption(config, ppd, TAG_INST_PAPER_SOURCE, selector);
-        if (HasNumbers(current) && D(current, 0) == TAG_INST_PAPER_SOURCE)
+        if (HasDrvCfgNumbers(current) && D(current, 0) == TAG_INST_PAPER_SOURCE)
             CreatePPDOptionPaperSourceSubtag(config, current);
     }
     // Added even without a record: the first option's choice was written as none.
@@ -369,10 +314,11 @@ int CreatePPDINSTPaperSourceTag(CFGDATACREATECNTRL* config, DWORD flags)
 
 int CreatePPDINSTOutputBinsTag(CFGDATACREATECNTRL* config, DWORD flags)
 {
-    TLoadedPpd ppd(config->printer);
+    CDrvCfgPpd loaded(config->printer);
+    const PPDOBJ* ppd = loaded.Get();
     const UIGROUP* feature = ppd ? FindCurOptFeat(config->printer, ppd, TAG_INST_OUTPUT_BINS, 0) : nullptr;
     if (!feature || feature->classIndex >= FEATURE_SELECTIONS ||
-        !HasNumbers(CurrentOption(config, ppd, TAG_INST_OUTPUT_BINS)) || !OpenTag(config, TAG_INST_OUTPUT_BINS))
+        !HasDrvCfgNumbers(CurrentOption(config, ppd, TAG_INST_OUTPUT_BINS)) || !OpenTag(config, TAG_INST_OUTPUT_BINS))
         return 0;
     // Every choice up to the current one, in order: applied one after
     // another, they leave the current one selected.
@@ -381,7 +327,7 @@ int CreatePPDINSTOutputBinsTag(CFGDATACREATECNTRL* config, DWORD flags)
     for (OPTIONHEAD* option = UIGROUP_GetOptions(feature); option && index <= current;
          option = NextOption(option), ++index) {
         const EXTOPTION* extension = ExtensionOf(feature, option);
-        if (HasNumbers(extension))
+        if (HasDrvCfgNumbers(extension))
             CreatePPDOptionOutputBinsSubtag(config, extension);
     }
     PerformCreateTagFlagsRoutines(config, flags);
@@ -390,9 +336,10 @@ int CreatePPDINSTOutputBinsTag(CFGDATACREATECNTRL* config, DWORD flags)
 
 int CreatePPDINSTDuplexerTag(CFGDATACREATECNTRL* config, DWORD flags)
 {
-    TLoadedPpd ppd(config->printer);
+    CDrvCfgPpd loaded(config->printer);
+    const PPDOBJ* ppd = loaded.Get();
     const EXTOPTION* current = ppd ? CurrentOption(config, ppd, TAG_INST_DUPLEXER) : nullptr;
-    if (!HasNumbers(current) || !OpenTag(config, TAG_INST_DUPLEXER))
+    if (!HasDrvCfgNumbers(current) || !OpenTag(config, TAG_INST_DUPLEXER))
         return 0;
     AddValue(config, 1, D(current, 1));
     PerformCreateTagFlagsRoutines(config, flags);
@@ -417,7 +364,8 @@ int CreatePPDINSTTonerCartridgeTag(CFGDATACREATECNTRL*, DWORD)
 
 int CreatePPDINSTInkCartridgeTag(CFGDATACREATECNTRL* config, DWORD flags)
 {
-    TLoadedPpd ppd(config->printer);
+    CDrvCfgPpd loaded(config->printer);
+    const PPDOBJ* ppd = loaded.Get();
     if (!ppd)
         return 0;
     const EXTOPTION* cartridges[] = {CurrentOption(config, ppd, TAG_INST_INK_CARTRIDGE, SELECTOR_LEFT),
@@ -425,7 +373,7 @@ int CreatePPDINSTInkCartridgeTag(CFGDATACREATECNTRL* config, DWORD flags)
     if ((!cartridges[0] && !cartridges[1]) || !OpenTag(config, TAG_INST_INK_CARTRIDGE))
         return 0;
     for (const EXTOPTION* cartridge : cartridges)
-        if (HasNumbers(cartridge))
+        if (HasDrvCfgNumbers(cartridge))
             CreatePPDOptionInkCartridgeSubtag(config, cartridge);
     PerformCreateTagFlagsRoutines(config, flags);
     return 1;
@@ -443,7 +391,7 @@ int CreatePPDINSTFaxCardTag(CFGDATACREATECNTRL* config, DWORD flags)
 
 int CreatePPDOptionPaperSourceSubtag(CFGDATACREATECNTRL* config, const EXTOPTION* extension)
 {
-    if (!HasNumbers(extension) || !OpenTag(config, DRVCFG_RECORD_ID))
+    if (!HasDrvCfgNumbers(extension) || !OpenTag(config, DRVCFG_RECORD_ID))
         return 0;
     const bool written = AddValue(config, 1, D(extension, 1)) && AddValue(config, 2, D(extension, 2)) &&
                          AddPresentNumbers(config, extension, 3, 5);
@@ -452,7 +400,7 @@ int CreatePPDOptionPaperSourceSubtag(CFGDATACREATECNTRL* config, const EXTOPTION
 
 int CreatePPDOptionOutputBinsSubtag(CFGDATACREATECNTRL* config, const EXTOPTION* extension)
 {
-    if (!HasNumbers(extension) || !OpenTag(config, DRVCFG_RECORD_ID))
+    if (!HasDrvCfgNumbers(extension) || !OpenTag(config, DRVCFG_RECORD_ID))
         return 0;
     bool written = AddValue(config, 1, D(extension, 1)) && AddValue(config, 2, D(extension, 2));
     written = written && (D(extension, 2) != kBinWithD3 || AddValue(config, 4, D(extension, 3)));
@@ -471,7 +419,7 @@ int CreatePPDOptionHardDiskSubtag(CFGDATACREATECNTRL* config, const EXTOPTION* e
 
 int CreatePPDOptionInkCartridgeSubtag(CFGDATACREATECNTRL* config, const EXTOPTION* extension)
 {
-    if (!HasNumbers(extension) || !OpenTag(config, DRVCFG_RECORD_ID))
+    if (!HasDrvCfgNumbers(extension) || !OpenTag(config, DRVCFG_RECORD_ID))
         return 0;
     const bool written = AddValue(config, 1, D(extension, 1)) && AddValue(config, 2, D(extension, 2)) &&
                          AddPresentNumbers(config, extension, 3, 6);
@@ -500,19 +448,19 @@ void RestorePPDINSTOutputBins(CFGDATAPARSECNTRL* config)
 
 void RestorePPDINSTDuplexer(CFGDATAPARSECNTRL* config)
 {
-    TAGINFO child;
-    while (TagParse_Open(config->parse, &child)) {
+    TagParse_ForEachChild(config->parse, [&](const TAGINFO& child) {
         DWORD value = 0;
-        if (child.id == 1 && ReadValue(child, &value) && (value == DUPLEXER_FIRST || value == DUPLEXER_SECOND)) {
-            TLoadedPpd ppd(config->printer);
-            const UIGROUP* feature = ppd ? FindCurOptFeat(config->printer, ppd, TAG_INST_DUPLEXER, 0) : nullptr;
-            // By position: the two choices' keywords differ from model to model.
-            if (feature)
-                SetOptFeatCurrentSetting(config->printer, ppd, config->devMode, config->printerData, feature, 0, 0,
-                                         0, 0, 0, value == DUPLEXER_FIRST ? 0 : 1, nullptr);
-        }
-        TagParse_Close(config->parse);
-    }
+        if (child.id != 1 || !TagParse_GetValue(child, &value) ||
+            (value != DUPLEXER_FIRST && value != DUPLEXER_SECOND))
+            return;
+        CDrvCfgPpd loaded(config->printer);
+        const PPDOBJ* ppd = loaded.Get();
+        const UIGROUP* feature = ppd ? FindCurOptFeat(config->printer, ppd, TAG_INST_DUPLEXER, 0) : nullptr;
+        // By position: the two choices' keywords differ from model to model.
+        if (feature)
+            SetOptFeatCurrentSetting(config->printer, ppd, config->devMode, config->printerData, feature, 0, 0, 0, 0,
+                                     0, value == DUPLEXER_FIRST ? 0 : 1, nullptr);
+    });
 }
 
 void RestorePPDINSTFlashMemory(CFGDATAPARSECNTRL* config)
@@ -544,7 +492,8 @@ void RestorePPDINSTFaxCard(CFGDATAPARSECNTRL* config)
 
 void RestorePPDOptionPaperSourceSubtag(CFGDATAPARSECNTRL* config, const TOptionRecord& record)
 {
-    TLoadedPpd ppd(config->printer);
+    CDrvCfgPpd loaded(config->printer);
+    const PPDOBJ* ppd = loaded.Get();
     if (!ppd)
         return;
     // A number beyond an option's count reads as 0, so an option of fewer
@@ -555,10 +504,8 @@ void RestorePPDOptionPaperSourceSubtag(CFGDATAPARSECNTRL* config, const TOptionR
     };
     for (DWORD position = 0; position < kMaxInstallable; ++position) {
         const UIGROUP* feature = FindCurOptFeat(config->printer, ppd, TAG_INST_PAPER_SOURCE, position);
-        if (const OPTIONHEAD* option = FindNumberedOption(feature, matches)) {
-            SelectOption(config, ppd, feature, option);
+        if (SelectFirstNumberedOption(config, ppd, feature, matches))
             return;
-        }
     }
 }
 

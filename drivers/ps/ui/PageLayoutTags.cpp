@@ -45,11 +45,6 @@ TLe32 Le32(DWORD value)
     return {BYTE(value), BYTE(value >> 8), BYTE(value >> 16), BYTE(value >> 24)};
 }
 
-DWORD GetLe32(const BYTE* at)
-{
-    return (DWORD)at[0] | (DWORD)at[1] << 8 | (DWORD)at[2] << 16 | (DWORD)at[3] << 24;
-}
-
 TAGLISTENTRY Container(DWORD id)
 {
     return TAGLISTENTRY{1, id, 0, nullptr, 0, 0};
@@ -77,24 +72,13 @@ DWORD EdfMark(const CFGDATACREATECNTRL* config)
     return IsEDFInstalled(config->devMode, config->printer) ? kEdfInstalled : 0;
 }
 
-// The value of a value subtag; FALSE when it holds fewer than 4 bytes.
-bool ReadValue(const TAGINFO& info, DWORD* value)
-{
-    if (!info.data || info.size < 4)
-        return false;
-    *value = GetLe32(info.data);
-    return true;
-}
-
 // Each subtag of the open setting tag that holds data, in block order.
 template <class Apply> void ForEachSubtag(CFGDATAPARSECNTRL* config, Apply apply)
 {
-    TAGINFO child;
-    while (TagParse_Open(config->parse, &child)) {
+    TagParse_ForEachChild(config->parse, [&](const TAGINFO& child) {
         if (child.data)
             apply(child);
-        TagParse_Close(config->parse);
-    }
+    });
 }
 
 } // namespace
@@ -165,7 +149,7 @@ void RestoreEDFPageLayout(CFGDATAPARSECNTRL* config)
 {
     ForEachSubtag(config, [&](const TAGINFO& subtag) {
         DWORD value = 0;
-        if (subtag.id != 1 || !ReadValue(subtag, &value))
+        if (subtag.id != 1 || !TagParse_GetValue(subtag, &value))
             return;
         // Taken as it comes: the pages-per-sheet rule is the accessors'.
         for (const TLayoutValue& row : kLayouts) {
@@ -182,7 +166,7 @@ void RestoreEDFBooklet(CFGDATAPARSECNTRL* config)
     PSDEVMODE* devMode = config->devMode;
     ForEachSubtag(config, [&](const TAGINFO& subtag) {
         DWORD value = 0;
-        if (!ReadValue(subtag, &value))
+        if (!TagParse_GetValue(subtag, &value))
             return;
         switch (subtag.id) {
         case 2:
@@ -210,12 +194,12 @@ void RestoreEDFPoster(CFGDATAPARSECNTRL* config)
             // A record from another writer may be shorter: what it lacks reads as 0.
             BYTE record[POSTER_RECORD_SIZE] = {};
             std::memcpy(record, subtag.data, std::min<DWORD>(subtag.size, POSTER_RECORD_SIZE));
-            devMode->posterOverlap = (WORD)GetLe32(record + 4);
-            devMode->posterMetric = GetLe32(record + 16) == POSTER_INCH_MARK ? 0 : 1;
+            devMode->posterOverlap = (WORD)TagParse_Le32(record + 4);
+            devMode->posterMetric = TagParse_Le32(record + 16) == POSTER_INCH_MARK ? 0 : 1;
             return;
         }
         DWORD value = 0;
-        if (!ReadValue(subtag, &value))
+        if (!TagParse_GetValue(subtag, &value))
             return;
         if (subtag.id == 1 || subtag.id == 2) {
             // Sheets across and down; the later one wins.
@@ -231,7 +215,7 @@ void RestoreEDFReverse(CFGDATAPARSECNTRL* config)
 {
     ForEachSubtag(config, [&](const TAGINFO& subtag) {
         DWORD value = 0;
-        if (subtag.id == 1 && ReadValue(subtag, &value))
+        if (subtag.id == 1 && TagParse_GetValue(subtag, &value))
             config->devMode->lastPageFirst = value == VALUE_ON ? 1 : 0;
     });
 }

@@ -47,43 +47,11 @@ namespace {
 // The stored form name's buffer, in bytes.
 const DWORD kFormNameBytes = 256;
 
-// The printer's parsed PPD for the length of one tag.
-class CFeaturePpd
-{
-public:
-    explicit CFeaturePpd(HANDLE printer) : m_ppd(LoadPpdFile(printer, TRUE)) {}
-    ~CFeaturePpd()
-    {
-        if (m_ppd)
-            UnloadPpdFile(m_ppd);
-    }
-    CFeaturePpd(const CFeaturePpd&) = delete;
-    CFeaturePpd& operator=(const CFeaturePpd&) = delete;
-
-    const PPDOBJ* Get() const { return m_ppd; }
-
-private:
-    PPDOBJ* m_ppd;
-};
-
 struct TSubtag
 {
     DWORD id;
     DWORD value;
 };
-
-// One 32-bit value child of the innermost open tag; whether it was added.
-int AddValueSubtag(TAGCREATECNTRL* control, DWORD id, DWORD value)
-{
-    if (!TagCreate_Create(control, id, DRVCFG_TAG_STEP))
-        return 0;
-    BYTE bytes[sizeof(DWORD)];
-    for (size_t i = 0; i < sizeof(bytes); ++i)
-        bytes[i] = (BYTE)(value >> (8 * i));
-    const int added = TagCreate_AddData(control, sizeof(bytes), bytes) && TagCreate_AddTagToParentTag(control);
-    TagCreate_Close(control);
-    return added;
-}
 
 // A setting tag of value subtags in the given order, with the caller's flags.
 int WriteValueTag(CFGDATACREATECNTRL* config, DWORD id, const std::vector<TSubtag>& subtags, DWORD flags)
@@ -91,7 +59,7 @@ int WriteValueTag(CFGDATACREATECNTRL* config, DWORD id, const std::vector<TSubta
     if (!TagCreate_Create(config->create, id, DRVCFG_TAG_STEP))
         return 0;
     for (const TSubtag& subtag : subtags)
-        AddValueSubtag(config->create, subtag.id, subtag.value);
+        TagCreate_AddValueTag(config->create, subtag.id, subtag.value);
     PerformCreateTagFlagsRoutines(config, flags);
     return 1;
 }
@@ -100,14 +68,14 @@ int WriteValueTag(CFGDATACREATECNTRL* config, DWORD id, const std::vector<TSubta
 const EXTOPTION* CurrentNumbers(CFGDATACREATECNTRL* config, const PPDOBJ* ppd, DWORD lookup)
 {
     const EXTOPTION* extension = GetPPDExtensionCurSetting(config, ppd, lookup, DRVCFG_SOURCE_DEVMODE, 0);
-    return extension && extension->drvCfg && extension->drvCfgCount > 0 ? extension : nullptr;
+    return HasDrvCfgNumbers(extension) ? extension : nullptr;
 }
 
 // Subtag 1 = D1 (none for an option of D0 alone) and, when asked and the
 // option has one, subtag 2 = D2.
 int WriteFeatureTag(CFGDATACREATECNTRL* config, DWORD flags, DWORD id, bool withD2)
 {
-    CFeaturePpd ppd(config->printer);
+    CDrvCfgPpd ppd(config->printer);
     const EXTOPTION* numbers = ppd.Get() ? CurrentNumbers(config, ppd.Get(), id) : nullptr;
     if (!numbers)
         return 0;
@@ -119,33 +87,12 @@ int WriteFeatureTag(CFGDATACREATECNTRL* config, DWORD flags, DWORD id, bool with
     return WriteValueTag(config, id, subtags, flags);
 }
 
-// The 32-bit value of a subtag; false when it holds fewer bytes.
-bool SubtagValue(const TAGINFO& info, DWORD* value)
-{
-    if (!info.data || info.size < sizeof(DWORD))
-        return false;
-    *value = 0;
-    for (size_t i = 0; i < sizeof(DWORD); ++i)
-        *value |= (DWORD)info.data[i] << (8 * i);
-    return true;
-}
-
-// Calls the step for each child of the open tag, the child open meanwhile.
-template <class F> void ForEachSubtag(CFGDATAPARSECNTRL* config, F step)
-{
-    TAGINFO info;
-    while (TagParse_Open(config->parse, &info)) {
-        step(info);
-        TagParse_Close(config->parse);
-    }
-}
-
 // Every subtag 1 selects the option of its value; the others are not read.
 void RestoreFeatureTag(CFGDATAPARSECNTRL* config, DWORD id)
 {
-    ForEachSubtag(config, [&](const TAGINFO& info) {
+    TagParse_ForEachChild(config->parse, [&](const TAGINFO& info) {
         DWORD value = 0;
-        if (info.id == 1 && SubtagValue(info, &value))
+        if (info.id == 1 && TagParse_GetValue(info, &value))
             RestorePPDFeatureCurSetting(config, value, id, 0);
     });
 }
@@ -185,7 +132,7 @@ int CreateColorCorrectionTag(CFGDATACREATECNTRL* config, DWORD flags)
 {
     bool advanced = false;
     {
-        CFeaturePpd ppd(config->printer);
+        CDrvCfgPpd ppd(config->printer);
         if (!ppd.Get())
             return 0;
         advanced = ppd.Get()->advancedColor != 0;
@@ -246,7 +193,7 @@ std::span<const TTagRestorer> PpdFeatureRestorers()
 
 int CreatePPDPaperSizeTag(CFGDATACREATECNTRL* config, DWORD flags)
 {
-    CFeaturePpd ppd(config->printer);
+    CDrvCfgPpd ppd(config->printer);
     const UIGROUP* sizes = ppd.Get() ? ppd.Get()->predefined[GROUP_PAGESIZE] : nullptr;
     if (!sizes || sizes->classIndex >= FEATURE_SELECTIONS || !config->devMode)
         return 0;
@@ -274,9 +221,9 @@ int CreatePaperSizeCurSetting(CFGDATACREATECNTRL* config, DWORD flags, DWORD val
     TAGCREATECNTRL* control = config->create;
     if (!TagCreate_Create(control, TAG_PAPERSIZE, DRVCFG_TAG_STEP))
         return 0;
-    AddValueSubtag(control, PAPER_VALUE, value);
-    AddValueSubtag(control, PAPER_WIDTH, width);
-    int added = AddValueSubtag(control, PAPER_HEIGHT, height);
+    TagCreate_AddValueTag(control, PAPER_VALUE, value);
+    TagCreate_AddValueTag(control, PAPER_WIDTH, width);
+    int added = TagCreate_AddValueTag(control, PAPER_HEIGHT, height);
     if (formName && formName[0] && TagCreate_Create(control, PAPER_NAME, DRVCFG_TAG_STEP)) {
         CreateStringSubTag(formName, TAGLIST_TEXT | TAGLIST_UNICODE, config->codePage, config, DRVCFG_ADD_AND_CLOSE);
         added = TagCreate_AddTagToParentTag(control);
@@ -291,16 +238,16 @@ void RestorePPDPaperSize(CFGDATAPARSECNTRL* config)
     bool given = false;
     DWORD value = 0, width = 0, height = 0;
     WCHAR formName[kFormNameBytes / sizeof(WCHAR)] = {};
-    ForEachSubtag(config, [&](const TAGINFO& info) {
+    TagParse_ForEachChild(config->parse, [&](const TAGINFO& info) {
         switch (info.id) {
         case PAPER_VALUE:
-            given = SubtagValue(info, &value) || given;
+            given = TagParse_GetValue(info, &value) || given;
             break;
         case PAPER_WIDTH:
-            SubtagValue(info, &width);
+            TagParse_GetValue(info, &width);
             break;
         case PAPER_HEIGHT:
-            SubtagValue(info, &height);
+            TagParse_GetValue(info, &height);
             break;
         case PAPER_NAME: {
             TAGINFO text;
@@ -322,7 +269,7 @@ void RestorePPDPaperSize(CFGDATAPARSECNTRL* config)
 
 void RestorePaperSizeCurSetting(CFGDATAPARSECNTRL* config, DWORD value, DWORD, DWORD, LPCWSTR formName)
 {
-    CFeaturePpd ppd(config->printer);
+    CDrvCfgPpd ppd(config->printer);
     const UIGROUP* sizes = ppd.Get() ? ppd.Get()->predefined[GROUP_PAGESIZE] : nullptr;
     if (!sizes || !config->devMode)
         return;
@@ -360,7 +307,7 @@ int CreatePPDOutputBinsTag(CFGDATACREATECNTRL* config, DWORD flags)
 
 int CreatePPDDuplexTag(CFGDATACREATECNTRL* config, DWORD flags)
 {
-    CFeaturePpd ppd(config->printer);
+    CDrvCfgPpd ppd(config->printer);
     const EXTOPTION* numbers = ppd.Get() ? CurrentNumbers(config, ppd.Get(), TAG_DUPLEX) : nullptr;
     if (!numbers)
         return 0;
@@ -385,7 +332,7 @@ int CreatePPDTrayLinkingTag(CFGDATACREATECNTRL* config, DWORD flags)
 
 int CreatePPDStapleTag(CFGDATACREATECNTRL* config, DWORD flags)
 {
-    CFeaturePpd ppd(config->printer);
+    CDrvCfgPpd ppd(config->printer);
     const EXTOPTION* numbers = ppd.Get() ? CurrentNumbers(config, ppd.Get(), TAG_STAPLE) : nullptr;
     if (!numbers)
         return 0;
@@ -463,9 +410,9 @@ void RestorePPDPaperSource(CFGDATAPARSECNTRL* config)
 void RestorePPDMediaType(CFGDATAPARSECNTRL* config)
 {
     // The print-quality creator names a media kind by subtag 2 alone.
-    ForEachSubtag(config, [&](const TAGINFO& info) {
+    TagParse_ForEachChild(config->parse, [&](const TAGINFO& info) {
         DWORD value = 0;
-        if ((info.id != 1 && info.id != 2) || !SubtagValue(info, &value))
+        if ((info.id != 1 && info.id != 2) || !TagParse_GetValue(info, &value))
             return;
         if (info.id == 1)
             RestorePPDFeatureCurSetting(config, value, TAG_MEDIATYPE, 0);
@@ -480,9 +427,9 @@ void RestorePPDOutputBins(CFGDATAPARSECNTRL* config)
 
 void RestorePPDDuplex(CFGDATAPARSECNTRL* config)
 {
-    ForEachSubtag(config, [&](const TAGINFO& info) {
+    TagParse_ForEachChild(config->parse, [&](const TAGINFO& info) {
         DWORD value = 0;
-        if (!SubtagValue(info, &value))
+        if (!TagParse_GetValue(info, &value))
             return;
         if (info.id == 1)
             RestorePPDFeatureCurSetting(config, value, TAG_DUPLEX, 0);
@@ -506,8 +453,8 @@ void RestorePPDStaple(CFGDATAPARSECNTRL* config)
 {
     bool given = false;
     DWORD numbers[5] = {};
-    ForEachSubtag(config, [&](const TAGINFO& info) {
-        if (info.id < 1 || info.id > 4 || !SubtagValue(info, &numbers[info.id]))
+    TagParse_ForEachChild(config->parse, [&](const TAGINFO& info) {
+        if (info.id < 1 || info.id > 4 || !TagParse_GetValue(info, &numbers[info.id]))
             return;
         given = given || info.id == 1;
     });
@@ -517,7 +464,7 @@ void RestorePPDStaple(CFGDATAPARSECNTRL* config)
 
 void RestorePPDStapleCurSetting(CFGDATAPARSECNTRL* config, DWORD kind, DWORD, DWORD number3, DWORD number4)
 {
-    CFeaturePpd ppd(config->printer);
+    CDrvCfgPpd ppd(config->printer);
     UIGROUP* staple = ppd.Get() ? FindCurOptFeat(config->printer, ppd.Get(), TAG_STAPLE, 0) : nullptr;
     if (!staple)
         return;

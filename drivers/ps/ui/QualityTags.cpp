@@ -34,29 +34,6 @@ namespace {
 #define QUALITY_OF_RESOLUTION 258
 #define QUALITY_OF_RESOLUTION_KIND 4
 
-// The printer's parsed PPD for the length of one tag.
-class CTagPpd
-{
-public:
-    explicit CTagPpd(HANDLE printer) : m_ppd(LoadPpdFile(printer, TRUE)) {}
-    ~CTagPpd()
-    {
-        if (m_ppd)
-            UnloadPpdFile(m_ppd);
-    }
-    CTagPpd(const CTagPpd&) = delete;
-    CTagPpd& operator=(const CTagPpd&) = delete;
-
-    const PPDOBJ* Get() const { return m_ppd; }
-
-private:
-    PPDOBJ* m_ppd;
-};
-
-bool HasNumbers(const EXTOPTION* extension)
-{
-    return extension && extension->drvCfg && extension->drvCfgCount > 0;
-}
 
 // One value subtag of a tag to write; a missing one ends the tag's list.
 struct TSubtag
@@ -107,7 +84,7 @@ const EXTOPTION* CurrentNumbers(CFGDATACREATECNTRL* config, const PPDOBJ* ppd, D
     if (!ppd)
         return nullptr;
     const EXTOPTION* extension = GetPPDExtensionCurSetting(config, ppd, lookup, DRVCFG_SOURCE_DEVMODE, selector);
-    return HasNumbers(extension) ? extension : nullptr;
+    return HasDrvCfgNumbers(extension) ? extension : nullptr;
 }
 
 // A tag of subtag 1 = D1, or empty for an option of D0 alone.
@@ -121,7 +98,7 @@ int WriteGenericTag(CFGDATACREATECNTRL* config, DWORD id, const EXTOPTION* numbe
 // D0 names which of two tags the option stands for.
 int WriteTagByKind(CFGDATACREATECNTRL* config, DWORD flags, DWORD lookup, DWORD kind, DWORD other)
 {
-    CTagPpd ppd(config->printer);
+    CDrvCfgPpd ppd(config->printer);
     const EXTOPTION* numbers = CurrentNumbers(config, ppd.Get(), lookup);
     if (!numbers)
         return 0;
@@ -129,41 +106,13 @@ int WriteTagByKind(CFGDATACREATECNTRL* config, DWORD flags, DWORD lookup, DWORD 
     return WriteValueTag(config, id, {{1, DrvCfgNumber(numbers, 1)}}, flags);
 }
 
-// One 32-bit value child of the innermost open tag; whether it was added.
-int AddValueSubtag(TAGCREATECNTRL* control, DWORD id, DWORD value)
-{
-    if (!TagCreate_Create(control, id, DRVCFG_TAG_STEP))
-        return 0;
-    const TLe32 bytes = Le32(value);
-    const int added = TagCreate_AddData(control, sizeof(bytes), bytes.bytes) && TagCreate_AddTagToParentTag(control);
-    TagCreate_Close(control);
-    return added;
-}
-
-BOOL ValueOf(const TAGINFO& tag, DWORD* value)
-{
-    if (!tag.data || tag.size < sizeof(TLe32))
-        return FALSE;
-    *value = tag.data[0] | tag.data[1] << 8 | tag.data[2] << 16 | (DWORD)tag.data[3] << 24;
-    return TRUE;
-}
-
-template <class F> void ForEachChild(TAGPARSECNTRL* parse, F each)
-{
-    TAGINFO child;
-    while (TagParse_Open(parse, &child)) {
-        each(child);
-        TagParse_Close(parse);
-    }
-}
-
 // The open tag's subtags 1 to count into values[0] onwards; an absent one reads as 0.
 void ReadSubtags(TAGPARSECNTRL* parse, DWORD* values, DWORD count)
 {
     std::memset(values, 0, count * sizeof(DWORD));
-    ForEachChild(parse, [&](const TAGINFO& child) {
+    TagParse_ForEachChild(parse, [&](const TAGINFO& child) {
         if (child.id >= 1 && child.id <= count)
-            ValueOf(child, &values[child.id - 1]);
+            TagParse_GetValue(child, &values[child.id - 1]);
     });
 }
 
@@ -175,19 +124,6 @@ DWORD ReadSubtag1(CFGDATAPARSECNTRL* config)
 }
 
 // Selects the feature's first option whose numbers fit.
-template <class F> void SelectFirstOption(CFGDATAPARSECNTRL* config, const PPDOBJ* ppd, UIGROUP* feature, F fits)
-{
-    if (!feature)
-        return;
-    for (OPTIONHEAD* option = feature->options; option; option = (OPTIONHEAD*)option->list.next) {
-        const EXTOPTION* extension = *UIOPTION_Extension(feature, option);
-        if (!HasNumbers(extension) || !fits(extension))
-            continue;
-        SetOptFeatCurrentSetting(config->printer, ppd, config->devMode, config->printerData, feature, 0, 0, 0, 0, 0,
-                                 0, option->list.name);
-        return;
-    }
-}
 
 BOOL HasFeature(CFGDATAPARSECNTRL* config, const PPDOBJ* ppd, DWORD lookup)
 {
@@ -200,7 +136,7 @@ void RestoreScreening(CFGDATAPARSECNTRL* config, std::initializer_list<DWORD> lo
     const DWORD value = ReadSubtag1(config);
     DWORD found = 0;
     {
-        CTagPpd ppd(config->printer);
+        CDrvCfgPpd ppd(config->printer);
         if (!ppd.Get())
             return;
         for (DWORD lookup : lookups) {
@@ -219,7 +155,7 @@ void RestoreColorCorrectionOfPpd(CFGDATAPARSECNTRL* config)
 {
     BOOL advanced = FALSE;
     {
-        CTagPpd ppd(config->printer);
+        CDrvCfgPpd ppd(config->printer);
         if (!ppd.Get())
             return;
         advanced = ppd.Get()->advancedColor != 0;
@@ -256,7 +192,7 @@ int CreatePPDResolutionTag(CFGDATACREATECNTRL* config, DWORD flags)
     BOOL fourNumbers = FALSE;
     int written = 0;
     {
-        CTagPpd ppd(config->printer);
+        CDrvCfgPpd ppd(config->printer);
         const EXTOPTION* numbers = CurrentNumbers(config, ppd.Get(), TAG_RESOLUTION);
         if (!numbers)
             return 0;
@@ -289,14 +225,14 @@ int CreatePPDPrintDarknessTag(CFGDATACREATECNTRL* config, DWORD flags)
 
 int CreatePPDEconomodeTag(CFGDATACREATECNTRL* config, DWORD flags)
 {
-    CTagPpd ppd(config->printer);
+    CDrvCfgPpd ppd(config->printer);
     const EXTOPTION* numbers = CurrentNumbers(config, ppd.Get(), TAG_ECONOMODE);
     return numbers ? WriteGenericTag(config, TAG_ECONOMODE, numbers, flags) : 0;
 }
 
 int CreatePPDTonerDarknessTag(CFGDATACREATECNTRL* config, DWORD flags)
 {
-    CTagPpd ppd(config->printer);
+    CDrvCfgPpd ppd(config->printer);
     const EXTOPTION* numbers = CurrentNumbers(config, ppd.Get(), LOOKUP_TONERDARKNESS);
     if (!numbers)
         return 0;
@@ -306,7 +242,7 @@ int CreatePPDTonerDarknessTag(CFGDATACREATECNTRL* config, DWORD flags)
 
 int CreatePPDColorCorrectionTag(CFGDATACREATECNTRL* config, DWORD flags)
 {
-    CTagPpd ppd(config->printer);
+    CDrvCfgPpd ppd(config->printer);
     const EXTOPTION* numbers = CurrentNumbers(config, ppd.Get(), TAG_COLORCORRECTION);
     return numbers ? WriteGenericTag(config, TAG_COLORCORRECTION, numbers, flags) : 0;
 }
@@ -320,7 +256,7 @@ int CreatePPDColorCorrectionSubtag(CFGDATACREATECNTRL* config)
         return 0;
     int last = 0;
     for (DWORD i = 0; i < 4; ++i)
-        last = AddValueSubtag(config->create, i + 1, SignExtended(words[i]));
+        last = TagCreate_AddValueTag(config->create, i + 1, SignExtended(words[i]));
     const int added = last && TagCreate_AddTagToParentTag(config->create);
     TagCreate_Close(config->create);
     return added;
@@ -330,11 +266,11 @@ int CreatePPDColorCorrectionSubtag(CFGDATACREATECNTRL* config)
 // words' container.
 int CreatePPDNewColorCorrectionTag(CFGDATACREATECNTRL* config, DWORD)
 {
-    CTagPpd ppd(config->printer);
+    CDrvCfgPpd ppd(config->printer);
     const EXTOPTION* numbers = CurrentNumbers(config, ppd.Get(), TAG_COLORCORRECTION);
     if (!numbers || !TagCreate_Create(config->create, TAG_COLORCORRECTION, DRVCFG_TAG_STEP))
         return 0;
-    AddValueSubtag(config->create, 1, DrvCfgNumber(numbers, 1));
+    TagCreate_AddValueTag(config->create, 1, DrvCfgNumber(numbers, 1));
     const int added = CreatePPDColorCorrectionSubtag(config) && TagCreate_AddTagToParentTag(config->create);
     TagCreate_Close(config->create);
     return added;
@@ -342,7 +278,7 @@ int CreatePPDNewColorCorrectionTag(CFGDATACREATECNTRL* config, DWORD)
 
 int CreatePPDManualColorAdjTag(CFGDATACREATECNTRL* config, DWORD flags)
 {
-    CTagPpd ppd(config->printer);
+    CDrvCfgPpd ppd(config->printer);
     if (!ppd.Get())
         return 0;
     TSubtag brightness = {SELECT_BRIGHTNESS, 0, false}, contrast = {SELECT_CONTRAST, 0, false};
@@ -360,7 +296,7 @@ int CreatePPDManualColorAdjTag(CFGDATACREATECNTRL* config, DWORD flags)
 
 int CreatePPDColorBalanceTag(CFGDATACREATECNTRL* config, DWORD flags)
 {
-    CTagPpd ppd(config->printer);
+    CDrvCfgPpd ppd(config->printer);
     const EXTOPTION* numbers = CurrentNumbers(config, ppd.Get(), TAG_COLORBALANCE);
     if (!numbers)
         return 0;
@@ -379,7 +315,7 @@ int CreatePPDPrintQualityTag(CFGDATACREATECNTRL* config, DWORD flags, DWORD reso
     if (resolutionFlag)
         return WriteValueTag(config, TAG_PRINTQUALITY,
                              {{1, QUALITY_OF_RESOLUTION}, {2, QUALITY_OF_RESOLUTION_KIND}}, flags);
-    CTagPpd ppd(config->printer);
+    CDrvCfgPpd ppd(config->printer);
     const EXTOPTION* numbers = CurrentNumbers(config, ppd.Get(), TAG_PRINTQUALITY);
     if (!numbers)
         return 0;
@@ -448,10 +384,11 @@ void RestorePPDResolution(CFGDATAPARSECNTRL* config)
 
 void RestorePPDResolutionSetting(CFGDATAPARSECNTRL* config, DWORD d1, DWORD d2, DWORD d3)
 {
-    CTagPpd ppd(config->printer);
+    CDrvCfgPpd ppd(config->printer);
     if (!ppd.Get())
         return;
-    SelectFirstOption(config, ppd.Get(), ppd.Get()->predefined[GROUP_RESOLUTION], [&](const EXTOPTION* numbers) {
+    const UIGROUP* resolution = ppd.Get()->predefined[GROUP_RESOLUTION];
+    SelectFirstNumberedOption(config, ppd.Get(), resolution, [&](const EXTOPTION* numbers) {
         return DrvCfgNumber(numbers, 1) == d1 && DrvCfgNumber(numbers, 2) == d2
                && (d3 == 0 || (numbers->drvCfgCount == 4 && DrvCfgNumber(numbers, 3) == d3));
     });
@@ -483,11 +420,11 @@ void RestorePPDPrintQualityPrintDelay(CFGDATAPARSECNTRL* config)
 
 void RestorePPDPrintQualitySetting(CFGDATAPARSECNTRL* config, DWORD kind, DWORD d2, DWORD d3)
 {
-    CTagPpd ppd(config->printer);
+    CDrvCfgPpd ppd(config->printer);
     if (!ppd.Get())
         return;
     UIGROUP* feature = FindCurOptFeat(config->printer, ppd.Get(), TAG_PRINTQUALITY, 0);
-    SelectFirstOption(config, ppd.Get(), feature, [&](const EXTOPTION* numbers) {
+    SelectFirstNumberedOption(config, ppd.Get(), feature, [&](const EXTOPTION* numbers) {
         return DrvCfgNumber(numbers, 1) == kind && DrvCfgNumber(numbers, 2) == d2 && DrvCfgNumber(numbers, 3) == d3;
     });
 }
@@ -507,7 +444,7 @@ void RestorePPDPrintDarkness(CFGDATAPARSECNTRL* config)
     const DWORD value = ReadSubtag1(config);
     BOOL toner = FALSE;
     {
-        CTagPpd ppd(config->printer);
+        CDrvCfgPpd ppd(config->printer);
         if (!ppd.Get())
             return;
         toner = HasFeature(config, ppd.Get(), LOOKUP_TONERDARKNESS);
@@ -523,7 +460,7 @@ void RestorePPDEconomode(CFGDATAPARSECNTRL* config)
     const DWORD value = ReadSubtag1(config);
     BOOL toner = FALSE, economode = FALSE;
     {
-        CTagPpd ppd(config->printer);
+        CDrvCfgPpd ppd(config->printer);
         if (!ppd.Get())
             return;
         toner = HasFeature(config, ppd.Get(), LOOKUP_TONERDARKNESS);
@@ -539,30 +476,30 @@ void RestorePPDEconomode(CFGDATAPARSECNTRL* config)
 
 void RestorePPDTonerDarknessSetting(CFGDATAPARSECNTRL* config, DWORD value, DWORD kind)
 {
-    CTagPpd ppd(config->printer);
+    CDrvCfgPpd ppd(config->printer);
     if (!ppd.Get())
         return;
     UIGROUP* feature = FindCurOptFeat(config->printer, ppd.Get(), LOOKUP_TONERDARKNESS, 0);
     if (kind == TAG_PRINTDARKNESS) {
-        SelectFirstOption(config, ppd.Get(), feature,
-                          [&](const EXTOPTION* numbers) { return DrvCfgNumber(numbers, 1) == value; });
+        SelectFirstNumberedOption(config, ppd.Get(), feature,
+                                  [&](const EXTOPTION* numbers) { return DrvCfgNumber(numbers, 1) == value; });
         return;
     }
     const EXTOPTION* current =
         GetPPDExtensionCurSetting(config, ppd.Get(), LOOKUP_TONERDARKNESS, DRVCFG_SOURCE_DEVMODE, 0);
-    if (!HasNumbers(current))
+    if (!HasDrvCfgNumbers(current))
         return;
     const DWORD level = DrvCfgNumber(current, 1);
-    SelectFirstOption(config, ppd.Get(), feature, [&](const EXTOPTION* numbers) {
+    SelectFirstNumberedOption(config, ppd.Get(), feature, [&](const EXTOPTION* numbers) {
         return DrvCfgNumber(numbers, 3) == value && DrvCfgNumber(numbers, 1) == level;
     });
 }
 
 void RestorePPDColorCorrection(CFGDATAPARSECNTRL* config)
 {
-    ForEachChild(config->parse, [&](const TAGINFO& child) {
+    TagParse_ForEachChild(config->parse, [&](const TAGINFO& child) {
         DWORD value = 0;
-        if (child.id == 1 && ValueOf(child, &value))
+        if (child.id == 1 && TagParse_GetValue(child, &value))
             RestorePPDFeatureCurSetting(config, value, TAG_COLORCORRECTION, 0);
     });
 }
@@ -571,9 +508,9 @@ void RestorePPDNewColorCorrection(CFGDATAPARSECNTRL* config)
 {
     // The key is the one read before the words: a key after them is too late.
     DWORD key = 0;
-    ForEachChild(config->parse, [&](const TAGINFO& child) {
+    TagParse_ForEachChild(config->parse, [&](const TAGINFO& child) {
         if (child.id == 1) {
-            ValueOf(child, &key);
+            TagParse_GetValue(child, &key);
         } else if (child.id == DRVCFG_RECORD_ID) {
             DWORD words[4];
             ReadSubtags(config->parse, words, 4);
@@ -585,11 +522,11 @@ void RestorePPDNewColorCorrection(CFGDATAPARSECNTRL* config)
 void RestoreColorCorrectionCurSetting(CFGDATAPARSECNTRL* config, DWORD d1, DWORD text, DWORD graphics, DWORD images,
                                       DWORD cmyk)
 {
-    CTagPpd ppd(config->printer);
+    CDrvCfgPpd ppd(config->printer);
     if (!ppd.Get())
         return;
-    SelectFirstOption(config, ppd.Get(), FindCurOptFeat(config->printer, ppd.Get(), TAG_COLORCORRECTION, 0),
-                      [&](const EXTOPTION* numbers) { return DrvCfgNumber(numbers, 1) == d1; });
+    SelectFirstNumberedOption(config, ppd.Get(), FindCurOptFeat(config->printer, ppd.Get(), TAG_COLORCORRECTION, 0),
+                              [&](const EXTOPTION* numbers) { return DrvCfgNumber(numbers, 1) == d1; });
     PSDEVMODE* devMode = config->devMode;
     devMode->rgbText = (WORD)text;
     devMode->rgbGraphics = (WORD)graphics;
@@ -607,11 +544,11 @@ void RestorePPDColorBalance(CFGDATAPARSECNTRL* config)
 void RestoreColorBalanceCurSetting(CFGDATAPARSECNTRL* config, DWORD d1, DWORD cyan, DWORD magenta, DWORD yellow,
                                    DWORD black)
 {
-    CTagPpd ppd(config->printer);
+    CDrvCfgPpd ppd(config->printer);
     if (!ppd.Get())
         return;
-    SelectFirstOption(config, ppd.Get(), FindCurOptFeat(config->printer, ppd.Get(), TAG_COLORBALANCE, 0),
-                      [&](const EXTOPTION* numbers) { return DrvCfgNumber(numbers, 1) == d1; });
+    SelectFirstNumberedOption(config, ppd.Get(), FindCurOptFeat(config->printer, ppd.Get(), TAG_COLORBALANCE, 0),
+                              [&](const EXTOPTION* numbers) { return DrvCfgNumber(numbers, 1) == d1; });
     PSDEVMODE* devMode = config->devMode;
     devMode->balanceCyan = (SHORT)cyan;
     devMode->balanceMagenta = (SHORT)magenta;
@@ -621,20 +558,21 @@ void RestoreColorBalanceCurSetting(CFGDATAPARSECNTRL* config, DWORD d1, DWORD cy
 
 void RestorePPDManualColorAdj(CFGDATAPARSECNTRL* config)
 {
-    ForEachChild(config->parse, [&](const TAGINFO& child) {
+    TagParse_ForEachChild(config->parse, [&](const TAGINFO& child) {
         DWORD value = 0;
-        if ((child.id == SELECT_BRIGHTNESS || child.id == SELECT_CONTRAST) && ValueOf(child, &value))
+        if ((child.id == SELECT_BRIGHTNESS || child.id == SELECT_CONTRAST) && TagParse_GetValue(child, &value))
             RestorePPDManualColorAdjCurSetting(config, value, child.id);
     });
 }
 
 void RestorePPDManualColorAdjCurSetting(CFGDATAPARSECNTRL* config, DWORD value, DWORD selector)
 {
-    CTagPpd ppd(config->printer);
+    CDrvCfgPpd ppd(config->printer);
     if (!ppd.Get())
         return;
-    SelectFirstOption(config, ppd.Get(), FindCurOptFeat(config->printer, ppd.Get(), TAG_MANUALCOLORADJ, selector),
-                      [&](const EXTOPTION* numbers) { return DrvCfgNumber(numbers, 2) == value; });
+    const UIGROUP* feature = FindCurOptFeat(config->printer, ppd.Get(), TAG_MANUALCOLORADJ, selector);
+    SelectFirstNumberedOption(config, ppd.Get(), feature,
+                              [&](const EXTOPTION* numbers) { return DrvCfgNumber(numbers, 2) == value; });
 }
 
 void RestoreHalfToneResolutionSetting(CFGDATAPARSECNTRL* config, DWORD x, DWORD y, DWORD frequency, DWORD angle)

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "ConfigRegData.h"
-#include "PrinterRecords.h"
 #include "PropSheetServices.h"
 #include "SheetServices.h"
 #include "WatermarkStore.h"
@@ -152,16 +151,6 @@ void AddText(CFGDATACREATECNTRL* config, DWORD id, LPCWSTR text, UINT codePage)
     PerformCreateTagFlagsRoutines(config, DRVCFG_ADD_AND_CLOSE);
 }
 
-int CloseElement(CFGDATACREATECNTRL* config, DWORD flags)
-{
-    int added = 0;
-    if (flags & DRVCFG_ADD_TO_PARENT)
-        added = TagCreate_AddTagToParentTag(config->create);
-    if (flags & DRVCFG_CLOSE)
-        TagCreate_Close(config->create);
-    return added;
-}
-
 // The reader's steps, on the tag open at the parser's innermost level.
 bool ReadNumber(const TAGINFO& info, LONG* value)
 {
@@ -176,12 +165,10 @@ bool ReadNumber(const TAGINFO& info, LONG* value)
 void ReadText(TAGPARSECNTRL* parse, WCHAR* field, DWORD units)
 {
     field[0] = 0;
-    TAGINFO child;
-    while (TagParse_Open(parse, &child)) {
+    TagParse_ForEachChild(parse, [&](const TAGINFO& child) {
         if (child.id == 1)
             ParseStringSubTag(parse, field, units * sizeof(WCHAR), nullptr, TAGPARSE_UNICODE);
-        TagParse_Close(parse);
-    }
+    });
 }
 
 LONG OnOff(bool on)
@@ -287,21 +274,19 @@ int CreateSelectionElement(CFGDATACREATECNTRL* config, DWORD flags, const WCHAR*
     AddNumber(config, SEL_CONSTANT, SEL_CONSTANT_VALUE);
     const DWORD shared = second ? devMode->watermarkOthersShared : devMode->watermarkFirstShared;
     AddNumber(config, SEL_LIST, shared ? SIMPLE_TEXT_LIST_ADMIN : SIMPLE_TEXT_LIST_USER);
-    return CloseElement(config, flags);
+    return TagCreate_Finish(config->create, flags);
 }
 
 // The page mode a selection element's child 2 gives, -1 for none valid.
 LONG SelectionPages(TAGPARSECNTRL* parse)
 {
     LONG pages = -1;
-    TAGINFO child;
-    while (TagParse_Open(parse, &child)) {
+    TagParse_ForEachChild(parse, [&](const TAGINFO& child) {
         LONG value = 0;
         if (pages < 0 && child.id == 1 && ReadNumber(child, &value) && value >= SEL_PAGES_SAME &&
             value <= SEL_PAGES_OTHERS)
             pages = value >= SEL_PAGES_FIRST ? 1 : 0;
-        TagParse_Close(parse);
-    }
+    });
     return pages;
 }
 
@@ -462,7 +447,7 @@ int CreateSimpleTextSubtags(CFGDATACREATECNTRL* config, DWORD flags, const Water
     AddNumber(config, ST_ITALIC, record->style & 1);
     AddNumber(config, ST_WEIGHT, (record->style & 2) ? 700 : 400);
     AddNumber(config, ST_LIST, LONG(list));
-    return CloseElement(config, flags);
+    return TagCreate_Finish(config->create, flags);
 }
 
 int CreateSimpleTextTag(CFGDATACREATECNTRL* config, DWORD flags)
@@ -502,44 +487,30 @@ void RestoreSimpleText(CFGDATAPARSECNTRL* config)
     if (!config || !config->parse || !config->devMode)
         return;
     TUserKeyScope userKey(config->devMode, config->printer, true);
-    // Printer data is written with full access, which the control's handle
-    // may lack.
-    HANDLE printer = config->printer;
-    HANDLE own = nullptr;
-    if (auto* info = reinterpret_cast<PRINTER_INFO_4W*>(MyGetPrinter(config->printer, 4))) {
-        PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-        if (info->pPrinterName && OpenPrinterW(info->pPrinterName, &own, &defaults))
-            printer = own;
-        FreeRecord(info);
-    }
+    const CRestorePrinter restore(config);
+    const HANDLE printer = restore.Handle();
     DWORD adminCount = 0;
     DWORD userCount = 0;
     GetNumSimpleText(printer, &adminCount, &userCount);
-    TAGINFO element;
-    while (TagParse_Open(config->parse, &element)) {
+    TagParse_ForEachChild(config->parse, [&](const TAGINFO& element) {
         if (element.id == DRVCFG_RECORD_ID) {
             // Each element starts from a new record: what it lacks is the
             // default, never the previous element's.
             WatermarkRecord record;
             DefaultWatermarkRecord(&record, nullptr);
             DWORD list = 0;
-            TAGINFO child;
-            while (TagParse_Open(config->parse, &child)) {
+            TagParse_ForEachChild(config->parse, [&](const TAGINFO& child) {
                 ApplySimpleTextChild(config->parse, child, &record, &list);
-                TagParse_Close(config->parse);
-            }
+            });
             BuildEachSimpleText(config, printer, &record, &adminCount, &userCount, list);
         }
-        TagParse_Close(config->parse);
-    }
+    });
     if (adminCount)
         SetCFGRegData(printer, kCountName, REG_DWORD, reinterpret_cast<const BYTE*>(&adminCount), sizeof(adminCount),
                       CFG_STORE_PRINTER);
     if (userCount)
         SetCFGRegData(printer, kCountName, REG_DWORD, reinterpret_cast<const BYTE*>(&userCount), sizeof(userCount),
                       CFG_STORE_USER);
-    if (own)
-        ClosePrinter(own);
 }
 
 int CreateSimpleTextSelectionTag(CFGDATACREATECNTRL* config, DWORD flags)
@@ -563,15 +534,13 @@ void RestoreSimpleTextSelection(CFGDATAPARSECNTRL* config)
     LONG pages = -1;
     LONG placement = -1;
     DWORD elements = 0;
-    TAGINFO element;
-    while (TagParse_Open(config->parse, &element)) {
+    TagParse_ForEachChild(config->parse, [&](const TAGINFO& element) {
         if (element.id == DRVCFG_RECORD_ID) {
             ++elements;
             const bool named = elements <= 2;
             WCHAR* name = elements == 1 ? devMode->watermarkFirst : devMode->watermarkOthers;
             DWORD* shared = elements == 1 ? &devMode->watermarkFirstShared : &devMode->watermarkOthersShared;
-            TAGINFO child;
-            while (TagParse_Open(config->parse, &child)) {
+            TagParse_ForEachChild(config->parse, [&](const TAGINFO& child) {
                 LONG value = 0;
                 if (named && child.id == SEL_NAME) {
                     WCHAR text[WATERMARK_NAME_CHARS];
@@ -586,11 +555,9 @@ void RestoreSimpleTextSelection(CFGDATAPARSECNTRL* config)
                            (value == SEL_UNDER || value == SEL_OVER)) {
                     placement = value == SEL_OVER ? 1 : 0;
                 }
-                TagParse_Close(config->parse);
-            }
+            });
         }
-        TagParse_Close(config->parse);
-    }
+    });
     if (pages >= 0)
         devMode->watermarkPageMode = DWORD(pages);
     if (placement >= 0)

@@ -1,14 +1,18 @@
 #pragma once
-// Configuration data in tests: tags built by hand, and a tag shown on one line, read from the published layout
-// alone (an ID and a length of 32 bits, little-endian, the length counting
-// the 8 header bytes): 4 data bytes as id=value; a string subtag as
-// id="text"@codepage; data that divides exactly into tags as id(children);
-// other data as id=[32-bit values] or id=<n bytes>; no data as the ID alone.
+// Configuration data in tests: tags built by hand, and blocks read back from
+// the published layout alone (an ID and a length of 32 bits, little-endian,
+// the length counting the 8 header bytes), by the independent walker script
+// or with a tag shown on one line: 4 data bytes as id=value; a string subtag
+// as id="text"@codepage; data that divides exactly into tags as
+// id(children); other data as id=[32-bit values] or id=<n bytes>; no data as
+// the ID alone.
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "platform/win32/Types.h"
+#include "testing/HostTempDir.h"
 
 struct TDumpTag
 {
@@ -87,35 +91,84 @@ inline void PutLe32(TTagBytes* out, DWORD value)
         out->push_back(BYTE(value >> shift));
 }
 
+// The value's 4 bytes.
+inline TTagBytes Le32(DWORD value)
+{
+    TTagBytes out;
+    PutLe32(&out, value);
+    return out;
+}
+
+// The parts one after another.
+inline TTagBytes Cat(std::initializer_list<TTagBytes> parts)
+{
+    TTagBytes out;
+    for (const TTagBytes& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
 // A tag of these data bytes.
 inline TTagBytes Tag(DWORD id, const TTagBytes& data)
 {
-    TTagBytes out;
-    PutLe32(&out, id);
-    PutLe32(&out, DWORD(8 + data.size()));
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
+    return Cat({Le32(id), Le32(DWORD(8 + data.size())), data});
 }
 
 // A container of these children.
 inline TTagBytes Container(DWORD id, std::initializer_list<TTagBytes> children)
 {
-    TTagBytes data;
-    for (const TTagBytes& child : children)
-        data.insert(data.end(), child.begin(), child.end());
-    return Tag(id, data);
+    return Tag(id, Cat(children));
 }
 
 // A 32-bit value tag.
 inline TTagBytes Value(DWORD id, DWORD value)
 {
-    TTagBytes data;
-    PutLe32(&data, value);
-    return Tag(id, data);
+    return Tag(id, Le32(value));
+}
+
+// A string subtag: the 8-bit text with its terminator and the code page it
+// records.
+inline TTagBytes Text(DWORD id, const std::string& text, DWORD codePage = 1252)
+{
+    TTagBytes bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    return Container(id, {Container(1, {Tag(1, bytes), Value(2, codePage)})});
+}
+
+// An element of a setting that carries a list: ID 0x10000.
+inline TTagBytes Element(std::initializer_list<TTagBytes> children)
+{
+    return Container(0x10000, children);
 }
 
 // A block of one root, ID 1, holding these setting tags.
 inline TTagBytes Block(std::initializer_list<TTagBytes> tags)
 {
     return Container(1, tags);
+}
+
+// The block as the independent walker script reads it, one tag a line; the
+// script's exit status in status when asked.
+inline std::string ScriptWalk(const TTagBytes& block, int* status = nullptr)
+{
+    HostTempDir folder;
+    const std::string path = folder.File("block.bin");
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return "no file";
+    const size_t written = std::fwrite(block.data(), 1, block.size(), file);
+    std::fclose(file);
+    if (written != block.size())
+        return "not written";
+    FILE* walker = ::popen(("/usr/bin/python3 " QV_DRVCFG_WALKER " '" + path + "'").c_str(), "r");
+    if (!walker)
+        return "no walker";
+    std::string walked;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), walker)) > 0;)
+        walked.append(buffer, n);
+    const int exited = ::pclose(walker);
+    if (status)
+        *status = exited;
+    return walked;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ConfigTagBytes.h"
 #include "DriverPrinterTest.h"
 #include "platform/registry/RegImport.h"
 #include "platform/registry/WinReg.h"
@@ -31,54 +32,21 @@ typedef int (*Creator)(CFGDATACREATECNTRL*, DWORD);
 
 const char16_t kOwnKey[] = u"Software\\Hallvik\\Printers\\Hallvik P";
 
-Bytes Le32(LONG value)
-{
-    Bytes out;
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(BYTE((DWORD)value >> shift));
-    return out;
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& part : parts)
-        out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
-
-Bytes Tag(DWORD id, const Bytes& data)
-{
-    return Cat({Le32((LONG)id), Le32(LONG(8 + data.size())), data});
-}
-
-Bytes V(DWORD id, LONG value) { return Tag(id, Le32(value)); }
-
-// A string subtag: the text with its terminator and a code page.
-Bytes Text(DWORD id, const std::string& text)
-{
-    Bytes bytes(text.begin(), text.end());
-    bytes.push_back(0);
-    return Tag(id, Tag(1, Cat({Tag(1, bytes), V(2, 65001)})));
-}
-
 struct TNode
 {
     DWORD id;
     Bytes data;
 };
 
-DWORD GetLe32(const BYTE* at) { return at[0] | at[1] << 8 | at[2] << 16 | (DWORD)at[3] << 24; }
-
 // The children of a container's data, as far as they fit.
 std::vector<TNode> Nodes(const Bytes& data)
 {
     std::vector<TNode> out;
     for (size_t at = 0; at + 8 <= data.size();) {
-        const DWORD length = GetLe32(&data[at + 4]);
+        const DWORD length = DumpLe32(&data[at + 4]);
         if (length < 8 || length > data.size() - at)
             break;
-        out.push_back({GetLe32(&data[at]), Bytes(data.begin() + at + 8, data.begin() + at + length)});
+        out.push_back({DumpLe32(&data[at]), Bytes(data.begin() + at + 8, data.begin() + at + length)});
         at += length;
     }
     return out;
@@ -94,7 +62,7 @@ std::string Children(const Bytes& data)
         out += std::to_string(child.id) + "=";
         const std::vector<TNode> inner = Nodes(child.data);
         if (child.data.size() == 4) {
-            out += std::to_string((LONG)GetLe32(child.data.data()));
+            out += std::to_string((LONG)DumpLe32(child.data.data()));
         } else if (inner.size() == 1 && inner[0].id == 1) {
             for (const TNode& part : Nodes(inner[0].data))
                 if (part.id == 1)
@@ -300,7 +268,7 @@ TEST_F(DocumentTags, ASimpleSettingIsWrittenAndAppliedWithinItsRange)
             m_records.Set(c.field, a.from);
             TRecords expected = m_records;
             expected.Set(c.field, a.after);
-            Apply(Tag(c.id, V(1, a.value)));
+            Apply(Tag(c.id, Value(1, a.value)));
             EXPECT_EQ("", Diff(expected, m_records)) << c.id << " from " << a.from << " given " << a.value;
         }
     }
@@ -386,11 +354,11 @@ TEST_F(DocumentTags, ASettingOfSeveralChildrenIsWrittenAndApplied)
 
     auto none = [](TRecords&) {};
     const TMultiApply applies[] = {
-        {"orientation", Tag(11, Cat({V(1, 2), V(2, 1), V(3, 1), V(4, 2)})),
+        {"orientation", Tag(11, Cat({Value(1, 2), Value(2, 1), Value(3, 1), Value(4, 2)})),
          [](TRecords& r) { r.devMode.dm.dmOrientation = 1; r.devMode.optionFlags = PSDM_MIRROR; },
          [](TRecords& r) { r.devMode.dm.dmOrientation = 2; r.devMode.optionFlags = PSDM_ROTATE180; }},
-        {"orientation out of range", Tag(11, Cat({V(1, 3), V(3, 0), V(4, 7)})), none, none},
-        {"nup of 16", Tag(19, Cat({V(1, 16), V(2, 1), V(3, 12), V(4, 1), V(5, 2)})),
+        {"orientation out of range", Tag(11, Cat({Value(1, 3), Value(3, 0), Value(4, 7)})), none, none},
+        {"nup of 16", Tag(19, Cat({Value(1, 16), Value(2, 1), Value(3, 12), Value(4, 1), Value(5, 2)})),
          [](TRecords& r) { r.devMode.nupPreviewOne = 1; },
          [](TRecords& r) {
              r.devMode.pagesPerSheet = 7;
@@ -399,18 +367,18 @@ TEST_F(DocumentTags, ASettingOfSeveralChildrenIsWrittenAndApplied)
              r.devMode.nupByPrinter = 1;
              r.devMode.nupPreviewOne = 0;
          }},
-        {"nup of 5", Tag(19, Cat({V(1, 5), V(2, 3), V(3, 13), V(4, 0)})), [](TRecords& r) { r.devMode.pagesPerSheet = 3; },
-         none},
-        {"nup of 1", Tag(19, Cat({V(1, 1), V(3, 11)})),
+        {"nup of 5", Tag(19, Cat({Value(1, 5), Value(2, 3), Value(3, 13), Value(4, 0)})),
+         [](TRecords& r) { r.devMode.pagesPerSheet = 3; }, none},
+        {"nup of 1", Tag(19, Cat({Value(1, 1), Value(3, 11)})),
          [](TRecords& r) { r.devMode.pagesPerSheet = 3; r.devMode.nupOrder = 1; },
          [](TRecords& r) { r.devMode.pagesPerSheet = 0; r.devMode.nupOrder = 0; }},
-        {"halftone", Tag(65568, Cat({V(1, 31), V(2, 1200), V(3, 900)})), SetScreen,
+        {"halftone", Tag(65568, Cat({Value(1, 31), Value(2, 1200), Value(3, 900)})), SetScreen,
          [](TRecords& r) {
              r.devMode.optionFlags = PSDM_HT_CUSTOM;
              r.devMode.htScreens[2].frequency = 120;
              r.devMode.htScreens[2].angle = 90;
          }},
-        {"halftone at its limits", Tag(65568, Cat({V(1, 0), V(2, 3000), V(3, 0)})),
+        {"halftone at its limits", Tag(65568, Cat({Value(1, 0), Value(2, 3000), Value(3, 0)})),
          [](TRecords& r) { SetScreen(r); r.devMode.optionFlags = kAll; },
          [](TRecords& r) {
              r.devMode.optionFlags = ~PSDM_HT_CUSTOM;
@@ -418,45 +386,46 @@ TEST_F(DocumentTags, ASettingOfSeveralChildrenIsWrittenAndApplied)
              r.devMode.htScreens[2].angle = 0;
          }},
         {"halftone screens",
-         Tag(65568, Cat({Tag(65536, Cat({V(1, 600), V(2, 600), V(3, 100), V(4, 30)})),
-                         Tag(65536, Cat({V(1, 300), V(2, 300), V(3, 70), V(4, 15)}))})),
+         Tag(65568, Cat({Tag(65536, Cat({Value(1, 600), Value(2, 600), Value(3, 100), Value(4, 30)})),
+                         Tag(65536, Cat({Value(1, 300), Value(2, 300), Value(3, 70), Value(4, 15)}))})),
          [](TRecords& r) { SetScreen(r); r.devMode.htScreens[3] = HTSCREEN{300, 300, 1, 2}; },
          [](TRecords& r) {
              r.devMode.htScreens[2] = HTSCREEN{600, 600, 100, 30};
              r.devMode.htScreens[3] = HTSCREEN{300, 300, 70, 15};
          }},
-        {"halftone out of range", Tag(65568, Cat({V(1, 5), V(2, 9), V(2, 3001), V(3, 3601), V(3, -1)})), SetScreen, none},
-        {"smoothing 0", Tag(183, V(1, 0)), [](TRecords& r) { r.devMode.optionFlags = kAll; },
+        {"halftone out of range",
+         Tag(65568, Cat({Value(1, 5), Value(2, 9), Value(2, 3001), Value(3, 3601), Value(3, -1)})), SetScreen, none},
+        {"smoothing 0", Tag(183, Value(1, 0)), [](TRecords& r) { r.devMode.optionFlags = kAll; },
          [](TRecords& r) { r.devMode.optionFlags = ~PSDM_SMOOTH_IMAGE; }},
-        {"smoothing 1", Tag(183, V(1, 1)), none, [](TRecords& r) { r.devMode.optionFlags = PSDM_SMOOTH_IMAGE; }},
-        {"smoothing 3", Tag(183, V(1, 3)), none, none},
-        {"character sets", Tag(448, Cat({V(1, 2), V(6, 1), V(3, 3), V(7, 1)})),
+        {"smoothing 1", Tag(183, Value(1, 1)), none, [](TRecords& r) { r.devMode.optionFlags = PSDM_SMOOTH_IMAGE; }},
+        {"smoothing 3", Tag(183, Value(1, 3)), none, none},
+        {"character sets", Tag(448, Cat({Value(1, 2), Value(6, 1), Value(3, 3), Value(7, 1)})),
          [](TRecords& r) { r.devMode.charSetEnable = 0x05; }, [](TRecords& r) { r.devMode.charSetEnable = 0x84; }},
-        {"bidi update", Tag(128, Cat({V(1, 1), V(2, 1)})), none,
+        {"bidi update", Tag(128, Cat({Value(1, 1), Value(2, 1)})), none,
          [](TRecords& r) { r.printerData.flags = PD_AUTO_BIDI_UPDATE; }},
-        {"matching on", Tag(353, Cat({V(1, 1), V(2, 2), V(3, 2)})),
+        {"matching on", Tag(353, Cat({Value(1, 1), Value(2, 2), Value(3, 2)})),
          [](TRecords& r) { r.devMode.dm.dmICMMethod = 1; r.devMode.icmRestore = 2; r.devMode.dm.dmICMIntent = 3; },
          [](TRecords& r) { r.devMode.dm.dmICMMethod = 4; r.devMode.icmRestore = 4; r.devMode.dm.dmICMIntent = 1; }},
-        {"matching off", Tag(353, Cat({V(2, 1), V(1, 2), V(3, 3)})),
+        {"matching off", Tag(353, Cat({Value(2, 1), Value(1, 2), Value(3, 3)})),
          [](TRecords& r) { r.devMode.dm.dmICMMethod = 4; r.devMode.icmRestore = 4; },
          [](TRecords& r) { r.devMode.dm.dmICMMethod = 1; r.devMode.icmRestore = 2; r.devMode.dm.dmICMIntent = 3; }},
-        {"matching on with the method kept", Tag(353, V(1, 1)),
+        {"matching on with the method kept", Tag(353, Value(1, 1)),
          [](TRecords& r) { r.devMode.dm.dmICMMethod = 1; r.devMode.icmRestore = 2; },
          [](TRecords& r) { r.devMode.dm.dmICMMethod = 2; }},
-        {"matching without child 1", Tag(353, Cat({V(2, 1), V(3, 1)})),
+        {"matching without child 1", Tag(353, Cat({Value(2, 1), Value(3, 1)})),
          [](TRecords& r) { r.devMode.dm.dmICMMethod = 4; r.devMode.icmRestore = 4; },
          [](TRecords& r) { r.devMode.icmRestore = 2; r.devMode.dm.dmICMIntent = 2; }},
-        {"matching out of range", Tag(353, Cat({V(1, 3), V(2, 4), V(3, 4)})), none, none},
-        {"quality adjustments", Tag(480, Cat({V(1, -100), V(2, 101), V(3, 100), V(4, 5)})), none,
+        {"matching out of range", Tag(353, Cat({Value(1, 3), Value(2, 4), Value(3, 4)})), none, none},
+        {"quality adjustments", Tag(480, Cat({Value(1, -100), Value(2, 101), Value(3, 100), Value(4, 5)})), none,
          [](TRecords& r) { r.devMode.saturation = DWORD(-100); r.devMode.contrast = 100; }},
-        {"colour", Tag(352, V(1, 1)), none,
+        {"colour", Tag(352, Value(1, 1)), none,
          [](TRecords& r) { r.devMode.printColor = 1; r.devMode.dm.dmColor = DMCOLOR_COLOR; }},
-        {"no colour", Tag(352, V(1, 2)), [](TRecords& r) { r.devMode.printColor = 1; },
+        {"no colour", Tag(352, Value(1, 2)), [](TRecords& r) { r.devMode.printColor = 1; },
          [](TRecords& r) { r.devMode.printColor = 0; r.devMode.dm.dmColor = DMCOLOR_MONOCHROME; }},
-        {"colour 3", Tag(352, V(1, 3)), none, none},
-        {"substitution table", Tag(419, V(1, 1)), none,
+        {"colour 3", Tag(352, Value(1, 3)), none, none},
+        {"substitution table", Tag(419, Value(1, 1)), none,
          [](TRecords& r) { r.devMode.optionFlags = PSDM_FONT_SUBSTITUTION; r.devMode.dm.dmTTOption = DMTT_SUBDEV; }},
-        {"no substitution table", Tag(419, V(1, 2)), [](TRecords& r) { r.devMode.optionFlags = kAll; },
+        {"no substitution table", Tag(419, Value(1, 2)), [](TRecords& r) { r.devMode.optionFlags = kAll; },
          [](TRecords& r) { r.devMode.optionFlags = ~PSDM_FONT_SUBSTITUTION; r.devMode.dm.dmTTOption = 2; }},
         {"a child without data", Tag(18, Tag(1, {})), none, none},
         {"a child of two bytes", Tag(18, Tag(1, {5, 0})), none, none},
@@ -531,17 +500,17 @@ TEST_F(DocumentTags, TheOutputDestinationCarriesItsNamesButNoNumber)
     const std::string name30(30, 'n'), name45(45, 'n'), user30(30, 'u');
     const TOutputApply applies[] = {
         {"no children", {}, 0},
-        {"held", V(1, 2), 1u << 2},
-        {"kind 2", Cat({V(1, 1), V(2, 2)}), 1u << 0 | 1u << 2},
-        {"kind 3", Cat({V(1, 1), V(2, 3)}), 1u << 1 | 1u << 2 | 1u << 3},
-        {"kind 3 held", Cat({V(1, 2), V(2, 3)}), 1u << 1 | 1u << 2},
-        {"kind 3 alone", V(2, 3), 0},
-        {"kind 4", V(2, 4), 1u << 4},
-        {"kind 5", V(2, 5), 1u << 5},
-        {"kind 6", V(2, 6), 1u << 7},
-        {"kind 7", V(2, 7), 1u << 6},
-        {"kind 8", V(2, 8), 1u << 8},
-        {"kind 9", V(2, 9), 0},
+        {"held", Value(1, 2), 1u << 2},
+        {"kind 2", Cat({Value(1, 1), Value(2, 2)}), 1u << 0 | 1u << 2},
+        {"kind 3", Cat({Value(1, 1), Value(2, 3)}), 1u << 1 | 1u << 2 | 1u << 3},
+        {"kind 3 held", Cat({Value(1, 2), Value(2, 3)}), 1u << 1 | 1u << 2},
+        {"kind 3 alone", Value(2, 3), 0},
+        {"kind 4", Value(2, 4), 1u << 4},
+        {"kind 5", Value(2, 5), 1u << 5},
+        {"kind 6", Value(2, 6), 1u << 7},
+        {"kind 7", Value(2, 7), 1u << 6},
+        {"kind 8", Value(2, 8), 1u << 8},
+        {"kind 9", Value(2, 9), 0},
     };
     for (const TOutputApply& a : applies) {
         std::memset(&m_records, 0, sizeof(m_records));
@@ -559,7 +528,7 @@ TEST_F(DocumentTags, TheOutputDestinationCarriesItsNamesButNoNumber)
         expected.devMode.outputTo[i] = u'n';
     for (size_t i = 0; i < 24; ++i)
         expected.devMode.holdUserName[i] = u'u';
-    Apply(Tag(20, Cat({Text(3, name30), Text(4, user30), Text(5, "9876")})));
+    Apply(Tag(20, Cat({Text(3, name30, 65001), Text(4, user30, 65001), Text(5, "9876", 65001)})));
     EXPECT_EQ("", Diff(expected, m_records));
     for (size_t i = 0; i < 39; ++i)
         expected.devMode.outputTo[i] = u'n';
@@ -572,7 +541,7 @@ TEST_F(DocumentTags, TheOutputDestinationCarriesItsNamesButNoNumber)
     // The destination bits cleared by the output tag, the duplicates bit
     // set again by the tag written after it.
     m_records.devMode.optionFlags = 0x3FF;
-    Apply(Cat({Tag(20, {}), Tag(467, V(1, 1))}));
+    Apply(Cat({Tag(20, {}), Tag(467, Value(1, 1))}));
     EXPECT_EQ(1u << 9, m_records.devMode.optionFlags);
 }
 
@@ -637,7 +606,7 @@ TEST_F(DocumentTags, TheSummaryAndStatusSwitchesAreStoredOutsideTheRecords)
     };
     const TRecords before = m_records;
     for (const TStoreCase& c : cases) {
-        Apply(Tag(c.id, V(1, c.value)));
+        Apply(Tag(c.id, Value(1, c.value)));
         EXPECT_EQ("", Diff(before, m_records));
         BYTE stored[8] = {};
         DWORD type = 0, size = sizeof(stored);
@@ -765,7 +734,7 @@ TEST_F(DocumentTagsPpd, InstalledMemorySelectsTheMemoryOption)
                                  {48, 1, 6000000}, {64, 2, 12000000}, {1000, 2, 12000000}};
     for (const TMemoryCase& c : cases) {
         m_printerData.features[m_vmIndex] = 9;
-        Apply(Tag(259, V(1, c.installed)));
+        Apply(Tag(259, Value(1, c.installed)));
         EXPECT_EQ(DWORD(c.installed), m_printerData.installedMemory);
         EXPECT_EQ(c.option, m_printerData.features[m_vmIndex]) << c.installed;
         EXPECT_EQ(c.freeVm, m_printerData.freeVm) << c.installed;
@@ -799,7 +768,7 @@ TEST_F(DocumentTagsPpd, ImageSmoothingFollowsThePpdFeature)
     m_devMode.optionFlags = 0;
     for (const TApplyCase& c : {TApplyCase{1, PSDM_SMOOTH_IMAGE, 1}, TApplyCase{5, PSDM_SMOOTH_IMAGE, 0},
                                 TApplyCase{2, 0, 2}, TApplyCase{0, 0, 0}}) {
-        Apply(Tag(183, V(1, c.value)));
+        Apply(Tag(183, Value(1, c.value)));
         EXPECT_EQ(c.flags, m_devMode.optionFlags) << c.value;
         EXPECT_EQ(c.selection, selection) << c.value;
     }

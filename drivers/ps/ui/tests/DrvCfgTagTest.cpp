@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ConfigTagBytes.h"
 #include "platform/win32/Memory.h"
 #include "testing/HostTempDir.h"
 #include "ui/DrvCfgData.h"
@@ -28,21 +29,13 @@ void Put32(Bytes& out, DWORD value)
         out.push_back((BYTE)(value >> shift));
 }
 
-// A tag written by hand: ID, length, then the data.
-Bytes Tag(DWORD id, const Bytes& data, DWORD length = 0)
+// A tag written by hand whose length field says what the case gives.
+Bytes TagOfLength(DWORD id, const Bytes& data, DWORD length)
 {
     Bytes out;
     Put32(out, id);
-    Put32(out, length ? length : DWORD(8 + data.size()));
+    Put32(out, length);
     out.insert(out.end(), data.begin(), data.end());
-    return out;
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& part : parts)
-        out.insert(out.end(), part.begin(), part.end());
     return out;
 }
 
@@ -334,18 +327,19 @@ TEST_P(DrvCfgMalformed, IsWalkedWithinTheBlock)
 
 INSTANTIATE_TEST_SUITE_P(Cases, DrvCfgMalformed, ::testing::Values(
     MalformedCase{"shorter than a header", {1, 0, 0, 0, 8, 0, 0}, "-"},
-    MalformedCase{"a root length below 8", Cat({Tag(1, {}, 4), Int(0)}), "-"},
-    MalformedCase{"a root longer than the block", Tag(1, Int(3), 13), "-"},
+    MalformedCase{"a root length below 8", Cat({TagOfLength(1, {}, 4), Int(0)}), "-"},
+    MalformedCase{"a root longer than the block", TagOfLength(1, Int(3), 13), "-"},
     MalformedCase{"a root of length 0 given", Cat({Int(1), Int(0), Tag(2, Int(1))}), "-"},
-    MalformedCase{"a first child past its parent", Tag(1, Tag(2, Int(1), 16)), "1:12"},
+    MalformedCase{"a first child past its parent", Tag(1, TagOfLength(2, Int(1), 16)), "1:12"},
     MalformedCase{"a child of length 0", Tag(1, Cat({Tag(2, Int(1)), Int(3), Int(0), Int(9)})), "1:24{2:4}"},
-    MalformedCase{"a child length below 8", Tag(1, Cat({Tag(2, {}, 7), Int(0)})), "1:12"},
-    MalformedCase{"a second child past its parent", Tag(1, Cat({Tag(2, Int(1)), Tag(3, Int(1), 20)})), "1:24{2:4}"},
+    MalformedCase{"a child length below 8", Tag(1, Cat({TagOfLength(2, {}, 7), Int(0)})), "1:12"},
+    MalformedCase{"a second child past its parent", Tag(1, Cat({Tag(2, Int(1)), TagOfLength(3, Int(1), 20)})),
+                  "1:24{2:4}"},
     MalformedCase{"a second header cut by the parent's end", Tag(1, Cat({Tag(2, Int(1)), Int(3)})), "1:16{2:4}"},
     MalformedCase{"a grandchild past its parent but in the block",
-                  Cat({Tag(1, Tag(2, Tag(3, Int(1), 40))), Bytes(32, 0)}), "1:20{2:12}"},
+                  Cat({Tag(1, Tag(2, TagOfLength(3, Int(1), 40))), Bytes(32, 0)}), "1:20{2:12}"},
     MalformedCase{"a grandchild past its parent, root fits",
-                  Tag(1, Cat({Tag(2, Tag(3, Int(1), 20)), Tag(4, Int(2))})), "1:32{2:12,4:4}"},
+                  Tag(1, Cat({Tag(2, TagOfLength(3, Int(1), 20)), Tag(4, Int(2))})), "1:32{2:12,4:4}"},
     MalformedCase{"a root shorter than the block walks the root alone", Cat({Tag(1, Tag(2, Int(1))), Int(9)}),
                   "1:12{2:4}"}));
 
@@ -374,21 +368,9 @@ TEST(DrvCfgGolden, AnIndependentWalkerReadsTheBuiltBlock)
     PerformCreateTagFlagsRoutines(builder.Config(), DRVCFG_ADD_AND_CLOSE);
     ASSERT_EQ(1, builder.Tags()->levels);
 
-    HostTempDir folder;
-    const std::string path = folder.Path() + "/block.bin";
-    const Bytes block = builder.Block();
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(nullptr, file);
-    ASSERT_EQ(block.size(), std::fwrite(block.data(), 1, block.size(), file));
-    std::fclose(file);
-    const std::string command = "/usr/bin/python3 " QV_DRVCFG_WALKER " '" + path + "'";
-    FILE* walker = ::popen(command.c_str(), "r");
-    ASSERT_NE(nullptr, walker);
-    std::string walked;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), walker)) > 0;)
-        walked.append(buffer, n);
-    ASSERT_EQ(0, ::pclose(walker)) << walked;
+    int status = -1;
+    const std::string walked = ScriptWalk(builder.Block(), &status);
+    ASSERT_EQ(0, status) << walked;
     EXPECT_EQ("1\n"
               "  18 = 3\n"
               "  11 = -2\n"
@@ -403,3 +385,64 @@ TEST(DrvCfgGolden, AnIndependentWalkerReadsTheBuiltBlock)
 }
 
 } // namespace
+
+// A value tag's 32-bit fields by number: present only when the data holds
+// the whole field.
+TEST(DrvCfgTagSteps, ReadsAValueTagsFieldsByNumber)
+{
+    const Bytes two = Cat({Int(-5), Int(7)});
+    struct TFieldCase {
+        TAGINFO tag;
+        DWORD n;
+        BOOL ok;
+        DWORD value;
+    };
+    const TFieldCase cases[] = {
+        {{3, two.data(), 8}, 0, TRUE, DWORD(-5)},
+        {{3, two.data(), 8}, 1, TRUE, 7},
+        {{3, two.data(), 8}, 2, FALSE, 0},
+        {{3, two.data(), 7}, 1, FALSE, 0},
+        {{3, two.data(), 3}, 0, FALSE, 0},
+        {{3, nullptr, 0}, 0, FALSE, 0},
+    };
+    for (const TFieldCase& c : cases) {
+        SCOPED_TRACE("size " + std::to_string(c.tag.size) + " field " + std::to_string(c.n));
+        DWORD value = 0;
+        EXPECT_EQ(c.ok, TagParse_GetValue(c.tag, &value, c.n));
+        EXPECT_EQ(c.value, value);
+    }
+}
+
+// A value child goes into the innermost open tag; the flags' step says
+// whether the tag reached its parent, and the walk gives each child once,
+// in order, open while it is visited.
+TEST(DrvCfgTagSteps, WritesValueChildrenAndWalksThemBack)
+{
+    CBuilder builder;
+    ASSERT_EQ(1, TagCreate_Create(builder.Tags(), DRVCFG_ROOT_ID, DRVCFG_ROOT_STEP));
+    ASSERT_EQ(1, TagCreate_Create(builder.Tags(), 9, DRVCFG_TAG_STEP));
+    EXPECT_EQ(1, TagCreate_AddValueTag(builder.Tags(), 2, 0x01020304));
+    EXPECT_EQ(1, TagCreate_AddValueTag(builder.Tags(), 5, DWORD(-1)));
+    EXPECT_EQ(1, TagCreate_Finish(builder.Tags(), DRVCFG_ADD_AND_CLOSE));
+    ASSERT_EQ(1, TagCreate_Create(builder.Tags(), 10, DRVCFG_TAG_STEP));
+    EXPECT_EQ(0, TagCreate_Finish(builder.Tags(), DRVCFG_CLOSE));
+    EXPECT_EQ(0, TagCreate_Finish(builder.Tags(), DRVCFG_ADD_TO_PARENT));   // the root has no parent
+    EXPECT_EQ(0, TagCreate_AddValueTag(nullptr, 2, 1));
+    const Bytes block = builder.Block();
+    EXPECT_EQ(Tag(1, Tag(9, Cat({Tag(2, Int(0x01020304)), Tag(5, Int(-1))}))), block);
+
+    std::unique_ptr<BYTE[]> exact = Exact(block);
+    TAGPARSECNTRL* parse = TagParse_InitCntrl(exact.get(), (DWORD)block.size());
+    TAGINFO info;
+    ASSERT_TRUE(TagParse_Open(parse, &info) && TagParse_Open(parse, &info));
+    std::string walked;
+    TagParse_ForEachChild(parse, [&](const TAGINFO& child) {
+        DWORD value = 0;
+        TagParse_GetValue(child, &value);
+        walked += std::to_string(child.id) + "=" + std::to_string(value) + " level " +
+                  std::to_string(parse->levels) + ";";
+    });
+    EXPECT_EQ("2=16909060 level 3;5=4294967295 level 3;", walked);
+    EXPECT_EQ(2, parse->levels);
+    TagParse_FreeCntrlAll(parse);
+}

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "AttachedPackage.h"
 #include "platform/registry/RegImport.h"
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/WinSpool.h"
@@ -223,17 +224,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_package.Installed()) << m_package.Error();
-        m_module = m_package.Load();
-        ASSERT_NE(nullptr, m_module) << GetLastError();
-        ASSERT_TRUE(DrvProcessAttach(m_module));
-        m_attached = true;
-        PRINTER_INFO_2A info = {};
-        info.pPrinterName = const_cast<char*>(kPrinter);
-        info.pPortName = const_cast<char*>("LPT1:");
-        info.pDriverName = const_cast<char*>(DriverPackage::kDriverName);
-        info.pPrintProcessor = const_cast<char*>("winprint");
-        m_printer = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-        ASSERT_NE(nullptr, m_printer) << GetLastError();
+        ASSERT_NO_FATAL_FAILURE(m_driver.Attach(m_package, kPrinter));
+        m_printer = m_driver.Printer();
         DRIVER_INFO_2W* driver = reinterpret_cast<DRIVER_INFO_2W*>(MyGetPrinterDriver(m_printer, 2));
         ASSERT_NE(nullptr, driver);
         m_ppd = PpdCreate(driver->pDataFile);
@@ -250,12 +242,7 @@ protected:
         ::unsetenv("QUORVANE_SESSION");
         QvHoldMessageBoxes(FALSE);
         PpdDelete(m_ppd);
-        if (m_printer)
-            ClosePrinter(m_printer);
-        if (m_attached)
-            DrvProcessDetach();
-        if (m_module)
-            m_package.Unload(m_module);
+        m_driver.Release();
         QvRestoreModuleExports();
         QvTakeMessageBoxes();
         EXPECT_FALSE(DriverPackage::ConfigUtilityLoaded());
@@ -290,8 +277,7 @@ protected:
     }
 
     DriverPackage m_package{"KQDRVP1.PPD", kPpd};
-    HMODULE m_module = nullptr;
-    bool m_attached = false;
+    AttachedPackage m_driver;
     HANDLE m_printer = nullptr;
     PPDOBJ* m_ppd = nullptr;
 };

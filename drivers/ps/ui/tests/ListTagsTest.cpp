@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "AttachedPackage.h"
+#include "ConfigTagBytes.h"
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/ui/MessageBox.h"
@@ -62,42 +64,6 @@ const char kPpd[] = R"(*PPD-Adobe: "4.3"
 *KWEXTKWOutputBin Box1: "DrvCfg: 6 2"
 )";
 
-Bytes Le32(DWORD value)
-{
-    return {BYTE(value), BYTE(value >> 8), BYTE(value >> 16), BYTE(value >> 24)};
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& part : parts)
-        out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
-
-Bytes Tag(DWORD id, const Bytes& data)
-{
-    return Cat({Le32(id), Le32(DWORD(8 + data.size())), data});
-}
-
-Bytes Number(DWORD id, DWORD value)
-{
-    return Tag(id, Le32(value));
-}
-
-// A string subtag of 8-bit text with its terminator.
-Bytes Text(DWORD id, const std::string& text)
-{
-    Bytes bytes(text.begin(), text.end());
-    bytes.push_back(0);
-    return Tag(id, Tag(1, Cat({Tag(1, bytes), Number(2, 1252)})));
-}
-
-Bytes Element(std::initializer_list<Bytes> fields)
-{
-    return Tag(DRVCFG_RECORD_ID, Cat(fields));
-}
-
 Bytes Block(DWORD id, std::initializer_list<Bytes> elements)
 {
     return Tag(DRVCFG_ROOT_ID, Tag(id, Cat(elements)));
@@ -114,23 +80,6 @@ std::string Wide(const char16_t* text)
     return QvUtf8(reinterpret_cast<LPCWSTR>(text));
 }
 
-// The block as the walker reads it, one tag a line.
-std::string Walk(const Bytes& block)
-{
-    const std::string path = QvMachineDir() + "/walked.bin";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(block.data()), block.size());
-    const std::string command = "/usr/bin/python3 " QV_DRVCFG_WALKER " '" + path + "'";
-    FILE* walker = ::popen(command.c_str(), "r");
-    if (!walker)
-        return "no walker";
-    std::string walked;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), walker)) > 0;)
-        walked.append(buffer, n);
-    ::pclose(walker);
-    return walked;
-}
-
 // The package's driver with the PPD, its module attached, a printer of it,
 // and a second handle to it that may only use it.
 class ListTags : public ::testing::Test
@@ -145,19 +94,10 @@ protected:
         std::filesystem::copy_file(QV_HLVLOG_STANDIN, QvHostPath((std::string(system) + "\\HLVLOG.DLL").c_str()),
                                    std::filesystem::copy_options::overwrite_existing);
         QvTakeMessageBoxes();
-        m_module = m_package->Load();
-        ASSERT_NE(nullptr, m_module) << GetLastError();
-        ASSERT_TRUE(DrvProcessAttach(m_module));
-        m_attached = true;
-        PRINTER_INFO_2A info = {};
-        info.pPrinterName = const_cast<char*>("Hallvik Lists");
-        info.pPortName = const_cast<char*>("LPT1:");
-        info.pDriverName = const_cast<char*>(DriverPackage::kDriverName);
-        info.pPrintProcessor = const_cast<char*>("winprint");
-        m_printer = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-        ASSERT_NE(nullptr, m_printer) << GetLastError();
+        ASSERT_NO_FATAL_FAILURE(m_driver.Attach(*m_package, "Hallvik Lists"));
+        m_printer = m_driver.Printer();
         PRINTER_DEFAULTSA use = {nullptr, nullptr, PRINTER_ACCESS_USE};
-        ASSERT_TRUE(OpenPrinterA(info.pPrinterName, &m_user, &use));
+        ASSERT_TRUE(OpenPrinterA("Hallvik Lists", &m_user, &use));
         std::memset(&m_devMode, 0, sizeof(m_devMode));
         std::memset(&m_printerData, 0, sizeof(m_printerData));
     }
@@ -165,12 +105,7 @@ protected:
     {
         if (m_user)
             ClosePrinter(m_user);
-        if (m_printer)
-            ClosePrinter(m_printer);
-        if (m_attached)
-            DrvProcessDetach();
-        if (m_module)
-            m_package->Unload(m_module);
+        m_driver.Release();
         m_package.reset();
         QvRestoreModuleExports();
         QvTakeMessageBoxes();
@@ -327,8 +262,7 @@ protected:
     }
 
     std::unique_ptr<DriverPackage> m_package;
-    HMODULE m_module = nullptr;
-    bool m_attached = false;
+    AttachedPackage m_driver;
     HANDLE m_printer = nullptr;
     HANDLE m_user = nullptr;
     PSDEVMODE m_devMode;
@@ -368,7 +302,7 @@ TEST_F(ListTags, OverlaySelectionIsWrittenFromTheDevMode)
         std::memcpy(m_devMode.overlaySecond, c.second.data(), c.second.size());
         m_devMode.overlayPages = c.pages;
         m_devMode.overlayPlacement = c.placement;
-        EXPECT_EQ(c.walked, Walk(Built(CreateOverlaySelectionTag))) << c.label;
+        EXPECT_EQ(c.walked, ScriptWalk(Built(CreateOverlaySelectionTag))) << c.label;
         EXPECT_EQ(1, m_created) << c.label;
     }
 }
@@ -387,16 +321,16 @@ TEST_F(ListTags, OverlaySelectionRestoresTheDevMode)
     const RestoreCase cases[] = {
         {.label = "both elements",
          .block = Block(DRVCFG_ID_OVERLAY_SELECTION,
-                        {Element({Text(1, "Letterhead"), Tag(2, Number(1, 20)), Number(3, 26), Number(4, 33)}),
-                         Element({Text(1, "Invoice"), Tag(2, Number(1, 21)), Number(3, 27)})}),
+                        {Element({Text(1, "Letterhead"), Tag(2, Value(1, 20)), Value(3, 26), Value(4, 33)}),
+                         Element({Text(1, "Invoice"), Tag(2, Value(1, 21)), Value(3, 27)})}),
          .first = "Letterhead", .second = "Invoice", .pages = 1, .placement = 0},
         {.label = "without child 2 the page selection stays",
-         .block = Block(DRVCFG_ID_OVERLAY_SELECTION, {Element({Text(1, "(None)"), Number(3, 27)})}),
+         .block = Block(DRVCFG_ID_OVERLAY_SELECTION, {Element({Text(1, "(None)"), Value(3, 27)})}),
          .first = "(None)", .second = "Old second", .pages = 7, .placement = 1},
         {.label = "a child 2 out of range does not count; the next element's does",
          .block = Block(DRVCFG_ID_OVERLAY_SELECTION,
-                        {Element({Tag(2, Number(1, 22)), Number(3, 25)}), Element({Tag(2, Number(1, 19))}),
-                         Element({Text(1, "Third"), Tag(2, Number(1, 20)), Number(3, 26)})}),
+                        {Element({Tag(2, Value(1, 22)), Value(3, 25)}), Element({Tag(2, Value(1, 19))}),
+                         Element({Text(1, "Third"), Tag(2, Value(1, 20)), Value(3, 26)})}),
          .first = "Old first", .second = "Old second", .pages = 0, .placement = 0},
         // The field keeps no terminator for a name that fills it.
         {.label = "a long name fills the field",
@@ -481,7 +415,7 @@ TEST_F(ListTags, ListsAreWrittenOneElementEach)
     for (const CreateCase& c : cases) {
         Forget();
         c.store();
-        EXPECT_EQ(c.walked, Walk(Built(c.create))) << c.label;
+        EXPECT_EQ(c.walked, ScriptWalk(Built(c.create))) << c.label;
         EXPECT_EQ(c.result, m_created) << c.label;
     }
 }
@@ -493,7 +427,7 @@ TEST_F(ListTags, OverlaysAreStoredOnceWhateverTheirCase)
     // The handle the blocks are applied through cannot write the printer's data itself.
     ASSERT_NE(DWORD(ERROR_SUCCESS), SetPrinterDataA(m_user, "Probe", REG_DWORD, (LPBYTE)"\1\0\0\0", 4));
     const std::string longName = "Quarterly report letterhead, page 2";
-    auto overlay = [](const std::string& name) { return Element({Text(1, name), Number(2, 1)}); };
+    auto overlay = [](const std::string& name) { return Element({Text(1, name), Value(2, 1)}); };
     struct OverlayCase {
         const char* label;
         std::vector<std::u16string> stored;
@@ -519,7 +453,7 @@ TEST_F(ListTags, OverlaysAreStoredOnceWhateverTheirCase)
          .after = {"1", longName, "-"}},
         {.label = "an element without a name",
          .stored = {},
-         .block = Block(0x10001, {Element({Number(2, 1)})}),
+         .block = Block(0x10001, {Element({Value(2, 1)})}),
          .after = {"-"}},
     };
     for (const OverlayCase& c : cases) {
@@ -580,7 +514,7 @@ TEST_F(ListTags, UserPapersBecomeForms)
 {
     const std::string longName = "Hallvik Quarterly Folder";
     auto paper = [](const std::string& name, DWORD width, DWORD height) {
-        return Element({Text(1, name), PaperRecord(2, width), PaperRecord(3, height), Number(4, 4), Number(5, 2)});
+        return Element({Text(1, name), PaperRecord(2, width), PaperRecord(3, height), Value(4, 4), Value(5, 2)});
     };
     struct PaperCase {
         const char* label;
@@ -622,7 +556,7 @@ TEST_F(ListTags, UserPapersBecomeForms)
 TEST_F(ListTags, UserNamesGoToTheMatchingOption)
 {
     const std::string longName(50, 'n');
-    auto named = [](DWORD key, const std::string& name) { return Element({Number(1, key), Text(2, name)}); };
+    auto named = [](DWORD key, const std::string& name) { return Element({Value(1, key), Text(2, name)}); };
     struct NameCase {
         const char* label;
         Bytes block;
@@ -642,7 +576,7 @@ TEST_F(ListTags, UserNamesGoToTheMatchingOption)
          .block = Block(DRVCFG_ID_USER_MEDIA_TYPE, {named(9, "Nowhere"), named(0, "Bare")}),
          .after = {"-", "-", "-", "-", "-", "-"}},
         {.label = "an element lacking its key or its name",
-         .block = Block(DRVCFG_ID_USER_MEDIA_TYPE, {Element({Text(2, "Lost")}), Element({Number(1, 1)})}),
+         .block = Block(DRVCFG_ID_USER_MEDIA_TYPE, {Element({Text(2, "Lost")}), Element({Value(1, 1)})}),
          .after = {"-", "-", "-", "-", "-", "-"}},
         {.label = "a name cut to 40 characters",
          .block = Block(DRVCFG_ID_USER_OUTPUT_BIN, {named(1, longName)}),

@@ -8,21 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "AttachedPackage.h"
 #include "ConfigTagBytes.h"
-#include "platform/registry/RegImport.h"
+#include "HallvikDataFile.h"
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/LastError.h"
-#include "platform/win32/Machine.h"
 #include "platform/win32/Utf16.h"
 #include "testing/DriverPackage.h"
 #include "testing/MachineFolder.h"
@@ -34,11 +31,6 @@
 #include "ui/PsDevMode.h"
 
 namespace {
-
-struct TPpdDeleter {
-    void operator()(PPDOBJ* ppd) const { PpdDelete(ppd); }
-};
-using TPpd = std::unique_ptr<PPDOBJ, TPpdDeleter>;
 
 // Installable features, one a line: the keyword, then its options, each
 // "Option=n,n,..." with its DrvCfg numbers, "Option=-" with extension data
@@ -112,58 +104,10 @@ std::string ManyTraysPpd(int count)
     return OptionsPpd(trays);
 }
 
-// A printer of the driver "Hallvik PS" whose data file a case gives, with
-// the driver's shared PPD cache.
-class OptionTags : public ::testing::Test
+// The printer's installable options as the data file gives them.
+class OptionTags : public HallvikPpdPrinterTest
 {
 protected:
-    void SetUp() override
-    {
-        MachineFolder::SetOwnEnvironment("Windows NT x86");
-        InitPpdCache(nullptr);
-    }
-    void TearDown() override
-    {
-        m_ppd.reset();
-        if (m_printer)
-            ClosePrinter(m_printer);
-        FreePpdCache();
-    }
-
-    // The text becomes the printer's data file, under a name of its own so
-    // that neither the cache nor a binary PPD takes it for the one before.
-    bool Use(const std::string& text)
-    {
-        static const char kMarks[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-        const std::string name = std::string("KQDRVP") + kMarks[m_files++ % 36] + ".PPD";
-        char folder[MAX_PATH] = {};
-        DWORD needed = 0;
-        if (!GetPrinterDriverDirectoryA(nullptr, "Windows NT x86", 1, reinterpret_cast<LPBYTE>(folder),
-                                        sizeof(folder), &needed))
-            return false;
-        const std::string file = std::string(folder) + "\\3\\" + name;
-        const std::string host = QvHostPath(file.c_str());
-        std::filesystem::create_directories(std::filesystem::path(host).parent_path());
-        std::ofstream(host, std::ios::binary) << text;
-        const std::string driver = "Windows Registry Editor Version 5.00\n\n"
-                                   "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\"
-                                   "Windows NT x86\\Drivers\\Version-3\\Hallvik PS]\n"
-                                   "\"Driver\"=\"KQDRVUI.DLL\"\n\"Configuration File\"=\"KQDRVUI.DLL\"\n"
-                                   "\"Data File\"=\"" + name + "\"\n";
-        std::string error;
-        if (!QvRegImport(driver.c_str(), &error))
-            return false;
-        if (!m_printer) {
-            PRINTER_INFO_2A info = {};
-            info.pPrinterName = const_cast<char*>("Hallvik P");
-            info.pPortName = const_cast<char*>("LPT1:");
-            info.pDriverName = const_cast<char*>("Hallvik PS");
-            m_printer = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-        }
-        m_ppd.reset(PpdCreate(QvUtf16(file.c_str()).c_str()));
-        return m_printer && m_ppd;
-    }
-
     const UIGROUP* Feature(const std::string& name) const
     {
         return (const UIGROUP*)LISTOBJ_Find((LISTOBJ*)m_ppd->features, name.c_str());
@@ -235,12 +179,6 @@ protected:
         FreeParseCfgDataCntrl(config);
         return Chosen(data);
     }
-
-    HANDLE m_printer = nullptr;
-    TPpd m_ppd;       // the data file as the driver parses it
-
-private:
-    int m_files = 0;
 };
 
 std::string Records(int count)
@@ -399,26 +337,12 @@ protected:
     {
         ASSERT_TRUE(m_package.Installed()) << m_package.Error();
         QvTakeMessageBoxes();
-        m_module = m_package.Load();
-        ASSERT_NE(nullptr, m_module) << GetLastError();
-        ASSERT_TRUE(DrvProcessAttach(m_module));
-        m_attached = true;
-        PRINTER_INFO_2A info = {};
-        info.pPrinterName = const_cast<char*>("Hallvik Names");
-        info.pPortName = const_cast<char*>("LPT1:");
-        info.pDriverName = const_cast<char*>(DriverPackage::kDriverName);
-        info.pPrintProcessor = const_cast<char*>("winprint");
-        m_printer = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-        ASSERT_NE(nullptr, m_printer) << GetLastError();
+        ASSERT_NO_FATAL_FAILURE(m_driver.Attach(m_package, "Hallvik Names"));
+        m_printer = m_driver.Printer();
     }
     void TearDown() override
     {
-        if (m_printer)
-            ClosePrinter(m_printer);
-        if (m_attached)
-            DrvProcessDetach();
-        if (m_module)
-            m_package.Unload(m_module);
+        m_driver.Release();
         QvTakeMessageBoxes();
     }
 
@@ -446,8 +370,7 @@ protected:
     }
 
     DriverPackage m_package{"KQDRVP1.PPD", kNamesPpd};
-    HMODULE m_module = nullptr;
-    bool m_attached = false;
+    AttachedPackage m_driver;
     HANDLE m_printer = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "AttachedPackage.h"
 #include "ConfigTagBytes.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/ui/MessageBox.h"
@@ -84,26 +85,12 @@ protected:
     {
         ASSERT_TRUE(m_package.Installed()) << m_package.Error();
         QvTakeMessageBoxes();
-        m_module = m_package.Load();
-        ASSERT_NE(nullptr, m_module) << GetLastError();
-        ASSERT_TRUE(DrvProcessAttach(m_module));
-        m_attached = true;
-        PRINTER_INFO_2A info = {};
-        info.pPrinterName = const_cast<char*>("Hallvik Layout");
-        info.pPortName = const_cast<char*>("LPT1:");
-        info.pDriverName = const_cast<char*>(DriverPackage::kDriverName);
-        info.pPrintProcessor = const_cast<char*>("winprint");
-        m_printer = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-        ASSERT_NE(nullptr, m_printer) << GetLastError();
+        ASSERT_NO_FATAL_FAILURE(m_driver.Attach(m_package, "Hallvik Layout"));
+        m_printer = m_driver.Printer();
     }
     void TearDown() override
     {
-        if (m_printer)
-            ClosePrinter(m_printer);
-        if (m_attached)
-            DrvProcessDetach();
-        if (m_module)
-            m_package.Unload(m_module);
+        m_driver.Release();
         QvTakeMessageBoxes();
     }
 
@@ -151,8 +138,7 @@ protected:
     }
 
     DriverPackage m_package{"KQDRVP1.PPD", kPpd};
-    HMODULE m_module = nullptr;
-    bool m_attached = false;
+    AttachedPackage m_driver;
     HANDLE m_printer = nullptr;
 };
 

@@ -4,16 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/registry/RegImport.h"
-#include "platform/spooler/WinSpool.h"
-#include "platform/win32/Machine.h"
+#include "ConfigTagBytes.h"
+#include "HallvikDataFile.h"
 #include "platform/win32/Utf16.h"
 #include "testing/MachineFolder.h"
 #include "testing/HostTempDir.h"
@@ -27,11 +23,6 @@
 #include "ui/StrCopy.h"
 
 namespace {
-
-struct TPpdDeleter {
-    void operator()(PPDOBJ* ppd) const { PpdDelete(ppd); }
-};
-using TPpd = std::unique_ptr<PPDOBJ, TPpdDeleter>;
 
 // One PickOne feature per keyword, with options "A" and "B"; the keywords
 // after a "|" are installable options.
@@ -68,63 +59,8 @@ std::string Name(const UIGROUP* feature)
     return feature ? feature->list.name : "none";
 }
 
-// A printer of the driver "Hallvik PS" whose data file a case gives, with
-// the driver's shared PPD cache.
-class FeaturePrinter : public ::testing::Test
+class FeaturePrinter : public HallvikPpdPrinterTest
 {
-protected:
-    void SetUp() override
-    {
-        MachineFolder::SetOwnEnvironment("Windows NT x86");
-        InitPpdCache(nullptr);
-    }
-    void TearDown() override
-    {
-        m_ppd.reset();
-        if (m_printer)
-            ClosePrinter(m_printer);
-        FreePpdCache();
-    }
-
-    // The text becomes the printer's data file, under a name of its own so
-    // that neither the cache nor a binary PPD takes it for the one before.
-    bool Use(const std::string& text)
-    {
-        static const char kMarks[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-        const std::string name = std::string("KQDRVP") + kMarks[m_files++ % 36] + ".PPD";
-        char folder[MAX_PATH] = {};
-        DWORD needed = 0;
-        if (!GetPrinterDriverDirectoryA(nullptr, "Windows NT x86", 1, reinterpret_cast<LPBYTE>(folder),
-                                        sizeof(folder), &needed))
-            return false;
-        const std::string file = std::string(folder) + "\\3\\" + name;
-        const std::string host = QvHostPath(file.c_str());
-        std::filesystem::create_directories(std::filesystem::path(host).parent_path());
-        std::ofstream(host, std::ios::binary) << text;
-        const std::string driver = "Windows Registry Editor Version 5.00\n\n"
-                                   "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\"
-                                   "Windows NT x86\\Drivers\\Version-3\\Hallvik PS]\n"
-                                   "\"Driver\"=\"KQDRVUI.DLL\"\n\"Configuration File\"=\"KQDRVUI.DLL\"\n"
-                                   "\"Data File\"=\"" + name + "\"\n";
-        std::string error;
-        if (!QvRegImport(driver.c_str(), &error))
-            return false;
-        if (!m_printer) {
-            PRINTER_INFO_2A info = {};
-            info.pPrinterName = const_cast<char*>("Hallvik P");
-            info.pPortName = const_cast<char*>("LPT1:");
-            info.pDriverName = const_cast<char*>("Hallvik PS");
-            m_printer = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-        }
-        m_ppd.reset(PpdCreate(QvUtf16(file.c_str()).c_str()));
-        return m_printer && m_ppd;
-    }
-
-    HANDLE m_printer = nullptr;
-    TPpd m_ppd;       // the data file as the driver parses it
-
-private:
-    int m_files = 0;
 };
 
 } // namespace
@@ -399,41 +335,16 @@ namespace {
 
 // A root child and its subtags as "id{sub=value ...}", a string subtag as
 // its text in quotes, read from the published layout alone.
-DWORD Le32(const BYTE* bytes)
-{
-    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | (DWORD)bytes[3] << 24;
-}
-
-struct TTag
-{
-    DWORD id;
-    std::basic_string<BYTE> data;
-};
-
-bool Split(const std::basic_string<BYTE>& data, std::vector<TTag>* tags)
-{
-    for (size_t at = 0; at < data.size();) {
-        if (data.size() - at < 8)
-            return false;
-        const DWORD length = Le32(&data[at + 4]);
-        if (length < 8 || length > data.size() - at)
-            return false;
-        tags->push_back({Le32(&data[at]), data.substr(at + 8, length - 8)});
-        at += length;
-    }
-    return true;
-}
-
-std::string ShowChild(const TTag& tag)
+std::string ShowChild(const TDumpTag& tag)
 {
     const std::string id = std::to_string(tag.id);
-    if (tag.data.size() == 4)
-        return id + "=" + std::to_string((LONG)Le32(tag.data.data()));
-    std::vector<TTag> children, parts;
-    if (Split(tag.data, &children) && children.size() == 1 && children[0].id == 1 &&
-        Split(children[0].data, &parts) && parts.size() == 2 && parts[0].id == 1 && parts[1].id == 2 &&
-        !parts[0].data.empty() && parts[0].data.back() == 0)
-        return id + "\"" + std::string(parts[0].data.begin(), parts[0].data.end() - 1) + "\"";
+    if (tag.size == 4)
+        return id + "=" + std::to_string((LONG)DumpLe32(tag.data));
+    std::vector<TDumpTag> children, parts;
+    if (DumpSplit(tag.data, tag.size, &children) && children.size() == 1 && children[0].id == 1 &&
+        DumpSplit(children[0].data, children[0].size, &parts) && parts.size() == 2 && parts[0].id == 1 &&
+        parts[1].id == 2 && parts[0].size > 0 && parts[0].data[parts[0].size - 1] == 0)
+        return id + "\"" + std::string((const char*)parts[0].data, parts[0].size - 1) + "\"";
     std::string out = id + "{";
     for (size_t i = 0; i < children.size(); ++i)
         out += (i ? " " : "") + ShowChild(children[i]);
@@ -442,34 +353,17 @@ std::string ShowChild(const TTag& tag)
 
 std::string Walk(const BYTE* block, DWORD size)
 {
-    if (size < 8 || Le32(block) != 1 || Le32(block + 4) != size)
+    if (size < 8 || DumpLe32(block) != 1 || DumpLe32(block + 4) != size)
         return "no block";
-    std::vector<TTag> tags;
-    if (!Split(std::basic_string<BYTE>(block + 8, size - 8), &tags))
+    std::vector<TDumpTag> tags;
+    if (!DumpSplit(block + 8, size - 8, &tags))
         return "malformed";
     std::string out;
-    for (const TTag& tag : tags)
-        out += (out.empty() ? "" : " ") + ShowChild({tag.id, tag.data});
+    for (const TDumpTag& tag : tags)
+        out += (out.empty() ? "" : " ") + ShowChild(tag);
     return out;
 }
 
-// The tags' bytes: an ID, the length and the data.
-std::basic_string<BYTE> Tag(DWORD id, const std::basic_string<BYTE>& data)
-{
-    std::basic_string<BYTE> out;
-    for (DWORD field : {id, DWORD(8 + data.size())})
-        for (int shift = 0; shift < 32; shift += 8)
-            out.push_back(BYTE(field >> shift));
-    return out + data;
-}
-
-std::basic_string<BYTE> Value(DWORD id, DWORD value)
-{
-    std::basic_string<BYTE> bytes;
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes.push_back(BYTE(value >> shift));
-    return Tag(id, bytes);
-}
 
 const char kTagsPpd[] = R"(*PPD-Adobe: "4.3"
 *MaxMediaWidth: "720"
@@ -638,24 +532,25 @@ protected:
         return option ? option->name : std::to_string(index);
     }
     // The block a creator writes, as a root of its own.
-    std::basic_string<BYTE> Block(int (*create)(CFGDATACREATECNTRL*, DWORD))
+    TTagBytes Block(int (*create)(CFGDATACREATECNTRL*, DWORD))
     {
         CFGDATACREATECNTRL* config = InitCreateCfgDataCntrl(m_printer, &m_devMode, &m_printerData);
-        std::basic_string<BYTE> block;
+        TTagBytes block;
         if (config && TagCreate_Create(config->create, DRVCFG_ROOT_ID, DRVCFG_ROOT_STEP)) {
             create(config, DRVCFG_ADD_AND_CLOSE);
-            block.assign(config->create->item[0].buffer, config->create->item[0].used);
+            const TAGITEMCNTRL& root = config->create->item[0];
+            block.assign(root.buffer, root.buffer + root.used);
         }
         FreeCreateCfgDataCntrl(config);
         return block;
     }
     std::string Written(int (*create)(CFGDATACREATECNTRL*, DWORD))
     {
-        const std::basic_string<BYTE> block = Block(create);
+        const TTagBytes block = Block(create);
         return Walk(block.data(), (DWORD)block.size());
     }
     // The block applied to the settings.
-    void ApplyBlock(const std::basic_string<BYTE>& block)
+    void ApplyBlock(const TTagBytes& block)
     {
         CFGDATAPARSECNTRL* config =
             InitParseCfgDataCntrl(m_printer, &m_devMode, &m_printerData, block.data(), (DWORD)block.size());
@@ -664,7 +559,7 @@ protected:
         FreeParseCfgDataCntrl(config);
     }
     // A block of these root children.
-    void Apply(const std::basic_string<BYTE>& children) { ApplyBlock(Tag(DRVCFG_ROOT_ID, children)); }
+    void Apply(const TTagBytes& children) { ApplyBlock(Tag(DRVCFG_ROOT_ID, children)); }
 
     PSDEVMODE m_devMode = {};
     PRINTERDATA m_printerData = {};
@@ -722,14 +617,7 @@ TEST_F(PpdFeatureTags, EachTagCarriesTheCurrentOptionsNumbers)
 
 namespace {
 
-typedef std::basic_string<BYTE> Bytes;
-
-// A string subtag of an 8-bit text in code page 1252.
-Bytes Text(DWORD id, const std::string& text)
-{
-    const Bytes bytes(reinterpret_cast<const BYTE*>(text.c_str()), text.size() + 1);
-    return Tag(id, Tag(1, Tag(1, bytes) + Value(2, 1252)));
-}
+typedef TTagBytes Bytes;
 
 } // namespace
 
@@ -750,28 +638,29 @@ struct ApplyCase
 const ApplyCase kApplyCases[] = {
     {false, "PageSize", "A4", false, Tag(1, Value(1, 1)), "Letter 1"},
     {false, "PageSize", "A4", false, Tag(1, Value(1, 9)), "A4 9"},
-    {false, "PageSize", "A4", false, Tag(1, Value(3, 612) + Value(2, 792)), "A4 9"},
-    {false, "PageSize", "A4", false, Tag(1, Value(1, 0x80000000) + Text(4, "Carte")), "255 256 Carte"},
-    {false, "PageSize", "A4", false, Tag(1, Value(1, 0x80000000) + Text(4, "Gone")), "A4 9"},
-    {false, "PageSize", "A4", false, Tag(1, Value(1, 0x80000000) + Text(4, "Affiche")), "A4 9"},
-    {false, "PageSize", "A4", false, Tag(1, Value(1, 0x80000000) + Text(4, "Letter")), "A4 9"},
-    {false, "InputSlot", "Auto", false, Tag(2, Value(1, 2) + Value(2, 9)), "Tray1"},
+    {false, "PageSize", "A4", false, Tag(1, Cat({Value(3, 612), Value(2, 792)})), "A4 9"},
+    {false, "PageSize", "A4", false, Tag(1, Cat({Value(1, 0x80000000), Text(4, "Carte")})), "255 256 Carte"},
+    {false, "PageSize", "A4", false, Tag(1, Cat({Value(1, 0x80000000), Text(4, "Gone")})), "A4 9"},
+    {false, "PageSize", "A4", false, Tag(1, Cat({Value(1, 0x80000000), Text(4, "Affiche")})), "A4 9"},
+    {false, "PageSize", "A4", false, Tag(1, Cat({Value(1, 0x80000000), Text(4, "Letter")})), "A4 9"},
+    {false, "InputSlot", "Auto", false, Tag(2, Cat({Value(1, 2), Value(2, 9)})), "Tray1"},
     {false, "KWMediaType", "Paper", false, Tag(3, Value(1, 8)), "Card"},
     {false, "MediaType", "Plain", false, Tag(3, Value(1, 8)), "Plain"},
     {false, "PrintQuality", "Std", false, Tag(3, Value(1, 8)), "Glossy"},
     {false, "KWMediaType", "Paper", false, Tag(3, Value(2, 8)), "Paper"},
     {false, "PrintQuality", "Std", false, Tag(3, Value(2, 8)), "Glossy"},
     {false, "OutputBin", "Upper", false, Tag(6, Value(1, 2)), "Lower"},
-    {true, "Duplex", "None", false, Tag(12, Value(1, 3) + Value(4, 1)), "DuplexTumble 1"},
+    {true, "Duplex", "None", false, Tag(12, Cat({Value(1, 3), Value(4, 1)})), "DuplexTumble 1"},
     {true, "Duplex", "None", true, Tag(12, Value(4, 2)), "None 0"},
     {true, "Duplex", "None", true, Tag(12, Value(4, 3)), "None 1"},
     {false, "Duplex", "None", true, Tag(12, Value(1, 2)), "DuplexNoTumble 1"},
     {false, "Duplex", "None", false, Tag(12, Value(1, 2)), "DuplexNoTumble 0"},
     {false, "JCLCollate", "Off", false, Tag(13, Value(1, 2)), "On"},
     {false, "JCLCollate", "Off", false, Tag(13, Value(2, 2)), "Off"},
-    {false, "StapleLocation", "None", false, Tag(15, Value(1, 1) + Value(3, 5) + Value(4, 0)), "Left"},
-    {false, "StapleLocation", "None", false, Tag(15, Value(1, 1) + Value(2, 0) + Value(3, 5) + Value(4, 7)), "Corner"},
-    {false, "StapleLocation", "None", false, Tag(15, Value(1, 1) + Value(3, 6)), "None"},
+    {false, "StapleLocation", "None", false, Tag(15, Cat({Value(1, 1), Value(3, 5), Value(4, 0)})), "Left"},
+    {false, "StapleLocation", "None", false, Tag(15, Cat({Value(1, 1), Value(2, 0), Value(3, 5), Value(4, 7)})),
+     "Corner"},
+    {false, "StapleLocation", "None", false, Tag(15, Cat({Value(1, 1), Value(3, 6)})), "None"},
     {false, "StapleLocation", "None", false, Tag(15, Value(1, 2)), "Two"},
     {false, "StapleLocation", "Two", false, Tag(15, Value(1, 0)), "None"},
     {false, "StapleLocation", "None", false, Tag(15, Value(1, 3)), "None"},

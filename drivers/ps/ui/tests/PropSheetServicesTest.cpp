@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "AttachedPackage.h"
 #include "DriverPrinterTest.h"
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/WinSpool.h"
@@ -120,19 +121,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_package.Installed()) << m_package.Error();
-        m_module = m_package.Load();
-        ASSERT_NE(nullptr, m_module) << GetLastError();
         // This program's core stands for the module, so that its dialogs
         // come from the package's language module.
-        ASSERT_TRUE(DrvProcessAttach(m_module));
-        m_attached = true;
-        PRINTER_INFO_2A info = {};
-        info.pPrinterName = const_cast<char*>("Hallvik Apply");
-        info.pPortName = const_cast<char*>("LPT1:");
-        info.pDriverName = const_cast<char*>(DriverPackage::kDriverName);
-        info.pPrintProcessor = const_cast<char*>("winprint");
-        m_printer = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-        ASSERT_NE(nullptr, m_printer) << GetLastError();
+        ASSERT_NO_FATAL_FAILURE(m_driver.Attach(m_package, "Hallvik Apply"));
+        m_printer = m_driver.Printer();
         m_uiData = FillUiData(m_printer, nullptr);
         ASSERT_NE(nullptr, m_uiData);
         m_uiData->comPropSheet = &RecordingSheet;
@@ -143,12 +135,7 @@ protected:
     void TearDown() override
     {
         FreeUiData(m_uiData);
-        if (m_printer)
-            ClosePrinter(m_printer);
-        if (m_attached)
-            DrvProcessDetach();
-        if (m_module)
-            m_package.Unload(m_module);
+        m_driver.Release();
         QvTakeMessageBoxes();
     }
 
@@ -187,8 +174,7 @@ protected:
     }
 
     DriverPackage m_package{"KQDRVP1.PPD", kPpd};
-    HMODULE m_module = nullptr;
-    bool m_attached = false;
+    AttachedPackage m_driver;
     HANDLE m_printer = nullptr;
     UiData* m_uiData = nullptr;
 };

@@ -7,15 +7,13 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/registry/RegImport.h"
+#include "ConfigTagBytes.h"
+#include "HallvikDataFile.h"
 #include "platform/spooler/WinSpool.h"
-#include "platform/win32/Machine.h"
 #include "platform/win32/Utf16.h"
 #include "testing/MachineFolder.h"
 #include "ui/BinaryPpd.h"
@@ -80,29 +78,18 @@ const std::string kBrightness =
     Feature("PBrightness", {{"B0", "65606 6 0"}, {"B40", "65606 6 40"}, {"Odd", "65606 9 50"}});
 const std::string kContrast = Feature("PContrast", {{"C0", "65606 7 0"}, {"C30", "65606 7 30"}});
 
-DWORD Le32(const BYTE* bytes)
-{
-    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | (DWORD)bytes[3] << 24;
-}
-
-void PutLe32(Bytes& out, DWORD value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(BYTE(value >> shift));
-}
-
 // A 4-byte tag is a value, any longer one a container.
 std::string Describe(const BYTE* data, DWORD size)
 {
     std::string out;
     for (DWORD at = 0; at + 8 <= size;) {
-        const DWORD id = Le32(data + at), length = Le32(data + at + 4);
+        const DWORD id = DumpLe32(data + at), length = DumpLe32(data + at + 4);
         if (length < 8 || length > size - at)
             return out + " (bad length)";
         out += out.empty() ? "" : " ";
         out += std::to_string(id);
         if (length == 12)
-            out += ":" + std::to_string((LONG)Le32(data + at + 8));
+            out += ":" + std::to_string((LONG)DumpLe32(data + at + 8));
         else if (length > 8)
             out += "{" + Describe(data + at + 8, length - 8) + "}";
         at += length;
@@ -122,16 +109,15 @@ Bytes Encode(const char*& text)
         text = end;
         Bytes data;
         if (*text == ':') {
-            PutLe32(data, (DWORD)std::strtoll(text + 1, &end, 0));
+            data = Le32((DWORD)std::strtoll(text + 1, &end, 0));
             text = end;
         } else if (*text == '{') {
             ++text;
             data = Encode(text);
             ++text;
         }
-        PutLe32(out, id);
-        PutLe32(out, DWORD(8 + data.size()));
-        out.insert(out.end(), data.begin(), data.end());
+        const Bytes tag = Tag(id, data);
+        out.insert(out.end(), tag.begin(), tag.end());
         while (*text == ' ')
             ++text;
     }
@@ -155,32 +141,9 @@ protected:
     void Install(const std::string& ppd)
     {
         MachineFolder::SetOwnEnvironment("Windows NT x86");
-        const std::string name = std::string("KQDRVP") + "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[m_installs++ % 36]
-                                 + ".PPD";
-        char folder[MAX_PATH] = {};
-        DWORD needed = 0;
-        ASSERT_TRUE(GetPrinterDriverDirectoryA(nullptr, "Windows NT x86", 1, reinterpret_cast<LPBYTE>(folder),
-                                               sizeof(folder), &needed));
-        const std::string windowsPath = std::string(folder) + "\\3\\" + name;
-        const std::string host = QvHostPath(windowsPath.c_str());
-        std::filesystem::create_directories(std::filesystem::path(host).parent_path());
-        std::ofstream(host, std::ios::binary | std::ios::trunc) << ppd;
-        const std::string driver = "Windows Registry Editor Version 5.00\n\n"
-                                   "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\"
-                                   "Windows NT x86\\Drivers\\Version-3\\Hallvik PS]\n"
-                                   "\"Driver\"=\"KQDRVUI.DLL\"\n"
-                                   "\"Configuration File\"=\"KQDRVUI.DLL\"\n"
-                                   "\"Data File\"=\"" + name + "\"\n";
         std::string error;
-        ASSERT_TRUE(QvRegImport(driver.c_str(), &error)) << error;
-        if (!m_printer) {
-            PRINTER_INFO_2A info = {};
-            info.pPrinterName = const_cast<char*>("Hallvik P");
-            info.pPortName = const_cast<char*>("LPT1:");
-            info.pDriverName = const_cast<char*>("Hallvik PS");
-            m_printer = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-            ASSERT_NE(nullptr, m_printer);
-        }
+        const std::string windowsPath = UseHallvikDataFile(ppd, m_installs++, &m_printer, &error);
+        ASSERT_FALSE(windowsPath.empty()) << error;
         PpdDelete(m_ppd);
         m_ppd = PpdCreate(QvUtf16(windowsPath.c_str()).c_str());
         ASSERT_NE(nullptr, m_ppd);
@@ -248,10 +211,7 @@ protected:
 
     void Apply(const char* tags)
     {
-        Bytes children = Encode(tags), block;
-        PutLe32(block, DRVCFG_ROOT_ID);
-        PutLe32(block, DWORD(8 + children.size()));
-        block.insert(block.end(), children.begin(), children.end());
+        Bytes block = Tag(DRVCFG_ROOT_ID, Encode(tags));
         CFGDATAPARSECNTRL* config =
             InitParseCfgDataCntrl(m_printer, &m_devMode, &m_printerData, block.data(), (DWORD)block.size());
         ASSERT_NE(nullptr, config);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "AttachedPackage.h"
 #include "driverpkg/CommonUiDriver.h"
 #include "driverpkg/SettingsTree.h"
 #include "driverpkg/TreeDescription.h"
@@ -194,29 +195,15 @@ public:
         std::filesystem::copy_file(QV_HLVLOG_STANDIN, QvHostPath((std::string(system) + "\\HLVLOG.DLL").c_str()),
                                    std::filesystem::copy_options::overwrite_existing);
         QvTakeMessageBoxes();
-        m_module = m_package->Load();
-        ASSERT_NE(nullptr, m_module) << GetLastError();
-        ASSERT_TRUE(DrvProcessAttach(m_module));
-        m_attached = true;
-        PRINTER_INFO_2A info = {};
-        info.pPrinterName = const_cast<char*>("Hallvik Requests");
-        info.pPortName = const_cast<char*>("LPT1:");
-        info.pDriverName = const_cast<char*>(DriverPackage::kDriverName);
-        info.pPrintProcessor = const_cast<char*>("winprint");
-        m_printer = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-        ASSERT_NE(nullptr, m_printer) << GetLastError();
+        ASSERT_NO_FATAL_FAILURE(m_driver.Attach(*m_package, "Hallvik Requests"));
+        m_printer = m_driver.Printer();
         Open();
     }
 
     void TearDown() override
     {
         m_uiData.reset();
-        if (m_printer)
-            ClosePrinter(m_printer);
-        if (m_attached)
-            DrvProcessDetach();
-        if (m_module)
-            m_package->Unload(m_module);
+        m_driver.Release();
         m_package.reset();
         QvRestoreModuleExports();
         QvTakeMessageBoxes();
@@ -328,8 +315,7 @@ public:
     }
 
     std::unique_ptr<DriverPackage> m_package;
-    HMODULE m_module = nullptr;
-    bool m_attached = false;
+    AttachedPackage m_driver;
     HANDLE m_printer = nullptr;
     TUiData m_uiData;
     CCaseTree m_tree;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ConfigTagBytes.h"
 #include "DriverPrinterTest.h"
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/WinSpool.h"
@@ -31,67 +32,10 @@ const char16_t kUserKey[] = u"Software\\Hallvik\\Printers";
 // positioned, full intensity, character set 1.
 const char kPlain[] = "0,0,720,0,1,0,0,0,0,0,0,0,100,1";
 
-Bytes Tag(DWORD id, const Bytes& data)
-{
-    Bytes out;
-    const DWORD fields[] = {id, DWORD(8 + data.size())};
-    for (DWORD field : fields)
-        for (int shift = 0; shift < 32; shift += 8)
-            out.push_back(BYTE(field >> shift));
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& part : parts)
-        out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
-
-Bytes Num(DWORD id, LONG value)
-{
-    return Tag(id, Bytes{BYTE(value), BYTE(value >> 8), BYTE(value >> 16), BYTE(DWORD(value) >> 24)});
-}
-
-// A string subtag: the text with its zero byte and the code page it records.
-Bytes Str(DWORD id, const std::string& text, LONG codePage = 1252)
-{
-    Bytes bytes(text.begin(), text.end());
-    bytes.push_back(0);
-    return Tag(id, Tag(1, Cat({Tag(1, bytes), Num(2, codePage)})));
-}
-
-Bytes Element(std::initializer_list<Bytes> children)
-{
-    return Tag(DRVCFG_RECORD_ID, Cat(children));
-}
-
 std::string Form(const std::string& text, const std::string& font, const std::string& name,
                  const std::string& numbers = kPlain)
 {
     return text + "," + font + "," + numbers + "," + name;
-}
-
-std::string Walk(const Bytes& block)
-{
-    HostTempDir folder;
-    const std::string path = folder.File("block.bin");
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return "no file";
-    std::fwrite(block.data(), 1, block.size(), file);
-    std::fclose(file);
-    FILE* walker = ::popen(("/usr/bin/python3 " QV_DRVCFG_WALKER " '" + path + "'").c_str(), "r");
-    if (!walker)
-        return "no walker";
-    std::string walked;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), walker)) > 0;)
-        walked.append(buffer, n);
-    ::pclose(walker);
-    return walked;
 }
 
 // The walked lines that carry a text, without their indentation, joined by "|".
@@ -252,48 +196,49 @@ TEST_F(SimpleTextTags, ApplyingTheListsStoresEachWatermarkOverTheOneOfTheSameTex
     const TApplyCase cases[] = {
         {.what = "a matching text is overwritten whatever its name, the count staying",
          .userBefore = {Form("Draft", "Arial", "Old"), Form("Other", "Arial", "Other")},
-         .elements = Element({Str(1, "New"), Str(2, "Draft"), Str(3, "Arial"), Num(21, 2)}),
+         .elements = Element({Text(1, "New"), Text(2, "Draft"), Text(3, "Arial"), Value(21, 2)}),
          .times = 1,
          .userAfter = {Form("Draft", "Arial", "New"), Form("Other", "Arial", "Other")},
          .adminAfter = {}},
         {.what = "an element that names no list goes to the administrator's",
          .userBefore = {},
-         .elements = Element({Str(1, "Mark"), Str(2, "Mark"), Str(3, "Arial")}),
+         .elements = Element({Text(1, "Mark"), Text(2, "Mark"), Text(3, "Arial")}),
          .times = 1,
          .userAfter = {},
          .adminAfter = {Form("Mark", "Arial", "Mark")}},
         {.what = "each element starts from the defaults, its list too",
          .userBefore = {},
-         .elements = Cat({Element({Str(1, "One"), Str(2, "One"), Str(3, "Courier New"), Num(4, 480), Num(21, 2)}),
-                          Element({Str(1, "Two"), Str(2, "Two")})}),
+         .elements = Cat({Element({Text(1, "One"), Text(2, "One"), Text(3, "Courier New"), Value(4, 480),
+                                   Value(21, 2)}),
+                          Element({Text(1, "Two"), Text(2, "Two")})}),
          .times = 1,
          .userAfter = {Form("One", "Courier New", "One", "0,0,480,0,1,0,0,0,0,0,0,0,100,1")},
          .adminAfter = {Form("Two", "Arial", "Two")}},
         {.what = "every field maps back",
          .userBefore = {},
-         .elements = Element({Str(1, "N"), Str(2, "T"), Str(3, "Arial"), Num(4, 300), Num(5, 4), Num(6, 5),
-                              Num(7, 45), Num(8, 255), Num(9, 50), Num(10, 1), Num(11, 10), Num(12, -20),
-                              Num(13, 4), Num(14, 1), Num(15, 2), Num(16, 1), Num(21, 2)}),
+         .elements = Element({Text(1, "N"), Text(2, "T"), Text(3, "Arial"), Value(4, 300), Value(5, 4), Value(6, 5),
+                              Value(7, 45), Value(8, 255), Value(9, 50), Value(10, 1), Value(11, 10), Value(12, -20),
+                              Value(13, 4), Value(14, 1), Value(15, 2), Value(16, 1), Value(21, 2)}),
          .times = 1,
          .userAfter = {Form("T", "Arial", "N", "3,0,300,45,0,10,-20,1,0,1,1,255,50,3")},
          .adminAfter = {}},
         {.what = "a style or character set out of range keeps the default",
          .userBefore = {},
-         .elements = Element({Str(1, "N"), Str(2, "T"), Str(3, "Arial"), Num(5, 0), Num(6, 7), Num(21, 2)}),
+         .elements = Element({Text(1, "N"), Text(2, "T"), Text(3, "Arial"), Value(5, 0), Value(6, 7), Value(21, 2)}),
          .times = 1,
          .userAfter = {Form("T", "Arial", "N")},
          .adminAfter = {}},
         {.what = "commas become blanks and long texts stay whole",
          .userBefore = {},
-         .elements = Element({Str(1, "Board, first draft name"), Str(2, "Confidential, do not copy this"),
-                              Str(3, "DejaVu Sans Condensed Bold"), Num(21, 2)}),
+         .elements = Element({Text(1, "Board, first draft name"), Text(2, "Confidential, do not copy this"),
+                              Text(3, "DejaVu Sans Condensed Bold"), Value(21, 2)}),
          .times = 1,
          .userAfter = {Form("Confidential  do not copy this", "DejaVu Sans Condensed Bold", longName)},
          .adminAfter = {}},
         {.what = "the same block applied twice adds nothing",
          .userBefore = {},
-         .elements = Cat({Element({Str(1, "A"), Str(2, "A"), Str(3, "Arial"), Num(21, 2)}),
-                          Element({Str(1, "B"), Str(2, "B"), Str(3, "Arial"), Num(21, 1)})}),
+         .elements = Cat({Element({Text(1, "A"), Text(2, "A"), Text(3, "Arial"), Value(21, 2)}),
+                          Element({Text(1, "B"), Text(2, "B"), Text(3, "Arial"), Value(21, 1)})}),
          .times = 2,
          .userAfter = {Form("A", "Arial", "A")},
          .adminAfter = {Form("B", "Arial", "B")}},
@@ -357,7 +302,7 @@ TEST_F(SimpleTextTags, TheListsAreWrittenUserFirstWithTheCodePagesOfTheirCharact
                    "      17 = 0\n"
                    "      18 = 400\n"
                    "      21 = 1\n"),
-              Walk(Built(DRVCFG_SIMPLE_TEXTS)));
+              ScriptWalk(Built(DRVCFG_SIMPLE_TEXTS)));
 }
 
 TEST_F(SimpleTextTags, TheDocumentsChoicesGoThereAndBack)
@@ -391,7 +336,7 @@ TEST_F(SimpleTextTags, TheDocumentsChoicesGoThereAndBack)
         m_devMode.watermarkFirstShared = c.firstShared;
         m_devMode.watermarkOthersShared = c.othersShared;
         const Bytes block = BuiltSelection();
-        EXPECT_EQ(Ansi(c.texts), Texts(Walk(block)));
+        EXPECT_EQ(Ansi(c.texts), Texts(ScriptWalk(block)));
         QvCopyWide(u"X", m_devMode.watermarkFirst, 40);
         QvCopyWide(u"X", m_devMode.watermarkOthers, 40);
         m_devMode.watermarkPageMode = 1 - c.pageMode;
@@ -423,16 +368,16 @@ TEST_F(SimpleTextTags, TheDocumentsChoicesGoThereAndBack)
                    "      3 = 26\n"
                    "      4 = 33\n"
                    "      5 = 2\n"),
-              Walk(BuiltSelection()));
+              ScriptWalk(BuiltSelection()));
 }
 
 TEST_F(SimpleTextTags, AppliedChoicesTakeTheFirstValidPageModeAndPlacement)
 {
     const Bytes block = Tag(
         DRVCFG_ROOT_ID,
-        Tag(289, Cat({Element({Str(1, "Strictly confidential draft"), Tag(2, Num(1, 7)), Num(3, 5), Num(5, 2)}),
-                      Element({Str(1, "B"), Tag(2, Num(1, 21)), Num(5, 1)}),
-                      Element({Str(1, "C"), Tag(2, Num(1, 18)), Num(3, 27), Num(5, 2)})})));
+        Tag(289, Cat({Element({Text(1, "Strictly confidential draft"), Tag(2, Value(1, 7)), Value(3, 5), Value(5, 2)}),
+                      Element({Text(1, "B"), Tag(2, Value(1, 21)), Value(5, 1)}),
+                      Element({Text(1, "C"), Tag(2, Value(1, 18)), Value(3, 27), Value(5, 2)})})));
     m_devMode.watermarkFirstShared = 1;
     ApplySelection(block);
     EXPECT_EQ(u"Strictly confidential draft", std::u16string(m_devMode.watermarkFirst));

@@ -1,0 +1,59 @@
+#pragma once
+// The package's module attached as this program's core, as if it were the
+// module in the driver folder, so that the driver finds its companions
+// there, and a printer of the package's driver on LPT1:; given back in the
+// reverse order.
+#include <gtest/gtest.h>
+
+#include "platform/spooler/WinSpool.h"
+#include "platform/win32/LastError.h"
+#include "testing/DriverPackage.h"
+#include "ui/ModuleInit.h"
+
+class AttachedPackage
+{
+public:
+    AttachedPackage() = default;
+    ~AttachedPackage() { Release(); }
+    AttachedPackage(const AttachedPackage&) = delete;
+    AttachedPackage& operator=(const AttachedPackage&) = delete;
+
+    // A fatal failure stops at the step that failed; Release gives back
+    // what came before it.
+    void Attach(DriverPackage& package, const char* printerName)
+    {
+        m_package = &package;
+        m_module = package.Load();
+        ASSERT_NE(nullptr, m_module) << GetLastError();
+        ASSERT_TRUE(DrvProcessAttach(m_module));
+        m_attached = true;
+        PRINTER_INFO_2A info = {};
+        info.pPrinterName = const_cast<char*>(printerName);
+        info.pPortName = const_cast<char*>("LPT1:");
+        info.pDriverName = const_cast<char*>(DriverPackage::kDriverName);
+        info.pPrintProcessor = const_cast<char*>("winprint");
+        m_printer = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+        ASSERT_NE(nullptr, m_printer) << GetLastError();
+    }
+
+    void Release()
+    {
+        if (m_printer)
+            ClosePrinter(m_printer);
+        if (m_attached)
+            DrvProcessDetach();
+        if (m_module)
+            m_package->Unload(m_module);
+        m_printer = nullptr;
+        m_attached = false;
+        m_module = nullptr;
+    }
+
+    HANDLE Printer() const { return m_printer; }
+
+private:
+    DriverPackage* m_package = nullptr;
+    HMODULE m_module = nullptr;
+    bool m_attached = false;
+    HANDLE m_printer = nullptr;
+};
