@@ -17,8 +17,6 @@ function(qv_add_test name)
     # GoogleTest's headers are half of a test file's compile time; every test
     # program uses the one header precompiled by the test main's library.
     target_precompile_headers(${name} REUSE_FROM qv_testmain)
-    # Line tables are all a failing test's trace needs, and cheaper to build.
-    target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-g1>)
     if(QV_SANITIZE)
         # Tests that must tell the leak checker about the host's own leaks see
         # that the program is linked with it.
