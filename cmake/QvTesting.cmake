@@ -6,19 +6,20 @@ set(QV_DRIVER_PACKAGE_DIR ${CMAKE_BINARY_DIR}/driverpkg-x86)
 # says what it holds.
 set(QV_INSTALL_MEDIA_DIR ${CMAKE_BINARY_DIR}/testing/installer/media)
 
-# qv_add_test(<name> SOURCES <files...> LIBS <libraries...> [SHARDS <n>])
+# qv_add_test(<name> SOURCES <files...> LIBS <libraries...> [SHARDS <n>]
+#             [FIXTURES <fixtures...>])
 # One GoogleTest program, registered with CTest as one entry, or as <n>
 # entries that each run a share of its cases, so a long program spreads over
-# the cores. The test main gives every case a fresh machine folder of its own.
+# the cores. The test main gives every case a fresh machine folder of its own;
+# what the shards share beyond it is made once, before them, by the CTest
+# fixtures named.
 function(qv_add_test name)
-    cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;LIBS;FIXTURES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} qv_testmain)
     # GoogleTest's headers are half of a test file's compile time; every test
     # program uses the one header precompiled by the test main's library.
     target_precompile_headers(${name} REUSE_FROM qv_testmain)
-    # Line tables are all a failing test's trace needs, and cheaper to build.
-    target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-g1>)
     if(QV_SANITIZE)
         # Tests that must tell the leak checker about the host's own leaks see
         # that the program is linked with it.
@@ -34,13 +35,15 @@ function(qv_add_test name)
         "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/testing/lsan.supp")
     if(ARG_SHARDS EQUAL 1)
         add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
-        set_tests_properties(${name} PROPERTIES TIMEOUT 900 ENVIRONMENT "${environment}")
+        set_tests_properties(${name} PROPERTIES TIMEOUT 900 ENVIRONMENT "${environment}"
+                             FIXTURES_REQUIRED "${ARG_FIXTURES}")
     else()
         math(EXPR last "${ARG_SHARDS} - 1")
         foreach(index RANGE ${last})
             add_test(NAME ${name}/${index} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
             set_tests_properties(${name}/${index} PROPERTIES TIMEOUT 900 ENVIRONMENT
-                "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+                "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}"
+                FIXTURES_REQUIRED "${ARG_FIXTURES}")
         endforeach()
     endif()
 endfunction()
