@@ -5,6 +5,7 @@
 #include "LayoutRequests.h"
 #include "OutputAccessors.h"
 #include "PageAccessors.h"
+#include "ProfileRequests.h"
 #include "RequestAccessors.h"
 #include "RequestTree.h"
 #include "SettingAccessors.h"
@@ -289,8 +290,8 @@ LONG ManufacturerBit(UiRequest* request)
     return 1;
 }
 
-// The handlers of the personal profiles, overlays, fonts, forms and font
-// substitution that this build does not have yet.
+// The handlers of the overlays, fonts, forms and font substitution that
+// this build does not have yet.
 LONG NotImplemented(UiRequest*)
 {
     return E_NOTIMPL;
@@ -371,7 +372,7 @@ constexpr TRequestRow kRequests[] = {
     {150, doPaperSource},
     {160, doPrintQuality},
     {1000, doSaveSettings},
-    {1010, NotImplemented},
+    {1010, BoolRequest<getIsAdministrator>},
     {1011, BoolRequest<getPermission>},
     {1020, doLastPageFirst},
     {1030, BoolRequest<getRotate180, setRotate180>},
@@ -472,7 +473,7 @@ constexpr TRequestRow kRequests[] = {
     {2010, FontPropRequest<kOutline>},
     {2020, FontPropRequest<kStrikeout>},
     {2030, doWM_AddProcDefFont},
-    {2050, NotImplemented},
+    {2050, do_EnumProfiles},
     {2060, NotImplemented},
     {2062, NotImplemented},
     {2064, NotImplemented},
@@ -522,9 +523,9 @@ constexpr TRequestRow kRequests[] = {
     {9040, NotImplemented},
     {9050, NotImplemented},
     {9055, NotImplemented},
-    {9100, NotImplemented},
-    {9110, NotImplemented},
-    {9120, NotImplemented},
+    {9100, do_SaveProfile},
+    {9110, do_LoadProfile},
+    {9120, do_DeleteProfile},
 };
 static_assert(std::size(kRequests) == 174);
 

@@ -1,7 +1,8 @@
 // The request handler as the common-UI component drives it: every request
 // code with each action, the inline answers, the generic handlers with the
 // setting each one changes in the UiData, the layout, paper, finishing and
-// quality requests' edge cases, and the watermark lists and edits, on a
+// quality requests' edge cases, the watermark lists and edits, and the
+// personal profiles with the profile utility's stand-in, on a
 // small settings tree of the component's shape and a printer of the
 // package's driver whose PPD has the maker's finishing features.
 #include <gtest/gtest.h>
@@ -30,10 +31,13 @@
 #include "testing/DriverPackage.h"
 #include "ui/CommonUi.h"
 #include "ui/ModuleInit.h"
+#include "ui/InstalledConfig.h"
 #include "ui/PageAccessors.h"
+#include "ui/ProfileRequests.h"
 #include "ui/PropSheetServices.h"
 #include "ui/RequestAccessors.h"
 #include "ui/RequestHandler.h"
+#include "ui/SettingAccessors.h"
 #include "ui/StrCopy.h"
 #include "ui/UiAccess.h"
 #include "ui/UiData.h"
@@ -110,6 +114,15 @@ const char kPpd[] = R"(*PPD-Adobe: "4.3"
 *InputSlot Tray2: ""
 *CloseUI: *InputSlot
 )";
+
+std::string DriverDirectory()
+{
+    char folder[MAX_PATH] = {};
+    DWORD needed = 0;
+    if (!GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof(folder), &needed))
+        return std::string();
+    return folder;
+}
 
 struct TUiDataDeleter {
     void operator()(UiData* uiData) const { FreeUiData(uiData); }
@@ -314,6 +327,101 @@ public:
         return QvUtf8(keyword);
     }
 
+    // The profile parts of the component's tree: the template, the counter,
+    // the list and the duplexer's installable option.
+    void ProfileTree()
+    {
+        CCaseTree& t = m_tree;
+        const std::string p = "\\Templates\\Profile";
+        t.Node(p);
+        t.Attribute(p, "resId", t.String(""));
+        t.Attribute(p, "ptype", t.String("user"));
+        t.Attribute(p, "flags", CCommonUiDriver::Long(0));
+        t.Attribute(p, "lastUsed", CCommonUiDriver::Long(0));
+        t.Set("\\PrivateDevmode\\Profiles\\NextId", CCommonUiDriver::Short(1));
+        t.Node(kProfiles);
+        t.Choices("\\PrivateDevmode\\InstallableOptions\\Duplexer", {"Installed", "NotInstalled"});
+        t.Choose("\\PrivateDevmode\\InstallableOptions\\Duplexer", "Installed");
+    }
+
+    // Each profile node under the list: "name:type:flags:lastUsed".
+    std::vector<std::string> Listed(const std::string& list = kProfiles)
+    {
+        std::vector<std::string> listed;
+        CTreeNode* node = m_tree.Existing(list);
+        for (CTreeNode* child : node ? node->ChildNodes() : std::vector<CTreeNode*>()) {
+            std::string entry;
+            for (const char16_t* name : {u"resId", u"ptype", u"flags", u"lastUsed"})
+                entry += (entry.empty() ? "" : ":") + QvUtf8(child->Attribute(name)->ValueText().c_str());
+            listed.push_back(entry);
+        }
+        return listed;
+    }
+
+    CTreeNode* ProfileNamed(const std::string& name)
+    {
+        CTreeNode* list = m_tree.Existing(kProfiles);
+        for (CTreeNode* child : list ? list->ChildNodes() : std::vector<CTreeNode*>()) {
+            if (QvUtf8(child->Attribute(u"resId")->ValueText().c_str()) == name)
+                return child;
+        }
+        return nullptr;
+    }
+
+    LONG SaveProfileNamed(const std::string& name)
+    {
+        m_tree.SetText("\\Procedures\\SaveProfile\\Description", name);
+        return Request(9100, UIREQUEST_EXECUTE, "\\Procedures\\SaveProfile");
+    }
+
+    // Loads (9110) or deletes (9120) the listed profile of that name.
+    LONG OnProfile(LONG code, const std::string& name)
+    {
+        const std::string form = code == 9110 ? "\\Procedures\\LoadProfile" : "\\Procedures\\DeleteProfile";
+        CTreeNode* profile = ProfileNamed(name);
+        EXPECT_NE(nullptr, profile) << name;
+        if (!profile)
+            return -1;
+        TaggedValue chosen{};
+        chosen.type = TAGGED_NODE;
+        chosen.node = profile;
+        m_tree.Set(form + "\\Profile", chosen);
+        return Request(code, UIREQUEST_EXECUTE, form);
+    }
+
+    // The recent list by the names of the listed profiles, "-" for a blank entry.
+    std::string RecentNames()
+    {
+        DWORD size = 0;
+        LPBYTE data = getUserRegData(m_uiData.get(), u"MRU_PROFILES", &size);
+        MRUPROFILES list = getBlankMruList();
+        if (data && size == sizeof(list))
+            memcpy(&list, data, sizeof(list));
+        destroyUserRegData(data);
+        std::string names;
+        for (const auto& entry : list.entries) {
+            std::string name = "-";
+            CTreeNode* listNode = m_tree.Existing(kProfiles);
+            for (CTreeNode* child : listNode->ChildNodes()) {
+                TaggedValue id{};
+                if (child->GetAt(u"CFIUUID", &id) && id.type == TAGGED_BYTES && id.bytes.size == 16 &&
+                    memcmp(id.bytes.data, entry.id, 16) == 0)
+                    name = QvUtf8(child->Attribute(u"resId")->ValueText().c_str());
+            }
+            names += (names.empty() ? "" : " ") + name;
+        }
+        return names;
+    }
+
+    std::string Duplex()
+    {
+        WCHAR duplex[32] = {};
+        getDuplex(m_uiData.get(), duplex, 32);
+        return QvUtf8(duplex);
+    }
+
+    static constexpr const char* kProfiles = "\\PrivateDevmode\\Profiles\\Options";
+
     std::unique_ptr<DriverPackage> m_package;
     AttachedPackage m_driver;
     HANDLE m_printer = nullptr;
@@ -323,8 +431,9 @@ public:
 
 // What each code answers to each action on a node without a value: a code
 // outside the table gives 1 whatever the action, a get-and-set code refuses
-// actions 2 and 3, a command refuses gets and sets, and the codes of the
-// profiles, overlays, fonts, forms and substitution tables are not built.
+// actions 2 and 3, a command refuses gets and sets, the profile list takes
+// only a fill, and the codes of the overlays, fonts, forms and substitution
+// tables are not built.
 TEST_F(RequestHandlerTest, EveryCodeTakesItsActions)
 {
     struct TKind {
@@ -341,7 +450,7 @@ TEST_F(RequestHandlerTest, EveryCodeTakesItsActions)
           1640, 1650, 1660, 1700, 1701, 1702, 1703, 1704, 1805, 1806, 1807, 1808, 2072, 2076, 2078, 2090,
           2095, 2110, 1000},
          {0, kNoValue, kInvalid, kInvalid}},
-        {"read-only", {1011}, {0, 1, kInvalid, kInvalid}},
+        {"read-only", {1010, 1011}, {0, 1, kInvalid, kInvalid}},
         {"switches and numbers", {1020, 1150, 1160, 1240, 1465, 3090, 8000}, {0, 1, kInvalid, kInvalid}},
         {"choices",
          {130,  140,  150,  160,  1050, 1080, 1085, 1090, 1100, 1110, 1120, 1140, 1170, 1190, 1200, 1230,
@@ -354,10 +463,11 @@ TEST_F(RequestHandlerTest, EveryCodeTakesItsActions)
         {"watermark origin", {1875}, {1, 1, 1, 1}},
         {"default watermark font without the form", {2030}, {1, 0, kInvalid, kInvalid}},
         {"watermark list", {1850}, {kInvalid, kInvalid, kInvalid, 0}},
-        {"commands", {9000, 9005, 9010}, {1, 1, 1, 1}},
+        {"commands", {9000, 9005, 9010, 9100, 9110, 9120}, {1, 1, 1, 1}},
+        {"profile list", {2050}, {1, 1, 1, 0}},
         {"not built yet",
-         {142,  144,  1010, 2050, 2060, 2062, 2064, 2066, 2068, 2070, 2080, 2081, 2082, 2083, 2084,
-          2085, 5000, 5010, 5020, 9020, 9030, 9040, 9050, 9055, 9100, 9110, 9120},
+         {142,  144,  2060, 2062, 2064, 2066, 2068, 2070, 2080, 2081, 2082, 2083, 2084,
+          2085, 5000, 5010, 5020, 9020, 9030, 9040, 9050, 9055},
          {kNotImpl, kNotImpl, kNotImpl, kNotImpl}},
         {"unknown", {-1, 6, 21, 1001, 1005, 1009, 3001, 3009, 3011, 3019, 4000, 9999, 10000}, {1, 1, 1, 1}},
     };
@@ -1109,6 +1219,125 @@ TEST_F(RequestHandlerTest, TheStandInsTreeOpensAndChanges)
         EXPECT_EQ("1: Brouillon=BROUILLON", StoredList(FALSE));
     }
     UnloadCommonUI(binding);
+}
+
+// The personal profiles through the utility: the list with the built-in
+// profiles, saving a new one and changing one of the same name, the
+// maximum, loading each kind through the installable options, the recent
+// list, deleting, and the descriptions of the utility that are not used.
+TEST_F(RequestHandlerTest, PersonalProfiles)
+{
+    ASSERT_TRUE(DriverPackage::PlaceConfigUtility(DriverDirectory() + "\\2"));
+    ProfileTree();
+    UiData* uiData = m_uiData.get();
+    ASSERT_EQ(0, Request(2050, UIREQUEST_FILL, kProfiles));
+    EXPECT_EQ(std::vector<std::string>{"Factory settings:factory:5:0"}, Listed());
+
+    // The installed document defaults with three copies.
+    setCopies(uiData, 3);
+    WriteDocSettingDCDForPerProf(m_printer, &uiData->devMode, &uiData->printerData);
+    ASSERT_EQ(0, SaveProfileNamed("Office"));
+    setCopies(uiData, 4);
+    ASSERT_EQ(0, SaveProfileNamed("Office")); // the same name changes it
+    EXPECT_EQ(1u, DriverPackage::TakeConfigUtilityJournal().size());
+    for (int i = 1; i <= 5; ++i)
+        ASSERT_EQ(0, SaveProfileNamed("P" + std::to_string(i)));
+    EXPECT_EQ("P5 P4 P3 P2 P1 Office", RecentNames());
+
+    // A fresh list: the installed profile now, and the utility's six.
+    m_tree.Set("\\PrivateDevmode\\Profiles\\NextId", CCommonUiDriver::Short(1));
+    CTreeNode* list = m_tree.Existing(kProfiles);
+    while (!list->ChildNodes().empty())
+        list->RemoveChoiceAt(0);
+    ASSERT_EQ(0, Request(2050, UIREQUEST_FILL, kProfiles));
+    const std::vector<std::string> listed = Listed();
+    ASSERT_EQ(8u, listed.size());
+    EXPECT_EQ("Factory settings:factory:5:0", listed[0]);
+    EXPECT_EQ("Installed settings:installed:5:0", listed[1]);
+    EXPECT_EQ("Office:admin:1:1", listed[2]);
+    EXPECT_EQ("P5:admin:1:6", listed[7]);
+
+    // The maximum refuses and adds nothing.
+    DriverPackage::SetConfigUtilitySwitches("max-profiles 6\n");
+    EXPECT_EQ(1, SaveProfileNamed("Seventh"));
+    EXPECT_EQ(8u, Listed().size());
+    DriverPackage::SetConfigUtilitySwitches("");
+
+    // Loading the first of the recent list changes nothing; the fourth
+    // comes to the front.
+    EXPECT_EQ(0, OnProfile(9110, "P5"));
+    EXPECT_EQ("P5 P4 P3 P2 P1 Office", RecentNames());
+    EXPECT_EQ(0, OnProfile(9110, "P2"));
+    EXPECT_EQ("P2 P5 P4 P3 P1 Office", RecentNames());
+    EXPECT_EQ("7", m_tree.Text(std::string(kProfiles) + "\\" + QvUtf8(ProfileNamed("P2")->Name()) + "\\lastUsed"));
+
+    // Each kind over settings that ask for the second side (this PPD's blocks
+    // carry no duplex), with the duplexer there and without it.
+    struct TLoad {
+        const char* profile;
+        bool duplexer;
+        std::string duplex;
+        WORD copies;
+        DWORD kind;
+    };
+    const TLoad loads[] = {
+        {.profile = "Factory settings", .duplexer = true, .duplex = "Simplex", .copies = 1, .kind = 5},
+        {.profile = "Installed settings", .duplexer = true, .duplex = "Longedge", .copies = 3, .kind = 5},
+        {.profile = "Installed settings", .duplexer = false, .duplex = "Simplex", .copies = 3, .kind = 5},
+        {.profile = "Office", .duplexer = true, .duplex = "Longedge", .copies = 4, .kind = 11},
+        {.profile = "Office", .duplexer = false, .duplex = "Simplex", .copies = 4, .kind = 11},
+    };
+    for (const TLoad& c : loads) {
+        m_tree.Choose("\\PrivateDevmode\\InstallableOptions\\Duplexer", c.duplexer ? "Installed" : "NotInstalled");
+        setDuplex(uiData, 2);
+        setCopies(uiData, 9);
+        uiData->devMode.optionFlags |= 0x3FF;
+        memcpy(uiData->devMode.holdPin, "1234", 4);
+        const std::string label = std::string(c.profile) + (c.duplexer ? " with" : " without") + " the duplexer";
+        ASSERT_EQ(0, OnProfile(9110, c.profile)) << label;
+        EXPECT_EQ(c.duplex, Duplex()) << label;
+        EXPECT_EQ(c.copies, uiData->devMode.dm.dmCopies) << label;
+        EXPECT_EQ(c.kind, uiData->devMode.profileKind) << label;
+        if (c.kind == 11) {
+            EXPECT_EQ(0u, uiData->devMode.optionFlags & 0x3FF) << label;
+            EXPECT_EQ(std::string(6, '\0'), std::string(uiData->devMode.holdPin, 6)) << label;
+        }
+    }
+    EXPECT_EQ("Office Installed settings Factory settings P2 P5 P4", RecentNames());
+
+    // Delete takes the node out; the utility no longer has the profile.
+    const size_t before = Listed().size();
+    EXPECT_EQ(0, OnProfile(9120, "P3"));
+    EXPECT_EQ(before - 1, Listed().size());
+    EXPECT_EQ(nullptr, ProfileNamed("P3"));
+    EXPECT_EQ(1, OnProfile(9120, "Factory settings"));
+
+    // Descriptions the driver does not take: only the stored ones are listed.
+    for (const char* how : {"short", "unended", "unnamed", "factory"}) {
+        DriverPackage::SetConfigUtilitySwitches(std::string("bad-description ") + how + "\n");
+        const std::string probe = std::string("\\Probe\\List_") + how;
+        ASSERT_EQ(0, Request(2050, UIREQUEST_FILL, probe));
+        EXPECT_EQ(7u, Listed(probe).size()) << how;
+        EXPECT_EQ("Factory settings:factory:5:8", Listed(probe).at(0)) << how;
+    }
+    EXPECT_FALSE(DriverPackage::ConfigUtilityLoaded());
+}
+
+// Without the utility only the built-in profiles are listed and nothing
+// else can be saved, loaded or deleted.
+TEST_F(RequestHandlerTest, ProfilesWithoutTheUtility)
+{
+    ProfileTree();
+    WriteDocSettingDCDForPerProf(m_printer, &m_uiData->devMode, &m_uiData->printerData);
+    ASSERT_EQ(0, Request(2050, UIREQUEST_FILL, kProfiles));
+    EXPECT_EQ((std::vector<std::string>{"Factory settings:factory:5:0", "Installed settings:installed:5:0"}),
+              Listed());
+    EXPECT_EQ(1, SaveProfileNamed("Office"));
+    const DWORD id[4] = {0x51C0DE00, 1, 0, 0x4B51};
+    ASSERT_NE(nullptr, AddProfileFeature(u"Office", u"user", id, 0, m_tree.Existing(kProfiles)));
+    EXPECT_EQ(1, OnProfile(9110, "Office"));
+    EXPECT_EQ(1, OnProfile(9120, "Office"));
+    EXPECT_EQ(0, OnProfile(9110, "Installed settings"));
 }
 
 } // namespace
