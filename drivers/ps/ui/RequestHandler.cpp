@@ -3,6 +3,7 @@
 #include "CompanionFiles.h"
 #include "JobAccessors.h"
 #include "LayoutRequests.h"
+#include "ListRequests.h"
 #include "OutputAccessors.h"
 #include "PageAccessors.h"
 #include "ProfileRequests.h"
@@ -290,13 +291,6 @@ LONG ManufacturerBit(UiRequest* request)
     return 1;
 }
 
-// The handlers of the overlays, fonts, forms and font substitution that
-// this build does not have yet.
-LONG NotImplemented(UiRequest*)
-{
-    return E_NOTIMPL;
-}
-
 template <PFN_IntGetter Get, PFN_IntSetter Set = nullptr>
 LONG BoolRequest(UiRequest* request)
 {
@@ -367,8 +361,8 @@ constexpr TRequestRow kRequests[] = {
     {120, doOrientation},
     {130, doDuplex},
     {140, doPagesize},
-    {142, NotImplemented},
-    {144, NotImplemented},
+    {142, do_EnumUserForms},
+    {144, do_EnumUserForms},
     {150, doPaperSource},
     {160, doPrintQuality},
     {1000, doSaveSettings},
@@ -474,21 +468,21 @@ constexpr TRequestRow kRequests[] = {
     {2020, FontPropRequest<kStrikeout>},
     {2030, doWM_AddProcDefFont},
     {2050, do_EnumProfiles},
-    {2060, NotImplemented},
-    {2062, NotImplemented},
-    {2064, NotImplemented},
-    {2066, NotImplemented},
-    {2068, NotImplemented},
-    {2070, NotImplemented},
+    {2060, do_EnumOverlays},
+    {2062, doOverlayPage},
+    {2064, doOverlay1},
+    {2066, doOverlay2},
+    {2068, doOverlayPlacement},
+    {2070, do_FontDownloadFormat},
     {2072, BoolRequest<getFontSubstitution, setFontSubstitution>},
     {2076, BoolRequest<getUsePrinterWidths, setUsePrinterWidths>},
     {2078, BoolRequest<getEnumDevFonts, setEnumDevFonts>},
-    {2080, NotImplemented},
-    {2081, NotImplemented},
-    {2082, NotImplemented},
-    {2083, NotImplemented},
-    {2084, NotImplemented},
-    {2085, NotImplemented},
+    {2080, do_CharSet},
+    {2081, do_CharSet},
+    {2082, do_CharSet},
+    {2083, do_CharSet},
+    {2084, do_CharSet},
+    {2085, do_CharSet},
     {2090, BoolRequest<getShowPrinterStatus, setShowPrinterStatus>},
     {2095, BoolRequest<getAutoBidiUpdate, setAutoBidiUpdate>},
     {2110, BoolRequest<getPrinterCollation, setPrinterCollation>},
@@ -511,18 +505,18 @@ constexpr TRequestRow kRequests[] = {
     {3600, doFinisherOptions},
     {3700, doFinisherOptions},
     {3800, doFinisherOptions},
-    {5000, NotImplemented},
-    {5010, NotImplemented},
-    {5020, NotImplemented},
+    {5000, do_EnumTTSubTable},
+    {5010, do_DevFontFamilies},
+    {5020, do_SubFontUpdate},
     {8000, do_WebIP},
     {9000, doAddWatermark},
     {9005, doCanAddWatermark},
     {9010, doRemoveWatermark},
-    {9020, NotImplemented},
-    {9030, NotImplemented},
-    {9040, NotImplemented},
-    {9050, NotImplemented},
-    {9055, NotImplemented},
+    {9020, do_DownloadOverlay},
+    {9030, do_UpdateOverlayList},
+    {9040, do_DownloadFonts},
+    {9050, do_DownloadFonts},
+    {9055, do_DefSubTable},
     {9100, do_SaveProfile},
     {9110, do_LoadProfile},
     {9120, do_DeleteProfile},

@@ -45,12 +45,9 @@ bool SameText(LPCWSTR a, LPCWSTR b)
 
 // Applies one stored pair: it replaces the entry of its face, which is
 // then at the front, or goes in front itself.
-void ApplyStoredPair(TTSUBSTENTRY** head, LPCWSTR face, size_t faceUnits, LPCWSTR device, size_t deviceUnits)
+void ApplyStoredPair(TTSUBSTENTRY** head, TTSUBSTENTRY* entry)
 {
-    TTSUBSTENTRY* found = FindTrueTypeSubst(head, face);
-    TTSUBSTENTRY* entry = NewEntry(face, faceUnits, device, deviceUnits);
-    if (!entry)
-        return;
+    TTSUBSTENTRY* found = FindTrueTypeSubst(head, entry->face);
     if (found) {
         entry->next = found->next;
         HeapFree(GetProcessHeap(), 0, found);
@@ -125,21 +122,27 @@ TTSUBSTENTRY* FindTrueTypeSubst(TTSUBSTENTRY** head, LPCWSTR face)
     return nullptr;
 }
 
-TTSUBSTENTRY* CurrentTrueTypeSubstTable(HANDLE printer, HMODULE resources)
+TTSUBSTENTRY* NewTrueTypeSubst(LPCWSTR face, LPCWSTR device)
 {
-    TTSUBSTENTRY* list = DefaultTrueTypeSubstTable(resources);
+    return face && device ? NewEntry(face, Units(face), device, Units(device)) : nullptr;
+}
+
+TTSUBSTENTRY* StoredTrueTypeSubstTable(HANDLE printer)
+{
     DWORD version = 0;
     if (GetRegSwitch(printer, u"TTFontSubTableVer", &version) != ERROR_SUCCESS || version != TTSUBST_TABLE_VERSION)
-        return list;
+        return nullptr;
     DWORD size = 0;
     LPBYTE record = GetPrinterDataFromRegistry(printer, &size, RECORD_TTFONT_SUBST);
     if (!record)
-        return list;
+        return nullptr;
     // Units are copied out, as a record of bytes need not be aligned for them;
     // a pair whose texts do not end inside the record ends the table.
     std::vector<WCHAR> table(size / sizeof(WCHAR));
     std::memcpy(table.data(), record, table.size() * sizeof(WCHAR));
     FreeRecord(record);
+    TTSUBSTENTRY* list = nullptr;
+    TTSUBSTENTRY** tail = &list;
     for (size_t at = 0; at < table.size() && table[at];) {
         const long face = StoredText(table.data(), at, table.size());
         if (face < 0)
@@ -148,8 +151,24 @@ TTSUBSTENTRY* CurrentTrueTypeSubstTable(HANDLE printer, HMODULE resources)
         const long device = StoredText(table.data(), deviceAt, table.size());
         if (device < 0)
             break;
-        ApplyStoredPair(&list, &table[at], (size_t)face, &table[deviceAt], (size_t)device);
+        TTSUBSTENTRY* entry = NewEntry(&table[at], (size_t)face, &table[deviceAt], (size_t)device);
+        if (!entry)
+            break;
+        *tail = entry;
+        tail = &entry->next;
         at = deviceAt + (size_t)device + 1;
+    }
+    return list;
+}
+
+TTSUBSTENTRY* CurrentTrueTypeSubstTable(HANDLE printer, HMODULE resources)
+{
+    TTSUBSTENTRY* list = DefaultTrueTypeSubstTable(resources);
+    TTSUBSTENTRY* stored = StoredTrueTypeSubstTable(printer);
+    while (stored) {
+        TTSUBSTENTRY* next = stored->next;
+        ApplyStoredPair(&list, stored);
+        stored = next;
     }
     return list;
 }

@@ -21,7 +21,14 @@ TTSUBSTENTRY* DefaultTrueTypeSubstTable(HMODULE resources);
 // One run of ids: its entries in reverse order of their ids.
 TTSUBSTENTRY* GetSubTableResource(HMODULE resources, UINT firstId);
 TTSUBSTENTRY* AddSubTables(TTSUBSTENTRY* list, TTSUBSTENTRY* more);
+// The printer's own pairs in their stored order; null while the version is
+// not 2, without a record, or (with the pairs read so far) when memory runs
+// out.
+TTSUBSTENTRY* StoredTrueTypeSubstTable(HANDLE printer);
+// The defaults with the printer's own pairs applied.
 TTSUBSTENTRY* CurrentTrueTypeSubstTable(HANDLE printer, HMODULE resources);
+// One entry with copies of both texts; null when memory runs out.
+TTSUBSTENTRY* NewTrueTypeSubst(LPCWSTR face, LPCWSTR device);
 // The first entry of that face (case-sensitive), moved to the front of the list.
 TTSUBSTENTRY* FindTrueTypeSubst(TTSUBSTENTRY** head, LPCWSTR face);
 DWORD SizeOfSubTable(const TTSUBSTENTRY* list);

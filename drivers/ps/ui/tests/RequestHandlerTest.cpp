@@ -30,6 +30,9 @@
 #include "platform/win32/WinError.h"
 #include "testing/DriverPackage.h"
 #include "ui/CommonUi.h"
+#include "ui/ListRequests.h"
+#include "ui/Overlays.h"
+#include "ui/TrueTypeSubst.h"
 #include "ui/ModuleInit.h"
 #include "ui/InstalledConfig.h"
 #include "ui/PageAccessors.h"
@@ -108,6 +111,14 @@ const char kPpd[] = R"(*PPD-Adobe: "4.3"
 *PageSize A4: "<</PageSize [595 842]>>setpagedevice"
 *PageSize Letter: "<</PageSize [612 792]>>setpagedevice"
 *CloseUI: *PageSize
+*CustomPageSize True: "pop pop pop <</PageSize [5 -2 roll]>>setpagedevice"
+*ParamCustomPageSize Width: 1 points 72 612
+*ParamCustomPageSize Height: 2 points 72 1008
+*ParamCustomPageSize WidthOffset: 3 points 0 0
+*ParamCustomPageSize HeightOffset: 4 points 0 0
+*ParamCustomPageSize Orientation: 5 int 0 0
+*MaxMediaWidth: "612"
+*MaxMediaHeight: "1008"
 *OpenUI *InputSlot: PickOne
 *DefaultInputSlot: Tray1
 *InputSlot Tray1: ""
@@ -130,7 +141,6 @@ struct TUiDataDeleter {
 using TUiData = std::unique_ptr<UiData, TUiDataDeleter>;
 
 const LONG kInvalid = E_INVALIDARG;
-const LONG kNotImpl = E_NOTIMPL;
 const LONG kNoValue = SETTINGS_E_NOVALUE;
 const LONG kReadFailed = SETTINGS_E_TYPE;
 
@@ -431,9 +441,8 @@ public:
 
 // What each code answers to each action on a node without a value: a code
 // outside the table gives 1 whatever the action, a get-and-set code refuses
-// actions 2 and 3, a command refuses gets and sets, the profile list takes
-// only a fill, and the codes of the overlays, fonts, forms and substitution
-// tables are not built.
+// actions 2 and 3, a list takes only its fill, a command refuses gets and
+// sets (and without its window or the may-change flag does nothing).
 TEST_F(RequestHandlerTest, EveryCodeTakesItsActions)
 {
     struct TKind {
@@ -448,7 +457,7 @@ TEST_F(RequestHandlerTest, EveryCodeTakesItsActions)
          {100,  110,  1030, 1035, 1040, 1070, 1130, 1180, 1210, 1220, 1250, 1260, 1310, 1320, 1330, 1340,
           1350, 1360, 1410, 1420, 1430, 1440, 1450, 1540, 1550, 1560, 1570, 1580, 1605, 1610, 1620, 1630,
           1640, 1650, 1660, 1700, 1701, 1702, 1703, 1704, 1805, 1806, 1807, 1808, 2072, 2076, 2078, 2090,
-          2095, 2110, 1000},
+          2095, 2110, 1000, 2080, 2081, 2082, 2083, 2084, 2085},
          {0, kNoValue, kInvalid, kInvalid}},
         {"read-only", {1010, 1011}, {0, 1, kInvalid, kInvalid}},
         {"switches and numbers", {1020, 1150, 1160, 1240, 1465, 3090, 8000}, {0, 1, kInvalid, kInvalid}},
@@ -457,18 +466,14 @@ TEST_F(RequestHandlerTest, EveryCodeTakesItsActions)
           1235, 1245, 1300, 1370, 1380, 1395, 1400, 1460, 1470, 1480, 1490, 1500, 1510, 1530, 1590, 1600,
           1810, 1820, 1830, 1840, 1870, 1880, 1890, 1900, 1910, 1920, 1930, 1940, 1950, 1960, 1970, 1980,
           1990, 2000, 2010, 2020, 2120, 2130, 3000, 3010, 3020, 3030, 3040, 3045, 3046, 3050, 3060, 3070,
-          3080, 3100, 3500, 3600, 3700, 3800},
+          3080, 3100, 3500, 3600, 3700, 3800, 2062, 2064, 2066, 2068, 2070, 5020},
          {1, 1, kInvalid, kInvalid}},
         {"orientation", {120}, {1, 1, 1, 1}},
         {"watermark origin", {1875}, {1, 1, 1, 1}},
         {"default watermark font without the form", {2030}, {1, 0, kInvalid, kInvalid}},
-        {"watermark list", {1850}, {kInvalid, kInvalid, kInvalid, 0}},
-        {"commands", {9000, 9005, 9010, 9100, 9110, 9120}, {1, 1, 1, 1}},
+        {"lists", {1850, 142, 144, 2060, 5000, 5010}, {kInvalid, kInvalid, kInvalid, 0}},
+        {"commands", {9000, 9005, 9010, 9020, 9030, 9040, 9050, 9055, 9100, 9110, 9120}, {1, 1, 1, 1}},
         {"profile list", {2050}, {1, 1, 1, 0}},
-        {"not built yet",
-         {142,  144,  2060, 2062, 2064, 2066, 2068, 2070, 2080, 2081, 2082, 2083, 2084,
-          2085, 5000, 5010, 5020, 9020, 9030, 9040, 9050, 9055},
-         {kNotImpl, kNotImpl, kNotImpl, kNotImpl}},
         {"unknown", {-1, 6, 21, 1001, 1005, 1009, 3001, 3009, 3011, 3019, 4000, 9999, 10000}, {1, 1, 1, 1}},
     };
     for (const TKind& kind : kinds) {
@@ -1338,6 +1343,288 @@ TEST_F(RequestHandlerTest, ProfilesWithoutTheUtility)
     EXPECT_EQ(1, OnProfile(9110, "Office"));
     EXPECT_EQ(1, OnProfile(9120, "Office"));
     EXPECT_EQ(0, OnProfile(9110, "Installed settings"));
+}
+
+// The names of the list's children, in order, with the text of each one's
+// attribute or child when one is named.
+std::string ListedNames(CCaseTree& tree, const std::string& path, const std::string& field = "")
+{
+    CTreeNode* list = tree.Existing(path);
+    if (!list)
+        return "(no list)";
+    std::string names;
+    NodeList* children = list->Children();
+    for (BOOL more = children->First(); more && children->IsValid(); more = children->Next()) {
+        const std::string name = QvUtf8(children->Current()->Name());
+        names += (names.empty() ? "" : " ") + name;
+        if (!field.empty())
+            names += "=" + tree.Text(path + "\\" + name + "\\" + field);
+    }
+    children->Release();
+    return names;
+}
+
+// The overlay list follows the printer's: each stored overlay is listed
+// once however often the list is filled, and after the toolkit's download
+// (kind 2) or list update (kind 3) the gone ones leave it but "ovlNone"
+// stays; without a window the commands call nothing.
+TEST_F(RequestHandlerTest, OverlayListFollowsThePrinter)
+{
+    CCaseTree& t = m_tree;
+    t.SetText("\\Templates\\Overlay\\resId", "");
+    t.Set("\\PrivateDevmode\\Overlay\\NextId", CCommonUiDriver::Short(1));
+    t.SetText("\\PrinterSpec\\Overlays\\ovlNone\\resId", "!none_$!");
+    ASSERT_TRUE(SetNumberOfOverlays(m_printer, 2));
+    ASSERT_TRUE(SetOverlayName(m_printer, 1, u"Logo"));
+    ASSERT_TRUE(SetOverlayName(m_printer, 2, u"Form"));
+    for (int fill = 0; fill < 2; ++fill)
+        ASSERT_EQ(0, Request(2060, UIREQUEST_FILL, "\\PrinterSpec\\Overlays"));
+    EXPECT_EQ("ovlNone=!none_$! 1=Logo 2=Form", ListedNames(t, "\\PrinterSpec\\Overlays", "resId"));
+    EXPECT_EQ("3", t.Text("\\PrivateDevmode\\Overlay\\NextId"));
+    EXPECT_TRUE(isValidOverlay(m_uiData.get(), u"Form"));
+    EXPECT_FALSE(isValidOverlay(m_uiData.get(), u"form"));
+
+    ASSERT_TRUE(DriverPackage::PlaceToolKit());
+    const struct {
+        LONG code;
+        bool window;
+        std::vector<std::u16string> overlays; // the printer's after the call
+        LONG result;
+        std::string kindTag; // the list's first tag, "" for no call
+        std::string listed;
+    } cases[] = {
+        {9020, false, {u"Form"}, 1, "", "ovlNone 1 2"},
+        {9030, false, {u"Form"}, 1, "", "ovlNone 1 2"},
+        {9020, true, {u"Form", u"Seal"}, 0, "1\t7\t3", "ovlNone 2 3"},
+        {9030, true, {u"Seal"}, 0, "1\t7\t4", "ovlNone 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + (c.window ? " with a window" : " without a window"));
+        const std::string procedure = c.code == 9020 ? "\\Procedures\\DownloadOverlay" : "\\Procedures\\UpdateOverlayList";
+        t.Node(procedure);
+        if (c.window)
+            t.Set(procedure + "\\WindowHandle", CCommonUiDriver::Long(0));
+        ASSERT_TRUE(SetNumberOfOverlays(m_printer, DWORD(c.overlays.size())));
+        for (size_t i = 0; i < c.overlays.size(); ++i)
+            ASSERT_TRUE(SetOverlayName(m_printer, DWORD(i + 1), c.overlays[i].c_str()));
+        t.TakeJournal();
+        EXPECT_EQ(c.result, Request(c.code, UIREQUEST_EXECUTE, procedure));
+        const std::vector<std::string> journal = DriverPackage::TakeToolKitJournal();
+        EXPECT_EQ(c.kindTag, journal.size() > 1 ? journal[1] : "");
+        EXPECT_EQ(c.listed, ListedNames(t, "\\PrinterSpec\\Overlays"));
+        if (c.window) {
+            const std::vector<std::string> batch = t.TakeJournal();
+            EXPECT_EQ("BeginUpdate", batch.empty() ? "" : batch.front());
+        }
+    }
+}
+
+// The overlay settings of the DEVMODE: the page mode read from both names
+// and the mode field, and what each mode's set writes.
+TEST_F(RequestHandlerTest, OverlayPageModeAndSelections)
+{
+    const struct {
+        const char* first;
+        const char* others;
+        DWORD pages;
+        const char* mode;
+    } reads[] = {
+        {"(None)", "(None)", 1, "None"}, {"(x", "(y", 0, "None"},      {"Logo", "Logo", 1, "All"},
+        {"Logo", "Form", 1, "OddEven"},  {"Logo", "Form", 0, "FirstOther"}, {"Logo", "(None)", 0, "FirstOther"},
+    };
+    PSDEVMODE& dm = m_uiData->devMode;
+    for (const auto& row : reads) {
+        CopyStringA(dm.overlayFirst, row.first, 64);
+        CopyStringA(dm.overlaySecond, row.others, 64);
+        dm.overlayPages = row.pages;
+        WCHAR mode[16] = {};
+        ASSERT_TRUE(getOverlayPage(m_uiData.get(), mode, 16));
+        EXPECT_EQ(row.mode, QvUtf8(mode)) << row.first << "/" << row.others << "/" << row.pages;
+    }
+    const struct {
+        const char* mode;
+        DWORD pages;
+        const char* first;
+        const char* others;
+    } writes[] = {
+        {"OddEven", 1, "Logo", "Form"}, {"FirstOther", 0, "Logo", "Form"},
+        {"All", 0, "Logo", "Logo"},     {"None", 0, "(None)", "(None)"},
+    };
+    for (const auto& row : writes) {
+        CopyStringA(dm.overlayFirst, "Logo", 64);
+        CopyStringA(dm.overlaySecond, "Form", 64);
+        dm.overlayPages = 7;
+        ASSERT_TRUE(setOverlayPage(m_uiData.get(), QvUtf16(row.mode).c_str()));
+        EXPECT_EQ(row.pages, dm.overlayPages) << row.mode;
+        EXPECT_STREQ(row.first, dm.overlayFirst) << row.mode;
+        EXPECT_STREQ(row.others, dm.overlaySecond) << row.mode;
+    }
+
+    // The selections through the tree: no overlay answers "ovlNone"; a set
+    // for all pages writes both names; the placement by name.
+    CCaseTree& t = m_tree;
+    t.SetText("\\PrinterSpec\\Overlays\\ovlNone\\resId", "!none_$!");
+    t.SetText("\\PrinterSpec\\Overlays\\1\\resId", "Logo");
+    t.Choices("\\PrivateDevmode\\Overlay", {"None", "All", "FirstOther", "OddEven"});
+    const std::string one = "\\PrivateDevmode\\Overlay\\Overlay1";
+    t.Node(one + "\\Options");
+    for (const char* choice : {"ovlNone", "1"}) {
+        const std::string listed = std::string("\\PrinterSpec\\Overlays\\") + choice;
+        t.SetText(one + "\\Options\\" + choice + "\\resId", t.Text(listed + "\\resId"));
+    }
+    CopyStringA(dm.overlayFirst, "(None)", 64);
+    ASSERT_EQ(0, Request(2064, UIREQUEST_GET, one));
+    EXPECT_EQ(one + "\\Options\\ovlNone", t.Text(one));
+    t.Choose("\\PrivateDevmode\\Overlay", "All");
+    t.Choose(one, "1");
+    ClearApply();
+    EXPECT_EQ(kInvalid, Request(2064, UIREQUEST_SET, one));
+    EXPECT_STREQ("Logo", dm.overlayFirst);
+    EXPECT_STREQ("Logo", dm.overlaySecond);
+    EXPECT_EQ("1/1", Apply());
+    ASSERT_EQ(0, Request(2064, UIREQUEST_GET, one));
+    EXPECT_EQ(one + "\\Options\\1", t.Text(one));
+    const std::string placement = "\\PrivateDevmode\\Overlay\\Placement";
+    t.Choices(placement, {"Over", "Under"});
+    t.Choose(placement, "Under");
+    ASSERT_EQ(0, Request(2068, UIREQUEST_SET, placement));
+    EXPECT_EQ(0u, dm.overlayPlacement);
+    ASSERT_EQ(0, Request(2062, UIREQUEST_GET, "\\PrivateDevmode\\Overlay"));
+    EXPECT_EQ("\\PrivateDevmode\\Overlay\\Options\\All", t.Text("\\PrivateDevmode\\Overlay"));
+}
+
+// The user forms of the printer's database that the PPD's custom size takes
+// are listed once, an envelope by its name under the envelopes, with its
+// size in device units; predefined forms and forms too large are not.
+TEST_F(RequestHandlerTest, UserFormsByTheCustomSizeRange)
+{
+    const struct {
+        const char16_t* name;
+        LONG width;
+        LONG height;
+    } forms[] = {{u"Carte", 100000, 150000}, {u"Affiche", 400000, 600000}, {u"Env Monarch", 98425, 190500},
+                 {u"Envelopes Pro", 110000, 220000}, {u"Envoi", 120000, 180000}};
+    for (const auto& form : forms) {
+        FORM_INFO_1W info = {};
+        info.Flags = FORM_USER;
+        info.pName = const_cast<LPWSTR>(form.name);
+        info.Size = {form.width, form.height};
+        info.ImageableArea = {0, 0, form.width, form.height};
+        ASSERT_TRUE(AddFormW(m_printer, 1, reinterpret_cast<LPBYTE>(&info))) << QvUtf8(form.name);
+    }
+    Open();
+    CCaseTree& t = m_tree;
+    for (const char* templ : {"\\Templates\\CustomPaper", "\\Templates\\CustomEnv"}) {
+        t.Set(templ, CCommonUiDriver::Short(1));
+        t.Attribute(templ, "resId", t.String(""));
+        t.Attribute(templ, "xPhy", CCommonUiDriver::Long(0));
+        t.Attribute(templ, "yPhy", CCommonUiDriver::Long(0));
+    }
+    t.Node("\\PrinterSpec\\Paper\\UserPapers");
+    t.Node("\\PrinterSpec\\Paper\\UserEnvelopes");
+    t.Set("\\DeviceContext\\MasterUnits", CCommonUiDriver::Long(600));
+    ASSERT_EQ(0, Request(142, UIREQUEST_FILL, "\\PrinterSpec\\Paper\\UserPapers"));
+    ASSERT_EQ(0, Request(144, UIREQUEST_FILL, "\\PrinterSpec\\Paper\\UserEnvelopes"));
+    EXPECT_EQ("Carte=2362 Envoi=2834", ListedNames(t, "\\PrinterSpec\\Paper\\UserPapers", "xPhy"));
+    EXPECT_EQ("Env Monarch=4500 Envelopes Pro=5196", ListedNames(t, "\\PrinterSpec\\Paper\\UserEnvelopes", "yPhy"));
+    EXPECT_EQ("Carte", t.Text("\\PrinterSpec\\Paper\\UserPapers\\Carte\\resId"));
+    EXPECT_NE("1", t.Text("\\PrinterSpec\\Paper\\UserPapers\\Carte")) << "the paper list's number";
+}
+
+// The font lists hold each face and family once; the substitution table is
+// stored only with the may-change flag, a face set back to its default
+// substitute leaves it, and the default command empties it.
+TEST_F(RequestHandlerTest, FontListsAndSubstitutionTable)
+{
+    CCaseTree& t = m_tree;
+    t.SetText("\\Templates\\TTSubstutition\\resId", "");
+    t.SetText("\\Templates\\DevFontSub\\resId", "");
+    t.Node("\\PSDevmode\\FontSubstitution\\Options");
+    t.Node("\\PSDevmode\\DevFontSubs");
+    ASSERT_EQ(0, Request(5000, UIREQUEST_FILL, "\\PSDevmode\\FontSubstitution\\Options"));
+    const std::string faces = ListedNames(t, "\\PSDevmode\\FontSubstitution\\Options");
+    ASSERT_NE("", faces);
+    ASSERT_EQ(0, Request(5000, UIREQUEST_FILL, "\\PSDevmode\\FontSubstitution\\Options"));
+    EXPECT_EQ(faces, ListedNames(t, "\\PSDevmode\\FontSubstitution\\Options"));
+    for (int add = 0; add < 2; ++add)
+        AddDevSubFont(u"Helvetica", t.Existing("\\PSDevmode\\DevFontSubs"));
+    EXPECT_EQ("Helvetica=Helvetica", ListedNames(t, "\\PSDevmode\\DevFontSubs", "resId"));
+    EXPECT_EQ(0, Request(5010, UIREQUEST_FILL, "\\PSDevmode\\DevFontSubs"));
+
+    auto stored = [&] {
+        std::string pairs;
+        TTSUBSTENTRY* table = getSubTableFromReg(m_uiData.get());
+        for (const TTSUBSTENTRY* entry = table; entry; entry = entry->next)
+            pairs += (pairs.empty() ? "" : " ") + QvUtf8(entry->face) + "=" + QvUtf8(entry->device);
+        FreeSubTable(table);
+        return pairs;
+    };
+    const struct {
+        DWORD mayChange;
+        const char16_t* face;
+        const char16_t* substitute;
+        BOOL saved;
+        std::string pairs;
+        const char* answer; // getSubFont afterwards
+    } changes[] = {
+        {0, u"Arial", u"Courier", FALSE, "", "Helvetica"},
+        {1, u"Arial", u"Courier", TRUE, "Arial=Courier", "Courier"},
+        {1, u"Times New Roman", u"Download", TRUE, "Arial=Courier Times New Roman=", "Download"},
+        {1, u"Arial", u"Helvetica", TRUE, "Times New Roman=", "Helvetica"},
+        {1, u"Tahoma", u"Download", TRUE, "Times New Roman=", ""},
+        {1, u"Tahoma", u"Courier", TRUE, "Times New Roman= Tahoma=Courier", "Courier"},
+        {0, u"Tahoma", u"Download", FALSE, "Times New Roman= Tahoma=Courier", "Courier"},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(QvUtf8(c.face) + " to " + QvUtf8(c.substitute) + (c.mayChange ? "" : " without the flag"));
+        m_uiData->mayChange = c.mayChange;
+        EXPECT_EQ(c.saved, setSubFont(m_uiData.get(), c.face, c.substitute));
+        EXPECT_EQ(c.pairs, stored());
+        WCHAR answer[SUBSTITUTE_CHARS] = {};
+        getSubFont(m_uiData.get(), c.face, answer);
+        EXPECT_EQ(c.answer, QvUtf8(answer));
+    }
+
+    // The substitute request on a face's node, then the default command.
+    const std::string arial = "\\PSDevmode\\FontSubstitution\\Options\\Arial";
+    t.Node(arial + "\\Options\\Courier");
+    t.Node(arial + "\\Options\\Helvetica");
+    t.Choose(arial, "Courier");
+    m_uiData->mayChange = 1;
+    EXPECT_EQ(kInvalid, Request(5020, UIREQUEST_SET, arial));
+    ASSERT_EQ(0, Request(5020, UIREQUEST_GET, arial));
+    EXPECT_EQ(arial + "\\Options\\Courier", t.Text(arial));
+    m_uiData->mayChange = 0;
+    EXPECT_EQ(1, Request(9055, UIREQUEST_EXECUTE, "\\Procedures\\DefaultSubstitutionTable"));
+    EXPECT_EQ("Times New Roman= Tahoma=Courier Arial=Courier", stored());
+    m_uiData->mayChange = 1;
+    t.TakeJournal();
+    EXPECT_EQ(0, Request(9055, UIREQUEST_EXECUTE, "\\Procedures\\DefaultSubstitutionTable"));
+    EXPECT_EQ("", stored());
+    EXPECT_EQ((std::vector<std::string>{"Notify\t7\t\\PSDevmode\\FontSubstitution\\Options\t"
+                                        "\\PSDevmode\\FontSubstitution\\Options\t-1"}),
+              t.TakeJournal());
+}
+
+// The font download dialog runs over the window with the destination and
+// account-tracking settings out of its way, and they come back after it.
+TEST_F(RequestHandlerTest, FontDownloadKeepsTheDestination)
+{
+    PSDEVMODE& dm = m_uiData->devMode;
+    dm.optionFlags |= 0x205;
+    dm.acctTrack = 1;
+    const DWORD flags = dm.optionFlags;
+    EXPECT_EQ(1, Request(9040, UIREQUEST_EXECUTE, "\\Procedures\\DownloadFonts"));
+    QvTakeMessageBoxes();
+    m_tree.Set("\\Procedures\\DownloadFonts\\WindowHandle", CCommonUiDriver::Long(0));
+    for (LONG code : {9040, 9050}) {
+        EXPECT_EQ(0, Request(code, UIREQUEST_EXECUTE, "\\Procedures\\DownloadFonts"));
+        const auto boxes = QvTakeMessageBoxes();
+        ASSERT_EQ(1u, boxes.size()) << code;
+        EXPECT_EQ("DownloadFontsDlg", boxes[0].text);
+        EXPECT_EQ(flags, dm.optionFlags);
+        EXPECT_EQ(1u, dm.acctTrack);
+    }
 }
 
 } // namespace
