@@ -158,3 +158,31 @@ bool QvKeptDevMode(const std::string& driverDirectory, const QvDriverState& driv
     *kept = std::move(converted);
     return true;
 }
+
+bool QvJobPrintable(const std::string& driverDirectory, const QvDriverState& driver, const std::string& printerName,
+                    const std::vector<BYTE>& devMode, std::string* reason)
+{
+    QvDriverUi ui;
+    auto query = ui.Load(driverDirectory, driver) ? ui.Get<PFN_DevQueryPrintEx>("DevQueryPrintEx") : nullptr;
+    std::u16string name = QvWide(printerName);
+    HANDLE printer = nullptr;
+    if (!query || !OpenPrinterW(reinterpret_cast<LPWSTR>(name.data()), &printer, nullptr))
+        return true;
+    std::vector<uint64_t> copy((devMode.size() + 7) / 8);
+    std::memcpy(copy.data(), devMode.data(), devMode.size());
+    // Room for a status line; a longer reason is cut by the module.
+    std::u16string text(256, u'\0');
+    DEVQUERYPRINT_INFO info = {};
+    info.cbSize = sizeof(info);
+    info.Level = 1;
+    info.hPrinter = printer;
+    info.pDevMode = QvIsWholeDevMode(devMode) ? reinterpret_cast<DEVMODEW*>(copy.data()) : nullptr;
+    info.pszErrorStr = reinterpret_cast<LPWSTR>(text.data());
+    info.cchErrorStr = DWORD(text.size());
+    const BOOL printable = query(&info);
+    ClosePrinter(printer);
+    if (printable)
+        return true;
+    *reason = QvNarrow(text.c_str(), text.size());
+    return false;
+}

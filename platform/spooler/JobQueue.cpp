@@ -401,8 +401,11 @@ DWORD QvJobQueue::Control(DWORD id, DWORD command)
     case JOB_CONTROL_LAST_PAGE_EJECTED:
         job.info.status |= JOB_STATUS_COMPLETE;
         break;
-    case JOB_CONTROL_RETAIN:
     case JOB_CONTROL_RELEASE:
+        job.info.status &= ~JOB_STATUS_BLOCKED_DEVQ;
+        job.info.statusText.clear();
+        break;
+    case JOB_CONTROL_RETAIN:
         break;
     default:
         return ERROR_INVALID_PARAMETER;
@@ -474,7 +477,7 @@ DWORD QvJobQueue::NextJob(const std::string& port, uint64_t* wakeAt)
     std::map<std::string, std::optional<QvPrinterState>> printers;  // by upper-case key name
     for (auto& [id, job] : m_jobs) {
         if (job.printing || job.cancel || job.spoolError
-            || (job.info.status & (JOB_STATUS_PAUSED | JOB_STATUS_PRINTED)))
+            || (job.info.status & (JOB_STATUS_PAUSED | JOB_STATUS_PRINTED | JOB_STATUS_BLOCKED_DEVQ)))
             continue;
         // A job being spooled prints from its first data on, unless the
         // printer waits for whole jobs.
@@ -516,12 +519,19 @@ void QvJobQueue::RunWorker(PortWorker* worker)
         QvJob& job = m_jobs.at(id);
         job.printing = true;
         job.info.status = (job.info.status | JOB_STATUS_PRINTING) & ~(JOB_STATUS_ERROR | JOB_STATUS_RESTART);
+        const std::string printer = job.printer;
+        const std::vector<BYTE> devMode = job.devMode;
         lock.unlock();
+        // The driver may call the spooler back: it is asked with no lock held.
+        std::string reason;
+        const bool printable = m_host.JobPrintable(printer, devMode, &reason);
         DWORD rc = ERROR_SUCCESS;
-        try {
-            rc = PrintJob(worker, id);
-        } catch (...) {
-            rc = ERROR_GEN_FAILURE;
+        if (printable) {
+            try {
+                rc = PrintJob(worker, id);
+            } catch (...) {
+                rc = ERROR_GEN_FAILURE;
+            }
         }
         lock.lock();
         auto it = m_jobs.find(id);
@@ -530,7 +540,10 @@ void QvJobQueue::RunWorker(PortWorker* worker)
         QvJob& done = it->second;
         done.printing = false;
         done.info.status &= ~JOB_STATUS_PRINTING;
-        if (done.cancel) {
+        if (!printable && !done.cancel) {
+            done.info.status |= JOB_STATUS_BLOCKED_DEVQ;
+            done.info.statusText = reason;
+        } else if (done.cancel) {
             // A document still open goes when its writer ends it.
             if (done.fd < 0)
                 Remove(id);

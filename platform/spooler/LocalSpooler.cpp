@@ -824,6 +824,7 @@ public:
         job.account = state.account;
         job.session = doc.sessionId;
         job.outputFile = doc.outputFile;
+        job.devMode = printer.devMode;
         if (DWORD rc = machine->queue->Add(std::move(job), jobId); rc != ERROR_SUCCESS)
             return rc;
         it->second.job = *jobId;
@@ -1340,6 +1341,18 @@ private:
                 return key.Dword("txTimeout");
         }
         return kDefaultRetryMs;
+    }
+
+    bool JobPrintable(const std::string& keyName, const std::vector<BYTE>& devMode, std::string* reason) override
+    {
+        QvPrinterState printer;
+        QvDriverState driver;
+        std::string directory;
+        if (!::ReadPrinter(keyName, &printer) || !(printer.attributes & PRINTER_ATTRIBUTE_ENABLE_DEVQ)
+            || m_drivers.Get("", printer.driverName, &driver) != ERROR_SUCCESS
+            || m_drivers.Directory("", &directory) != ERROR_SUCCESS)
+            return true;
+        return QvJobPrintable(directory, driver, printer.printerName, devMode, reason);
     }
 
     // The job of a printer handle, with the lock held.

@@ -167,6 +167,24 @@ typedef LONG (*PFN_DrvAdvancedDocumentProperties)(HWND hWnd, HANDLE hPrinter, PW
                                                   PDEVMODEW pdmOutput, PDEVMODEW pdmInput);
 typedef BOOL (*PFN_PrinterProperties)(HWND hWnd, HANDLE hPrinter);
 
+// The spooler asks DevQueryPrintEx before it prints a job of a printer that
+// holds mismatched documents (PRINTER_ATTRIBUTE_ENABLE_DEVQ), with the job's
+// DEVMODE (null when it has none): FALSE holds the job, the text written into
+// pszErrorStr, in room for cchErrorStr characters, becoming its status;
+// cchNeeded is the room the whole text needs.
+typedef struct _DEVQUERYPRINT_INFO {
+    WORD cbSize;
+    WORD Level;
+    HANDLE hPrinter;
+    DEVMODEW* pDevMode;
+    LPWSTR pszErrorStr;
+    DWORD cchErrorStr;
+    DWORD cchNeeded;
+} DEVQUERYPRINT_INFO, *PDEVQUERYPRINT_INFO;
+static_assert(sizeof(DEVQUERYPRINT_INFO) == 40 && offsetof(DEVQUERYPRINT_INFO, hPrinter) == 8 &&
+              offsetof(DEVQUERYPRINT_INFO, pszErrorStr) == 24 && offsetof(DEVQUERYPRINT_INFO, cchNeeded) == 36);
+typedef BOOL (*PFN_DevQueryPrintEx)(PDEVQUERYPRINT_INFO pDQPInfo);
+
 // The spooler hands every DEVMODE it keeps as a printer's default (given at
 // AddPrinter or SetPrinter level 2) to the module's DrvConvertDevMode with
 // CDM_CONVERT, *pcbNeeded the room of pdmOut, pdmOut holding a copy of the

@@ -716,6 +716,8 @@ void PackJob(QvInfoPacker& packer, DWORD level, const QvJobState& j, const QvJob
         packer.Text(offsetof(JOB_INFO_1A, pUserName), j.userName);
         packer.Text(offsetof(JOB_INFO_1A, pDocument), j.document);
         packer.Text(offsetof(JOB_INFO_1A, pDatatype), j.datatype);
+        if (!j.statusText.empty())
+            packer.Text(offsetof(JOB_INFO_1A, pStatus), j.statusText);
         packer.Dword(offsetof(JOB_INFO_1A, Status), j.status);
         packer.Dword(offsetof(JOB_INFO_1A, Priority), j.priority);
         packer.Dword(offsetof(JOB_INFO_1A, Position), j.position);
@@ -734,6 +736,8 @@ void PackJob(QvInfoPacker& packer, DWORD level, const QvJobState& j, const QvJob
     packer.Text(offsetof(JOB_INFO_2A, pPrintProcessor), j.printProcessor);
     packer.Text(offsetof(JOB_INFO_2A, pParameters), j.parameters);
     packer.Text(offsetof(JOB_INFO_2A, pDriverName), j.driverName);
+    if (!j.statusText.empty())
+        packer.Text(offsetof(JOB_INFO_2A, pStatus), j.statusText);
     packer.Dword(offsetof(JOB_INFO_2A, Status), j.status);
     packer.Dword(offsetof(JOB_INFO_2A, Priority), j.priority);
     packer.Dword(offsetof(JOB_INFO_2A, Position), j.position);

@@ -9,6 +9,7 @@
 #include "DevModeConvert.h"
 #include "DeviceCaps.h"
 #include "EntryTrace.h"
+#include "JobCheck.h"
 #include "ModuleInit.h"
 #include "Placeholders.h"
 #include "PrinterEvents.h"
@@ -23,8 +24,6 @@
 #include "platform/win32/Utf16.h"
 
 #define KQDRVUI_EXPORT extern "C" __attribute__((visibility("default")))
-
-struct _DEVQUERYPRINT_INFO;
 
 namespace {
 
@@ -120,10 +119,10 @@ KQDRVUI_EXPORT BOOL DrvConvertDevMode(LPWSTR printerName, PDEVMODEW input, PDEVM
     return ConvertPrinterDevMode(printerName, input, output, size, mode);
 }
 
-KQDRVUI_EXPORT BOOL DevQueryPrintEx(_DEVQUERYPRINT_INFO* info)
+KQDRVUI_EXPORT BOOL DevQueryPrintEx(PDEVQUERYPRINT_INFO info)
 {
     TraceEntry("DevQueryPrintEx", "%p", static_cast<void*>(info));
-    return EntryPlaceholder("DevQueryPrintEx", MB_OK) == IDOK;
+    return PsDevQueryPrintEx(info);
 }
 
 KQDRVUI_EXPORT int DrvDocumentEvent(HANDLE printer, HDC dc, int event, ULONG inputSize, PVOID input, ULONG outputSize,

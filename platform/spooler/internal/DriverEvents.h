@@ -24,5 +24,10 @@ void QvPrinterUpgraded(const std::string& driverDirectory, const QvDriverState& 
 // module refuses them.
 bool QvKeptDevMode(const std::string& driverDirectory, const QvDriverState& driver, const std::string& printerName,
                    const std::vector<BYTE>& given, std::vector<BYTE>* kept);
+// The module's DevQueryPrintEx on a job's DEVMODE (none when empty), with the
+// printer opened for it: false with the module's reason when the job cannot
+// print; true when the module has no entry or the printer cannot be opened.
+bool QvJobPrintable(const std::string& driverDirectory, const QvDriverState& driver, const std::string& printerName,
+                    const std::vector<BYTE>& devMode, std::string* reason);
 // Whether the bytes are one whole DEVMODEW: its sizes within them.
 bool QvIsWholeDevMode(const std::vector<BYTE>& bytes);

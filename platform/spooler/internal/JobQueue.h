@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/spooler/SpoolerEngine.h"
 
@@ -24,6 +25,7 @@ struct QvJob {
     std::string printer;  // key name
     std::string account;
     std::string outputFile;
+    std::vector<BYTE> devMode;  // its printer's default when it started; empty for none
     DWORD session = 0;
     bool spooled = false;
     bool printing = false;
@@ -49,6 +51,10 @@ public:
         virtual std::shared_ptr<QvMonitor> PortMonitor(const std::string& port, std::string* exactName) = 0;
         // The printer's transmission retry time in milliseconds.
         virtual DWORD RetryInterval(const std::string& keyName) = 0;
+        // Whether a job of that DEVMODE may print now: a printer that holds
+        // mismatched documents asks its driver, which gives the reason when not.
+        virtual bool JobPrintable(const std::string& keyName, const std::vector<BYTE>& devMode,
+                                  std::string* reason) = 0;
 
     protected:
         ~Host() = default;
@@ -84,7 +90,8 @@ public:
     void CancelPrinterJobs(const std::string& keyName);
     // The document of a handle ends unfinished.
     void Drop(DWORD id);
-    // SetJob's commands, but for the rights.
+    // SetJob's commands, but for the rights. A job held because its driver
+    // cannot print it is asked about again once released.
     DWORD Control(DWORD id, DWORD command);
     // Queued jobs follow their printer to its new name.
     void RenamePrinter(const std::string& from, const std::string& to);

@@ -21,6 +21,7 @@
 #include "platform/win32/Token.h"
 #include "platform/win32/Utf16.h"
 #include "testing/MachineFolder.h"
+#include "testing/WaitFor.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ protected:
             << GetLastError();
     }
 
-    HANDLE AddPrinter(DEVMODEW* devMode = nullptr)
+    HANDLE AddPrinter(DEVMODEW* devMode = nullptr, DWORD attributes = 0)
     {
         std::u16string name = QvUtf16(kPrinter), port = QvUtf16("QV1:"), driver = QvUtf16(kDriver);
         PRINTER_INFO_2W info{};
@@ -119,6 +120,7 @@ protected:
         info.pPortName = reinterpret_cast<LPWSTR>(port.data());
         info.pDriverName = reinterpret_cast<LPWSTR>(driver.data());
         info.pDevMode = devMode;
+        info.Attributes = attributes;
         return AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
     }
 
@@ -468,5 +470,76 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpoolerDeviceCapabilities, ::testing::Values(
     CapabilitiesCase{.what = "a module without the entry", .printer = kPrinter, .capability = DC_BINS,
                      .withOutput = true, .withDevMode = false, .entryRemoved = true, .answer = -1,
                      .error = ERROR_PROC_NOT_FOUND, .output = {0xABCD}, .log = ""}));
+
+// A job before it prints, as the printer's driver judges it: asked only where
+// the printer holds mismatched documents, the refused job held with the
+// driver's reason as its status, asked again when released.
+struct QueryPrintCase {
+    const char* what;
+    DWORD attributes;
+    short copies;
+    const char* log;
+    bool held;
+};
+
+std::ostream& operator<<(std::ostream& out, const QueryPrintCase& c) { return out << c.what; }
+
+class SpoolerQueryPrint : public SpoolerDriverUi, public ::testing::WithParamInterface<QueryPrintCase> {
+protected:
+    // The job's status and status text; false when it is gone.
+    static bool Job(HANDLE printer, DWORD id, DWORD* status, std::string* text)
+    {
+        BYTE buffer[2048];
+        DWORD needed = 0;
+        if (!GetJobA(printer, id, 1, buffer, sizeof buffer, &needed))
+            return false;
+        const auto* job = reinterpret_cast<const JOB_INFO_1A*>(buffer);
+        *status = job->Status;
+        *text = job->pStatus ? job->pStatus : "";
+        return true;
+    }
+};
+
+TEST_P(SpoolerQueryPrint, HoldsTheJobsItsDriverCannotPrint)
+{
+    const QueryPrintCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(InstallDriver());
+    std::vector<BYTE> devMode = DevMode(c.copies);
+    HANDLE printer = AddPrinter(reinterpret_cast<DEVMODEW*>(devMode.data()), c.attributes);
+    ASSERT_NE(nullptr, printer) << GetLastError();
+    ClearLog();
+    DOC_INFO_1A doc = {const_cast<char*>("Doc.txt"), nullptr, const_cast<char*>("RAW")};
+    const DWORD id = StartDocPrinterA(printer, 1, reinterpret_cast<LPBYTE>(&doc));
+    ASSERT_NE(0u, id) << GetLastError();
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(printer, const_cast<char*>("data"), 4, &written));
+    ASSERT_TRUE(EndDocPrinter(printer));
+    DWORD status = 0;
+    std::string text;
+    if (c.held) {
+        ASSERT_TRUE(qvtest::WaitFor([&] { return Job(printer, id, &status, &text) && (status & JOB_STATUS_BLOCKED_DEVQ); }));
+        EXPECT_EQ("The paper for 13 copies is missing", text);
+        EXPECT_FALSE(status & JOB_STATUS_PRINTING);
+        EXPECT_EQ(c.log, Log());
+        ClearLog();
+        ASSERT_TRUE(SetJobA(printer, id, 0, nullptr, JOB_CONTROL_RELEASE));
+        ASSERT_TRUE(qvtest::WaitFor([&] { return Log() == c.log; })) << "released, it is asked again";
+        ASSERT_TRUE(qvtest::WaitFor([&] { return Job(printer, id, &status, &text) && (status & JOB_STATUS_BLOCKED_DEVQ); }));
+        EXPECT_EQ("The paper for 13 copies is missing", text) << "and stays held";
+        ASSERT_TRUE(SetJobA(printer, id, 0, nullptr, JOB_CONTROL_DELETE));
+    } else {
+        EXPECT_TRUE(qvtest::WaitFor([&] { return !Job(printer, id, &status, &text); })) << "printed and gone";
+        EXPECT_EQ(c.log, Log());
+    }
+    ClosePrinter(printer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpoolerQueryPrint, ::testing::Values(
+    QueryPrintCase{.what = "a job the driver accepts prints", .attributes = PRINTER_ATTRIBUTE_ENABLE_DEVQ,
+                   .copies = 2, .log = "DevQueryPrintEx copies=2 printer=1\n", .held = false},
+    QueryPrintCase{.what = "a job the driver refuses stays held", .attributes = PRINTER_ATTRIBUTE_ENABLE_DEVQ,
+                   .copies = 13, .log = "DevQueryPrintEx copies=13 printer=1\n", .held = true},
+    QueryPrintCase{.what = "a printer that holds nothing does not ask", .attributes = 0, .copies = 13, .log = "",
+                   .held = false}));
 
 }

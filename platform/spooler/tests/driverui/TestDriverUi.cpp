@@ -3,6 +3,7 @@
 // QV_TEST_DRIVER_UI_LOG. Its DEVMODE is the public part and a private part
 // "PIN=" with four secret characters, which its DrvConvertDevMode blanks, as
 // a driver drops what must not outlive a job from a printer's default.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -182,4 +183,25 @@ extern "C" QVAPI BOOL PrinterProperties(HWND, HANDLE printer)
 {
     Log("PrinterProperties printer=" + std::to_string(!!printer));
     return TRUE;
+}
+
+// A job of 13 copies cannot print, with its reason; any other one can.
+extern "C" QVAPI BOOL DevQueryPrintEx(PDEVQUERYPRINT_INFO info)
+{
+    const bool devMode = info->pDevMode != nullptr;
+    const short copies = devMode ? info->pDevMode->dmCopies : 0;
+    // The printer is open for the driver to read its settings.
+    DWORD needed = 0;
+    GetPrinterW(info->hPrinter, 2, nullptr, 0, &needed);
+    Log("DevQueryPrintEx copies=" + std::to_string(copies) + " printer=" + std::to_string(needed > 0));
+    if (copies != 13)
+        return TRUE;
+    static const char16_t reason[] = u"The paper for 13 copies is missing";
+    const DWORD length = DWORD(std::char_traits<char16_t>::length(reason));
+    info->cchNeeded = length + 1;
+    const DWORD written = info->cchErrorStr ? std::min(length, info->cchErrorStr - 1) : 0;
+    std::memcpy(info->pszErrorStr, reason, written * sizeof(char16_t));
+    if (info->cchErrorStr)
+        info->pszErrorStr[written] = 0;
+    return FALSE;
 }
