@@ -28,13 +28,6 @@ constexpr DWORD kKeywordChars = 33;
 // A user name of a medium or a bin: 514 bytes.
 constexpr DWORD kUserNameChars = 257;
 
-bool SameText(LPCWSTR left, LPCWSTR right)
-{
-    if (!left || !right)
-        return false;
-    return std::u16string_view(left) == std::u16string_view(right);
-}
-
 // Stores the chosen node through the accessor and marks the sheet changed
 // when it accepted; 1 when the choice cannot be read or is refused.
 LONG StoreChoice(UiRequest* request, BOOL stored)

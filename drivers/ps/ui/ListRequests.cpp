@@ -31,7 +31,6 @@ namespace {
 // The language module's text of no overlay, and the font download dialog.
 constexpr UINT kNoOverlayString = 193;
 constexpr UINT kDownloadFontsDialog = 180;
-constexpr LONG kDefaultMasterUnits = 1200;
 constexpr LONG kMicronsPerInch = 25400;
 // A device font family's name as the substitution list shows it.
 constexpr int kFamilyChars = 32;
@@ -43,11 +42,6 @@ const char16_t kOverlayMode[] = u"\\PrivateDevmode\\Overlay";
 const char16_t kSubstitutionList[] = u"\\PSDevmode\\FontSubstitution\\Options";
 const char16_t kDeviceFontList[] = u"\\PSDevmode\\DevFontSubs";
 const char16_t kDownload[] = u"Download";
-
-bool SameText(LPCWSTR left, LPCWSTR right)
-{
-    return left && right && std::u16string_view(left) == std::u16string_view(right);
-}
 
 void NotifyAppended(SettingsNode* list, SettingsNode* node)
 {
@@ -450,11 +444,7 @@ void AddCustomForm(SettingsNode* node, LPCWSTR name, LONG width, LONG height, WO
                     envelope ? u"\\Templates\\CustomEnv" : u"\\Templates\\CustomPaper", name);
     if (!clone)
         return;
-    LONG units = kDefaultMasterUnits;
-    SettingsNode* master = node->Find(u"\\DeviceContext\\MasterUnits");
-    SettingsValue* masterValue = master ? master->Value() : nullptr;
-    if (!masterValue || masterValue->GetLong(&units) != 0 || units <= 0)
-        units = kDefaultMasterUnits;
+    const LONG units = MasterUnits(node);
     // In 64 bits: a large form at a fine device resolution would overflow
     // the product.
     TaggedValue x = {};

@@ -24,7 +24,6 @@
 
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace {
@@ -52,11 +51,6 @@ const char* const kExportNames[CFI_EXPORTS] = {
     "DrvProfileWizard", "WritePerProfile", "EnumPerProfs",  "EnumSpecificPerProf",
     "GetPerProf",       "DeletePerProf",   "ChangePerProf", "DoesMaxPerProfsExist",
 };
-
-bool SameText(LPCWSTR left, LPCWSTR right)
-{
-    return left && right && std::u16string_view(left) == std::u16string_view(right);
-}
 
 bool SameId(const DWORD* left, const DWORD* right)
 {

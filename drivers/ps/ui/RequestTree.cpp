@@ -2,6 +2,8 @@
 
 #include "UiAccess.h"
 
+#include <string_view>
+
 namespace {
 
 // Longest choice path setOption builds, in UTF-16 units.
@@ -157,4 +159,20 @@ void NotifyChanged(SettingsNode* context, LPCWSTR path)
 {
     if (SettingsNode* node = context->Find(path))
         node->Notify(7, node, -1);
+}
+
+bool SameText(LPCWSTR left, LPCWSTR right)
+{
+    return left && right && std::u16string_view(left) == std::u16string_view(right);
+}
+
+int MasterUnits(SettingsNode* context)
+{
+    constexpr LONG kDefaultMasterUnits = 1200;
+    SettingsNode* node = context->Find(u"\\DeviceContext\\MasterUnits");
+    SettingsValue* value = node ? node->Value() : nullptr;
+    LONG units = 0;
+    if (!value || value->GetLong(&units) != 0 || units <= 0)
+        return kDefaultMasterUnits;
+    return int(units);
 }

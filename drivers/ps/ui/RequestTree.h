@@ -39,3 +39,8 @@ BOOL ReadULong(SettingsNode* node, LPCWSTR path, DWORD* value);
 SettingsNode* ChosenNode(SettingsNode* context);
 // Notifies the node at path (from the context's root) with event 7.
 void NotifyChanged(SettingsNode* context, LPCWSTR path);
+// Two texts the same unit for unit; false when either is missing.
+bool SameText(LPCWSTR left, LPCWSTR right);
+// The device units per inch of the sheet's device, 1200 when the tree does
+// not say.
+int MasterUnits(SettingsNode* context);

@@ -19,32 +19,15 @@ namespace {
 // The default watermark font's face: a string of the language module.
 constexpr UINT kDefaultFontString = 806;
 constexpr DWORD kFaceChars = 33;
-constexpr LONG kDefaultMasterUnits = 1200;
 
 const char16_t kWatermarks[] = u"\\PrivateDevmode\\Watermarks";
 const char16_t kWatermark1[] = u"\\PrivateDevmode\\Watermarks\\Watermark1";
 const char16_t kWatermark2[] = u"\\PrivateDevmode\\Watermarks\\Watermark2";
 const char16_t kWatermarkList[] = u"\\PrinterSpec\\Watermarks";
 
-bool SameText(LPCWSTR left, LPCWSTR right)
-{
-    return left && right && std::u16string_view(left) == std::u16string_view(right);
-}
-
 LPCWSTR OriginOf(BOOL admin)
 {
     return admin ? u"admin" : u"user";
-}
-
-// The device units per inch of the sheet's device.
-int MasterUnits(SettingsNode* context)
-{
-    SettingsNode* node = context->Find(u"\\DeviceContext\\MasterUnits");
-    SettingsValue* value = node ? node->Value() : nullptr;
-    LONG units = 0;
-    if (!value || value->GetLong(&units) != 0 || units <= 0)
-        return kDefaultMasterUnits;
-    return int(units);
 }
 
 // Whether the page-mode choice is "AllPages"; FALSE when it cannot be read.
