@@ -618,6 +618,41 @@ std::vector<TFontFamily> QvDriverDeviceFonts(QvDC& dc)
     return fonts;
 }
 
+namespace {
+
+// Records [begin, end) of the DC as the module's PostScript; false with the
+// last error.
+bool RenderRecords(const QvDC& dc, size_t begin, size_t end, std::string& out)
+{
+    IGdiDrawing* drawing = QvGdiDrawing();
+    if (!drawing)
+        return false;
+    const TDeviceProfile& profile = dc.profile;
+    std::string rendered;
+    if (!drawing->WriteEps(dc.records, begin, end, profile.dpiX, profile.dpiY,
+                           profile.physicalWidth * 72.0 / profile.dpiX, profile.physicalHeight * 72.0 / profile.dpiY,
+                           WriteToPage, &rendered)) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return false;
+    }
+    out = std::move(rendered);
+    return true;
+}
+
+// The size-query form of both hand-overs.
+BOOL HandOver(const std::string& bytes, PVOID buffer, DWORD size, DWORD* needed)
+{
+    *needed = DWORD(bytes.size());
+    if (!buffer || size < *needed) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    std::memcpy(buffer, bytes.data(), *needed);
+    return TRUE;
+}
+
+} // namespace
+
 extern "C" BOOL WINAPI QvGetPagePostScript(SURFOBJ* surface, PVOID buffer, DWORD size, DWORD* needed)
 {
     CDcLock locked(surface ? reinterpret_cast<HDC>(surface->hdev) : NULL);
@@ -631,25 +666,38 @@ extern "C" BOOL WINAPI QvGetPagePostScript(SURFOBJ* surface, PVOID buffer, DWORD
     }
     TDriverDC& driver = *locked->driver;
     if (!driver.pageRendered) {
-        IGdiDrawing* drawing = QvGdiDrawing();
-        if (!drawing)
+        if (!RenderRecords(*locked, driver.pageStart, driver.pageEnd, driver.pagePostScript))
             return FALSE;
-        const TDeviceProfile& profile = locked->profile;
-        std::string page;
-        if (!drawing->WriteEps(locked->records, driver.pageStart, driver.pageEnd, profile.dpiX, profile.dpiY,
-                               profile.physicalWidth * 72.0 / profile.dpiX,
-                               profile.physicalHeight * 72.0 / profile.dpiY, WriteToPage, &page)) {
-            SetLastError(ERROR_WRITE_FAULT);
-            return FALSE;
-        }
-        driver.pagePostScript = std::move(page);
         driver.pageRendered = true;
     }
-    *needed = DWORD(driver.pagePostScript.size());
-    if (!buffer || size < *needed) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return HandOver(driver.pagePostScript, buffer, size, needed);
+}
+
+extern "C" BOOL WINAPI QvTakeDrawnPostScript(SURFOBJ* surface, PVOID buffer, DWORD size, DWORD* needed)
+{
+    CDcLock locked(surface ? reinterpret_cast<HDC>(surface->hdev) : NULL);
+    if (!locked || !locked->driver || !locked->driver->inPage || locked->driver->sending) {
+        SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    std::memcpy(buffer, driver.pagePostScript.data(), *needed);
+    if (!needed) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    TDriverDC& driver = *locked->driver;
+    if (!driver.taking) {
+        driver.takenEnd = locked->records.size();
+        driver.takenPostScript.clear();
+        if (driver.takenEnd > driver.pageStart
+            && !RenderRecords(*locked, driver.pageStart, driver.takenEnd, driver.takenPostScript))
+            return FALSE;
+        driver.taking = true;
+    }
+    if (!HandOver(driver.takenPostScript, buffer, size, needed))
+        return FALSE;
+    driver.pageStart = driver.takenEnd;
+    driver.taking = false;
+    driver.takenPostScript.clear();
+    driver.takenPostScript.shrink_to_fit();
     return TRUE;
 }

@@ -237,6 +237,7 @@ extern "C" int WINAPI StartPage(HDC dc)
             return SP_ERROR;
         Mark(*locked, TGdiRecord::PageStart, "StartPage");
         locked->driver->pageStart = locked->records.size();
+        locked->driver->taking = false;
         QvDriverPageStarted(*locked);
         return 1;
     }

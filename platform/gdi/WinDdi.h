@@ -171,4 +171,12 @@ extern "C" {
 // TRUE with *needed the bytes written. FALSE with ERROR_INVALID_HANDLE for a
 // surface of no DC with a page being sent; the page is rendered once.
 QVAPI BOOL WINAPI QvGetPagePostScript(SURFOBJ* surface, PVOID buffer, DWORD size, DWORD* needed);
+// What was drawn on the page being made since it began or since the last
+// take (inside a page, outside DrvSendPage), as QvGetPagePostScript renders
+// a page: a module that writes its own PostScript between drawings (a form
+// that holds them) takes them here, and they are no longer part of the
+// page's PostScript at its sending. The same size-query form; TRUE with
+// *needed 0 when nothing was drawn. FALSE with ERROR_INVALID_HANDLE for a
+// surface of no DC with a page open.
+QVAPI BOOL WINAPI QvTakeDrawnPostScript(SURFOBJ* surface, PVOID buffer, DWORD size, DWORD* needed);
 }

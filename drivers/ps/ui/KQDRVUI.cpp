@@ -8,6 +8,7 @@
 #include "ConfigExports.h"
 #include "DevModeConvert.h"
 #include "DeviceCaps.h"
+#include "DocumentEvents.h"
 #include "EntryTrace.h"
 #include "JobCheck.h"
 #include "ModuleInit.h"
@@ -130,7 +131,7 @@ KQDRVUI_EXPORT int DrvDocumentEvent(HANDLE printer, HDC dc, int event, ULONG inp
 {
     TraceEntry("DrvDocumentEvent", "%p,%p,%d,%lu,%p,%lu,%p", printer, static_cast<void*>(dc), event,
                static_cast<unsigned long>(inputSize), input, static_cast<unsigned long>(outputSize), output);
-    return EntryPlaceholder("DrvDocumentEvent", MB_OK) == IDOK ? DOCUMENTEVENT_SUCCESS : DOCUMENTEVENT_FAILURE;
+    return PsDocumentEvent(printer, dc, event, inputSize, input, outputSize, output);
 }
 
 KQDRVUI_EXPORT BOOL DrvPrinterEvent(LPWSTR printerName, int event, DWORD flags, LPARAM lParam)
@@ -153,9 +154,9 @@ KQDRVUI_EXPORT BOOL DrvUpgradePrinter(DWORD level, LPBYTE upgradeInfo)
     return PsUpgradePrinter(level, upgradeInfo);
 }
 
-KQDRVUI_EXPORT INT_PTR PromptOutputFileName(LPVOID)
+KQDRVUI_EXPORT INT_PTR PromptOutputFileName(LPVOID documentData)
 {
-    return EntryPlaceholder("PromptOutputFileName", MB_OKCANCEL);
+    return PsPromptOutputFileName(static_cast<DOCUMENTDATA*>(documentData));
 }
 
 KQDRVUI_EXPORT int OneStepDloadOverlay(LPVOID documentData)

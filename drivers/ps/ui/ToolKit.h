@@ -4,6 +4,7 @@
 // printer's overlay list: the driver hands it a tag list that describes the
 // printer and the job, and the module changes the list through the
 // feedback export.
+#include "DocumentData.h"
 #include "PpdObj.h"
 #include "PsDevMode.h"
 #include "UiData.h"
@@ -50,20 +51,6 @@ DWORD GetDownloadDevices(const PPDOBJ* ppd, const UiData* uiData, LPCSTR port);
 // printer it names. The list is another module's: it is read no further
 // than its global block's size when it is one, else TAGLIST_MAX_BYTES.
 BOOL PsToolKitFeedBack(LPVOID reserved, LPVOID tagList);
-
-// What the rendering module's document data holds for the overlay download
-// at the end of a job, in its LP64 form, which keeps both offsets:
-//   field        32-bit  LP64
-//   devMode        4       4
-//   printer     1824    1824
-struct DOCUMENTDATA
-{
-    DWORD reserved0;
-    PSDEVMODE devMode;
-    BYTE reserved1808[16];
-    HANDLE printer;
-};
-static_assert(offsetof(DOCUMENTDATA, devMode) == 4 && offsetof(DOCUMENTDATA, printer) == 1824);
 
 // Downloads the job's overlay when its DEVMODE asks for it (option flags
 // 0x8): the toolkit's result, then the job's overlay file removed. Any

@@ -30,6 +30,11 @@ struct TDriverDC {
     size_t pageEnd = 0;
     bool pageRendered = false;
     std::string pagePostScript;
+    // What QvTakeDrawnPostScript rendered of records [pageStart, takenEnd)
+    // and the caller has not had yet.
+    bool taking = false;
+    size_t takenEnd = 0;
+    std::string takenPostScript;
     // The driver's user-interface module and the document events it asked
     // for; every event when it did not answer the query.
     HMODULE ui = NULL;

@@ -1,0 +1,3 @@
+#include "FaxCoverPage.h"
+
+void ComposeFaxCoverPage(HDC, UiData*, DWORD) {}
