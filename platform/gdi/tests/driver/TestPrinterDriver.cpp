@@ -7,6 +7,7 @@
 // device fonts are the faces QV_TEST_DRIVER_FONTS lists, comma-separated,
 // "!" standing for a record whose face name runs past its end; they are
 // queries, not logged.
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,7 +69,8 @@ DHPDEV EnablePdev(DEVMODEW* devMode, LPWSTR, ULONG, HSURF*, ULONG, GDIINFO*, ULO
     if (devMode) {
         line += " size=" + std::to_string(devMode->dmSize);
         line += " copies=" + std::to_string(devMode->dmCopies);
-        line += " form=" + QvUtf8(devMode->dmFormName);
+        if (devMode->dmSize > offsetof(DEVMODEW, dmFormName))
+            line += " form=" + QvUtf8(devMode->dmFormName);
         line += " private=" + Hex(reinterpret_cast<const BYTE*>(devMode) + devMode->dmSize, devMode->dmDriverExtra);
     }
     Log(line);
