@@ -721,10 +721,13 @@ bool RenderRecords(const QvDC& dc, size_t begin, size_t end, std::string& out)
     return true;
 }
 
-// The size-query form of both hand-overs.
+// The size-query form of both hand-overs; nothing to hand over needs no
+// buffer.
 BOOL HandOver(const std::string& bytes, PVOID buffer, DWORD size, DWORD* needed)
 {
     *needed = DWORD(bytes.size());
+    if (*needed == 0)
+        return TRUE;
     if (!buffer || size < *needed) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;

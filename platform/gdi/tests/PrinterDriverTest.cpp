@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +100,7 @@ protected:
         ::unsetenv("QV_TEST_UI_FILTER");
         ::unsetenv("QV_TEST_UI_COVER");
         ::unsetenv("QV_TEST_DRIVER_FONTS");
+        ::unsetenv("QV_TEST_DRIVER_TAKE_IN_SEND");
         ::unsetenv("QV_TEST_UI_DEVMODE");
         ::unsetenv("QV_TEST_UI_FAIL");
         ::unsetenv("QV_TEST_UI_OUTPUT");
@@ -751,6 +753,99 @@ TEST_F(PrinterDriverDC, TheJobGoesToTheFileTheUserInterfaceModuleNames)
             EXPECT_NE(0, ::access(QvHostPath(asked).c_str(), F_OK)) << "nothing is written to the file asked for";
         }
     }
+}
+
+const int kTakeEscape = 4300;
+
+// One take of what was drawn, through the test module, with room for that
+// many bytes (none: the size query).
+struct TTaken {
+    BOOL ok;
+    DWORD error;
+    DWORD needed;
+    std::string bytes;
+};
+
+TTaken Take(HDC dc, DWORD room)
+{
+    std::vector<DWORD> out(3 + (room + 3) / 4, 0xFFFFFFFFu);
+    EXPECT_EQ(1, ExtEscape(dc, kTakeEscape, 0, nullptr, int(3 * sizeof(DWORD) + room),
+                           reinterpret_cast<LPSTR>(out.data())));
+    TTaken taken{BOOL(out[0]), out[1], out[2], {}};
+    if (taken.ok)
+        taken.bytes.assign(reinterpret_cast<const char*>(out.data() + 3), std::min(taken.needed, room));
+    return taken;
+}
+
+// The whole of what was drawn since the page began or the last take.
+std::string TakeAll(HDC dc)
+{
+    const TTaken query = Take(dc, 0);
+    EXPECT_FALSE(query.ok);
+    EXPECT_EQ(DWORD(ERROR_INSUFFICIENT_BUFFER), query.error);
+    if (query.needed == 0) {
+        ADD_FAILURE() << "nothing to take";
+        return {};
+    }
+    const TTaken short1 = Take(dc, query.needed - 1);
+    EXPECT_FALSE(short1.ok);
+    EXPECT_EQ(DWORD(ERROR_INSUFFICIENT_BUFFER), short1.error);
+    const TTaken taken = Take(dc, query.needed);
+    EXPECT_TRUE(taken.ok) << taken.error;
+    EXPECT_EQ(query.needed, taken.needed);
+    return taken.bytes;
+}
+
+void Fill(HDC dc, COLORREF color, int left)
+{
+    HBRUSH brush = CreateSolidBrush(color);
+    const RECT box{left, 100, left + 200, 300};
+    EXPECT_TRUE(FillRect(dc, &box, brush));
+    DeleteObject(brush);
+}
+
+// What was drawn on a page before a take is the take's and no longer the
+// page's; a take holds only what was drawn since the last; a take outside a
+// page or while it is sent fails.
+TEST_F(PrinterDriverDC, TakesWhatWasDrawnOnThePageBeforeItIsSent)
+{
+    ::setenv("QV_TEST_DRIVER_TAKE_IN_SEND", "1", 1);
+    ASSERT_NO_FATAL_FAILURE(InstallPrinter());
+    HDC dc = CreateDCA("WINSPOOL", kPrinter, NULL, NULL);
+    ASSERT_NE(nullptr, dc) << GetLastError();
+    const TTaken noDocument = Take(dc, 64);
+    EXPECT_FALSE(noDocument.ok);
+    EXPECT_EQ(DWORD(ERROR_INVALID_HANDLE), noDocument.error);
+    DOCINFOA doc{sizeof(DOCINFOA), "Taken", "C:\\taken.ps", NULL, 0};
+    ASSERT_GT(StartDocA(dc, &doc), 0) << GetLastError();
+    const TTaken noPage = Take(dc, 64);
+    EXPECT_FALSE(noPage.ok);
+    EXPECT_EQ(DWORD(ERROR_INVALID_HANDLE), noPage.error);
+    ASSERT_GT(StartPage(dc), 0);
+    for (DWORD room : {0u, 64u}) {
+        const TTaken nothing = Take(dc, room);
+        EXPECT_TRUE(nothing.ok) << room << " " << nothing.error;
+        EXPECT_EQ(0u, nothing.needed) << room;
+    }
+    const std::string red = "1 0 0 rg", blue = "0 0 1 rg", green = "0 1 0 rg";
+    Fill(dc, RGB(255, 0, 0), 100);
+    const std::string first = TakeAll(dc);
+    EXPECT_EQ(0u, first.rfind("%!PS-Adobe-3.0 EPSF-3.0\n", 0)) << first.substr(0, 100);
+    EXPECT_NE(std::string::npos, first.find(red)) << first;
+    EXPECT_EQ(0u, Take(dc, 0).needed) << "nothing was drawn since";
+    Fill(dc, RGB(0, 0, 255), 400);
+    const std::string second = TakeAll(dc);
+    EXPECT_NE(std::string::npos, second.find(blue)) << second;
+    EXPECT_EQ(std::string::npos, second.find(red)) << second;
+    Fill(dc, RGB(0, 255, 0), 700);
+    ASSERT_GT(EndPage(dc), 0) << GetLastError();
+    ASSERT_GT(EndDoc(dc), 0) << GetLastError();
+    EXPECT_TRUE(DeleteDC(dc));
+    const std::string job = ReadAll(Job("C:\\taken.ps", "%%EOF\n"));
+    EXPECT_NE(std::string::npos, job.find(green)) << job;
+    EXPECT_EQ(std::string::npos, job.find(red)) << job;
+    EXPECT_EQ(std::string::npos, job.find(blue)) << job;
+    EXPECT_NE(std::string::npos, Log().find("SendPage 1 1\nTakeInSendPage 0 6\n")) << Log();
 }
 
 } // namespace
