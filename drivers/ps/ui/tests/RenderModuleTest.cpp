@@ -37,6 +37,8 @@ const char kPpd[] = R"(*PPD-Adobe: "4.3"
 *DefaultPageSize: A4
 *PageSize A4/A4: "<</PageSize [595 842]>>setpagedevice"
 *CloseUI: *PageSize
+*DefaultPaperDimension: A4
+*PaperDimension A4/A4: "595 842"
 )";
 
 const char kPrinter[] = "Render P";
@@ -178,7 +180,7 @@ protected:
         return count;
     }
 
-    DriverPackage m_package{"KQDRVRM.PPD", kPpd};
+    DriverPackage m_package{"KQDRVP5.PPD", kPpd};
     HANDLE m_printer = nullptr;
     HDC m_dc = nullptr;
 };
