@@ -166,7 +166,8 @@ protected:
     }
 
     // A document of one page, the cover page, on a DC of the printer.
-    TPrinted Print(BYTE sections, short orientation, TStore store, const std::u16string& block)
+    TPrinted Print(BYTE sections, short orientation, TStore store, const std::u16string& block,
+                   short paper = DMPAPER_A4)
     {
         TPrinted printed;
         std::unique_ptr<UiData, TDeleteUiData> uiData(FillUiData(m_attached.Printer(), nullptr));
@@ -175,7 +176,7 @@ protected:
             return printed;
         PSDEVMODE& devMode = uiData->devMode;
         devMode.dm.dmOrientation = orientation;
-        devMode.dm.dmPaperSize = DMPAPER_A4;
+        devMode.dm.dmPaperSize = paper;
         devMode.dm.dmFields |= DM_ORIENTATION | DM_PAPERSIZE;
         devMode.faxCoverSections = sections;
         const std::u16string name = u"Bob Receiver", number = u"+1 555 0100";
@@ -335,6 +336,11 @@ TEST_F(FaxCoverPage, LaysTheRulesOutOnThePageAsTheDocumentTurnsIt)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.rules, DrawnRules(Print(0, c.orientation, TStore::Block, kStoredBlock).displayList));
     }
+    // A paper the printer has no form for, nor the locale's default: no
+    // cover page at all, not even its mark.
+    const TPrinted none = Print(0x7, DMORIENT_PORTRAIT, TStore::Block, kStoredBlock, DMPAPER_LETTER);
+    EXPECT_EQ("StartDoc \"Fax\"\nStartPage\nEndPage\n", none.displayList);
+    EXPECT_EQ(std::string::npos, none.job.find("Fax Cover page")) << none.job;
 }
 
 } // namespace
