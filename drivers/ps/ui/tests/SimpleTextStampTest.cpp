@@ -370,9 +370,14 @@ TEST_F(SimpleTextStamp, NamesCheckedAgainstTheStoredDefinitions)
 
 // The drawing pass draws each text once, in the DC's colour, only to bring
 // its fonts into the job; the form pass draws each named text in its own.
-// Names are checked first, as the document's start does.
+// Names are checked first, as the document's start does. The key handle
+// the document brings is another key's: the definitions are still the
+// user's printers key's, and the document keeps its handle.
 TEST_F(SimpleTextStamp, SetupDrawsEachTextInBothPasses)
 {
+    HKEY elsewhere = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Hallvik", 0, nullptr, 0, KEY_READ,
+                                             nullptr, &elsewhere, nullptr));
     Store(false, {{.text = "Alpha", .name = "A", .color = 0x0000FF},
                   {.text = "Beta", .name = "B", .color = 0x00FF00},
                   {.text = "Plain", .color = 0xFF0000},
@@ -404,6 +409,7 @@ TEST_F(SimpleTextStamp, SetupDrawsEachTextInBothPasses)
     for (const TSetupCase& c : cases) {
         SCOPED_TRACE(std::string(c.first) + " " + c.second + " " + std::to_string(c.secondSelector));
         PSDEVMODE document = Document(c.first, c.firstSelector, c.second, c.secondSelector);
+        document.userKey = DWORD(reinterpret_cast<ULONG_PTR>(elsewhere));
         UiData* uiData = FillUiData(m_printer, nullptr);
         ASSERT_NE(nullptr, uiData);
         if (!IsNoneName(document.watermarkFirst))
@@ -420,6 +426,7 @@ TEST_F(SimpleTextStamp, SetupDrawsEachTextInBothPasses)
         EXPECT_EQ(c.formColours, formColours);
         EXPECT_EQ(c.escapes, Escapes(job.escapes));
     }
+    RegCloseKey(elsewhere);
 }
 
 // The job holds the setup's lines in order, each form's PaintProc holding
