@@ -2,7 +2,8 @@
 // checked against the stored definitions of the user and of the printer, the
 // setup's drawing pass (each text once, for its fonts) and its form pass
 // (each text in its colour, centred on the page its form and orientation
-// give), and the mapping mode of a DC under code page 936.
+// give), the escapes the rendering module gets and the forms it writes into
+// the job, and the mapping mode of a DC under code page 936.
 #include <gtest/gtest.h>
 
 #include <algorithm>
