@@ -1,6 +1,9 @@
-// The driver at GDI's document events: the DEVMODE it makes for a printer
-// DC, the post-processing decision and the job file, and the status window
-// and toner monitor, which start only for a job sent from this computer.
+// The driver at GDI's document events, on DCs of a printer of the package
+// rendered by the rendering module's stand-in: the DC refused for an old
+// module, print to file, the job file of a post-processed job and its second
+// spooling, the job-time questions at the first page, the fax cover page,
+// and the status window and toner monitor, which start only for a job sent
+// from this computer.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -15,18 +18,17 @@
 #include <vector>
 
 #include "AttachedPackage.h"
+#include "platform/gdi/WinGdi.h"
+#include "platform/registry/WinReg.h"
 #include "platform/spooler/SpoolerEngine.h"
 #include "platform/spooler/WinDdiUi.h"
 #include "platform/spooler/WinSpool.h"
-#include "platform/gdi/WinGdi.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/registry/WinReg.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Handle.h"
-#include "platform/win32/SystemVersion.h"
 #include "platform/win32/Machine.h"
-#include "platform/win32/Memory.h"
 #include "platform/win32/Process.h"
+#include "platform/win32/SystemVersion.h"
 #include "platform/win32/Utf16.h"
 #include "testing/DriverPackage.h"
 #include "testing/WaitFor.h"
@@ -104,7 +106,7 @@ TEST(DocumentEventsJobFile, AJobGoesThroughItsJobFileForALayoutTheFileAloneGives
     const TEdfCase cases[] = {
         {.label = "plain"},
         {.label = "plain on a printer that duplexes by hand", .manualDuplex = 1},
-        {.label = "pages per sheet kept by the printer", .pageLayout = 1},
+        {.label = "page layout 1", .pageLayout = 1},
         {.label = "booklet", .pageLayout = 3, .needed = TRUE},
         {.label = "poster", .pageLayout = 4, .needed = TRUE},
         {.label = "last page first", .lastPageFirst = 1, .needed = TRUE},
