@@ -126,6 +126,53 @@ TEST(DocumentEventsJobFile, AJobGoesThroughItsJobFileForALayoutTheFileAloneGives
     }
 }
 
+// A job information block as the module hands it back: the header with the
+// given size and offsets, then the bytes.
+std::vector<BYTE> JobInfoBlock(DWORD size, std::vector<DWORD> offsets, const std::u16string& strings)
+{
+    JOBINFO header = {};
+    header.size = size;
+    offsets.resize(4);
+    header.docNameOffset = offsets[0];
+    header.outputOffset = offsets[1];
+    header.printFileOffset = offsets[2];
+    header.jobFileOffset = offsets[3];
+    std::vector<BYTE> block(sizeof(header) + strings.size() * sizeof(char16_t));
+    std::memcpy(block.data(), &header, sizeof(header));
+    std::memcpy(block.data() + sizeof(header), strings.data(), strings.size() * sizeof(char16_t));
+    return block;
+}
+
+struct TJobInfoCase {
+    const char* label;
+    std::vector<BYTE> block;
+    DWORD read;   // what the module's size said; 0 for the block's own
+    BOOL whole;
+};
+
+TEST(DocumentEventsJobFile, AJobInformationBlockIsUsedOnlyWhenItsStringsEndWithinIt)
+{
+    const std::u16string two(u"Doc\0C:\\x.prn\0", 14);
+    const DWORD header = sizeof(JOBINFO);
+    const DWORD full = header + 28;
+    const TJobInfoCase cases[] = {
+        {"two strings", JobInfoBlock(full, {header, header + 8}, two), 0, TRUE},
+        {"no strings", JobInfoBlock(header, {}, u""), 0, TRUE},
+        {"its size past what was read", JobInfoBlock(full + 2, {header}, two), 0, FALSE},
+        {"its size short of its header", JobInfoBlock(header - 1, {}, u""), 0, FALSE},
+        {"less read than a header", JobInfoBlock(header, {}, u""), header - 1, FALSE},
+        {"an offset inside the header", JobInfoBlock(full, {8}, two), 0, FALSE},
+        {"an offset past its size", JobInfoBlock(full, {0, 0, 0, full}, two), 0, FALSE},
+        {"an offset between characters", JobInfoBlock(full, {header + 1}, two), 0, FALSE},
+        {"a string without its end", JobInfoBlock(header + 6, {header}, u"Doc"), 0, FALSE},
+        {"a string ending past its size", JobInfoBlock(header + 4, {header}, two), 0, FALSE},
+    };
+    for (const TJobInfoCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(c.whole, IsJobInfoWhole(c.block.data(), c.read ? c.read : DWORD(c.block.size())));
+    }
+}
+
 std::vector<std::string> JobFilesIn(const std::string& folder)
 {
     std::vector<std::string> names;
