@@ -9,12 +9,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AttachedPackage.h"
@@ -608,22 +610,33 @@ TEST_F(DocumentEventsRoad, AFaxWithItsCoverPageRequestedGetsTheCoverPageAfterIts
     EXPECT_NE(std::string::npos, job.find("%%Trailer\n%%Pages: 2\n"));
 }
 
-// The recorders' journals in the machine folder (testing/DriverPackage.cpp).
-const char kStatusJournal[] = "kqstat-journal.txt";
-const char kTonerJournal[] = "kqtoner-journal.txt";
-
-// The arguments of the runs a recorder has finished writing, its journal
-// left in place: taking it while a run appends could lose that run.
-std::vector<std::string> Runs(const char* journal)
+// The runs a recorder's journal held, taken: each run's arguments after the
+// account, added to those taken before.
+void TakeRuns(std::vector<std::string> (*take)(), std::vector<std::string>& runs)
 {
-    std::ifstream in(QvMachineDir() + "/" + journal, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> runs;
-    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::string line = text.substr(start, end - start);
+    for (const std::string& line : take())
         runs.push_back(line.substr(line.find('\t') + 1));
-    }
-    return runs;
+}
+
+// A take while a recorder appends loses no run: the recorders run detached.
+TEST_F(DocumentEventsCore, TakingARecordersJournalLosesNoRunAppendedMeanwhile)
+{
+    const int kRuns = 2000;
+    const std::string journal = QvMachineDir() + "/kqstat-journal.txt";
+    std::atomic<bool> done{false};
+    std::thread recorder([&] {
+        for (int i = 0; i < kRuns; ++i)
+            std::ofstream(journal, std::ios::app) << "account\trun " << i << '\n';
+        done = true;
+    });
+    std::vector<std::string> runs;
+    while (!done)
+        TakeRuns(&DriverPackage::TakeStatusJournal, runs);
+    recorder.join();
+    TakeRuns(&DriverPackage::TakeStatusJournal, runs);
+    ASSERT_EQ(size_t(kRuns), runs.size());
+    EXPECT_EQ("run 0", runs.front());
+    EXPECT_EQ("run " + std::to_string(kRuns - 1), runs.back());
 }
 
 struct TProgramsCase {
@@ -656,8 +669,8 @@ TEST_F(DocumentEventsRoad, TheStatusWindowAndTonerMonitorStartWithTheJobsNamesAs
         ASSERT_GT(PrintDocument(devMode, u"C:\\jobs\\programs.prn", 1, u"Control"), 0);
         std::vector<std::string> status, toner;
         ASSERT_TRUE(qvtest::WaitFor([&] {
-            status = Runs(kStatusJournal);
-            toner = Runs(kTonerJournal);
+            TakeRuns(&DriverPackage::TakeStatusJournal, status);
+            TakeRuns(&DriverPackage::TakeTonerJournal, toner);
             return status.size() >= c.status.size() + 1 && toner.size() >= c.toner.size() + 1;
         }));
         std::vector<std::string> expectedStatus = c.status, expectedToner = c.toner;
@@ -717,8 +730,8 @@ TEST_F(DocumentEventsCore, TheStatusProgramsStartNotForAJobARemoteClientSent)
     }
     std::vector<std::string> status, toner;
     ASSERT_TRUE(qvtest::WaitFor([&] {
-        status = Runs(kStatusJournal);
-        toner = Runs(kTonerJournal);
+        TakeRuns(&DriverPackage::TakeStatusJournal, status);
+        TakeRuns(&DriverPackage::TakeTonerJournal, toner);
         return !status.empty() && !toner.empty();
     }));
     EXPECT_EQ(1u, status.size());
