@@ -3,6 +3,7 @@
 // calls of a DC's display list (platform/gdi/WinGdi.h QvGdiDisplayList) with
 // where they went and in which colour, and the text that Ghostscript reads
 // back from a PostScript job.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -66,6 +67,53 @@ inline std::string GhostscriptText(const std::string& hostPath)
         ::pclose(pipe);
     }
     return out;
+}
+
+// Where Ghostscript prints each character of a PostScript file at the host
+// path on a paper of the given size in points (its txtwrite positions: points
+// from the paper's top left corner), in the order drawn; empty when it cannot
+// be run.
+struct TPrintedChar {
+    double left = 0;
+    double right = 0;
+    double baseline = 0;
+    std::string font;
+    std::string c;
+};
+
+inline std::vector<TPrintedChar> GhostscriptChars(const std::string& hostPath, int width, int height)
+{
+    const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -dDEVICEWIDTHPOINTS=" + std::to_string(width) +
+                                " -dDEVICEHEIGHTPOINTS=" + std::to_string(height) +
+                                " -dFIXEDMEDIA -sDEVICE=txtwrite -dTextFormat=0 -sOutputFile=- '" + hostPath +
+                                "' 2>/dev/null";
+    std::vector<TPrintedChar> chars;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return chars;
+    std::string font;
+    char line[1024];
+    while (std::fgets(line, sizeof line, pipe)) {
+        char name[256] = {};
+        char c[32] = {};
+        double left = 0, top = 0, right = 0, bottom = 0;
+        if (std::sscanf(line, "<span bbox=\"%*f %*f %*f %*f\" font=\"%255[^\"]\"", name) == 1)
+            font = name;
+        else if (std::sscanf(line, "<char bbox=\"%lf %lf %lf %lf\" c=\"%31[^\"]\"", &left, &top, &right, &bottom,
+                             c) == 5)
+            chars.push_back({left, right, bottom, font, c});
+    }
+    ::pclose(pipe);
+    return chars;
+}
+
+// The first character of the first run of printed characters that spells
+// the text, the end when none does.
+inline std::vector<TPrintedChar>::const_iterator FindPrinted(const std::vector<TPrintedChar>& chars,
+                                                             const std::string& text)
+{
+    return std::search(chars.begin(), chars.end(), text.begin(), text.end(),
+                       [](const TPrintedChar& printed, char c) { return printed.c == std::string(1, c); });
 }
 
 } // namespace qvtest

@@ -22,10 +22,17 @@
 //   5008   the kept block (its size without an output buffer)
 // The DEVMODE GDI gives at DrvEnablePDEV is the first current one; only its
 // public part is kept when it is not the driver's whole DEVMODE. The job's
-// prolog defines the procedure set "NTPSOct95" the driver's setup begins.
-// Pages embed the PostScript GDI renders for them and then draw each simple
-// text form the job defined ("HlvSimpleText1", "HlvSimpleText2"), so they are
-// not wrapped in save and restore: the forms live in userdict.
+// prolog defines the procedure set "NTPSOct95" the driver's setup begins and
+// the short names its pass-through uses: "gs" and "gr" (gsave, grestore) and
+// "MF" (x y matrix fontname: the font made with the matrix set, x and y
+// dropped).
+// Each page's space is the device's: the DC's dots per inch from the top
+// left corner of its printable area, y growing down, the matrix onto the
+// page kept in "ZozadevDeviceMatrix". The PostScript GDI renders for a page,
+// and what it drew between pass-throughs, draws in the page's default user
+// space, so it is embedded through that matrix's inverse. Pages then draw
+// each simple text form the job defined ("HlvSimpleText1", "HlvSimpleText2"),
+// so they are not wrapped in save and restore: the forms live in userdict.
 // Each escape appends "<number>\t<input size>[\t<32-bit value>]" to
 // zozadev-journal.txt in the machine folder. Switches in zozadev-switches.txt
 // there, one a line, make it another module:
@@ -42,6 +49,7 @@
 #include <vector>
 
 #include "platform/gdi/WinDdi.h"
+#include "platform/gdi/WinGdi.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Machine.h"
@@ -263,9 +271,29 @@ std::string TakeDrawn(SURFOBJ* surface)
     return drawn;
 }
 
+// GDI's PostScript draws in default user space; embedded in the device space
+// of the page, or of a form drawn on it, it goes back through the inverse.
 std::string Embedded(const std::string& eps, const char* what)
 {
-    return std::string("save /showpage {} def\n%%BeginDocument: ") + what + "\n" + eps + "\n%%EndDocument\nrestore\n";
+    return std::string("save /showpage {} def ZozadevDeviceMatrix matrix invertmatrix concat\n%%BeginDocument: ") +
+           what + "\n" + eps + "\n%%EndDocument\nrestore\n";
+}
+
+// The matrix from the page's device units onto its default user space, for
+// the paper and resolution GDI renders the page's PostScript for. Device
+// units count from the printable area's corner, as GDI's drawing on the DC
+// does.
+std::string DeviceMatrix(SURFOBJ* surface)
+{
+    const HDC dc = reinterpret_cast<HDC>(surface->hdev);
+    const double pointX = 72.0 / std::max(1, GetDeviceCaps(dc, LOGPIXELSX));
+    const double pointY = 72.0 / std::max(1, GetDeviceCaps(dc, LOGPIXELSY));
+    const double left = GetDeviceCaps(dc, PHYSICALOFFSETX) * pointX;
+    const double top = (GetDeviceCaps(dc, PHYSICALHEIGHT) - GetDeviceCaps(dc, PHYSICALOFFSETY)) * pointY;
+    std::ostringstream matrix;
+    matrix.precision(9);
+    matrix << '[' << pointX << " 0 0 " << -pointY << ' ' << left << ' ' << top << ']';
+    return matrix.str();
 }
 
 // The forms the pass-through defines, a name split over two pieces found.
@@ -465,7 +493,8 @@ BOOL StartDoc(SURFOBJ* surface, LPWSTR docName, DWORD jobId)
     pdev->pending.clear();
     Write(*pdev, "%!PS-Adobe-3.0\n%%Title: (" + CommentText(docName) +
                      ")\n%%Creator: ZOZADEV\n%%Pages: (atend)\n%%EndComments\n"
-                     "%%BeginProlog\n/NTPSOct95 64 dict def\n%%EndProlog\n");
+                     "%%BeginProlog\n/NTPSOct95 64 dict def\n/gs { gsave } bind def\n/gr { grestore } bind def\n"
+                     "/MF { findfont exch makefont setfont pop pop } bind def\n%%EndProlog\n");
     return TRUE;
 }
 
@@ -477,7 +506,8 @@ BOOL StartPage(SURFOBJ* surface)
     if (pdev->cancelled)
         return Fail(ERROR_CANCELLED);
     const std::string number = std::to_string(pdev->pagesSent + 1);
-    Write(*pdev, "%%Page: " + number + " " + number + "\n");
+    Write(*pdev, "%%Page: " + number + " " + number + "\n%%BeginPageSetup\nuserdict /ZozadevDeviceMatrix " +
+                     DeviceMatrix(surface) + " put ZozadevDeviceMatrix concat\n%%EndPageSetup\n");
     return TRUE;
 }
 

@@ -5,6 +5,8 @@
 // the page as the document turns it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -45,23 +47,17 @@ const char16_t kPrinterKey[] = u"Software\\Hallvik\\Printers\\Hallvik Fax";
 const char kJobFile[] = "C:\\cover.ps";
 const char kJobEnd[] = "%%Trailer\n%%Pages: 1\n%%EOF\n";
 
-const char kCoverMark[] = "%%Page: 1 1\n"
+const char kCoverMark[] = "%%EndPageSetup\n"
                           "%%Make this page the Fax Cover page: \n"
                           " statusdict /setcoverpage known \n"
                           " {statusdict begin true setcoverpage end} if \n";
-// After its "x y moveto": the text font's size (6 points, from the smaller
-// side's 2479 units) and the driver's count of 4 where the printer has none.
+// After its "x y moveto": the text font's size (6 device units, from the
+// smaller side's 2479) and the driver's count of 4 where the printer has none.
 const char kPageCount[] = "gs\n0 0[6 0 0 -6 0 0] /Helvetica MF\n/strPP 10 string def \n"
                           "statusdict /pagesprinted known \n"
                           " {statusdict begin pagesprinted strPP cvs show end} {4 strPP cvs show} ifelse \n"
                           "gr\ncurrentdict /strPP undef \n";
 const char kDrawn[] = "%%BeginDocument: drawn\n";
-
-// The printer's own names of gsave, grestore and its font selection, which
-// a real printer has from the driver's procedure set: Ghostscript needs them
-// to read the job back.
-const char kPrinterProcedures[] = "/gs /gsave load def /gr /grestore load def "
-                                  "/MF { findfont exch makefont setfont pop pop } bind def";
 
 // What the user's printer key holds.
 enum class TStore { Block, NoValue, NoKey };
@@ -221,7 +217,7 @@ std::string JobText(const std::string& job)
     const std::string path = QvHostPath("C:\\read-back.ps");
     std::ofstream(path, std::ios::binary) << job;
     ChildProcess gs({"/usr/bin/gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=txtwrite", "-sOutputFile=-",
-                     "-c", kPrinterProcedures, "-f", path});
+                     path});
     EXPECT_TRUE(gs.Started());
     EXPECT_EQ(0, gs.WaitExit()) << gs.Output();
     return gs.Output();
@@ -310,6 +306,18 @@ TEST_F(FaxCoverPage, ShowsTheSectionsTheDocumentAsksForFromWhatTheUserStored)
     for (const char* shown : {"Fax", "Name: Bob Receiver", "Fax number: +1 555 0100", "Name: Ann Sender",
                               "E-mail: ann@example.org", "Please call back before noon."})
         EXPECT_NE(std::string::npos, text.find(shown)) << shown << " in\n" << text;
+    // The printed count stands right after its label, on the label's line.
+    const std::vector<qvtest::TPrintedChar> chars = qvtest::GhostscriptChars(QvHostPath("C:\\read-back.ps"), 595, 842);
+    const std::string label = "Pages, including this one: ";
+    const auto labelAt = qvtest::FindPrinted(chars, label);
+    const auto count = std::find_if(chars.begin(), chars.end(), [](const qvtest::TPrintedChar& c) {
+        return c.font == "Helvetica" && c.c == "4";
+    });
+    ASSERT_NE(chars.end(), labelAt);
+    ASSERT_NE(chars.end(), count);
+    const qvtest::TPrintedChar& labelEnd = *(labelAt + std::ptrdiff_t(label.size() - 1));
+    EXPECT_NEAR(labelEnd.right, count->left, 2.0);
+    EXPECT_NEAR(labelEnd.baseline, count->baseline, 4.0);
 }
 
 // A4 of the PPD at the driver's 300 dots per inch is 2479 by 3507 device

@@ -26,6 +26,7 @@
 #include "platform/win32/Process.h"
 #include "platform/win32/WinError.h"
 #include "testing/DriverPackage.h"
+#include "testing/PrintedText.h"
 #include "testing/WaitFor.h"
 
 namespace {
@@ -324,6 +325,9 @@ TEST_F(RenderModule, WritesTheJobThroughTheSpoolerToTheOutputFile)
     ASSERT_GT(EndPage(dc), 0) << GetLastError();
     ASSERT_GT(StartPage(dc), 0);
     Print(dc, 200, 900, "Pagetwo");
+    // In the page's device units, with the printer's own short names.
+    const std::string passed = "200 1200 moveto gs 0 0 [40 0 0 -40 0 0] /Helvetica MF (Passed) show gr\n";
+    EXPECT_EQ(int(passed.size()), Escape(dc, PASSTHROUGH, Counted(passed)));
     ASSERT_GT(EndPage(dc), 0);
     ASSERT_GT(EndDoc(dc), 0) << GetLastError();
 
@@ -353,6 +357,19 @@ TEST_F(RenderModule, WritesTheJobThroughTheSpoolerToTheOutputFile)
     ASSERT_NE(std::string::npos, first) << pages;
     EXPECT_NE(std::string::npos, pages.find("Stamped", first + 1)) << pages;
     EXPECT_NE(std::string::npos, pages.find("Pagetwo")) << pages;
+    // The text passed through starts where GDI's text of the same x does,
+    // and below it.
+    const std::vector<qvtest::TPrintedChar> chars = qvtest::GhostscriptChars(host, 595, 842);
+    const auto drawn = std::find_if(chars.begin(), chars.end(), [](const qvtest::TPrintedChar& ch) {
+        return ch.c == "P" && ch.font != "Helvetica";
+    });
+    const auto through = std::find_if(chars.begin(), chars.end(), [](const qvtest::TPrintedChar& ch) {
+        return ch.c == "P" && ch.font == "Helvetica";
+    });
+    ASSERT_NE(chars.end(), drawn);
+    ASSERT_NE(chars.end(), through) << pages;
+    EXPECT_NEAR(drawn->left, through->left, 1.0);
+    EXPECT_GT(through->baseline, drawn->baseline + 40);
 }
 
 // The cancel bit of the DEVMODE the driver hands over ends the job: the

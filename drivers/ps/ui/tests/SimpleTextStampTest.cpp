@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -432,16 +433,20 @@ TEST_F(SimpleTextStamp, SetupDrawsEachTextInBothPasses)
 
 // The job holds the setup's lines in order, each form's PaintProc holding
 // what was drawn in it, its box the page of the document's orientation; the
-// drawing pass leaves nothing on the page, so each text prints once.
+// drawing pass leaves nothing on the page, so each text prints once, in the
+// middle of the page as the driver reckons it in device units, which count
+// from the printable area's corner a sixth of an inch (12 points) in.
 TEST_F(SimpleTextStamp, JobDefinesTheFormsWithTheirDrawnText)
 {
     Store(false, {{.text = "Alpha", .name = "A"}, {.text = "Beta", .name = "B"}});
     struct TJobCase {
         short orientation;
         const char* box;
+        int width;              // points
+        int height;
     };
-    for (const TJobCase& c : {TJobCase{DMORIENT_PORTRAIT, "/BBox [0 3300 2550 0] def "},
-                              TJobCase{DMORIENT_LANDSCAPE, "/BBox [0 2550 3300 0] def "}}) {
+    for (const TJobCase& c : {TJobCase{DMORIENT_PORTRAIT, "/BBox [0 3300 2550 0] def ", 612, 792},
+                              TJobCase{DMORIENT_LANDSCAPE, "/BBox [0 2550 3300 0] def ", 792, 612}}) {
         SCOPED_TRACE(c.box);
         PSDEVMODE document = Document("A", 0, "B", 0);
         document.dm.dmOrientation = c.orientation;
@@ -471,6 +476,16 @@ TEST_F(SimpleTextStamp, JobDefinesTheFormsWithTheirDrawnText)
         std::string printed;
         std::remove_copy_if(text.begin(), text.end(), std::back_inserter(printed), [](char ch) { return std::isspace(ch); });
         EXPECT_EQ("AlphaBeta", printed);
+        const std::vector<qvtest::TPrintedChar> chars =
+            qvtest::GhostscriptChars(QvMachineDir() + "/stamped.ps", c.width, c.height);
+        for (const std::string word : {"Alpha", "Beta"}) {
+            SCOPED_TRACE(word);
+            const auto at = qvtest::FindPrinted(chars, word);
+            ASSERT_NE(chars.end(), at);
+            const qvtest::TPrintedChar& last = *(at + std::ptrdiff_t(word.size() - 1));
+            EXPECT_NEAR(c.width / 2 + 12, (at->left + last.right) / 2, 2.0);
+            EXPECT_NEAR(c.height / 2 + 12, at->baseline, 6.0);
+        }
     }
 }
 
