@@ -191,9 +191,9 @@ TDeviceProfile QvScreenProfile()
 bool QvIsWideDevMode(const std::vector<BYTE>& devMode)
 {
     // The wide form's dmSize lies where the 8-bit one has dmCollate, which
-    // is never as large.
+    // is never as large; an older wide form is shorter than today's.
     WORD size = 0;
-    return Has(devMode, offsetof(DEVMODEW, dmSize), size) && size == sizeof(DEVMODEW);
+    return Has(devMode, offsetof(DEVMODEW, dmSize), size) && size >= kWideDevModeRead && size <= sizeof(DEVMODEW);
 }
 
 TDeviceProfile QvPrinterProfile(const std::vector<BYTE>& devMode)
@@ -428,10 +428,16 @@ HDC QvCreatePrinterDC(const std::string& printer, const std::vector<BYTE>& devMo
     if (!QvAttachPrinterDriver(*dc))
         return NULL;
     HDC made = QvNewDC(std::move(dc));
-    CDcLock locked(made);
-    if (locked)
-        QvPrinterDriverCreated(*locked);
-    return made;
+    {
+        CDcLock locked(made);
+        if (!locked || QvPrinterDriverCreated(*locked))
+            return made;
+    }
+    // The user-interface module refused the DC once it was made.
+    const DWORD error = GetLastError();
+    DeleteDC(made);
+    SetLastError(error);
+    return NULL;
 }
 
 namespace {

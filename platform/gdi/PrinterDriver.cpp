@@ -282,6 +282,85 @@ bool WriteToPage(void* closure, const unsigned char* data, unsigned int length)
     return true;
 }
 
+// A DEVMODE larger than this is no driver's.
+const size_t kMostDevMode = 0x10000;
+// A name longer than the longest path is no file's.
+const size_t kMostPath = 32767;
+
+// A copy of the DEVMODE the user-interface module made for the DC, read no
+// further than it says it reaches; empty when that is too short for the
+// fields GDI reads or longer than any DEVMODE.
+std::vector<BYTE> HandedDevMode(const DEVMODEW& devMode)
+{
+    const size_t size = devMode.dmSize, total = size + devMode.dmDriverExtra;
+    if (size < kWideDevModeRead || total > kMostDevMode)
+        return {};
+    const BYTE* begin = reinterpret_cast<const BYTE*>(&devMode);
+    return std::vector<BYTE>(begin, begin + total);
+}
+
+// The user-interface module's answer to DOCUMENTEVENT_CREATEDCPRE: false
+// with the last error when it refused the DC or handed back a DEVMODE that
+// is none; the DC and its PDEV then take the module's DEVMODE.
+bool CreatingDC(QvDC& dc, TDriverDC& driver)
+{
+    std::u16string driverName = QvUtf16("WINSPOOL");
+    PDEVMODEW given = driver.devMode.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(driver.devMode.data());
+    DOCEVENT_CREATEDCPRE pre{reinterpret_cast<PWSTR>(driverName.data()),
+                             reinterpret_cast<PWSTR>(driver.printerName.data()), given, FALSE};
+    PDEVMODEW handed = nullptr;
+    SetLastError(ERROR_SUCCESS);
+    if (Event(driver, NULL, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof handed, &handed) ==
+        DOCUMENTEVENT_FAILURE) {
+        KeepEntryError();
+        return false;
+    }
+    if (!handed)
+        return true;
+    std::vector<BYTE> copy = HandedDevMode(*handed);
+    if (copy.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    driver.handed = handed;
+    driver.devMode = copy;
+    dc.devMode = std::move(copy);
+    dc.profile = QvPrinterProfile(dc.devMode);
+    dc.surfaceOrigin = TDevicePoint{double(dc.profile.offsetX), double(dc.profile.offsetY)};
+    return true;
+}
+
+// The DC's hold on the module and the user-interface module goes: the
+// surface, the PDEV and (with the module's last DC) the driver are disabled.
+void DropDriver(QvDC& dc)
+{
+    TDriverDC* driver = dc.driver;
+    DisablePdev(*driver);
+    const HMODULE module = driver->module->module;
+    Release(driver->module);
+    driver->module.reset();
+    FreeLibrary(module);
+    FreeUi(*driver);
+    ClosePrinter(driver->printer);
+    dc.driver = nullptr;
+    delete driver;
+}
+
+// The output file the user-interface module gave the job at
+// DOCUMENTEVENT_STARTDOCPRE, read no further than the longest path; false
+// for a name without its end.
+bool OutputName(LPCWSTR name, std::string& out)
+{
+    const char16_t* units = reinterpret_cast<const char16_t*>(name);
+    size_t length = 0;
+    while (length <= kMostPath && units[length])
+        ++length;
+    if (length > kMostPath)
+        return false;
+    out = QvUtf8(name, int(length));
+    return true;
+}
+
 // The job ends: the module's end of document, then the spooler's; whether
 // it was printed.
 bool EndJob(TDriverDC& driver, bool print)
@@ -331,18 +410,7 @@ bool QvAttachPrinterDriver(QvDC& dc)
         driver->printerName = QvUtf16(dc.printer);
         driver->devMode = WideDevMode(dc.devMode);
         LoadUi(*driver, files.ui);
-        std::u16string driverName = QvUtf16("WINSPOOL");
-        PDEVMODEW given =
-            driver->devMode.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(driver->devMode.data());
-        DOCEVENT_CREATEDCPRE pre{reinterpret_cast<PWSTR>(driverName.data()),
-                                 reinterpret_cast<PWSTR>(driver->printerName.data()), given, FALSE};
-        PDEVMODEW replaced = nullptr;
-        SetLastError(ERROR_SUCCESS);
-        const bool accepted = Event(*driver, NULL, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof replaced,
-                                    &replaced) != DOCUMENTEVENT_FAILURE;
-        if (!accepted)
-            KeepEntryError();
-        DHPDEV pdev = accepted ? EnablePdev(dc, *driver, driver->devMode) : nullptr;
+        DHPDEV pdev = CreatingDC(dc, *driver) ? EnablePdev(dc, *driver, driver->devMode) : nullptr;
         if (pdev) {
             EnableSurface(dc, *driver, pdev);
             dc.driver = driver.release();
@@ -360,13 +428,25 @@ bool QvAttachPrinterDriver(QvDC& dc)
     return false;
 }
 
-void QvPrinterDriverCreated(QvDC& dc)
+bool QvPrinterDriverCreated(QvDC& dc)
 {
     if (!dc.driver)
-        return;
-    PDEVMODEW devMode =
-        dc.driver->devMode.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(dc.driver->devMode.data());
-    Event(dc, DOCUMENTEVENT_CREATEDCPOST, sizeof devMode, &devMode);
+        return true;
+    TDriverDC& driver = *dc.driver;
+    // What the module made it gets back, so that it frees its own.
+    PDEVMODEW devMode = driver.handed ? driver.handed
+                        : driver.devMode.empty() ? nullptr
+                                                 : reinterpret_cast<PDEVMODEW>(driver.devMode.data());
+    driver.handed = nullptr;
+    SetLastError(ERROR_SUCCESS);
+    if (Event(dc, DOCUMENTEVENT_CREATEDCPOST, sizeof devMode, &devMode) != DOCUMENTEVENT_FAILURE)
+        return true;
+    if (GetLastError() == ERROR_SUCCESS)
+        SetLastError(ERROR_DLL_INIT_FAILED);
+    const DWORD error = GetLastError();
+    DropDriver(dc);
+    SetLastError(error);
+    return false;
 }
 
 void QvDriverPageStarted(QvDC& dc)
@@ -382,15 +462,7 @@ void QvDetachPrinterDriver(QvDC& dc)
     Event(dc, DOCUMENTEVENT_DELETEDC);
     if (driver->inDocument)
         EndJob(*driver, false);
-    DisablePdev(*driver);
-    const HMODULE module = driver->module->module;
-    Release(driver->module);
-    driver->module.reset();
-    FreeLibrary(module);
-    FreeUi(*driver);
-    ClosePrinter(driver->printer);
-    dc.driver = nullptr;
-    delete driver;
+    DropDriver(dc);
 }
 
 bool QvResetPrinterDriver(QvDC& dc, const std::vector<BYTE>& devMode)
@@ -453,6 +525,7 @@ int QvDriverStartDoc(QvDC& dc, LPCSTR docName, LPCSTR output)
     DOCINFOW doc{sizeof(DOCINFOW), reinterpret_cast<LPCWSTR>(title.c_str()),
                  output ? reinterpret_cast<LPCWSTR>(file.c_str()) : nullptr, nullptr, 0};
     DOCINFOW* given = &doc;
+    const LPCWSTR asked = doc.lpszOutput;
     SetLastError(ERROR_SUCCESS);
     if (Event(dc, DOCUMENTEVENT_STARTDOCPRE, sizeof given, &given) == DOCUMENTEVENT_FAILURE) {
         KeepEntryError();
@@ -461,6 +534,15 @@ int QvDriverStartDoc(QvDC& dc, LPCSTR docName, LPCSTR output)
     DOC_INFO_1A info{};
     info.pDocName = const_cast<LPSTR>(docName ? docName : "");
     info.pOutputFile = const_cast<LPSTR>(output);
+    // The module may send the job to a file of its own.
+    std::string moved;
+    if (given && given->lpszOutput != asked) {
+        if (given->lpszOutput && !OutputName(given->lpszOutput, moved)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return SP_ERROR;
+        }
+        info.pOutputFile = given->lpszOutput ? moved.data() : nullptr;
+    }
     info.pDatatype = const_cast<LPSTR>("RAW");
     const DWORD id = StartDocPrinterA(driver.printer, 1, reinterpret_cast<LPBYTE>(&info));
     if (!id)
@@ -639,10 +721,13 @@ bool RenderRecords(const QvDC& dc, size_t begin, size_t end, std::string& out)
     return true;
 }
 
-// The size-query form of both hand-overs.
+// The size-query form of both hand-overs; nothing to hand over needs no
+// buffer.
 BOOL HandOver(const std::string& bytes, PVOID buffer, DWORD size, DWORD* needed)
 {
     *needed = DWORD(bytes.size());
+    if (*needed == 0)
+        return TRUE;
     if (!buffer || size < *needed) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;

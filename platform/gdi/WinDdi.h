@@ -37,18 +37,31 @@
 // gets DrvDocumentEvent on the DC's printer handle, for the events its answer
 // to DOCUMENTEVENT_QUERYFILTER (asked once per DC, before the others) lists,
 // every event when it does not answer:
-// - CreateDC: CREATEDCPRE (no DC yet) before DrvEnablePDEV, CREATEDCPOST once
-//   the DC exists; ResetDC: RESETDCPRE before and RESETDCPOST after;
+// - CreateDC: CREATEDCPRE (no DC yet) before DrvEnablePDEV; a DEVMODEW the
+//   module makes for the DC and hands back through pvOut (a PDEVMODEW) is
+//   the DC's from then on: the PDEV is enabled with a copy (refused with
+//   ERROR_INVALID_PARAMETER when its dmSize falls short of the fields GDI
+//   reads, up to dmYResolution, or dmSize and dmDriverExtra pass 64 KB).
+//   CREATEDCPOST once the DC exists: pvIn points to the module's own pointer,
+//   so that it frees what it made, or to the DC's DEVMODE when it made none.
+//   CREATEDCPOST answering FAILURE fails CreateDC (NULL, the module's last
+//   error or ERROR_DLL_INIT_FAILED): the DC is taken down as DeleteDC would,
+//   without DELETEDC. ResetDC: RESETDCPRE before and RESETDCPOST after;
 // - StartDoc: STARTDOCPRE (pvIn points to the DOCINFOW pointer) before
-//   StartDocPrinter, STARTDOCPOST (pvIn points to the job id) after DrvStartDoc;
-// - StartPage: STARTPAGE once the page has begun; EndPage: ENDPAGE before
-//   DrvSendPage, so what the module draws there is on the page;
+//   StartDocPrinter; a module that points lpszOutput at a name of its own
+//   (alive until the job ends) has the spooler write the job to that file.
+//   STARTDOCPOST (pvIn points to the job id, a LONG) after DrvStartDoc;
+// - StartPage: STARTPAGE once the page has begun (after DrvStartPage, before
+//   StartPage returns); EndPage: ENDPAGE before DrvSendPage, so what the
+//   module draws there is on the page;
 // - EndDoc: ENDDOCPRE while the document is still open, so the module may add
 //   pages of its own with StartPage and EndPage, then ENDDOCPOST after
-//   EndDocPrinter; AbortDoc: ABORTDOC; DeleteDC: DELETEDC first;
-// - ExtEscape and Escape: ESCAPE (a DOCEVENT_ESCAPE) before DrvEscape.
-// A FAILURE answer fails CreateDC, ResetDC and StartDoc; the others' answers
-// are the module's own.
+//   EndDocPrinter; AbortDoc: ABORTDOC; DeleteDC: DELETEDC first, before the
+//   document is aborted and the PDEV disabled;
+// - ExtEscape and Escape: ESCAPE (a DOCEVENT_ESCAPE) before DrvEscape; both
+//   reach DrvEscape with the counted input, Escape with no output.
+// A FAILURE answer fails CreateDC (at either event), ResetDC and StartDoc;
+// the others' answers are the module's own.
 #include "platform/gdi/WinGdi.h"
 #include "platform/win32/Types.h"
 

@@ -69,6 +69,8 @@ BOOL RefreshInSpoolerContext(LPCWSTR printerName)
     return TRUE;
 }
 
+} // namespace
+
 bool UnsafeArgument(LPCWSTR text)
 {
     for (LPCWSTR at = text; *at; ++at)
@@ -77,8 +79,6 @@ bool UnsafeArgument(LPCWSTR text)
     return false;
 }
 
-// A text in quotation marks that the Windows rules split back unchanged: the
-// backslashes before the closing mark are doubled.
 std::u16string Quoted(LPCWSTR text)
 {
     std::u16string quoted = text;
@@ -89,12 +89,12 @@ std::u16string Quoted(LPCWSTR text)
     return u"\"" + quoted + u"\"";
 }
 
-// A path argument as it stands, in quotation marks only when a blank would
-// split it.
 std::u16string PathArgument(const std::u16string& path)
 {
     return path.find_first_of(u" \t") == std::u16string::npos ? path : Quoted(path.c_str());
 }
+
+namespace {
 
 LPCWSTR RemovedDriverName(DWORD level, LPBYTE driverInfo)
 {

@@ -5,6 +5,8 @@
 // settings up to the current format, runs the package's post-install utility
 // once for a printer the installer set up, and registers the common-UI
 // component while a driver lists it.
+#include <string>
+
 #include "PpdObj.h"
 #include "platform/win32/Types.h"
 
@@ -32,6 +34,15 @@ BOOL GetInstallFlags(LPCWSTR printerName, LPDWORD flags);
 // mark or a control character starts nothing: the utility takes them as
 // arguments.
 void CallPostInstall(LPCWSTR printerName, HANDLE printer, DWORD installFlags);
+// Whether a name would not reach a program as one argument: it holds a
+// quotation mark or a control character.
+bool UnsafeArgument(LPCWSTR text);
+// The text in quotation marks that the Windows rules split back unchanged:
+// the backslashes before the closing mark are doubled.
+std::u16string Quoted(LPCWSTR text);
+// A path argument as it stands, in quotation marks only when a blank would
+// split it.
+std::u16string PathArgument(const std::u16string& path);
 // Starts the program (an absolute path) with the command line, as the client
 // the calling thread impersonates when it impersonates one; when asked to,
 // waits for its end while dispatching the thread's window messages. A failed

@@ -2,6 +2,7 @@
 // What lies behind HDC and the object handles, inside the platform library
 // only: the objects, a DC's state, and its display list of recorded calls
 // with the geometry the renderer needs, already in device units.
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,6 +51,8 @@ TDeviceProfile QvScreenProfile();
 // The printer profile that the DEVMODE bytes describe; short or missing
 // bytes leave the defaults.
 QVAPI TDeviceProfile QvPrinterProfile(const std::vector<BYTE>& devMode);
+// The leading fields of a wide DEVMODE that GDI reads the device's page from.
+constexpr size_t kWideDevModeRead = offsetof(DEVMODEW, dmYResolution) + sizeof(short);
 // Whether the DEVMODE bytes are of the wide form, by its dmSize.
 bool QvIsWideDevMode(const std::vector<BYTE>& devMode);
 // A caller's DEVMODE of either form as bytes, its private part included, as

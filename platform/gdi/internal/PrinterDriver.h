@@ -21,6 +21,10 @@ struct TDriverDC {
     std::u16string printerName;
     // The DEVMODEW the PDEV was made with, alive as long as the PDEV.
     std::vector<BYTE> devMode;
+    // The DEVMODE the user-interface module made for the DC at
+    // DOCUMENTEVENT_CREATEDCPRE: the module's until CREATEDCPOST gives it
+    // back to be freed; the PDEV has a copy.
+    PDEVMODEW handed = nullptr;
     SURFOBJ surface{};
     bool inDocument = false;
     bool inPage = false;
@@ -49,8 +53,9 @@ struct TDriverDC {
 // not be had.
 bool QvAttachPrinterDriver(QvDC& dc);
 // The DC of the module is made: DOCUMENTEVENT_CREATEDCPOST to the driver's
-// user-interface module.
-void QvPrinterDriverCreated(QvDC& dc);
+// user-interface module. False with the last error when the module refused
+// the DC, which then has no driver any more (and got no DELETEDC).
+bool QvPrinterDriverCreated(QvDC& dc);
 // StartPage, once the page has begun so that what the user-interface module
 // draws is on it: DOCUMENTEVENT_STARTPAGE.
 void QvDriverPageStarted(QvDC& dc);

@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +100,10 @@ protected:
         ::unsetenv("QV_TEST_UI_FILTER");
         ::unsetenv("QV_TEST_UI_COVER");
         ::unsetenv("QV_TEST_DRIVER_FONTS");
+        ::unsetenv("QV_TEST_DRIVER_TAKE_IN_SEND");
+        ::unsetenv("QV_TEST_UI_DEVMODE");
+        ::unsetenv("QV_TEST_UI_FAIL");
+        ::unsetenv("QV_TEST_UI_OUTPUT");
     }
 
     // The driver's file given by its bytes; the module's own by default. The
@@ -123,6 +128,7 @@ protected:
         driver.pDefaultDataType = const_cast<char*>("RAW");
         ASSERT_TRUE(AddPrinterDriverA(nullptr, 3, reinterpret_cast<LPBYTE>(&driver))) << GetLastError();
         m_installed = QvHostPath((std::string(directory) + "\\3\\" + kModuleName).c_str());
+        m_installedUi = QvHostPath((std::string(directory) + "\\3\\qvtestui.so").c_str());
         PRINTER_INFO_2A info{};
         info.pPrinterName = const_cast<char*>(kPrinter);
         info.pPortName = const_cast<char*>("FILE:");
@@ -134,14 +140,16 @@ protected:
 
     std::string Log() const { return ReadAll(m_log); }
 
-    // Whether the installed module is still mapped in the process.
-    bool ModuleMapped() const
+    // Whether the installed module (or user-interface module) is still
+    // mapped in the process.
+    static bool Mapped(const std::string& path)
     {
-        void* mapped = ::dlopen(m_installed.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        void* mapped = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
         if (mapped)
             ::dlclose(mapped);
         return mapped != nullptr;
     }
+    bool ModuleMapped() const { return Mapped(m_installed); }
 
     // The job the FILE: port wrote to the output file, once it ends as given.
     static std::string Job(const char* output, const std::string& ending)
@@ -184,6 +192,7 @@ protected:
 
     std::string m_log;
     std::string m_installed;
+    std::string m_installedUi;
 };
 
 int CALLBACK CountFont(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM count)
@@ -625,7 +634,7 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"every event without an answer", nullptr, false,
                   "EnableDriver 1\nEvent QUERYFILTER\nEvent 1 nodc Driven\n"
                   "EnablePDEV 1 Driven size=220 copies=1 form= private=DEADBEEF\nCompletePDEV 1\nEnableSurface 1\n"
-                  "Event 2\nEvent 5 Evented\nStartDoc 1 Evented #\nEvent 13 job=yes\n"
+                  "Event 2 own copies=1\nEvent 5 Evented\nStartDoc 1 Evented #\nEvent 13 job=yes\n"
                   "StartPage 1\nEvent 6\nEvent 7\nSendPage 1 1\nEvent 11 19 7\nEscape 1 19 05003035203000 0\n"
                   "Event 3\nEnablePDEV 2 Driven size=220 copies=1 form= private=DEADBEEF\nCompletePDEV 2\n"
                   "ResetPDEV 1 2\nDisableSurface 1\nDisablePDEV 1\nEnableSurface 2\nEvent 4\nStartDoc 2 NULL 0\n"
@@ -651,5 +660,192 @@ INSTANTIATE_TEST_SUITE_P(
                   "DisableSurface 2\nDisablePDEV 2\nDisableDriver\n",
                   2}),
     [](const auto& info) { return std::to_string(info.index); });
+
+// What the user-interface module answers as the DC is made: a DEVMODE of its
+// own, which the DC and its PDEV take and which it gets back to free; one
+// whose sizes make it none; a refusal once the DC exists, which leaves no DC
+// and no module behind.
+struct CreatingCase {
+    const char* label;
+    const char* devMode;  // QV_TEST_UI_DEVMODE: copies, dmSize, dmDriverExtra
+    const char* fail;     // QV_TEST_UI_FAIL
+    DWORD error;          // ERROR_SUCCESS: the DC is made
+    const char* log;      // after the query and CREATEDCPRE, to DeleteDC's end
+    bool landscape;
+};
+
+TEST_F(PrinterDriverDC, TheUserInterfaceModuleMakesOrRefusesTheDC)
+{
+    const std::string ui = ReadAll(QV_TEST_DRIVER_EVENTS);
+    ASSERT_NO_FATAL_FAILURE(InstallPrinter(nullptr, &ui));
+    const CreatingCase cases[] = {
+        {.label = "its DEVMODE", .devMode = "7,220,4", .fail = nullptr, .error = ERROR_SUCCESS,
+         .log = "EnablePDEV 1 Driven size=220 copies=7 form= private=CAFEF00D\nCompletePDEV 1\nEnableSurface 1\n"
+                "Event 2 handed\nEvent 10\nDisableSurface 1\nDisablePDEV 1\nDisableDriver\n",
+         .landscape = true},
+        {.label = "an older DEVMODE with the fields GDI reads", .devMode = "7,98,4", .fail = nullptr,
+         .error = ERROR_SUCCESS,
+         .log = "EnablePDEV 1 Driven size=98 copies=7 private=CAFEF00D\nCompletePDEV 1\nEnableSurface 1\n"
+                "Event 2 handed\nEvent 10\nDisableSurface 1\nDisablePDEV 1\nDisableDriver\n",
+         .landscape = true},
+        {.label = "a DEVMODE short of them", .devMode = "7,97,4", .fail = nullptr,
+         .error = ERROR_INVALID_PARAMETER, .log = "DisableDriver\n", .landscape = false},
+        {.label = "a DEVMODE past 64 KB", .devMode = "7,220,65317", .fail = nullptr,
+         .error = ERROR_INVALID_PARAMETER, .log = "DisableDriver\n", .landscape = false},
+        {.label = "a refusal once made", .devMode = nullptr, .fail = "2", .error = ERROR_DLL_INIT_FAILED,
+         .log = "EnablePDEV 1 Driven size=220 copies=1 form= private=DEADBEEF\nCompletePDEV 1\nEnableSurface 1\n"
+                "Event 2 own copies=1\nDisableSurface 1\nDisablePDEV 1\nDisableDriver\n",
+         .landscape = false},
+        {.label = "a refusal with its error after its DEVMODE", .devMode = "7,220,4", .fail = "2:5",
+         .error = ERROR_ACCESS_DENIED,
+         .log = "EnablePDEV 1 Driven size=220 copies=7 form= private=CAFEF00D\nCompletePDEV 1\nEnableSurface 1\n"
+                "Event 2 handed\nDisableSurface 1\nDisablePDEV 1\nDisableDriver\n",
+         .landscape = false},
+    };
+    for (const CreatingCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        ::truncate(m_log.c_str(), 0);
+        if (c.devMode)
+            ::setenv("QV_TEST_UI_DEVMODE", c.devMode, 1);
+        else
+            ::unsetenv("QV_TEST_UI_DEVMODE");
+        if (c.fail)
+            ::setenv("QV_TEST_UI_FAIL", c.fail, 1);
+        else
+            ::unsetenv("QV_TEST_UI_FAIL");
+        auto devMode = MakeDevMode<DEVMODEA>(1);
+        SetLastError(ERROR_SUCCESS);
+        HDC dc = CreateDCA("WINSPOOL", kPrinter, NULL, &devMode.dm);
+        EXPECT_EQ(c.error == ERROR_SUCCESS, dc != nullptr);
+        if (dc) {
+            EXPECT_EQ(c.landscape, GetDeviceCaps(dc, PHYSICALWIDTH) > GetDeviceCaps(dc, PHYSICALHEIGHT));
+            EXPECT_TRUE(DeleteDC(dc));
+        } else {
+            EXPECT_EQ(c.error, GetLastError());
+        }
+        EXPECT_EQ(std::string("EnableDriver 1\nEvent QUERYFILTER\nEvent 1 nodc Driven\n") + c.log, Log());
+        EXPECT_FALSE(ModuleMapped());
+        EXPECT_FALSE(Mapped(m_installedUi));
+    }
+}
+
+// A user-interface module that names another output file as the document
+// starts has the spooler write the job there.
+TEST_F(PrinterDriverDC, TheJobGoesToTheFileTheUserInterfaceModuleNames)
+{
+    ::setenv("QV_TEST_UI_OUTPUT", "C:\\moved.ps", 1);
+    const std::string ui = ReadAll(QV_TEST_DRIVER_EVENTS);
+    ASSERT_NO_FATAL_FAILURE(InstallPrinter(nullptr, &ui));
+    for (const char* asked : {"C:\\asked.ps", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(asked ? asked : "no output file asked for");
+        const std::string moved = QvHostPath("C:\\moved.ps");
+        std::remove(moved.c_str());
+        HDC dc = CreateDCA("WINSPOOL", kPrinter, NULL, NULL);
+        ASSERT_NE(nullptr, dc) << GetLastError();
+        DOCINFOA doc{sizeof(DOCINFOA), "Moved", asked, NULL, 0};
+        ASSERT_GT(StartDocA(dc, &doc), 0) << GetLastError();
+        PrintLine(dc, "Moved page");
+        ASSERT_GT(EndDoc(dc), 0) << GetLastError();
+        EXPECT_TRUE(DeleteDC(dc));
+        const std::string job = ReadAll(Job("C:\\moved.ps", "%%EOF\n"));
+        EXPECT_EQ(0u, job.rfind("%!PS-Adobe-3.0\n%%Title: Moved\n", 0)) << job.substr(0, 200);
+        if (asked) {
+            EXPECT_NE(0, ::access(QvHostPath(asked).c_str(), F_OK)) << "nothing is written to the file asked for";
+        }
+    }
+}
+
+const int kTakeEscape = 4300;
+
+// One take of what was drawn, through the test module, with room for that
+// many bytes (none: the size query).
+struct TTaken {
+    BOOL ok;
+    DWORD error;
+    DWORD needed;
+    std::string bytes;
+};
+
+TTaken Take(HDC dc, DWORD room)
+{
+    std::vector<DWORD> out(3 + (room + 3) / 4, 0xFFFFFFFFu);
+    EXPECT_EQ(1, ExtEscape(dc, kTakeEscape, 0, nullptr, int(3 * sizeof(DWORD) + room),
+                           reinterpret_cast<LPSTR>(out.data())));
+    TTaken taken{BOOL(out[0]), out[1], out[2], {}};
+    if (taken.ok)
+        taken.bytes.assign(reinterpret_cast<const char*>(out.data() + 3), std::min(taken.needed, room));
+    return taken;
+}
+
+// The whole of what was drawn since the page began or the last take.
+std::string TakeAll(HDC dc)
+{
+    const TTaken query = Take(dc, 0);
+    EXPECT_FALSE(query.ok);
+    EXPECT_EQ(DWORD(ERROR_INSUFFICIENT_BUFFER), query.error);
+    if (query.needed == 0) {
+        ADD_FAILURE() << "nothing to take";
+        return {};
+    }
+    const TTaken short1 = Take(dc, query.needed - 1);
+    EXPECT_FALSE(short1.ok);
+    EXPECT_EQ(DWORD(ERROR_INSUFFICIENT_BUFFER), short1.error);
+    const TTaken taken = Take(dc, query.needed);
+    EXPECT_TRUE(taken.ok) << taken.error;
+    EXPECT_EQ(query.needed, taken.needed);
+    return taken.bytes;
+}
+
+void Fill(HDC dc, COLORREF color, int left)
+{
+    HBRUSH brush = CreateSolidBrush(color);
+    const RECT box{left, 100, left + 200, 300};
+    EXPECT_TRUE(FillRect(dc, &box, brush));
+    DeleteObject(brush);
+}
+
+// What was drawn on a page before a take is the take's and no longer the
+// page's; a take holds only what was drawn since the last; a take outside a
+// page or while it is sent fails.
+TEST_F(PrinterDriverDC, TakesWhatWasDrawnOnThePageBeforeItIsSent)
+{
+    ::setenv("QV_TEST_DRIVER_TAKE_IN_SEND", "1", 1);
+    ASSERT_NO_FATAL_FAILURE(InstallPrinter());
+    HDC dc = CreateDCA("WINSPOOL", kPrinter, NULL, NULL);
+    ASSERT_NE(nullptr, dc) << GetLastError();
+    const TTaken noDocument = Take(dc, 64);
+    EXPECT_FALSE(noDocument.ok);
+    EXPECT_EQ(DWORD(ERROR_INVALID_HANDLE), noDocument.error);
+    DOCINFOA doc{sizeof(DOCINFOA), "Taken", "C:\\taken.ps", NULL, 0};
+    ASSERT_GT(StartDocA(dc, &doc), 0) << GetLastError();
+    const TTaken noPage = Take(dc, 64);
+    EXPECT_FALSE(noPage.ok);
+    EXPECT_EQ(DWORD(ERROR_INVALID_HANDLE), noPage.error);
+    ASSERT_GT(StartPage(dc), 0);
+    for (DWORD room : {0u, 64u}) {
+        const TTaken nothing = Take(dc, room);
+        EXPECT_TRUE(nothing.ok) << room << " " << nothing.error;
+        EXPECT_EQ(0u, nothing.needed) << room;
+    }
+    const std::string red = "1 0 0 rg", blue = "0 0 1 rg", green = "0 1 0 rg";
+    Fill(dc, RGB(255, 0, 0), 100);
+    const std::string first = TakeAll(dc);
+    EXPECT_EQ(0u, first.rfind("%!PS-Adobe-3.0 EPSF-3.0\n", 0)) << first.substr(0, 100);
+    EXPECT_NE(std::string::npos, first.find(red)) << first;
+    EXPECT_EQ(0u, Take(dc, 0).needed) << "nothing was drawn since";
+    Fill(dc, RGB(0, 0, 255), 400);
+    const std::string second = TakeAll(dc);
+    EXPECT_NE(std::string::npos, second.find(blue)) << second;
+    EXPECT_EQ(std::string::npos, second.find(red)) << second;
+    Fill(dc, RGB(0, 255, 0), 700);
+    ASSERT_GT(EndPage(dc), 0) << GetLastError();
+    ASSERT_GT(EndDoc(dc), 0) << GetLastError();
+    EXPECT_TRUE(DeleteDC(dc));
+    const std::string job = ReadAll(Job("C:\\taken.ps", "%%EOF\n"));
+    EXPECT_NE(std::string::npos, job.find(green)) << job;
+    EXPECT_EQ(std::string::npos, job.find(red)) << job;
+    EXPECT_EQ(std::string::npos, job.find(blue)) << job;
+    EXPECT_NE(std::string::npos, Log().find("SendPage 1 1\nTakeInSendPage 0 6\n")) << Log();
+}
 
 } // namespace

@@ -6,7 +6,12 @@
 // dmCopies 99 gets no PDEV, a document named "refused" does not start. Its
 // device fonts are the faces QV_TEST_DRIVER_FONTS lists, comma-separated,
 // "!" standing for a record whose face name runs past its end; they are
-// queries, not logged.
+// queries, not logged. Escape kTakeEscape takes what was drawn on the page
+// into the caller's output: the result's DWORD, then QvTakeDrawnPostScript's
+// error and *needed as DWORDs, then the bytes (none with an output of 12
+// bytes, the size query); with QV_TEST_DRIVER_TAKE_IN_SEND set, each
+// DrvSendPage tries a take too and logs its result and error.
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,7 +73,8 @@ DHPDEV EnablePdev(DEVMODEW* devMode, LPWSTR, ULONG, HSURF*, ULONG, GDIINFO*, ULO
     if (devMode) {
         line += " size=" + std::to_string(devMode->dmSize);
         line += " copies=" + std::to_string(devMode->dmCopies);
-        line += " form=" + QvUtf8(devMode->dmFormName);
+        if (devMode->dmSize > offsetof(DEVMODEW, dmFormName))
+            line += " form=" + QvUtf8(devMode->dmFormName);
         line += " private=" + Hex(reinterpret_cast<const BYTE*>(devMode) + devMode->dmSize, devMode->dmDriverExtra);
     }
     Log(line);
@@ -146,6 +152,11 @@ BOOL SendPage(SURFOBJ* surface)
         return FALSE;
     const std::string number = std::to_string(++pdev.pages);
     Log("SendPage " + std::to_string(pdev.id) + " " + number);
+    if (std::getenv("QV_TEST_DRIVER_TAKE_IN_SEND")) {
+        char taken[64];
+        const BOOL took = QvTakeDrawnPostScript(surface, taken, sizeof taken, &needed);
+        Log("TakeInSendPage " + std::to_string(took) + " " + std::to_string(GetLastError()));
+    }
     return Write(pdev, "%%Page: " + number + " " + number + "\nsave /showpage {} def\n%%BeginDocument: page\n" +
                            body + "\n%%EndDocument\nrestore showpage\n");
 }
@@ -157,10 +168,28 @@ BOOL EndDoc(SURFOBJ* surface, ULONG flags)
     return (flags & ED_ABORTDOC) || Write(pdev, "%%EOF\n");
 }
 
+const ULONG kTakeEscape = 4300;
+const ULONG kTakeHeader = 3 * sizeof(DWORD);
+
+ULONG Take(SURFOBJ* surface, ULONG outSize, PVOID out)
+{
+    if (outSize < kTakeHeader)
+        return 0;
+    auto* header = static_cast<DWORD*>(out);
+    BYTE* room = static_cast<BYTE*>(out) + kTakeHeader;
+    SetLastError(ERROR_SUCCESS);
+    header[0] = QvTakeDrawnPostScript(surface, outSize > kTakeHeader ? room : nullptr, outSize - kTakeHeader,
+                                      &header[2]);
+    header[1] = GetLastError();
+    return 1;
+}
+
 // Answers with the input's bytes backwards, as many as the output holds,
 // and the input's size plus 1000.
 ULONG Escape(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out)
 {
+    if (escape == kTakeEscape)
+        return Take(surface, outSize, out);
     Log("Escape " + std::to_string(Pdev(surface).id) + " " + std::to_string(escape) + " " +
         Hex(static_cast<const BYTE*>(in), inSize) + " " + std::to_string(outSize));
     for (ULONG i = 0; i < outSize && i < inSize; ++i)
