@@ -23,7 +23,7 @@ const char kEnvironment[] = "Windows NT x86";
 const char* const kDependentFiles[] = {"KQDRVUI.rc.txt", DriverPackage::kLanguageModule, "KQDRVDL.rc.txt",
                                        DriverPackage::kFontModule, "KQDRVDF.rc.txt", "KQDRVDF.fonts",
                                        DriverPackage::kCommonUiModule, "KQDRVCU.tree.txt",
-                                       DriverPackage::kToolkitModule,
+                                       DriverPackage::kToolkitModule, "KQstat.exe", "KQTONER.EXE",
                                        "web-updates.bmp", "web-supplies.bmp", "web-support.bmp",
                                        "web-product.bmp", "web-register.bmp"};
 
@@ -61,6 +61,7 @@ DriverPackage::DriverPackage(const std::string& ppdName, const std::string& ppdB
 
     const std::u16string name = Wide(kDriverName);
     const std::u16string environment = Wide(kEnvironment);
+    const std::u16string render = Wide(PackageFile(kRenderModule));
     const std::u16string module = Wide(PackageFile(kInterfaceModule));
     const std::u16string data = Wide(QvWindowsPath(staged + "/" + ppdName));
     std::u16string dependents;
@@ -73,7 +74,7 @@ DriverPackage::DriverPackage(const std::string& ppdName, const std::string& ppdB
     info.cVersion = 3;
     info.pName = const_cast<LPWSTR>(name.c_str());
     info.pEnvironment = const_cast<LPWSTR>(environment.c_str());
-    info.pDriverPath = const_cast<LPWSTR>(module.c_str());
+    info.pDriverPath = const_cast<LPWSTR>(render.c_str());
     info.pDataFile = const_cast<LPWSTR>(data.c_str());
     info.pConfigFile = const_cast<LPWSTR>(module.c_str());
     info.pDependentFiles = const_cast<LPWSTR>(dependents.c_str());
@@ -90,6 +91,7 @@ DriverPackage::~DriverPackage()
         FreeLibrary(module);
     EXPECT_FALSE(Loaded()) << "KQDRVUI is still loaded at the end of the case";
     EXPECT_FALSE(ConfigUtilityLoaded()) << "KQDRVPU is still loaded at the end of the case";
+    EXPECT_EQ(nullptr, GetModuleHandleA(kRenderModule)) << "ZOZADEV is still loaded at the end of the case";
     EXPECT_EQ(nullptr, GetModuleHandleA(kToolkitModule)) << "KQDRVTD is still loaded at the end of the case";
     EXPECT_EQ(nullptr, GetModuleHandleA("REDUVAR.DLL")) << "REDUVAR is still loaded at the end of the case";
     if (m_printerModules) {
@@ -164,6 +166,32 @@ bool DriverPackage::Loaded()
 std::vector<std::string> DriverPackage::TakeCommonUiJournal()
 {
     return TakeJournal("kqdrvcu-journal.txt");
+}
+
+std::vector<std::string> DriverPackage::TakeRenderJournal()
+{
+    return TakeJournal("zozadev-journal.txt");
+}
+
+void DriverPackage::SetRenderSwitches(const std::string& switches)
+{
+    std::ofstream(QvMachineDir() + "/zozadev-switches.txt", std::ios::trunc) << switches;
+}
+
+std::vector<std::string> DriverPackage::TakeStatusJournal()
+{
+    return TakeJournal("kqstat-journal.txt");
+}
+
+std::vector<std::string> DriverPackage::TakeTonerJournal()
+{
+    return TakeJournal("kqtoner-journal.txt");
+}
+
+bool DriverPackage::PlaceEdfUtility()
+{
+    const std::string host = DriverHostFile("KQDRVED.DLL");
+    return !host.empty() && std::ofstream(host, std::ios::binary | std::ios::trunc).good();
 }
 
 bool DriverPackage::PlaceConfigUtility(const std::string& folder, const char* fileName)

@@ -2,15 +2,17 @@
 // The package's 32-bit driver installed on a case's machine, as the printers
 // of its tests need it: the machine becomes one whose own environment is
 // "Windows NT x86", and the spooler adds the driver "Hallvik PS" with the
-// interface module KQDRVUI as its driver and configuration file, the given
-// PPD as its data file, and as dependent files KQDRVUI's resource text and
-// the companions' stand-ins (the language and font resource modules and the
-// common-UI component with its tree's description, the toolkit utility
-// module) with theirs, from the folder the build makes them in.
+// rendering module ZOZADEV as its driver file (GDI hands it the DCs of the
+// driver's printers), the interface module KQDRVUI as its configuration
+// file, the given PPD as its data file, and as dependent files KQDRVUI's
+// resource text and the companions' stand-ins (the language and font
+// resource modules and the common-UI component with its tree's
+// description, the toolkit utility module, the status window and the toner
+// monitor) with theirs, from the folder the build makes them in.
 // At the end of the case the loads of KQDRVUI made through the fixture are
-// freed, and a KQDRVUI, KQDRVTD or REDUVAR (or a placed KQDRVBJ, or the
-// configuration utility KQDRVPU) still loaded then fails the case: no parse,
-// class or key of one case may reach the next.
+// freed, and a KQDRVUI, ZOZADEV, KQDRVTD or REDUVAR (or a placed KQDRVBJ, or
+// the configuration utility KQDRVPU) still loaded then fails the case: no
+// parse, class, key or DC of one case may reach the next.
 #include <string>
 #include <vector>
 
@@ -32,6 +34,7 @@ public:
     static constexpr const char* kFontModule = "KQDRVDF.so";
     static constexpr const char* kCommonUiModule = "KQDRVCU.so";
     static constexpr const char* kToolkitModule = "KQDRVTD.so";
+    static constexpr const char* kRenderModule = "ZOZADEV.so";
 
     bool Installed() const { return m_installed; }
     const std::string& Error() const { return m_error; }
@@ -51,6 +54,19 @@ public:
 
     // The journal of the common-UI stand-in, one call a line, and it emptied.
     static std::vector<std::string> TakeCommonUiJournal();
+
+    // The rendering module's journal (one escape a line: its number, input
+    // size and 32-bit value) and its switches, as described in
+    // testbed/driverpkg/RenderModuleStandIn.cpp.
+    static std::vector<std::string> TakeRenderJournal();
+    static void SetRenderSwitches(const std::string& switches);
+    // The runs of the status window and of the toner monitor, one a line
+    // (the account, then each argument, separated by tabs), emptied.
+    static std::vector<std::string> TakeStatusJournal();
+    static std::vector<std::string> TakeTonerJournal();
+    // The EDF utility module KQDRVED.DLL beside KQDRVUI, which the driver
+    // only looks for: without it no job is post-processed.
+    static bool PlaceEdfUtility();
 
     // The printer's own modules in the machine's system directory, as the
     // printer's software installs them: the bidirectional module's stand-in

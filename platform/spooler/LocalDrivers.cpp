@@ -274,7 +274,8 @@ DWORD FileError(int error)
 }
 
 // Copies through a temporary file beside the target, so a reader never sees
-// half a driver file, and keeps the source's time for later comparisons.
+// half a driver file, and keeps the source's time for later comparisons and
+// its execute bits, so a program among a driver's files can still be run.
 DWORD CopyDriverFile(const std::string& from, const std::string& to)
 {
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -313,7 +314,7 @@ DWORD CopyDriverFile(const std::string& from, const std::string& to)
     if (!error && ::fstat(in, &st) == 0) {
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         ::futimens(out, times);
-        ::fchmod(out, 0644);
+        ::fchmod(out, 0644 | (st.st_mode & 0111));
     }
     ::close(in);
     if (::close(out) != 0 && !error)

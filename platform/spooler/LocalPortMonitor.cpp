@@ -3,7 +3,8 @@
 // as values of the Ports key as Windows keeps them. Where it differs from
 // Windows: there are no devices, so LPTn: and COMn: write each job to the file
 // devices\<port> of the machine folder; FILE: writes to the document's output
-// file and fails without one, as no dialog can ask for it.
+// file and fails without one, as no dialog can ask for it. A document with an
+// output file goes to it on any port, as the document asked.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,14 +110,16 @@ BOOL WINAPI MonOpenPort(HANDLE, LPWSTR name, PHANDLE handle)
 BOOL WINAPI MonStartDocPort(HANDLE handle, LPWSTR, DWORD, DWORD level, LPBYTE docInfo)
 {
     auto* port = static_cast<LocalPort*>(handle);
-    if (QvSameText(port->name, "nul:"))
+    // A document's own output file takes its job there, whatever the port.
+    auto* doc = reinterpret_cast<DOC_INFO_1W*>(docInfo);
+    const bool toFile = level == 1 && doc && doc->pOutputFile && doc->pOutputFile[0];
+    if (!toFile && QvSameText(port->name, "nul:"))
         return TRUE;
     std::string target;
-    if (QvSameText(port->name, "FILE:")) {
-        auto* doc = reinterpret_cast<DOC_INFO_1W*>(docInfo);
-        if (level != 1 || !doc || !doc->pOutputFile || !doc->pOutputFile[0])
-            return Fail(ERROR_INVALID_PARAMETER);
+    if (toFile) {
         target = QvHostPath(QvNarrow(doc->pOutputFile).c_str());
+    } else if (QvSameText(port->name, "FILE:")) {
+        return Fail(ERROR_INVALID_PARAMETER);
     } else if (IsFilePath(port->name)) {
         target = QvHostPath(port->name.c_str());
     } else {

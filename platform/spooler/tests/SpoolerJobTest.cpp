@@ -781,7 +781,8 @@ TEST_F(SpoolerJobs, AJobsFilesAreTheSpoolersAlone)
 }
 
 // The Local Port monitor's kinds of port: a file path added through its Xcv
-// channel, the device files of LPT1:, and FILE: with the document's output file.
+// channel, the device files of LPT1:, and FILE: with the document's output file;
+// a document's output file wins over the port.
 struct LocalPortCase {
     const char* label;
     const char* port;
@@ -826,7 +827,8 @@ TEST_P(SpoolerLocalPort, WritesTheJobWhereThePortSays)
 INSTANTIATE_TEST_SUITE_P(Cases, SpoolerLocalPort, ::testing::Values(
     LocalPortCase{"file path port", "C:\\out\\job.prn", nullptr, "drive_c/out/job.prn"},
     LocalPortCase{"parallel port", "LPT1:", nullptr, "devices/LPT1"},
-    LocalPortCase{"FILE: with an output file", "FILE:", "C:\\printed.prn", "drive_c/printed.prn"}));
+    LocalPortCase{"FILE: with an output file", "FILE:", "C:\\printed.prn", "drive_c/printed.prn"},
+    LocalPortCase{"parallel port with an output file", "LPT1:", "C:\\redirected.prn", "drive_c/redirected.prn"}));
 
 TEST_F(SpoolerJobs, PortsOfAMonitorWithoutUiGoToItsTable)
 {
