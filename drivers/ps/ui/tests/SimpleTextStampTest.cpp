@@ -145,6 +145,7 @@ bool IsNoneName(const WCHAR* field)
 
 struct TJob {
     std::string displayList;
+    std::string postScript;
     int mapModeAfter = 0;
 };
 
@@ -255,6 +256,8 @@ protected:
         EXPECT_GT(EndPage(dc), 0);
         EXPECT_GT(EndDoc(dc), 0);
         DeleteDC(dc);
+        std::ifstream file(QvHostPath(kOutput), std::ios::binary);
+        job.postScript.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         return job;
     }
 
