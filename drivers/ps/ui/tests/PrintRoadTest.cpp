@@ -72,14 +72,22 @@ size_t Count(const std::string& text, const std::string& part)
     return count;
 }
 
-// The job's pages, each from its "%%Page:" comment to the next.
+// The job's own pages, each from its "%%Page:" comment to the next; the
+// comments of the documents embedded in it are theirs.
 std::vector<std::string> JobPages(const std::string& job)
 {
     std::vector<std::string> pages;
-    for (size_t at = job.find("\n%%Page:"); at != std::string::npos;) {
-        const size_t next = job.find("\n%%Page:", at + 1);
-        pages.push_back(job.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
-        at = next;
+    int embedded = 0;
+    std::istringstream lines(job);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("%%BeginDocument", 0) == 0)
+            ++embedded;
+        else if (line.rfind("%%EndDocument", 0) == 0)
+            --embedded;
+        else if (embedded == 0 && line.rfind("%%Page:", 0) == 0)
+            pages.emplace_back();
+        if (!pages.empty())
+            pages.back() += line + "\n";
     }
     return pages;
 }
@@ -190,10 +198,14 @@ TEST_F(PrintRoad, EveryPageOfTheJobCarriesTheStoredSimpleTextThroughThePort)
 
     const std::string job = ReadAll(QvHostPath(kPort));
     ASSERT_EQ(0u, job.rfind("%!PS-Adobe-3.0", 0)) << job.substr(0, 200);
-    EXPECT_GE(Count(job, kSetup), 1u);
-    EXPECT_GE(Count(job, std::string(kForm) + " 7 dict dup begin put"), 1u);
     const std::vector<std::string> pages = JobPages(job);
     ASSERT_EQ(size_t(kPages), pages.size()) << job.substr(0, 4000);
+    // The first page's start defines the form before the page uses it.
+    const size_t setup = pages[0].find(kSetup);
+    EXPECT_NE(std::string::npos, setup) << pages[0].substr(0, 4000);
+    EXPECT_LT(setup, pages[0].find(std::string("userdict ") + kForm + " 7 dict dup begin put"));
+    EXPECT_LT(pages[0].find(std::string("userdict ") + kForm + " 7 dict dup begin put"),
+              pages[0].find("HlvSimpleText1 execform"));
     for (int page = 1; page <= kPages; ++page) {
         SCOPED_TRACE(page);
         EXPECT_EQ(1u, Count(pages[page - 1], "HlvSimpleText1 execform")) << pages[page - 1].substr(0, 4000);
