@@ -1,11 +1,16 @@
 // The simple texts' cost on a job of the package's 32-bit driver: a GDI
 // program prints 200 pages of text on a printer of the driver, through its
-// rendering module and the spooler to a file port, once with a stored simple
-// text that the document asks for on every page (so each page's start sends
-// its setup again) and once without simple texts, in the same run. Best of
-// a few rounds, wall time from the DC's creation to the job's file; the
-// ratio is the stamped job's time over the plain one's. The program's own
-// spooler calls, exported, count those the driver makes while a page starts.
+// rendering module and the spooler to a file port, with a stored simple text
+// that the document asks for on every page and without simple texts, in the
+// same run. The driver sets the text up at the first page's start and hands
+// the rendering module the DEVMODE without the request, so the module stamps
+// the form it has on the later pages; a program that gives the DC its
+// DEVMODE again before each page (ResetDC) has the setup sent again at every
+// page's start. Each way is set against the plain job printed the same way.
+// Best of its rounds, wall time from the DC's creation to the job's file;
+// the ratio is the stamped job's time over the plain one's. The program's
+// own spooler calls, exported, count those the driver makes while a page
+// starts.
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -32,7 +37,6 @@
 namespace {
 
 const int kPages = 200;
-const int kRounds = 3;
 const char kPrinter[] = "Hallvik Bench";
 const char kPort[] = "C:\\bench\\job.ps";
 const char kPpd[] = "*PPD-Adobe: \"4.3\"\n*NickName: \"Hallvik Bench\"\n*LanguageLevel: \"3\"\n"
@@ -147,21 +151,24 @@ size_t Count(const std::string& text, const char* part)
     return count;
 }
 
-TJob Job(HANDLE printer, const std::vector<BYTE>& devMode)
+TJob Job(HANDLE printer, const std::vector<BYTE>& devMode, bool resetEachPage)
 {
     TJob job;
     std::u16string device(kPrinter, kPrinter + std::strlen(kPrinter));
+    const auto* mode = reinterpret_cast<const DEVMODEW*>(devMode.data());
     const long before = g_pageStartCalls;
     const auto start = std::chrono::steady_clock::now();
-    HDC dc = CreateDCW(u"WINSPOOL", device.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(devMode.data()));
+    HDC dc = CreateDCW(u"WINSPOOL", device.c_str(), nullptr, mode);
     if (!dc)
         return job;
     DOCINFOW doc = {sizeof(DOCINFOW), u"Bench report", nullptr, nullptr, 0};
     bool ok = StartDocW(dc, &doc) > 0;
     for (int page = 1; ok && page <= kPages; ++page) {
         const std::string line = "Page " + std::to_string(page) + " of the report, a line of text as a page has";
+        if (resetEachPage && page > 1)
+            ok = ResetDCW(dc, mode) == dc;
         t_pageStarting = true;
-        ok = StartPage(dc) > 0;
+        ok = ok && StartPage(dc) > 0;
         t_pageStarting = false;
         ok = ok && TextOutA(dc, 300, 300, line.c_str(), int(line.size())) && EndPage(dc) > 0;
     }
@@ -182,9 +189,21 @@ TJob Job(HANDLE printer, const std::vector<BYTE>& devMode)
     return job;
 }
 
+// The setup at every page's start costs far more than the job's own pages:
+// one round of that way keeps the run to a few seconds.
+struct TWay
+{
+    const char* name;
+    bool resetEachPage;
+    size_t setups;      // what the stamped job must hold
+    int rounds;
+};
+const TWay kWays[] = {{"set up at the first page", false, 1, 3},
+                      {"DEVMODE given again before each page", true, size_t(kPages), 1}};
+
 } // namespace
 
-// The spooler calls a driver module makes, counted on their way to the
+// The spooler calls the driver's module imports, counted on their way to the
 // platform's while a page starts.
 #define QV_COUNTED_CALL(result, name, parameters, arguments)                                \
     extern "C" result WINAPI name parameters                                                \
@@ -197,20 +216,15 @@ TJob Job(HANDLE printer, const std::vector<BYTE>& devMode)
 QV_COUNTED_CALL(BOOL, OpenPrinterA, (LPCSTR n, LPHANDLE h, LPPRINTER_DEFAULTSA d), (n, h, d))
 QV_COUNTED_CALL(BOOL, OpenPrinterW, (LPCWSTR n, LPHANDLE h, LPPRINTER_DEFAULTSW d), (n, h, d))
 QV_COUNTED_CALL(BOOL, ClosePrinter, (HANDLE p), (p))
-QV_COUNTED_CALL(BOOL, GetPrinterA, (HANDLE p, DWORD l, LPBYTE b, DWORD s, LPDWORD n), (p, l, b, s, n))
 QV_COUNTED_CALL(BOOL, GetPrinterW, (HANDLE p, DWORD l, LPBYTE b, DWORD s, LPDWORD n), (p, l, b, s, n))
 QV_COUNTED_CALL(BOOL, SetPrinterW, (HANDLE p, DWORD l, LPBYTE b, DWORD c), (p, l, b, c))
 QV_COUNTED_CALL(DWORD, GetPrinterDataW, (HANDLE p, LPCWSTR v, LPDWORD t, LPBYTE d, DWORD s, LPDWORD n),
                 (p, v, t, d, s, n))
-QV_COUNTED_CALL(DWORD, GetPrinterDataExW,
-                (HANDLE p, LPCWSTR k, LPCWSTR v, LPDWORD t, LPBYTE d, DWORD s, LPDWORD n), (p, k, v, t, d, s, n))
 QV_COUNTED_CALL(DWORD, SetPrinterDataA, (HANDLE p, LPCSTR v, DWORD t, LPBYTE d, DWORD s), (p, v, t, d, s))
 QV_COUNTED_CALL(DWORD, SetPrinterDataW, (HANDLE p, LPCWSTR v, DWORD t, LPBYTE d, DWORD s), (p, v, t, d, s))
 QV_COUNTED_CALL(DWORD, SetPrinterDataExW, (HANDLE p, LPCWSTR k, LPCWSTR v, DWORD t, LPBYTE d, DWORD s),
                 (p, k, v, t, d, s))
 QV_COUNTED_CALL(DWORD, DeletePrinterDataW, (HANDLE p, LPCWSTR v), (p, v))
-QV_COUNTED_CALL(BOOL, GetPrinterDriverA, (HANDLE p, LPCSTR e, DWORD l, LPBYTE b, DWORD s, LPDWORD n),
-                (p, e, l, b, s, n))
 QV_COUNTED_CALL(BOOL, GetPrinterDriverW, (HANDLE p, LPCWSTR e, DWORD l, LPBYTE b, DWORD s, LPDWORD n),
                 (p, e, l, b, s, n))
 QV_COUNTED_CALL(BOOL, GetPrinterDriverDirectoryA, (LPCSTR m, LPCSTR e, DWORD l, LPBYTE b, DWORD s, LPDWORD n),
@@ -219,7 +233,11 @@ QV_COUNTED_CALL(BOOL, EnumPrinterDriversW,
                 (LPCWSTR m, LPCWSTR e, DWORD l, LPBYTE b, DWORD s, LPDWORD n, LPDWORD r), (m, e, l, b, s, n, r))
 QV_COUNTED_CALL(BOOL, EnumFormsW, (HANDLE p, DWORD l, LPBYTE b, DWORD s, LPDWORD n, LPDWORD r), (p, l, b, s, n, r))
 QV_COUNTED_CALL(BOOL, AddFormW, (HANDLE p, DWORD l, LPBYTE f), (p, l, f))
-QV_COUNTED_CALL(BOOL, GetJobA, (HANDLE p, DWORD j, DWORD l, LPBYTE b, DWORD s, LPDWORD n), (p, j, l, b, s, n))
+QV_COUNTED_CALL(BOOL, GetJobW, (HANDLE p, DWORD j, DWORD l, LPBYTE b, DWORD s, LPDWORD n), (p, j, l, b, s, n))
+QV_COUNTED_CALL(DWORD, StartDocPrinterW, (HANDLE p, DWORD l, LPBYTE d), (p, l, d))
+QV_COUNTED_CALL(BOOL, StartPagePrinter, (HANDLE p), (p))
+QV_COUNTED_CALL(BOOL, EndPagePrinter, (HANDLE p), (p))
+QV_COUNTED_CALL(BOOL, EndDocPrinter, (HANDLE p), (p))
 
 int main()
 {
@@ -236,26 +254,32 @@ int main()
         std::fprintf(stderr, "no DEVMODE of the driver\n");
         return 1;
     }
-    TJob best[2];
-    best[0].seconds = best[1].seconds = 1e30;
-    for (int round = 0; round < kRounds; ++round) {
-        const TJob jobs[2] = {Job(printer, stampedMode), Job(printer, plainMode)};
-        if (jobs[0].seconds < 0 || jobs[1].seconds < 0 || jobs[0].stamps != size_t(kPages) || jobs[1].stamps != 0) {
-            std::fprintf(stderr, "a round failed: %.3f s with %zu stamps, %.3f s with %zu\n", jobs[0].seconds,
-                         jobs[0].stamps, jobs[1].seconds, jobs[1].stamps);
-            return 1;
+    std::printf("%d pages through the 32-bit driver to a file port, best of the rounds\n", kPages);
+    std::printf("%-40s %10s %8s %12s %8s\n", "", "pages/s", "setups", "calls/page", "ratio");
+    for (const TWay& way : kWays) {
+        TJob best[2];
+        best[0].seconds = best[1].seconds = 1e30;
+        for (int round = 0; round < way.rounds; ++round) {
+            const TJob jobs[2] = {Job(printer, stampedMode, way.resetEachPage),
+                                  Job(printer, plainMode, way.resetEachPage)};
+            if (jobs[0].seconds < 0 || jobs[1].seconds < 0 || jobs[0].stamps != size_t(kPages) ||
+                jobs[0].setups != way.setups || jobs[1].stamps != 0 || jobs[1].setups != 0) {
+                std::fprintf(stderr, "%s: a round failed: %.3f s with %zu stamps and %zu setups, %.3f s with %zu "
+                             "and %zu\n", way.name, jobs[0].seconds, jobs[0].stamps, jobs[0].setups,
+                             jobs[1].seconds, jobs[1].stamps, jobs[1].setups);
+                return 1;
+            }
+            for (int i = 0; i < 2; ++i)
+                if (jobs[i].seconds < best[i].seconds)
+                    best[i] = jobs[i];
         }
-        for (int i = 0; i < 2; ++i)
-            if (jobs[i].seconds < best[i].seconds)
-                best[i] = jobs[i];
+        std::printf("%s (%d round%s)\n", way.name, way.rounds, way.rounds == 1 ? "" : "s");
+        std::printf("  %-38s %10.1f %8zu %12.2f %8.2f\n", "a simple text on every page", kPages / best[0].seconds,
+                    best[0].setups, double(best[0].pageStartCalls) / kPages, best[0].seconds / best[1].seconds);
+        std::printf("  %-38s %10.1f %8zu %12.2f %8s\n", "no simple text", kPages / best[1].seconds, best[1].setups,
+                    double(best[1].pageStartCalls) / kPages, "");
     }
     ClosePrinter(printer);
-    std::printf("%d pages through the 32-bit driver to a file port, best of %d rounds\n", kPages, kRounds);
-    std::printf("%-34s %10s %12s %14s %8s\n", "", "pages/s", "setups", "calls/page", "ratio");
-    std::printf("%-34s %10.1f %12zu %14.2f %8.2f\n", "a simple text on every page", kPages / best[0].seconds,
-                best[0].setups, double(best[0].pageStartCalls) / kPages, best[0].seconds / best[1].seconds);
-    std::printf("%-34s %10.1f %12zu %14.2f %8s\n", "no simple text", kPages / best[1].seconds, best[1].setups,
-                double(best[1].pageStartCalls) / kPages, "");
     std::printf("(calls/page: the driver's spooler calls while a page starts; ratio: the stamped job's time over "
                 "the plain one's)\n");
     return 0;
