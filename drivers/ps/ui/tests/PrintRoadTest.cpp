@@ -50,8 +50,8 @@ const char16_t kDisplayName[] = u"Road stamp";
 const char kStampText[] = "ROAD STAMP";
 
 // What the rendering module's job must define and run on every page, and the
-// dictionary of the driver's PostScript procedures its setup opens, which a
-// printer of the driver holds and Ghostscript does not.
+// dictionary of the driver's PostScript procedures that its setup opens, put
+// before the job for Ghostscript as a printer of the driver holds it.
 const char kSetup[] = "NTPSOct95 begin";
 const char kForm[] = "/HlvSimpleText1";
 const char kProcedures[] = "/NTPSOct95 100 dict def\n";
