@@ -9,11 +9,20 @@
 //          as EPS); the count written is the answer
 //   5001, 5002, 5004 (a 32-bit 1 or 0) and 5009: 1; between 5002's 1 and 0
 //          (the drawing pass that only loads the fonts) the drawing is dropped
-//   5003   the document data block (its size without an output buffer)
-//   5005   the document's 1804-byte PSDEVMODE; its cancel bit ends the job
+//   5003   the document data block, 6416 bytes in its 64-bit layout (its
+//          size without an output buffer): the current DEVMODE, the printer
+//          handle, the pages sent in the document
+//   5005   the document's 1804-byte PSDEVMODE, the current one from then on;
+//          its cancel bit fails the next page and the document's end with
+//          ERROR_CANCELLED, and nothing more is written
 //   5006   the module's version (28)
-//   5007   a job information block to keep; no input: the kept one is dropped
+//   5007   a job information block to keep (refused when its size or a
+//          string it names runs past the input); no input: the kept one is
+//          dropped
 //   5008   the kept block (its size without an output buffer)
+// The DEVMODE GDI gives at DrvEnablePDEV is the first current one; only its
+// public part is kept when it is not the driver's whole DEVMODE. The job's
+// prolog defines the procedure set "NTPSOct95" the driver's setup begins.
 // Pages embed the PostScript GDI renders for them and then draw each simple
 // text form the job defined ("HlvSimpleText1", "HlvSimpleText2"), so they are
 // not wrapped in save and restore: the forms live in userdict.
@@ -295,9 +304,8 @@ ULONG Hand(const void* block, ULONG size, ULONG outSize, PVOID out)
     return size;
 }
 
-ULONG DocumentData(const TPdev& pdev, ULONG outSize, PVOID out)
+ULONG DocumentData(const TPdev& pdev, const TSwitches& switches, ULONG outSize, PVOID out)
 {
-    const TSwitches switches = Switches();
     TDocumentData data = {};
     std::memcpy(data.devMode, pdev.devMode.data(), kDevModeSize);
     data.printer = pdev.printer;
@@ -356,7 +364,9 @@ ULONG Escape(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID in, ULONG outSi
     const bool hasValue = input && inSize >= sizeof(DWORD);
     if (hasValue)
         std::memcpy(&value, input, sizeof value);
-    const TSwitches switches = Switches();
+    // Read only by the escapes they change: the pass-throughs of a job are many.
+    const bool switched = escape == QUERYESCSUPPORT || escape == kVersion || escape == kDocumentData;
+    const TSwitches switches = switched ? Switches() : TSwitches();
     if (!Implemented(escape, switches))
         return 0;
     switch (escape) {
@@ -376,7 +386,7 @@ ULONG Escape(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID in, ULONG outSi
         pdev->drawingPass = hasValue && value != 0;
         return 1;
     case kDocumentData:
-        return DocumentData(*pdev, outSize, out);
+        return DocumentData(*pdev, switches, outSize, out);
     case kSetDevMode: {
         if (!input || inSize != kDevModeSize)
             return 0;

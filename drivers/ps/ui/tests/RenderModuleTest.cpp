@@ -281,6 +281,15 @@ TEST_F(RenderModule, KeepsTheDocumentDataAndTheJobInformation)
     ASSERT_GT(StartPage(dc), 0);
     EXPECT_EQ(1u, DwordAt(DocumentData(dc), 2228));
     ASSERT_GT(EndPage(dc), 0);
+    // A reset of the DC in the document carries the document on, under the
+    // new DEVMODE.
+    const std::vector<BYTE> reset = DriverDevMode(4);
+    ASSERT_NE(nullptr, ResetDCW(dc, reinterpret_cast<const DEVMODEW*>(reset.data()))) << GetLastError();
+    ASSERT_GT(StartPage(dc), 0) << GetLastError();
+    data = DocumentData(dc);
+    EXPECT_EQ(2u, DwordAt(data, 2228));
+    EXPECT_EQ(4, reinterpret_cast<const DEVMODEW*>(data.data() + 4)->dmCopies);
+    ASSERT_GT(EndPage(dc), 0);
     ASSERT_GT(EndDoc(dc), 0);
 
     // Each escape is one line: its number, input size and 32-bit value.
@@ -302,6 +311,7 @@ TEST_F(RenderModule, WritesTheJobThroughTheSpoolerToTheOutputFile)
     ASSERT_GT(StartPage(dc), 0);
     EXPECT_EQ(7, Escape(dc, PASSTHROUGH, Counted("%first\n%never\n", 7)));
     EXPECT_EQ(0, Escape(dc, PASSTHROUGH, Counted("%x", 3)));
+    Print(dc, 100, 50, "Beforepass");
     EXPECT_EQ(1, Escape(dc, 5002, Dword(1)));
     Print(dc, 100, 100, "Fontsonly");
     EXPECT_EQ(1, Escape(dc, 5002, Dword(0)));
@@ -320,8 +330,8 @@ TEST_F(RenderModule, WritesTheJobThroughTheSpoolerToTheOutputFile)
     const std::string job = PrintedJob(host);
     ASSERT_EQ(0u, job.find("%!PS-Adobe-3.0\n")) << job.substr(0, 200);
     size_t at = 0;
-    for (const char* mark : {"%%Pages: (atend)", "%%Page: 1 1", "%first\n", "userdict /HlvSimpleText1 7 dict",
-                             "Stamped", "pop } def end\n%end", "Pageone",
+    for (const char* mark : {"%%Pages: (atend)", "%%Page: 1 1", "%first\n", "Beforepass",
+                             "userdict /HlvSimpleText1 7 dict", "Stamped", "pop } def end\n%end", "Pageone",
                              "userdict /HlvSimpleText1 known { HlvSimpleText1 execform } if", "%%Page: 2 2",
                              "Pagetwo", "userdict /HlvSimpleText1 known { HlvSimpleText1 execform } if",
                              "%%Trailer", "%%Pages: 2", "%%EOF"}) {
