@@ -126,10 +126,22 @@ TDocumentState& StateOf(HDC dc)
     return g_documents[dc];
 }
 
+// The job file of a document that did not reach its end goes with it.
+void DropJobFile(TDocumentState& state)
+{
+    if (!state.jobFile.empty())
+        DeleteFileA(QvUtf8(state.jobFile.c_str()).c_str());
+    state.jobFile.clear();
+}
+
 void DropState(HDC dc)
 {
     std::lock_guard<std::mutex> lock(g_lock);
-    g_documents.erase(dc);
+    const auto found = g_documents.find(dc);
+    if (found == g_documents.end())
+        return;
+    DropJobFile(found->second);
+    g_documents.erase(found);
 }
 
 void KeepDevMode(const void* devMode)
@@ -337,7 +349,7 @@ int StartDocPre(HANDLE printer, HDC dc, ULONG inputSize, PVOID input)
         return DOCUMENTEVENT_FAILURE;
     TDocumentState& state = StateOf(dc);
     state.outputName.reset();
-    state.jobFile.clear();
+    DropJobFile(state);
     state.docInfo = docInfo;
     state.applicationOutput = docInfo->lpszOutput;
     const THeapBlock<DOCUMENTDATA> documentData(GetDEVDATA(dc));
@@ -370,9 +382,7 @@ int StartDocPre(HANDLE printer, HDC dc, ULONG inputSize, PVOID input)
     const std::u16string output = postProcessed ? state.jobFile : AbsoluteOutputName(printFile);
     state.outputName = output.empty() ? nullptr : CopyName(output);
     if (!state.outputName) {
-        if (postProcessed)
-            DeleteFileA(QvUtf8(state.jobFile.c_str()).c_str());
-        state.jobFile.clear();
+        DropJobFile(state);
         return DOCUMENTEVENT_FAILURE;
     }
     docInfo->lpszOutput = state.outputName.get();
@@ -575,8 +585,8 @@ int EndDocPost(HANDLE printer, HDC dc)
     TDocumentState& state = StateOf(dc);
     const THeapBlock<JOBINFO> jobInfo(GetJOBINFO(dc));
     const std::unique_ptr<char16_t[]> outputName = std::move(state.outputName);
-    const std::u16string jobFile = std::move(state.jobFile);
-    state.jobFile.clear();
+    std::u16string jobFile;
+    jobFile.swap(state.jobFile);
     int result = DOCUMENTEVENT_SUCCESS;
     // Only the job file this DC's document made is spooled and deleted.
     if (jobInfo && jobInfo->jobFileOffset && !jobFile.empty()) {
