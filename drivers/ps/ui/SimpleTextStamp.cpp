@@ -44,28 +44,32 @@ bool IsNone(LPCWSTR field)
 }
 
 // The user's printers key opened into the DEVMODE's key field for one read
-// of the stored definitions. The field gets its old value back when the key
-// is closed: the DEVMODE outlives the read, and a closed handle left in it
-// would name whatever the process opens next.
+// of the stored definitions, and the field's old value put back when it is
+// closed. The value a DEVMODE brings may be another process's handle or one
+// long closed: the read never goes through it, and none of this read's is
+// left behind to name whatever the process opens next.
 class CUserKeyHold
 {
 public:
-    CUserKeyHold(PSDEVMODE* devMode, HANDLE printer, bool open) : m_devMode(devMode), m_previous(devMode->userKey)
+    CUserKeyHold(PSDEVMODE* devMode, HANDLE printer, bool open)
+        : m_devMode(devMode), m_previous(devMode->userKey), m_held(open)
     {
-        if (!open || RegCreateKeyExW(HKEY_CURRENT_USER, kPrintersKey, 0, nullptr, 0, KEY_READ, nullptr, &m_key,
-                                     nullptr) != ERROR_SUCCESS) {
-            m_key = nullptr;
+        if (!m_held)
             return;
-        }
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, kPrintersKey, 0, nullptr, 0, KEY_READ, nullptr, &m_key, nullptr) !=
+            ERROR_SUCCESS)
+            m_key = nullptr;
         m_devMode->userKey = DWORD(reinterpret_cast<ULONG_PTR>(m_key));
-        LogDataForUninstall(nullptr, nullptr, printer, nullptr, nullptr, "hkcu", nullptr, kPrintersKeyA, nullptr,
-                            nullptr, UNINSTALL_DRIVER_ITEM);
+        if (m_key)
+            LogDataForUninstall(nullptr, nullptr, printer, nullptr, nullptr, "hkcu", nullptr, kPrintersKeyA, nullptr,
+                                nullptr, UNINSTALL_DRIVER_ITEM);
     }
     ~CUserKeyHold()
     {
-        if (!m_key)
+        if (!m_held)
             return;
-        RegCloseKey(m_key);
+        if (m_key)
+            RegCloseKey(m_key);
         m_devMode->userKey = m_previous;
     }
     CUserKeyHold(const CUserKeyHold&) = delete;
@@ -74,6 +78,7 @@ public:
 private:
     PSDEVMODE* m_devMode;
     DWORD m_previous;
+    bool m_held;
     HKEY m_key = nullptr;
 };
 

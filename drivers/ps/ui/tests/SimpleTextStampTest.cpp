@@ -2,15 +2,18 @@
 // checked against the stored definitions of the user and of the printer, the
 // setup's drawing pass (each text once, for its fonts) and its form pass
 // (each text in its colour, centred on the page its form and orientation
-// give), and the mapping mode of a DC under code page 936.
+// give), the escapes the rendering module gets and the forms it writes into
+// the job, and the mapping mode of a DC under code page 936.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -24,6 +27,8 @@
 #include "platform/win32/LocaleProfile.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Utf16.h"
+#include "testing/PrintedText.h"
+#include "testing/WaitFor.h"
 #include "testing/DriverPackage.h"
 #include "ui/DocumentData.h"
 #include "ui/ModuleInit.h"
@@ -35,6 +40,8 @@ namespace {
 const char kPrinterName[] = "Hallvik Stamp";
 const char16_t kUserKey[] = u"Software\\Hallvik\\Printers";
 const char kOutput[] = "C:\\stamp-job.ps";
+// The print quality of the driver's DEVMODE for a PPD without resolutions.
+const int kDots = 300;
 
 const char kPpd[] = R"(*PPD-Adobe: "4.3"
 *NickName: "Hallvik Stamp"
@@ -85,7 +92,7 @@ struct TDrawn {
     int x = 0;
     int y = 0;
     std::string text;
-    std::string font;     // "\"Arial\",-100,400" and its marks
+    std::string font;     // "\"Arial\",-50,400" and its marks
     std::string colour;
     std::string map;
 };
@@ -123,6 +130,36 @@ std::vector<std::string> Texts(const std::vector<TDrawn>& drawn)
     return texts;
 }
 
+// The rendering module's journal in short: "P" a pass-through, "5001:1" an
+// escape with its value, "5009" one without.
+std::string Escapes(const std::vector<std::string>& journal)
+{
+    std::string out;
+    for (const std::string& line : journal) {
+        std::vector<std::string> fields;
+        std::istringstream split(line);
+        for (std::string field; std::getline(split, field, '\t');)
+            fields.push_back(field);
+        std::string token = fields.empty() ? "?" : fields[0];
+        if (token == "19")
+            token = "P";
+        else if (fields.size() > 2)
+            token += ":" + fields[2];
+        out += (out.empty() ? "" : " ") + token;
+    }
+    return out;
+}
+
+// The lines of the job, each without its line feed.
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream split(text);
+    for (std::string line; std::getline(split, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 void SetName(WCHAR* field, const char* name)
 {
     const std::u16string wide = QvUtf16(name);
@@ -146,6 +183,7 @@ bool IsNoneName(const WCHAR* field)
 struct TJob {
     std::string displayList;
     std::string postScript;
+    std::vector<std::string> escapes;   // the rendering module's journal of the setup
     int mapModeAfter = 0;
 };
 
@@ -249,15 +287,23 @@ protected:
         EXPECT_GT(StartPage(dc), 0);
         SetMapMode(dc, mapMode);
         PSDEVMODE stamped = document;
+        DriverPackage::TakeRenderJournal();
         SimpleTextSetup(&stamped, pageValues, m_printer, dc);
+        job.escapes = DriverPackage::TakeRenderJournal();
         EXPECT_EQ(document.userKey, stamped.userKey);
         job.mapModeAfter = GetMapMode(dc);
         job.displayList = QvGdiDisplayList(dc);
         EXPECT_GT(EndPage(dc), 0);
         EXPECT_GT(EndDoc(dc), 0);
         DeleteDC(dc);
-        std::ifstream file(QvHostPath(kOutput), std::ios::binary);
-        job.postScript.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        // The spooler writes the file once the job is through.
+        auto read = [&job] {
+            std::ifstream file(QvHostPath(kOutput), std::ios::binary);
+            job.postScript.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+            return job.postScript.size() >= 6 && job.postScript.compare(job.postScript.size() - 6, 6, "%%EOF\n") == 0;
+        };
+        EXPECT_TRUE(qvtest::WaitFor(read));
+        std::filesystem::remove(QvHostPath(kOutput));
         return job;
     }
 
@@ -325,12 +371,18 @@ TEST_F(SimpleTextStamp, NamesCheckedAgainstTheStoredDefinitions)
 
 // The drawing pass draws each text once, in the DC's colour, only to bring
 // its fonts into the job; the form pass draws each named text in its own.
-// Names are checked first, as the document's start does.
+// Names are checked first, as the document's start does. The key handle
+// the document brings is another key's: the definitions are still the
+// user's printers key's, and the document keeps its handle.
 TEST_F(SimpleTextStamp, SetupDrawsEachTextInBothPasses)
 {
+    HKEY elsewhere = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Hallvik", 0, nullptr, 0, KEY_READ,
+                                             nullptr, &elsewhere, nullptr));
     Store(false, {{.text = "Alpha", .name = "A", .color = 0x0000FF},
                   {.text = "Beta", .name = "B", .color = 0x00FF00},
-                  {.text = "Plain", .color = 0xFF0000}});
+                  {.text = "Plain", .color = 0xFF0000},
+                  {.text = "Outlined", .name = "O", .outline = 1}});
     Store(true, {{.text = "Shared", .name = "A", .color = 0x00FFFF}});
     struct TSetupCase {
         const char* first;
@@ -339,18 +391,26 @@ TEST_F(SimpleTextStamp, SetupDrawsEachTextInBothPasses)
         DWORD secondSelector;
         std::vector<std::string> texts;
         std::vector<std::string> formColours;
+        std::string escapes;
     };
+    // The setup's frame: its opening lines, the brackets of the whole and
+    // of the drawing pass, each form's head and end, the closing lines.
+    const std::string two = "P P 5001:1 5002:1 5002:0 P P P P 5001:0 P 5009";
+    const std::string one = "P P 5001:1 5002:1 5002:0 P P 5001:0 P 5009";
     const TSetupCase cases[] = {
-        {"A", 0, "B", 0, {"Alpha", "Beta", "Alpha", "Beta"}, {"#FF0000", "#00FF00"}},
-        {"A", 0, "A", 0, {"Alpha", "Alpha", "Alpha"}, {"#FF0000", "#FF0000"}},
-        {"A", 0, "A", 1, {"Alpha", "Shared", "Alpha", "Shared"}, {"#FF0000", "#FFFF00"}},
-        {"(None)", 0, "Plain", 0, {"Plain", "Plain"}, {"#0000FF"}},
-        {"A", 0, "Gone", 0, {"Alpha", "Alpha"}, {"#FF0000"}},
-        {"(None)", 0, "(None)", 0, {}, {}},
+        {"A", 0, "B", 0, {"Alpha", "Beta", "Alpha", "Beta"}, {"#FF0000", "#00FF00"}, two},
+        {"A", 0, "A", 0, {"Alpha", "Alpha", "Alpha"}, {"#FF0000", "#FF0000"}, two},
+        {"A", 0, "A", 1, {"Alpha", "Shared", "Alpha", "Shared"}, {"#FF0000", "#FFFF00"}, two},
+        {"(None)", 0, "Plain", 0, {"Plain", "Plain"}, {"#0000FF"}, one},
+        {"A", 0, "Gone", 0, {"Alpha", "Alpha"}, {"#FF0000"}, one},
+        {"O", 0, "(None)", 0, {"Outlined", "Outlined"}, {"#000000"},
+         "P P 5001:1 5002:1 5002:0 P 5004:1 5004:0 P 5001:0 P 5009"},
+        {"(None)", 0, "(None)", 0, {}, {}, ""},
     };
     for (const TSetupCase& c : cases) {
         SCOPED_TRACE(std::string(c.first) + " " + c.second + " " + std::to_string(c.secondSelector));
         PSDEVMODE document = Document(c.first, c.firstSelector, c.second, c.secondSelector);
+        document.userKey = DWORD(reinterpret_cast<ULONG_PTR>(elsewhere));
         UiData* uiData = FillUiData(m_printer, nullptr);
         ASSERT_NE(nullptr, uiData);
         if (!IsNoneName(document.watermarkFirst))
@@ -358,12 +418,59 @@ TEST_F(SimpleTextStamp, SetupDrawsEachTextInBothPasses)
         if (!IsNoneName(document.watermarkOthers))
             CheckSimpleTextSetting(uiData, document.watermarkOthersShared, document.watermarkOthers);
         FreeUiData(uiData);
-        const std::vector<TDrawn> drawn = Drawn(Print(document, nullptr).displayList);
+        const TJob job = Print(document, nullptr);
+        const std::vector<TDrawn> drawn = Drawn(job.displayList);
         EXPECT_EQ(c.texts, Texts(drawn));
         std::vector<std::string> formColours;
         for (size_t i = c.texts.size() - c.formColours.size(); i < drawn.size(); ++i)
             formColours.push_back(drawn[i].colour);
         EXPECT_EQ(c.formColours, formColours);
+        EXPECT_EQ(c.escapes, Escapes(job.escapes));
+    }
+    RegCloseKey(elsewhere);
+}
+
+// The job holds the setup's lines in order, each form's PaintProc holding
+// what was drawn in it, its box the page of the document's orientation; the
+// drawing pass leaves nothing on the page, so each text prints once.
+TEST_F(SimpleTextStamp, JobDefinesTheFormsWithTheirDrawnText)
+{
+    Store(false, {{.text = "Alpha", .name = "A"}, {.text = "Beta", .name = "B"}});
+    struct TJobCase {
+        short orientation;
+        const char* box;
+    };
+    for (const TJobCase& c : {TJobCase{DMORIENT_PORTRAIT, "/BBox [0 3300 2550 0] def "},
+                              TJobCase{DMORIENT_LANDSCAPE, "/BBox [0 2550 3300 0] def "}}) {
+        SCOPED_TRACE(c.box);
+        PSDEVMODE document = Document("A", 0, "B", 0);
+        document.dm.dmOrientation = c.orientation;
+        const TJob job = Print(document, nullptr);
+        const std::vector<std::string> form = {"userdict /HlvSimpleText1 7 dict dup begin put ", "/FormType 1 def ",
+                                               "/Matrix [1 0 0 1 0 0] def ", c.box, "/PaintProc { "};
+        std::vector<std::string> expected = {"NTPSOct95 begin", "%KWBeginSimpleTextSetup"};
+        for (const char* name : {"HlvSimpleText1", "HlvSimpleText2"}) {
+            expected.push_back(std::string("userdict /") + name + " 7 dict dup begin put ");
+            expected.insert(expected.end(), form.begin() + 1, form.end());
+            expected.push_back("%%BeginDocument: drawn");
+            expected.push_back("pop } def end ");
+        }
+        expected.insert(expected.end(), {"%KWEndSimpleTextSetup", "end"});
+        const std::vector<std::string> lines = Lines(job.postScript);
+        std::vector<std::string> found;
+        auto at = lines.begin();
+        for (const std::string& line : expected) {
+            at = std::find(at, lines.end(), line);
+            if (at == lines.end())
+                break;
+            found.push_back(line);
+        }
+        EXPECT_EQ(expected, found);
+        std::ofstream(QvMachineDir() + "/stamped.ps", std::ios::binary) << job.postScript;
+        const std::string text = qvtest::GhostscriptText(QvMachineDir() + "/stamped.ps");
+        std::string printed;
+        std::remove_copy_if(text.begin(), text.end(), std::back_inserter(printed), [](char ch) { return std::isspace(ch); });
+        EXPECT_EQ("AlphaBeta", printed);
     }
 }
 
@@ -380,33 +487,34 @@ TEST_F(SimpleTextStamp, FormPassPlacesEachTextOnThePage)
         DWORD originY;
         std::string font;
         std::string colour;
-        int shiftX;             // device units at 600 dots per inch
+        int shiftX;             // device units at the DEVMODE's 300 dots per inch
         int shiftY;
     };
+    ASSERT_EQ(kDots, m_devMode.dm.dmPrintQuality);
     const TPlaceCase cases[] = {
         {"darkness 100 keeps the colour", {.text = "Stamp", .color = 0x3366CC}, DMORIENT_PORTRAIT, 0, 0,
-         "\"Arial\",-100,400", "#CC6633", 0, 0},
+         "\"Arial\",-50,400", "#CC6633", 0, 0},
         {"darkness 0 is white", {.text = "Stamp", .color = 0x3366CC, .darkness = 0}, DMORIENT_PORTRAIT, 0, 0,
-         "\"Arial\",-100,400", "#FFFFFF", 0, 0},
+         "\"Arial\",-50,400", "#FFFFFF", 0, 0},
         {"darkness 50 halfway to white", {.text = "Stamp", .darkness = 50}, DMORIENT_PORTRAIT, 0, 0,
-         "\"Arial\",-100,400", "#808080", 0, 0},
+         "\"Arial\",-50,400", "#808080", 0, 0},
         {"bold italic underlined struck, 36 points at 45 degrees",
          {.text = "Stamp", .font = "Times New Roman", .style = 3, .size = 360, .angle = 45, .underline = 1,
           .strikeout = 1},
-         DMORIENT_PORTRAIT, 0, 0, "\"Times New Roman\",-300,700,italic,underline,strikeout,escapement=450", "#000000",
+         DMORIENT_PORTRAIT, 0, 0, "\"Times New Roman\",-150,700,italic,underline,strikeout,escapement=450", "#000000",
          0, 0},
         {"landscape", {.text = "Landscape stamp", .angle = 90}, DMORIENT_LANDSCAPE, 0, 0,
-         "\"Arial\",-100,400,escapement=900", "#000000", 0, 0},
+         "\"Arial\",-50,400,escapement=900", "#000000", 0, 0},
         {"offsets in tenths of a millimetre", {.text = "Stamp", .positioned = 1, .x = 254, .y = -127, .units = 1},
-         DMORIENT_PORTRAIT, 0, 0, "\"Arial\",-100,400", "#000000", 600, 300},
+         DMORIENT_PORTRAIT, 0, 0, "\"Arial\",-50,400", "#000000", 300, 150},
         {"offsets in tenths of an inch", {.text = "Stamp", .positioned = 1, .x = -5, .y = 10}, DMORIENT_PORTRAIT,
-         0, 0, "\"Arial\",-100,400", "#000000", -300, -600},
+         0, 0, "\"Arial\",-50,400", "#000000", -150, -300},
         {"offsets unused when not positioned", {.text = "Stamp", .x = 50, .y = 50}, DMORIENT_PORTRAIT, 0, 0,
-         "\"Arial\",-100,400", "#000000", 0, 0},
-        {"page origin", {.text = "Stamp"}, DMORIENT_PORTRAIT, 72 * 256, 36 * 256, "\"Arial\",-100,400",
-         "#000000", -600, -300},
+         "\"Arial\",-50,400", "#000000", 0, 0},
+        {"page origin", {.text = "Stamp"}, DMORIENT_PORTRAIT, 72 * 256, 36 * 256, "\"Arial\",-50,400",
+         "#000000", -300, -150},
         {"page origin of a landscape page", {.text = "Stamp"}, DMORIENT_LANDSCAPE, 72 * 256, 36 * 256,
-         "\"Arial\",-100,400", "#000000", -300, -600},
+         "\"Arial\",-50,400", "#000000", -150, -300},
     };
     for (const TPlaceCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -415,7 +523,6 @@ TEST_F(SimpleTextStamp, FormPassPlacesEachTextOnThePage)
         Store(false, {definition});
         PSDEVMODE document = Document("S", 0, "(None)", 0);
         document.dm.dmOrientation = c.orientation;
-        document.dm.dmPrintQuality = 600;
         DWORD pageValues[PAGE_VALUES] = {};
         pageValues[PAGE_VALUE_ORIGIN_X] = c.originX;
         pageValues[PAGE_VALUE_ORIGIN_Y] = c.originY;
@@ -425,15 +532,17 @@ TEST_F(SimpleTextStamp, FormPassPlacesEachTextOnThePage)
         EXPECT_EQ(c.font, form.font);
         EXPECT_EQ(c.colour, form.colour);
 
-        // The page and the text's extent as the DC gives them.
+        // The page and the text's extent as the DC gives them: extents are
+        // in device units of the font's own height.
         PSDEVMODE plain = document;
         SetName(plain.watermarkFirst, "(None)");
         HDC dc = CreateDCW(nullptr, QvUtf16(kPrinterName).c_str(), nullptr, &plain.dm);
         ASSERT_NE(nullptr, dc);
+        ASSERT_EQ(kDots, GetDeviceCaps(dc, LOGPIXELSX));
         const double width = GetDeviceCaps(dc, PHYSICALWIDTH);
         const double height = GetDeviceCaps(dc, PHYSICALHEIGHT);
         LOGFONTW font = {};
-        font.lfHeight = -definition.size * 600 / 720;
+        font.lfHeight = -definition.size * kDots / 720;
         font.lfWeight = (definition.style & 2) ? FW_BOLD : FW_NORMAL;
         font.lfItalic = BYTE(definition.style & 1);
         const std::u16string face = QvUtf16(definition.font);
