@@ -154,7 +154,7 @@ BOOL ReadSenderInfo(HANDLE printer, TSenderInfo& info)
     return TRUE;
 }
 
-// Draws at the current position and moves it on past the text.
+// With TA_UPDATECP the text starts where the last one ended.
 void Write(HDC dc, const std::u16string& text)
 {
     if (!text.empty())
@@ -308,7 +308,7 @@ void DrawCover(HDC dc, const TCoverGeometry& page, const DEVMODEW& dm, const PSD
 
         painter.Section(ResourceString(IDS_FAX_COMMENTS));
         SetTextAlign(dc, oldAlign);
-        if (sections & FAX_COMMENTS)
+        if ((sections & FAX_COMMENTS) && !sender.comments.empty())
             painter.Comments(sender.comments);
         painter.Closing();
     }
