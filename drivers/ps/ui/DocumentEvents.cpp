@@ -716,16 +716,23 @@ JOBINFO* GetJOBINFO(HDC dc)
 {
     DWORD size = 0;
     THeapBlock<BYTE> block(ReadBlock(dc, ESC_GET_JOB_INFO, sizeof(JOBINFO), &size));
-    if (!block)
+    if (!block || !IsJobInfoWhole(block.get(), size))
         return nullptr;
-    const auto* jobInfo = reinterpret_cast<const JOBINFO*>(block.get());
-    if (jobInfo->size < sizeof(JOBINFO) || jobInfo->size > size)
-        return nullptr;
-    for (DWORD offset : {jobInfo->docNameOffset, jobInfo->outputOffset, jobInfo->printFileOffset,
-                         jobInfo->jobFileOffset})
-        if (!StringWithin(block.get(), jobInfo->size, offset))
-            return nullptr;
     return reinterpret_cast<JOBINFO*>(block.release());
+}
+
+BOOL IsJobInfoWhole(const BYTE* block, DWORD size)
+{
+    if (!block || size < sizeof(JOBINFO))
+        return FALSE;
+    JOBINFO header;
+    std::memcpy(&header, block, sizeof(header));
+    if (header.size < sizeof(JOBINFO) || header.size > size)
+        return FALSE;
+    for (DWORD offset : {header.docNameOffset, header.outputOffset, header.printFileOffset, header.jobFileOffset})
+        if (!StringWithin(block, header.size, offset))
+            return FALSE;
+    return TRUE;
 }
 
 BOOL SetJobInfo(const DOCUMENTDATA* documentData, HDC dc, const DOCINFOW* docInfo, LPCWSTR jobFileName)

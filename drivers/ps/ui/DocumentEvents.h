@@ -33,6 +33,11 @@ INT_PTR PsPromptOutputFileName(DOCUMENTDATA* documentData);
 // or strings leave what was read is refused as well.
 DOCUMENTDATA* GetDEVDATA(HDC dc);
 JOBINFO* GetJOBINFO(HDC dc);
+// Whether the job information block of the size read is whole: its own
+// size within what was read and no shorter than its header, each offset
+// either 0 or past the header on a character's start, naming a string that
+// ends within the block.
+BOOL IsJobInfoWhole(const BYTE* block, DWORD size);
 
 // Sends the module a new job information block: job id 0, the application's
 // DOCINFOW and its output name, then copies of the document name, the

@@ -1,6 +1,9 @@
-// The driver at GDI's document events: the DEVMODE it makes for a printer
-// DC, the post-processing decision and the job file, and the status window
-// and toner monitor, which start only for a job sent from this computer.
+// The driver at GDI's document events, on DCs of a printer of the package
+// rendered by the rendering module's stand-in: the DC refused for an old
+// module, print to file, the job file of a post-processed job and its second
+// spooling, the job-time questions at the first page, the fax cover page,
+// and the status window and toner monitor, which start only for a job sent
+// from this computer.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -15,18 +18,17 @@
 #include <vector>
 
 #include "AttachedPackage.h"
+#include "platform/gdi/WinGdi.h"
+#include "platform/registry/WinReg.h"
 #include "platform/spooler/SpoolerEngine.h"
 #include "platform/spooler/WinDdiUi.h"
 #include "platform/spooler/WinSpool.h"
-#include "platform/gdi/WinGdi.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/registry/WinReg.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Handle.h"
-#include "platform/win32/SystemVersion.h"
 #include "platform/win32/Machine.h"
-#include "platform/win32/Memory.h"
 #include "platform/win32/Process.h"
+#include "platform/win32/SystemVersion.h"
 #include "platform/win32/Utf16.h"
 #include "testing/DriverPackage.h"
 #include "testing/WaitFor.h"
@@ -104,7 +106,7 @@ TEST(DocumentEventsJobFile, AJobGoesThroughItsJobFileForALayoutTheFileAloneGives
     const TEdfCase cases[] = {
         {.label = "plain"},
         {.label = "plain on a printer that duplexes by hand", .manualDuplex = 1},
-        {.label = "pages per sheet kept by the printer", .pageLayout = 1},
+        {.label = "page layout 1", .pageLayout = 1},
         {.label = "booklet", .pageLayout = 3, .needed = TRUE},
         {.label = "poster", .pageLayout = 4, .needed = TRUE},
         {.label = "last page first", .lastPageFirst = 1, .needed = TRUE},
@@ -121,6 +123,53 @@ TEST(DocumentEventsJobFile, AJobGoesThroughItsJobFileForALayoutTheFileAloneGives
         documentData->devMode.dm.dmDuplex = c.duplex;
         ppd->manualDuplex = c.manualDuplex;
         EXPECT_EQ(c.needed, IsEDFNeeded(documentData.get(), ppd.get()));
+    }
+}
+
+// A job information block as the module hands it back: the header with the
+// given size and offsets, then the bytes.
+std::vector<BYTE> JobInfoBlock(DWORD size, std::vector<DWORD> offsets, const std::u16string& strings)
+{
+    JOBINFO header = {};
+    header.size = size;
+    offsets.resize(4);
+    header.docNameOffset = offsets[0];
+    header.outputOffset = offsets[1];
+    header.printFileOffset = offsets[2];
+    header.jobFileOffset = offsets[3];
+    std::vector<BYTE> block(sizeof(header) + strings.size() * sizeof(char16_t));
+    std::memcpy(block.data(), &header, sizeof(header));
+    std::memcpy(block.data() + sizeof(header), strings.data(), strings.size() * sizeof(char16_t));
+    return block;
+}
+
+struct TJobInfoCase {
+    const char* label;
+    std::vector<BYTE> block;
+    DWORD read;   // what the module's size said; 0 for the block's own
+    BOOL whole;
+};
+
+TEST(DocumentEventsJobFile, AJobInformationBlockIsUsedOnlyWhenItsStringsEndWithinIt)
+{
+    const std::u16string two(u"Doc\0C:\\x.prn\0", 14);
+    const DWORD header = sizeof(JOBINFO);
+    const DWORD full = header + 28;
+    const TJobInfoCase cases[] = {
+        {"two strings", JobInfoBlock(full, {header, header + 8}, two), 0, TRUE},
+        {"no strings", JobInfoBlock(header, {}, u""), 0, TRUE},
+        {"its size past what was read", JobInfoBlock(full + 2, {header}, two), 0, FALSE},
+        {"its size short of its header", JobInfoBlock(header - 1, {}, u""), 0, FALSE},
+        {"less read than a header", JobInfoBlock(header, {}, u""), header - 1, FALSE},
+        {"an offset inside the header", JobInfoBlock(full, {8}, two), 0, FALSE},
+        {"an offset past its size", JobInfoBlock(full, {0, 0, 0, full}, two), 0, FALSE},
+        {"an offset between characters", JobInfoBlock(full, {header + 1}, two), 0, FALSE},
+        {"a string without its end", JobInfoBlock(header + 6, {header}, u"Doc"), 0, FALSE},
+        {"a string ending past its size", JobInfoBlock(header + 4, {header}, two), 0, FALSE},
+    };
+    for (const TJobInfoCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(c.whole, IsJobInfoWhole(c.block.data(), c.read ? c.read : DWORD(c.block.size())));
     }
 }
 
