@@ -573,6 +573,7 @@ private:
 struct Loaded {
     std::shared_ptr<const QvResources> resources;
     std::string error;
+    std::string file;   // the resource file they were read from
 };
 
 struct ResourceTable {
@@ -690,15 +691,27 @@ bool ReadData(const std::string& resourceFile, QvResources& resources, std::stri
     return true;
 }
 
-Loaded& LoadedOf(ResourceTable& table, HMODULE module)
+const Loaded& LoadedOf(ResourceTable& table, HMODULE module)
 {
-    auto found = table.modules.find(module);
-    if (found != table.modules.end())
-        return found->second;
-    Loaded loaded;
-    std::string text;
+    // A handle is another module's once its module is gone, whatever was
+    // asked of it meanwhile (a module asking for its own resources while it
+    // unloads, after they were forgotten): what is kept must be of the file
+    // the handle names now. A handle of no module answers nothing and is not
+    // kept.
+    static const Loaded none;
     const std::string file = ResourceFileOf(module);
-    if (!file.empty() && ReadWhole(file, text)) {
+    if (file.empty())
+        return none;
+    auto found = table.modules.find(module);
+    if (found != table.modules.end()) {
+        if (found->second.file == file)
+            return found->second;
+        table.modules.erase(found);
+    }
+    Loaded loaded;
+    loaded.file = file;
+    std::string text;
+    if (ReadWhole(file, text)) {
         auto parsed = std::make_shared<QvResources>();
         if (QvParseResources(text, *parsed, loaded.error) && ReadData(file, *parsed, loaded.error))
             loaded.resources = parsed;
@@ -747,7 +760,7 @@ Record* FindImage(std::map<std::string, std::unique_ptr<Record>>& records, Resou
             info.width = info.height = type == IMAGE_BITMAP ? 16 : 32;
         recordKey = "system:" + key;
     } else {
-        Loaded& loaded = LoadedOf(table, module);
+        const Loaded& loaded = LoadedOf(table, module);
         if (!loaded.resources)
             return nullptr;
         const auto& images = loaded.resources->images[type];
