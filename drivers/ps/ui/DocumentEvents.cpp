@@ -456,13 +456,13 @@ void WriteSender(PSDEVMODE& devMode)
     if (!GetUserNameA(name, &size))
         name[0] = 0;
     std::memset(devMode.senderUser, 0, sizeof(devMode.senderUser));
-    std::strncpy(devMode.senderUser, name, kSenderChars);
+    std::memcpy(devMode.senderUser, name, strnlen(name, kSenderChars));
     char computer[MAX_COMPUTERNAME_LENGTH + 1] = {};
     size = sizeof(computer);
     if (!GetComputerNameA(computer, &size))
         computer[0] = 0;
     std::memset(devMode.senderComputer, 0, sizeof(devMode.senderComputer));
-    std::strncpy(devMode.senderComputer, computer, kSenderChars);
+    std::memcpy(devMode.senderComputer, computer, strnlen(computer, kSenderChars));
 }
 
 void CheckSimpleTexts(UiData* uiData, PSDEVMODE& documentDevMode)
