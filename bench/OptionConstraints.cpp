@@ -21,6 +21,7 @@
 #include "ui/BinaryPpd.h"
 #include "ui/OptionControlMessages.h"
 #include "ui/OptionControls.h"
+#include "ui/OptionLists.h"
 #include "ui/Placeholders.h"
 #include "ui/SheetClasses.h"
 #include "ui/UiData.h"

@@ -71,6 +71,7 @@ struct WindowEntry {
     int id = 0;
     LONG_PTR userData = 0;
     HINSTANCE instance = NULL;
+    std::vector<BYTE> extra;     // the class's cbWndExtra bytes, zeroed at creation
     RECT update{};
     bool needsPaint = false;
     std::weak_ptr<QvThreadQueue> owner;   // the queue of the creating thread
@@ -213,6 +214,7 @@ extern "C" HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
                 entry->object = known.make ? known.make() : MakePlain();
                 entry->procedure = known.procedure;
                 entry->className = known.name;
+                entry->extra.assign(size_t(std::max(0, known.registered.cbWndExtra)), 0);
             }
     }
     if (!entry->object) {
@@ -537,9 +539,86 @@ extern "C" BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LP
     return TRUE;
 }
 
+namespace {
+
+// A registered class's window bytes at a byte offset, as many as the call's
+// width; false when they do not lie wholly within the class's count.
+bool ReadExtra(const WindowEntry& entry, int index, size_t width, LONG_PTR& value)
+{
+    if (index < 0 || size_t(index) + width > entry.extra.size())
+        return false;
+    if (width == sizeof(LONG_PTR)) {
+        std::memcpy(&value, &entry.extra[size_t(index)], width);
+    } else if (width == sizeof(LONG)) {
+        LONG narrow = 0;
+        std::memcpy(&narrow, &entry.extra[size_t(index)], width);
+        value = narrow;
+    } else {
+        WORD word = 0;
+        std::memcpy(&word, &entry.extra[size_t(index)], width);
+        value = word;
+    }
+    return true;
+}
+
+bool WriteExtra(WindowEntry& entry, int index, size_t width, LONG_PTR value, LONG_PTR& before)
+{
+    if (!ReadExtra(entry, index, width, before))
+        return false;
+    if (width == sizeof(LONG_PTR)) {
+        std::memcpy(&entry.extra[size_t(index)], &value, width);
+    } else if (width == sizeof(LONG)) {
+        const LONG narrow = LONG(value);
+        std::memcpy(&entry.extra[size_t(index)], &narrow, width);
+    } else {
+        const WORD word = WORD(value);
+        std::memcpy(&entry.extra[size_t(index)], &word, width);
+    }
+    return true;
+}
+
+bool HasExtraBytes(HWND window)
+{
+    return WithEntry(window, false, [](WindowEntry& entry) { return !entry.extra.empty(); });
+}
+
+LONG_PTR GetExtra(HWND window, int index, size_t width)
+{
+    return WithEntry(window, LONG_PTR(0), [&](WindowEntry& entry) -> LONG_PTR {
+        LONG_PTR value = 0;
+        if (!ReadExtra(entry, index, width, value))
+            SetLastError(ERROR_INVALID_INDEX);
+        return value;
+    });
+}
+
+LONG_PTR SetExtra(HWND window, int index, size_t width, LONG_PTR value)
+{
+    return WithEntry(window, LONG_PTR(0), [&](WindowEntry& entry) -> LONG_PTR {
+        LONG_PTR before = 0;
+        if (!WriteExtra(entry, index, width, value, before))
+            SetLastError(ERROR_INVALID_INDEX);
+        return before;
+    });
+}
+
+} // namespace
+
 extern "C" LONG WINAPI GetWindowLongA(HWND window, int index)
 {
+    if (index >= 0 && HasExtraBytes(window))
+        return LONG(GetExtra(window, index, sizeof(LONG)));
     return LONG(GetWindowLongPtrA(window, index));
+}
+
+extern "C" WORD WINAPI GetWindowWord(HWND window, int index)
+{
+    return WORD(GetExtra(window, index, sizeof(WORD)));
+}
+
+extern "C" WORD WINAPI SetWindowWord(HWND window, int index, WORD value)
+{
+    return WORD(SetExtra(window, index, sizeof(WORD), value));
 }
 
 extern "C" LONG_PTR WINAPI GetWindowLongPtrA(HWND window, int index)
@@ -555,7 +634,7 @@ extern "C" LONG_PTR WINAPI GetWindowLongPtrA(HWND window, int index)
         case GWLP_WNDPROC: return (LONG_PTR)(entry.procedure ? entry.procedure : &ClassHandler);
         default: {
             LONG_PTR value = 0;
-            if (entry.object->GetData(index, value))
+            if (entry.object->GetData(index, value) || ReadExtra(entry, index, sizeof(LONG_PTR), value))
                 return value;
             SetLastError(ERROR_INVALID_INDEX);
             return 0;
@@ -597,7 +676,7 @@ extern "C" LONG_PTR WINAPI SetWindowLongPtrA(HWND window, int index, LONG_PTR va
             return before;
         }
         default:
-            if (entry.object->SetData(index, value, before))
+            if (entry.object->SetData(index, value, before) || WriteExtra(entry, index, sizeof(LONG_PTR), value, before))
                 return before;
             SetLastError(ERROR_INVALID_INDEX);
             return 0;
@@ -607,6 +686,8 @@ extern "C" LONG_PTR WINAPI SetWindowLongPtrA(HWND window, int index, LONG_PTR va
 
 extern "C" LONG WINAPI SetWindowLongA(HWND window, int index, LONG value)
 {
+    if (index >= 0 && HasExtraBytes(window))
+        return LONG(SetExtra(window, index, sizeof(LONG), value));
     return LONG(SetWindowLongPtrA(window, index, value));
 }
 

@@ -235,8 +235,10 @@ typedef struct tagCREATESTRUCTA {
 typedef CREATESTRUCTA CREATESTRUCT;
 typedef LPCREATESTRUCTA LPCREATESTRUCT;
 
-// Only the window procedure and the class name are used; GetClassInfoA gives
-// the rest back as it was registered.
+// A window of the class gets cbWndExtra bytes of its own, zeroed, which
+// GetWindowLongPtr, GetWindowLong and GetWindowWord read at byte offsets (8,
+// 4 and 2 bytes; ERROR_INVALID_INDEX past the count); GetClassInfoA gives
+// the registration back as it was made.
 typedef struct tagWNDCLASSA {
     UINT style;
     WNDPROC lpfnWndProc;
@@ -408,6 +410,9 @@ QVAPI LRESULT WINAPI CallWindowProcA(WNDPROC procedure, HWND window, UINT messag
 QVAPI DWORD WINAPI GetWindowThreadProcessId(HWND window, LPDWORD processId);
 // GWL_STYLE and GWL_EXSTYLE; 0 with ERROR_INVALID_INDEX for another index.
 QVAPI LONG WINAPI GetWindowLongA(HWND window, int index);
+// A registered class's window bytes at a byte offset, 16 bits at a time.
+QVAPI WORD WINAPI GetWindowWord(HWND window, int index);
+QVAPI WORD WINAPI SetWindowWord(HWND window, int index, WORD value);
 
 // A top-level window of that exact title (any title when NULL) and class (any
 // case; any class when NULL) of this process, else of another live process of

@@ -2,6 +2,7 @@
 #include "Constraints.h"
 #include "ModuleInit.h"
 #include "OptionControlMessages.h"
+#include "ErrorMessages.h"
 #include "Placeholders.h"
 #include "PpdQuery.h"
 #include "UserCountry.h"

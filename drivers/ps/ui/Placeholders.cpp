@@ -3,14 +3,8 @@
 #include "Placeholders.h"
 
 #include <cstdlib>
-#include <cstring>
-#include <new>
-#include <strings.h>
 
-#include "OptionControlMessages.h"
-#include "platform/ui/Controls.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/win32/Utf16.h"
 
 namespace {
 
@@ -54,11 +48,8 @@ int EntryPlaceholder(const char* entry, UINT type)
     {                                                                       \
         return ControlWindow(#name, window, message, wParam, lParam);       \
     }
-QV_CONTROL_PLACEHOLDER(BMWControl)
 QV_CONTROL_PLACEHOLDER(PaperControl)
 QV_CONTROL_PLACEHOLDER(SimpleTextControl)
-QV_CONTROL_PLACEHOLDER(ScrollControl)
-QV_CONTROL_PLACEHOLDER(LCBControl)
 QV_CONTROL_PLACEHOLDER(PrinterBmpControl)
 
 #define QV_PAGE_PLACEHOLDER(name)                                  \
@@ -114,11 +105,6 @@ BOOL GetBitmapDllName(HANDLE, const PPDOBJ*, LPWSTR buffer, DWORD size)
     return TRUE;
 }
 
-int PSError(int, ...)
-{
-    return Record("PSError", MB_OK | MB_ICONEXCLAMATION);
-}
-
 TFamilyNode* GetFontFamilies(const LISTOBJ*, BYTE)
 {
     Record("GetFontFamilies", MB_OK);
@@ -134,215 +120,4 @@ void FreeFamilyList(TFamilyNode* list)
         std::free(list);
         list = next;
     }
-}
-
-// The option controls' recording windows: a record per window, made with
-// it and freed with it, in its user data.
-namespace {
-
-TControlRecord* RecordOf(HWND window)
-{
-    return (TControlRecord*)GetWindowLongPtrA(window, GWLP_USERDATA);
-}
-
-bool IsRecorded(UINT message)
-{
-    return (message >= MCSB_ADD_ROW && message <= MCSB_RESET) || message == HLVCB_MARK ||
-           message == HLVCB_MARK_ALL || message == WM_SIZE || message == WM_SETREDRAW;
-}
-
-std::string WideText(LPARAM lParam)
-{
-    return lParam ? QvUtf8((LPCWSTR)lParam) : std::string();
-}
-
-void Note(TControlRecord& record, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (!IsRecorded(message))
-        return;
-    TControlMessage note{message, wParam, lParam, std::string()};
-    if (message == MCSB_ADD_ROW || message == MCSB_ADD_OPTION) {
-        note.text = WideText(lParam);
-        note.lParam = 0;
-    } else if (message == MCSB_FIND_EXACT) {
-        const TMcsbFind* find = (const TMcsbFind*)lParam;
-        note.text = find && find->text ? find->text : "";
-        note.lParam = 0;
-    }
-    record.messages.push_back(note);
-}
-
-LRESULT RowMessage(TControlRecord& record, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    TControlRow* row = wParam < record.rows.size() ? &record.rows[wParam] : nullptr;
-    switch (message) {
-    case MCSB_ADD_ROW:
-        record.rows.emplace_back();
-        record.rows.back().label = WideText(lParam);
-        return LRESULT(record.rows.size() - 1);
-    case MCSB_ROW_COUNT:
-        return LRESULT(record.rows.size());
-    case MCSB_MARK_ALL:
-        for (TControlRow& each : record.rows)
-            each.marks.assign(each.options.size(), HIWORD(lParam) != 0);
-        return 0;
-    case MCSB_RESET:
-        record.rows.clear();
-        return 0;
-    default:
-        break;
-    }
-    if (!row)
-        return -1;
-    switch (message) {
-    case MCSB_ADD_OPTION:
-        row->options.push_back(WideText(lParam));
-        row->marks.push_back(false);
-        return LRESULT(row->options.size() - 1);
-    case MCSB_GET_CURRENT:
-        return row->current;
-    case MCSB_SET_CURRENT:
-        if (size_t(lParam) >= row->options.size())
-            return -1;
-        return row->current = int(lParam);
-    case MCSB_FIND_EXACT: {
-        const TMcsbFind* find = (const TMcsbFind*)lParam;
-        if (!find || !find->text)
-            return -1;
-        const size_t first = find->start == MCSB_FIND_FROM_START ? 0 : size_t(find->start) + 1;
-        for (size_t i = first; i < row->options.size(); ++i) {
-            if (row->options[i] == find->text)
-                return row->current = int(i);
-        }
-        return -1;
-    }
-    case MCSB_SET_VALUE:
-        row->value = DWORD(lParam);
-        return 1;
-    case MCSB_GET_VALUE:
-        return LRESULT(row->value);
-    case MCSB_MARK:
-        if (LOWORD(lParam) >= row->marks.size())
-            return 0;
-        row->marks[LOWORD(lParam)] = HIWORD(lParam) != 0;
-        return 1;
-    default:
-        return 0;
-    }
-}
-
-// Windows' search of CB_FINDSTRING: after the start entry, round to it, by
-// prefix and without regard to case.
-LRESULT FindEntry(const TControlRecord& record, WPARAM start, LPCSTR text)
-{
-    const size_t count = record.entries.size();
-    if (!text || !count)
-        return CB_ERR;
-    const size_t first = int(start) < 0 || size_t(start) >= count ? 0 : size_t(start) + 1;
-    const size_t length = strlen(text);
-    for (size_t n = 0; n < count; ++n) {
-        const size_t i = (first + n) % count;
-        if (strncasecmp(record.entries[i].c_str(), text, length) == 0)
-            return LRESULT(i);
-    }
-    return CB_ERR;
-}
-
-LRESULT EntryMessage(TControlRecord& record, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    const size_t count = record.entries.size();
-    switch (message) {
-    case CB_RESETCONTENT:
-        record.entries.clear();
-        record.entryMarks.clear();
-        record.currentEntry = -1;
-        return CB_OKAY;
-    case CB_ADDSTRING:
-    case CB_INSERTSTRING: {
-        const size_t at = message == CB_ADDSTRING || int(wParam) < 0 || size_t(wParam) > count ? count : wParam;
-        record.entries.insert(record.entries.begin() + at, lParam ? (LPCSTR)lParam : "");
-        record.entryMarks.insert(record.entryMarks.begin() + at, false);
-        return LRESULT(at);
-    }
-    case CB_FINDSTRING:
-        return FindEntry(record, wParam, (LPCSTR)lParam);
-    case CB_SETCURSEL:
-        record.currentEntry = wParam < count ? int(wParam) : -1;
-        return wParam < count ? LRESULT(wParam) : CB_ERR;
-    case CB_GETCURSEL:
-        return record.currentEntry;
-    case CB_GETCOUNT:
-        return LRESULT(count);
-    case CB_GETLBTEXTLEN:
-        return wParam < count ? LRESULT(record.entries[wParam].size()) : CB_ERR;
-    case CB_GETLBTEXT:
-        if (wParam >= count || !lParam)
-            return CB_ERR;
-        strcpy((LPSTR)lParam, record.entries[wParam].c_str());
-        return LRESULT(record.entries[wParam].size());
-    case HLVCB_MARK:
-        if (wParam >= count)
-            return 0;
-        record.entryMarks[wParam] = lParam != 0;
-        return 1;
-    case HLVCB_MARK_ALL:
-        record.entryMarks.assign(count, lParam != 0);
-        return 1;
-    default:
-        return DefWindowProcA(window, message, wParam, lParam);
-    }
-}
-
-typedef LRESULT (*TControlHandler)(TControlRecord& record, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
-LRESULT RecordingWindow(const char* service, TControlHandler handler, HWND window, UINT message, WPARAM wParam,
-                        LPARAM lParam)
-{
-    if (message == WM_NCCREATE) {
-        Record(service, MB_OK);
-        TControlRecord* record = new (std::nothrow) TControlRecord;
-        if (!record)
-            return FALSE;
-        SetWindowLongPtrA(window, GWLP_USERDATA, (LONG_PTR)record);
-        return DefWindowProcA(window, message, wParam, lParam);
-    }
-    TControlRecord* record = RecordOf(window);
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-        delete record;
-        return DefWindowProcA(window, message, wParam, lParam);
-    }
-    if (!record)
-        return DefWindowProcA(window, message, wParam, lParam);
-    Note(*record, message, wParam, lParam);
-    return handler(*record, window, message, wParam, lParam);
-}
-
-LRESULT McsbMessage(TControlRecord& record, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message >= MCSB_ADD_ROW && message <= MCSB_RESET)
-        return RowMessage(record, message, wParam, lParam);
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-} // namespace
-
-LRESULT CALLBACK MCSBControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return RecordingWindow("MCSBControl", &McsbMessage, window, message, wParam, lParam);
-}
-
-LRESULT CALLBACK HlvCBControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return RecordingWindow("HlvCBControl", &EntryMessage, window, message, wParam, lParam);
-}
-
-const TControlRecord* RecordedControl(HWND window)
-{
-    // By class: the window may be one of the copy in the loaded module.
-    char name[32] = {};
-    if (!window || !GetClassNameA(window, name, sizeof(name)) ||
-        (strcasecmp(name, "multiplecatbox") != 0 && strcasecmp(name, "hlv_combobox") != 0))
-        return nullptr;
-    return RecordOf(window);
 }

@@ -12,51 +12,16 @@
 #include "platform/ui/Window.h"
 #include "platform/win32/Types.h"
 
-#include <string>
-#include <vector>
 
 #define PLACEHOLDER_CAPTION "KQDRVUI placeholder"
 
 // An entry's answer: the recording box's reply.
 int EntryPlaceholder(const char* entry, UINT type);
 
-// The windows of the eight classes of the pages.
-LRESULT CALLBACK BMWControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The windows of the pages' classes still to come.
 LRESULT CALLBACK PaperControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK SimpleTextControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CALLBACK ScrollControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CALLBACK MCSBControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CALLBACK LCBControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CALLBACK HlvCBControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK PrinterBmpControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
-// The option controls "multiplecatbox" (MCSBControl) and "hlv_combobox"
-// (HlvCBControl) are recording windows until the real controls replace
-// them: each also records the control messages it gets (those of
-// OptionControlMessages.h, WM_SIZE and WM_SETREDRAW) and keeps what they
-// set, answering the row, option and combo-box queries from it.
-struct TControlMessage {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;   // 0 where it carried an address
-    std::string text;  // the text it carried, in UTF-8
-};
-struct TControlRow {
-    std::string label;
-    DWORD value = 0;
-    std::vector<std::string> options;
-    std::vector<bool> marks;
-    int current = -1;
-};
-struct TControlRecord {
-    std::vector<TControlMessage> messages;
-    std::vector<TControlRow> rows;       // multiplecatbox
-    std::vector<std::string> entries;    // hlv_combobox
-    std::vector<bool> entryMarks;
-    int currentEntry = -1;
-};
-// What the window of either class recorded; null for any other window.
-const TControlRecord* RecordedControl(HWND window);
 
 // The driver's own pages; their parameter is the sheet's UiData.
 INT_PTR CALLBACK fnPaperDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
@@ -99,9 +64,6 @@ INT_PTR showManualDuplexDlg(HWND owner, HINSTANCE langResModule, int dialogId, L
 // The printer picture module's file name for the printer's model: TRUE when
 // the recording box answers IDYES, and then an empty name.
 BOOL GetBitmapDllName(HANDLE printer, const PPDOBJ* ppd, LPWSTR buffer, DWORD size);
-
-// A message of the language resource module by its code; the reply.
-int PSError(int code, ...);
 
 // The family names of the fonts installed at a font memory option: none
 // until the font resource's metrics are read (the reply is not used).

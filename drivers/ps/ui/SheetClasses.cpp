@@ -1,27 +1,32 @@
 #include "SheetClasses.h"
 
+#include "BitmapControl.h"
+#include "OptionLists.h"
 #include "Placeholders.h"
+#include "SpinControl.h"
 #include "platform/ui/Resource.h"
+#include "platform/ui/SystemMetrics.h"
 #include "platform/ui/Window.h"
 
 namespace {
 
 struct TSheetClass {
     const char* name;
-    int windowBytes;
+    int windowBytes;   // the 32-bit layout's count, 4 more for each pointer slot
     WNDPROC procedure;
+    int background;    // the system colour of the class brush
 };
 
 // In the order the pages register and remove them.
 const TSheetClass kSheetClasses[] = {
-    {"HlvBmp", 4, &BMWControl},
-    {"HlvPaper", 24, &PaperControl},
-    {"HlvpsSimpleText", 4, &SimpleTextControl},
-    {"HlvScroll", 28, &ScrollControl},
-    {"multiplecatbox", 6, &MCSBControl},
-    {"listofcomboboxes", 18, &LCBControl},
-    {"hlv_combobox", 12, &HlvCBControl},
-    {"HlvPtrBmp", 12, &PrinterBmpControl},
+    {"HlvBmp", 4 + 4, &HallvikBitmapControl, COLOR_BTNFACE},
+    {"HlvPaper", 24, &PaperControl, COLOR_BTNFACE},
+    {"HlvpsSimpleText", 4, &SimpleTextControl, COLOR_BTNFACE},
+    {"HlvScroll", 28 + 2 * 4, &HallvikScrollControl, COLOR_BTNFACE},
+    {"multiplecatbox", 6 + 4, &MCSBControl, COLOR_WINDOW},
+    {"listofcomboboxes", 18 + 2 * 4, &LCBControl, COLOR_WINDOW},
+    {"hlv_combobox", 12 + 2 * 4, &HlvCBControl, COLOR_WINDOW},
+    {"HlvPtrBmp", 12, &PrinterBmpControl, COLOR_BTNFACE},
 };
 
 void RegisterSheetClass(const TSheetClass& sheetClass, HINSTANCE instance)
@@ -32,6 +37,7 @@ void RegisterSheetClass(const TSheetClass& sheetClass, HINSTANCE instance)
     windowClass.cbWndExtra = sheetClass.windowBytes;
     windowClass.hInstance = instance;
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = (HBRUSH)(INT_PTR)(sheetClass.background + 1);
     windowClass.lpszClassName = sheetClass.name;
     RegisterClassA(&windowClass);
 }

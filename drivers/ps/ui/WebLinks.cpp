@@ -16,6 +16,7 @@
 #include "FormIcons.h"
 #include "HlvSpooler.h"
 #include "ModuleInit.h"
+#include "ErrorMessages.h"
 #include "Placeholders.h"
 #include "PpdObj.h"
 #include "SheetStrings.h"

@@ -64,6 +64,21 @@ TEST(Window, ARegisteredClassIsGivenBackAndRemovedByName)
 
     HWND window = CreateWindowExA(0, "ModuleClass", "", 0, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
     ASSERT_NE(nullptr, window);
+    // The window's own bytes: zeroed, read at byte offsets in each width,
+    // none past the class's count.
+    EXPECT_EQ(0, GetWindowLongPtrA(window, 20));
+    EXPECT_EQ(0, SetWindowLongPtrA(window, 20, LONG_PTR(0x1122334455667788)));
+    EXPECT_EQ(LONG(0x55667788), GetWindowLongA(window, 20));
+    EXPECT_EQ(WORD(0x1122), GetWindowWord(window, 26));
+    EXPECT_EQ(WORD(0x3344), SetWindowWord(window, 24, 0xABCD));
+    EXPECT_EQ(LONG_PTR(0x1122ABCD55667788), GetWindowLongPtrA(window, 20));
+    EXPECT_EQ(LONG(0x55667788), SetWindowLongA(window, 20, 7));
+    EXPECT_EQ(LONG_PTR(0x1122ABCD00000007), GetWindowLongPtrA(window, 20));
+    SetLastError(0);
+    EXPECT_EQ(0, GetWindowLongPtrA(window, 21));
+    EXPECT_EQ(DWORD(ERROR_INVALID_INDEX), GetLastError());
+    EXPECT_EQ(0, SetWindowLongA(window, 25, 1));
+    EXPECT_EQ(WORD(0x1122), GetWindowWord(window, 26)) << "a write past the count changes nothing";
     struct TRemoval {
         const char* name;
         BOOL removed;

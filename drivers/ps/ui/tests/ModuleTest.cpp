@@ -38,9 +38,10 @@ struct TSheetClass {
     const char* name;
     int windowBytes;
 };
-const TSheetClass kSheetClasses[] = {{"HlvBmp", 4},          {"HlvPaper", 24},         {"HlvpsSimpleText", 4},
-                                     {"HlvScroll", 28},      {"multiplecatbox", 6},    {"listofcomboboxes", 18},
-                                     {"hlv_combobox", 12},   {"HlvPtrBmp", 12}};
+// Each pointer the 32-bit layout keeps in 4 bytes takes 8.
+const TSheetClass kSheetClasses[] = {{"HlvBmp", 8},          {"HlvPaper", 24},         {"HlvpsSimpleText", 4},
+                                     {"HlvScroll", 36},      {"multiplecatbox", 10},   {"listofcomboboxes", 26},
+                                     {"hlv_combobox", 20},   {"HlvPtrBmp", 12}};
 
 int RegisteredSheetClasses()
 {

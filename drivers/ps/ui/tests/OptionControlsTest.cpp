@@ -14,6 +14,7 @@
 #include "platform/win32/Utf16.h"
 #include "ui/OptionControlMessages.h"
 #include "ui/OptionControls.h"
+#include "ui/OptionLists.h"
 #include "ui/Placeholders.h"
 #include "ui/UserCountry.h"
 

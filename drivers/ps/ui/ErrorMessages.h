@@ -1,0 +1,43 @@
+#pragma once
+// The one way the driver's pages, dialogs and controls tell the user of an
+// error: a driver error number picks the caption, text and box style, and
+// the text's placeholders take the values the caller gives. The texts come
+// from the language module, not from the caller, so the values are a typed
+// list a placeholder can only read within: one the text asks for but the
+// caller did not give writes nothing.
+#include <cstddef>
+#include <initializer_list>
+
+#include "platform/win32/Types.h"
+
+struct TFormatArg {
+    enum class Kind { Number, Text, Bytes };
+    Kind kind;
+    LONG number;         // %d %l %F %x %X %c
+    LPCWSTR text;        // %s; null writes nothing
+    const BYTE* bytes;   // %q, with its count
+    WORD count;
+};
+inline TFormatArg FormatNumber(LONG value)
+{
+    return TFormatArg{TFormatArg::Kind::Number, value, nullptr, nullptr, 0};
+}
+inline TFormatArg FormatText(LPCWSTR text)
+{
+    return TFormatArg{TFormatArg::Kind::Text, 0, text, nullptr, 0};
+}
+inline TFormatArg FormatBytes(const BYTE* bytes, WORD count)
+{
+    return TFormatArg{TFormatArg::Kind::Bytes, 0, nullptr, bytes, count};
+}
+
+// A formatted message: at most 255 characters and a zero.
+enum : size_t { FORMAT_RESULT_CHARS = 256 };
+
+// The box owned by the active window; its result, 0 without a box when its
+// buffers cannot be had.
+int PSError(int error, std::initializer_list<TFormatArg> args = {});
+
+// Fills result (FORMAT_RESULT_CHARS characters, zeroed first) from format
+// and the values in order.
+void BuildFormatMessage(LPWSTR result, LPCWSTR format, const TFormatArg* args, size_t count);

@@ -1,0 +1,42 @@
+#pragma once
+// The three nested option list classes of the pages: "multiplecatbox" (a
+// grid of feature names and their option lists), "listofcomboboxes" (its
+// right column, a scrolled stack of rows) and "hlv_combobox" (one row, a
+// drop-down list that marks forbidden options).
+#include <string>
+#include <vector>
+
+#include "platform/ui/Window.h"
+#include "platform/win32/Types.h"
+
+LRESULT CALLBACK MCSBControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK LCBControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK HlvCBControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The option controls "multiplecatbox" (MCSBControl) and "hlv_combobox"
+// (HlvCBControl) are recording windows until the real controls replace
+// them: each also records the control messages it gets (those of
+// OptionControlMessages.h, WM_SIZE and WM_SETREDRAW) and keeps what they
+// set, answering the row, option and combo-box queries from it.
+struct TControlMessage {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;   // 0 where it carried an address
+    std::string text;  // the text it carried, in UTF-8
+};
+struct TControlRow {
+    std::string label;
+    DWORD value = 0;
+    std::vector<std::string> options;
+    std::vector<bool> marks;
+    int current = -1;
+};
+struct TControlRecord {
+    std::vector<TControlMessage> messages;
+    std::vector<TControlRow> rows;       // multiplecatbox
+    std::vector<std::string> entries;    // hlv_combobox
+    std::vector<bool> entryMarks;
+    int currentEntry = -1;
+};
+// What the window of either class recorded; null for any other window.
+const TControlRecord* RecordedControl(HWND window);
