@@ -140,6 +140,7 @@ BOOL QvUserType(HWND control, const char* text)
         return FALSE;
     const std::string kept = QvEditTyped(style, text ? text : "");
     SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kept.c_str()));
+    SendMessageA(control, EM_SETMODIFY, TRUE, 0);
     if (HWND parent = GetParent(control))
         SendMessageA(parent, WM_COMMAND, MAKEWPARAM(WORD(GetWindowLongA(control, GWLP_ID)), EN_CHANGE),
                      reinterpret_cast<LPARAM>(control));

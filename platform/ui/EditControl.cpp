@@ -37,7 +37,20 @@ LRESULT QvEditControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_SETTEXT:
         m_firstVisibleLine = 0;
+        m_modified = false;
         return QvWindowObject::OnMessage(message, wParam, lParam);
+    case EM_GETMODIFY:
+        return m_modified ? TRUE : FALSE;
+    case EM_SETMODIFY:
+        m_modified = wParam != 0;
+        return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        if (HWND parent = GetParent(GetHandle()))
+            SendMessageA(parent, WM_COMMAND,
+                         MAKEWPARAM(GetDlgCtrlID(GetHandle()), message == WM_SETFOCUS ? EN_SETFOCUS : EN_KILLFOCUS),
+                         (LPARAM)GetHandle());
+        return 0;
     case EM_GETLINECOUNT:
         return LineCount();
     case EM_LINESCROLL: {
@@ -84,6 +97,7 @@ LRESULT QvEditControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         SetText(text);
+        m_modified = true;
         if (parent)
             SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(GetHandle()), EN_CHANGE), (LPARAM)GetHandle());
         return 0;

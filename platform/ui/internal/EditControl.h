@@ -29,7 +29,10 @@ public:
     // is refused with EN_MAXTEXT. EM_GETLIMITTEXT gives the limit. ES_NUMBER
     // refuses a typed character that is no digit. EM_SETPASSWORDCHAR sets the
     // character that hides the text, '*' until set, 0 ending ES_PASSWORD;
-    // EM_GETPASSWORDCHAR gives it (0 without ES_PASSWORD).
+    // EM_GETPASSWORDCHAR gives it (0 without ES_PASSWORD). Typing sets the
+    // modified flag of EM_GETMODIFY, WM_SETTEXT and EM_SETMODIFY clear or set
+    // it. The parent hears EN_SETFOCUS and EN_KILLFOCUS as the focus comes
+    // and goes.
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
@@ -38,4 +41,5 @@ private:
     int m_firstVisibleLine = 0;
     DWORD m_limit = 32767;
     char m_passwordChar = '*';
+    bool m_modified = false;
 };

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/gdi/Snapshot.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/UiTest.h"
 #include "platform/ui/Window.h"
 
@@ -174,6 +176,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, EditPicture, ::testing::Values(
     EditPictureCase{"ToTheEnd", ES_AUTOHSCROLL, 21, "entry 18 of", "DT_NOPREFIX"},
     EditPictureCase{"Wrapped", 0, 0, "entry 1 of", "DT_WORDBREAK|DT_NOPREFIX"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What the parent of an edit box hears, and what the box says of its text,
+// as the focus comes and goes and the text is typed or set.
+TEST_F(EditControl, TheParentHearsTheFocusAndTypingMarksTheTextModified)
+{
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = NotificationsOfChild;
+    windowClass.lpszClassName = "EditFocusParent";
+    RegisterClassA(&windowClass);
+    HWND parent = CreateWindowExA(0, "EditFocusParent", "", WS_OVERLAPPED, 0, 0, 100, 100, NULL, NULL, NULL, NULL);
+    m_window = CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 100, 20, parent, (HMENU)7, NULL, NULL);
+    HWND other = CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 20, 100, 20, parent, (HMENU)8, NULL, NULL);
+    struct TStep {
+        const char* name;
+        std::function<void()> action;
+        std::vector<int> notifications;
+        LRESULT modified;
+    };
+    const TStep steps[] = {
+        {"created", [] {}, {}, FALSE},
+        {"focused", [&] { SetFocus(m_window); }, {EN_SETFOCUS}, FALSE},
+        {"typed", [&] { Send(WM_CHAR, '4'); }, {EN_CHANGE}, TRUE},
+        {"set", [&] { SetWindowTextA(m_window, "5"); }, {}, FALSE},
+        {"typed by the test interface", [&] { QvUserType(m_window, "6"); }, {EN_CHANGE}, TRUE},
+        {"marked unmodified", [&] { Send(EM_SETMODIFY, FALSE); }, {}, FALSE},
+        {"marked modified", [&] { Send(EM_SETMODIFY, TRUE); }, {}, TRUE},
+        {"left", [&] { SetFocus(other); }, {EN_KILLFOCUS, EN_SETFOCUS}, TRUE},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.name);
+        g_notifications.clear();
+        step.action();
+        EXPECT_EQ(step.notifications, g_notifications);
+        EXPECT_EQ(step.modified, Send(EM_GETMODIFY));
+    }
+    SetFocus(NULL);
+    DestroyWindow(parent);
+    m_window = NULL;
+}
 
 namespace {
 
