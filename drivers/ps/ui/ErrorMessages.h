@@ -4,8 +4,9 @@
 // the text's placeholders take the values the caller gives. The texts come
 // from the language module, not from the caller, so the values are a typed
 // list a placeholder can only read within: one the text asks for but the
-// caller did not give, or one of another kind, writes nothing, and the
-// formatting goes on.
+// caller did not give writes nothing, and a value of another kind than its
+// placeholder reads is used up writing nothing, so that the next placeholder
+// still meets the next value; the formatting goes on.
 #include <cstddef>
 #include <functional>
 #include <initializer_list>

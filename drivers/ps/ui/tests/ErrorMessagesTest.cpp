@@ -25,12 +25,13 @@ const std::u16string kLongText(300, u'x');
 const std::u16string kNewlines(200, u'\n');
 const std::vector<BYTE> kLongBytes(200, 1);
 
-std::u16string CrLfs(size_t chars)
+// The piece again and again, cut to the result's 255 characters.
+std::u16string RepeatedTo255(const std::u16string& piece)
 {
     std::u16string out;
-    while (out.size() < chars)
-        out += out.size() % 2 ? u'\n' : u'\r';
-    return out;
+    while (out.size() < FORMAT_RESULT_CHARS - 1)
+        out += piece;
+    return out.substr(0, FORMAT_RESULT_CHARS - 1);
 }
 
 struct TFormatCase {
@@ -73,9 +74,9 @@ TEST(ErrorMessages, BuildFormatMessageFillsPlaceholdersWithinTheBound)
         {"a value of the wrong kind writes nothing", u"%s/%d/%q", {FormatNumber(3), FormatNumber(4), FormatText(u"t")},
          u"/4/"},
         {"a long %s is cut", u"%s", {FormatText(kLongText.c_str())}, kLongText.substr(0, 255)},
-        {"many newlines are cut", kNewlines, {}, CrLfs(255)},
+        {"many newlines are cut", kNewlines, {}, RepeatedTo255(u"\r\n")},
         {"a long %q is cut", u"%q", {FormatBytes(kLongBytes.data(), WORD(kLongBytes.size()))},
-         u"(" + [] { std::u16string s; for (int i = 0; i < 64; ++i) s += u"\\001"; return s; }().substr(0, 254)},
+         (u"(" + RepeatedTo255(u"\\001")).substr(0, 255)},
     };
     for (const TFormatCase& c : cases) {
         SCOPED_TRACE(c.label);
