@@ -285,7 +285,7 @@ TEST_F(OptionControls, ListViewColumnsTakeTheirWidthsAndCaptions)
     ASSERT_NE(nullptr, view);
     const int widths[] = {40, 70, 90};
     EXPECT_TRUE(AddListViewColumns(view, widths, 3, 500, LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM, LVCFMT_LEFT));
-    const char* captions[] = {"KQDRVUI", "", "An error occurred in the printer driver."};
+    const char* captions[] = {"KQDRVUI", "Simple text", "An error occurred in the printer driver."};
     for (int n = 0; n < 3; ++n) {
         char text[300] = {};
         LVCOLUMNA column = {};

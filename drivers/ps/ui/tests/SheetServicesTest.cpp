@@ -27,7 +27,6 @@
 #include "ui/CommonUi.h"
 #include "ui/EntryTrace.h"
 #include "ui/ModuleInit.h"
-#include "ui/ErrorMessages.h"
 #include "ui/Placeholders.h"
 #include "ui/PrinterChars.h"
 #include "ui/SheetServices.h"
@@ -444,7 +443,6 @@ TEST_F(SheetServices, PlaceholdersRecordTheirCallAndAnswerTheScriptedReply)
          IDCANCEL},
         {"GetBitmapDllName", IDYES, [&] { return LONG_PTR(GetBitmapDllName(m_printer, nullptr, name, 8)); }, TRUE},
         {"GetBitmapDllName", IDNO, [&] { return LONG_PTR(GetBitmapDllName(m_printer, nullptr, name, 8)); }, FALSE},
-        {"PSError", IDOK, [] { return LONG_PTR(PSError(600)); }, IDOK},
         {"GetFontFamilies", IDOK, [] { return LONG_PTR(GetFontFamilies(nullptr, 1)); }, 0},
         {"fnPaperDlg", IDOK, [] { return fnPaperDlg(nullptr, WM_INITDIALOG, 0, 0); }, TRUE},
         {"fnAcctTrackDlg", 3092, [] { return fnAcctTrackDlg(nullptr, WM_INITDIALOG, 0, 0); }, TRUE},

@@ -107,11 +107,16 @@ void ScriptToolkit(const std::string& script)
     std::ofstream(QvMachineDir() + "/kqdrvtd-script.txt", std::ios::trunc) << script;
 }
 
-size_t PsErrors()
+// The driver's error boxes with that text of the language module, under
+// its caption 500.
+const char kNoBrowser[] = "No web browser is installed on this computer.";
+const char kNoAddress[] = "An error occurred in the printer driver.";
+
+size_t PsErrors(const char* text)
 {
     size_t count = 0;
     for (const QvMessageBoxRecord& box : QvTakeMessageBoxes())
-        count += box.text == "PSError";
+        count += box.caption == "KQDRVUI" && box.text == text && box.type == UINT(MB_OK | MB_ICONEXCLAMATION);
     return count;
 }
 
@@ -204,7 +209,7 @@ TEST_F(WebLinks, BrowserIsTheProgramOfThePageAssociation)
 
     // Without a browser a button reports it and opens nothing.
     EXPECT_EQ(WEB_NO_BROWSER, OnWebButtons(2010, &m_uiData));
-    EXPECT_EQ(1u, PsErrors());
+    EXPECT_EQ(1u, PsErrors(kNoBrowser));
     EXPECT_EQ(Lines{}, QvReadShellJournal());
 }
 
@@ -321,7 +326,7 @@ TEST_F(WebLinks, ToolkitAddressFollowsItsStatus)
         EXPECT_EQ(c.result, GetURLwithPTAPI(6, 2, c.family, 40, address, u"Acme", c.webModel));
         EXPECT_EQ(c.address, QvUtf8(address));
         EXPECT_EQ(c.journal, TakeToolkitJournal());
-        EXPECT_EQ(c.errors, PsErrors());
+        EXPECT_EQ(c.errors, PsErrors(kNoAddress));
         EXPECT_EQ(nullptr, GetModuleHandleA(DriverPackage::kToolkitModule)) << "released after the request";
     }
 
@@ -338,7 +343,7 @@ TEST_F(WebLinks, ToolkitAddressFollowsItsStatus)
     EXPECT_EQ(1, GetURLwithPTAPI(1, 0, 15, 0, address, u"Acme", FALSE));
     EXPECT_EQ(u"", std::u16string(address));
     EXPECT_EQ(Lines{}, TakeToolkitJournal());
-    EXPECT_EQ(1u, PsErrors());
+    EXPECT_EQ(1u, PsErrors(kNoAddress));
 }
 
 // The page is the fixed text around the address, which is written only
