@@ -212,6 +212,12 @@ TEST_F(SpinControl, ShowsAndReadsNumbersInTheUsersSeparators)
         {.name = "thousands by a no-break space",
          .setup = {.decimal = ",", .thousand = kNoBreakSpace, .decimals = 1},
          .value = 54321, .shown = "5" + nbsp + "432,1", .typed = "1" + nbsp + "234,56", .read = 12345},
+        {.name = "separators the profile leaves empty are a point and a comma",
+         .setup = {.decimal = "", .thousand = "", .decimals = 1},
+         .value = 54321, .shown = "5,432.1", .typed = "1,234.5", .read = 12345},
+        {.name = "a separator of several characters gives its first",
+         .setup = {.decimal = "::", .thousand = kNoBreakSpace, .decimals = 1},
+         .value = 54321, .shown = "5" + nbsp + "432:1", .typed = "4:2", .read = 42},
         {.name = "an empty unit still takes its space", .setup = {.unit = ""},
          .value = 7, .shown = "7 ", .typed = "8 ", .read = 8},
         {.name = "a unit fills its buffer and no more", .setup = {.unit = std::string(300, 'u')},
@@ -220,6 +226,8 @@ TEST_F(SpinControl, ShowsAndReadsNumbersInTheUsersSeparators)
          .value = 1, .shown = "1", .typed = "12a", .read = SPIN_INVALID},
         {.name = "digits past 32 bits", .setup = {},
          .value = 1, .shown = "1", .typed = "99999999999", .read = SPIN_INVALID},
+        {.name = "digits that would wrap 64 bits", .setup = {},
+         .value = 1, .shown = "1", .typed = "18446744073709551621", .read = SPIN_INVALID},
         {.name = "a value past 32 bits with its decimals", .setup = {.decimals = 2},
          .value = 1, .shown = "0.01", .typed = "21,474,836.48", .read = SPIN_INVALID},
         {.name = "the largest value with its decimals", .setup = {.decimals = 2},
@@ -265,6 +273,8 @@ TEST_F(SpinControl, ACheckThatFailsPutsTheFallbackBackAndReportsTheChosenError)
         ErrorBox(1616, {FormatNumber(0), text(inches), FormatNumber(131072), text(inches)});
     const std::vector<TBox> posterMillimetres =
         ErrorBox(1616, {FormatNumber(0), text(millimetres), FormatNumber(3276808), text(millimetres)});
+    ASSERT_EQ(1u, inchLimits.size());
+    ASSERT_EQ(1u, posterMillimetres.size());
     const TCheckCase cases[] = {
         {.name = "445 in inches", .error = 445, .checkedButton = INCH_BUTTON, .decimals = 0, .how = 0,
          .typed = "500", .valid = 0, .boxes = inchLimits, .shown = "50", .focused = true},
