@@ -39,6 +39,11 @@ LRESULT QvEditControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         m_firstVisibleLine = 0;
         m_modified = false;
         return QvWindowObject::OnMessage(message, wParam, lParam);
+    case WM_SETFONT:
+        m_font = wParam;
+        return 0;
+    case WM_GETFONT:
+        return LRESULT(m_font);
     case EM_GETMODIFY:
         return m_modified ? TRUE : FALSE;
     case EM_SETMODIFY:

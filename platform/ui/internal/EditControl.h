@@ -32,7 +32,7 @@ public:
     // EM_GETPASSWORDCHAR gives it (0 without ES_PASSWORD). Typing sets the
     // modified flag of EM_GETMODIFY, WM_SETTEXT and EM_SETMODIFY clear or set
     // it. The parent hears EN_SETFOCUS and EN_KILLFOCUS as the focus comes
-    // and goes.
+    // and goes. WM_GETFONT gives the font WM_SETFONT gave it.
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
@@ -42,4 +42,5 @@ private:
     DWORD m_limit = 32767;
     char m_passwordChar = '*';
     bool m_modified = false;
+    WPARAM m_font = 0;
 };

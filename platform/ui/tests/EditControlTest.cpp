@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EditPicture, ::testing::Values(
 
 // What the parent of an edit box hears, and what the box says of its text,
 // as the focus comes and goes and the text is typed or set.
-TEST_F(EditControl, TheParentHearsTheFocusAndTypingMarksTheTextModified)
+TEST_F(EditControl, TheParentHearsTheFocusTypingMarksTheTextModifiedAndTheFontIsKept)
 {
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = NotificationsOfChild;
@@ -212,6 +212,8 @@ TEST_F(EditControl, TheParentHearsTheFocusAndTypingMarksTheTextModified)
         EXPECT_EQ(step.modified, Send(EM_GETMODIFY));
     }
     SetFocus(NULL);
+    Send(WM_SETFONT, 12345, FALSE);
+    EXPECT_EQ(12345, Send(WM_GETFONT));
     DestroyWindow(parent);
     m_window = NULL;
 }

@@ -15,6 +15,7 @@
 #include "platform/ui/CommCtrl.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Resource.h"
 #include "platform/ui/SystemMetrics.h"
@@ -37,11 +38,20 @@ enum : int { TEMPLATE = 9102, SPIN = 100, INCH_BUTTON = 242, POSTER_INCH_BUTTON 
 const char kNoBreakSpace[] = "\xC2\xA0";
 
 std::vector<WORD> g_codes;   // the control's notifications to its page
+struct THandedOn {
+    UINT message;
+    HANDLE item;   // WM_HELP's
+};
+std::vector<THandedOn> g_handedOn;   // the help and next-control requests the page got
 
-INT_PTR CALLBACK RecordingPage(HWND, UINT message, WPARAM wParam, LPARAM)
+INT_PTR CALLBACK RecordingPage(HWND, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_COMMAND && LOWORD(wParam) == SPIN)
         g_codes.push_back(HIWORD(wParam));
+    if (message == WM_HELP)
+        g_handedOn.push_back({message, reinterpret_cast<const HELPINFO*>(lParam)->hItemHandle});
+    if (message == WM_NEXTDLGCTL)
+        g_handedOn.push_back({message, nullptr});
     // No focus of its own: the cases give it.
     return FALSE;
 }
@@ -452,4 +462,29 @@ TEST_F(SpinControl, LaysOutItsChildrenByTheBordersAndDrawsASunkenFrame)
     SelectObject(picture, old);
     DeleteObject(bitmap);
     DeleteDC(picture);
+}
+
+TEST_F(SpinControl, HandsTheFocusEnablingFontHelpAndNextControlOnAsItsPageNeeds)
+{
+    Open({});
+    SetFocus(m_spin);
+    EXPECT_EQ(Edit(), GetFocus());
+    EnableWindow(m_spin, FALSE);
+    EXPECT_EQ((std::vector<BOOL>{FALSE, FALSE}), (std::vector<BOOL>{IsWindowEnabled(Edit()), IsWindowEnabled(Arrows())}));
+    EnableWindow(m_spin, TRUE);
+    EXPECT_EQ((std::vector<BOOL>{TRUE, TRUE}), (std::vector<BOOL>{IsWindowEnabled(Edit()), IsWindowEnabled(Arrows())}));
+
+    HGDIOBJ font = GetStockObject(ANSI_VAR_FONT);
+    Send(WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    EXPECT_EQ(reinterpret_cast<LRESULT>(font), SendMessageA(Edit(), WM_GETFONT, 0, 0));
+    EXPECT_EQ(SendMessageA(m_page, WM_GETFONT, 0, 0), Send(WM_GETFONT));
+
+    g_handedOn.clear();
+    HELPINFO help = {sizeof help, HELPINFO_WINDOW, HLVSCROLL_EDIT_ID, Edit(), 0, {}};
+    Send(WM_HELP, 0, reinterpret_cast<LPARAM>(&help));
+    Send(WM_NEXTDLGCTL, 0, FALSE);
+    ASSERT_EQ(2u, g_handedOn.size());
+    EXPECT_EQ(UINT(WM_HELP), g_handedOn[0].message);
+    EXPECT_EQ(HANDLE(m_spin), g_handedOn[0].item);
+    EXPECT_EQ(UINT(WM_NEXTDLGCTL), g_handedOn[1].message);
 }
