@@ -94,14 +94,8 @@ LONG ReadValue(HWND window, bool multiplied)
 {
     const TSpinNumberFormat format = Format(window);
     const std::string text = EditText(window);
-    LONG plain = ReadPlainSpinInteger(text, format);
-    if (multiplied && plain != SPIN_INVALID) {
-        LONGLONG scaled = plain;
-        for (WORD i = 0; i < format.decimals && i < SPIN_MAX_DECIMALS; ++i)
-            scaled *= 10;
-        plain = (scaled > INT32_MAX || scaled < INT32_MIN) ? LONG(SPIN_INVALID) : LONG(scaled);
-    }
-    return ParseSpinText(text, format, plain);
+    const LONG plain = ReadPlainSpinInteger(text, format);
+    return ParseSpinText(text, format, multiplied ? SpinWholeUnits(plain, format) : plain);
 }
 
 bool UserModified(HWND window)
@@ -115,7 +109,7 @@ bool UserModified(HWND window)
 struct TRangeLimits {
     WORD error;
     int inchButton;
-    bool lowerIsLimit;   // else the lower limit shown is 0
+    bool lowerIsLimit;   // the text puts the minus before it; else the range starts at 0
     LONG inches;
     LONG millimetres;
 };

@@ -13,7 +13,7 @@ constexpr char kNotFound[] = "not found";
 LONGLONG Scale(WORD decimals)
 {
     LONGLONG scale = 1;
-    for (WORD i = 0; i < decimals && i < SPIN_MAX_DECIMALS; ++i)
+    for (WORD i = 0; i < decimals; ++i)
         scale *= 10;
     return scale;
 }
@@ -222,6 +222,14 @@ LONG ReadPlainSpinInteger(const std::string& text, const TSpinNumberFormat& form
     if (overflow || !FitsLong(magnitude, negative))
         return SPIN_INVALID;
     return Signed(magnitude, negative);
+}
+
+LONG SpinWholeUnits(LONG plain, const TSpinNumberFormat& format)
+{
+    if (plain == SPIN_INVALID)
+        return SPIN_INVALID;
+    const LONGLONG scaled = LONGLONG(plain) * Scale(Decimals(format));
+    return scaled > INT32_MAX || scaled < INT32_MIN ? LONG(SPIN_INVALID) : LONG(scaled);
 }
 
 LONG ParseSpinText(const std::string& text, const TSpinNumberFormat& format, LONG plain)

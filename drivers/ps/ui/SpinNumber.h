@@ -39,6 +39,10 @@ void ReadSpinSeparators(TSpinSeparators& separators);
 // no plain integer.
 LONG ReadPlainSpinInteger(const std::string& text, const TSpinNumberFormat& format);
 
+// A plain integer typed in whole units as the value: times 10 to the
+// decimals, SPIN_INVALID past 32 bits.
+LONG SpinWholeUnits(LONG plain, const TSpinNumberFormat& format);
+
 // The value the text stands for: plain when it holds no separator,
 // SPIN_INVALID when it is no number of the format or leaves 32 bits.
 LONG ParseSpinText(const std::string& text, const TSpinNumberFormat& format, LONG plain);

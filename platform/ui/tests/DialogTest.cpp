@@ -36,6 +36,10 @@ INT_PTR CALLBACK RecordingProcedure(HWND dialog, UINT message, WPARAM wParam, LP
         g_log.initParam = lParam;
         return g_log.initResult;
     case WM_COMMAND:
+        // The buttons' and the keys' commands; an edit box's focus
+        // notifications are none.
+        if (HIWORD(wParam) != BN_CLICKED)
+            return FALSE;
         g_log.commands.push_back(LOWORD(wParam));
         if (LOWORD(wParam) == IDCANCEL)
             EndDialog(dialog, IDCANCEL);
