@@ -16,6 +16,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Resource.h"
 #include "platform/ui/SystemMetrics.h"
@@ -329,6 +330,7 @@ struct TArrowCase {
     const char* name;
     const char* typed;   // null: the value as shown
     BOOL up;
+    bool byKey = false;  // the arrow key in the edit box, else a click
     std::string shown;
     bool reported;
 };
@@ -340,6 +342,9 @@ TEST_F(SpinControl, AnArrowStepsFromTheShownValueOrPutsTheFallbackBack)
     const TArrowCase cases[] = {
         {.name = "up from the value shown", .typed = nullptr, .up = TRUE, .shown = "2,6 mm", .reported = false},
         {.name = "down from the value shown", .typed = nullptr, .up = FALSE, .shown = "2,4 mm", .reported = false},
+        {.name = "by the Up key", .typed = nullptr, .up = TRUE, .byKey = true, .shown = "2,6 mm", .reported = false},
+        {.name = "by the Down key above the maximum", .typed = "10,1 mm", .up = FALSE, .byKey = true,
+         .shown = "2,0 mm", .reported = true},
         {.name = "from a value typed", .typed = "7,5 mm", .up = TRUE, .shown = "7,6 mm", .reported = false},
         {.name = "from whole units typed", .typed = "3", .up = TRUE, .shown = "3,1 mm", .reported = false},
         {.name = "above the maximum", .typed = "10,1 mm", .up = TRUE, .shown = "2,0 mm", .reported = true},
@@ -353,7 +358,10 @@ TEST_F(SpinControl, AnArrowStepsFromTheShownValueOrPutsTheFallbackBack)
         ASSERT_EQ("2,5 mm", Shown());
         if (c.typed)
             QvUserType(Edit(), c.typed);
-        QvUserStepUpDown(Arrows(), c.up);
+        if (c.byKey)
+            QvUiKey(Edit(), c.up ? VK_UP : VK_DOWN);
+        else
+            QvUserStepUpDown(Arrows(), c.up);
         EXPECT_EQ(c.shown, Shown());
         EXPECT_EQ(c.reported ? ErrorBox(809, {}) : std::vector<TBox>{}, TakeBoxes());
         EXPECT_EQ(c.reported, GetFocus() == Edit());
