@@ -110,7 +110,13 @@
 #define WM_DESTROY 0x0002
 #define WM_MOVE 0x0003
 #define WM_SIZE 0x0005
+// Sent when a top-level window of the process becomes the foreground window
+// (ShowWindow, SetForegroundWindow, SetWindowPos, SetWindowPlacement): first
+// WA_INACTIVE to the one that was (lParam the new one), then WA_ACTIVE to the
+// new one (lParam the one before), then WM_QUERYNEWPALETTE to it.
 #define WM_ACTIVATE 0x0006
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
 #define WM_SETFOCUS 0x0007
 #define WM_KILLFOCUS 0x0008
 #define WM_ENABLE 0x000A
