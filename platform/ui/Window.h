@@ -153,6 +153,11 @@
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
+// The key flags of a mouse message's wParam.
+#define MK_LBUTTON 0x0001
+#define MK_RBUTTON 0x0002
+#define MK_SHIFT 0x0004
+#define MK_CONTROL 0x0008
 // Palettes (platform/gdi/WinGdi.h): a top-level window gets
 // WM_QUERYNEWPALETTE when it is activated, after its WM_ACTIVATE, to realise
 // its palette (answering TRUE when it did); every top-level window gets
