@@ -228,3 +228,16 @@ LRESULT CALLBACK LCBControl(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         EntryPlaceholder("LCBControl", MB_OK);
     return DefWindowProcA(window, message, wParam, lParam);
 }
+
+// The placeholder list keeps neither the flag nor the names.
+BOOL LcbLabelFocus(HWND)
+{
+    return FALSE;
+}
+
+BOOL LcbRowName(HWND, int, LPWSTR buffer, int size)
+{
+    if (buffer && size > 0)
+        buffer[0] = 0;
+    return FALSE;
+}

@@ -13,6 +13,14 @@ LRESULT CALLBACK MCSBControl(HWND window, UINT message, WPARAM wParam, LPARAM lP
 LRESULT CALLBACK LCBControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK HlvCBControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// What a "hlv_combobox" row asks of the "listofcomboboxes" it stands in:
+// whether the list's label-focus flag is set (FALSE for a window of any
+// other class), and the feature name of a row (its id) from the names list
+// beside the list, as UTF-16 cut to size units with its terminator (FALSE,
+// the buffer emptied, when there is no such row or name).
+BOOL LcbLabelFocus(HWND list);
+BOOL LcbRowName(HWND list, int row, LPWSTR buffer, int size);
+
 // The option controls "multiplecatbox" (MCSBControl) and "hlv_combobox"
 // (HlvCBControl) are recording windows until the real controls replace
 // them: each also records the control messages it gets (those of
