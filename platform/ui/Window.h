@@ -147,6 +147,14 @@
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
+// Palettes (platform/gdi/WinGdi.h): a top-level window gets
+// WM_QUERYNEWPALETTE when it is activated, after its WM_ACTIVATE, to realise
+// its palette (answering TRUE when it did); every top-level window gets
+// WM_PALETTECHANGED, wParam the window whose DC realised, when a palette
+// realised in a window's DC changed entries. Child windows get neither
+// unless their parent hands it on.
+#define WM_QUERYNEWPALETTE 0x030F
+#define WM_PALETTECHANGED 0x0311
 #define WM_USER 0x0400
 #define WM_APP 0x8000
 
