@@ -1,5 +1,5 @@
-// Until the real controls come, "multiplecatbox" and "hlv_combobox" are
-// recording windows and "listofcomboboxes" records its creation.
+// Until the real controls come, "multiplecatbox" is a recording window and
+// "listofcomboboxes" records its creation.
 #include "OptionLists.h"
 
 #include <cstring>
@@ -22,8 +22,7 @@ TControlRecord* RecordOf(HWND window)
 
 bool IsRecorded(UINT message)
 {
-    return (message >= MCSB_ADD_ROW && message <= MCSB_RESET) || message == HLVCB_MARK ||
-           message == HLVCB_MARK_ALL || message == WM_SIZE || message == WM_SETREDRAW;
+    return (message >= MCSB_ADD_ROW && message <= MCSB_RESET) || message == WM_SIZE || message == WM_SETREDRAW;
 }
 
 std::string WideText(LPARAM lParam)
@@ -106,68 +105,6 @@ LRESULT RowMessage(TControlRecord& record, UINT message, WPARAM wParam, LPARAM l
     }
 }
 
-// Windows' search of CB_FINDSTRING: after the start entry, round to it, by
-// prefix and without regard to case.
-LRESULT FindEntry(const TControlRecord& record, WPARAM start, LPCSTR text)
-{
-    const size_t count = record.entries.size();
-    if (!text || !count)
-        return CB_ERR;
-    const size_t first = int(start) < 0 || size_t(start) >= count ? 0 : size_t(start) + 1;
-    const size_t length = strlen(text);
-    for (size_t n = 0; n < count; ++n) {
-        const size_t i = (first + n) % count;
-        if (strncasecmp(record.entries[i].c_str(), text, length) == 0)
-            return LRESULT(i);
-    }
-    return CB_ERR;
-}
-
-LRESULT EntryMessage(TControlRecord& record, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    const size_t count = record.entries.size();
-    switch (message) {
-    case CB_RESETCONTENT:
-        record.entries.clear();
-        record.entryMarks.clear();
-        record.currentEntry = -1;
-        return CB_OKAY;
-    case CB_ADDSTRING:
-    case CB_INSERTSTRING: {
-        const size_t at = message == CB_ADDSTRING || int(wParam) < 0 || size_t(wParam) > count ? count : wParam;
-        record.entries.insert(record.entries.begin() + at, lParam ? (LPCSTR)lParam : "");
-        record.entryMarks.insert(record.entryMarks.begin() + at, false);
-        return LRESULT(at);
-    }
-    case CB_FINDSTRING:
-        return FindEntry(record, wParam, (LPCSTR)lParam);
-    case CB_SETCURSEL:
-        record.currentEntry = wParam < count ? int(wParam) : -1;
-        return wParam < count ? LRESULT(wParam) : CB_ERR;
-    case CB_GETCURSEL:
-        return record.currentEntry;
-    case CB_GETCOUNT:
-        return LRESULT(count);
-    case CB_GETLBTEXTLEN:
-        return wParam < count ? LRESULT(record.entries[wParam].size()) : CB_ERR;
-    case CB_GETLBTEXT:
-        if (wParam >= count || !lParam)
-            return CB_ERR;
-        strcpy((LPSTR)lParam, record.entries[wParam].c_str());
-        return LRESULT(record.entries[wParam].size());
-    case HLVCB_MARK:
-        if (wParam >= count)
-            return 0;
-        record.entryMarks[wParam] = lParam != 0;
-        return 1;
-    case HLVCB_MARK_ALL:
-        record.entryMarks.assign(count, lParam != 0);
-        return 1;
-    default:
-        return DefWindowProcA(window, message, wParam, lParam);
-    }
-}
-
 typedef LRESULT (*TControlHandler)(TControlRecord& record, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 LRESULT RecordingWindow(const char* service, TControlHandler handler, HWND window, UINT message, WPARAM wParam,
@@ -207,17 +144,12 @@ LRESULT CALLBACK MCSBControl(HWND window, UINT message, WPARAM wParam, LPARAM lP
     return RecordingWindow("MCSBControl", &McsbMessage, window, message, wParam, lParam);
 }
 
-LRESULT CALLBACK HlvCBControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return RecordingWindow("HlvCBControl", &EntryMessage, window, message, wParam, lParam);
-}
-
 const TControlRecord* RecordedControl(HWND window)
 {
     // By class: the window may be one of the copy in the loaded module.
     char name[32] = {};
     if (!window || !GetClassNameA(window, name, sizeof(name)) ||
-        (strcasecmp(name, "multiplecatbox") != 0 && strcasecmp(name, "hlv_combobox") != 0))
+        strcasecmp(name, "multiplecatbox") != 0)
         return nullptr;
     return RecordOf(window);
 }

@@ -21,11 +21,10 @@ LRESULT CALLBACK HlvCBControl(HWND window, UINT message, WPARAM wParam, LPARAM l
 BOOL LcbLabelFocus(HWND list);
 BOOL LcbRowName(HWND list, int row, LPWSTR buffer, int size);
 
-// The option controls "multiplecatbox" (MCSBControl) and "hlv_combobox"
-// (HlvCBControl) are recording windows until the real controls replace
-// them: each also records the control messages it gets (those of
-// OptionControlMessages.h, WM_SIZE and WM_SETREDRAW) and keeps what they
-// set, answering the row, option and combo-box queries from it.
+// The option control "multiplecatbox" (MCSBControl) is a recording window
+// until the real control replaces it: it also records the control messages
+// it gets (those of OptionControlMessages.h, WM_SIZE and WM_SETREDRAW) and
+// keeps what they set, answering the row and option queries from it.
 struct TControlMessage {
     UINT message;
     WPARAM wParam;
@@ -41,10 +40,7 @@ struct TControlRow {
 };
 struct TControlRecord {
     std::vector<TControlMessage> messages;
-    std::vector<TControlRow> rows;       // multiplecatbox
-    std::vector<std::string> entries;    // hlv_combobox
-    std::vector<bool> entryMarks;
-    int currentEntry = -1;
+    std::vector<TControlRow> rows;
 };
-// What the window of either class recorded; null for any other window.
+// What a "multiplecatbox" recorded; null for any other window.
 const TControlRecord* RecordedControl(HWND window);

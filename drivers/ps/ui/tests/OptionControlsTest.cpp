@@ -1,8 +1,9 @@
 // The pages' option controls as the core fills them, read back from the
-// recording windows of "multiplecatbox" and "hlv_combobox": which rows and
+// recording window of "multiplecatbox" and from "hlv_combobox": which rows and
 // options they get, which option is current, which are marked, and the
 // list helpers the pages share.
 #include "ConstraintPrinter.h"
+#include "OptionListRead.h"
 
 #include <string>
 #include <vector>
@@ -215,30 +216,28 @@ TEST_F(OptionControls, TheComboBoxGetsOneFeaturesOptions)
         SCOPED_TRACE(c.name);
         Select({c.selection});
         InitHLV_CBCntrl(m_page, c.id, Feature(c.feature), m_uiData);
-        const TControlRecord& combo = Control(c.id);
-        EXPECT_EQ(c.entries, combo.entries);
-        EXPECT_EQ(c.current, combo.currentEntry);
-        ASSERT_FALSE(combo.messages.empty());
-        EXPECT_EQ(UINT(WM_SETREDRAW), combo.messages[0].message);
+        const TOptionList combo = ReadOptionList(GetDlgItem(m_page, c.id));
+        EXPECT_EQ(c.entries, combo.texts);
+        EXPECT_EQ(c.current, combo.current);
     }
 }
 
 TEST_F(OptionControls, TheComboBoxMarksTheForbiddenOptions)
 {
     InitHLV_CBCntrl(m_page, COMBO, Feature("PageSize"), m_uiData);
-    const TControlRecord& combo = Control(COMBO);
+    HWND combo = GetDlgItem(m_page, COMBO);
     Select({"Tray2=500Sheet", "InputSlot=Tray2"});
     EXPECT_EQ(1, UpdateHLV_CBConstraints(m_page, COMBO, Feature("PageSize"), m_uiData, &m_uiData->devMode));
-    EXPECT_EQ((std::vector<bool>{false, false, true}), combo.entryMarks);
+    EXPECT_EQ((std::vector<bool>{false, false, true}), OptionMarks(combo));
     Select({"InputSlot=Tray1"});
     EXPECT_EQ(0, UpdateHLV_CBConstraints(m_page, COMBO, Feature("PageSize"), m_uiData, &m_uiData->devMode));
-    EXPECT_EQ((std::vector<bool>{false, false, false}), combo.entryMarks);
+    EXPECT_EQ((std::vector<bool>{false, false, false}), OptionMarks(combo));
 
     SetPrinterText("UserMailboxName_Upper", "Mine");
     InitHLV_CBCntrl(m_page, COMBO, Feature("KWOutputBin"), m_uiData);
     Select({"MediaType=Labels"});
     EXPECT_EQ(2, UpdateHLV_CBConstraints(m_page, COMBO, Feature("KWOutputBin"), m_uiData, &m_uiData->devMode));
-    EXPECT_EQ((std::vector<bool>{true, true}), combo.entryMarks) << "found by the start of the text";
+    EXPECT_EQ((std::vector<bool>{true, true}), OptionMarks(combo)) << "found by the start of the text";
 }
 
 TEST_F(OptionControls, TheFormToTrayControlHasARowPerInstalledSlot)
@@ -360,9 +359,9 @@ TEST_F(OptionControls, TheRecordingControlsAnswerTheirQueries)
     EXPECT_EQ(0, SendMessageA(combo, CB_FINDSTRING, 2, (LPARAM)"L")) << "round to the start";
     EXPECT_EQ(CB_ERR, SendMessageA(combo, CB_FINDSTRING, (WPARAM)-1, (LPARAM)"B"));
     SendMessageA(combo, HLVCB_MARK, 1, 1);
-    EXPECT_EQ((std::vector<bool>{false, true, false}), RecordedControl(combo)->entryMarks);
+    EXPECT_EQ((std::vector<bool>{false, true, false}), OptionMarks(combo));
     SendMessageA(combo, HLVCB_MARK_ALL, 0, 0);
-    EXPECT_EQ((std::vector<bool>{false, false, false}), RecordedControl(combo)->entryMarks);
+    EXPECT_EQ((std::vector<bool>{false, false, false}), OptionMarks(combo));
     EXPECT_EQ(nullptr, RecordedControl(m_page)) << "only the controls record";
 }
 

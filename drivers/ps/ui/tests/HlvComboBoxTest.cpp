@@ -1,0 +1,342 @@
+// "hlv_combobox" in its test template: its combo-box messages through the
+// inner box with an item record per item, the constraint flags and their
+// forbidden sign, the notifications passed on as its own, the item height,
+// WM_GETDLGCODE's rule for its children, and its focus.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "OptionListRead.h"
+#include "platform/gdi/Snapshot.h"
+#include "platform/gdi/WinGdi.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Resource.h"
+#include "platform/ui/SystemMetrics.h"
+#include "platform/win32/LastError.h"
+#include "testing/DriverPackage.h"
+#include "ui/HlvComboBox.h"
+#include "ui/ModuleInit.h"
+#include "ui/OptionControlMessages.h"
+
+namespace {
+
+enum : int { TEMPLATE = 9103, CONTROL = 100 };
+
+const char kPpd[] = "*PPD-Adobe: \"4.3\"\n*NickName: \"Hallvik Combo\"\n*DefaultPageSize: A4\n"
+                    "*PageSize A4: \"<</PageSize [595 842]>>setpagedevice\"\n";
+
+struct TCommand {
+    WORD id;
+    WORD code;
+    HWND from;
+    bool operator==(const TCommand& other) const
+    {
+        return id == other.id && code == other.code && from == other.from;
+    }
+};
+
+std::vector<TCommand> g_commands;
+
+INT_PTR CALLBACK RecordingDialog(HWND, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COMMAND)
+        g_commands.push_back(TCommand{LOWORD(wParam), HIWORD(wParam), HWND(lParam)});
+    return message == WM_INITDIALOG;
+}
+
+// The template's dialog on the package's language module, as a page of it.
+class HlvComboBox : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_package.Installed()) << m_package.Error();
+        m_module = m_package.Load();
+        ASSERT_NE(nullptr, m_module) << GetLastError();
+        ASSERT_TRUE(DrvProcessAttach(m_module));
+        m_attached = true;
+        m_dialog = CreateDialogParamA(GetLangResModule(), MAKEINTRESOURCEA(TEMPLATE), nullptr, &RecordingDialog, 0);
+        ASSERT_NE(nullptr, m_dialog) << GetLastError();
+        m_control = GetDlgItem(m_dialog, CONTROL);
+        ASSERT_NE(nullptr, m_control);
+        m_inner = GetDlgItem(m_control, HLVCB_INNER_BOX);
+        ASSERT_NE(nullptr, m_inner);
+        g_commands.clear();
+    }
+    void TearDown() override
+    {
+        if (m_dialog)
+            DestroyWindow(m_dialog);
+        if (m_attached)
+            DrvProcessDetach();
+        if (m_module)
+            m_package.Unload(m_module);
+    }
+
+    void Fill(HWND control, std::initializer_list<const char*> texts)
+    {
+        SendMessageA(control, CB_RESETCONTENT, 0, 0);
+        for (const char* text : texts)
+            SendMessageA(control, CB_ADDSTRING, 0, LPARAM(text));
+    }
+
+    static std::vector<LRESULT> Values(HWND control)
+    {
+        std::vector<LRESULT> values;
+        const LRESULT count = SendMessageA(control, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i)
+            values.push_back(SendMessageA(control, CB_GETITEMDATA, WPARAM(i), 0));
+        return values;
+    }
+
+    DriverPackage m_package{"combo.ppd", kPpd};
+    HMODULE m_module = nullptr;
+    bool m_attached = false;
+    HWND m_dialog = nullptr;
+    HWND m_control = nullptr;
+    HWND m_inner = nullptr;
+};
+
+// Each message on the same three items, the last flagged and the first
+// holding the value 5: its answer, and the items, flags, values and
+// selection after it.
+TEST_F(HlvComboBox, MessagesGoToTheInnerBoxWithARecordPerItem)
+{
+    struct TMessageCase {
+        const char* name;
+        UINT message;
+        WPARAM wParam;
+        const char* text;   // as lParam, else value
+        LPARAM value;
+        LRESULT result;
+        std::vector<std::string> texts;
+        std::vector<bool> marks;
+        std::vector<LRESULT> values;
+        int current;
+    };
+    const std::vector<std::string> three{"Letter", "A4", "Legal"};
+    const std::vector<bool> lastMarked{false, false, true};
+    const std::vector<LRESULT> firstValued{5, 0, 0};
+    const TMessageCase cases[] = {
+        {.name = "count", .message = CB_GETCOUNT, .result = 3, .texts = three, .marks = lastMarked,
+         .values = firstValued, .current = -1},
+        {.name = "add makes a clear record", .message = CB_ADDSTRING, .text = "B5", .result = 3,
+         .texts = {"Letter", "A4", "Legal", "B5"}, .marks = {false, false, true, false}, .values = {5, 0, 0, 0},
+         .current = -1},
+        {.name = "insert at the front", .message = CB_INSERTSTRING, .wParam = 0, .text = "B5", .result = 0,
+         .texts = {"B5", "Letter", "A4", "Legal"}, .marks = {false, false, false, true}, .values = {0, 5, 0, 0},
+         .current = -1},
+        {.name = "insert at the end", .message = CB_INSERTSTRING, .wParam = WPARAM(-1), .text = "B5", .result = 3,
+         .texts = {"Letter", "A4", "Legal", "B5"}, .marks = {false, false, true, false}, .values = {5, 0, 0, 0},
+         .current = -1},
+        {.name = "insert past the end", .message = CB_INSERTSTRING, .wParam = 9, .text = "B5", .result = CB_ERR,
+         .texts = three, .marks = lastMarked, .values = firstValued, .current = -1},
+        {.name = "delete: the records stay with their items", .message = CB_DELETESTRING, .wParam = 0, .result = 2,
+         .texts = {"A4", "Legal"}, .marks = {false, true}, .values = {0, 0}, .current = -1},
+        {.name = "delete of no item", .message = CB_DELETESTRING, .wParam = 7, .result = CB_ERR, .texts = three,
+         .marks = lastMarked, .values = firstValued, .current = -1},
+        {.name = "reset", .message = CB_RESETCONTENT, .result = CB_OKAY, .current = -1},
+        {.name = "find by prefix", .message = CB_FINDSTRING, .wParam = WPARAM(-1), .text = "leg", .result = 2,
+         .texts = three, .marks = lastMarked, .values = firstValued, .current = -1},
+        {.name = "find wraps round", .message = CB_FINDSTRING, .wParam = 2, .text = "L", .result = 0, .texts = three,
+         .marks = lastMarked, .values = firstValued, .current = -1},
+        {.name = "find exact", .message = CB_FINDSTRINGEXACT, .wParam = WPARAM(-1), .text = "a4", .result = 1,
+         .texts = three, .marks = lastMarked, .values = firstValued, .current = -1},
+        {.name = "select by prefix", .message = CB_SELECTSTRING, .wParam = WPARAM(-1), .text = "A", .result = 1,
+         .texts = three, .marks = lastMarked, .values = firstValued, .current = 1},
+        {.name = "set the selection", .message = CB_SETCURSEL, .wParam = 2, .result = 2, .texts = three,
+         .marks = lastMarked, .values = firstValued, .current = 2},
+        {.name = "text length", .message = CB_GETLBTEXTLEN, .wParam = 2, .result = 5, .texts = three,
+         .marks = lastMarked, .values = firstValued, .current = -1},
+        {.name = "item data is the user value", .message = CB_GETITEMDATA, .wParam = 0, .result = 5, .texts = three,
+         .marks = lastMarked, .values = firstValued, .current = -1},
+        {.name = "item data of no item", .message = CB_GETITEMDATA, .wParam = 9, .result = CB_ERR, .texts = three,
+         .marks = lastMarked, .values = firstValued, .current = -1},
+        {.name = "set item data", .message = CB_SETITEMDATA, .wParam = 1, .value = 77, .result = 1, .texts = three,
+         .marks = lastMarked, .values = {5, 77, 0}, .current = -1},
+        {.name = "set item data without a record", .message = CB_SETITEMDATA, .wParam = 9, .value = 77,
+         .result = -1, .texts = three, .marks = lastMarked, .values = firstValued, .current = -1},
+        {.name = "flag one", .message = HLVCB_MARK, .wParam = 1, .value = 1, .result = 1, .texts = three,
+         .marks = {false, true, true}, .values = firstValued, .current = -1},
+        {.name = "clear one", .message = HLVCB_MARK, .wParam = 2, .value = 0, .result = 1, .texts = three,
+         .marks = {false, false, false}, .values = firstValued, .current = -1},
+        {.name = "flag no item", .message = HLVCB_MARK, .wParam = 3, .value = 1, .result = 0, .texts = three,
+         .marks = lastMarked, .values = firstValued, .current = -1},
+        {.name = "flag all", .message = HLVCB_MARK_ALL, .value = 1, .result = 1, .texts = three,
+         .marks = {true, true, true}, .values = firstValued, .current = -1},
+        {.name = "clear all", .message = HLVCB_MARK_ALL, .value = 0, .result = 1, .texts = three,
+         .marks = {false, false, false}, .values = firstValued, .current = -1},
+        {.name = "the bottom line", .message = HLVCB_BOTTOM_LINE, .result = 0, .texts = three, .marks = lastMarked,
+         .values = firstValued, .current = -1},
+    };
+    for (const TMessageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fill(m_control, {"Letter", "A4", "Legal"});
+        SendMessageA(m_control, CB_SETITEMDATA, 0, 5);
+        SendMessageA(m_control, HLVCB_MARK, 2, 1);
+        EXPECT_EQ(c.result, SendMessageA(m_control, c.message, c.wParam, c.text ? LPARAM(c.text) : c.value));
+        const TOptionList after = ReadOptionList(m_control);
+        EXPECT_EQ(c.texts, after.texts);
+        EXPECT_EQ(c.marks, after.marks);
+        EXPECT_EQ(c.values, Values(m_control));
+        EXPECT_EQ(c.current, after.current);
+        EXPECT_EQ(OptionTexts(m_inner), after.texts) << "the inner box holds the items";
+    }
+    EXPECT_TRUE(g_commands.empty()) << "the records are the control's own";
+
+    // The core's 8-bit texts are kept as they came.
+    Fill(m_control, {"A4 \xC3\xA9t\xC3\xA9"});
+    EXPECT_EQ(std::vector<std::string>{"A4 \xC3\xA9t\xC3\xA9"}, OptionTexts(m_control));
+
+    // Records made and given back by every way an item goes, the control's
+    // destruction with its items included: the sanitizer's leak check and
+    // double-free check see each.
+    HWND second = CreateWindowExA(0, "hlv_combobox", "", WS_CHILD | WS_VISIBLE, 0, 40, 100, 20, m_dialog,
+                                  (HMENU)101, GetLangResModule(), nullptr);
+    ASSERT_NE(nullptr, second) << GetLastError();
+    Fill(second, {"one", "two", "three"});
+    SendMessageA(second, CB_DELETESTRING, 1, 0);
+    Fill(second, {"four", "five"});
+    EXPECT_EQ(2, SendMessageA(GetDlgItem(second, HLVCB_INNER_BOX), CB_GETCOUNT, 0, 0));
+    EXPECT_TRUE(DestroyWindow(second));
+}
+
+// The inner box's notifications 1 to 10 reach the dialog as the control's
+// own, from the control's window; others, and commands from elsewhere, not.
+TEST_F(HlvComboBox, TheInnerBoxsNotificationsAreTheControls)
+{
+    struct TNotifyCase {
+        WORD id;
+        WORD code;
+        bool fromInner;
+        bool passed;
+    };
+    const TNotifyCase cases[] = {
+        {HLVCB_INNER_BOX, CBN_SELCHANGE, true, true},     {HLVCB_INNER_BOX, CBN_DBLCLK, true, true},
+        {HLVCB_INNER_BOX, CBN_SETFOCUS, true, true},      {HLVCB_INNER_BOX, CBN_KILLFOCUS, true, true},
+        {HLVCB_INNER_BOX, CBN_EDITCHANGE, true, true},    {HLVCB_INNER_BOX, CBN_EDITUPDATE, true, true},
+        {HLVCB_INNER_BOX, CBN_DROPDOWN, true, true},      {HLVCB_INNER_BOX, CBN_CLOSEUP, true, true},
+        {HLVCB_INNER_BOX, CBN_SELENDOK, true, true},      {HLVCB_INNER_BOX, CBN_SELENDCANCEL, true, true},
+        {HLVCB_INNER_BOX, 0, true, false},                {HLVCB_INNER_BOX, 11, true, false},
+        {HLVCB_INNER_BOX, WORD(CBN_ERRSPACE), true, false}, {HLVCB_LABEL, CBN_SELCHANGE, false, false},
+    };
+    for (const TNotifyCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << "/" << c.code);
+        g_commands.clear();
+        SendMessageA(m_control, WM_COMMAND, MAKEWPARAM(c.id, c.code), LPARAM(c.fromInner ? m_inner : m_dialog));
+        const std::vector<TCommand> expected =
+            c.passed ? std::vector<TCommand>{{CONTROL, c.code, m_control}} : std::vector<TCommand>{};
+        EXPECT_EQ(expected, g_commands);
+    }
+
+    // A user's choice in the inner box.
+    Fill(m_control, {"Letter", "A4"});
+    g_commands.clear();
+    ASSERT_TRUE(QvUserChoose(m_inner, 1));
+    EXPECT_EQ((std::vector<TCommand>{{CONTROL, CBN_SELCHANGE, m_control}}), g_commands);
+    EXPECT_EQ(1, OptionCurrent(m_control));
+}
+
+// The item height is the height of "test" in the font of the window that
+// holds the control, else of the one above it.
+TEST_F(HlvComboBox, ItemsAreAsHighAsTestInTheHoldersFont)
+{
+    HFONT large = CreateFontA(-30, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    HFONT small = CreateFontA(-10, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    auto heightOf = [&](HFONT font) {
+        HDC dc = GetDC(m_dialog);
+        HGDIOBJ previous = SelectObject(dc, font);
+        SIZE size = {};
+        GetTextExtentPoint32A(dc, "test", 4, &size);
+        SelectObject(dc, previous);
+        ReleaseDC(m_dialog, dc);
+        return LRESULT(size.cy);
+    };
+    SendMessageA(m_dialog, WM_SETFONT, WPARAM(large), FALSE);
+    HWND plain = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 200, 100, m_dialog, (HMENU)200, nullptr, nullptr);
+    HWND withFont = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 200, 100, m_dialog, (HMENU)201, nullptr, nullptr);
+    SendMessageA(withFont, WM_SETFONT, WPARAM(small), FALSE);
+    struct THeightCase {
+        const char* name;
+        HWND holder;
+        HFONT font;
+    };
+    const THeightCase cases[] = {
+        {"in the dialog", m_dialog, large},
+        {"in a window without a font: the dialog's", plain, large},
+        {"in a window with its own font", withFont, small},
+    };
+    for (const THeightCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND control = CreateWindowExA(0, "hlv_combobox", "", WS_CHILD, 0, 0, 100, 20, c.holder, (HMENU)102,
+                                       GetLangResModule(), nullptr);
+        ASSERT_NE(nullptr, control);
+        Fill(control, {"Letter"});
+        EXPECT_EQ(heightOf(c.font), SendMessageA(control, CB_GETITEMHEIGHT, 0, 0));
+        DestroyWindow(control);
+    }
+    DestroyWindow(plain);
+    DestroyWindow(withFont);
+    SendMessageA(m_dialog, WM_SETFONT, 0, FALSE);
+    DeleteObject(large);
+    DeleteObject(small);
+}
+
+// The control wants every key; its inner box keeps its own answer while
+// the control's answer (as its holder may have changed it) has bit 0x8000,
+// and takes Tab and every key otherwise.
+TEST_F(HlvComboBox, DialogCodesOfTheControlAndItsInnerBox)
+{
+    static LRESULT holderAnswer = 0;
+    static WNDPROC original = nullptr;
+    struct TCodeCase {
+        const char* name;
+        bool subclassed;
+        LRESULT holder;
+        bool innerOwn;   // else 6
+    };
+    const TCodeCase cases[] = {
+        {"the control's own answer", false, 0, true},
+        {"a holder's answer with the bit", true, 0x8000, true},
+        {"a holder's answer without it", true, DLGC_WANTALLKEYS, false},
+        {"a holder's nothing", true, 0, false},
+    };
+    HWND plain = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
+                                 0, 0, 100, 110, m_dialog, (HMENU)300, nullptr, nullptr);
+    MSG tab{m_inner, WM_KEYDOWN, VK_TAB, 0, 0, {0, 0}};
+    for (WPARAM key : {WPARAM(0), WPARAM(VK_TAB)}) {
+        const LPARAM message = key ? LPARAM(&tab) : 0;
+        EXPECT_EQ(32774, SendMessageA(m_control, WM_GETDLGCODE, key, message));
+        for (const TCodeCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", key " << key);
+            holderAnswer = c.holder;
+            if (c.subclassed)
+                original = (WNDPROC)SetWindowLongPtrA(
+                    m_control, GWLP_WNDPROC, LONG_PTR(+[](HWND window, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                        return m == WM_GETDLGCODE ? holderAnswer : CallWindowProcA(original, window, m, w, l);
+                    }));
+            const LRESULT own = SendMessageA(plain, WM_GETDLGCODE, key, message);
+            EXPECT_EQ(c.innerOwn ? own : 6, SendMessageA(m_inner, WM_GETDLGCODE, key, message));
+            if (c.subclassed)
+                SetWindowLongPtrA(m_control, GWLP_WNDPROC, LONG_PTR(original));
+        }
+    }
+    DestroyWindow(plain);
+}
+
+// Outside a list that focuses labels, the control has no label and gives
+// its focus to the inner box at once; enabling and disabling reach it.
+TEST_F(HlvComboBox, FocusAndEnablingGoToTheInnerBox)
+{
+    EXPECT_EQ(nullptr, GetDlgItem(m_control, HLVCB_LABEL));
+    SetFocus(m_control);
+    EXPECT_EQ(m_inner, GetFocus());
+    EnableWindow(m_control, FALSE);
+    EXPECT_FALSE(IsWindowEnabled(m_inner));
+    EnableWindow(m_control, TRUE);
+    EXPECT_TRUE(IsWindowEnabled(m_inner));
+}
+
+} // namespace
