@@ -32,6 +32,7 @@ const COLORREF kWindow = RGB(255, 255, 255);
 const COLORREF kText = RGB(0, 0, 0);
 const COLORREF kGrayText = RGB(128, 128, 128);
 const COLORREF kSelection = RGB(10, 36, 106);
+const COLORREF kTrack = RGB(233, 231, 227);
 const COLORREF kCaptionFrom = RGB(10, 36, 106);
 const COLORREF kCaptionTo = RGB(166, 202, 240);
 
@@ -545,6 +546,52 @@ void PaintUpDown(CPainter& p)
     }
 }
 
+// A raised button with a small black triangle pointing up, down, left or
+// right (grey when the part is unavailable).
+void PaintArrowButton(CPainter& p, const RECT& button, int dx, int dy, bool unavailable)
+{
+    p.Fill(button, kFace);
+    p.Raised(button);
+    const int x = (button.left + button.right) / 2, y = (button.top + button.bottom) / 2;
+    const COLORREF color = unavailable ? kGrayText : kText;
+    for (int i = 0; i < 3; ++i) {
+        if (dy != 0) {
+            const int row = y - dy + dy * i;
+            p.Line(x - i, row, x + i + 1, row, color);
+        } else {
+            const int column = x - dx + dx * i;
+            p.Line(column, y - i, column, y + i + 1, color);
+        }
+    }
+}
+
+// The two arrows at the ends, the track between them in the classic
+// dither's mean colour, and the raised thumb where the bar says it is.
+void PaintScrollBar(CPainter& p)
+{
+    const RECT& c = p.Client();
+    SCROLLBARINFO info{};
+    info.cbSize = sizeof info;
+    SendMessageA(p.Window(), SBM_GETSCROLLBARINFO, 0, reinterpret_cast<LPARAM>(&info));
+    const bool vertical = GetWindowLongA(p.Window(), GWL_STYLE) & SBS_VERT;
+    const bool off = info.rgstate[0] & STATE_SYSTEM_UNAVAILABLE;
+    const int arrow = info.dxyLineButton;
+    p.Fill(c, kTrack);
+    const auto along = [&](int from, int to) {
+        return vertical ? RECT{c.left, c.top + from, c.right, c.top + to} : RECT{c.left + from, c.top, c.left + to, c.bottom};
+    };
+    const int length = vertical ? c.bottom - c.top : c.right - c.left;
+    PaintArrowButton(p, along(0, arrow), vertical ? 0 : 1, vertical ? 1 : 0,
+                     off || (info.rgstate[1] & STATE_SYSTEM_UNAVAILABLE));
+    PaintArrowButton(p, along(length - arrow, length), vertical ? 0 : -1, vertical ? -1 : 0,
+                     off || (info.rgstate[5] & STATE_SYSTEM_UNAVAILABLE));
+    if (!off && !(info.rgstate[3] & STATE_SYSTEM_INVISIBLE)) {
+        const RECT thumb = along(info.xyThumbTop, info.xyThumbBottom);
+        p.Fill(thumb, kFace);
+        p.Raised(thumb);
+    }
+}
+
 // The channel across the bar and the thumb where the position lies in the range.
 void PaintTrackBar(CPainter& p)
 {
@@ -740,6 +787,8 @@ void PaintWindow(HWND window)
             PaintUpDown(p);
         } else if (Is(className, TRACKBAR_CLASSA)) {
             PaintTrackBar(p);
+        } else if (Is(className, "SCROLLBAR")) {
+            PaintScrollBar(p);
         } else if (!SendMessageA(window, WM_ERASEBKGND, WPARAM(dc), 0)) {
             p.Fill(p.Client(), kFace);
         }

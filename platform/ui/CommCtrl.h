@@ -471,11 +471,15 @@ inline void ListView_GetItemText(HWND view, int index, int subItem, LPSTR text, 
 }
 
 // ---- up-down control ---------------------------------------------------------
-// A position within a range, stepped by the user's arrows; with
-// UDS_SETBUDDYINT its buddy window's text shows the position, and with
-// UDS_AUTOBUDDY the control takes the window before it as its buddy. A step
-// asks the parent with UDN_DELTAPOS first, then tells it with WM_VSCROLL (or
-// WM_HSCROLL with UDS_HORZ) and SB_THUMBPOSITION.
+// A position within a range, stepped by the user's arrows, or with
+// UDS_ARROWKEYS by the Up and Down keys pressed in its buddy; with
+// UDS_SETBUDDYINT its buddy window's text shows the position (grouped by the
+// user's thousands separator unless UDS_NOTHOUSANDS), and with
+// UDS_AUTOBUDDY the control takes the window before it as its buddy;
+// UDS_ALIGNRIGHT or UDS_ALIGNLEFT sets it against that edge of the buddy,
+// which gives up the control's width. A step asks the parent with
+// UDN_DELTAPOS first (a nonzero answer refuses it), then tells it with
+// WM_VSCROLL (or WM_HSCROLL with UDS_HORZ) and SB_THUMBPOSITION.
 #define UDS_WRAP 0x0001
 #define UDS_SETBUDDYINT 0x0002
 #define UDS_ALIGNRIGHT 0x0004

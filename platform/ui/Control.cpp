@@ -18,6 +18,7 @@ std::unique_ptr<QvWindowObject> QvMakeTabControl();
 std::unique_ptr<QvWindowObject> QvMakeListView();
 std::unique_ptr<QvWindowObject> QvMakeUpDown();
 std::unique_ptr<QvWindowObject> QvMakeTrackBar();
+std::unique_ptr<QvWindowObject> QvMakeScrollBar();
 
 namespace {
 
@@ -32,6 +33,7 @@ const bool kRegistered = [] {
         {WC_TREEVIEWA, &QvMakeTreeView},   {WC_TABCONTROLA, &QvMakeTabControl},
         {WC_LISTVIEWA, &QvMakeListView},   {WC_DIALOG, &QvMakeDialogWindow},
         {UPDOWN_CLASSA, &QvMakeUpDown},    {TRACKBAR_CLASSA, &QvMakeTrackBar},
+        {"SCROLLBAR", &QvMakeScrollBar},
     };
     bool all = true;
     for (const auto& known : classes)

@@ -278,6 +278,87 @@ typedef struct tagNMHDR {
 #define CBN_SELENDOK 9
 #define CBN_SELENDCANCEL 10
 
+// ---- SCROLLBAR -----------------------------------------------------------
+// A range, a page and a position, set by its owner: a user's click on an
+// arrow or a page area, a drag of the thumb or a key (the arrows, Page Up,
+// Page Down, Home, End) asks the parent with WM_VSCROLL (WM_HSCROLL for
+// SBS_HORZ), the SB_ code in the low word, the thumb's position in the high
+// word of SB_THUMBTRACK and SB_THUMBPOSITION, the bar as lParam, and
+// SB_ENDSCROLL when the button or key is let go; the bar does not move its
+// own position, the parent sets it. A disabled bar, or one with both arrows
+// disabled, asks nothing; a disabled arrow takes no click. It wants the
+// arrow keys (WM_GETDLGCODE). Differences from Windows: a held button does
+// not repeat its step, and the calls below reach only scroll bar controls
+// (SB_CTL): windows have no scroll bars of their own, so SB_HORZ, SB_VERT
+// and SB_BOTH fail with ERROR_INVALID_PARAMETER.
+#define SBS_HORZ 0x0000L
+#define SBS_VERT 0x0001L
+#define SB_HORZ 0
+#define SB_VERT 1
+#define SB_CTL 2
+#define SB_BOTH 3
+#define SBM_SETPOS 0x00E0
+#define SBM_GETPOS 0x00E1
+#define SBM_SETRANGE 0x00E2
+#define SBM_GETRANGE 0x00E3
+#define SBM_ENABLE_ARROWS 0x00E4
+#define SBM_SETRANGEREDRAW 0x00E6
+#define SBM_SETSCROLLINFO 0x00E9
+#define SBM_GETSCROLLINFO 0x00EA
+#define SBM_GETSCROLLBARINFO 0x00EB
+#define ESB_ENABLE_BOTH 0x0000
+#define ESB_DISABLE_BOTH 0x0003
+#define ESB_DISABLE_LEFT 0x0001
+#define ESB_DISABLE_RIGHT 0x0002
+#define ESB_DISABLE_UP 0x0001
+#define ESB_DISABLE_DOWN 0x0002
+#define ESB_DISABLE_LTUP ESB_DISABLE_LEFT
+#define ESB_DISABLE_RTDN ESB_DISABLE_RIGHT
+#define SIF_RANGE 0x0001
+#define SIF_PAGE 0x0002
+#define SIF_POS 0x0004
+#define SIF_DISABLENOSCROLL 0x0008
+#define SIF_TRACKPOS 0x0010
+#define SIF_ALL (SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS)
+typedef struct tagSCROLLINFO {
+    UINT cbSize;
+    UINT fMask;
+    int nMin;
+    int nMax;
+    UINT nPage;
+    int nPos;
+    int nTrackPos;
+} SCROLLINFO, *LPSCROLLINFO;
+typedef const SCROLLINFO* LPCSCROLLINFO;
+// What SBM_GETSCROLLBARINFO gives: the bar in screen coordinates, the arrows'
+// length and the thumb's ends along the bar; rgstate holds the bar, the first
+// arrow, the first page area, the thumb, the second page area and the second
+// arrow, each with STATE_SYSTEM_ flags.
+#define CCHILDREN_SCROLLBAR 5
+#define STATE_SYSTEM_UNAVAILABLE 0x00000001
+#define STATE_SYSTEM_PRESSED 0x00000008
+#define STATE_SYSTEM_INVISIBLE 0x00008000
+typedef struct tagSCROLLBARINFO {
+    DWORD cbSize;
+    RECT rcScrollBar;
+    int dxyLineButton;
+    int xyThumbTop;
+    int xyThumbBottom;
+    int reserved;
+    DWORD rgstate[CCHILDREN_SCROLLBAR + 1];
+} SCROLLBARINFO, *PSCROLLBARINFO, *LPSCROLLBARINFO;
+extern "C" {
+// The previous position; the position is kept within the range less the page.
+QVAPI int WINAPI SetScrollPos(HWND window, int bar, int position, BOOL redraw);
+QVAPI int WINAPI GetScrollPos(HWND window, int bar);
+QVAPI BOOL WINAPI SetScrollRange(HWND window, int bar, int low, int high, BOOL redraw);
+QVAPI BOOL WINAPI GetScrollRange(HWND window, int bar, LPINT low, LPINT high);
+// The position after the change.
+QVAPI int WINAPI SetScrollInfo(HWND window, int bar, LPCSCROLLINFO info, BOOL redraw);
+QVAPI BOOL WINAPI GetScrollInfo(HWND window, int bar, LPSCROLLINFO info);
+// TRUE when the arrows changed to the state asked.
+QVAPI BOOL WINAPI EnableScrollBar(HWND window, UINT bar, UINT arrows);
+}
 // ---- owner drawing -------------------------------------------------------
 #define ODT_LISTBOX 2
 #define ODT_COMBOBOX 3

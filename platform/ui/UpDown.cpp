@@ -1,22 +1,118 @@
 // The up-down control ("msctls_updown32") of the common controls (see
 // CommCtrl.h). Windows' default range runs from 100 down to 0, so that the
 // up arrow lowers the position until a range is set; a range whose lower end
-// is above its upper end keeps that reversed sense. The buddy's text is
-// written in the control's base without thousands separators, where Windows
-// puts the locale's separators unless UDS_NOTHOUSANDS.
+// is above its upper end keeps that reversed sense. The buddy's decimal text
+// groups the digits by threes with the user locale's thousands separator
+// unless UDS_NOTHOUSANDS, and is read back with or without the separators;
+// a hexadecimal one is never grouped. With UDS_ARROWKEYS the control takes
+// over the buddy's window procedure, as Windows subclasses it, so that the
+// Up and Down keys pressed in the buddy step the position as the arrows do.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/ui/CommCtrl.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/internal/Control.h"
 #include "platform/ui/internal/WindowAccess.h"
+#include "platform/win32/Locale.h"
+#include "platform/win32/Utf16.h"
 
 namespace {
+
+// The buddies whose keys an up-down control takes: the control and the
+// procedure the buddy had before.
+struct TBuddyLink {
+    HWND upDown;
+    WNDPROC previous;
+};
+
+class CBuddyLinks
+{
+public:
+    void Add(HWND buddy, HWND upDown, WNDPROC previous)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_links[buddy] = TBuddyLink{upDown, previous};
+    }
+    bool Find(HWND buddy, TBuddyLink& link)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const auto found = m_links.find(buddy);
+        if (found == m_links.end())
+            return false;
+        link = found->second;
+        return true;
+    }
+    // The buddy's earlier procedure when this control held it, else NULL.
+    WNDPROC Remove(HWND buddy, HWND upDown)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const auto found = m_links.find(buddy);
+        if (found == m_links.end() || found->second.upDown != upDown)
+            return NULL;
+        const WNDPROC previous = found->second.previous;
+        m_links.erase(found);
+        return previous;
+    }
+
+private:
+    std::mutex m_lock;
+    std::map<HWND, TBuddyLink> m_links;
+};
+
+CBuddyLinks& BuddyLinks()
+{
+    static CBuddyLinks links;
+    return links;
+}
+
+LRESULT CALLBACK BuddyProcedure(HWND buddy, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    TBuddyLink link{};
+    if (!BuddyLinks().Find(buddy, link))
+        return DefWindowProcA(buddy, message, wParam, lParam);
+    if (message == WM_KEYDOWN && (wParam == VK_UP || wParam == VK_DOWN)) {
+        QvUserStepUpDown(link.upDown, wParam == VK_UP);
+        return 0;
+    }
+    if (message == WM_NCDESTROY)
+        BuddyLinks().Remove(buddy, link.upDown);
+    return CallWindowProcA(link.previous, buddy, message, wParam, lParam);
+}
+
+// The user locale's thousands separator, as the window model keeps texts.
+std::string ThousandsSeparator()
+{
+    char16_t text[8] = u"";
+    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, reinterpret_cast<LPWSTR>(text), 8) <= 0)
+        return std::string();
+    return QvUtf8(reinterpret_cast<LPCWSTR>(text));
+}
+
+std::string Grouped(int value, const std::string& separator)
+{
+    std::string digits = std::to_string(value);
+    const size_t first = digits[0] == '-' ? 1 : 0;
+    for (size_t at = digits.size(); at > first + 3; at -= 3)
+        digits.insert(at - 3, separator);
+    return digits;
+}
+
+std::string WithoutSeparator(std::string text, const std::string& separator)
+{
+    if (separator.empty())
+        return text;
+    for (size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, at))
+        text.erase(at, separator.size());
+    return text;
+}
 
 class UpDown : public QvControl
 {
@@ -27,6 +123,9 @@ public:
         case WM_CREATE:
             if (GetStyle() & UDS_AUTOBUDDY)
                 SetBuddy(WindowBefore());
+            return QvControl::OnMessage(message, wParam, lParam);
+        case WM_DESTROY:
+            ReleaseBuddyKeys();
             return QvControl::OnMessage(message, wParam, lParam);
         case UDM_SETRANGE: SetRange(short(HIWORD(lParam)), short(LOWORD(lParam))); return 0;
         case UDM_GETRANGE: return MAKELONG(WORD(m_upper), WORD(m_lower));
@@ -151,12 +250,13 @@ private:
         failed = false;
         if (!(GetStyle() & UDS_SETBUDDYINT) || !IsWindow(m_buddy))
             return m_position;
-        char text[64] = "";
-        GetWindowTextA(m_buddy, text, sizeof text);
+        char read[64] = "";
+        GetWindowTextA(m_buddy, read, sizeof read);
+        const std::string text = m_base == 10 ? WithoutSeparator(read, ThousandsSeparator()) : std::string(read);
         char* end = nullptr;
         errno = 0;
-        const long value = std::strtol(text, &end, m_base);
-        if (end == text || *end != '\0' || errno == ERANGE) {
+        const long value = std::strtol(text.c_str(), &end, m_base);
+        if (end == text.c_str() || *end != '\0' || errno == ERANGE) {
             failed = true;
             return m_position;
         }
@@ -166,11 +266,26 @@ private:
 
     void SetBuddy(HWND buddy)
     {
+        ReleaseBuddyKeys();
         m_buddy = IsWindow(buddy) ? buddy : NULL;
         if (!m_buddy)
             return;
+        if (GetStyle() & UDS_ARROWKEYS) {
+            const auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(m_buddy, GWLP_WNDPROC));
+            BuddyLinks().Add(m_buddy, GetHandle(), previous);
+            SetWindowLongPtrA(m_buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&BuddyProcedure));
+        }
         PlaceBesideBuddy();
         ShowInBuddy();
+    }
+
+    // Gives the buddy its own procedure back, unless another took its place since.
+    void ReleaseBuddyKeys()
+    {
+        const WNDPROC previous = m_buddy ? BuddyLinks().Remove(m_buddy, GetHandle()) : NULL;
+        if (previous && IsWindow(m_buddy)
+            && GetWindowLongPtrA(m_buddy, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&BuddyProcedure))
+            SetWindowLongPtrA(m_buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
     }
 
     // With UDS_ALIGNRIGHT or UDS_ALIGNLEFT the control takes the buddy's
@@ -204,12 +319,15 @@ private:
     {
         if (!(GetStyle() & UDS_SETBUDDYINT) || !IsWindow(m_buddy))
             return;
-        char text[32];
-        if (m_base == 16)
-            std::snprintf(text, sizeof text, "0x%04X", unsigned(m_position));
-        else
-            std::snprintf(text, sizeof text, "%d", m_position);
-        SetWindowTextA(m_buddy, text);
+        std::string text;
+        if (m_base == 16) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "0x%04X", unsigned(m_position));
+            text = hex;
+        } else {
+            text = Grouped(m_position, (GetStyle() & UDS_NOTHOUSANDS) ? std::string() : ThousandsSeparator());
+        }
+        SetWindowTextA(m_buddy, text.c_str());
     }
 
     int m_lower = 100;

@@ -6,6 +6,9 @@
 #include "platform/gdi/Snapshot.h"
 #include "platform/ui/CommCtrl.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/win32/LocaleProfile.h"
+#include "testing/MachineFolder.h"
 
 namespace {
 
@@ -103,15 +106,26 @@ struct StepCase {
     int position;        // after the step
     const char* buddy;   // the buddy's text after the step
     std::vector<Notice> heard;
+    const char* thousand = ",";   // the user's thousands separator
 };
+
+std::ostream& operator<<(std::ostream& out, const StepCase& c)
+{
+    return out << c.name;
+}
 
 class UpDownSteps : public CommonControls, public ::testing::WithParamInterface<StepCase>
 {
+protected:
+    MachineFolder m_machine;
 };
 
 TEST_P(UpDownSteps, StepAsksTheParentThenMovesWithinTheRange)
 {
     const StepCase& c = GetParam();
+    QvLocaleProfile locale;
+    locale.thousand = c.thousand;
+    ASSERT_TRUE(QvSetLocaleProfile(locale));
     HWND edit = Make("EDIT", ES_NUMBER, 10, 0, 60);
     HWND upDown = Make(UPDOWN_CLASSA, UDS_SETBUDDYINT | UDS_AUTOBUDDY | c.style, 11, 200, 16);
     EXPECT_EQ(edit, reinterpret_cast<HWND>(SendMessageA(upDown, UDM_GETBUDDY, 0, 0)));
@@ -152,7 +166,24 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"WrapsToTheBottom", UDS_WRAP, 0, 5, 5, TRUE, 0, 0, TRUE, 0, "0",
                  {kDeltaUp5, {WM_VSCROLL, SB_THUMBPOSITION, 0, 0}, {WM_VSCROLL, SB_ENDSCROLL, 0, 0}}},
         StepCase{"ReversedRangeGoesDown", 0, 10, 0, 5, TRUE, 0, 0, TRUE, 4, "4",
-                 {kDeltaUp5, {WM_VSCROLL, SB_THUMBPOSITION, 4, 0}, {WM_VSCROLL, SB_ENDSCROLL, 4, 0}}}),
+                 {kDeltaUp5, {WM_VSCROLL, SB_THUMBPOSITION, 4, 0}, {WM_VSCROLL, SB_ENDSCROLL, 4, 0}}},
+        StepCase{"DownIntoNegatives", 0, -1000, 10000, 0, FALSE, 0, 0, TRUE, -1, "-1",
+                 {{WM_NOTIFY, UDN_DELTAPOS, 0, -1}, {WM_VSCROLL, SB_THUMBPOSITION, -1, 0},
+                  {WM_VSCROLL, SB_ENDSCROLL, -1, 0}}},
+        StepCase{"StopsAtTheNegativeEnd", 0, -1000, 10000, -1000, FALSE, 0, 0, TRUE, -1000, "-1,000",
+                 {{WM_NOTIFY, UDN_DELTAPOS, -1000, -1}, {WM_VSCROLL, SB_THUMBPOSITION, -1000, 0},
+                  {WM_VSCROLL, SB_ENDSCROLL, -1000, 0}}},
+        StepCase{"GroupsThousandsWithAPoint", 0, -1000, 10000, 9999, TRUE, 0, 0, TRUE, 10000, "10.000",
+                 {{WM_NOTIFY, UDN_DELTAPOS, 9999, 1}, {WM_VSCROLL, SB_THUMBPOSITION, 10000, 0},
+                  {WM_VSCROLL, SB_ENDSCROLL, 10000, 0}}, "."},
+        StepCase{"GroupsThousandsWithANoBreakSpace", 0, -1000, 10000, 1000, TRUE, 0, 0, TRUE, 1001, "1\xC2\xA0" "001",
+                 {{WM_NOTIFY, UDN_DELTAPOS, 1000, 1}, {WM_VSCROLL, SB_THUMBPOSITION, 1001, 0},
+                  {WM_VSCROLL, SB_ENDSCROLL, 1001, 0}}, "\xC2\xA0"},
+        StepCase{"NoThousands", UDS_NOTHOUSANDS, -1000, 10000, 9999, TRUE, 0, 0, TRUE, 10000, "10000",
+                 {{WM_NOTIFY, UDN_DELTAPOS, 9999, 1}, {WM_VSCROLL, SB_THUMBPOSITION, 10000, 0},
+                  {WM_VSCROLL, SB_ENDSCROLL, 10000, 0}}},
+        StepCase{"RefusedAtANegativePosition", 0, -1000, 10000, -5, TRUE, TRUE, 0, FALSE, -5, "-5",
+                 {{WM_NOTIFY, UDN_DELTAPOS, -5, 1}}}),
     [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CommonControls, UpDownMessagesKeepRangePositionAndBuddy)
@@ -202,6 +233,67 @@ TEST_F(CommonControls, UpDownMessagesKeepRangePositionAndBuddy)
     EnableWindow(upDown, FALSE);
     EXPECT_FALSE(QvUserStepUpDown(upDown, TRUE));
     EXPECT_FALSE(QvUserStepUpDown(edit, TRUE));
+}
+
+// The buddy's Up and Down keys step the position with UDS_ARROWKEYS only,
+// and the buddy keeps its own keys once the control is gone.
+TEST_F(CommonControls, UpDownArrowKeysInTheBuddyStepIt)
+{
+    const struct {
+        const char* name;
+        DWORD style;
+        WPARAM key;
+        const char* buddy;
+    } cases[] = {
+        {"Up", UDS_ARROWKEYS, VK_UP, "6"},
+        {"Down", UDS_ARROWKEYS, VK_DOWN, "4"},
+        {"OtherKey", UDS_ARROWKEYS, VK_LEFT, "5"},
+        {"WithoutArrowKeys", 0, VK_UP, "5"},
+    };
+    for (const auto& c : cases) {
+        HWND edit = Make("EDIT", 0, 10, 0, 60);
+        HWND upDown = Make(UPDOWN_CLASSA, UDS_SETBUDDYINT | UDS_AUTOBUDDY | c.style, 11, 200, 16);
+        SendMessageA(upDown, UDM_SETRANGE32, 0, 10);
+        SendMessageA(upDown, UDM_SETPOS32, 0, 5);
+        g_notices.clear();
+        SendMessageA(edit, WM_KEYDOWN, c.key, 1);
+        EXPECT_EQ(c.buddy, TextOf(edit)) << c.name;
+        EXPECT_EQ(std::string(c.buddy) == "5" ? 0U : 3U, g_notices.size()) << c.name;
+        DestroyWindow(upDown);
+        SendMessageA(edit, WM_KEYDOWN, VK_UP, 1);
+        EXPECT_EQ(c.buddy, TextOf(edit)) << c.name << ": the buddy's keys are its own again";
+        DestroyWindow(edit);
+    }
+}
+
+// Set against its buddy, the control takes the buddy's height at the edge
+// its style names and the buddy gives up the control's width.
+TEST_F(CommonControls, UpDownStandsAgainstItsBuddy)
+{
+    const struct {
+        const char* name;
+        DWORD style;
+        LONG editLeft, editWidth, upDownLeft;
+    } cases[] = {
+        {"Right", UDS_ALIGNRIGHT, 0, 44, 44},
+        {"Left", UDS_ALIGNLEFT, 16, 44, 0},
+        {"Unaligned", 0, 0, 60, 200},
+    };
+    for (const auto& c : cases) {
+        HWND edit = Make("EDIT", 0, 10, 0, 60);
+        HWND upDown = Make(UPDOWN_CLASSA, UDS_AUTOBUDDY | c.style, 11, 200, 16);
+        RECT parent{}, editRect{}, upDownRect{};
+        GetWindowRect(m_parent, &parent);
+        GetWindowRect(edit, &editRect);
+        GetWindowRect(upDown, &upDownRect);
+        EXPECT_EQ(c.editLeft, editRect.left - parent.left) << c.name;
+        EXPECT_EQ(c.editWidth, editRect.right - editRect.left) << c.name;
+        EXPECT_EQ(c.upDownLeft, upDownRect.left - parent.left) << c.name;
+        EXPECT_EQ(editRect.top, upDownRect.top) << c.name;
+        EXPECT_EQ(16, upDownRect.right - upDownRect.left) << c.name;
+        DestroyWindow(upDown);
+        DestroyWindow(edit);
+    }
 }
 
 // ---- track bar --------------------------------------------------------------
