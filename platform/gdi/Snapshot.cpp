@@ -546,6 +546,31 @@ void PaintUpDown(CPainter& p)
     }
 }
 
+// A raised button per item with its text aligned as its format says, and
+// the face beyond the last item.
+void PaintHeader(CPainter& p)
+{
+    p.Fill(p.Client(), kFace);
+    const int count = int(SendMessageA(p.Window(), HDM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        RECT box{};
+        SendMessageA(p.Window(), HDM_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&box));
+        if (box.right <= box.left)
+            continue;
+        char text[260] = "";
+        HDITEMA item{};
+        item.mask = HDI_TEXT | HDI_FORMAT;
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        SendMessageA(p.Window(), HDM_GETITEMA, WPARAM(i), reinterpret_cast<LPARAM>(&item));
+        p.Raised(box);
+        const int justify = item.fmt & HDF_JUSTIFYMASK;
+        const UINT align = justify == HDF_RIGHT ? DT_RIGHT : justify == HDF_CENTER ? DT_CENTER : DT_LEFT;
+        p.Text(text, RECT{box.left + 6, box.top, box.right - 6, box.bottom},
+               align | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+    }
+}
+
 // A raised button with a small black triangle pointing up, down, left or
 // right (grey when the part is unavailable).
 void PaintArrowButton(CPainter& p, const RECT& button, int dx, int dy, bool unavailable)
@@ -789,6 +814,8 @@ void PaintWindow(HWND window)
             PaintTrackBar(p);
         } else if (Is(className, "SCROLLBAR")) {
             PaintScrollBar(p);
+        } else if (Is(className, WC_HEADERA)) {
+            PaintHeader(p);
         } else if (!SendMessageA(window, WM_ERASEBKGND, WPARAM(dc), 0)) {
             p.Fill(p.Client(), kFace);
         }

@@ -2,7 +2,8 @@
 // The common controls of the Windows API that the programs use, headless: the
 // tree view ("SysTreeView32"), the tab control ("SysTabControl32"), the list
 // view ("SysListView32"), the up-down control ("msctls_updown32"), the track
-// bar ("msctls_trackbar32") and image lists. They keep what their messages
+// bar ("msctls_trackbar32"), the header control ("SysHeader32") and image
+// lists. They keep what their messages
 // set (items, texts, item data, images by index, expansion, the selection,
 // ranges and positions) and notify their parent with WM_NOTIFY, WM_HSCROLL
 // or WM_VSCROLL as Windows does; a parent refuses a selection change by
@@ -20,11 +21,13 @@
 #define WC_LISTVIEWA "SysListView32"
 #define UPDOWN_CLASSA "msctls_updown32"
 #define TRACKBAR_CLASSA "msctls_trackbar32"
+#define WC_HEADERA "SysHeader32"
 inline constexpr char WC_TREEVIEW[] = WC_TREEVIEWA;
 inline constexpr char WC_TABCONTROL[] = WC_TABCONTROLA;
 inline constexpr char WC_LISTVIEW[] = WC_LISTVIEWA;
 inline constexpr char UPDOWN_CLASS[] = UPDOWN_CLASSA;
 inline constexpr char TRACKBAR_CLASS[] = TRACKBAR_CLASSA;
+inline constexpr char WC_HEADER[] = WC_HEADERA;
 
 // The notifications every common control may send.
 #define NM_FIRST (0U - 0U)
@@ -34,6 +37,14 @@ inline constexpr char TRACKBAR_CLASS[] = TRACKBAR_CLASSA;
 #define NM_RCLICK (NM_FIRST - 5)
 #define NM_SETFOCUS (NM_FIRST - 7)
 #define NM_KILLFOCUS (NM_FIRST - 8)
+
+// A control asks its parent which form of notifications it takes when it is
+// made; the parent may tell it to ask again.
+#define WM_NOTIFYFORMAT 0x0055
+#define NFR_ANSI 1
+#define NFR_UNICODE 2
+#define NF_QUERY 3
+#define NF_REQUERY 4
 
 // ---- image lists -----------------------------------------------------------
 typedef struct QvImageList* HIMAGELIST;
@@ -468,6 +479,137 @@ inline void ListView_GetItemText(HWND view, int index, int subItem, LPSTR text, 
     item.pszText = text;
     item.cchTextMax = size;
     SendMessageA(view, LVM_GETITEMTEXTA, WPARAM(index), reinterpret_cast<LPARAM>(&item));
+}
+
+// ---- header control ----------------------------------------------------------
+// A row of items (HDS_HORZ, the only kind), each with a text, a width, a
+// format and item data, laid out left to right from the control's left edge;
+// HDM_LAYOUT gives it the top of a rectangle, one line of the dialog font
+// high (none with HDS_HIDDEN). A press of the left button within a few pixels
+// of an item's right edge starts dragging that item's divider: HDN_BEGINTRACK
+// first, which the parent refuses with a nonzero answer; each mouse move
+// then sends HDN_TRACK with the width the item would have, and the release
+// sends HDN_ENDTRACK and changes the width with HDN_ITEMCHANGING (refused by
+// a nonzero answer, as for HDM_SETITEM) and HDN_ITEMCHANGED. Windows documents
+// only that a nonzero answer to HDN_TRACK ends tracking; here the drag then
+// ends as though it had not begun: no HDN_ENDTRACK, and the width stays as it
+// was before the press. Each notification is NMHEADER with iButton 0 and
+// pitem the item with the fields of its mask (HDI_WIDTH for the drag's).
+// Which codes and item form the parent gets: the W ones when it answers
+// WM_NOTIFYFORMAT with NFR_UNICODE as the control is made, else the A ones;
+// windows of the platform have no Unicode state, so a parent that leaves the
+// question to DefWindowProc gets the A ones. Both forms of the HDM_ messages
+// are taken.
+#define HDS_HORZ 0x0000
+#define HDS_BUTTONS 0x0002
+#define HDS_HIDDEN 0x0008
+
+#define HDI_WIDTH 0x0001
+#define HDI_HEIGHT HDI_WIDTH
+#define HDI_TEXT 0x0002
+#define HDI_FORMAT 0x0004
+#define HDI_LPARAM 0x0008
+
+#define HDF_LEFT 0x0000
+#define HDF_RIGHT 0x0001
+#define HDF_CENTER 0x0002
+#define HDF_JUSTIFYMASK 0x0003
+#define HDF_STRING 0x4000
+
+#define HDM_FIRST 0x1200
+#define HDM_GETITEMCOUNT (HDM_FIRST + 0)
+#define HDM_INSERTITEMA (HDM_FIRST + 1)
+#define HDM_DELETEITEM (HDM_FIRST + 2)
+#define HDM_GETITEMA (HDM_FIRST + 3)
+#define HDM_SETITEMA (HDM_FIRST + 4)
+#define HDM_LAYOUT (HDM_FIRST + 5)
+#define HDM_GETITEMRECT (HDM_FIRST + 7)
+#define HDM_INSERTITEMW (HDM_FIRST + 10)
+#define HDM_GETITEMW (HDM_FIRST + 11)
+#define HDM_SETITEMW (HDM_FIRST + 12)
+inline constexpr UINT HDM_INSERTITEM = HDM_INSERTITEMA;
+inline constexpr UINT HDM_GETITEM = HDM_GETITEMA;
+inline constexpr UINT HDM_SETITEM = HDM_SETITEMA;
+
+#define HDN_FIRST (0U - 300U)
+#define HDN_ITEMCHANGINGA (HDN_FIRST - 0)
+#define HDN_ITEMCHANGEDA (HDN_FIRST - 1)
+#define HDN_BEGINTRACKA (HDN_FIRST - 6)
+#define HDN_ENDTRACKA (HDN_FIRST - 7)
+#define HDN_TRACKA (HDN_FIRST - 8)
+#define HDN_ITEMCHANGINGW (HDN_FIRST - 20)
+#define HDN_ITEMCHANGEDW (HDN_FIRST - 21)
+#define HDN_BEGINTRACKW (HDN_FIRST - 26)
+#define HDN_ENDTRACKW (HDN_FIRST - 27)
+#define HDN_TRACKW (HDN_FIRST - 28)
+inline constexpr UINT HDN_ITEMCHANGING = HDN_ITEMCHANGINGA;
+inline constexpr UINT HDN_ITEMCHANGED = HDN_ITEMCHANGEDA;
+inline constexpr UINT HDN_BEGINTRACK = HDN_BEGINTRACKA;
+inline constexpr UINT HDN_ENDTRACK = HDN_ENDTRACKA;
+inline constexpr UINT HDN_TRACK = HDN_TRACKA;
+
+typedef struct _HD_ITEMA {
+    UINT mask;
+    int cxy;
+    LPSTR pszText;
+    HBITMAP hbm;
+    int cchTextMax;
+    int fmt;
+    LPARAM lParam;
+    int iImage;
+    int iOrder;
+} HDITEMA, *LPHDITEMA;
+typedef struct _HD_ITEMW {
+    UINT mask;
+    int cxy;
+    LPWSTR pszText;
+    HBITMAP hbm;
+    int cchTextMax;
+    int fmt;
+    LPARAM lParam;
+    int iImage;
+    int iOrder;
+} HDITEMW, *LPHDITEMW;
+typedef HDITEMA HDITEM;
+typedef HDITEMA HD_ITEM;
+
+typedef struct tagNMHEADERA {
+    NMHDR hdr;
+    int iItem;
+    int iButton;
+    HDITEMA* pitem;
+} NMHEADERA, *LPNMHEADERA;
+typedef struct tagNMHEADERW {
+    NMHDR hdr;
+    int iItem;
+    int iButton;
+    HDITEMW* pitem;
+} NMHEADERW, *LPNMHEADERW;
+typedef NMHEADERA NMHEADER;
+typedef LPNMHEADERA LPNMHEADER;
+typedef NMHEADERA HD_NOTIFY;
+
+typedef struct _HD_LAYOUT {
+    RECT* prc;
+    WINDOWPOS* pwpos;
+} HDLAYOUT, *LPHDLAYOUT;
+
+inline int Header_GetItemCount(HWND header) { return int(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0)); }
+inline int Header_InsertItem(HWND header, int at, const HDITEMA* item)
+{
+    return int(SendMessageA(header, HDM_INSERTITEMA, WPARAM(at), reinterpret_cast<LPARAM>(item)));
+}
+inline BOOL Header_SetItem(HWND header, int index, const HDITEMA* item)
+{
+    return BOOL(SendMessageA(header, HDM_SETITEMA, WPARAM(index), reinterpret_cast<LPARAM>(item)));
+}
+inline BOOL Header_GetItem(HWND header, int index, HDITEMA* item)
+{
+    return BOOL(SendMessageA(header, HDM_GETITEMA, WPARAM(index), reinterpret_cast<LPARAM>(item)));
+}
+inline BOOL Header_Layout(HWND header, HDLAYOUT* layout)
+{
+    return BOOL(SendMessageA(header, HDM_LAYOUT, 0, reinterpret_cast<LPARAM>(layout)));
 }
 
 // ---- up-down control ---------------------------------------------------------

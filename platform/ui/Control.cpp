@@ -19,6 +19,7 @@ std::unique_ptr<QvWindowObject> QvMakeListView();
 std::unique_ptr<QvWindowObject> QvMakeUpDown();
 std::unique_ptr<QvWindowObject> QvMakeTrackBar();
 std::unique_ptr<QvWindowObject> QvMakeScrollBar();
+std::unique_ptr<QvWindowObject> QvMakeHeader();
 
 namespace {
 
@@ -33,7 +34,7 @@ const bool kRegistered = [] {
         {WC_TREEVIEWA, &QvMakeTreeView},   {WC_TABCONTROLA, &QvMakeTabControl},
         {WC_LISTVIEWA, &QvMakeListView},   {WC_DIALOG, &QvMakeDialogWindow},
         {UPDOWN_CLASSA, &QvMakeUpDown},    {TRACKBAR_CLASSA, &QvMakeTrackBar},
-        {"SCROLLBAR", &QvMakeScrollBar},
+        {"SCROLLBAR", &QvMakeScrollBar},   {WC_HEADERA, &QvMakeHeader},
     };
     bool all = true;
     for (const auto& known : classes)

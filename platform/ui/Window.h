@@ -95,6 +95,16 @@
 #define SWP_NOMOVE 0x0002
 #define SWP_NOZORDER 0x0004
 #define SWP_NOACTIVATE 0x0010
+// Where a window is to stand, as a control's layout (HDM_LAYOUT) gives it.
+typedef struct tagWINDOWPOS {
+    HWND hwnd;
+    HWND hwndInsertAfter;
+    int x;
+    int y;
+    int cx;
+    int cy;
+    UINT flags;
+} WINDOWPOS, *LPWINDOWPOS, *PWINDOWPOS;
 
 #define GWLP_WNDPROC (-4)
 #define GWLP_HINSTANCE (-6)

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/win32/LocaleProfile.h"
@@ -183,6 +184,50 @@ TEST(Profiles, IntlIsTheLocaleProfileAndTheRestIsWinIni)
     const DWORD n = GetProfileStringA("intl", nullptr, "", keys, sizeof keys);
     EXPECT_EQ(std::string("iCountry\0sLanguage\0sDecimal\0", 28), std::string(keys, 28));
     EXPECT_EQ('\0', keys[n]);
+    ::unsetenv("LC_ALL");
+}
+
+// The number separators of "intl" follow the user's locale, or the
+// separators the locale profile sets, whole characters in both forms.
+TEST(Profiles, IntlSeparatorsAreTheLocalesOrTheProfilesOwn)
+{
+    MachineFolder machine;
+    ::setenv("LC_ALL", "C", 1);
+    const struct {
+        const char* name;
+        LANGID language;
+        std::optional<std::string> decimal, thousand;
+        UINT ansiCodePage;
+        const char* key;
+        std::string narrow;   // UTF-8, as every A form gives
+        std::u16string wide;
+    } cases[] = {
+        {"English decimal", 0, {}, {}, 0, "sDecimal", ".", u"."},
+        {"English thousands", 0, {}, {}, 0, "sThousand", ",", u","},
+        {"German decimal", 0x0407, {}, {}, 0, "sDecimal", ",", u","},
+        {"German thousands", 0x0407, {}, {}, 0, "sThousand", ".", u"."},
+        {"a comma set", 0, ",", {}, 0, "sDecimal", ",", u","},
+        {"a point set", 0x0407, {}, ".", 0, "sThousand", ".", u"."},
+        {"a no-break space in UTF-8", 0, {}, "\xC2\xA0", 0, "sThousand", "\xC2\xA0", u"\u00A0"},
+        {"a no-break space stays UTF-8 under code page 1252", 0, {}, "\xC2\xA0", 1252, "sThousand", "\xC2\xA0",
+         u"\u00A0"},
+        {"a missing key", 0x0407, ",", ".", 0, "sNoSuchKey", "default", u"default"},
+    };
+    for (const auto& c : cases) {
+        QvLocaleProfile profile;
+        profile.userLanguage = c.language;
+        profile.decimal = c.decimal;
+        profile.thousand = c.thousand;
+        profile.ansiCodePage = c.ansiCodePage;
+        ASSERT_TRUE(QvSetLocaleProfile(profile)) << c.name;
+        char narrow[16] = "";
+        const DWORD copied = GetProfileStringA("intl", c.key, "default", narrow, sizeof narrow);
+        EXPECT_EQ(c.narrow, narrow) << c.name;
+        EXPECT_EQ(c.narrow.size(), copied) << c.name;
+        char16_t wide[16] = u"";
+        GetProfileStringW(u"intl", QvUtf16(c.key).c_str(), u"default", reinterpret_cast<LPWSTR>(wide), 16);
+        EXPECT_EQ(c.wide, wide) << c.name;
+    }
     ::unsetenv("LC_ALL");
 }
 
