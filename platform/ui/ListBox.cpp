@@ -43,6 +43,13 @@ public:
     int Count() const { return int(m_items.size()); }
     bool Valid(WPARAM index) const { return index < m_items.size(); }
     Item& At(WPARAM index) { return m_items[index]; }
+    // An owner-drawn fixed list's one height, of the items there and to come.
+    void SetFixedHeight(UINT height)
+    {
+        m_fixedHeight = height;
+        for (Item& item : m_items)
+            item.height = height;
+    }
 
     LRESULT Add(const QvControl& owner, const ListKind& kind, LPARAM value, UINT addMessageHeight)
     {
@@ -329,7 +336,9 @@ public:
             return TRUE;
         case LB_GETITEMHEIGHT: return m_list.Valid(wParam) ? m_list.At(wParam).height : kDefaultItemHeight;
         case LB_SETITEMHEIGHT:
-            if (m_list.Valid(wParam))
+            if (GetStyle() & LBS_OWNERDRAWFIXED)
+                m_list.SetFixedHeight(UINT(LOWORD(lParam)));
+            else if (m_list.Valid(wParam))
                 m_list.At(wParam).height = UINT(LOWORD(lParam));
             return 0;
         case LB_GETTOPINDEX: return m_top;
