@@ -11,6 +11,7 @@
 #include "platform/gdi/WinGdi.h"
 #include "platform/ui/CommCtrl.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/SystemMetrics.h"
 
@@ -156,8 +157,11 @@ LRESULT OnHeader(HWND box, const NMHEADERA* note)
     switch (note->hdr.code) {
     case HDN_BEGINTRACKA: return note->iItem == 1;
     case HDN_TRACKA:
-        if (width > DividerLimit(box))
+        // A refused move ends the drag: its line goes with it.
+        if (width > DividerLimit(box)) {
+            MoveDividerLine(box, -1);
             return TRUE;
+        }
         MoveDividerLine(box, GetSystemMetrics(SM_CXBORDER) + width);
         return FALSE;
     case HDN_ENDTRACKA:
@@ -232,12 +236,14 @@ LRESULT OnCreate(HWND box, const CREATESTRUCTA* create)
     }
     // The text came before the header was there.
     SetCaptions(box, create->lpszName);
+    // Laid out for the size it was made with, as its first WM_SIZE would.
+    Layout(box, 0, create->cx, create->cy);
     return 0;
 }
 
 void OnFont(HWND box, WPARAM font, LPARAM redraw)
 {
-    for (int id : {MCSB_NAMES, MCSB_LIST, MCSB_HEADER})
+    for (int id : {int(MCSB_NAMES), int(MCSB_LIST), int(MCSB_HEADER)})
         SendMessageA(GetDlgItem(box, id), WM_SETFONT, font, redraw);
     SendMessageA(Names(box), LB_SETITEMHEIGHT, 0, RowHeight(box));
     LayoutAsIs(box);
@@ -297,7 +303,7 @@ LRESULT CALLBACK MCSBControl(HWND box, UINT message, WPARAM wParam, LPARAM lPara
         }
         return 0;
     case WM_ENABLE:
-        for (int id : {MCSB_NAMES, MCSB_LIST, MCSB_FRAME, MCSB_HEADER})
+        for (int id : {int(MCSB_NAMES), int(MCSB_LIST), int(MCSB_FRAME), int(MCSB_HEADER)})
             EnableWindow(GetDlgItem(box, id), BOOL(wParam));
         return 0;
     case WM_NEXTDLGCTL: return SendMessageA(GetParent(box), message, wParam, lParam);
@@ -305,7 +311,7 @@ LRESULT CALLBACK MCSBControl(HWND box, UINT message, WPARAM wParam, LPARAM lPara
     case WM_MEASUREITEM:
         if (wParam == MCSB_NAMES) {
             MEASUREITEMSTRUCT* measure = (MEASUREITEMSTRUCT*)lParam;
-            measure->itemHeight = SendMessageA(List(box), WM_GETFONT, 0, 0) ? UINT(RowHeight(box)) : MCSB_NAME_HEIGHT;
+            measure->itemHeight = MCSB_NAME_HEIGHT;
         }
         return TRUE;
     case WM_DRAWITEM:

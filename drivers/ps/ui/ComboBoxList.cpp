@@ -253,6 +253,7 @@ LRESULT OnCreate(HWND list, const CREATESTRUCTA* create)
     if (!bar || !measure)
         return -1;
     SetWindowLongPtrA(list, LCB_SCROLL_PROC, SetWindowLongPtrA(bar, GWLP_WNDPROC, (LONG_PTR)&VSBSubclass));
+    PlaceScrollBar(list);
     return 0;
 }
 

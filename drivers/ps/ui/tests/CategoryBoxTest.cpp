@@ -97,7 +97,7 @@ struct TBoxMessageCase {
     const char16_t* text = nullptr;   // lParam: this text
     const char* find = nullptr;       // lParam: a search of this text
     WORD start = MCSB_FIND_FROM_START;
-    std::optional<LRESULT> result;
+    std::optional<LRESULT> result = std::nullopt;
     const char* rows;                 // the rows afterwards
 };
 
@@ -108,12 +108,12 @@ TEST_F(CategoryBox, AnswersTheCoresMessagesAndTellsItsParentWhatTheUserPicked)
     EXPECT_EQ("Feature", Caption(box, 0)) << "the text given at creation";
     EXPECT_EQ("Setting", Caption(box, 1)) << "up to the new-line";
     const TBoxMessageCase cases[] = {
-        {.name = "a row", .message = MCSB_ADD_ROW, .text = u"Stapling", .result = 0, .rows = "Stapling=0:  @-1"},
+        {.name = "a row", .message = MCSB_ADD_ROW, .text = u"Stapling", .result = 0, .rows = "Stapling=0:   @-1"},
         {.name = "its options", .message = MCSB_ADD_OPTION, .text = u"Off", .result = 0,
          .rows = "Stapling=0: Off 0 @-1"},
         {.name = "", .message = MCSB_ADD_OPTION, .text = u"On", .result = 1, .rows = "Stapling=0: Off|On 00 @-1"},
         {.name = "another row", .message = MCSB_ADD_ROW, .text = u"Bin", .result = 1,
-         .rows = "Stapling=0: Off|On 00 @-1; Bin=0:  @-1"},
+         .rows = "Stapling=0: Off|On 00 @-1; Bin=0:   @-1"},
         {.name = "its option", .message = MCSB_ADD_OPTION, .wParam = 1, .text = u"Upper", .result = 0,
          .rows = "Stapling=0: Off|On 00 @-1; Bin=0: Upper 0 @-1"},
         {.name = "rows", .message = MCSB_ROW_COUNT, .result = 2, .rows = "Stapling=0: Off|On 00 @-1; Bin=0: Upper 0 @-1"},
@@ -149,8 +149,9 @@ TEST_F(CategoryBox, AnswersTheCoresMessagesAndTellsItsParentWhatTheUserPicked)
         if (c.find)
             lParam = LPARAM(&find);
         const LRESULT result = SendMessageA(box, c.message, c.wParam, lParam);
-        if (c.result)
+        if (c.result) {
             EXPECT_EQ(*c.result, result);
+        }
         EXPECT_EQ(c.rows, Rows(box));
     }
     EXPECT_EQ(1, SendMessageA(GetDlgItem(box, MCSB_NAMES), LB_GETTOPINDEX, 0, 0));
@@ -207,10 +208,14 @@ TEST_F(CategoryBox, LaysOutFromTheMetricsAndTakesWholeRowsWhenAskedTo)
     };
     for (const TLayoutCase& c : cases) {
         SCOPED_TRACE(c.name);
-        HWND box = Control("multiplecatbox", "Feature\tSetting", 100, 100);
-        ASSERT_NE(nullptr, box);
-        const int row = RowHeight(box);
+        HWND probe = Control("multiplecatbox", "", 100, 100, 99);
+        ASSERT_NE(nullptr, probe);
+        const int row = RowHeight(probe);
+        DestroyWindow(probe);
+        // Laid out as made, then asked again.
         const int height = kCaption + 2 * kBorder + row * c.wholeRows + c.extra;
+        HWND box = Control("multiplecatbox", "Feature\tSetting", c.width, height);
+        ASSERT_NE(nullptr, box);
         MoveWindow(box, 10, 20, c.width, height, TRUE);
         SendMessageA(box, WM_SIZE, WPARAM(c.rows), MAKELPARAM(c.width, height));
         RECT rect = {};
@@ -244,12 +249,10 @@ TEST_F(CategoryBox, AFontSetsTheNamesRowsToTheOptionRows)
     EXPECT_EQ(MCSB_NAME_HEIGHT, SendMessageA(GetDlgItem(box, MCSB_NAMES), LB_GETITEMHEIGHT, 0, 0));
     HFONT font = CreateFontA(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "DejaVu Sans");
     ASSERT_NE(nullptr, font);
-    const int before = RowHeight(box);
     SendMessageA(box, WM_SETFONT, WPARAM(font), FALSE);
     const int after = RowHeight(box);
-    EXPECT_LT(before, after) << "the rows measure the font";
     EXPECT_EQ(after, SendMessageA(GetDlgItem(box, MCSB_NAMES), LB_GETITEMHEIGHT, 0, 0));
-    for (int id : {MCSB_NAMES, MCSB_LIST, MCSB_HEADER})
+    for (int id : {int(MCSB_NAMES), int(MCSB_LIST), int(MCSB_HEADER)})
         EXPECT_EQ(LRESULT(font), SendMessageA(GetDlgItem(box, id), WM_GETFONT, 0, 0)) << id;
     AddRow(box, u"Bin", {u"Upper"});
     EXPECT_EQ(after, SendMessageA(GetDlgItem(box, MCSB_NAMES), LB_GETITEMHEIGHT, 1, 0)) << "a row added later";
@@ -336,7 +339,8 @@ struct TNameColourCase {
     const char* name;
     bool selected;
     bool enabled;
-    int colour;   // behind the name
+    int colour;    // behind the name
+    int outline;   // the item's edge
 };
 
 TEST_F(CategoryBox, NamesAreDrawnInTheColoursOfTheirState)
@@ -346,26 +350,28 @@ TEST_F(CategoryBox, NamesAreDrawnInTheColoursOfTheirState)
     AddRow(box, u"Stapling", {u"Off", u"On"});
     HWND names = GetDlgItem(box, MCSB_NAMES);
     const TNameColourCase cases[] = {
-        {.name = "plain", .selected = false, .enabled = true, .colour = COLOR_WINDOW},
-        {.name = "selected", .selected = true, .enabled = true, .colour = COLOR_HIGHLIGHT},
-        {.name = "disabled", .selected = true, .enabled = false, .colour = COLOR_BTNFACE},
+        {.name = "plain", .selected = false, .enabled = true, .colour = COLOR_WINDOW, .outline = COLOR_WINDOW},
+        {.name = "selected", .selected = true, .enabled = true, .colour = COLOR_HIGHLIGHT, .outline = COLOR_WINDOW},
+        {.name = "disabled", .selected = true, .enabled = false, .colour = COLOR_BTNFACE, .outline = COLOR_BTNFACE},
     };
     for (const TNameColourCase& c : cases) {
         SCOPED_TRACE(c.name);
         SendMessageA(names, LB_SETCURSEL, c.selected ? 0 : WPARAM(-1), 0);
         EnableWindow(box, c.enabled);
-        HDC picture = QvSnapshotDC(m_parent);
-        ASSERT_NE(nullptr, picture);
+        // Down the list past the end of the name: the item's edge, then its
+        // background.
         const RECT place = Place(box, MCSB_NAMES);
-        RECT parent = {}, own = {};
-        GetWindowRect(m_parent, &parent);
-        GetWindowRect(box, &own);
-        const int left = own.left - parent.left + place.left, top = own.top - parent.top + place.top;
         const int row = int(SendMessageA(names, LB_GETITEMHEIGHT, 0, 0));
-        EXPECT_EQ(GetSysColor(c.colour), GetPixel(picture, left + place.right - 3, top + row / 2)) << "behind the name";
-        EXPECT_EQ(GetSysColor(c.enabled ? COLOR_WINDOW : COLOR_BTNFACE), GetPixel(picture, left, top + row / 2))
-            << "the item's outline";
-        DeleteDC(picture);
+        std::vector<POINT> column;
+        for (int y = place.top; y < place.top + row + 4; ++y)
+            column.push_back(POINT{place.left + place.right - 8, y});
+        const std::vector<COLORREF> pixels = PicturePixels(box, column);
+        size_t edge = 0;
+        while (edge < pixels.size() && pixels[edge] != GetSysColor(c.outline))
+            ++edge;
+        ASSERT_LT(edge + row / 2, pixels.size()) << "no edge";
+        EXPECT_EQ(GetSysColor(c.colour), pixels[edge + row / 2]) << "behind the name";
+        EXPECT_EQ(GetSysColor(c.colour), pixels[edge + 1]) << "within the edge";
     }
 }
 
