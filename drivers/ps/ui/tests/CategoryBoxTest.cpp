@@ -262,43 +262,38 @@ TEST_F(CategoryBox, AFontSetsTheNamesRowsToTheOptionRows)
 
 struct TDividerCase {
     const char* name;
-    UINT code;
-    int item;
-    int width;        // the item's width the header gives
-    BOOL refused;
-    int names;        // the names column afterwards
+    int press;                 // where the left button goes down on the header
+    std::vector<int> moves;    // where the mouse goes then, before it is let go
+    int names;                 // the names column afterwards
 };
 
-// A box 300 wide: the names column starts at 133 and may reach 266.
+// A box 300 wide: the names column starts at 133 (the first divider at 134)
+// and may reach 266.
 TEST_F(CategoryBox, TheDividerDragsOnlyTheFirstColumnAndNotPastTheOptionsRoom)
 {
-    HWND box = Control("multiplecatbox", "Feature\tSetting", 300, 120);
-    ASSERT_NE(nullptr, box);
-    SendMessageA(box, WM_SIZE, 0, MAKELPARAM(300, 120));
     const int limit = 300 - 2 * (kScrollWidth + kBorder);
+    const WPARAM kLeftButton = 0x0001;   // MK_LBUTTON
     const TDividerCase cases[] = {
-        {.name = "the second divider", .code = HDN_BEGINTRACKA, .item = 1, .width = 300, .refused = TRUE, .names = 133},
-        {.name = "the first divider", .code = HDN_BEGINTRACKA, .item = 0, .width = 134, .refused = FALSE, .names = 133},
-        {.name = "dragged", .code = HDN_TRACKA, .item = 0, .width = 200, .refused = FALSE, .names = 133},
-        {.name = "up to the limit", .code = HDN_TRACKA, .item = 0, .width = limit, .refused = FALSE, .names = 133},
-        {.name = "past the limit", .code = HDN_TRACKA, .item = 0, .width = limit + 1, .refused = TRUE, .names = 133},
-        {.name = "let go", .code = HDN_ENDTRACKA, .item = 0, .width = 181, .refused = FALSE, .names = 180},
+        {.name = "the second divider", .press = 134 + 300, .moves = {400}, .names = 133},
+        {.name = "the first divider", .press = 134, .moves = {200, 181}, .names = 180},
+        {.name = "up to the limit", .press = 134, .moves = {limit}, .names = limit - 1},
+        {.name = "past the limit", .press = 134, .moves = {200, limit + 1, 150}, .names = 133},
+        {.name = "grabbed beside the divider", .press = 136, .moves = {102}, .names = 99},
     };
     for (const TDividerCase& c : cases) {
         SCOPED_TRACE(c.name);
-        HDITEMA column = {};
-        column.mask = HDI_WIDTH;
-        column.cxy = c.width;
-        NMHEADERA note = {};
-        note.hdr.hwndFrom = GetDlgItem(box, MCSB_HEADER);
-        note.hdr.idFrom = MCSB_HEADER;
-        note.hdr.code = c.code;
-        note.iItem = c.item;
-        note.pitem = &column;
-        EXPECT_EQ(LRESULT(c.refused), SendMessageA(box, WM_NOTIFY, MCSB_HEADER, LPARAM(&note)));
+        HWND box = Control("multiplecatbox", "Feature\tSetting", 300, 120);
+        ASSERT_NE(nullptr, box);
+        HWND header = GetDlgItem(box, MCSB_HEADER);
+        SendMessageA(header, WM_LBUTTONDOWN, kLeftButton, MAKELPARAM(c.press, 5));
+        for (int x : c.moves)
+            SendMessageA(header, WM_MOUSEMOVE, kLeftButton, MAKELPARAM(x, 5));
+        SendMessageA(header, WM_LBUTTONUP, 0, MAKELPARAM(c.moves.back(), 5));
         EXPECT_EQ(c.names, Place(box, MCSB_NAMES).right);
         EXPECT_EQ(kBorder + c.names, Place(box, MCSB_LIST).left);
+        EXPECT_EQ(300 - 2 * kBorder - c.names, Place(box, MCSB_LIST).right);
         EXPECT_EQ(c.names + 1, ColumnWidth(box, 0));
+        DestroyWindow(box);
     }
 }
 
