@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ui/Controls.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/internal/EditControl.h"
 #include "platform/ui/internal/ThreadQueue.h"
 #include "platform/ui/internal/WindowAccess.h"
@@ -209,6 +211,11 @@ LRESULT QvWindowObject::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_GETTEXTLENGTH:
         return LRESULT(m_text.size());
+    // Help asked of a child goes on up to the window that gives it.
+    case WM_HELP:
+        if (HWND parent = GetParent(m_handle); parent && (m_style & WS_CHILD))
+            return SendMessageA(parent, WM_HELP, wParam, lParam);
+        return 0;
     default:
         return 0;
     }
@@ -445,6 +452,9 @@ extern "C" LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wPara
     case WM_CLOSE:
         DestroyWindow(window);
         return 0;
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM:
+        return -1;
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
         case SC_CLOSE: SendMessageA(window, WM_CLOSE, 0, 0); return 0;

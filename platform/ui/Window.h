@@ -318,7 +318,8 @@ QVAPI BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance);
 // FALSE with ERROR_CLASS_DOES_NOT_EXIST otherwise.
 QVAPI BOOL WINAPI GetClassInfoA(HINSTANCE instance, LPCSTR className, WNDCLASSA* windowClass);
 // What a window procedure hands on for the messages it does not answer: the
-// window text messages, 0 to the rest.
+// window text messages, -1 to a list box's WM_VKEYTOITEM and WM_CHARTOITEM
+// (the list acts itself), 0 to the rest.
 QVAPI LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Sends WM_NCCREATE (FALSE ends the creation) and WM_CREATE (-1 ends it)
 // with the CREATESTRUCT before it returns. A child window's menu argument is
