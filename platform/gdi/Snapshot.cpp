@@ -647,7 +647,8 @@ void PaintScrollBar(CPainter& p)
     const int arrow = info.dxyLineButton;
     p.Fill(c, kTrack);
     const auto along = [&](int from, int to) {
-        return vertical ? RECT{c.left, c.top + from, c.right, c.top + to} : RECT{c.left + from, c.top, c.left + to, c.bottom};
+        return vertical ? RECT{c.left, c.top + from, c.right, c.top + to}
+                        : RECT{c.left + from, c.top, c.left + to, c.bottom};
     };
     const int length = vertical ? c.bottom - c.top : c.right - c.left;
     PaintArrowButton(p, along(0, arrow), vertical ? 0 : 1, vertical ? 1 : 0,

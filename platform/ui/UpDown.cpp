@@ -26,21 +26,59 @@
 
 namespace {
 
-// The buddies whose keys an up-down control takes: the control and the
-// procedure the buddy had before.
+// The buddies whose keys an up-down control takes: the control (none once it
+// let go while another procedure stood over its own, which then still hands
+// the buddy's messages on) and the procedure the buddy had before.
 struct TBuddyLink {
     HWND upDown;
     WNDPROC previous;
 };
 
+LRESULT CALLBACK BuddyProcedure(HWND buddy, UINT message, WPARAM wParam, LPARAM lParam);
+
 class CBuddyLinks
 {
 public:
-    void Add(HWND buddy, HWND upDown, WNDPROC previous)
+    // Puts the key procedure over the buddy's, or takes up the link that
+    // stayed in the buddy's chain.
+    void Attach(HWND buddy, HWND upDown)
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_links[buddy] = TBuddyLink{upDown, previous};
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            const auto found = m_links.find(buddy);
+            if (found != m_links.end()) {
+                found->second.upDown = upDown;
+                return;
+            }
+        }
+        const auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(buddy, GWLP_WNDPROC));
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_links[buddy] = TBuddyLink{upDown, previous};
+        }
+        SetWindowLongPtrA(buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&BuddyProcedure));
     }
+
+    // Gives the buddy its procedure back when the key procedure is still the
+    // top one, else leaves the link in the chain without a control.
+    void Detach(HWND buddy, HWND upDown)
+    {
+        const bool onTop = GetWindowLongPtrA(buddy, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&BuddyProcedure);
+        WNDPROC previous = NULL;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            const auto found = m_links.find(buddy);
+            if (found == m_links.end() || found->second.upDown != upDown)
+                return;
+            found->second.upDown = NULL;
+            previous = found->second.previous;
+        }
+        if (!onTop)
+            return;
+        SetWindowLongPtrA(buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+        Forget(buddy);
+    }
+
     bool Find(HWND buddy, TBuddyLink& link)
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -50,16 +88,11 @@ public:
         link = found->second;
         return true;
     }
-    // The buddy's earlier procedure when this control held it, else NULL.
-    WNDPROC Remove(HWND buddy, HWND upDown)
+
+    void Forget(HWND buddy)
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        const auto found = m_links.find(buddy);
-        if (found == m_links.end() || found->second.upDown != upDown)
-            return NULL;
-        const WNDPROC previous = found->second.previous;
-        m_links.erase(found);
-        return previous;
+        m_links.erase(buddy);
     }
 
 private:
@@ -78,12 +111,12 @@ LRESULT CALLBACK BuddyProcedure(HWND buddy, UINT message, WPARAM wParam, LPARAM 
     TBuddyLink link{};
     if (!BuddyLinks().Find(buddy, link))
         return DefWindowProcA(buddy, message, wParam, lParam);
-    if (message == WM_KEYDOWN && (wParam == VK_UP || wParam == VK_DOWN)) {
+    if (link.upDown && message == WM_KEYDOWN && (wParam == VK_UP || wParam == VK_DOWN)) {
         QvUserStepUpDown(link.upDown, wParam == VK_UP);
         return 0;
     }
     if (message == WM_NCDESTROY)
-        BuddyLinks().Remove(buddy, link.upDown);
+        BuddyLinks().Forget(buddy);
     return CallWindowProcA(link.previous, buddy, message, wParam, lParam);
 }
 
@@ -270,22 +303,16 @@ private:
         m_buddy = IsWindow(buddy) ? buddy : NULL;
         if (!m_buddy)
             return;
-        if (GetStyle() & UDS_ARROWKEYS) {
-            const auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(m_buddy, GWLP_WNDPROC));
-            BuddyLinks().Add(m_buddy, GetHandle(), previous);
-            SetWindowLongPtrA(m_buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&BuddyProcedure));
-        }
+        if (GetStyle() & UDS_ARROWKEYS)
+            BuddyLinks().Attach(m_buddy, GetHandle());
         PlaceBesideBuddy();
         ShowInBuddy();
     }
 
-    // Gives the buddy its own procedure back, unless another took its place since.
     void ReleaseBuddyKeys()
     {
-        const WNDPROC previous = m_buddy ? BuddyLinks().Remove(m_buddy, GetHandle()) : NULL;
-        if (previous && IsWindow(m_buddy)
-            && GetWindowLongPtrA(m_buddy, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&BuddyProcedure))
-            SetWindowLongPtrA(m_buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+        if (m_buddy && IsWindow(m_buddy))
+            BuddyLinks().Detach(m_buddy, GetHandle());
     }
 
     // With UDS_ALIGNRIGHT or UDS_ALIGNLEFT the control takes the buddy's

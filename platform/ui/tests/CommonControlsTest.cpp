@@ -97,11 +97,11 @@ protected:
 
 struct StepCase {
     const char* name;
-    DWORD style;
+    DWORD style = 0;
     int lower, upper, start;
     BOOL up;
-    LRESULT answer;      // to UDN_DELTAPOS
-    int changedDelta;    // put in UDN_DELTAPOS, 0: kept
+    LRESULT answer = 0;      // to UDN_DELTAPOS
+    int changedDelta = 0;    // put in UDN_DELTAPOS, 0: kept
     BOOL stepped;
     int position;        // after the step
     const char* buddy;   // the buddy's text after the step
@@ -167,23 +167,31 @@ INSTANTIATE_TEST_SUITE_P(
                  {kDeltaUp5, {WM_VSCROLL, SB_THUMBPOSITION, 0, 0}, {WM_VSCROLL, SB_ENDSCROLL, 0, 0}}},
         StepCase{"ReversedRangeGoesDown", 0, 10, 0, 5, TRUE, 0, 0, TRUE, 4, "4",
                  {kDeltaUp5, {WM_VSCROLL, SB_THUMBPOSITION, 4, 0}, {WM_VSCROLL, SB_ENDSCROLL, 4, 0}}},
-        StepCase{"DownIntoNegatives", 0, -1000, 10000, 0, FALSE, 0, 0, TRUE, -1, "-1",
-                 {{WM_NOTIFY, UDN_DELTAPOS, 0, -1}, {WM_VSCROLL, SB_THUMBPOSITION, -1, 0},
-                  {WM_VSCROLL, SB_ENDSCROLL, -1, 0}}},
-        StepCase{"StopsAtTheNegativeEnd", 0, -1000, 10000, -1000, FALSE, 0, 0, TRUE, -1000, "-1,000",
-                 {{WM_NOTIFY, UDN_DELTAPOS, -1000, -1}, {WM_VSCROLL, SB_THUMBPOSITION, -1000, 0},
-                  {WM_VSCROLL, SB_ENDSCROLL, -1000, 0}}},
-        StepCase{"GroupsThousandsWithAPoint", 0, -1000, 10000, 9999, TRUE, 0, 0, TRUE, 10000, "10.000",
-                 {{WM_NOTIFY, UDN_DELTAPOS, 9999, 1}, {WM_VSCROLL, SB_THUMBPOSITION, 10000, 0},
-                  {WM_VSCROLL, SB_ENDSCROLL, 10000, 0}}, "."},
-        StepCase{"GroupsThousandsWithANoBreakSpace", 0, -1000, 10000, 1000, TRUE, 0, 0, TRUE, 1001, "1\xC2\xA0" "001",
-                 {{WM_NOTIFY, UDN_DELTAPOS, 1000, 1}, {WM_VSCROLL, SB_THUMBPOSITION, 1001, 0},
-                  {WM_VSCROLL, SB_ENDSCROLL, 1001, 0}}, "\xC2\xA0"},
-        StepCase{"NoThousands", UDS_NOTHOUSANDS, -1000, 10000, 9999, TRUE, 0, 0, TRUE, 10000, "10000",
-                 {{WM_NOTIFY, UDN_DELTAPOS, 9999, 1}, {WM_VSCROLL, SB_THUMBPOSITION, 10000, 0},
-                  {WM_VSCROLL, SB_ENDSCROLL, 10000, 0}}},
-        StepCase{"RefusedAtANegativePosition", 0, -1000, 10000, -5, TRUE, TRUE, 0, FALSE, -5, "-5",
-                 {{WM_NOTIFY, UDN_DELTAPOS, -5, 1}}}),
+        StepCase{.name = "DownIntoNegatives", .lower = -1000, .upper = 10000, .start = 0, .up = FALSE,
+                 .stepped = TRUE, .position = -1, .buddy = "-1",
+                 .heard = {{WM_NOTIFY, UDN_DELTAPOS, 0, -1}, {WM_VSCROLL, SB_THUMBPOSITION, -1, 0},
+                           {WM_VSCROLL, SB_ENDSCROLL, -1, 0}}},
+        StepCase{.name = "StopsAtTheNegativeEnd", .lower = -1000, .upper = 10000, .start = -1000, .up = FALSE,
+                 .stepped = TRUE, .position = -1000, .buddy = "-1,000",
+                 .heard = {{WM_NOTIFY, UDN_DELTAPOS, -1000, -1}, {WM_VSCROLL, SB_THUMBPOSITION, -1000, 0},
+                           {WM_VSCROLL, SB_ENDSCROLL, -1000, 0}}},
+        StepCase{.name = "GroupsThousandsWithAPoint", .lower = -1000, .upper = 10000, .start = 9999, .up = TRUE,
+                 .stepped = TRUE, .position = 10000, .buddy = "10.000",
+                 .heard = {{WM_NOTIFY, UDN_DELTAPOS, 9999, 1}, {WM_VSCROLL, SB_THUMBPOSITION, 10000, 0},
+                           {WM_VSCROLL, SB_ENDSCROLL, 10000, 0}},
+                 .thousand = "."},
+        StepCase{.name = "GroupsThousandsWithANoBreakSpace", .lower = -1000, .upper = 10000, .start = 1000,
+                 .up = TRUE, .stepped = TRUE, .position = 1001, .buddy = "1\xC2\xA0" "001",
+                 .heard = {{WM_NOTIFY, UDN_DELTAPOS, 1000, 1}, {WM_VSCROLL, SB_THUMBPOSITION, 1001, 0},
+                           {WM_VSCROLL, SB_ENDSCROLL, 1001, 0}},
+                 .thousand = "\xC2\xA0"},
+        StepCase{.name = "NoThousands", .style = UDS_NOTHOUSANDS, .lower = -1000, .upper = 10000, .start = 9999,
+                 .up = TRUE, .stepped = TRUE, .position = 10000, .buddy = "10000",
+                 .heard = {{WM_NOTIFY, UDN_DELTAPOS, 9999, 1}, {WM_VSCROLL, SB_THUMBPOSITION, 10000, 0},
+                           {WM_VSCROLL, SB_ENDSCROLL, 10000, 0}}},
+        StepCase{.name = "RefusedAtANegativePosition", .lower = -1000, .upper = 10000, .start = -5, .up = TRUE,
+                 .answer = TRUE, .stepped = FALSE, .position = -5, .buddy = "-5",
+                 .heard = {{WM_NOTIFY, UDN_DELTAPOS, -5, 1}}}),
     [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CommonControls, UpDownMessagesKeepRangePositionAndBuddy)
@@ -235,8 +243,16 @@ TEST_F(CommonControls, UpDownMessagesKeepRangePositionAndBuddy)
     EXPECT_FALSE(QvUserStepUpDown(edit, TRUE));
 }
 
+WNDPROC g_outerPrevious = nullptr;
+
+LRESULT CALLBACK OuterBuddyProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return CallWindowProcA(g_outerPrevious, window, message, wParam, lParam);
+}
+
 // The buddy's Up and Down keys step the position with UDS_ARROWKEYS only,
-// and the buddy keeps its own keys once the control is gone.
+// and the buddy keeps its own keys once the control is gone, also when
+// another procedure was put over it since.
 TEST_F(CommonControls, UpDownArrowKeysInTheBuddyStepIt)
 {
     const struct {
@@ -264,6 +280,17 @@ TEST_F(CommonControls, UpDownArrowKeysInTheBuddyStepIt)
         EXPECT_EQ(c.buddy, TextOf(edit)) << c.name << ": the buddy's keys are its own again";
         DestroyWindow(edit);
     }
+
+    HWND edit = Make("EDIT", 0, 10, 0, 60);
+    HWND upDown = Make(UPDOWN_CLASSA, UDS_SETBUDDYINT | UDS_AUTOBUDDY | UDS_ARROWKEYS, 11, 200, 16);
+    SendMessageA(edit, EM_LIMITTEXT, 7, 0);
+    g_outerPrevious = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&OuterBuddyProcedure)));
+    DestroyWindow(upDown);
+    SendMessageA(edit, WM_KEYDOWN, VK_UP, 1);
+    EXPECT_EQ("0", TextOf(edit));
+    EXPECT_EQ(7, SendMessageA(edit, EM_GETLIMITTEXT, 0, 0)) << "the edit still answers through the chain";
+    DestroyWindow(edit);
 }
 
 // Set against its buddy, the control takes the buddy's height at the edge
