@@ -120,7 +120,13 @@ typedef struct tagWINDOWPOS {
 #define WM_DESTROY 0x0002
 #define WM_MOVE 0x0003
 #define WM_SIZE 0x0005
+// Sent when a top-level window of the process becomes the foreground window
+// (ShowWindow, SetForegroundWindow, SetWindowPos, SetWindowPlacement): first
+// WA_INACTIVE to the one that was (lParam the new one), then WA_ACTIVE to the
+// new one (lParam the one before), then WM_QUERYNEWPALETTE to it.
 #define WM_ACTIVATE 0x0006
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
 #define WM_SETFOCUS 0x0007
 #define WM_KILLFOCUS 0x0008
 #define WM_ENABLE 0x000A
@@ -157,6 +163,11 @@ typedef struct tagWINDOWPOS {
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
+// The key flags of a mouse message's wParam.
+#define MK_LBUTTON 0x0001
+#define MK_RBUTTON 0x0002
+#define MK_SHIFT 0x0004
+#define MK_CONTROL 0x0008
 // Palettes (platform/gdi/WinGdi.h): a top-level window gets
 // WM_QUERYNEWPALETTE when it is activated, after its WM_ACTIVATE, to realise
 // its palette (answering TRUE when it did); every top-level window gets

@@ -4,7 +4,9 @@ the folder given: the forbidden sign ("NOTSIGN1", its colours on black) and
 its mask ("NOTSIGN2", black where the sign is, white around), 16 x 16 in 4
 bits; and the test pictures, 5 x 3 pixels (an odd width, so that rows are
 padded) in 1, 4, 8 and 24 bits with core (12-byte) and information (40-byte)
-headers, and an 8-bit one whose information header uses 16 colours.
+headers, an 8-bit one whose information header uses 16 colours, and an
+8-bit one with top-down rows, whose negative height the readers' 16 bits
+cannot give.
 
 The test pictures' pixels, top-down: red green blue white red / green green
 red blue white / white blue green red red; the 1-bit ones navy where those
@@ -47,26 +49,27 @@ def packed_rows(indices, bits):
     return bytes(out)
 
 
-def bmp(width, height, bits, colours, entries, core=False, used=0, indices=None):
+def bmp(width, height, bits, colours, entries, core=False, used=0, indices=None, top_down=False):
     if core:
         header = struct.pack("<IHHHH", 12, width, height, 1, bits)
     else:
-        header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, 0, 2835, 2835, used, 0)
+        header = struct.pack("<IiiHHIIiiII", 40, width, -height if top_down else height, 1, bits, 0, 0, 2835, 2835,
+                             used, 0)
     table = bytearray()
     for i in range(entries):
         c = colours[i] if i < len(colours) else FILLER
         table += bytes([c & 0xFF, (c >> 8) & 0xFF, c >> 16]) + (b"" if core else b"\0")
-    body = header + bytes(table) + packed_rows(indices, bits)
+    body = header + bytes(table) + packed_rows(list(reversed(indices)) if top_down else indices, bits)
     start = 14 + len(header) + len(table)
     return struct.pack("<2sIHHI", b"BM", 14 + len(body), 0, 0, start) + body
 
 
-def test_picture(bits, core=False, used=0):
+def test_picture(bits, core=False, used=0, top_down=False):
     if bits == 24:
         return bmp(WIDTH, HEIGHT, 24, [], 0, core, indices=[[COLOURS[i] for i in row] for row in INDICES])
     if bits == 1:
         return bmp(WIDTH, HEIGHT, 1, MONO, 2, core, indices=[[i & 1 for i in row] for row in INDICES])
-    return bmp(WIDTH, HEIGHT, bits, COLOURS, used or (1 << bits), core, used, INDICES)
+    return bmp(WIDTH, HEIGHT, bits, COLOURS, used or (1 << bits), core, used, INDICES, top_down)
 
 
 def in_sign(x, y):
@@ -90,6 +93,7 @@ def main():
         "dib8-core.bmp": test_picture(8, core=True),
         "dib8-info.bmp": test_picture(8),
         "dib8-used16.bmp": test_picture(8, used=16),
+        "dib8-topdown.bmp": test_picture(8, top_down=True),
         "dib24-core.bmp": test_picture(24, core=True),
         "dib24-info.bmp": test_picture(24),
     }
