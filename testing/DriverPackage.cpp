@@ -32,7 +32,11 @@ const char* const kDependentFiles[] = {"KQDRVUI.rc.txt", DriverPackage::kLanguag
                                        DriverPackage::kCommonUiModule, "KQDRVCU.tree.txt",
                                        DriverPackage::kToolkitModule, "KQstat.exe", "KQTONER.EXE",
                                        "web-updates.bmp", "web-supplies.bmp", "web-support.bmp",
-                                       "web-product.bmp", "web-register.bmp"};
+                                       "web-product.bmp", "web-register.bmp",
+                                       // The bitmap control's pictures.
+                                       "notsign1.bmp", "notsign2.bmp", "dib1-core.bmp", "dib1-info.bmp",
+                                       "dib4-core.bmp", "dib4-info.bmp", "dib8-core.bmp", "dib8-info.bmp",
+                                       "dib8-used16.bmp", "dib24-core.bmp", "dib24-info.bmp"};
 
 std::string PackageFile(const char* name)
 {

@@ -246,8 +246,8 @@ bool QvReadDibHeader(const void* info, size_t available, UINT usage, TDibFormat&
     const BYTE* at = static_cast<const BYTE*>(info);
     if (!at || available < 4)
         return (reason = "no header", false);
-    if (usage != DIB_RGB_COLORS)
-        return (reason = "only DIB_RGB_COLORS", false);
+    if (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS)
+        return (reason = "usage " + std::to_string(usage), false);
     const DWORD size = Read32(at);
     long long width = 0, height = 0;
     int planes = 0;
@@ -260,7 +260,7 @@ bool QvReadDibHeader(const void* info, size_t available, UINT usage, TDibFormat&
         height = Read16(at + 6);
         planes = Read16(at + 8);
         format.bitCount = Read16(at + 10);
-        entry = 3;
+        entry = usage == DIB_PAL_COLORS ? sizeof(WORD) : sizeof(RGBTRIPLE);
     } else if (size >= sizeof(BITMAPINFOHEADER) && size <= 124) {
         if (available < size)
             return (reason = "header past the data", false);
@@ -271,6 +271,7 @@ bool QvReadDibHeader(const void* info, size_t available, UINT usage, TDibFormat&
         compression = Read32(at + 16);
         imageSize = Read32(at + 20);
         used = Read32(at + 32);
+        entry = usage == DIB_PAL_COLORS ? sizeof(WORD) : sizeof(RGBQUAD);
     } else {
         return (reason = "header size " + std::to_string(size), false);
     }
@@ -305,10 +306,23 @@ bool QvReadDibHeader(const void* info, size_t available, UINT usage, TDibFormat&
         format.colors.assign(most, RGB(0, 0, 0));
         for (size_t i = 0; withColors && i < count; ++i) {
             const BYTE* c = at + size + i * entry;
-            format.colors[i] = RGB(c[2], c[1], c[0]);
+            if (usage == DIB_PAL_COLORS)
+                format.indices.push_back(Read16(c));
+            else
+                format.colors[i] = RGB(c[2], c[1], c[0]);
         }
     }
     return true;
+}
+
+void QvResolvePaletteIndices(TDibFormat& format, const std::vector<PALETTEENTRY>& palette)
+{
+    for (size_t i = 0; i < format.indices.size() && i < format.colors.size(); ++i) {
+        const WORD index = format.indices[i];
+        format.colors[i] = index < palette.size()
+                               ? RGB(palette[index].peRed, palette[index].peGreen, palette[index].peBlue)
+                               : RGB(0, 0, 0);
+    }
 }
 
 void QvDecodeDib(const TDibFormat& format, const BYTE* bits, std::vector<uint32_t>& pixels)
@@ -371,8 +385,10 @@ extern "C" HBITMAP WINAPI CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header,
         return NULL;
     if (init & CBM_INIT) {
         TDibFormat given;
-        if (!bits || !QvReadDibHeader(info, SIZE_MAX, usage, given, reason))
+        if (!bits || !QvReadDibHeader(info, SIZE_MAX, usage, given, reason) || (usage == DIB_PAL_COLORS && !locked))
             return Fail(ERROR_INVALID_PARAMETER);
+        if (usage == DIB_PAL_COLORS)
+            QvResolvePaletteIndices(given, QvPaletteOf(*locked));
         std::vector<uint32_t> pixels;
         QvDecodeDib(given, static_cast<const BYTE*>(bits), pixels);
         // The rows given land at the top or bottom, as their order says.
@@ -388,15 +404,19 @@ extern "C" HBITMAP WINAPI CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header,
     return QvAddBitmap(bitmap);
 }
 
-extern "C" HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+extern "C" HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
                                            DWORD offset)
 {
     if (bits)
         *bits = nullptr;
     TDibFormat format;
     std::string reason;
-    if (section || offset || !QvReadDibHeader(info, SIZE_MAX, usage, format, reason))
+    CDcLock locked(dc);
+    if (section || offset || !QvReadDibHeader(info, SIZE_MAX, usage, format, reason) ||
+        (usage == DIB_PAL_COLORS && !locked))
         return Fail(ERROR_INVALID_PARAMETER);
+    if (usage == DIB_PAL_COLORS)
+        QvResolvePaletteIndices(format, QvPaletteOf(*locked));
     std::shared_ptr<TGdiBitmap> bitmap = QvNewBitmap(format.width, format.height, format.bitCount);
     if (!bitmap)
         return NULL;

@@ -517,11 +517,22 @@ BOOL Stretch(HDC dc, int x, int y, int cx, int cy, HDC sourceDc, int xSource, in
     return TRUE;
 }
 
-// A DIB's pixels as a bitmap of its own; false for a header that is wrong.
-bool DibBitmap(const void* bits, const BITMAPINFO* info, UINT usage, TGdiBitmap& bitmap, TDibFormat& format)
+// A DIB's header read for the DC, its palette indices given their colours.
+bool ReadDib(const QvDC& dc, const BITMAPINFO* info, UINT usage, TDibFormat& format)
 {
     std::string reason;
-    if (!bits || !QvReadDibHeader(info, SIZE_MAX, usage, format, reason))
+    if (!QvReadDibHeader(info, SIZE_MAX, usage, format, reason))
+        return false;
+    if (usage == DIB_PAL_COLORS)
+        QvResolvePaletteIndices(format, QvPaletteOf(dc));
+    return true;
+}
+
+// A DIB's pixels as a bitmap of its own; false for a header that is wrong.
+bool DibBitmap(const QvDC& dc, const void* bits, const BITMAPINFO* info, UINT usage, TGdiBitmap& bitmap,
+               TDibFormat& format)
+{
+    if (!bits || !ReadDib(dc, info, usage, format))
         return false;
     bitmap.width = format.width;
     bitmap.height = format.height;
@@ -565,7 +576,7 @@ extern "C" int WINAPI StretchDIBits(HDC dc, int x, int y, int cx, int cy, int xS
     CDcLock to(dc);
     TGdiBitmap dib;
     TDibFormat format;
-    if (!to || !rop || !DibBitmap(bits, info, usage, dib, format))
+    if (!to || !rop || !DibBitmap(*to, bits, info, usage, dib, format))
         return Invalid();
     TSource source;
     source.bitmap = &dib;
@@ -591,8 +602,7 @@ extern "C" int WINAPI SetDIBitsToDevice(HDC dc, int x, int y, DWORD cx, DWORD cy
 {
     CDcLock to(dc);
     TDibFormat format;
-    std::string reason;
-    if (!to || !bits || !QvReadDibHeader(info, SIZE_MAX, usage, format, reason) || startScan >= UINT(format.height) ||
+    if (!to || !bits || !ReadDib(*to, info, usage, format) || startScan >= UINT(format.height) ||
         lines == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;

@@ -14,6 +14,7 @@
 #include "platform/gdi/internal/PrinterDriver.h"
 #include "platform/gdi/internal/Snapshot.h"
 #include "platform/spooler/WinSpool.h"
+#include "platform/ui/SystemMetrics.h"
 #include "platform/ui/Window.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Process.h"
@@ -24,6 +25,10 @@ namespace {
 
 // The stock bitmap a memory DC starts with, Windows' DEFAULT_BITMAP.
 const int kDefaultBitmap = 21;
+// The brushes of the system colours stand with the stock objects, from here
+// on; COLOR_MENUBAR is the last of Windows' system colours.
+const int kSysColorBrushes = 0x100;
+const int kLastSysColor = 30;
 
 struct GdiTable {
     std::recursive_mutex lock;
@@ -67,6 +72,22 @@ std::shared_ptr<TGdiObject> MakeBrush(UINT style, COLORREF color)
     return object;
 }
 
+// The 20 static colours of a palette display, first ten and last ten.
+std::shared_ptr<TGdiObject> MakeDefaultPalette()
+{
+    static const BYTE kColors[20][3] = {
+        {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
+        {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
+        {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
+        {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
+    };
+    auto object = std::make_shared<TGdiObject>();
+    object->kind = TGdiKind::Palette;
+    for (const BYTE* color : kColors)
+        object->entries.push_back(PALETTEENTRY{color[0], color[1], color[2], 0});
+    return object;
+}
+
 std::shared_ptr<TGdiObject> MakeFont(const LOGFONTA& font)
 {
     auto object = std::make_shared<TGdiObject>();
@@ -97,6 +118,7 @@ std::shared_ptr<TGdiObject> MakeStock(int index)
     case WHITE_PEN: return MakePen(PS_SOLID, 0, RGB(255, 255, 255));
     case BLACK_PEN: return MakePen(PS_SOLID, 0, RGB(0, 0, 0));
     case NULL_PEN: return MakePen(PS_NULL, 0, 0);
+    case DEFAULT_PALETTE: return MakeDefaultPalette();
     case kDefaultBitmap: {
         auto object = std::make_shared<TGdiObject>();
         object->kind = TGdiKind::Bitmap;
@@ -115,7 +137,10 @@ std::shared_ptr<TGdiObject> MakeStock(int index)
         }
         return MakeFont(font);
     }
-    default: return nullptr;
+    default:
+        if (index >= kSysColorBrushes && index <= kSysColorBrushes + kLastSysColor)
+            return MakeBrush(BS_SOLID, GetSysColor(index - kSysColorBrushes));
+        return nullptr;
     }
 }
 
@@ -162,6 +187,17 @@ HGDIOBJ QvStockObject(int index)
     HGDIOBJ handle = Add(object);
     table.stock[index] = handle;
     return handle;
+}
+
+HGDIOBJ QvAddObject(std::shared_ptr<TGdiObject> object)
+{
+    return Add(std::move(object));
+}
+
+std::vector<PALETTEENTRY> QvPaletteOf(const QvDC& dc)
+{
+    std::shared_ptr<TGdiObject> object = QvGdiObject(dc.state.palette);
+    return object ? object->entries : std::vector<PALETTEENTRY>();
 }
 
 HBITMAP QvAddBitmap(std::shared_ptr<TGdiBitmap> image)
@@ -255,6 +291,7 @@ void Select(TGdiState& state, HGDIOBJ handle, const TGdiObject& object)
     case TGdiKind::Brush: state.brush = handle; state.brushInfo = object.brush; break;
     case TGdiKind::Font: state.font = handle; state.fontInfo = object.font; break;
     case TGdiKind::Bitmap: state.bitmap = handle; break;
+    case TGdiKind::Palette: state.palette = handle; break;
     case TGdiKind::Region: break;
     }
 }
@@ -263,7 +300,7 @@ void Select(TGdiState& state, HGDIOBJ handle, const TGdiObject& object)
 // and out of DeleteObject's reach.
 void Hold(const TGdiState& state, int delta)
 {
-    for (HGDIOBJ handle : {state.pen, state.brush, state.font, state.bitmap})
+    for (HGDIOBJ handle : {state.pen, state.brush, state.font, state.bitmap, state.palette})
         if (std::shared_ptr<TGdiObject> object = QvGdiObject(handle))
             object->selections += delta;
 }
@@ -274,6 +311,7 @@ void InitState(QvDC& dc)
     Select(dc.state, QvStockObject(BLACK_PEN), *QvGdiObject(QvStockObject(BLACK_PEN)));
     Select(dc.state, QvStockObject(WHITE_BRUSH), *QvGdiObject(QvStockObject(WHITE_BRUSH)));
     Select(dc.state, QvStockObject(SYSTEM_FONT), *QvGdiObject(QvStockObject(SYSTEM_FONT)));
+    Select(dc.state, QvStockObject(DEFAULT_PALETTE), *QvGdiObject(QvStockObject(DEFAULT_PALETTE)));
     Hold(dc.state, 1);
 }
 
@@ -866,6 +904,17 @@ extern "C" HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* brush)
     return HBRUSH(Add(MakeBrush(brush->lbStyle, brush->lbColor)));
 }
 
+extern "C" HBRUSH WINAPI GetSysColorBrush(int index)
+{
+    if (index < 0 || index > kLastSysColor)
+        return NULL;
+    HGDIOBJ handle = QvStockObject(kSysColorBrushes + index);
+    // The colour of now, should the system's have changed.
+    if (std::shared_ptr<TGdiObject> object = QvGdiObject(handle))
+        object->brush.lbColor = GetSysColor(index);
+    return HBRUSH(handle);
+}
+
 extern "C" HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom)
 {
     auto object = std::make_shared<TGdiObject>();
@@ -882,7 +931,7 @@ extern "C" HRGN WINAPI CreateRectRgnIndirect(const RECT* rect)
 
 extern "C" HGDIOBJ WINAPI GetStockObject(int index)
 {
-    return QvStockObject(index);
+    return index < kSysColorBrushes ? QvStockObject(index) : NULL;
 }
 
 extern "C" HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ handle)
@@ -908,6 +957,8 @@ extern "C" HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ handle)
         locked->profile.physicalWidth = locked->profile.printableWidth = object->bitmap.cx;
         locked->profile.physicalHeight = locked->profile.printableHeight = object->bitmap.cy;
         break;
+    // SelectPalette's, as Windows has it.
+    case TGdiKind::Palette: return NULL;
     case TGdiKind::Region: break;
     }
     if (std::shared_ptr<TGdiObject> old = QvGdiObject(previous))
@@ -936,6 +987,7 @@ extern "C" int WINAPI GetObjectA(HGDIOBJ handle, int size, LPVOID buffer)
     const void* data = nullptr;
     int length = 0;
     BITMAP bitmap{};
+    WORD entryCount = 0;
     switch (object->kind) {
     case TGdiKind::Pen: data = &object->pen; length = sizeof(LOGPEN); break;
     case TGdiKind::Brush: data = &object->brush; length = sizeof(LOGBRUSH); break;
@@ -954,6 +1006,12 @@ extern "C" int WINAPI GetObjectA(HGDIOBJ handle, int size, LPVOID buffer)
         length = sizeof(BITMAP);
         break;
     }
+    case TGdiKind::Palette:
+        // A palette tells its count of entries.
+        entryCount = WORD(object->entries.size());
+        data = &entryCount;
+        length = sizeof(WORD);
+        break;
     case TGdiKind::Region: return 0;
     }
     if (!buffer)

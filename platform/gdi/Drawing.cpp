@@ -60,6 +60,7 @@ TGdiRecord Shape(const QvDC& dc, TGdiRecord::Op op, const std::string& line)
     record.op = op;
     record.line = line;
     record.pen = dc.state.penInfo;
+    record.rop2 = dc.state.rop2;
     record.penWidth = PenWidth(dc, dc.state.penInfo);
     record.brush = dc.state.brushInfo;
     return record;
@@ -290,19 +291,61 @@ extern "C" BOOL WINAPI MoveToEx(HDC dc, int x, int y, LPPOINT previous)
     return TRUE;
 }
 
+extern "C" int WINAPI SetROP2(HDC dc, int mix)
+{
+    CDcLock locked(dc);
+    if (!locked || (mix != R2_COPYPEN && mix != R2_NOT)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::swap(locked->state.rop2, mix);
+    return mix;
+}
+
+extern "C" int WINAPI GetROP2(HDC dc)
+{
+    CDcLock locked(dc);
+    return locked ? locked->state.rop2 : 0;
+}
+
+namespace {
+
+std::string DescribeMix(int mix)
+{
+    return mix == R2_NOT ? " R2_NOT" : "";
+}
+
+void AddLine(QvDC& dc, const std::string& name, POINT from, POINT to)
+{
+    TGdiRecord record = Shape(dc, TGdiRecord::Line,
+                              name + Ints({from.x, from.y, to.x, to.y}) + " " + QvDescribePen(dc.state.penInfo) +
+                                  DescribeMix(dc.state.rop2) + " " + QvDescribeMapMode(dc.state.mapMode));
+    record.points = {QvToDevice(dc, from.x, from.y), QvToDevice(dc, to.x, to.y)};
+    record.inPath = dc.inPath;
+    QvRecord(dc, std::move(record));
+}
+
+} // namespace
+
 extern "C" BOOL WINAPI LineTo(HDC dc, int x, int y)
 {
     CDcLock locked(dc);
     if (!locked)
         return FALSE;
-    const POINT from = locked->state.position;
-    TGdiRecord record = Shape(*locked, TGdiRecord::Line,
-                              "LineTo" + Ints({from.x, from.y, x, y}) + " " + QvDescribePen(locked->state.penInfo) +
-                                  " " + QvDescribeMapMode(locked->state.mapMode));
-    record.points = {QvToDevice(*locked, from.x, from.y), QvToDevice(*locked, x, y)};
-    record.inPath = locked->inPath;
-    QvRecord(*locked, std::move(record));
+    AddLine(*locked, "LineTo", locked->state.position, POINT{x, y});
     locked->state.position = POINT{x, y};
+    return TRUE;
+}
+
+extern "C" BOOL WINAPI Polyline(HDC dc, const POINT* points, int count)
+{
+    CDcLock locked(dc);
+    if (!locked || !points || count < 2) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    for (int i = 1; i < count; ++i)
+        AddLine(*locked, "Polyline", points[i - 1], points[i]);
     return TRUE;
 }
 

@@ -115,6 +115,7 @@
 #define OBJ_BRUSH 2
 #define OBJ_DC 3
 #define OBJ_FONT 6
+#define OBJ_PAL 5
 #define OBJ_BITMAP 7
 #define OBJ_REGION 8
 #define OBJ_MEMDC 10
@@ -131,6 +132,7 @@
 #define NULL_PEN 8
 #define ANSI_VAR_FONT 12
 #define SYSTEM_FONT 13
+#define DEFAULT_PALETTE 15
 #define DEFAULT_GUI_FONT 17
 
 #define PS_SOLID 0
@@ -145,6 +147,29 @@
 #define BS_SOLID 0
 #define BS_NULL 1
 #define BS_HOLLOW BS_NULL
+
+// Mixes of a pen with the pixels under it (SetROP2)
+#define R2_BLACK 1
+#define R2_NOTMERGEPEN 2
+#define R2_MASKNOTPEN 3
+#define R2_NOTCOPYPEN 4
+#define R2_MASKPENNOT 5
+#define R2_NOT 6
+#define R2_XORPEN 7
+#define R2_NOTMASKPEN 8
+#define R2_MASKPEN 9
+#define R2_NOTXORPEN 10
+#define R2_NOP 11
+#define R2_MERGENOTPEN 12
+#define R2_COPYPEN 13
+#define R2_MERGEPENNOT 14
+#define R2_MERGEPEN 15
+#define R2_WHITE 16
+
+// Palette entries' flags
+#define PC_RESERVED 0x01
+#define PC_EXPLICIT 0x02
+#define PC_NOCOLLAPSE 0x04
 
 // Regions
 #define ERROR 0
@@ -290,6 +315,22 @@
 #define DMPAPER_A5 11
 
 typedef const RECT* LPCRECT;
+
+typedef struct QvPalette* HPALETTE;
+
+typedef struct tagPALETTEENTRY {
+    BYTE peRed;
+    BYTE peGreen;
+    BYTE peBlue;
+    BYTE peFlags;   // PC_ bits
+} PALETTEENTRY, *PPALETTEENTRY, *LPPALETTEENTRY;
+
+// palNumEntries entries follow in place of the one declared.
+typedef struct tagLOGPALETTE {
+    WORD palVersion;
+    WORD palNumEntries;
+    PALETTEENTRY palPalEntry[1];
+} LOGPALETTE, *PLOGPALETTE, *LPLOGPALETTE;
 
 typedef struct tagSIZE {
     LONG cx;
@@ -711,6 +752,32 @@ QVAPI HPEN WINAPI CreatePen(int style, int width, COLORREF color);
 QVAPI HPEN WINAPI CreatePenIndirect(const LOGPEN* pen);
 QVAPI HBRUSH WINAPI CreateSolidBrush(COLORREF color);
 QVAPI HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* brush);
+// The brush of a system colour (COLOR_ of platform/ui/SystemMetrics.h), of
+// the colour GetSysColor gives now; like a stock object it is never deleted
+// (DeleteObject refuses it). NULL for an index that is no system colour.
+QVAPI HBRUSH WINAPI GetSysColorBrush(int index);
+// ---- palettes ----
+// Palettes on a true-colour surface: a DC's palette serves only to give
+// DIB_PAL_COLORS indices their colours, the entries as they are at the
+// drawing call. Each DC starts with DEFAULT_PALETTE, the 20 static colours.
+// palVersion must be 0x300; NULL with ERROR_INVALID_PARAMETER otherwise.
+QVAPI HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette);
+// The entries copied, 0 for a range outside the palette; entries NULL
+// gives the palette's count.
+QVAPI UINT WINAPI GetPaletteEntries(HPALETTE palette, UINT start, UINT count, LPPALETTEENTRY entries);
+QVAPI UINT WINAPI SetPaletteEntries(HPALETTE palette, UINT start, UINT count, const PALETTEENTRY* entries);
+// The colours (and flags) of the range's entries that are PC_RESERVED; the
+// others stay. FALSE for a range outside the palette.
+QVAPI BOOL WINAPI AnimatePalette(HPALETTE palette, UINT start, UINT count, const PALETTEENTRY* entries);
+// The palette the DC held before; background is of no account on a
+// true-colour surface.
+QVAPI HPALETTE WINAPI SelectPalette(HDC dc, HPALETTE palette, BOOL background);
+// The number of the DC's palette's entries whose colours differ from those
+// it had when it was last realised (all of them the first time), so that a
+// caller knows to repaint; DEFAULT_PALETTE gives 0. When entries changed in
+// a window's DC, every top-level window of the process gets
+// WM_PALETTECHANGED with that window as wParam. GDI_ERROR for a DC that is none.
+QVAPI UINT WINAPI RealizePalette(HDC dc);
 // ---- bitmaps ----
 // Every bitmap is at most QvBitmapPixelLimit() pixels: a larger one fails
 // with ERROR_NOT_ENOUGH_MEMORY, so that no header can ask for gigabytes.
@@ -782,8 +849,16 @@ QVAPI BOOL WINAPI LPtoDP(HDC dc, LPPOINT points, int count);
 QVAPI BOOL WINAPI DPtoLP(HDC dc, LPPOINT points, int count);
 
 // ---- drawing ----
+// R2_COPYPEN (the start) and R2_NOT, which inverts the pixels a line
+// covers whatever the pen's colour; the mix is the lines' alone (LineTo,
+// Polyline: their last point not drawn), shapes draw as with R2_COPYPEN.
+// The mix before; 0 with ERROR_INVALID_PARAMETER for another mix.
+QVAPI int WINAPI SetROP2(HDC dc, int mix);
+QVAPI int WINAPI GetROP2(HDC dc);
 QVAPI BOOL WINAPI MoveToEx(HDC dc, int x, int y, LPPOINT previous);
 QVAPI BOOL WINAPI LineTo(HDC dc, int x, int y);
+// LineTo from each point to the next, the current position unchanged.
+QVAPI BOOL WINAPI Polyline(HDC dc, const POINT* points, int count);
 QVAPI BOOL WINAPI Rectangle(HDC dc, int left, int top, int right, int bottom);
 QVAPI BOOL WINAPI Ellipse(HDC dc, int left, int top, int right, int bottom);
 QVAPI int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush);
@@ -813,12 +888,14 @@ QVAPI BOOL WINAPI StretchBlt(HDC dc, int x, int y, int cx, int cy, HDC source, i
 QVAPI int WINAPI SetStretchBltMode(HDC dc, int mode);
 QVAPI int WINAPI GetStretchBltMode(HDC dc);
 // A DIB of 1, 4, 8, 24 or 32 bits (core or information header, either row
-// order, DIB_RGB_COLORS) stretched onto the DC as StretchBlt does; the lines
-// drawn, 0 with ERROR_INVALID_PARAMETER for a header that is wrong.
+// order) stretched onto the DC as StretchBlt does; the lines drawn, 0 with
+// ERROR_INVALID_PARAMETER for a header that is wrong. With DIB_PAL_COLORS
+// the colour table holds 16-bit indices into the DC's palette (an index past
+// it is black).
 QVAPI int WINAPI StretchDIBits(HDC dc, int x, int y, int cx, int cy, int xSource, int ySource, int cxSource,
                                int cySource, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
 // The DIB's rows startScan to startScan + lines (from the bottom of the DIB)
-// at their size, SRCCOPY; the lines drawn.
+// at their size, SRCCOPY; the lines drawn. Colours as StretchDIBits reads them.
 QVAPI int WINAPI SetDIBitsToDevice(HDC dc, int x, int y, DWORD cx, DWORD cy, int xSource, int ySource,
                                    UINT startScan, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
 // A path of lines, rectangles and text outlines between BeginPath and

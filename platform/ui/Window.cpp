@@ -1120,6 +1120,26 @@ extern "C" HWND WINAPI FindWindowExA(HWND parent, HWND child, LPCSTR className, 
     return NULL;
 }
 
+namespace {
+
+// A change of the foreground window told to both windows, with no lock held:
+// their handlers may send to other windows.
+template <class Change>
+BOOL Activating(HWND window, Change change)
+{
+    const HWND before = GetForegroundWindow();
+    const BOOL result = change();
+    if (before == window || GetForegroundWindow() != window)
+        return result;
+    if (before && Find(before))
+        SendMessageA(before, WM_ACTIVATE, WA_INACTIVE, LPARAM(window));
+    SendMessageA(window, WM_ACTIVATE, WA_ACTIVE, LPARAM(before));
+    SendMessageA(window, WM_QUERYNEWPALETTE, 0, 0);
+    return result;
+}
+
+} // namespace
+
 extern "C" BOOL WINAPI ShowWindow(HWND window, int command)
 {
     if (!Find(window) && QvIsRemoteWindow(window))
@@ -1132,8 +1152,10 @@ extern "C" BOOL WINAPI ShowWindow(HWND window, int command)
             entry.object->SetStyle(command == SW_HIDE ? (style & ~DWORD(WS_VISIBLE)) : (style | WS_VISIBLE));
             return (style & WS_VISIBLE) ? TRUE : FALSE;
         });
-    return WithTopLevel(window, [&](WindowTable& table, WindowEntry& entry) {
-        return Show(table, window, entry, command);
+    return Activating(window, [&] {
+        return WithTopLevel(window, [&](WindowTable& table, WindowEntry& entry) {
+            return Show(table, window, entry, command);
+        });
     });
 }
 
@@ -1175,33 +1197,37 @@ extern "C" BOOL WINAPI SetForegroundWindow(HWND window)
 {
     if (!Find(window) && QvIsRemoteWindow(window))
         return QvRemoteCommand(window, "foreground", "");
-    return WithTopLevel(window, [&](WindowTable& table, WindowEntry&) {
-        table.foreground = window;
-        return TRUE;
+    return Activating(window, [&] {
+        return WithTopLevel(window, [&](WindowTable& table, WindowEntry&) {
+            table.foreground = window;
+            return TRUE;
+        });
     });
 }
 
 extern "C" BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
 {
-    return WithTopLevel(window, [&](WindowTable& table, WindowEntry& entry) {
-        RECT& r = entry.normal;
-        if (!(flags & SWP_NOMOVE)) {
-            r = RECT{x, y, x + (r.right - r.left), y + (r.bottom - r.top)};
-        }
-        if (!(flags & SWP_NOSIZE)) {
-            r.right = r.left + cx;
-            r.bottom = r.top + cy;
-        }
-        if (!(flags & SWP_NOZORDER)) {
-            DWORD exStyle = entry.object->GetExStyle();
-            if (insertAfter == HWND_TOPMOST)
-                entry.object->SetExStyle(exStyle | WS_EX_TOPMOST);
-            else if (insertAfter == HWND_NOTOPMOST || insertAfter == HWND_BOTTOM)
-                entry.object->SetExStyle(exStyle & ~DWORD(WS_EX_TOPMOST));
-        }
-        if (!(flags & SWP_NOACTIVATE))
-            table.foreground = window;
-        return TRUE;
+    return Activating(window, [&] {
+        return WithTopLevel(window, [&](WindowTable& table, WindowEntry& entry) {
+            RECT& r = entry.normal;
+            if (!(flags & SWP_NOMOVE)) {
+                r = RECT{x, y, x + (r.right - r.left), y + (r.bottom - r.top)};
+            }
+            if (!(flags & SWP_NOSIZE)) {
+                r.right = r.left + cx;
+                r.bottom = r.top + cy;
+            }
+            if (!(flags & SWP_NOZORDER)) {
+                DWORD exStyle = entry.object->GetExStyle();
+                if (insertAfter == HWND_TOPMOST)
+                    entry.object->SetExStyle(exStyle | WS_EX_TOPMOST);
+                else if (insertAfter == HWND_NOTOPMOST || insertAfter == HWND_BOTTOM)
+                    entry.object->SetExStyle(exStyle & ~DWORD(WS_EX_TOPMOST));
+            }
+            if (!(flags & SWP_NOACTIVATE))
+                table.foreground = window;
+            return TRUE;
+        });
     });
 }
 
@@ -1230,9 +1256,11 @@ extern "C" BOOL WINAPI SetWindowPlacement(HWND window, const WINDOWPLACEMENT* pl
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    return WithTopLevel(window, [&](WindowTable& table, WindowEntry& entry) {
-        entry.normal = placement->rcNormalPosition;
-        Show(table, window, entry, (int)placement->showCmd);
-        return TRUE;
+    return Activating(window, [&] {
+        return WithTopLevel(window, [&](WindowTable& table, WindowEntry& entry) {
+            entry.normal = placement->rcNormalPosition;
+            Show(table, window, entry, (int)placement->showCmd);
+            return TRUE;
+        });
     });
 }

@@ -110,7 +110,13 @@
 #define WM_DESTROY 0x0002
 #define WM_MOVE 0x0003
 #define WM_SIZE 0x0005
+// Sent when a top-level window of the process becomes the foreground window
+// (ShowWindow, SetForegroundWindow, SetWindowPos, SetWindowPlacement): first
+// WA_INACTIVE to the one that was (lParam the new one), then WA_ACTIVE to the
+// new one (lParam the one before), then WM_QUERYNEWPALETTE to it.
 #define WM_ACTIVATE 0x0006
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
 #define WM_SETFOCUS 0x0007
 #define WM_KILLFOCUS 0x0008
 #define WM_ENABLE 0x000A
@@ -147,6 +153,14 @@
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
+// Palettes (platform/gdi/WinGdi.h): a top-level window gets
+// WM_QUERYNEWPALETTE when it is activated, after its WM_ACTIVATE, to realise
+// its palette (answering TRUE when it did); every top-level window gets
+// WM_PALETTECHANGED, wParam the window whose DC realised, when a palette
+// realised in a window's DC changed entries. Child windows get neither
+// unless their parent hands it on.
+#define WM_QUERYNEWPALETTE 0x030F
+#define WM_PALETTECHANGED 0x0311
 #define WM_USER 0x0400
 #define WM_APP 0x8000
 

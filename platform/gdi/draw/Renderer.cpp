@@ -98,7 +98,18 @@ void DrawLine(cairo_t* cr, const TGdiRecord& record)
     if (record.inPath || !HasPen(record))
         return;
     UsePen(cr, record);
+    if (record.rop2 != R2_NOT) {
+        cairo_stroke(cr);
+        return;
+    }
+    // The difference from white is the complement, and whole pixels only
+    // keep it exact: the pixel centres the line covers are inverted once.
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_stroke(cr);
+    cairo_restore(cr);
 }
 
 void DrawGradient(cairo_t* cr, const TGdiRecord& record)

@@ -29,6 +29,9 @@ struct TDibFormat {
     bool topDown = false;
     int bitCount = 0;
     std::vector<COLORREF> colors;
+    // DIB_PAL_COLORS: the table's palette indices, which QvResolvePaletteIndices
+    // turns into colors by a DC's palette.
+    std::vector<WORD> indices;
     size_t headerSize = 0;              // the header and its colour table
     size_t stride = 0;                  // bytes per row, DWORD-aligned
     size_t imageSize = 0;               // stride * height
@@ -40,6 +43,9 @@ struct TDibFormat {
 // the header stands alone and its colour table is not read.
 bool QvReadDibHeader(const void* info, size_t available, UINT usage, TDibFormat& format, std::string& reason,
                      bool withColors = true);
+// The colours of a DIB_PAL_COLORS table: each index's entry of the palette
+// (black past its end).
+void QvResolvePaletteIndices(TDibFormat& format, const std::vector<PALETTEENTRY>& palette);
 // The DIB's rows as pixels, top-down; bits holds format.imageSize bytes.
 void QvDecodeDib(const TDibFormat& format, const BYTE* bits, std::vector<uint32_t>& pixels);
 

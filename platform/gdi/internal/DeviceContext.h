@@ -11,7 +11,14 @@
 #include "platform/gdi/WinGdi.h"
 #include "platform/gdi/internal/Bitmap.h"
 
-enum class TGdiKind { Pen = OBJ_PEN, Brush = OBJ_BRUSH, Font = OBJ_FONT, Bitmap = OBJ_BITMAP, Region = OBJ_REGION };
+enum class TGdiKind {
+    Pen = OBJ_PEN,
+    Brush = OBJ_BRUSH,
+    Palette = OBJ_PAL,
+    Font = OBJ_FONT,
+    Bitmap = OBJ_BITMAP,
+    Region = OBJ_REGION
+};
 
 struct TGdiObject {
     TGdiKind kind;
@@ -22,6 +29,9 @@ struct TGdiObject {
     SIZE bitmap{};
     std::shared_ptr<TGdiBitmap> image;   // a bitmap's pixels
     RECT region{};   // empty for a null region
+    std::vector<PALETTEENTRY> entries;   // a palette's
+    std::vector<COLORREF> realized;      // its colours when last realised
+    bool everRealized = false;
     int selections = 0; // DCs that hold it now
 };
 
@@ -30,6 +40,8 @@ std::shared_ptr<TGdiObject> QvGdiObject(HGDIOBJ handle);
 HGDIOBJ QvStockObject(int index);
 // A new bitmap object for the pixels; NULL when there are none.
 HBITMAP QvAddBitmap(std::shared_ptr<TGdiBitmap> image);
+// A new handle for the object.
+HGDIOBJ QvAddObject(std::shared_ptr<TGdiObject> object);
 
 enum class TDcKind { Display, Memory, Window, Printer };
 
@@ -66,6 +78,7 @@ struct TGdiState {
     HGDIOBJ brush = NULL;
     HGDIOBJ font = NULL;
     HGDIOBJ bitmap = NULL;
+    HGDIOBJ palette = NULL;
     LOGPEN penInfo{};
     LOGBRUSH brushInfo{};
     LOGFONTA fontInfo{};
@@ -76,6 +89,7 @@ struct TGdiState {
     int mapMode = MM_TEXT;
     int graphicsMode = GM_COMPATIBLE;
     int stretchMode = BLACKONWHITE;
+    int rop2 = R2_COPYPEN;
     POINT position{0, 0};          // logical
     bool clipped = false;
     RECT clip{};                   // device units
@@ -110,6 +124,7 @@ struct TGdiRecord {
     std::string line;
     std::vector<TDevicePoint> points;
     LOGPEN pen{};
+    int rop2 = R2_COPYPEN;         // a line's mix
     double penWidth = 1;           // device units
     LOGBRUSH brush{};
     COLORREF colors[2] = {0, 0};
@@ -196,6 +211,8 @@ double QvLengthToLogical(const QvDC& dc, double length, bool vertical);
 // Appends the record to the DC's list (to its target's in a snapshot), with
 // the DC's clip; a memory DC with a bitmap renders it into the bitmap too.
 void QvRecord(QvDC& dc, TGdiRecord record);
+// The entries of the palette selected into the DC.
+std::vector<PALETTEENTRY> QvPaletteOf(const QvDC& dc);
 // The bitmap a memory DC draws into; null for a DC that keeps records only.
 std::shared_ptr<TGdiBitmap> QvSurfaceOf(const QvDC& dc);
 // The state's part of a display-list line.
