@@ -371,7 +371,9 @@ void PaintListBox(CPainter& p, bool ownerDrawn, std::vector<TOwnerItem>& owned)
         y += height;
         const bool selected = SendMessageA(p.Window(), LB_GETSEL, WPARAM(i), 0) > 0;
         if (ownerDrawn) {
-            owned.push_back(TOwnerItem{i, row, selected ? UINT(ODS_SELECTED) : 0U});
+            // The focus rectangle is the caret's, while the list has the focus.
+            const bool caret = GetFocus() == p.Window() && SendMessageA(p.Window(), LB_GETCARETINDEX, 0, 0) == i;
+            owned.push_back(TOwnerItem{i, row, (selected ? UINT(ODS_SELECTED) : 0U) | (caret ? UINT(ODS_FOCUS) : 0U)});
             continue;
         }
         if (selected) {
@@ -385,14 +387,51 @@ void PaintListBox(CPainter& p, bool ownerDrawn, std::vector<TOwnerItem>& owned)
     }
 }
 
-// The field and its button; an owner-drawn box's field is its owner's.
+// The items of a dropped list below the field, inside a plain border; an
+// owner-drawn list's are its owner's.
+void PaintDroppedList(CPainter& p, int top, bool ownerDrawn, std::vector<TOwnerItem>& owned)
+{
+    const RECT& c = p.Client();
+    const RECT list{c.left, top, c.right, c.bottom};
+    if (list.bottom - list.top < 3)
+        return;
+    p.Fill(list, kWindow);
+    p.Edge(list, kText, kText);
+    IntersectClipRect(p.Dc(), list.left + 1, list.top + 1, list.right - 1, list.bottom - 1);
+    const LRESULT count = SendMessageA(p.Window(), CB_GETCOUNT, 0, 0);
+    const LRESULT selected = SendMessageA(p.Window(), CB_GETCURSEL, 0, 0);
+    const bool variable = GetWindowLongA(p.Window(), GWL_STYLE) & CBS_OWNERDRAWVARIABLE;
+    int y = list.top + 1;
+    for (LRESULT i = std::max<LRESULT>(0, SendMessageA(p.Window(), CB_GETTOPINDEX, 0, 0));
+         i < count && y < list.bottom - 1; ++i) {
+        const int height = std::max<int>(1, int(SendMessageA(p.Window(), CB_GETITEMHEIGHT, variable ? WPARAM(i) : 0, 0)));
+        const RECT row{list.left + 1, y, list.right - 1, y + height};
+        y += height;
+        if (ownerDrawn) {
+            owned.push_back(TOwnerItem{i, row, i == selected ? UINT(ODS_SELECTED | ODS_FOCUS) : 0U});
+            continue;
+        }
+        if (i == selected) {
+            p.Fill(row, kSelection);
+            SetTextColor(p.Dc(), kHighlight);
+        }
+        p.Text(ItemText(p.Window(), CB_GETLBTEXTLEN, CB_GETLBTEXT, i), RECT{row.left + 2, row.top, row.right, row.bottom},
+               DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        if (i == selected)
+            SetTextColor(p.Dc(), kText);
+    }
+}
+
+// The field and its button, and the list while it is dropped; an
+// owner-drawn box's field is its owner's, shown selected while the box has
+// the focus and its list is up.
 void PaintComboBox(CPainter& p, bool ownerDrawn, std::vector<TOwnerItem>& owned)
 {
     const RECT& c = p.Client();
-    TEXTMETRICA metrics{};
-    GetTextMetricsA(p.Dc(), &metrics);
-    // The field is one line high; the rest of the window is its drop-down list.
-    const int height = std::min<int>(c.bottom - c.top, metrics.tmHeight + 8);
+    // The field is the selection field's height inside its border; the rest
+    // of the window is its drop-down list.
+    const int fieldHeight = int(SendMessageA(p.Window(), CB_GETITEMHEIGHT, WPARAM(-1), 0));
+    const int height = std::min<int>(c.bottom - c.top, fieldHeight + 6);
     const RECT field{c.left, c.top, c.right, c.top + height};
     p.Fill(field, kWindow);
     p.Sunken(field);
@@ -403,22 +442,26 @@ void PaintComboBox(CPainter& p, bool ownerDrawn, std::vector<TOwnerItem>& owned)
     for (int i = 0; i < 4; ++i)
         p.Line(cx - 3 + i, cy - 1 + i, cx + 4 - i, cy - 1 + i, kText);
     const DWORD style = DWORD(GetWindowLongA(p.Window(), GWL_STYLE));
+    const bool dropped = SendMessageA(p.Window(), CB_GETDROPPEDSTATE, 0, 0) != 0;
     if (ownerDrawn) {
+        const bool focused = GetFocus() == p.Window() && !dropped;
         owned.push_back(TOwnerItem{SendMessageA(p.Window(), CB_GETCURSEL, 0, 0),
-                                   RECT{field.left + 2, field.top + 2, button.left - 1, field.bottom - 2},
-                                   UINT(ODS_COMBOBOXEDIT)});
-        return;
-    }
-    std::string text;
-    if ((style & 0x3) == CBS_DROPDOWNLIST) {
-        const LRESULT selected = SendMessageA(p.Window(), CB_GETCURSEL, 0, 0);
-        if (selected >= 0)
-            text = ItemText(p.Window(), CB_GETLBTEXTLEN, CB_GETLBTEXT, selected);
+                                   RECT{field.left + 3, field.top + 3, button.left, field.top + 3 + fieldHeight},
+                                   UINT(ODS_COMBOBOXEDIT) | (focused ? UINT(ODS_SELECTED | ODS_FOCUS) : 0U)});
     } else {
-        text = TextOf(p.Window());
+        std::string text;
+        if ((style & 0x3) == CBS_DROPDOWNLIST) {
+            const LRESULT selected = SendMessageA(p.Window(), CB_GETCURSEL, 0, 0);
+            if (selected >= 0)
+                text = ItemText(p.Window(), CB_GETLBTEXTLEN, CB_GETLBTEXT, selected);
+        } else {
+            text = TextOf(p.Window());
+        }
+        p.Text(text, RECT{field.left + 4, field.top, button.left - 2, field.bottom},
+               DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
-    p.Text(text, RECT{field.left + 4, field.top, button.left - 2, field.bottom},
-           DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    if (dropped)
+        PaintDroppedList(p, field.bottom, ownerDrawn, owned);
 }
 
 // The tabs along the top, the chosen one raised and joined to the page.

@@ -4,13 +4,17 @@
 // state, texts, items with their data, the selection, images by handle) and
 // notify their parent as Windows does, with WM_COMMAND for the notification
 // codes below. They are drawn only into pictures of their window, by the
-// classic painter of platform/gdi/Snapshot.h; owner-drawn lists still ask
-// their parent for item heights (WM_MEASUREITEM) and sort through it
-// (WM_COMPAREITEM). A list box keeps one selection, or with LBS_MULTIPLESEL
-// or LBS_EXTENDEDSEL any number of selected items (LB_SETSEL, LB_GETSEL,
-// LB_GETSELCOUNT, LB_GETSELITEMS). Differences from Windows: a combo box has
-// no separate drop-down list window, and an extended-selection list box
-// takes a user's choice as the only selection (no Shift or Ctrl keys).
+// classic painter of platform/gdi/Snapshot.h; owner-drawn lists ask their
+// parent for item heights (WM_MEASUREITEM: a fixed one once, as it is made),
+// sort through it (WM_COMPAREITEM), have it draw their items (WM_DRAWITEM)
+// and tell it of each item with data they lose (WM_DELETEITEM). A list box
+// keeps one selection, or with LBS_MULTIPLESEL or LBS_EXTENDEDSEL any number
+// of selected items (LB_SETSEL, LB_GETSEL, LB_GETSELCOUNT, LB_GETSELITEMS).
+// The mouse's button (WM_LBUTTONDOWN at a point of the control) and the
+// keys (WM_KEYDOWN) act on lists as a user's do. Differences from Windows: a
+// combo box has no separate drop-down list window (its window's height is
+// the dropped list's), and an extended-selection list box takes a user's
+// choice as the only selection (no Shift or Ctrl keys).
 #include "platform/ui/Window.h"
 
 
@@ -44,6 +48,11 @@
 #define WM_DRAWITEM 0x002B
 #define WM_MEASUREITEM 0x002C
 #define WM_DELETEITEM 0x002D
+// A key pressed in a list box with LBS_WANTKEYBOARDINPUT: the owner answers
+// -2 when it took the key, an item's index for the list to act from, or -1
+// (DefWindowProc's answer) to leave it to the list.
+#define WM_VKEYTOITEM 0x002E
+#define WM_CHARTOITEM 0x002F
 #define WM_COMPAREITEM 0x0039
 #define WM_GETDLGCODE 0x0087
 #define WM_CTLCOLORSTATIC 0x0138
@@ -237,6 +246,7 @@ typedef struct tagNMHDR {
 #define CB_SETEDITSEL 0x0142
 #define CB_ADDSTRING 0x0143
 #define CB_DELETESTRING 0x0144
+#define CB_DIR 0x0145
 #define CB_GETCOUNT 0x0146
 #define CB_GETCURSEL 0x0147
 #define CB_GETLBTEXT 0x0148
@@ -249,6 +259,7 @@ typedef struct tagNMHDR {
 #define CB_SHOWDROPDOWN 0x014F
 #define CB_GETITEMDATA 0x0150
 #define CB_SETITEMDATA 0x0151
+#define CB_GETDROPPEDCONTROLRECT 0x0152
 #define CB_SETITEMHEIGHT 0x0153
 #define CB_GETITEMHEIGHT 0x0154
 #define CB_SETEXTENDEDUI 0x0155

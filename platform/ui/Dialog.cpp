@@ -32,7 +32,8 @@ public:
             if (handled) {
                 // These answer through the procedure's result; the rest through DWLP_MSGRESULT.
                 switch (message) {
-                case WM_INITDIALOG: case WM_COMPAREITEM: case WM_CTLCOLORSTATIC: return handled;
+                case WM_INITDIALOG: case WM_COMPAREITEM: case WM_CTLCOLORSTATIC: case WM_VKEYTOITEM:
+                case WM_CHARTOITEM: return handled;
                 default: return m_messageResult;
                 }
             }
@@ -64,6 +65,7 @@ public:
         case WM_SETFONT: m_font = LPARAM(wParam); return 0;
         case WM_GETFONT: return m_font;
         case WM_INITDIALOG: return TRUE;
+        case WM_VKEYTOITEM: case WM_CHARTOITEM: return -1;
         default: return QvWindowObject::OnMessage(message, wParam, lParam);
         }
     }
@@ -217,10 +219,13 @@ HWND MakeDialog(HINSTANCE module, LPCSTR templateName, HWND owner, DLGPROC proce
                                   module, NULL);
     if (!dialog)
         return NULL;
+    // The procedure hears of its controls as they are made (an owner-drawn
+    // list's WM_MEASUREITEM), before WM_INITDIALOG, as on Windows.
     WithDialog(dialog, [&](DialogWindow& object) {
         object.m_owner = owner;
         object.m_fontSize = dialogTemplate.fontSize;
         object.m_fontFace = dialogTemplate.fontFace;
+        object.m_procedure = procedure;
     });
     for (const QvDialogItemTemplate& item : dialogTemplate.items) {
         const RECT r = ToPixels(item.rect, dialogTemplate.fontSize, dialogTemplate.fontFace);
@@ -251,8 +256,6 @@ HWND MakeDialog(HINSTANCE module, LPCSTR templateName, HWND owner, DLGPROC proce
                     object.m_defaultId = item.id;
             });
     }
-    // The procedure comes last, so that it sees WM_INITDIALOG first.
-    WithDialog(dialog, [&](DialogWindow& object) { object.m_procedure = procedure; });
     HWND first = GetNextDlgTabItem(dialog, NULL, FALSE);
     if (SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), initParam) && IsWindow(dialog)) {
         // The focus rule: TRUE gives the focus to the first tab stop.

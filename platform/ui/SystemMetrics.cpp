@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -23,18 +25,70 @@ ScreenSize PrimaryScreen()
     return size;
 }
 
-} // namespace
+struct FixedMetrics {
+    std::mutex lock;
+    std::map<int, int> values;
+};
 
-extern "C" int WINAPI GetSystemMetrics(int index)
+FixedMetrics& TheFixedMetrics()
+{
+    static FixedMetrics* fixed = new FixedMetrics;
+    return *fixed;
+}
+
+// The classic desktop's sizes, which the window pictures are drawn with.
+int DefaultMetric(int index)
 {
     switch (index) {
     case SM_CXSCREEN:
         return PrimaryScreen().width;
     case SM_CYSCREEN:
         return PrimaryScreen().height;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+    case SM_CYVTHUMB:
+    case SM_CXHTHUMB:
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL:
+        return 16;
+    case SM_CYCAPTION:
+        return 18;
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+        return 1;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME:
+        return 3;
+    case SM_CXEDGE:
+    case SM_CYEDGE:
+        return 2;
     default:
         return 0;
     }
+}
+
+} // namespace
+
+extern "C" int WINAPI GetSystemMetrics(int index)
+{
+    FixedMetrics& fixed = TheFixedMetrics();
+    {
+        std::lock_guard<std::mutex> guard(fixed.lock);
+        auto found = fixed.values.find(index);
+        if (found != fixed.values.end())
+            return found->second;
+    }
+    return DefaultMetric(index);
+}
+
+extern "C" void QvSetSystemMetric(int index, int value)
+{
+    FixedMetrics& fixed = TheFixedMetrics();
+    std::lock_guard<std::mutex> guard(fixed.lock);
+    if (value == -1)
+        fixed.values.erase(index);
+    else
+        fixed.values[index] = value;
 }
 
 extern "C" DWORD WINAPI GetSysColor(int index)

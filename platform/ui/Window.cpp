@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ui/Controls.h"
 #include "platform/ui/internal/EditControl.h"
 #include "platform/ui/internal/ThreadQueue.h"
 #include "platform/ui/internal/WindowAccess.h"
@@ -46,6 +47,31 @@ std::unique_ptr<QvWindowObject> MakePlain()
     return std::make_unique<QvWindowObject>();
 }
 
+bool IsGlobal(const WindowClass& known)
+{
+    return known.make || (known.registered.style & CS_GLOBALCLASS);
+}
+
+// The class a window of that name and instance is made of: the one the
+// instance registered, else a global one, else (for callers that give no
+// module or another one) any class of that name. Called with the lock held.
+const WindowClass* ClassFor(ClassTable& classes, LPCSTR name, HINSTANCE instance)
+{
+    const WindowClass* global = nullptr;
+    const WindowClass* any = nullptr;
+    for (const WindowClass& known : classes.classes) {
+        if (!name || ::strcasecmp(known.name.c_str(), name) != 0)
+            continue;
+        if (!known.make && known.registered.hInstance == instance)
+            return &known;
+        if (!global && IsGlobal(known))
+            global = &known;
+        if (!any)
+            any = &known;
+    }
+    return global ? global : any;
+}
+
 ClassTable& TheClasses()
 {
     static ClassTable* table = [] {
@@ -64,6 +90,7 @@ struct WindowEntry {
     HWND handle = NULL;
     HWND parent = NULL;          // the parent of a child, the owner of a top-level window
     std::string className;
+    ATOM classAtom = 0;          // the registered class it was made of; 0 for a built-in one
     RECT normal{};              // screen coordinates, or the parent's for a child
     ShowState state = ShowState::Normal;
     std::unique_ptr<QvWindowObject> object;
@@ -209,13 +236,13 @@ extern "C" HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
     {
         ClassTable& classes = TheClasses();
         std::lock_guard<std::mutex> guard(classes.lock);
-        for (const WindowClass& known : classes.classes)
-            if (className && ::strcasecmp(known.name.c_str(), className) == 0) {
-                entry->object = known.make ? known.make() : MakePlain();
-                entry->procedure = known.procedure;
-                entry->className = known.name;
-                entry->extra.assign(size_t(std::max(0, known.registered.cbWndExtra)), 0);
-            }
+        if (const WindowClass* known = ClassFor(classes, className, instance)) {
+            entry->object = known->make ? known->make() : MakePlain();
+            entry->procedure = known->procedure;
+            entry->className = known->name;
+            entry->classAtom = known->atom;
+            entry->extra.assign(size_t(std::max(0, known->registered.cbWndExtra)), 0);
+        }
     }
     if (!entry->object) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
@@ -354,11 +381,18 @@ extern "C" ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass)
     const char* name = windowClass->lpszClassName;
     ClassTable& classes = TheClasses();
     std::lock_guard<std::mutex> guard(classes.lock);
-    for (const WindowClass& known : classes.classes)
-        if (::strcasecmp(known.name.c_str(), name) == 0) {
+    const bool global = (windowClass->style & CS_GLOBALCLASS) != 0;
+    for (const WindowClass& known : classes.classes) {
+        if (::strcasecmp(known.name.c_str(), name) != 0)
+            continue;
+        // Each module may have its own class of a name; a global one stands
+        // for every module, so there is one of its name.
+        const bool sameModule = !known.make && known.registered.hInstance == windowClass->hInstance;
+        if (sameModule || (global && IsGlobal(known)) || known.make) {
             SetLastError(ERROR_CLASS_ALREADY_EXISTS);
             return 0;
         }
+    }
     WindowClass added{name, nullptr, windowClass->lpfnWndProc, classes.next, *windowClass};
     added.registered.lpszClassName = nullptr;
     added.registered.lpszMenuName = nullptr;
@@ -366,17 +400,18 @@ extern "C" ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass)
     return classes.next++;
 }
 
-extern "C" BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE)
+extern "C" BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance)
 {
     ClassTable& classes = TheClasses();
     std::lock_guard<std::mutex> guard(classes.lock);
     for (auto known = classes.classes.begin(); known != classes.classes.end(); ++known) {
-        if (!className || known->make || ::strcasecmp(known->name.c_str(), className) != 0)
+        if (!className || known->make || known->registered.hInstance != instance ||
+            ::strcasecmp(known->name.c_str(), className) != 0)
             continue;
         WindowTable& table = TheTable();
         std::lock_guard<std::mutex> windowsGuard(table.lock);
         for (const auto& [handle, entry] : table.windows)
-            if (entry->className == known->name) {
+            if (entry->classAtom == known->atom) {
                 SetLastError(ERROR_CLASS_HAS_WINDOWS);
                 return FALSE;
             }
@@ -387,16 +422,17 @@ extern "C" BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE)
     return FALSE;
 }
 
-extern "C" BOOL WINAPI GetClassInfoA(HINSTANCE, LPCSTR className, WNDCLASSA* windowClass)
+extern "C" BOOL WINAPI GetClassInfoA(HINSTANCE instance, LPCSTR className, WNDCLASSA* windowClass)
 {
     ClassTable& classes = TheClasses();
     std::lock_guard<std::mutex> guard(classes.lock);
-    for (const WindowClass& known : classes.classes)
-        if (className && windowClass && !known.make && ::strcasecmp(known.name.c_str(), className) == 0) {
-            *windowClass = known.registered;
-            windowClass->lpszClassName = className;
-            return TRUE;
-        }
+    const WindowClass* known = windowClass ? ClassFor(classes, className, instance) : nullptr;
+    // A module asking is given its own class or a global one; no module, any.
+    if (known && !known->make && (!instance || known->registered.hInstance == instance || IsGlobal(*known))) {
+        *windowClass = known->registered;
+        windowClass->lpszClassName = className;
+        return TRUE;
+    }
     SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
     return FALSE;
 }
@@ -410,6 +446,9 @@ extern "C" LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wPara
     case WM_CLOSE:
         DestroyWindow(window);
         return 0;
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM:
+        return -1;
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
         case SC_CLOSE: SendMessageA(window, WM_CLOSE, 0, 0); return 0;

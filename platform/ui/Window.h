@@ -201,11 +201,13 @@
 #define HTTRANSPARENT (-1)
 #define HTCLIENT 1
 
-// Class styles, which RegisterClass keeps and does not use.
+// Class styles, which RegisterClass keeps and does not use, save
+// CS_GLOBALCLASS: a class every module's windows may be made of.
 #define CS_VREDRAW 0x0001
 #define CS_HREDRAW 0x0002
 #define CS_DBLCLKS 0x0008
 #define CS_SAVEBITS 0x0800
+#define CS_GLOBALCLASS 0x4000
 
 #define EN_CHANGE 0x0300
 #define BN_CLICKED 0
@@ -287,26 +289,33 @@ typedef struct tagWINDOWPLACEMENT {
 extern "C" {
 // NULL with ERROR_CANNOT_FIND_WND_CLASS for a class name (any case) that is not
 // known, or ERROR_INVALID_WINDOW_HANDLE for a parent that is not a window.
+// The class is the one the instance registered under the name, else a
+// CS_GLOBALCLASS or built-in one; where neither is, any class of the name
+// (unlike Windows, for callers that give no module or another one).
 // A top-level window keeps position and size as its normal rectangle
 // (CW_USEDEFAULT gives 0); it starts shown in the normal state with
 // WS_VISIBLE, hidden without, and in the topmost band with WS_EX_TOPMOST.
 QVAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                                   int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
-// A class of the process whose windows answer through its window procedure;
-// 0 with ERROR_CLASS_ALREADY_EXISTS for a name (any case) already known, and
-// ERROR_INVALID_PARAMETER without a procedure or a name.
+// A class of the instance (hInstance) whose windows answer through its window
+// procedure; 0 with ERROR_CLASS_ALREADY_EXISTS for a name (any case) the
+// instance has registered already, a built-in one, or, for a CS_GLOBALCLASS
+// class, that of another global class; ERROR_INVALID_PARAMETER without a
+// procedure or a name.
 QVAPI ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass);
-// Classes are the process's, whatever the instance: a module removes its own
+// Removes the class of that name and instance: a module removes its own
 // before it goes, as its procedures go with it. FALSE with
-// ERROR_CLASS_DOES_NOT_EXIST for a name (any case) that is not registered,
-// ERROR_CLASS_HAS_WINDOWS while a window of it exists; the built-in classes
-// stay.
+// ERROR_CLASS_DOES_NOT_EXIST when the instance registered no class of the
+// name (any case), ERROR_CLASS_HAS_WINDOWS while a window of it exists; the
+// built-in classes stay.
 QVAPI BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance);
-// The registration of a class given to RegisterClassA; FALSE with
-// ERROR_CLASS_DOES_NOT_EXIST for any other name.
+// The registration of a class given to RegisterClassA: the instance's own
+// class of the name, else a CS_GLOBALCLASS one; a NULL instance finds any.
+// FALSE with ERROR_CLASS_DOES_NOT_EXIST otherwise.
 QVAPI BOOL WINAPI GetClassInfoA(HINSTANCE instance, LPCSTR className, WNDCLASSA* windowClass);
 // What a window procedure hands on for the messages it does not answer: the
-// window text messages, 0 to the rest.
+// window text messages, -1 to a list box's WM_VKEYTOITEM and WM_CHARTOITEM
+// (the list acts itself), 0 to the rest.
 QVAPI LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Sends WM_NCCREATE (FALSE ends the creation) and WM_CREATE (-1 ends it)
 // with the CREATESTRUCT before it returns. A child window's menu argument is

@@ -493,6 +493,72 @@ TEST(DialogPicture, OfOneControlHasThatControlAlone)
     EXPECT_EQ(std::string::npos, list.find("Cancel"));
 }
 
+// The owner paints each item of an owner-drawn list in its own box: red when
+// selected, green when not, blue for the selection field.
+LRESULT CALLBACK PaintsItems(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_MEASUREITEM) {
+        reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = 10;
+        return TRUE;
+    }
+    if (message != WM_DRAWITEM)
+        return DefWindowProcA(window, message, wParam, lParam);
+    const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    const COLORREF colour = (item->itemState & ODS_COMBOBOXEDIT) ? RGB(0, 0, 255)
+                            : (item->itemState & ODS_SELECTED)   ? RGB(255, 0, 0)
+                                                                 : RGB(0, 255, 0);
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(item->hDC, &item->rcItem, brush);
+    DeleteObject(brush);
+    return TRUE;
+}
+
+TEST(DialogPicture, OwnerDrawnItemsLieWhereTheirListsShowThem)
+{
+    WNDCLASSA ownerClass{};
+    ownerClass.lpfnWndProc = &PaintsItems;
+    ownerClass.lpszClassName = "QvPaintsItems";
+    RegisterClassA(&ownerClass);
+    HWND owner = CreateWindowExA(0, "QvPaintsItems", "", WS_POPUP, 0, 0, 200, 100, NULL, NULL, NULL, NULL);
+    ASSERT_NE(nullptr, owner);
+    HWND list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 0, 0,
+                                80, 44, owner, HMENU(1), NULL, NULL);
+    HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED |
+                                 CBS_HASSTRINGS, 100, 0, 80, 60, owner, HMENU(2), NULL, NULL);
+    for (HWND control : {list, combo})
+        for (const char* text : {"one", "two", "three"})
+            SendMessageA(control, control == list ? LB_ADDSTRING : CB_ADDSTRING, 0, LPARAM(text));
+    SendMessageA(list, LB_SETCURSEL, 1, 0);
+    SendMessageA(combo, CB_SETCURSEL, 2, 0);
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    const std::string path = Artefact("OwnerDrawnItems.png");
+    std::string error;
+    ASSERT_TRUE(QvSnapshotWindow(owner, path, error)) << error;
+    cairo_surface_t* picture = cairo_image_surface_create_from_png(path.c_str());
+    ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(picture));
+    const unsigned char* data = cairo_image_surface_get_data(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    auto pixel = [&](int x, int y) {
+        const uint32_t at = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+        return RGB((at >> 16) & 0xFF, (at >> 8) & 0xFF, at & 0xFF);
+    };
+    struct TSpot {
+        int x, y;
+        COLORREF colour;
+    };
+    // The list's rows of 10 inside its border of 2 (its inner light edge at
+    // 78); the box's field of 10 inside its border of 3, its list below the
+    // field's 16 pixels.
+    const TSpot spots[] = {{5, 5, RGB(0, 255, 0)},     {5, 15, RGB(255, 0, 0)},   {5, 25, RGB(0, 255, 0)},
+                           {78, 5, RGB(212, 208, 200)}, {105, 8, RGB(0, 0, 255)},  {105, 20, RGB(0, 255, 0)},
+                           {105, 30, RGB(0, 255, 0)},   {105, 40, RGB(255, 0, 0)}, {105, 50, RGB(255, 255, 255)}};
+    for (const TSpot& spot : spots)
+        EXPECT_EQ(spot.colour, pixel(spot.x, spot.y)) << spot.x << "," << spot.y;
+    cairo_surface_destroy(picture);
+    DestroyWindow(owner);
+    UnregisterClassA("QvPaintsItems", NULL);
+}
+
 // The tree shows its items down to the collapsed ones, the tab control its
 // tabs: the pages of the property sheets can be looked at.
 TEST(DialogPicture, ShowsTreeItemsAndTabs)

@@ -30,6 +30,8 @@ public:
 
     HWND ParentHandle() const { return GetParent(GetHandle()); }
     int ControlId() const { return GetDlgCtrlID(GetHandle()); }
+    // A message to the parent (owner drawing); 0 without a parent.
+    LRESULT SendParent(UINT message, WPARAM wParam, LPARAM lParam) const;
 
 protected:
     // The index of the item with this text, -1 when none; the base has no items.
@@ -40,8 +42,6 @@ protected:
     LRESULT NotifyCommand(WORD code) const;
     // WM_NOTIFY with this header (hwndFrom, idFrom and code filled in).
     LRESULT NotifyParent(NMHDR& header, UINT code) const;
-    // A message to the parent (owner drawing); 0 without a parent.
-    LRESULT SendParent(UINT message, WPARAM wParam, LPARAM lParam) const;
 
 private:
     LPARAM m_font = 0;

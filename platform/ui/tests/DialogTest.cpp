@@ -176,6 +176,7 @@ TEST_F(Dialogs, DefaultButtonDecidesWhatEnterPresses)
     Modeless("choice");
     EXPECT_EQ(0, SendMessageA(m_dialog, DM_GETDEFID, 0, 0));
     SetFocus(GetDlgItem(m_dialog, 1078));
+    g_log.commands.clear();   // the combo box's CBN_SETFOCUS
     Key(VK_RETURN);
     EXPECT_EQ(std::vector<int>{IDOK}, g_log.commands);
 }

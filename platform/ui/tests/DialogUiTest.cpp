@@ -47,7 +47,9 @@ TEST(DialogUi, UserChoosesAndConfirms)
     EXPECT_NE(std::string::npos, QvUiDump(dialog).find("selected=Lab"));
     EXPECT_TRUE(IsWindowEnabled(ok));
     EXPECT_TRUE(QvUiClick(ok));
-    EXPECT_EQ((std::vector<int>{1078, IDOK}), g_clicked);
+    // The combo box tells of the focus it had first, of the choice and of
+    // the focus the click took from it.
+    EXPECT_EQ((std::vector<int>{1078, 1078, 1078, IDOK}), g_clicked);
     DestroyWindow(dialog);
 
     HWND keyboard = CreateDialogParamA(NULL, MAKEINTRESOURCE(200), NULL, ChoiceProcedure, 0);

@@ -35,7 +35,7 @@ TEST_P(SystemMetricsScreen, FollowsTheEnvironmentAtEveryCall)
     EXPECT_EQ(c.width, GetSystemMetrics(SM_CXSCREEN));
     EXPECT_EQ(c.height, GetSystemMetrics(SM_CYSCREEN));
     EXPECT_EQ(0, GetSystemMetrics(-1));
-    EXPECT_EQ(0, GetSystemMetrics(2));
+    EXPECT_EQ(0, GetSystemMetrics(9999));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SystemMetricsScreen,
@@ -45,6 +45,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, SystemMetricsScreen,
                                            ScreenSizeCase{"1024", 1920, 1080}, ScreenSizeCase{"0x768", 1920, 1080},
                                            ScreenSizeCase{"1024x768px", 1920, 1080},
                                            ScreenSizeCase{"", 1920, 1080}));
+
+// The classic desktop's sizes, each of which a test may fix for its layout
+// and give back.
+TEST(SystemMetrics, FrameSizesAreTheClassicOnesUntilATestFixesThem)
+{
+    struct TMetric {
+        int index;
+        int classic;
+    };
+    const TMetric metrics[] = {{SM_CXBORDER, 1},   {SM_CYBORDER, 1},   {SM_CXVSCROLL, 16}, {SM_CYHSCROLL, 16},
+                               {SM_CYVSCROLL, 16}, {SM_CXHSCROLL, 16}, {SM_CYCAPTION, 18}, {SM_CXEDGE, 2},
+                               {SM_CYEDGE, 2},     {SM_CXDLGFRAME, 3}, {SM_CYDLGFRAME, 3}, {9999, 0}};
+    for (const TMetric& metric : metrics) {
+        SCOPED_TRACE(metric.index);
+        EXPECT_EQ(metric.classic, GetSystemMetrics(metric.index));
+        QvSetSystemMetric(metric.index, 21);
+        EXPECT_EQ(21, GetSystemMetrics(metric.index));
+        if (metric.index != SM_CYCAPTION) {
+            EXPECT_EQ(18, GetSystemMetrics(SM_CYCAPTION)) << "only the index fixed changes";
+        }
+        QvSetSystemMetric(metric.index, -1);
+        EXPECT_EQ(metric.classic, GetSystemMetrics(metric.index));
+    }
+    QvSetSystemMetric(SM_CXSCREEN, 800);
+    EXPECT_EQ(800, GetSystemMetrics(SM_CXSCREEN));
+    QvSetSystemMetric(SM_CXSCREEN, -1);
+    EXPECT_EQ(1920, GetSystemMetrics(SM_CXSCREEN));
+}
 
 TEST(SystemColors, TipColoursAreTheDesktopsAndOthersZero)
 {

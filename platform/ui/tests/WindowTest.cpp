@@ -106,6 +106,105 @@ TEST(Window, ARegisteredClassIsGivenBackAndRemovedByName)
     EXPECT_TRUE(UnregisterClassA("ModuleClass", given.hInstance));
 }
 
+template <LRESULT Mark>
+LRESULT CALLBACK MarkedProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return message == WM_USER ? Mark : DefWindowProcA(window, message, wParam, lParam);
+}
+
+// Classes are each module's own: a name once per instance, global names
+// once; a window is made of its instance's class first, then a global one,
+// then any of the name; removal and look-up go by name and instance.
+TEST(Window, ClassesAreKeptPerInstance)
+{
+    const HINSTANCE first = reinterpret_cast<HINSTANCE>(0x1000);
+    const HINSTANCE second = reinterpret_cast<HINSTANCE>(0x2000);
+    const HINSTANCE other = reinterpret_cast<HINSTANCE>(0x3000);
+    struct TRegistration {
+        const char* name;
+        HINSTANCE instance;
+        UINT style;
+        WNDPROC procedure;
+        bool made;
+    };
+    const TRegistration registrations[] = {
+        {"ModuleShared", first, 0, &MarkedProcedure<1>, true},
+        {"moduleshared", second, 0, &MarkedProcedure<2>, true},
+        {"ModuleShared", first, CS_GLOBALCLASS, &MarkedProcedure<3>, false},
+        {"ModuleGlobal", first, CS_GLOBALCLASS, &MarkedProcedure<4>, true},
+        {"ModuleGlobal", second, CS_GLOBALCLASS, &MarkedProcedure<5>, false},
+        {"ModuleGlobal", second, 0, &MarkedProcedure<6>, true},
+        {"Edit", other, 0, &MarkedProcedure<7>, false},
+    };
+    for (const TRegistration& registration : registrations) {
+        SCOPED_TRACE(std::string(registration.name) + " " + std::to_string(UINT_PTR(registration.instance)));
+        WNDCLASSA given = {};
+        given.style = registration.style;
+        given.lpfnWndProc = registration.procedure;
+        given.hInstance = registration.instance;
+        given.lpszClassName = registration.name;
+        SetLastError(0);
+        EXPECT_EQ(registration.made, RegisterClassA(&given) != 0);
+        EXPECT_EQ(registration.made ? 0 : DWORD(ERROR_CLASS_ALREADY_EXISTS), GetLastError());
+    }
+    struct TCreation {
+        const char* name;
+        HINSTANCE instance;
+        LRESULT mark;
+    };
+    const TCreation creations[] = {{"ModuleShared", first, 1},  {"ModuleShared", second, 2},
+                                   {"ModuleShared", other, 1},  {"ModuleShared", nullptr, 1},
+                                   {"ModuleGlobal", first, 4},  {"ModuleGlobal", second, 6},
+                                   {"ModuleGlobal", other, 4}};
+    for (const TCreation& creation : creations) {
+        SCOPED_TRACE(std::string(creation.name) + " " + std::to_string(UINT_PTR(creation.instance)));
+        HWND window = CreateWindowExA(0, creation.name, "", 0, 0, 0, 10, 10, NULL, NULL, creation.instance, NULL);
+        ASSERT_NE(nullptr, window);
+        EXPECT_EQ(creation.mark, SendMessageA(window, WM_USER, 0, 0));
+        DestroyWindow(window);
+    }
+    struct TLookUp {
+        const char* name;
+        HINSTANCE instance;
+        WNDPROC procedure;          // nullptr: not found
+    };
+    const TLookUp lookUps[] = {{"ModuleShared", second, &MarkedProcedure<2>},
+                               {"ModuleShared", other, nullptr},
+                               {"ModuleShared", nullptr, &MarkedProcedure<1>},
+                               {"ModuleGlobal", other, &MarkedProcedure<4>},
+                               {"ModuleGlobal", second, &MarkedProcedure<6>}};
+    for (const TLookUp& lookUp : lookUps) {
+        SCOPED_TRACE(std::string(lookUp.name) + " " + std::to_string(UINT_PTR(lookUp.instance)));
+        WNDCLASSA found = {};
+        SetLastError(0);
+        EXPECT_EQ(lookUp.procedure != nullptr, GetClassInfoA(lookUp.instance, lookUp.name, &found) != FALSE);
+        EXPECT_EQ(lookUp.procedure, found.lpfnWndProc);
+        EXPECT_EQ(lookUp.procedure ? 0 : DWORD(ERROR_CLASS_DOES_NOT_EXIST), GetLastError());
+    }
+    // A window of one module's class keeps only that class.
+    HWND kept = CreateWindowExA(0, "ModuleShared", "", 0, 0, 0, 10, 10, NULL, NULL, second, NULL);
+    struct TRemoval {
+        const char* name;
+        HINSTANCE instance;
+        DWORD error;                // 0: removed
+    };
+    const TRemoval removals[] = {{"ModuleShared", other, ERROR_CLASS_DOES_NOT_EXIST},
+                                 {"ModuleShared", first, 0},
+                                 {"ModuleShared", first, ERROR_CLASS_DOES_NOT_EXIST},
+                                 {"ModuleShared", second, ERROR_CLASS_HAS_WINDOWS},
+                                 {"ModuleGlobal", second, 0},
+                                 {"ModuleGlobal", first, 0}};
+    for (const TRemoval& removal : removals) {
+        SCOPED_TRACE(std::string(removal.name) + " " + std::to_string(UINT_PTR(removal.instance)));
+        SetLastError(0);
+        EXPECT_EQ(removal.error == 0, UnregisterClassA(removal.name, removal.instance) != FALSE);
+        EXPECT_EQ(removal.error, GetLastError());
+    }
+    EXPECT_EQ(2, SendMessageA(kept, WM_USER, 0, 0));
+    DestroyWindow(kept);
+    EXPECT_TRUE(UnregisterClassA("ModuleShared", second));
+}
+
 TEST(Window, HandleSurvivesDecimalTextAndIsNeverReused)
 {
     HWND first = CreateEdit();
