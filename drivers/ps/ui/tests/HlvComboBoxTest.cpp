@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/gdi/WinGdi.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Resource.h"
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/UiTest.h"
@@ -38,6 +40,11 @@ struct TCommand {
         return id == other.id && code == other.code && from == other.from;
     }
 };
+
+void PrintTo(const TCommand& command, std::ostream* out)
+{
+    *out << "{" << command.id << ", " << command.code << ", " << command.from << "}";
+}
 
 std::vector<TCommand> g_commands;
 
@@ -233,12 +240,40 @@ TEST_F(HlvComboBox, TheInnerBoxsNotificationsAreTheControls)
         EXPECT_EQ(expected, g_commands);
     }
 
-    // A user's choice in the inner box.
-    Fill(m_control, {"Letter", "A4"});
-    g_commands.clear();
-    ASSERT_TRUE(QvUserChoose(m_inner, 1));
-    EXPECT_EQ((std::vector<TCommand>{{CONTROL, CBN_SELCHANGE, m_control}}), g_commands);
-    EXPECT_EQ(1, OptionCurrent(m_control));
+    // What the user does in the inner box, as the dialog hears it.
+    Fill(m_control, {"Letter", "A4", "Legal"});
+    struct TUserCase {
+        const char* name;
+        std::function<void()> act;
+        std::vector<WORD> codes;
+        int current;
+    };
+    const TUserCase users[] = {
+        {"focus", [&] { SetFocus(m_control); }, {CBN_SETFOCUS}, -1},
+        {"a click drops the list", [&] { QvUserClick(m_inner); }, {CBN_DROPDOWN}, -1},
+        {"Escape closes it", [&] { QvUiKey(m_inner, VK_ESCAPE); }, {CBN_SELENDCANCEL, CBN_CLOSEUP}, -1},
+        {"F4 drops it, an item by key, Enter takes it",
+         [&] {
+             for (WPARAM key : {VK_F4, VK_DOWN, VK_RETURN})
+                 QvUiKey(m_inner, key);
+         },
+         {CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}, 0},
+        {"the next item by key", [&] { QvUiKey(m_inner, VK_DOWN); }, {CBN_SELCHANGE}, 1},
+        {"an item chosen", [&] { QvUserChoose(m_inner, 2); }, {CBN_SELCHANGE}, 2},
+        {"focus gone", [&] { SetFocus(GetDlgItem(m_dialog, IDOK)); }, {CBN_KILLFOCUS}, 2},
+    };
+    SetFocus(GetDlgItem(m_dialog, IDOK));
+    for (const TUserCase& c : users) {
+        SCOPED_TRACE(c.name);
+        g_commands.clear();
+        c.act();
+        QvUiPumpUntilIdle();
+        std::vector<TCommand> expected;
+        for (WORD code : c.codes)
+            expected.push_back(TCommand{CONTROL, code, m_control});
+        EXPECT_EQ(expected, g_commands);
+        EXPECT_EQ(c.current, OptionCurrent(m_control));
+    }
 }
 
 // The item height is the height of "test" in the font of the window that
@@ -326,6 +361,7 @@ TEST_F(HlvComboBox, DialogCodesOfTheControlAndItsInnerBox)
         }
     }
     DestroyWindow(plain);
+
 }
 
 // The items the control drew in its last picture: where, in which state.
@@ -415,12 +451,19 @@ TEST_F(HlvComboBox, TheForbiddenSignStandsBeforeAFlaggedEnabledItem)
         {"nothing flagged", -1, true, false, 1, false},
         {"another item flagged", 0, true, false, 1, false},
         {"flagged, the control disabled", 1, false, false, 1, false},
+        {"another item flagged, the list dropped", 0, true, true, 0, true},
+        {"the list dropped, nothing flagged", -1, true, true, 0, false},
     };
     HDC dc = GetDC(m_control);
     SelectObject(dc, (HFONT)SendMessageA(m_dialog, WM_GETFONT, 0, 0));
     SIZE test = {};
     GetTextExtentPoint32A(dc, "test", 4, &test);
     ReleaseDC(m_control, dc);
+    RECT place = {}, dialog = {};
+    GetWindowRect(m_control, &place);
+    GetWindowRect(m_dialog, &dialog);
+    place = RECT{place.left - dialog.left, place.top - dialog.top, place.right - dialog.left,
+                 place.bottom - dialog.top};
     for (const TSignCase& c : cases) {
         SCOPED_TRACE(c.name);
         SendMessageA(m_control, HLVCB_MARK_ALL, 0, 0);
@@ -428,6 +471,9 @@ TEST_F(HlvComboBox, TheForbiddenSignStandsBeforeAFlaggedEnabledItem)
             SendMessageA(m_control, HLVCB_MARK, WPARAM(c.flagged), 1);
         EnableWindow(m_control, c.enabled);
         SendMessageA(m_control, CB_SHOWDROPDOWN, c.dropped, 0);
+        // The picture holds the dropped list when the control is as high.
+        MoveWindow(m_control, place.left, place.top, place.right - place.left,
+                   c.dropped ? HLVCB_INNER_HEIGHT : place.bottom - place.top, FALSE);
         g_drawn.clear();
         const TPicture image(m_control);
         HDC picture = image.Dc();
@@ -437,14 +483,16 @@ TEST_F(HlvComboBox, TheForbiddenSignStandsBeforeAFlaggedEnabledItem)
                 drawn = &each;
         ASSERT_NE(nullptr, drawn);
         const RECT& r = drawn->rect;
-        // A disabled control's white line across its bottom row, ends left out.
+        // A disabled control's white line across its bottom row, from one
+        // pixel in.
         RECT client = {};
         GetClientRect(m_control, &client);
         const COLORREF white = RGB(255, 255, 255);
-        for (LONG x : {client.left, client.right - 1})
-            EXPECT_NE(white, GetPixel(picture, x, client.bottom - 1)) << x;
-        for (LONG x : {client.left + 2, (client.left + client.right) / 2, client.right - 3})
-            EXPECT_EQ(!c.enabled, GetPixel(picture, x, client.bottom - 1) == white) << x;
+        if (!c.dropped) {
+            EXPECT_NE(white, GetPixel(picture, client.left, client.bottom - 1));
+            for (LONG x : {client.left + 2, (client.left + client.right) / 2, client.right - 3})
+                EXPECT_EQ(!c.enabled, GetPixel(picture, x, client.bottom - 1) == white) << x;
+        }
         const COLORREF background = GetPixel(picture, r.left, r.top);
         EXPECT_EQ(GetSysColor(!c.enabled ? COLOR_BTNFACE : (drawn->state & ODS_SELECTED) ? COLOR_HIGHLIGHT
                                                                                          : COLOR_WINDOW),
@@ -462,6 +510,7 @@ TEST_F(HlvComboBox, TheForbiddenSignStandsBeforeAFlaggedEnabledItem)
         }
     }
     EnableWindow(m_control, TRUE);
+    SendMessageA(m_control, CB_SHOWDROPDOWN, FALSE, 0);
     SetWindowLongPtrA(m_control, GWLP_WNDPROC, LONG_PTR(g_drawing));
 }
 
