@@ -107,12 +107,10 @@ void StretchSignPart(HDC dc, HMODULE module, LPCSTR name, int stretchMode, DWORD
     HRSRC found = FindResourceA(module, name, RT_BITMAP);
     HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
     LPCVOID dib = loaded ? LockResource(loaded) : nullptr;
-    if (!dib)
+    if (!dib || !IsUsableDib(dib, SizeofResource(module, found)))
         return;
     const WORD width = GetDibWidth(dib);
     const WORD height = GetDibHeight(dib);
-    if (!width || !height)
-        return;
     const int previousMode = SetStretchBltMode(dc, stretchMode);
     StretchDIBits(dc, square.left, square.top, square.right - square.left, square.bottom - square.top, 0, 0, width,
                   height, GetDibBitsAddr(dib), (const BITMAPINFO*)dib, DIB_RGB_COLORS, rop);

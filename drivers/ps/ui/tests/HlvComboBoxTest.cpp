@@ -4,6 +4,8 @@
 // WM_GETDLGCODE's rule for its children, and its focus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,8 +14,10 @@
 #include "platform/gdi/WinGdi.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Resource.h"
 #include "platform/ui/SystemMetrics.h"
+#include "platform/ui/UiTest.h"
 #include "platform/win32/LastError.h"
 #include "testing/DriverPackage.h"
 #include "ui/HlvComboBox.h"
@@ -36,6 +40,11 @@ struct TCommand {
         return id == other.id && code == other.code && from == other.from;
     }
 };
+
+void PrintTo(const TCommand& command, std::ostream* out)
+{
+    *out << "{" << command.id << ", " << command.code << ", " << command.from << "}";
+}
 
 std::vector<TCommand> g_commands;
 
@@ -105,23 +114,23 @@ protected:
 TEST_F(HlvComboBox, MessagesGoToTheInnerBoxWithARecordPerItem)
 {
     struct TMessageCase {
-        const char* name;
-        UINT message;
-        WPARAM wParam;
-        const char* text;   // as lParam, else value
-        LPARAM value;
-        LRESULT result;
-        std::vector<std::string> texts;
-        std::vector<bool> marks;
-        std::vector<LRESULT> values;
-        int current;
+        const char* name = "";
+        UINT message = 0;
+        WPARAM wParam = 0;
+        const char* text = nullptr;   // as lParam, else value
+        LPARAM value = 0;
+        LRESULT result = 0;
+        std::vector<std::string> texts = {};
+        std::vector<bool> marks = {};
+        std::vector<LRESULT> values = {};
+        int current = -1;
     };
     const std::vector<std::string> three{"Letter", "A4", "Legal"};
     const std::vector<bool> lastMarked{false, false, true};
     const std::vector<LRESULT> firstValued{5, 0, 0};
     const TMessageCase cases[] = {
         {.name = "count", .message = CB_GETCOUNT, .result = 3, .texts = three, .marks = lastMarked,
-         .values = firstValued, .current = -1},
+         .values = firstValued},
         {.name = "add makes a clear record", .message = CB_ADDSTRING, .text = "B5", .result = 3,
          .texts = {"Letter", "A4", "Legal", "B5"}, .marks = {false, false, true, false}, .values = {5, 0, 0, 0},
          .current = -1},
@@ -132,44 +141,44 @@ TEST_F(HlvComboBox, MessagesGoToTheInnerBoxWithARecordPerItem)
          .texts = {"Letter", "A4", "Legal", "B5"}, .marks = {false, false, true, false}, .values = {5, 0, 0, 0},
          .current = -1},
         {.name = "insert past the end", .message = CB_INSERTSTRING, .wParam = 9, .text = "B5", .result = CB_ERR,
-         .texts = three, .marks = lastMarked, .values = firstValued, .current = -1},
+         .texts = three, .marks = lastMarked, .values = firstValued},
         {.name = "delete: the records stay with their items", .message = CB_DELETESTRING, .wParam = 0, .result = 2,
-         .texts = {"A4", "Legal"}, .marks = {false, true}, .values = {0, 0}, .current = -1},
+         .texts = {"A4", "Legal"}, .marks = {false, true}, .values = {0, 0}},
         {.name = "delete of no item", .message = CB_DELETESTRING, .wParam = 7, .result = CB_ERR, .texts = three,
-         .marks = lastMarked, .values = firstValued, .current = -1},
-        {.name = "reset", .message = CB_RESETCONTENT, .result = CB_OKAY, .current = -1},
+         .marks = lastMarked, .values = firstValued},
+        {.name = "reset", .message = CB_RESETCONTENT, .result = CB_OKAY},
         {.name = "find by prefix", .message = CB_FINDSTRING, .wParam = WPARAM(-1), .text = "leg", .result = 2,
-         .texts = three, .marks = lastMarked, .values = firstValued, .current = -1},
+         .texts = three, .marks = lastMarked, .values = firstValued},
         {.name = "find wraps round", .message = CB_FINDSTRING, .wParam = 2, .text = "L", .result = 0, .texts = three,
-         .marks = lastMarked, .values = firstValued, .current = -1},
+         .marks = lastMarked, .values = firstValued},
         {.name = "find exact", .message = CB_FINDSTRINGEXACT, .wParam = WPARAM(-1), .text = "a4", .result = 1,
-         .texts = three, .marks = lastMarked, .values = firstValued, .current = -1},
+         .texts = three, .marks = lastMarked, .values = firstValued},
         {.name = "select by prefix", .message = CB_SELECTSTRING, .wParam = WPARAM(-1), .text = "A", .result = 1,
          .texts = three, .marks = lastMarked, .values = firstValued, .current = 1},
         {.name = "set the selection", .message = CB_SETCURSEL, .wParam = 2, .result = 2, .texts = three,
          .marks = lastMarked, .values = firstValued, .current = 2},
         {.name = "text length", .message = CB_GETLBTEXTLEN, .wParam = 2, .result = 5, .texts = three,
-         .marks = lastMarked, .values = firstValued, .current = -1},
+         .marks = lastMarked, .values = firstValued},
         {.name = "item data is the user value", .message = CB_GETITEMDATA, .wParam = 0, .result = 5, .texts = three,
-         .marks = lastMarked, .values = firstValued, .current = -1},
+         .marks = lastMarked, .values = firstValued},
         {.name = "item data of no item", .message = CB_GETITEMDATA, .wParam = 9, .result = CB_ERR, .texts = three,
-         .marks = lastMarked, .values = firstValued, .current = -1},
+         .marks = lastMarked, .values = firstValued},
         {.name = "set item data", .message = CB_SETITEMDATA, .wParam = 1, .value = 77, .result = 1, .texts = three,
-         .marks = lastMarked, .values = {5, 77, 0}, .current = -1},
+         .marks = lastMarked, .values = {5, 77, 0}},
         {.name = "set item data without a record", .message = CB_SETITEMDATA, .wParam = 9, .value = 77,
-         .result = -1, .texts = three, .marks = lastMarked, .values = firstValued, .current = -1},
+         .result = -1, .texts = three, .marks = lastMarked, .values = firstValued},
         {.name = "flag one", .message = HLVCB_MARK, .wParam = 1, .value = 1, .result = 1, .texts = three,
-         .marks = {false, true, true}, .values = firstValued, .current = -1},
+         .marks = {false, true, true}, .values = firstValued},
         {.name = "clear one", .message = HLVCB_MARK, .wParam = 2, .value = 0, .result = 1, .texts = three,
-         .marks = {false, false, false}, .values = firstValued, .current = -1},
+         .marks = {false, false, false}, .values = firstValued},
         {.name = "flag no item", .message = HLVCB_MARK, .wParam = 3, .value = 1, .result = 0, .texts = three,
-         .marks = lastMarked, .values = firstValued, .current = -1},
+         .marks = lastMarked, .values = firstValued},
         {.name = "flag all", .message = HLVCB_MARK_ALL, .value = 1, .result = 1, .texts = three,
-         .marks = {true, true, true}, .values = firstValued, .current = -1},
+         .marks = {true, true, true}, .values = firstValued},
         {.name = "clear all", .message = HLVCB_MARK_ALL, .value = 0, .result = 1, .texts = three,
-         .marks = {false, false, false}, .values = firstValued, .current = -1},
+         .marks = {false, false, false}, .values = firstValued},
         {.name = "the bottom line", .message = HLVCB_BOTTOM_LINE, .result = 0, .texts = three, .marks = lastMarked,
-         .values = firstValued, .current = -1},
+         .values = firstValued},
     };
     for (const TMessageCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,12 +240,40 @@ TEST_F(HlvComboBox, TheInnerBoxsNotificationsAreTheControls)
         EXPECT_EQ(expected, g_commands);
     }
 
-    // A user's choice in the inner box.
-    Fill(m_control, {"Letter", "A4"});
-    g_commands.clear();
-    ASSERT_TRUE(QvUserChoose(m_inner, 1));
-    EXPECT_EQ((std::vector<TCommand>{{CONTROL, CBN_SELCHANGE, m_control}}), g_commands);
-    EXPECT_EQ(1, OptionCurrent(m_control));
+    // What the user does in the inner box, as the dialog hears it.
+    Fill(m_control, {"Letter", "A4", "Legal"});
+    struct TUserCase {
+        const char* name;
+        std::function<void()> act;
+        std::vector<WORD> codes;
+        int current;
+    };
+    const TUserCase users[] = {
+        {"focus", [&] { SetFocus(m_control); }, {CBN_SETFOCUS}, -1},
+        {"a click drops the list", [&] { QvUserClick(m_inner); }, {CBN_DROPDOWN}, -1},
+        {"Escape closes it", [&] { QvUiKey(m_inner, VK_ESCAPE); }, {CBN_SELENDCANCEL, CBN_CLOSEUP}, -1},
+        {"F4 drops it, an item by key, Enter takes it",
+         [&] {
+             for (WPARAM key : {VK_F4, VK_DOWN, VK_RETURN})
+                 QvUiKey(m_inner, key);
+         },
+         {CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}, 0},
+        {"the next item by key", [&] { QvUiKey(m_inner, VK_DOWN); }, {CBN_SELCHANGE}, 1},
+        {"an item chosen", [&] { QvUserChoose(m_inner, 2); }, {CBN_SELCHANGE}, 2},
+        {"focus gone", [&] { SetFocus(GetDlgItem(m_dialog, IDOK)); }, {CBN_KILLFOCUS}, 2},
+    };
+    SetFocus(GetDlgItem(m_dialog, IDOK));
+    for (const TUserCase& c : users) {
+        SCOPED_TRACE(c.name);
+        g_commands.clear();
+        c.act();
+        QvUiPumpUntilIdle();
+        std::vector<TCommand> expected;
+        for (WORD code : c.codes)
+            expected.push_back(TCommand{CONTROL, code, m_control});
+        EXPECT_EQ(expected, g_commands);
+        EXPECT_EQ(c.current, OptionCurrent(m_control));
+    }
 }
 
 // The item height is the height of "test" in the font of the window that
@@ -324,6 +361,180 @@ TEST_F(HlvComboBox, DialogCodesOfTheControlAndItsInnerBox)
         }
     }
     DestroyWindow(plain);
+
+}
+
+// The items the control drew in its last picture: where, in which state.
+struct TDrawn {
+    UINT item;
+    UINT state;
+    RECT rect;
+};
+std::vector<TDrawn> g_drawn;
+WNDPROC g_drawing = nullptr;
+
+LRESULT CALLBACK DrawRecorder(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DRAWITEM) {
+        const DRAWITEMSTRUCT* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        g_drawn.push_back(TDrawn{item->itemID, item->itemState, item->rcItem});
+    }
+    return CallWindowProcA(g_drawing, window, message, wParam, lParam);
+}
+
+// A window's picture in a bitmap of its size, whose pixels can be read.
+class TPicture
+{
+public:
+    explicit TPicture(HWND window)
+    {
+        RECT rect = {};
+        GetWindowRect(window, &rect);
+        HDC snapshot = QvSnapshotDC(window);
+        m_dc = CreateCompatibleDC(nullptr);
+        m_bitmap = CreateBitmap(rect.right - rect.left, rect.bottom - rect.top, 1, 32, nullptr);
+        m_old = SelectObject(m_dc, m_bitmap);
+        BitBlt(m_dc, 0, 0, rect.right - rect.left, rect.bottom - rect.top, snapshot, 0, 0, SRCCOPY);
+        DeleteDC(snapshot);
+    }
+    ~TPicture()
+    {
+        SelectObject(m_dc, m_old);
+        DeleteObject(m_bitmap);
+        DeleteDC(m_dc);
+    }
+    TPicture(const TPicture&) = delete;
+    TPicture& operator=(const TPicture&) = delete;
+    HDC Dc() const { return m_dc; }
+
+private:
+    HDC m_dc = nullptr;
+    HBITMAP m_bitmap = nullptr;
+    HGDIOBJ m_old = nullptr;
+};
+
+// The pixels of a picture that differ from the background within the
+// rectangle: their bounding box, empty when none.
+RECT Differing(HDC picture, const RECT& within, COLORREF background)
+{
+    RECT box{within.right, within.bottom, within.left, within.top};
+    for (LONG y = within.top; y < within.bottom; ++y) {
+        for (LONG x = within.left; x < within.right; ++x) {
+            if (GetPixel(picture, x, y) == background)
+                continue;
+            box.left = std::min(box.left, x);
+            box.top = std::min(box.top, y);
+            box.right = std::max(box.right, x + 1);
+            box.bottom = std::max(box.bottom, y + 1);
+        }
+    }
+    return box.left < box.right ? box : RECT{};
+}
+
+// The forbidden sign in front of a flagged item of an enabled control,
+// from (left+2, top+1) to the text's start, and nothing there otherwise.
+TEST_F(HlvComboBox, TheForbiddenSignStandsBeforeAFlaggedEnabledItem)
+{
+    g_drawing = (WNDPROC)SetWindowLongPtrA(m_control, GWLP_WNDPROC, LONG_PTR(&DrawRecorder));
+    Fill(m_control, {"Letter", "A4", "Legal"});
+    SendMessageA(m_control, CB_SETCURSEL, 1, 0);
+    struct TSignCase {
+        const char* name;
+        int flagged;   // item, or -1
+        bool enabled;
+        bool dropped;
+        int item;      // whose drawing is looked at
+        bool sign;
+    };
+    const TSignCase cases[] = {
+        {"the selected item flagged", 1, true, false, 1, true},
+        {"nothing flagged", -1, true, false, 1, false},
+        {"another item flagged", 0, true, false, 1, false},
+        {"flagged, the control disabled", 1, false, false, 1, false},
+        {"another item flagged, the list dropped", 0, true, true, 0, true},
+        {"the list dropped, nothing flagged", -1, true, true, 0, false},
+    };
+    HDC dc = GetDC(m_control);
+    SelectObject(dc, (HFONT)SendMessageA(m_dialog, WM_GETFONT, 0, 0));
+    SIZE test = {};
+    GetTextExtentPoint32A(dc, "test", 4, &test);
+    ReleaseDC(m_control, dc);
+    RECT place = {}, dialog = {};
+    GetWindowRect(m_control, &place);
+    GetWindowRect(m_dialog, &dialog);
+    place = RECT{place.left - dialog.left, place.top - dialog.top, place.right - dialog.left,
+                 place.bottom - dialog.top};
+    for (const TSignCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SendMessageA(m_control, HLVCB_MARK_ALL, 0, 0);
+        if (c.flagged >= 0)
+            SendMessageA(m_control, HLVCB_MARK, WPARAM(c.flagged), 1);
+        EnableWindow(m_control, c.enabled);
+        SendMessageA(m_control, CB_SHOWDROPDOWN, c.dropped, 0);
+        // The picture holds the dropped list when the control is as high.
+        MoveWindow(m_control, place.left, place.top, place.right - place.left,
+                   c.dropped ? HLVCB_INNER_HEIGHT : place.bottom - place.top, FALSE);
+        g_drawn.clear();
+        const TPicture image(m_control);
+        HDC picture = image.Dc();
+        const TDrawn* drawn = nullptr;
+        for (const TDrawn& each : g_drawn)
+            if (int(each.item) == c.item && bool(each.state & ODS_COMBOBOXEDIT) == !c.dropped)
+                drawn = &each;
+        ASSERT_NE(nullptr, drawn);
+        const RECT& r = drawn->rect;
+        // A disabled control's white line across its bottom row, from one
+        // pixel in.
+        RECT client = {};
+        GetClientRect(m_control, &client);
+        const COLORREF white = RGB(255, 255, 255);
+        if (!c.dropped) {
+            EXPECT_NE(white, GetPixel(picture, client.left, client.bottom - 1));
+            for (LONG x : {client.left + 2, (client.left + client.right) / 2, client.right - 3})
+                EXPECT_EQ(!c.enabled, GetPixel(picture, x, client.bottom - 1) == white) << x;
+        }
+        const COLORREF background = GetPixel(picture, r.left, r.top);
+        EXPECT_EQ(GetSysColor(!c.enabled ? COLOR_BTNFACE : (drawn->state & ODS_SELECTED) ? COLOR_HIGHLIGHT
+                                                                                         : COLOR_WINDOW),
+                  background);
+        const LONG side = r.bottom - r.top - 1;
+        const RECT before{r.left, r.top, std::min(r.right, r.left + test.cy + 1), r.bottom};
+        const RECT sign = Differing(picture, before, background);
+        if (c.sign) {
+            EXPECT_EQ(r.left + 2, sign.left);
+            EXPECT_EQ(r.top + 1, sign.top);
+            EXPECT_LE(sign.right, r.left + 2 + side);
+            EXPECT_LE(sign.bottom, r.top + 1 + side);
+        } else {
+            EXPECT_EQ(RECT{}.left, sign.right - sign.left) << "nothing before the text";
+        }
+    }
+    EnableWindow(m_control, TRUE);
+    SendMessageA(m_control, CB_SHOWDROPDOWN, FALSE, 0);
+    SetWindowLongPtrA(m_control, GWLP_WNDPROC, LONG_PTR(g_drawing));
+}
+
+// Flagging the selected item asks for the box to be painted again at once;
+// another item shows its flag when the list drops.
+TEST_F(HlvComboBox, FlaggingTheSelectedItemRepaintsTheBox)
+{
+    Fill(m_control, {"Letter", "A4", "Legal"});
+    SendMessageA(m_control, CB_SETCURSEL, 1, 0);
+    struct TRepaintCase {
+        UINT message;
+        WPARAM item;
+        bool repaint;
+    };
+    const TRepaintCase cases[] = {
+        {HLVCB_MARK, 0, false}, {HLVCB_MARK, 1, true}, {HLVCB_MARK, 7, false}, {HLVCB_MARK_ALL, 0, true}};
+    for (const TRepaintCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.message << "/" << c.item);
+        QvUiPumpUntilIdle();
+        ValidateRect(m_inner, nullptr);
+        SendMessageA(m_control, c.message, c.item, 1);
+        RECT update = {};
+        EXPECT_EQ(c.repaint, bool(GetUpdateRect(m_inner, &update, FALSE)));
+    }
 }
 
 // Outside a list that focuses labels, the control has no label and gives
