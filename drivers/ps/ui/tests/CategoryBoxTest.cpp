@@ -137,8 +137,6 @@ TEST_F(CategoryBox, AnswersTheCoresMessagesAndTellsItsParentWhatTheUserPicked)
          .rows = "Stapling=0: Off|On 11 @0; Bin=77: Upper 1 @-1"},
         {.name = "no mark", .message = MCSB_MARK_ALL, .lParam = MAKELPARAM(1, 0),
          .rows = "Stapling=0: Off|On 00 @0; Bin=77: Upper 0 @-1"},
-        {.name = "the names' top row", .message = MCSB_SET_TOP, .wParam = 1,
-         .rows = "Stapling=0: Off|On 00 @0; Bin=77: Upper 0 @-1"},
     };
     for (const TBoxMessageCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,7 +152,6 @@ TEST_F(CategoryBox, AnswersTheCoresMessagesAndTellsItsParentWhatTheUserPicked)
         }
         EXPECT_EQ(c.rows, Rows(box));
     }
-    EXPECT_EQ(1, SendMessageA(GetDlgItem(box, MCSB_NAMES), LB_GETTOPINDEX, 0, 0));
 
     // Captions set again: without a tab the right one is empty.
     SetWindowTextA(box, "Option\tChoice");

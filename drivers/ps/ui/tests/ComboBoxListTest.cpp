@@ -306,6 +306,9 @@ TEST_F(ComboBoxList, TabWalksTheRowsScrollingAndLeavesTheGridBothWays)
     ASSERT_NE(nullptr, dialog) << GetLastError();
     HWND box = GetDlgItem(dialog, 100);
     HWND list = GetDlgItem(box, MCSB_LIST);
+    // The font a page's dialog gives its controls: the names' rows follow
+    // the option rows.
+    SendMessageA(box, WM_SETFONT, WPARAM(Font()), FALSE);
     for (int row = 0; row < 5; ++row) {
         const std::u16string name = u"Feature " + QvUtf16(std::to_string(row));
         SendMessageA(box, MCSB_ADD_ROW, 0, LPARAM(name.c_str()));
@@ -357,6 +360,9 @@ TEST_F(ComboBoxList, TabWalksTheRowsScrollingAndLeavesTheGridBothWays)
         EXPECT_EQ(c.top, GetScrollPos(GetDlgItem(list, LCB_SCROLL_BAR), SB_CTL));
         EXPECT_EQ(c.top, SendMessageA(GetDlgItem(box, MCSB_NAMES), LB_GETTOPINDEX, 0, 0)) << "the names follow";
     }
+
+    SendMessageA(box, MCSB_SET_TOP, 1, 0);
+    EXPECT_EQ(1, SendMessageA(GetDlgItem(box, MCSB_NAMES), LB_GETTOPINDEX, 0, 0));
 
     // Without a scroll bar to go to, the last row leaves the grid.
     SendMessageA(box, MCSB_RESET, 0, 0);
