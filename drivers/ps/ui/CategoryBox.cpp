@@ -4,7 +4,6 @@
 #include "OptionLists.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "OptionControlMessages.h"
@@ -17,11 +16,13 @@
 
 namespace {
 
-// The window bytes of a box.
+// The window bytes of a box: the 32-bit layout with the procedure widened.
 enum : int {
     MCSB_NAMES_PROC = 0,      // the names list's own procedure
     MCSB_NAMES_WIDTH = 8,     // 16-bit, 0 until first laid out
+    MCSB_DATA_BYTES = 10,
 };
+static_assert(MCSB_DATA_BYTES == 6 + 4, "the 32-bit window bytes with one procedure widened");
 
 HWND List(HWND box)
 {

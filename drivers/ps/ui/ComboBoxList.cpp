@@ -16,7 +16,7 @@
 
 namespace {
 
-// The window bytes of a list.
+// The window bytes of a list: the 32-bit layout with both procedures widened.
 enum : int {
     LCB_TOP_ROW = 0,          // 16-bit
     LCB_ROW_COUNT = 2,        // 16-bit
@@ -24,7 +24,9 @@ enum : int {
     LCB_ROW_PROC = 12,        // the rows' own procedure, taken from the first row
     LCB_FONT = 20,            // 32-bit handle
     LCB_LABEL_FOCUS = 24,     // 16-bit
+    LCB_DATA_BYTES = 26,
 };
+static_assert(LCB_DATA_BYTES == 18 + 2 * 4, "the 32-bit window bytes with two procedures widened");
 
 bool IsClass(HWND window, const char* name)
 {
