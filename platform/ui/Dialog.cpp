@@ -15,6 +15,7 @@
 #include "platform/ui/Resource.h"
 #include "platform/ui/internal/DialogManager.h"
 #include "platform/ui/internal/DialogUnits.h"
+#include "platform/ui/internal/KeyHelp.h"
 #include "platform/ui/internal/WindowAccess.h"
 #include "platform/win32/Module.h"
 
@@ -141,18 +142,46 @@ bool IsTabCandidate(HWND window)
     return (style & WS_VISIBLE) && !(style & WS_DISABLED);
 }
 
+// One place in the tab order, and whether the focus may stop there.
+struct TTabPlace {
+    HWND window;
+    bool stop;
+};
+
 // The tab order below parent: controls in creation order, those of a
-// WS_EX_CONTROLPARENT child in its place.
-void CollectTabStops(HWND parent, std::vector<HWND>& stops)
+// WS_EX_CONTROLPARENT child in its place. Every control has its place, so
+// that a search may start from one that is no stop; the stops are the
+// visible and enabled WS_TABSTOP ones whose parents are so too.
+void CollectTabOrder(HWND parent, bool reachable, std::vector<TTabPlace>& order)
 {
     for (HWND child : QvChildWindows(parent)) {
-        if (!IsTabCandidate(child))
-            continue;
-        if (GetWindowLongA(child, GWL_EXSTYLE) & WS_EX_CONTROLPARENT)
-            CollectTabStops(child, stops);
-        else if (Style(child) & WS_TABSTOP)
-            stops.push_back(child);
+        const bool candidate = reachable && IsTabCandidate(child);
+        if (GetWindowLongA(child, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) {
+            order.push_back(TTabPlace{child, false});
+            CollectTabOrder(child, candidate, order);
+        } else {
+            order.push_back(TTabPlace{child, candidate && (Style(child) & WS_TABSTOP)});
+        }
     }
+}
+
+// The next stop after from (before it, previous), round the end; from the
+// end (the start) when from has no place. NULL when there is no stop.
+HWND StepTabOrder(const std::vector<TTabPlace>& order, HWND from, BOOL previous)
+{
+    const size_t count = order.size();
+    size_t at = count;
+    for (size_t i = 0; i < count; ++i)
+        if (order[i].window == from)
+            at = i;
+    if (at == count)
+        at = previous ? 0 : count - 1;
+    for (size_t step = 1; step <= count; ++step) {
+        const TTabPlace& place = order[(at + (previous ? count - step % count : step)) % count];
+        if (place.stop)
+            return place.window;
+    }
+    return NULL;
 }
 
 HWND Step(const std::vector<HWND>& ring, HWND from, BOOL previous)
@@ -372,19 +401,35 @@ extern "C" BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG message)
 {
     if (!message || !dialog || !IsWithin(message->hwnd, dialog))
         return FALSE;
-    if (message->message != WM_KEYDOWN) {
+    if (message->message != WM_KEYDOWN && message->message != WM_CHAR) {
         DispatchMessageA(message);
         return TRUE;
     }
     HWND focus = GetFocus();
     if (!IsWithin(focus, dialog))
         focus = NULL;
+    // Only the documented bits count: controls answer with others set too.
     const LRESULT code = focus ? SendMessageA(focus, WM_GETDLGCODE, message->wParam,
                                               reinterpret_cast<LPARAM>(message))
                                : 0;
-    if (code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) {
+    // A key the control keeps comes to it with its character.
+    const auto toControl = [message] {
+        TranslateMessage(message);
         DispatchMessageA(message);
         return TRUE;
+    };
+    if (message->message == WM_KEYDOWN && message->wParam == VK_F1) {
+        toControl();
+        QvHelpForKey(focus ? focus : dialog, message->pt);
+        return TRUE;
+    }
+    if (code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE))
+        return toControl();
+    if (message->message == WM_CHAR) {
+        // The characters of the keys the dialog takes are no control's.
+        const bool taken = message->wParam == VK_RETURN || message->wParam == VK_ESCAPE ||
+                           (message->wParam == VK_TAB && !(code & DLGC_WANTTAB));
+        return taken ? TRUE : toControl();
     }
     switch (message->wParam) {
     case VK_TAB:
@@ -425,8 +470,7 @@ extern "C" BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG message)
     }
     default: break;
     }
-    DispatchMessageA(message);
-    return TRUE;
+    return toControl();
 }
 
 
@@ -524,9 +568,9 @@ extern "C" LRESULT WINAPI SendDlgItemMessageA(HWND dialog, int id, UINT message,
 
 extern "C" HWND WINAPI GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous)
 {
-    std::vector<HWND> stops;
-    CollectTabStops(dialog, stops);
-    HWND next = Step(stops, control, previous);
+    std::vector<TTabPlace> order;
+    CollectTabOrder(dialog, true, order);
+    HWND next = order.empty() ? NULL : StepTabOrder(order, control, previous);
     return next ? next : control;
 }
 

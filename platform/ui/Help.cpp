@@ -1,4 +1,5 @@
 #include "platform/ui/Help.h"
+#include "platform/ui/internal/KeyHelp.h"
 
 #include <map>
 #include <mutex>
@@ -99,4 +100,13 @@ std::vector<QvHelpRequest> QvTakeHelpRequests()
     std::vector<QvHelpRequest> taken;
     taken.swap(gRequests);
     return taken;
+}
+
+void QvHelpForKey(HWND focus, POINT mouse)
+{
+    if (!IsWindow(focus))
+        return;
+    // No window keeps a help context here: dwContextId stays 0.
+    HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, GetDlgCtrlID(focus), focus, 0, mouse};
+    SendMessageA(focus, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
 }

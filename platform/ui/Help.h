@@ -5,6 +5,9 @@
 // commands give a help window, one per help file, a top-level window of the
 // class "HH Parent" captioned with the file's name, while the file exists;
 // NULL when it does not; HH_CLOSE_ALL destroys the help windows.
+// F1 in a dialog (IsDialogMessage) or in a modal loop sends WM_HELP with a
+// HELPINFO_WINDOW record to the window with the focus, after the key itself;
+// a child that does not answer it hands it to its parent (DefWindowProc).
 #include <string>
 #include <vector>
 

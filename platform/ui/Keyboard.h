@@ -15,6 +15,7 @@
 #define VK_RIGHT 0x27
 #define VK_DOWN 0x28
 #define VK_DELETE 0x2E
+#define VK_F1 0x70
 #define VK_F4 0x73
 #define VK_LSHIFT 0xA0
 #define VK_RSHIFT 0xA1

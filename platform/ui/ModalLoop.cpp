@@ -6,6 +6,9 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/internal/KeyHelp.h"
 #include "platform/ui/internal/ThreadQueue.h"
 #include "platform/win32/Thread.h"
 
@@ -90,6 +93,8 @@ QvModalLoop::Ending QvModalLoop::Run()
             continue;
         TranslateMessage(&message);
         DispatchMessageA(&message);
+        if (message.message == WM_KEYDOWN && message.wParam == VK_F1)
+            QvHelpForKey(GetFocus() ? GetFocus() : message.hwnd, message.pt);
     }
 
     if (reenable && IsWindow(disabled))

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/internal/EditControl.h"
 #include "platform/ui/internal/ThreadQueue.h"
 #include "platform/ui/internal/WindowAccess.h"
@@ -210,6 +211,11 @@ LRESULT QvWindowObject::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_GETTEXTLENGTH:
         return LRESULT(m_text.size());
+    // Help asked of a child goes on up to the window that gives it.
+    case WM_HELP:
+        if (HWND parent = GetParent(m_handle); parent && (m_style & WS_CHILD))
+            return SendMessageA(parent, WM_HELP, wParam, lParam);
+        return 0;
     default:
         return 0;
     }

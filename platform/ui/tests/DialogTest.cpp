@@ -10,6 +10,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Resource.h"
+#include "platform/ui/UiTest.h"
 #include "platform/win32/Module.h"
 #include "platform/win32/TestClock.h"
 
@@ -386,6 +387,109 @@ TEST_F(Dialogs, PageDialogIsAChildOfItsSheet)
     SetWindowLongA(page, GWL_STYLE, GetWindowLongA(page, GWL_STYLE) | WS_VISIBLE);
     Key(VK_TAB);
     EXPECT_EQ(GetDlgItem(page, 1015), GetFocus());
+}
+
+// A control of the tests' own class: answers WM_GETDLGCODE as told and
+// keeps the keys and characters it gets.
+struct TKeyTaker {
+    LRESULT code = 0;
+    std::vector<std::string> heard;   // "code <key> <message of the MSG>", "down <key>", "char <character>"
+};
+TKeyTaker g_taker;
+
+LRESULT CALLBACK KeyTakerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_GETDLGCODE: {
+        const auto* asked = reinterpret_cast<const MSG*>(lParam);
+        g_taker.heard.push_back("code " + std::to_string(wParam) + " " + std::to_string(asked ? asked->message : 0));
+        return g_taker.code;
+    }
+    case WM_KEYDOWN: g_taker.heard.push_back("down " + std::to_string(wParam)); return 0;
+    case WM_CHAR: g_taker.heard.push_back("char " + std::to_string(wParam)); return 0;
+    default: return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+// The dialog asks the control with the focus before it takes Tab, the
+// arrows, Enter or Escape; what the control wants reaches it, character and
+// all, through the dialog's loop.
+TEST_F(Dialogs, TheFocusedControlsDialogCodeDecidesWhoTakesAKey)
+{
+    static const bool registered = [] {
+        WNDCLASSA takerClass{};
+        takerClass.lpfnWndProc = KeyTakerProcedure;
+        takerClass.lpszClassName = "QvKeyTaker";
+        return RegisterClassA(&takerClass) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    struct TCase {
+        LRESULT code;
+        int key;
+        bool shift;
+        std::vector<std::string> heard;   // after the WM_GETDLGCODE of the key down
+        int focus;                        // 0: the control kept it
+        int command;
+    };
+    const std::string tab = std::to_string(VK_TAB), enter = std::to_string(VK_RETURN),
+                      escape = std::to_string(VK_ESCAPE), down = std::to_string(VK_DOWN);
+    const TCase cases[] = {
+        {0, VK_TAB, false, {}, 1001, 0},
+        {0, VK_TAB, true, {}, IDCANCEL, 0},
+        {DLGC_WANTTAB, VK_TAB, false, {"down " + tab, "code 9 258", "char 9"}, 0, 0},
+        {0x8006, VK_TAB, false, {"down " + tab, "code 9 258", "char 9"}, 0, 0},
+        {0x8000, VK_TAB, false, {}, 1001, 0},
+        {DLGC_WANTTAB, VK_RETURN, false, {}, 0, IDOK},
+        {6, VK_RETURN, false, {"down " + enter, "code 13 258", "char 13"}, 0, 0},
+        {DLGC_WANTMESSAGE, VK_ESCAPE, false, {"down " + escape, "code 27 258", "char 27"}, 0, 0},
+        {0, VK_ESCAPE, false, {}, 0, IDCANCEL},
+        {DLGC_WANTARROWS, VK_DOWN, false, {"down " + down}, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + " key " + std::to_string(c.key) + (c.shift ? " shifted" : ""));
+        Modeless(MAKEINTRESOURCE(200));
+        HWND taker = CreateWindowExA(0, "QvKeyTaker", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 10, 10, m_dialog,
+                                     HMENU(1099), NULL, NULL);
+        SetFocus(taker);
+        g_log.commands.clear();
+        g_taker = TKeyTaker{c.code, {}};
+        QvSetKeyState(VK_SHIFT, c.shift);
+        ASSERT_TRUE(QvUiKey(taker, WPARAM(c.key)));
+        MSG message;
+        while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE))
+            if (!IsDialogMessageA(m_dialog, &message)) {
+                TranslateMessage(&message);
+                DispatchMessageA(&message);
+            }
+        QvSetKeyState(VK_SHIFT, false);
+        ASSERT_FALSE(g_taker.heard.empty());
+        EXPECT_EQ("code " + std::to_string(c.key) + " " + std::to_string(WM_KEYDOWN), g_taker.heard[0]);
+        EXPECT_EQ(c.heard, std::vector<std::string>(g_taker.heard.begin() + 1, g_taker.heard.end()));
+        EXPECT_EQ(c.focus ? GetDlgItem(m_dialog, c.focus) : taker, GetFocus());
+        EXPECT_EQ(c.command ? std::vector<int>{c.command} : std::vector<int>{}, g_log.commands);
+        DestroyWindow(m_dialog);
+    }
+}
+
+// The tab order from any control, a stop or not, and from none.
+TEST_F(Dialogs, NextTabItemSearchesFromTheControlsPlace)
+{
+    Modeless(MAKEINTRESOURCE(200));
+    struct TCase {
+        int from;   // 0: none
+        BOOL previous;
+        int next;
+    };
+    const TCase cases[] = {
+        {0, FALSE, 1001},   {0, TRUE, IDCANCEL}, {1000, FALSE, 1001}, {1000, TRUE, IDCANCEL},
+        {1003, FALSE, 1004}, {1003, TRUE, 1002},  {1005, FALSE, IDOK}, {1005, TRUE, 1004},
+        {IDCANCEL, FALSE, 1001},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + (c.previous ? " back" : " on"));
+        EXPECT_EQ(GetDlgItem(m_dialog, c.next),
+                  GetNextDlgTabItem(m_dialog, c.from ? GetDlgItem(m_dialog, c.from) : NULL, c.previous));
+    }
 }
 
 TEST(Resources, LoadStringCutsToTheBufferAndFailsForMissingIds)

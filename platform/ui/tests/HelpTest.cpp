@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "platform/ui/ActivationContext.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/ModalLoop.h"
+#include "platform/ui/UiTest.h"
 #include "platform/ui/Resource.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Handle.h"
@@ -71,6 +75,112 @@ TEST(HelpRecorder, KeepsEveryCallAndGivesHtmlHelpAWindowForAnExistingFile)
         EXPECT_EQ(expected[i].window, requests[i].helpWindow != nullptr) << i;
     }
     EXPECT_TRUE(QvTakeHelpRequests().empty());
+}
+
+// Who heard F1's WM_HELP, with what.
+struct THelpHeard {
+    HWND at;
+    HELPINFO info;
+};
+std::vector<THelpHeard> g_help;
+
+LRESULT RecordHelp(HWND window, LPARAM lParam)
+{
+    g_help.push_back(THelpHeard{window, *reinterpret_cast<const HELPINFO*>(lParam)});
+    return TRUE;
+}
+
+INT_PTR CALLBACK HelpDialogProcedure(HWND dialog, UINT message, WPARAM, LPARAM lParam)
+{
+    if (message == WM_HELP)
+        return RecordHelp(dialog, lParam);
+    return message == WM_INITDIALOG;
+}
+
+INT_PTR CALLBACK SilentPageProcedure(HWND, UINT message, WPARAM, LPARAM)
+{
+    return message == WM_INITDIALOG;
+}
+
+// F1 in a dialog: the control with the focus is asked, and the help goes up
+// from it to the dialog that answers, through a page that does not.
+TEST(KeyHelp, F1InADialogSendsTheFocusedControlsHelpUpToItsDialog)
+{
+    HWND sheet = CreateDialogParamA(NULL, MAKEINTRESOURCE(200), NULL, HelpDialogProcedure, 0);
+    HWND page = CreateDialogParamA(NULL, MAKEINTRESOURCE(132), sheet, SilentPageProcedure, 0);
+    ASSERT_NE(nullptr, page);
+    struct TCase {
+        HWND parent;   // NULL: no focus
+        int id;
+    };
+    const TCase cases[] = {{sheet, 1001}, {sheet, 1004}, {page, 1015}, {NULL, 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.id);
+        HWND focus = c.parent ? GetDlgItem(c.parent, c.id) : NULL;
+        SetFocus(focus);
+        g_help.clear();
+        ASSERT_TRUE(QvUiKey(focus ? focus : sheet, VK_F1));
+        MSG message;
+        while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE))
+            if (!IsDialogMessageA(sheet, &message)) {
+                TranslateMessage(&message);
+                DispatchMessageA(&message);
+            }
+        ASSERT_EQ(1u, g_help.size());
+        EXPECT_EQ(sheet, g_help[0].at);
+        EXPECT_EQ(UINT(sizeof(HELPINFO)), g_help[0].info.cbSize);
+        EXPECT_EQ(HELPINFO_WINDOW, g_help[0].info.iContextType);
+        EXPECT_EQ(c.id, g_help[0].info.iCtrlId);
+        EXPECT_EQ(HANDLE(focus ? focus : sheet), g_help[0].info.hItemHandle);
+        EXPECT_EQ(0u, g_help[0].info.dwContextId);
+    }
+    SetFocus(NULL);
+    DestroyWindow(sheet);
+}
+
+LRESULT CALLBACK HelpOwnerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_HELP)
+        return RecordHelp(window, lParam);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The key's release ends the loop, which by then has given F1's help.
+LRESULT CALLBACK HelpChildProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_KEYUP)
+        QvModalLoop::Innermost()->End(0);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// F1 in a window of a thread in a modal loop: the focused child's help goes
+// up to its window.
+TEST(KeyHelp, F1InAModalLoopSendsTheFocusedWindowsHelpUp)
+{
+    WNDCLASSA ownerClass{};
+    ownerClass.lpfnWndProc = HelpOwnerProcedure;
+    ownerClass.lpszClassName = "QvHelpOwner";
+    WNDCLASSA childClass{};
+    childClass.lpfnWndProc = HelpChildProcedure;
+    childClass.lpszClassName = "QvHelpChild";
+    ASSERT_NE(0, RegisterClassA(&ownerClass));
+    ASSERT_NE(0, RegisterClassA(&childClass));
+    HWND owner = CreateWindowExA(0, "QvHelpOwner", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, NULL, NULL, NULL, NULL);
+    HWND child = CreateWindowExA(0, "QvHelpChild", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, owner, HMENU(7), NULL,
+                                 NULL);
+    SetFocus(child);
+    g_help.clear();
+    ASSERT_TRUE(QvUiKey(child, VK_F1));
+    QvModalLoop loop(NULL, owner);
+    EXPECT_EQ(QvModalLoop::Ending::Ended, loop.Run());
+    ASSERT_EQ(1u, g_help.size());
+    EXPECT_EQ(owner, g_help[0].at);
+    EXPECT_EQ(7, g_help[0].info.iCtrlId);
+    EXPECT_EQ(HANDLE(child), g_help[0].info.hItemHandle);
+    SetFocus(NULL);
+    DestroyWindow(owner);
+    UnregisterClassA("QvHelpOwner", NULL);
+    UnregisterClassA("QvHelpChild", NULL);
 }
 
 TEST(ActivationContext, IsMadeActivatedAndReleasedWithoutEffect)
