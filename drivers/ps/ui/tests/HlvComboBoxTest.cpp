@@ -361,7 +361,6 @@ TEST_F(HlvComboBox, DialogCodesOfTheControlAndItsInnerBox)
         }
     }
     DestroyWindow(plain);
-
 }
 
 // The items the control drew in its last picture: where, in which state.
