@@ -1,6 +1,7 @@
 #include "BitmapControl.h"
 
 #include <cstring>
+#include <new>
 
 #include "platform/ui/Resource.h"
 #include "platform/win32/Memory.h"
@@ -53,7 +54,8 @@ std::vector<BYTE> EntriesOfPicture(const BYTE* dib)
     palette->palVersion = 0x300;
     palette->palNumEntries = count;
     const BYTE* table = static_cast<const BYTE*>(GetDibColorTable(dib));
-    const size_t entrySize = (static_cast<const BYTE*>(GetDibBitsAddr(dib)) - table) / (count ? count : 1);
+    // The core header's table has 3 bytes a colour, the information header's 4.
+    const size_t entrySize = table - dib == sizeof(BITMAPCOREHEADER) ? sizeof(RGBTRIPLE) : sizeof(RGBQUAD);
     PALETTEENTRY* entries = palette->palPalEntry;
     for (WORD i = 0; i < count; ++i) {
         const BYTE* color = table + i * entrySize;
@@ -157,7 +159,10 @@ LRESULT CALLBACK HallvikBitmapControl(HWND window, UINT message, WPARAM wParam, 
     THlvBmpState* state = StateOf(window);
     switch (message) {
     case WM_CREATE: {
-        SetWindowLongPtrA(window, HLVBMP_STATE, reinterpret_cast<LONG_PTR>(new THlvBmpState));
+        auto* created = new (std::nothrow) THlvBmpState;
+        if (!created)
+            return -1;
+        SetWindowLongPtrA(window, HLVBMP_STATE, reinterpret_cast<LONG_PTR>(created));
         // Set again, the text loads the picture it names.
         char name[256] = "";
         GetWindowTextA(window, name, sizeof name);

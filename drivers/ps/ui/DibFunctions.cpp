@@ -6,6 +6,8 @@ namespace {
 
 const DWORD kCoreHeader = sizeof(BITMAPCOREHEADER);
 const DWORD kInfoHeader = sizeof(BITMAPINFOHEADER);
+// The largest information header, of its fifth version.
+const DWORD kLargestInfoHeader = 124;
 
 // Resources keep no alignment promise: every field is read byte-wise.
 DWORD Read32(LPCVOID dib, size_t offset)
@@ -81,7 +83,8 @@ BOOL IsUsableDib(LPCVOID dib, DWORD size)
     if (!dib || size < 4)
         return FALSE;
     const DWORD headerSize = Read32(dib, 0);
-    if ((headerSize != kCoreHeader && headerSize < kInfoHeader) || headerSize > size)
+    if ((headerSize != kCoreHeader && (headerSize < kInfoHeader || headerSize > kLargestInfoHeader)) ||
+        headerSize > size)
         return FALSE;
     const bool core = headerSize == kCoreHeader;
     const WORD bits = BitCount(dib);
@@ -94,8 +97,10 @@ BOOL IsUsableDib(LPCVOID dib, DWORD size)
         const DWORD width = Read32(dib, 4), height = Read32(dib, 8);
         if (width > 0xFFFF || height > 0xFFFF || Read32(dib, 16) != BI_RGB)
             return FALSE;
+        // A 24-bit picture's table would lie before the bits where the
+        // readers see none.
         const DWORD used = Read32(dib, 32);
-        if (bits != 24 && (used > 256 || (bits <= 8 && used > ColorsOfBitCount(bits))))
+        if (used > 256 || (bits <= 8 && used > ColorsOfBitCount(bits)) || (bits == 24 && used != 0))
             return FALSE;
     }
     const size_t width = GetDibWidth(dib), height = GetDibHeight(dib);
@@ -103,6 +108,10 @@ BOOL IsUsableDib(LPCVOID dib, DWORD size)
         return FALSE;
     const size_t table = size_t(GetDibNumColors(dib)) * ColorEntrySize(dib);
     const size_t stride = (width * bits + 31) / 32 * 4;
+    // An image size short of the rows is one that GDI will not draw.
+    const DWORD imageSize = core ? 0 : Read32(dib, 20);
+    if (imageSize != 0 && imageSize < stride * height)
+        return FALSE;
     return size_t(headerSize) + table + stride * height <= size;
 }
 

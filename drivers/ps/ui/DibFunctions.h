@@ -17,9 +17,10 @@ WORD GetDibNumColors(LPCVOID dib);
 LPCVOID GetDibColorTable(LPCVOID dib);
 LPCVOID GetDibBitsAddr(LPCVOID dib);
 // Whether the size bytes at dib hold a whole DIB that the readers above
-// describe truly: a known header, a colour count the bit count can index
-// (at most 256), a width and height of 1 to 65535, its colour table and its
-// uncompressed rows inside the bytes.
+// describe truly: a known header (12 bytes, or 40 to 124), a colour count
+// the bit count can index (at most 256; none for 24 bits), a width and
+// height of 1 to 65535, its colour table and its uncompressed rows (as many
+// as its image size says, when it says) inside the bytes.
 BOOL IsUsableDib(LPCVOID dib, DWORD size);
 // Each of the palette's entries through the function.
 void ApplyTransfer(LOGPALETTE* entries, PTRANSFERFUNC function);

@@ -78,6 +78,10 @@ TEST_F(DibFunctions, RefuseHeadersThatDoNotFitTheirBytes)
         std::memcpy(dib.data() + offset, &value, width);
         return dib;
     };
+    auto padded = [](std::vector<BYTE> dib, size_t size) {
+        dib.resize(size);
+        return dib;
+    };
     struct RefusalCase {
         const char* label;
         std::vector<BYTE> dib;
@@ -89,14 +93,18 @@ TEST_F(DibFunctions, RefuseHeadersThatDoNotFitTheirBytes)
         {"a core picture as it is", core, 804, TRUE},
         {"header of 20 bytes", with(good, 0, 20, 4), 116, FALSE},
         {"header past the bytes", with(good, 0, 124, 4), 116, FALSE},
+        {"header larger than any kind", padded(with(good, 0, 128, 4), 1200), 1200, FALSE},
         {"fewer bytes than a size", good, 3, FALSE},
         {"17 colours for 4 bits", with(good, 32, 17, 4), 116, FALSE},
         {"257 colours", with(with(good, 14, 8, 2), 32, 257, 4), 116, FALSE},
+        {"a table before 24-bit rows", with(with(good, 14, 24, 2), 32, 2, 4), 116, FALSE},
         {"width past 16 bits", with(good, 4, 0x10005, 4), 116, FALSE},
         {"height past 16 bits", with(good, 8, 0x10003, 4), 116, FALSE},
         {"rows top-down", with(good, 8, DWORD(-3), 4), 116, FALSE},
         {"no width", with(good, 4, 0, 4), 116, FALSE},
         {"compressed", with(good, 16, 2, 4), 116, FALSE},
+        {"image size short of the rows", with(good, 20, 11, 4), 116, FALSE},
+        {"image size of the rows", with(good, 20, 12, 4), 116, TRUE},
         {"16 bits", with(good, 14, 16, 2), 116, FALSE},
         {"two planes", with(good, 12, 2, 2), 116, FALSE},
         {"colour table past the bytes", good, 100, FALSE},
