@@ -1,10 +1,11 @@
 // The marks of the option controls against Debian's libcups, on the sampled
 // PPD with the most constraints and the selections libcups marks as its
-// defaults: UpdateMCSBConstraints for the rows of every group section of
-// both kinds of feature, with UpdateHLV_CBConstraints for the features that
-// have a control of their own, so that every feature's forbidden options
-// are marked once, against ppdMarkOption and ppdConflicts for every choice
-// of every option (best wall time of several rounds each). Ratio printed.
+// defaults: UpdateMCSBConstraints on a filled grid for the rows of every
+// group section of both kinds of feature, with UpdateHLV_CBConstraints on a
+// filled combo box for each feature that has a control of its own, so that
+// every feature's forbidden options are marked once, against ppdMarkOption
+// and ppdConflicts for every choice of every option (best wall time of
+// several rounds each). Ratio printed.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,14 +16,15 @@
 #include <vector>
 
 #include "DriverBench.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Window.h"
 #include "platform/win32/Memory.h"
 #include "platform/win32/Utf16.h"
 #include "ui/BinaryPpd.h"
+#include "ui/HlvComboBox.h"
 #include "ui/OptionControlMessages.h"
 #include "ui/OptionControls.h"
 #include "ui/OptionLists.h"
-#include "ui/Placeholders.h"
 #include "ui/SheetClasses.h"
 #include "ui/UiData.h"
 
@@ -35,7 +37,7 @@ using Clock = std::chrono::steady_clock;
 
 const int kSample = 200;
 const int kRounds = 5;
-enum : int { OPTIONS_CONTROL = 2052, COMBO_CONTROL = 2251, SECTIONS = 5 };
+enum : int { FIRST_GRID = 2052, FIRST_COMBO = 3000, SECTIONS = 5 };
 
 double SecondsSince(Clock::time_point start)
 {
@@ -76,37 +78,90 @@ void SelectAsMarked(UiData* uiData, ppd_file_t* cups)
     }
 }
 
-size_t MarksSent(HWND page)
+// A grid for each group section of each kind of feature, a combo box for
+// each feature with a control of its own, filled as the pages fill them.
+struct TControls {
+    HWND page = nullptr;
+    std::vector<std::pair<const UIGROUP*, int>> combos;   // feature and control id
+};
+
+int GridId(BOOL printer, WORD section)
+{
+    return FIRST_GRID + (printer ? SECTIONS : 0) + section;
+}
+
+TControls MakeControls(UiData* uiData)
+{
+    TControls controls;
+    controls.page =
+        CreateWindowExA(0, "STATIC", "page", WS_OVERLAPPED, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    for (BOOL printer : {FALSE, TRUE}) {
+        for (WORD section = 0; section < SECTIONS; ++section) {
+            const int id = GridId(printer, section);
+            CreateWindowExA(0, "multiplecatbox", "", WS_CHILD, 0, 0, 300, 200, controls.page, (HMENU)(INT_PTR)id,
+                            nullptr, nullptr);
+            InitOptFeatCntrl(controls.page, id, printer, section, 0, uiData);
+        }
+    }
+    int id = FIRST_COMBO;
+    for (const UIGROUP* group = uiData->ppd->features; group; group = (const UIGROUP*)group->list.next) {
+        if (!(group->flags & UIGROUP_OWN_CONTROL))
+            continue;
+        CreateWindowExA(0, "hlv_combobox", "", WS_CHILD, 0, 0, 150, 20, controls.page, (HMENU)(INT_PTR)id, nullptr,
+                        nullptr);
+        InitHLV_CBCntrl(controls.page, id, group, uiData);
+        controls.combos.emplace_back(group, id++);
+    }
+    return controls;
+}
+
+size_t MarkedOptions(HWND combo)
+{
+    size_t marked = 0;
+    HWND inner = GetDlgItem(combo, HLVCB_INNER_BOX);
+    const LRESULT count = SendMessageA(inner, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        const LRESULT data = SendMessageA(inner, CB_GETITEMDATA, WPARAM(i), 0);
+        marked += data != CB_ERR && data && reinterpret_cast<const THlvCBItem*>(data)->constrained;
+    }
+    return marked;
+}
+
+// The options the controls show forbidden.
+size_t MarksShown(const TControls& controls)
 {
     size_t marks = 0;
-    for (int id : {OPTIONS_CONTROL, COMBO_CONTROL}) {
-        const TControlRecord* record = RecordedControl(GetDlgItem(page, id));
-        for (const TControlMessage& message : record ? record->messages : std::vector<TControlMessage>())
-            marks += message.message == MCSB_MARK || message.message == HLVCB_MARK;
+    for (BOOL printer : {FALSE, TRUE}) {
+        for (WORD section = 0; section < SECTIONS; ++section) {
+            HWND list = GetDlgItem(GetDlgItem(controls.page, GridId(printer, section)), 2);
+            for (int row = 0; HWND combo = GetDlgItem(list, row); ++row)
+                marks += MarkedOptions(combo);
+        }
     }
+    for (const auto& combo : controls.combos)
+        marks += MarkedOptions(GetDlgItem(controls.page, combo.second));
     return marks;
 }
 
 // One marking of every feature's forbidden options; the features and the
 // marks of one round.
-double TimeDriverMarks(HWND page, UiData* uiData, int* features, size_t* marks)
+double TimeDriverMarks(const TControls& controls, UiData* uiData, int* features, size_t* marks)
 {
     double best = 1e30;
     for (int round = 0; round < kRounds; ++round) {
         *features = 0;
-        const size_t before = MarksSent(page);
         const Clock::time_point start = Clock::now();
         for (BOOL printer : {FALSE, TRUE}) {
             for (WORD section = 0; section < SECTIONS; ++section)
-                UpdateMCSBConstraints(page, OPTIONS_CONTROL, printer, section, uiData, &uiData->devMode);
+                UpdateMCSBConstraints(controls.page, GridId(printer, section), printer, section, uiData,
+                                      &uiData->devMode);
         }
-        for (const UIGROUP* group = uiData->ppd->features; group; group = (const UIGROUP*)group->list.next) {
+        for (const UIGROUP* group = uiData->ppd->features; group; group = (const UIGROUP*)group->list.next)
             ++*features;
-            if (group->flags & UIGROUP_OWN_CONTROL)
-                UpdateHLV_CBConstraints(page, COMBO_CONTROL, group, uiData, &uiData->devMode);
-        }
+        for (const auto& combo : controls.combos)
+            UpdateHLV_CBConstraints(controls.page, combo.second, combo.first, uiData, &uiData->devMode);
         best = std::min(best, SecondsSince(start));
-        *marks = MarksSent(page) - before;
+        *marks = MarksShown(controls);
     }
     return best;
 }
@@ -165,24 +220,21 @@ int main()
     SelectAsMarked(uiData, cups);
 
     RegisterMCSBClass(nullptr);
+    RegisterLCBClass(nullptr);
     RegisterHlvCBClass(nullptr);
-    HWND page = CreateWindowExA(0, "STATIC", "page", WS_OVERLAPPED, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
-    CreateWindowExA(0, "multiplecatbox", "", WS_CHILD, 0, 0, 300, 200, page, (HMENU)(INT_PTR)OPTIONS_CONTROL, nullptr,
-                    nullptr);
-    CreateWindowExA(0, "hlv_combobox", "", WS_CHILD, 0, 0, 150, 20, page, (HMENU)(INT_PTR)COMBO_CONTROL, nullptr,
-                    nullptr);
+    const TControls controls = MakeControls(uiData);
 
     int features = 0, checks = 0;
     size_t marks = 0;
-    const double ours = TimeDriverMarks(page, uiData, &features, &marks);
+    const double ours = TimeDriverMarks(controls, uiData, &features, &marks);
     const double theirs = TimeCupsConflicts(cups, &checks);
     std::printf("forbidden options of every feature marked, %s (%u constraints)\n",
                 std::filesystem::path(most).filename().c_str(), constraints);
-    std::printf("  UpdateMCSBConstraints and UpdateHLV_CBConstraints %8.3f ms (%d features, %zu marks)\n", ours * 1e3, features, marks);
+    std::printf("  UpdateMCSBConstraints and UpdateHLV_CBConstraints %8.3f ms (%d features, %zu options marked)\n", ours * 1e3, features, marks);
     std::printf("  ppdMarkOption and ppdConflicts per choice          %8.3f ms (%d choices)\n", theirs * 1e3, checks);
     std::printf("  ratio ours / libcups                               %8.3f\n", ours / theirs);
 
-    DestroyWindow(page);
+    DestroyWindow(controls.page);
     HeapDestroy(heap);
     PpdDelete(ppd);
     ppdClose(cups);

@@ -266,6 +266,7 @@ void PaintStatic(CPainter& p)
     const RECT& c = p.Client();
     switch (style & SS_TYPEMASK) {
     case SS_BLACKRECT: p.Fill(c, kText); return;
+    case SS_BLACKFRAME: p.Edge(c, kText, kText); return;
     case SS_ETCHEDHORZ:
         p.Line(c.left, c.top, c.right, c.top, kShadow);
         p.Line(c.left, c.top + 1, c.right, c.top + 1, kHighlight);

@@ -282,6 +282,14 @@ TEST_F(Controls, OwnerDrawnListsAskTheirParent)
     EXPECT_EQ(UINT(WM_MEASUREITEM), g_heard[1].message);
     EXPECT_EQ(UINT(WM_DELETEITEM), g_heard[2].message);
     EXPECT_EQ(5, g_heard[2].detail);
+
+    // A fixed list has one height, set for the items there and to come.
+    HWND fixed = Make("LISTBOX", LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 15);
+    SendMessageA(fixed, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("first"));
+    SendMessageA(fixed, LB_SETITEMHEIGHT, 0, 31);
+    SendMessageA(fixed, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("second"));
+    EXPECT_EQ(31, SendMessageA(fixed, LB_GETITEMHEIGHT, 0, 0));
+    EXPECT_EQ(31, SendMessageA(fixed, LB_GETITEMHEIGHT, 1, 0));
 }
 
 // Multiple-selection list boxes against a user's clicks and the selection

@@ -1,21 +1,23 @@
-// The pages' option controls as the core fills them, read back from the
-// recording windows of "multiplecatbox" and "hlv_combobox": which rows and
+// The pages' option controls as the core fills them, read back through
+// the messages of "multiplecatbox" and "hlv_combobox": which rows and
 // options they get, which option is current, which are marked, and the
 // list helpers the pages share.
 #include "ConstraintPrinter.h"
+#include "OptionListRead.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/registry/WinReg.h"
 #include "platform/ui/CommCtrl.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/SystemMetrics.h"
 #include "platform/ui/Window.h"
 #include "platform/win32/Utf16.h"
 #include "ui/OptionControlMessages.h"
 #include "ui/OptionControls.h"
 #include "ui/OptionLists.h"
-#include "ui/Placeholders.h"
 #include "ui/UserCountry.h"
 
 namespace {
@@ -55,13 +57,7 @@ protected:
                                      GetLangResModule(), nullptr);
         ASSERT_NE(nullptr, child) << className;
     }
-    const TControlRecord& Control(int id) const
-    {
-        static const TControlRecord none;
-        const TControlRecord* record = RecordedControl(GetDlgItem(m_page, id));
-        EXPECT_NE(nullptr, record) << id;
-        return record ? *record : none;
-    }
+    HWND Control(int id) const { return GetDlgItem(m_page, id); }
     void SetPrinterText(const char* name, const char* text)
     {
         const std::u16string value = QvUtf16(text), valueName = QvUtf16(name);
@@ -88,20 +84,48 @@ struct TRowsCase {
     std::vector<std::string> rows;   // "label: option|option (current n) = value"
 };
 
-std::string RowText(const TControlRow& row)
+std::string RowText(HWND box, int row)
 {
-    std::string text = row.label + ":";
-    for (size_t i = 0; i < row.options.size(); ++i)
-        text += (i ? "|" : " ") + row.options[i];
-    return text + " (current " + std::to_string(row.current) + ") = " + std::to_string(row.value);
+    HWND names = GetDlgItem(box, MCSB_NAMES);
+    std::string label(size_t(std::max<LRESULT>(0, SendMessageA(names, LB_GETTEXTLEN, WPARAM(row), 0))) + 1, '\0');
+    SendMessageA(names, LB_GETTEXT, WPARAM(row), (LPARAM)label.data());
+    label.resize(label.find('\0'));
+    const TOptionList options = ReadOptionList(CategoryRow(box, row));
+    std::string text = label + ":";
+    for (size_t i = 0; i < options.texts.size(); ++i)
+        text += (i ? "|" : " ") + options.texts[i];
+    return text + " (current " + std::to_string(options.current) + ") = " +
+           std::to_string(SendMessageA(box, MCSB_GET_VALUE, WPARAM(row), 0));
 }
 
-std::vector<std::string> RowTexts(const TControlRecord& record)
+std::vector<std::string> RowTexts(HWND box)
 {
     std::vector<std::string> rows;
-    for (const TControlRow& row : record.rows)
-        rows.push_back(RowText(row));
+    const LRESULT count = SendMessageA(box, MCSB_ROW_COUNT, 0, 0);
+    for (LRESULT row = 0; row < count; ++row)
+        rows.push_back(RowText(box, int(row)));
     return rows;
+}
+
+std::vector<bool> RowMarks(HWND box, int row)
+{
+    return OptionMarks(CategoryRow(box, row));
+}
+
+// The box laid out for its rows: its right column as high as whole rows.
+void ExpectLaidOut(HWND box, size_t rows, int width)
+{
+    HWND list = GetDlgItem(box, MCSB_LIST);
+    const LRESULT rowHeight = SendMessageA(list, LCB_FIELD_HEIGHT, 0, 0) + LCB_ROW_MARGIN;
+    RECT header = {}, column = {};
+    GetWindowRect(GetDlgItem(box, MCSB_HEADER), &header);
+    GetWindowRect(list, &column);
+    EXPECT_EQ(width - 2 * GetSystemMetrics(SM_CXBORDER), header.right - header.left) << "laid out for the width";
+    if (rows) {
+        EXPECT_EQ(0, (column.bottom - column.top) % rowHeight) << "laid out for whole rows";
+    }
+    for (size_t row = 0; row < rows; ++row)
+        EXPECT_NE(nullptr, CategoryRow(box, int(row))) << row;
 }
 
 TEST_F(OptionControls, TheSelectionControlGetsTheSectionsFeaturesWithTheirSelection)
@@ -134,19 +158,10 @@ TEST_F(OptionControls, TheSelectionControlGetsTheSectionsFeaturesWithTheirSelect
         SCOPED_TRACE(c.name);
         if (c.country)
             SetCountry(c.country);
+        // The cases fill the same control: each empties it first.
         InitOptFeatCntrl(m_page, OPTIONS_CONTROL, c.printer, c.section, 0, m_uiData);
-        const TControlRecord& control = Control(OPTIONS_CONTROL);
-        EXPECT_EQ(c.rows, RowTexts(control));
-        // Drawn once filled: redrawing off, emptied first, and laid out for
-        // its rows at the end.
-        ASSERT_LE(3u, control.messages.size());
-        EXPECT_EQ(UINT(WM_SETREDRAW), control.messages[0].message);
-        EXPECT_EQ(WPARAM(FALSE), control.messages[0].wParam);
-        EXPECT_EQ(UINT(MCSB_RESET), control.messages[1].message);
-        const TControlMessage& size = control.messages.back();
-        EXPECT_EQ(UINT(WM_SIZE), size.message);
-        EXPECT_EQ(c.rows.size(), size.wParam);
-        EXPECT_EQ(MAKELPARAM(300, 120), size.lParam);
+        EXPECT_EQ(c.rows, RowTexts(Control(OPTIONS_CONTROL)));
+        ExpectLaidOut(Control(OPTIONS_CONTROL), c.rows.size(), 300);
     }
 }
 
@@ -156,42 +171,40 @@ TEST_F(OptionControls, UpdatesMakeTheSelectionsCurrentAndMarkWhatTheyForbid)
     InitOptFeatCntrl(m_page, OPTIONS_CONTROL, FALSE, 3, 0, m_uiData);
     Select({"Stapling=True", "KWOutputBin=Lower", "MediaType=Labels"});
     UpdateMCSBSelections(m_page, OPTIONS_CONTROL, FALSE, 3, 0, m_uiData);
-    const TControlRecord& control = Control(OPTIONS_CONTROL);
-    ASSERT_EQ(2u, control.rows.size());
-    EXPECT_EQ(1, control.rows[0].current);
-    EXPECT_EQ(1, control.rows[1].current) << "found by the text it was given, the user's name included";
+    HWND control = Control(OPTIONS_CONTROL);
+    ASSERT_EQ(2, SendMessageA(control, MCSB_ROW_COUNT, 0, 0));
+    EXPECT_EQ(1, SendMessageA(control, MCSB_GET_CURRENT, 0, 0));
+    EXPECT_EQ(1, SendMessageA(control, MCSB_GET_CURRENT, 1, 0)) << "found by the text it was given, the user's name included";
 
     UpdateMCSBConstraints(m_page, OPTIONS_CONTROL, FALSE, 3, m_uiData, &m_uiData->devMode);
-    EXPECT_EQ((std::vector<bool>{false, false}), control.rows[0].marks);
-    EXPECT_EQ((std::vector<bool>{true, true}), control.rows[1].marks);
+    EXPECT_EQ((std::vector<bool>{false, false}), RowMarks(control, 0));
+    EXPECT_EQ((std::vector<bool>{true, true}), RowMarks(control, 1));
     // Marks of earlier selections go first.
     Select({"MediaType=Plain"});
-    const size_t before = control.messages.size();
+    SendMessageA(control, MCSB_MARK, 0, MAKELPARAM(0, 1));
     UpdateMCSBConstraints(m_page, OPTIONS_CONTROL, FALSE, 3, m_uiData, &m_uiData->devMode);
-    EXPECT_EQ(UINT(MCSB_MARK_ALL), control.messages[before].message);
-    EXPECT_EQ(0, HIWORD(control.messages[before].lParam));
-    EXPECT_EQ((std::vector<bool>{true, false}), control.rows[1].marks);
+    EXPECT_EQ((std::vector<bool>{false, false}), RowMarks(control, 0));
+    EXPECT_EQ((std::vector<bool>{true, false}), RowMarks(control, 1));
 
     InitOptFeatCntrl(m_page, OPTIONS_CONTROL, TRUE, 1, 0, m_uiData);
     Select({"Duplex=DuplexTumble"});
     UpdateMCSBConstraints(m_page, OPTIONS_CONTROL, TRUE, 1, m_uiData, &m_uiData->devMode);
-    const TControlRecord& installed = Control(OPTIONS_CONTROL);
-    ASSERT_EQ(3u, installed.rows.size());
-    EXPECT_EQ((std::vector<bool>{false, false, false}), installed.rows[0].marks);
-    EXPECT_EQ((std::vector<bool>{true, false}), installed.rows[2].marks);
+    ASSERT_EQ(3, SendMessageA(control, MCSB_ROW_COUNT, 0, 0));
+    EXPECT_EQ((std::vector<bool>{false, false, false}), RowMarks(control, 0));
+    EXPECT_EQ((std::vector<bool>{true, false}), RowMarks(control, 2));
 }
 
 TEST_F(OptionControls, TheUpdatedSelectionOfARowFollowsItsFeature)
 {
     SetPrinterText("UserMailboxName_Upper", "");
     InitOptFeatCntrl(m_page, OPTIONS_CONTROL, FALSE, 3, 0, m_uiData);
-    const TControlRecord& control = Control(OPTIONS_CONTROL);
+    HWND control = Control(OPTIONS_CONTROL);
     Select({"Stapling=", "KWOutputBin=Lower"});
     UpdateMCSBSelections(m_page, OPTIONS_CONTROL, FALSE, 3, 0, m_uiData);
-    ASSERT_EQ(2u, control.rows.size());
-    EXPECT_EQ(0, control.rows[0].current) << "nothing selected leaves the row as it was";
-    EXPECT_EQ(1, control.rows[1].current);
-    EXPECT_EQ("Upper Bin", control.rows[1].options[0]) << "an empty user name adds nothing";
+    ASSERT_EQ(2, SendMessageA(control, MCSB_ROW_COUNT, 0, 0));
+    EXPECT_EQ(0, SendMessageA(control, MCSB_GET_CURRENT, 0, 0)) << "nothing selected leaves the row as it was";
+    EXPECT_EQ(1, SendMessageA(control, MCSB_GET_CURRENT, 1, 0));
+    EXPECT_EQ("Upper Bin", OptionTexts(CategoryRow(control, 1))[0]) << "an empty user name adds nothing";
 }
 
 TEST_F(OptionControls, TheComboBoxGetsOneFeaturesOptions)
@@ -215,30 +228,28 @@ TEST_F(OptionControls, TheComboBoxGetsOneFeaturesOptions)
         SCOPED_TRACE(c.name);
         Select({c.selection});
         InitHLV_CBCntrl(m_page, c.id, Feature(c.feature), m_uiData);
-        const TControlRecord& combo = Control(c.id);
-        EXPECT_EQ(c.entries, combo.entries);
-        EXPECT_EQ(c.current, combo.currentEntry);
-        ASSERT_FALSE(combo.messages.empty());
-        EXPECT_EQ(UINT(WM_SETREDRAW), combo.messages[0].message);
+        const TOptionList combo = ReadOptionList(GetDlgItem(m_page, c.id));
+        EXPECT_EQ(c.entries, combo.texts);
+        EXPECT_EQ(c.current, combo.current);
     }
 }
 
 TEST_F(OptionControls, TheComboBoxMarksTheForbiddenOptions)
 {
     InitHLV_CBCntrl(m_page, COMBO, Feature("PageSize"), m_uiData);
-    const TControlRecord& combo = Control(COMBO);
+    HWND combo = GetDlgItem(m_page, COMBO);
     Select({"Tray2=500Sheet", "InputSlot=Tray2"});
     EXPECT_EQ(1, UpdateHLV_CBConstraints(m_page, COMBO, Feature("PageSize"), m_uiData, &m_uiData->devMode));
-    EXPECT_EQ((std::vector<bool>{false, false, true}), combo.entryMarks);
+    EXPECT_EQ((std::vector<bool>{false, false, true}), OptionMarks(combo));
     Select({"InputSlot=Tray1"});
     EXPECT_EQ(0, UpdateHLV_CBConstraints(m_page, COMBO, Feature("PageSize"), m_uiData, &m_uiData->devMode));
-    EXPECT_EQ((std::vector<bool>{false, false, false}), combo.entryMarks);
+    EXPECT_EQ((std::vector<bool>{false, false, false}), OptionMarks(combo));
 
     SetPrinterText("UserMailboxName_Upper", "Mine");
     InitHLV_CBCntrl(m_page, COMBO, Feature("KWOutputBin"), m_uiData);
     Select({"MediaType=Labels"});
     EXPECT_EQ(2, UpdateHLV_CBConstraints(m_page, COMBO, Feature("KWOutputBin"), m_uiData, &m_uiData->devMode));
-    EXPECT_EQ((std::vector<bool>{true, true}), combo.entryMarks) << "found by the start of the text";
+    EXPECT_EQ((std::vector<bool>{true, true}), OptionMarks(combo)) << "found by the start of the text";
 }
 
 TEST_F(OptionControls, TheFormToTrayControlHasARowPerInstalledSlot)
@@ -259,13 +270,9 @@ TEST_F(OptionControls, TheFormToTrayControlHasARowPerInstalledSlot)
         SCOPED_TRACE(c.installed[0] + " " + c.installed[1]);
         Select(c.installed);
         InitFormToTrayCntrl(m_page, TRAYS_CONTROL, m_uiData);
-        const TControlRecord& control = Control(TRAYS_CONTROL);
-        EXPECT_EQ(c.rows, RowTexts(control));
-        ASSERT_FALSE(control.messages.empty());
-        EXPECT_EQ(UINT(MCSB_RESET), control.messages[0].message);
-        EXPECT_EQ(UINT(WM_SIZE), control.messages.back().message);
-        EXPECT_EQ(c.rows.size(), control.messages.back().wParam);
-        EXPECT_EQ(MAKELPARAM(280, 90), control.messages.back().lParam) << "sized from the frame";
+        EXPECT_EQ(c.rows, RowTexts(Control(TRAYS_CONTROL)));
+        // Sized from the frame, not from its own 200 by 50.
+        ExpectLaidOut(Control(TRAYS_CONTROL), c.rows.size(), 280);
     }
 }
 
@@ -326,33 +333,10 @@ TEST_F(OptionControls, TheFarEastIsItsFiveCountryCodes)
     }
 }
 
-// The recording windows answer the row and option queries from what they keep.
-TEST_F(OptionControls, TheRecordingControlsAnswerTheirQueries)
+// The maker's combo box finds by the start of a text, round to the first
+// entry, and keeps its marks.
+TEST_F(OptionControls, TheComboBoxAnswersTheCoresQueries)
 {
-    HWND control = GetDlgItem(m_page, OPTIONS_CONTROL);
-    const std::u16string label = u"Row", first = u"One", second = u"Two", third = u"One";
-    EXPECT_EQ(0, SendMessageA(control, MCSB_ADD_ROW, 0, (LPARAM)label.c_str()));
-    for (const std::u16string* text : {&first, &second, &third})
-        SendMessageA(control, MCSB_ADD_OPTION, 0, (LPARAM)text->c_str());
-    EXPECT_EQ(1, SendMessageA(control, MCSB_ROW_COUNT, 0, 0));
-    EXPECT_EQ(-1, SendMessageA(control, MCSB_GET_CURRENT, 0, 0));
-    TMcsbFind find{"One", MCSB_FIND_FROM_START};
-    EXPECT_EQ(0, SendMessageA(control, MCSB_FIND_EXACT, 0, (LPARAM)&find));
-    find.start = 0;
-    EXPECT_EQ(2, SendMessageA(control, MCSB_FIND_EXACT, 0, (LPARAM)&find));
-    EXPECT_EQ(2, SendMessageA(control, MCSB_GET_CURRENT, 0, 0));
-    find.text = "one";
-    EXPECT_EQ(-1, SendMessageA(control, MCSB_FIND_EXACT, 0, (LPARAM)&find));
-    SendMessageA(control, MCSB_SET_VALUE, 0, 77);
-    EXPECT_EQ(77, SendMessageA(control, MCSB_GET_VALUE, 0, 0));
-    SendMessageA(control, MCSB_MARK, 0, MAKELPARAM(1, 1));
-    EXPECT_EQ((std::vector<bool>{false, true, false}), RecordedControl(control)->rows[0].marks);
-    SendMessageA(control, MCSB_MARK_ALL, 0, MAKELPARAM(0, 1));
-    EXPECT_EQ((std::vector<bool>{true, true, true}), RecordedControl(control)->rows[0].marks);
-    EXPECT_EQ(-1, SendMessageA(control, MCSB_GET_VALUE, 5, 0)) << "no such row";
-    SendMessageA(control, MCSB_RESET, 0, 0);
-    EXPECT_EQ(0, SendMessageA(control, MCSB_ROW_COUNT, 0, 0));
-
     HWND combo = GetDlgItem(m_page, COMBO);
     for (const char* entry : {"Letter", "A4", "Legal"})
         SendMessageA(combo, CB_INSERTSTRING, (WPARAM)-1, (LPARAM)entry);
@@ -360,10 +344,9 @@ TEST_F(OptionControls, TheRecordingControlsAnswerTheirQueries)
     EXPECT_EQ(0, SendMessageA(combo, CB_FINDSTRING, 2, (LPARAM)"L")) << "round to the start";
     EXPECT_EQ(CB_ERR, SendMessageA(combo, CB_FINDSTRING, (WPARAM)-1, (LPARAM)"B"));
     SendMessageA(combo, HLVCB_MARK, 1, 1);
-    EXPECT_EQ((std::vector<bool>{false, true, false}), RecordedControl(combo)->entryMarks);
+    EXPECT_EQ((std::vector<bool>{false, true, false}), OptionMarks(combo));
     SendMessageA(combo, HLVCB_MARK_ALL, 0, 0);
-    EXPECT_EQ((std::vector<bool>{false, false, false}), RecordedControl(combo)->entryMarks);
-    EXPECT_EQ(nullptr, RecordedControl(m_page)) << "only the controls record";
+    EXPECT_EQ((std::vector<bool>{false, false, false}), OptionMarks(combo));
 }
 
 } // namespace

@@ -463,14 +463,13 @@ TEST_F(SheetServices, PlaceholdersRecordTheirCallAndAnswerTheScriptedReply)
     EXPECT_TRUE(QvTakeMessageBoxes().empty()) << "only the dialog's start is recorded";
 }
 
-TEST_F(SheetServices, AWindowOfAPageClassRecordsItsCreation)
+TEST_F(SheetServices, AWindowOfAPageClassIsMadeWithItsParts)
 {
     HWND window = CreateWindowExA(0, "multiplecatbox", "", 0, 0, 0, 10, 10, nullptr, nullptr, GetLangResModule(),
                                   nullptr);
     ASSERT_NE(nullptr, window) << GetLastError();
-    const std::vector<QvMessageBoxRecord> boxes = QvTakeMessageBoxes();
-    ASSERT_EQ(1u, boxes.size());
-    EXPECT_EQ("MCSBControl", boxes[0].text);
+    EXPECT_TRUE(QvTakeMessageBoxes().empty()) << "no placeholder";
+    EXPECT_NE(nullptr, FindWindowExA(window, nullptr, "listofcomboboxes", nullptr));
     WNDCLASSA found = {};
     EXPECT_FALSE(UnregisterClassA("multiplecatbox", GetLangResModule()));
     EXPECT_EQ(DWORD(ERROR_CLASS_HAS_WINDOWS), GetLastError());
