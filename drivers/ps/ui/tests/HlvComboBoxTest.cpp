@@ -19,6 +19,7 @@
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/UiTest.h"
 #include "platform/win32/LastError.h"
+#include "platform/win32/TestClock.h"
 #include "testing/DriverPackage.h"
 #include "ui/HlvComboBox.h"
 #include "ui/ModuleInit.h"
@@ -547,6 +548,53 @@ TEST_F(HlvComboBox, FocusAndEnablingGoToTheInnerBox)
     EXPECT_FALSE(IsWindowEnabled(m_inner));
     EnableWindow(m_control, TRUE);
     EXPECT_TRUE(IsWindowEnabled(m_inner));
+}
+
+// A row of a list that focuses labels: its label, named by the row's
+// feature, holds the focus for 250 ms on the test clock, then the inner box
+// has it; the label keeps the rule of WM_GETDLGCODE.
+TEST_F(HlvComboBox, ARowOfAListShowsItsNameInTheLabelFirst)
+{
+    HWND grid = CreateWindowExA(0, "multiplecatbox", "Feature\tSetting", WS_CHILD | WS_VISIBLE, 0, 0, 300, 120,
+                                m_dialog, (HMENU)400, GetLangResModule(), nullptr);
+    ASSERT_NE(nullptr, grid) << GetLastError();
+    SendMessageA(grid, MCSB_ADD_ROW, 0, LPARAM(u"Paper size"));
+    HWND row = CategoryRow(grid, 0);
+    ASSERT_NE(nullptr, row);
+    HWND label = GetDlgItem(row, HLVCB_LABEL);
+    ASSERT_NE(nullptr, label);
+    HWND inner = GetDlgItem(row, HLVCB_INNER_BOX);
+
+    QvUiAdvanceClock(0);
+    SetFocus(row);
+    EXPECT_EQ(label, GetFocus());
+    char16_t name[32] = {};
+    GetWindowTextW(label, name, 32);
+    EXPECT_EQ(std::u16string(u"Paper size"), std::u16string(name));
+    QvUiAdvanceClock(HLVCB_FOCUS_DELAY - 1);
+    QvUiPumpUntilIdle();
+    EXPECT_EQ(label, GetFocus()) << "before the time";
+    QvUiAdvanceClock(1);
+    QvUiPumpUntilIdle();
+    EXPECT_EQ(inner, GetFocus());
+
+    // The focus that left the label meanwhile stays where it went.
+    SetFocus(row);
+    ASSERT_EQ(label, GetFocus());
+    SetFocus(GetDlgItem(m_dialog, IDOK));
+    QvUiAdvanceClock(HLVCB_FOCUS_DELAY);
+    QvUiPumpUntilIdle();
+    EXPECT_EQ(GetDlgItem(m_dialog, IDOK), GetFocus());
+    QvSetTestTicks(nullptr);
+
+    // The label's own answer while the row's has bit 0x8000; every key for
+    // a Tab, which the list takes for its own order.
+    HWND plain = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 0, 0, m_dialog, (HMENU)401, nullptr, nullptr);
+    EXPECT_EQ(SendMessageA(plain, WM_GETDLGCODE, 0, 0), SendMessageA(label, WM_GETDLGCODE, 0, 0));
+    MSG tab{label, WM_KEYDOWN, VK_TAB, 0, 0, {0, 0}};
+    EXPECT_EQ(6, SendMessageA(label, WM_GETDLGCODE, VK_TAB, LPARAM(&tab)));
+    DestroyWindow(plain);
+    DestroyWindow(grid);
 }
 
 } // namespace
