@@ -165,15 +165,18 @@ void CollectTabOrder(HWND parent, bool reachable, std::vector<TTabPlace>& order)
     }
 }
 
-// The next stop after from (before it, previous), round the end; from the
-// end (the start) when from has no place. NULL when there is no stop.
+// The next stop after from (before it, previous), round the end. A window
+// inside a control that is no WS_EX_CONTROLPARENT has no place of its own
+// and steps from that control's; from the end (the start) when neither has
+// one. NULL when there is no stop.
 HWND StepTabOrder(const std::vector<TTabPlace>& order, HWND from, BOOL previous)
 {
     const size_t count = order.size();
     size_t at = count;
-    for (size_t i = 0; i < count; ++i)
-        if (order[i].window == from)
-            at = i;
+    for (HWND place = from; place && at == count; place = GetParent(place))
+        for (size_t i = 0; i < count; ++i)
+            if (order[i].window == place)
+                at = i;
     if (at == count)
         at = previous ? 0 : count - 1;
     for (size_t step = 1; step <= count; ++step) {

@@ -494,6 +494,13 @@ TEST_F(Dialogs, NextTabItemSearchesFromTheControlsPlace)
         EXPECT_EQ(GetDlgItem(m_dialog, c.next),
                   GetNextDlgTabItem(m_dialog, c.from ? GetDlgItem(m_dialog, c.from) : NULL, c.previous));
     }
+    // A window inside a control of its own, as a custom control's inner box,
+    // steps from the control's place.
+    HWND inner = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 10, 10,
+                                 GetDlgItem(m_dialog, 1003), NULL, NULL, NULL);
+    ASSERT_NE(nullptr, inner);
+    EXPECT_EQ(GetDlgItem(m_dialog, 1004), GetNextDlgTabItem(m_dialog, inner, FALSE));
+    EXPECT_EQ(GetDlgItem(m_dialog, 1002), GetNextDlgTabItem(m_dialog, inner, TRUE));
 }
 
 TEST(Resources, LoadStringCutsToTheBufferAndFailsForMissingIds)
