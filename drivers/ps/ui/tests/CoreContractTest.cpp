@@ -11,12 +11,13 @@
 #include <algorithm>
 #include <map>
 #include <sstream>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/registry/WinReg.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/PrSht.h"
 #include "platform/ui/Window.h"
 #include "platform/win32/Memory.h"
@@ -31,6 +32,7 @@
 #include "ui/Overlays.h"
 #include "ui/OwnPages.h"
 #include "ui/PpdQuery.h"
+#include "ui/PrinterPorts.h"
 #include "ui/PrinterRecords.h"
 #include "ui/PrinterUserKey.h"
 #include "ui/PropSheetServices.h"
@@ -145,6 +147,12 @@ TEST_F(CoreContract, PrinterDataIsReadWrittenAndTriedThroughTheSerialisedCalls)
     EXPECT_EQ(0, table[0]);
     EXPECT_EQ(0, table[1]);
     FreeType1DownloadTable(table);
+    const BYTE fonts[] = "Courier\0Symbol\0";
+    EXPECT_TRUE(SaveType1DownloadTable(m_printer, fonts, sizeof(fonts)));
+    table = CurrentType1DownloadTable(m_printer, &size);
+    ASSERT_NE(nullptr, table);
+    EXPECT_EQ(Bytes(fonts, fonts + sizeof(fonts)), Bytes(table, table + size));
+    FreeType1DownloadTable(table);
     EXPECT_EQ(2u, GetDefdownloadFmt());
 
     // Web access: -1 exactly when "IsSupported" was asked for and is unreadable.
@@ -159,6 +167,14 @@ TEST_F(CoreContract, PrinterDataIsReadWrittenAndTriedThroughTheSerialisedCalls)
     EXPECT_EQ(0, GetRegEcomm(ECOMM_SUPPORTED, &settings, u"")) << "an empty manufacturer is the maker";
     EXPECT_EQ(u"1", std::u16string(settings.isSupported));
     EXPECT_EQ(ECOMM_FAILED, GetRegEcomm(ECOMM_SUPPORTED, &settings, u"Lexi"));
+
+    char port[64] = {};
+    EXPECT_TRUE(GetFirstPrinterPort(heap, m_printer, port));
+    EXPECT_EQ("LPT1:", std::string(port));
+    LPBYTE record = MyGetPrinter(m_printer, 2);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(std::u16string(kPrinterW), std::u16string(reinterpret_cast<PRINTER_INFO_2W*>(record)->pPrinterName));
+    FreeRecord(record);
     HeapDestroy(heap);
 }
 
@@ -311,6 +327,18 @@ TEST_F(CoreContract, PpdListsFindersAndConflicts)
     EXPECT_TRUE(FeatureSelectionNone(ppd, duplex, 0)) << "Duplex None";
     EXPECT_FALSE(FeatureSelectionNone(ppd, duplex, 1));
     EXPECT_TRUE(FeatureSelectionNone(ppd, duplexer, 0)) << "Duplexer False";
+    UIGROUP* group = nullptr;
+    OPTIONHEAD* option = nullptr;
+    EXPECT_TRUE(PpdFindFeatureSelection(ppd, duplex, 2, &group, &option));
+    EXPECT_EQ("DuplexTumble", Name(option));
+    EXPECT_FALSE(PpdFindFeatureSelection(ppd, duplex, 255, &group, &option)) << "no selection";
+    EXPECT_EQ(nullptr, PpdFindCollateCode(ppd, TRUE)) << "no Collate feature";
+    WCHAR text[SHEET_OPTION_STRING] = {};
+    EXPECT_TRUE(GetFeatureString(m_uiData, "Duplex", text));
+    EXPECT_EQ(u"Two-Sided", std::u16string(text));
+    EXPECT_TRUE(GetOptionString(m_uiData, "Duplexer", text));
+    EXPECT_EQ(u"Duplex Unit", std::u16string(text));
+    EXPECT_FALSE(GetFeatureString(m_uiData, "Duplexer", text)) << "an installable feature";
 
     // Two conflicts; the enumeration stops at the callback's 0 and counts
     // what it reported, as the core's conflict checks do.
@@ -393,6 +421,10 @@ TEST_F(CoreContract, TextsNamesAndPaths)
     CopyUnicode2Str(narrow, u"abcdefgh", 4);
     EXPECT_EQ("abc", std::string(narrow));
     EXPECT_EQ('#', narrow[4]);
+    std::fill(std::begin(wide), std::end(wide), u'#');
+    CopyStringW(wide, u"abcdefgh", 4);
+    EXPECT_EQ(u"abc", std::u16string(wide));
+    EXPECT_EQ(u'#', wide[4]);
     EXPECT_EQ(u"KQDRVUI.DLL", std::u16string(StripDirPrefixW(u"C:\\Drivers\\3\\KQDRVUI.DLL")));
     EXPECT_EQ(u"plain", std::u16string(StripDirPrefixW(u"plain")));
     LPWSTR fixed = FixPrtObjNameForReg(u"\\\\server\\queue");
@@ -406,6 +438,9 @@ TEST_F(CoreContract, TextsNamesAndPaths)
     EXPECT_EQ(u"C:\\Drv\\", std::u16string(path));
 
     HANDLE heap = HeapCreate(0, 0, 0);
+    LPWSTR converted = GetStringFromAnsi("F\xC3\xA4" "cher", heap);
+    ASSERT_NE(nullptr, converted);
+    EXPECT_EQ(u"F\u00e4cher", std::u16string(converted));
     LPWSTR own = GetOurDirectory(m_printer, heap);
     ASSERT_NE(nullptr, own);
     const std::u16string directory = own;
@@ -416,6 +451,20 @@ TEST_F(CoreContract, TextsNamesAndPaths)
     ASSERT_NE(nullptr, help);
     EXPECT_EQ(directory + u"\\dedudaz.evo", std::u16string(help));
     HeapDestroy(heap);
+
+    // Boxes with the language module's caption and text.
+    QvTakeMessageBoxes();
+    QvScriptMessageBox(IDNO);
+    EXPECT_EQ(IDNO, GeneralMessage(500, 502, MB_YESNO));
+    ErrorMessage(500, 502);
+    const std::vector<QvMessageBoxRecord> boxes = QvTakeMessageBoxes();
+    ASSERT_EQ(2u, boxes.size());
+    for (const QvMessageBoxRecord& box : boxes) {
+        EXPECT_EQ("KQDRVUI", box.caption);
+        EXPECT_EQ("An error occurred in the printer driver.", box.text);
+    }
+    EXPECT_EQ(UINT(MB_YESNO), boxes[0].type);
+    EXPECT_EQ(UINT(MB_OK | MB_ICONEXCLAMATION), boxes[1].type) << "a warning";
 
     // The core tells East Asia by the user's country.
     for (const auto& [country, farEast] :
