@@ -55,11 +55,12 @@ TEST(LanguageResources, TemplatesMakeTheirControlsAndTheClassesGoWithTheModule)
         SCOPED_TRACE(c.templateId);
         WNDCLASSA found = {};
         EXPECT_TRUE(GetClassInfoA(language, c.className, &found)) << c.className << " of the language module";
-        if (!FindResourceA(language, MAKEINTRESOURCEA(c.templateId), RT_DIALOG)) {
+        SetLastError(0);
+        HWND dialog = CreateDialogParamW(language, MAKEINTRESOURCEW(c.templateId), nullptr, &PlainDialog, 0);
+        if (!dialog && GetLastError() == ERROR_RESOURCE_NAME_NOT_FOUND) {
             missing += " " + std::to_string(c.templateId);
             continue;
         }
-        HWND dialog = CreateDialogParamW(language, MAKEINTRESOURCEW(c.templateId), nullptr, &PlainDialog, 0);
         ASSERT_NE(nullptr, dialog) << GetLastError();
         HWND control = GetDlgItem(dialog, 100);
         char name[64] = {};
