@@ -16,6 +16,7 @@
 #include "MachineFolder.h"
 #include "WaitFor.h"
 #include "platform/spooler/WinSpool.h"
+#include "platform/ui/Window.h"
 #include "platform/win32/File.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Machine.h"
@@ -125,6 +126,9 @@ DriverPackage::~DriverPackage()
     for (HMODULE module : m_loads)
         FreeLibrary(module);
     EXPECT_FALSE(Loaded()) << "KQDRVUI is still loaded at the end of the case";
+    if (!Loaded()) {
+        EXPECT_EQ(std::vector<std::string>(), RegisteredSheetClasses()) << "classes outlive KQDRVUI";
+    }
     EXPECT_FALSE(ConfigUtilityLoaded()) << "KQDRVPU is still loaded at the end of the case";
     EXPECT_EQ(nullptr, GetModuleHandleA(kRenderModule)) << "ZOZADEV is still loaded at the end of the case";
     EXPECT_EQ(nullptr, GetModuleHandleA(kToolkitModule)) << "KQDRVTD is still loaded at the end of the case";
@@ -196,6 +200,21 @@ bool DriverPackage::Unload(HMODULE module)
 bool DriverPackage::Loaded()
 {
     return GetModuleHandleA(kInterfaceModule) != nullptr;
+}
+
+const char* const DriverPackage::kSheetClassNames[8] = {"HlvBmp",         "HlvPaper",         "HlvpsSimpleText",
+                                                        "HlvScroll",      "multiplecatbox",   "listofcomboboxes",
+                                                        "hlv_combobox",   "HlvPtrBmp"};
+
+std::vector<std::string> DriverPackage::RegisteredSheetClasses()
+{
+    std::vector<std::string> registered;
+    for (const char* name : kSheetClassNames) {
+        WNDCLASSA found = {};
+        if (GetClassInfoA(nullptr, name, &found))
+            registered.push_back(name);
+    }
+    return registered;
 }
 
 std::vector<std::string> DriverPackage::TakeCommonUiJournal()

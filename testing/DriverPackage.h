@@ -11,8 +11,9 @@
 // monitor) with theirs, from the folder the build makes them in.
 // At the end of the case the loads of KQDRVUI made through the fixture are
 // freed, and a KQDRVUI, ZOZADEV, KQDRVTD or REDUVAR (or a placed KQDRVBJ, or
-// the configuration utility KQDRVPU) still loaded then fails the case: no
-// parse, class, key or DC of one case may reach the next.
+// the configuration utility KQDRVPU) still loaded then fails the case, as
+// does a class of the driver's pages still registered once KQDRVUI is gone:
+// no parse, class, key or DC of one case may reach the next.
 #include <string>
 #include <vector>
 
@@ -51,6 +52,10 @@ public:
     bool Unload(HMODULE module);
     // Whether KQDRVUI is loaded in this process.
     static bool Loaded();
+    // The window classes of the driver's pages, and those of them that are
+    // registered in this process under any instance.
+    static const char* const kSheetClassNames[8];
+    static std::vector<std::string> RegisteredSheetClasses();
 
     // The journal of the common-UI stand-in, one call a line, and it emptied.
     static std::vector<std::string> TakeCommonUiJournal();

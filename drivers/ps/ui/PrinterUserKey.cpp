@@ -153,6 +153,11 @@ BOOL GetPrtObjUserRegHandle(HANDLE printer, HKEY root, PHKEY key, BOOL create)
     *key = nullptr;
     if (root != HKEY_CURRENT_USER && root != HKEY_USERS)
         return FALSE;
+    // The default user's key is the installer's, left for users to come:
+    // the driver reads it and moves what it holds, and never writes there,
+    // so a user whose own key cannot be had gets no settings under it.
+    if (create && root == HKEY_USERS)
+        return FALSE;
     const WString name = PrinterName(printer);
     const WString path = PrinterKey(root, name.c_str());
     if (path.empty())

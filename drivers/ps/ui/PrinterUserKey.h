@@ -13,8 +13,8 @@ LPWSTR FixPrtObjNameForReg(LPCWSTR printerName);
 // "Software\Hallvik\Printers\<printer key name>" (HeapFree), none without a name.
 LPWSTR GetPrtObjUserRegKeyPath(HANDLE printer);
 // The printer's key below the current user or the default user, opened for
-// reading or, with create, created with full access (and recorded for
-// uninstallation).
+// reading or, with create, the current user's created with full access (and
+// recorded for uninstallation); the default user's is never created.
 BOOL GetPrtObjUserRegHandle(HANDLE printer, HKEY root, PHKEY key, BOOL create);
 // The value's bytes (HeapFree) and size, from the open key or, without one,
 // from the printer's key opened for this read; none and 0 when missing.

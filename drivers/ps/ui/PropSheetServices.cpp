@@ -249,7 +249,6 @@ void HlvPropSheet_Changed(HWND page, UiData* uiData)
 {
     uiData->devMode.profileKind = 0;
     std::memset(uiData->devMode.profileId, 0, sizeof(uiData->devMode.profileId));
-    uiData->devMode.profileCrc = 0;
     HlvPropSheet_Changed_No_RstPrPf(page, uiData);
 }
 

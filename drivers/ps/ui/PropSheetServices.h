@@ -27,7 +27,7 @@ int SaveDialogInfo(HWND page, UiData* uiData);
 DWORD SaveDirectoryServices(UiData* uiData);
 
 // A page changed: the sheet is told, the saved flag cleared and, but for
-// the second form, the DEVMODE's personal profile forgotten.
+// the second form, the DEVMODE's personal profile (its kind and identifier) forgotten.
 void HlvPropSheet_Changed(HWND page, UiData* uiData);
 void HlvPropSheet_Changed_No_RstPrPf(HWND page, UiData* uiData);
 

@@ -338,7 +338,7 @@ TEST_F(SheetApply, AChangedPageTellsTheSheetAndForgetsTheProfileUnlessAskedNotTo
         EXPECT_EQ(0u, m_uiData->saved);
         EXPECT_EQ(keepProfile ? 3u : 0u, m_uiData->devMode.profileKind);
         EXPECT_EQ(keepProfile ? 9u : 0u, m_uiData->devMode.profileId[2]);
-        EXPECT_EQ(keepProfile ? 0x1234u : 0u, m_uiData->devMode.profileCrc);
+        EXPECT_EQ(0x1234u, m_uiData->devMode.profileCrc);
     }
     EXPECT_EQ((std::vector<std::string>{"1", "1"}), heard);
     DestroyWindow(sheet);
