@@ -50,17 +50,11 @@ TEST(LanguageResources, TemplatesMakeTheirControlsAndTheClassesGoWithTheModule)
     ASSERT_NE(nullptr, language);
     ASSERT_NE(module, language);
 
-    std::string missing;
     for (const TTemplateCase& c : kTemplates) {
         SCOPED_TRACE(c.templateId);
         WNDCLASSA found = {};
         EXPECT_TRUE(GetClassInfoA(language, c.className, &found)) << c.className << " of the language module";
-        SetLastError(0);
         HWND dialog = CreateDialogParamW(language, MAKEINTRESOURCEW(c.templateId), nullptr, &PlainDialog, 0);
-        if (!dialog && GetLastError() == ERROR_RESOURCE_NAME_NOT_FOUND) {
-            missing += " " + std::to_string(c.templateId);
-            continue;
-        }
         ASSERT_NE(nullptr, dialog) << GetLastError();
         HWND control = GetDlgItem(dialog, 100);
         char name[64] = {};
@@ -79,9 +73,6 @@ TEST(LanguageResources, TemplatesMakeTheirControlsAndTheClassesGoWithTheModule)
         EXPECT_FALSE(GetClassInfoA(language, name, &found)) << name << " under the language module";
         EXPECT_FALSE(GetClassInfoA(nullptr, name, &found)) << name;
     }
-    // The control owners add their templates; until each has, its row waits.
-    if (!missing.empty())
-        GTEST_SKIP() << "KQDRVDL has no test template" << missing;
 }
 
 } // namespace
