@@ -6,6 +6,8 @@
 # running out is a finding: the script names the target, prints the report and
 # the input in Base64, keeps both in build/fuzz/findings/<target>/, and fails.
 #
+# QV_FUZZ_OPTIMISE=0 builds the targets unoptimised, for short runs (CI).
+#
 # usage: fuzz.sh [seconds-per-target] [target...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,7 +18,7 @@ bash "$root/scripts/install-deps.sh"
 tree="$root/build/fuzz"
 started=$SECONDS
 CC=clang CXX=clang++ cmake -S "$root" -B "$tree" -G Ninja -DQV_FUZZ=ON -DQV_TESTS=OFF -DQV_SANITIZE=OFF \
-    -DCMAKE_BUILD_TYPE= >/dev/null
+    -DQV_FUZZ_OPTIMISE="${QV_FUZZ_OPTIMISE:-1}" -DCMAKE_BUILD_TYPE= >/dev/null
 cmake --build "$tree" --parallel "$(nproc)" --target qv_fuzz_targets
 built=$SECONDS
 
