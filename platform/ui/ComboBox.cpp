@@ -286,23 +286,9 @@ private:
             Drop();
             return;
         }
-        if (m_list.Count() == 0)
-            return;
         const int caret = m_list.Selection();
-        const int last = m_list.Count() - 1;
-        const int rows = std::max(1, ListHeight() / std::max(1, int(m_list.GetItemHeight(Kind(), 0))));
-        int next;
-        switch (key) {
-        case VK_UP: case VK_LEFT: next = caret < 0 ? 0 : caret - 1; break;
-        case VK_DOWN: case VK_RIGHT: next = caret + 1; break;
-        case VK_PRIOR: next = caret - rows; break;
-        case VK_NEXT: next = caret + rows; break;
-        case VK_HOME: next = 0; break;
-        case VK_END: next = last; break;
-        default: return;
-        }
-        next = std::max(0, std::min(next, last));
-        if (next != caret)
+        const int next = m_list.StepByKey(Kind(), caret, key, ListHeight());
+        if (next >= 0 && next != caret)
             UserChoose(next);
     }
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ui/Keyboard.h"
+
 namespace {
 
 const LRESULT kErr = -1;
@@ -263,4 +265,23 @@ void QvItemList::Deleted(const QvControl& owner, const QvListKind& kind, const Q
         return;
     DELETEITEMSTRUCT deleted{kind.ctlType, UINT(owner.ControlId()), index, owner.GetHandle(), item.data};
     owner.SendParent(WM_DELETEITEM, WPARAM(owner.ControlId()), reinterpret_cast<LPARAM>(&deleted));
+}
+
+int QvItemList::StepByKey(const QvListKind& kind, int caret, UINT key, int pageHeight) const
+{
+    if (m_items.empty())
+        return -1;
+    const int last = Count() - 1;
+    const int rows = std::max(1, pageHeight / std::max(1, int(GetItemHeight(kind, 0))));
+    int next;
+    switch (key) {
+    case VK_UP: case VK_LEFT: next = caret < 0 ? 0 : caret - 1; break;
+    case VK_DOWN: case VK_RIGHT: next = caret + 1; break;
+    case VK_PRIOR: next = caret - rows; break;
+    case VK_NEXT: next = caret + rows; break;
+    case VK_HOME: next = 0; break;
+    case VK_END: next = last; break;
+    default: return -1;
+    }
+    return std::max(0, std::min(next, last));
 }

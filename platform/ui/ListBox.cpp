@@ -204,22 +204,10 @@ private:
             if (answer >= 0 && m_list.Valid(WPARAM(answer)))
                 caret = int(answer);
         }
-        if (IsMultiple() || m_list.Count() == 0)
+        if (IsMultiple())
             return;
-        const int last = m_list.Count() - 1;
-        const int rows = std::max(1, PageHeight() / std::max(1, int(m_list.GetItemHeight(Kind(), 0))));
-        int next;
-        switch (key) {
-        case VK_UP: case VK_LEFT: next = caret < 0 ? 0 : caret - 1; break;
-        case VK_DOWN: case VK_RIGHT: next = caret + 1; break;
-        case VK_PRIOR: next = caret - rows; break;
-        case VK_NEXT: next = caret + rows; break;
-        case VK_HOME: next = 0; break;
-        case VK_END: next = last; break;
-        default: return;
-        }
-        next = std::max(0, std::min(next, last));
-        if (next != m_list.Selection())
+        const int next = m_list.StepByKey(Kind(), caret, key, PageHeight());
+        if (next >= 0 && next != m_list.Selection())
             UserChoose(next);
     }
 

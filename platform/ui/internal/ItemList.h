@@ -77,6 +77,10 @@ public:
     // The item shown this far below the top of the page; -1 past the last.
     int ItemAt(const QvListKind& kind, int y) const;
 
+    // The item a navigation key moves the caret to in a page of this
+    // height, within the list; -1 for any other key or an empty list.
+    int StepByKey(const QvListKind& kind, int caret, UINT key, int pageHeight) const;
+
     int Selection() const { return m_selection; }
     void Select(int index) { m_selection = index; }
     std::string Describe() const;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "LanguageModule.h"
 #include "OptionListRead.h"
 #include "platform/gdi/Snapshot.h"
 #include "platform/gdi/WinGdi.h"
@@ -28,9 +29,6 @@
 namespace {
 
 enum : int { TEMPLATE = 9103, CONTROL = 100 };
-
-const char kPpd[] = "*PPD-Adobe: \"4.3\"\n*NickName: \"Hallvik Combo\"\n*DefaultPageSize: A4\n"
-                    "*PageSize A4: \"<</PageSize [595 842]>>setpagedevice\"\n";
 
 struct TCommand {
     WORD id;
@@ -57,16 +55,14 @@ INT_PTR CALLBACK RecordingDialog(HWND, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 // The template's dialog on the package's language module, as a page of it.
-class HlvComboBox : public ::testing::Test
+class HlvComboBox : public LanguageModuleCase
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_package.Installed()) << m_package.Error();
-        m_module = m_package.Load();
-        ASSERT_NE(nullptr, m_module) << GetLastError();
-        ASSERT_TRUE(DrvProcessAttach(m_module));
-        m_attached = true;
+        LanguageModuleCase::SetUp();
+        if (HasFatalFailure())
+            return;
         m_dialog = CreateDialogParamA(GetLangResModule(), MAKEINTRESOURCEA(TEMPLATE), nullptr, &RecordingDialog, 0);
         ASSERT_NE(nullptr, m_dialog) << GetLastError();
         m_control = GetDlgItem(m_dialog, CONTROL);
@@ -79,10 +75,7 @@ protected:
     {
         if (m_dialog)
             DestroyWindow(m_dialog);
-        if (m_attached)
-            DrvProcessDetach();
-        if (m_module)
-            m_package.Unload(m_module);
+        LanguageModuleCase::TearDown();
     }
 
     void Fill(HWND control, std::initializer_list<const char*> texts)
@@ -101,9 +94,6 @@ protected:
         return values;
     }
 
-    DriverPackage m_package{"combo.ppd", kPpd};
-    HMODULE m_module = nullptr;
-    bool m_attached = false;
     HWND m_dialog = nullptr;
     HWND m_control = nullptr;
     HWND m_inner = nullptr;
