@@ -18,6 +18,7 @@
 #include "ModuleInit.h"
 #include "Overlays.h"
 #include "Placeholders.h"
+#include "PrinterBitmap.h"
 #include "PpdCache.h"
 #include "PrinterEvents.h"
 #include "PrinterRecords.h"

@@ -13,13 +13,6 @@ int Record(const char* service, UINT type)
     return MessageBoxA(nullptr, service, PLACEHOLDER_CAPTION, type);
 }
 
-LRESULT ControlWindow(const char* service, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_NCCREATE)
-        Record(service, MB_OK);
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
 INT_PTR Page(const char* service, UINT message)
 {
     if (message != WM_INITDIALOG)
@@ -42,15 +35,6 @@ int EntryPlaceholder(const char* entry, UINT type)
 {
     return Record(entry, type);
 }
-
-#define QV_CONTROL_PLACEHOLDER(name)                                        \
-    LRESULT CALLBACK name(HWND window, UINT message, WPARAM wParam, LPARAM lParam) \
-    {                                                                       \
-        return ControlWindow(#name, window, message, wParam, lParam);       \
-    }
-QV_CONTROL_PLACEHOLDER(PaperControl)
-QV_CONTROL_PLACEHOLDER(SimpleTextControl)
-QV_CONTROL_PLACEHOLDER(PrinterBmpControl)
 
 #define QV_PAGE_PLACEHOLDER(name)                                  \
     INT_PTR CALLBACK name(HWND, UINT message, WPARAM, LPARAM)      \
@@ -94,15 +78,6 @@ int RunLocalEDF(HANDLE, HMODULE, LPVOID, TEdfResult* result)
 INT_PTR showManualDuplexDlg(HWND, HINSTANCE, int, LPCWSTR)
 {
     return Record("showManualDuplexDlg", MB_OKCANCEL);
-}
-
-BOOL GetBitmapDllName(HANDLE, const PPDOBJ*, LPWSTR buffer, DWORD size)
-{
-    if (Record("GetBitmapDllName", MB_YESNO) != IDYES)
-        return FALSE;
-    if (buffer && size)
-        buffer[0] = 0;
-    return TRUE;
 }
 
 TFamilyNode* GetFontFamilies(const LISTOBJ*, BYTE)

@@ -5,8 +5,8 @@
 // whose caption is PLACEHOLDER_CAPTION and whose text is the service's name,
 // and answers with the box's reply, the one a test scripts
 // (QvScriptMessageBox) or the default button's. Dialog and page procedures
-// record their WM_INITDIALOG, window procedures their WM_NCCREATE, and hand
-// everything else on as an empty window would.
+// record their WM_INITDIALOG and hand everything else on as an empty page
+// would.
 #include "PpdObj.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Window.h"
@@ -17,11 +17,6 @@
 
 // An entry's answer: the recording box's reply.
 int EntryPlaceholder(const char* entry, UINT type);
-
-// The windows of the pages' classes still to come.
-LRESULT CALLBACK PaperControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CALLBACK SimpleTextControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CALLBACK PrinterBmpControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The driver's own pages; their parameter is the sheet's UiData.
 INT_PTR CALLBACK fnPaperDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
@@ -60,10 +55,6 @@ int RunLocalEDF(HANDLE printer, HMODULE driverModule, LPVOID jobInfo, TEdfResult
 
 // The manual-duplex dialog with the printer picture module; the reply.
 INT_PTR showManualDuplexDlg(HWND owner, HINSTANCE langResModule, int dialogId, LPCWSTR bitmapDllPath);
-
-// The printer picture module's file name for the printer's model: TRUE when
-// the recording box answers IDYES, and then an empty name.
-BOOL GetBitmapDllName(HANDLE printer, const PPDOBJ* ppd, LPWSTR buffer, DWORD size);
 
 // The family names of the fonts installed at a font memory option: none
 // until the font resource's metrics are read (the reply is not used).

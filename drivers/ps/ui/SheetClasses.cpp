@@ -2,7 +2,9 @@
 
 #include "BitmapControl.h"
 #include "OptionLists.h"
-#include "Placeholders.h"
+#include "PaperControl.h"
+#include "PrinterBitmap.h"
+#include "SimpleTextPreview.h"
 #include "SpinControl.h"
 #include "platform/ui/Resource.h"
 #include "platform/ui/SystemMetrics.h"
@@ -14,19 +16,19 @@ struct TSheetClass {
     const char* name;
     int windowBytes;   // the 32-bit layout's count, 4 more for each pointer slot
     WNDPROC procedure;
-    int background;    // the system colour of the class brush
+    int background;    // the system colour of the class brush, -1 for none
 };
 
 // In the order the pages register and remove them.
 const TSheetClass kSheetClasses[] = {
     {"HlvBmp", 4 + 4, &HallvikBitmapControl, COLOR_BTNFACE},
-    {"HlvPaper", 24, &PaperControl, COLOR_BTNFACE},
-    {"HlvpsSimpleText", 4, &SimpleTextControl, COLOR_BTNFACE},
+    {"HlvPaper", 8 + 4 * 8, &HallvikPaperControl, COLOR_BTNFACE},
+    {"HlvpsSimpleText", 4 + 4, &HallvikSimpleTextControl, COLOR_BTNFACE},
     {"HlvScroll", 28 + 2 * 4, &HallvikScrollControl, COLOR_BTNFACE},
     {"multiplecatbox", 6 + 4, &MCSBControl, COLOR_WINDOW},
     {"listofcomboboxes", 18 + 2 * 4, &LCBControl, COLOR_WINDOW},
     {"hlv_combobox", 12 + 2 * 4, &HlvCBControl, COLOR_WINDOW},
-    {"HlvPtrBmp", 12, &PrinterBmpControl, COLOR_BTNFACE},
+    {"HlvPtrBmp", 12 + 4, &HallvikPrinterBmpControl, -1},
 };
 
 void RegisterSheetClass(const TSheetClass& sheetClass, HINSTANCE instance)
@@ -37,7 +39,7 @@ void RegisterSheetClass(const TSheetClass& sheetClass, HINSTANCE instance)
     windowClass.cbWndExtra = sheetClass.windowBytes;
     windowClass.hInstance = instance;
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = (HBRUSH)(INT_PTR)(sheetClass.background + 1);
+    windowClass.hbrBackground = sheetClass.background < 0 ? nullptr : (HBRUSH)(INT_PTR)(sheetClass.background + 1);
     windowClass.lpszClassName = sheetClass.name;
     RegisterClassA(&windowClass);
 }

@@ -468,7 +468,7 @@ TEST_F(DocumentEventsRoad, APostProcessedJobGoesThroughItsJobFileAndIsSpooledAga
          .change = [](PSDEVMODE& d) { d.dm.dmDuplex = DMDUP_VERTICAL; d.dm.dmFields |= DM_DUPLEX; },
          .boxes = {"RunLocalEDF"}},
         {.label = "the sheets to turn over", .change = [](PSDEVMODE& d) { d.lastPageFirst = 1; },
-         .edfReply = IDOK + 1, .boxes = {"RunLocalEDF", "GetBitmapDllName", "showManualDuplexDlg"}},
+         .edfReply = IDOK + 1, .boxes = {"RunLocalEDF", "showManualDuplexDlg"}},
     };
     for (const TEdfRoadCase& c : cases) {
         SCOPED_TRACE(c.label);

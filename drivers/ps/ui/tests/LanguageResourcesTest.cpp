@@ -32,7 +32,10 @@ const TTemplateCase kTemplates[] = {{9101, "HlvBmp"},
                                     {9102, "HlvScroll"},
                                     {9103, "hlv_combobox"},
                                     {9104, "listofcomboboxes"},
-                                    {9105, "multiplecatbox"}};
+                                    {9105, "multiplecatbox"},
+                                    {9106, "HlvPtrBmp"},
+                                    {9107, "HlvpsSimpleText"},
+                                    {9108, "HlvPaper"}};
 
 INT_PTR CALLBACK PlainDialog(HWND, UINT, WPARAM, LPARAM)
 {

@@ -436,13 +436,10 @@ struct TPlaceholderCase {
 TEST_F(SheetServices, PlaceholdersRecordTheirCallAndAnswerTheScriptedReply)
 {
     TEdfResult edf = {};
-    WCHAR name[8] = {u'x'};
     const TPlaceholderCase cases[] = {
         {"RunLocalEDF", IDOK + 2, [&] { return LONG_PTR(RunLocalEDF(m_printer, m_module, nullptr, &edf)); }, 0},
         {"showManualDuplexDlg", IDCANCEL, [] { return LONG_PTR(showManualDuplexDlg(nullptr, nullptr, 3, nullptr)); },
          IDCANCEL},
-        {"GetBitmapDllName", IDYES, [&] { return LONG_PTR(GetBitmapDllName(m_printer, nullptr, name, 8)); }, TRUE},
-        {"GetBitmapDllName", IDNO, [&] { return LONG_PTR(GetBitmapDllName(m_printer, nullptr, name, 8)); }, FALSE},
         {"GetFontFamilies", IDOK, [] { return LONG_PTR(GetFontFamilies(nullptr, 1)); }, 0},
         {"fnPaperDlg", IDOK, [] { return fnPaperDlg(nullptr, WM_INITDIALOG, 0, 0); }, TRUE},
         {"fnAcctTrackDlg", 3092, [] { return fnAcctTrackDlg(nullptr, WM_INITDIALOG, 0, 0); }, TRUE},
@@ -458,7 +455,6 @@ TEST_F(SheetServices, PlaceholdersRecordTheirCallAndAnswerTheScriptedReply)
         EXPECT_EQ(PLACEHOLDER_CAPTION, boxes[0].caption);
     }
     EXPECT_EQ(DWORD(EDF_DUPLEX_MONITOR_REPORT), edf.outcome);
-    EXPECT_EQ(0, name[0]);
     EXPECT_EQ(FALSE, fnPaperDlg(nullptr, WM_COMMAND, 0, 0));
     EXPECT_TRUE(QvTakeMessageBoxes().empty()) << "only the dialog's start is recorded";
 }
