@@ -39,9 +39,9 @@ struct TSheetClass {
     int windowBytes;
 };
 // Each pointer the 32-bit layout keeps in 4 bytes takes 8.
-const TSheetClass kSheetClasses[] = {{"HlvBmp", 8},          {"HlvPaper", 24},         {"HlvpsSimpleText", 4},
+const TSheetClass kSheetClasses[] = {{"HlvBmp", 8},          {"HlvPaper", 40},         {"HlvpsSimpleText", 8},
                                      {"HlvScroll", 36},      {"multiplecatbox", 10},   {"listofcomboboxes", 26},
-                                     {"hlv_combobox", 20},   {"HlvPtrBmp", 12}};
+                                     {"hlv_combobox", 20},   {"HlvPtrBmp", 16}};
 
 int RegisteredSheetClasses()
 {
