@@ -175,4 +175,181 @@ INSTANTIATE_TEST_SUITE_P(Pens, PenLine, ::testing::Values(
                 Rows({"###.......", "..........", "....#.....", "....#.....", "....#.....", ".........."}),
                 "Polyline 0 0 4 0 pen=PS_DOT,1,#000000 map=MM_TEXT"}));
 
+// ---- text -------------------------------------------------------------------
+
+const COLORREF kWhite = RGB(255, 255, 255), kBlue = RGB(0, 0, 255);
+
+HFONT TextFont(LONG height, LONG escapement = 0, BYTE outPrecision = OUT_DEFAULT_PRECIS, LONG weight = FW_NORMAL)
+{
+    LOGFONTA font{};
+    font.lfHeight = height;
+    font.lfEscapement = font.lfOrientation = escapement;
+    font.lfWeight = weight;
+    font.lfOutPrecision = outPrecision;
+    std::snprintf(font.lfFaceName, LF_FACESIZE, "%s", "Arial");
+    return CreateFontIndirectA(&font);
+}
+
+// A font selected into a canvas for the length of a case.
+class SelectedFont
+{
+public:
+    SelectedFont(HDC dc, HFONT font) : m_dc(dc), m_font(font), m_old(SelectObject(dc, font)) {}
+    ~SelectedFont()
+    {
+        SelectObject(m_dc, m_old);
+        DeleteObject(m_font);
+    }
+
+private:
+    HDC m_dc;
+    HFONT m_font;
+    HGDIOBJ m_old;
+};
+
+struct TurnCase {
+    LONG escapement;
+    // Where the ink lies, from the reference point and the unturned extent.
+    RECT (*box)(POINT at, SIZE extent);
+};
+
+// Turned text lies counter-clockwise about its reference point (the top
+// left of its cell), and measures as the unturned text does; a TrueType
+// only request is kept and drawn with the same outline face.
+TEST(TextTurned, LiesAboutItsReferencePointAndMeasuresUnturned)
+{
+    static_assert(OUT_TT_ONLY_PRECIS == 7, "Windows' value");
+    const POINT at{60, 60};
+    SIZE plain{};
+    {
+        PixelCanvas canvas(120, 120);
+        SelectedFont font(canvas.Dc(), TextFont(-16));
+        ASSERT_TRUE(GetTextExtentPoint32A(canvas.Dc(), "Turned", 6, &plain));
+    }
+    ASSERT_GT(plain.cx, 30);
+    for (const TurnCase& c : {
+             TurnCase{0, [](POINT p, SIZE e) { return RECT{p.x, p.y, p.x + e.cx, p.y + e.cy}; }},
+             TurnCase{900, [](POINT p, SIZE e) { return RECT{p.x, p.y - e.cx, p.x + e.cy, p.y}; }},
+             TurnCase{1800, [](POINT p, SIZE e) { return RECT{p.x - e.cx, p.y - e.cy, p.x, p.y}; }},
+             TurnCase{2700, [](POINT p, SIZE e) { return RECT{p.x - e.cy, p.y, p.x, p.y + e.cx}; }}}) {
+        PixelCanvas canvas(120, 120);
+        SelectedFont font(canvas.Dc(), TextFont(-16, c.escapement, OUT_TT_ONLY_PRECIS));
+        SIZE turned{};
+        ASSERT_TRUE(GetTextExtentPoint32A(canvas.Dc(), "Turned", 6, &turned));
+        EXPECT_EQ(plain.cx, turned.cx) << c.escapement;
+        EXPECT_EQ(plain.cy, turned.cy) << c.escapement;
+        ASSERT_TRUE(TextOutA(canvas.Dc(), at.x, at.y, "Turned", 6));
+        const RECT expected = c.box(at, plain);
+        const RECT ink = canvas.Ink();
+        // A pixel of antialiasing either way; the ink fills most of the run.
+        EXPECT_GE(ink.left, expected.left - 1) << c.escapement;
+        EXPECT_GE(ink.top, expected.top - 1) << c.escapement;
+        EXPECT_LE(ink.right, expected.right + 1) << c.escapement;
+        EXPECT_LE(ink.bottom, expected.bottom + 1) << c.escapement;
+        const bool across = c.escapement % 1800 == 0;
+        const LONG run = across ? ink.right - ink.left : ink.bottom - ink.top;
+        EXPECT_GT(run, plain.cx * 8 / 10) << c.escapement;
+        const std::string list = QvGdiDisplayList(canvas.Dc());
+        const std::string turn = c.escapement ? ",escapement=" + std::to_string(c.escapement) : std::string();
+        EXPECT_NE(std::string::npos,
+                  list.find("TextOut 60 60 \"Turned\" font=\"Arial\",-16,400" + turn + ",OUT_TT_ONLY_PRECIS color="))
+            << list;
+    }
+}
+
+// Text in a rectangle: ETO_OPAQUE fills it with the background colour,
+// ETO_CLIPPED keeps the ink inside it; TextOut's background mode and the
+// DC's clip do the same for the text's cell.
+TEST(TextClipped, StaysInsideItsRectangleWithItsBackground)
+{
+    const char* const text = "Clipped text runs on";
+    const RECT rect{20, 10, 70, 40};
+    struct ClipCase {
+        const char* label;
+        UINT options;
+        int bkMode;
+        bool clipToRect;            // IntersectClipRect to rect, then TextOut
+        bool filled;                // rect all background colour or ink
+        bool inkOutside;            // text ink beyond rect
+    };
+    for (const ClipCase& c : {ClipCase{"opaque and clipped", ETO_OPAQUE | ETO_CLIPPED, TRANSPARENT, false, true, false},
+                              ClipCase{"clipped", ETO_CLIPPED, OPAQUE, false, false, false},
+                              ClipCase{"opaque, the text runs out", ETO_OPAQUE, TRANSPARENT, false, true, true},
+                              ClipCase{"TextOut in the DC's clip", 0, OPAQUE, true, false, false},
+                              ClipCase{"ExtTextOut without options", 0, TRANSPARENT, false, false, true}}) {
+        PixelCanvas canvas(160, 50);
+        SelectedFont font(canvas.Dc(), TextFont(-12));
+        SetBkColor(canvas.Dc(), kBlue);
+        SetBkMode(canvas.Dc(), c.bkMode);
+        if (c.clipToRect)
+            IntersectClipRect(canvas.Dc(), rect.left, rect.top, rect.right, rect.bottom);
+        const int count = int(std::string(text).size());
+        const BOOL drawn = c.clipToRect ? TextOutA(canvas.Dc(), 22, 12, text, count)
+                                        : ExtTextOutA(canvas.Dc(), 22, 12, c.options, &rect, text, UINT(count), nullptr);
+        ASSERT_TRUE(drawn) << c.label;
+        EXPECT_EQ(c.inkOutside, canvas.Count(rect, kWhite, false) < canvas.Pixels(rect, false)) << c.label;
+        if (c.filled) {
+            EXPECT_EQ(0, canvas.Count(rect, kWhite)) << c.label << ": the rectangle has the background colour";
+        }
+        EXPECT_GT(canvas.Pixels(rect) - canvas.Count(rect, kWhite) - canvas.Count(rect, kBlue), 20)
+            << c.label << ": text ink inside";
+    }
+}
+
+// TextOut's own cell: OPAQUE gives it the background colour, TRANSPARENT
+// leaves what was there.
+TEST(TextBackground, OpaqueFillsTheCellAndTransparentLeavesIt)
+{
+    for (int mode : {OPAQUE, TRANSPARENT}) {
+        PixelCanvas canvas(100, 40);
+        SelectedFont font(canvas.Dc(), TextFont(-12));
+        SetBkColor(canvas.Dc(), kBlue);
+        SetBkMode(canvas.Dc(), mode);
+        SIZE extent{};
+        ASSERT_TRUE(GetTextExtentPoint32A(canvas.Dc(), "Cell", 4, &extent));
+        ASSERT_TRUE(TextOutA(canvas.Dc(), 10, 8, "Cell", 4));
+        const RECT inner{11, 9, 10 + extent.cx - 1, 8 + extent.cy - 1};
+        const RECT outer{9, 7, 10 + extent.cx + 1, 8 + extent.cy + 1};
+        EXPECT_EQ(0, canvas.Count(outer, kWhite, false) - canvas.Pixels(outer, false)) << "nothing beyond the cell";
+        if (mode == OPAQUE) {
+            EXPECT_EQ(0, canvas.Count(inner, kWhite)) << "the cell is the background colour";
+        } else {
+            EXPECT_EQ(0, canvas.Count(outer, kBlue)) << "no background colour";
+        }
+    }
+}
+
+// Text through a path, stroked with a 1-pixel pen, is its outline: less ink
+// than the filled text, and nothing of the text's colour inside it.
+TEST(TextOutlined, StrokedPathIsTheOutlineOnly)
+{
+    int filled = 0, outlined = 0;
+    for (bool path : {false, true}) {
+        PixelCanvas canvas(120, 70);
+        SelectedFont font(canvas.Dc(), TextFont(-48, 0, OUT_DEFAULT_PRECIS, FW_BOLD));
+        SetTextColor(canvas.Dc(), kBlue);
+        SetBkMode(canvas.Dc(), TRANSPARENT);
+        HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+        HGDIOBJ old = SelectObject(canvas.Dc(), pen);
+        if (path) {
+            ASSERT_TRUE(BeginPath(canvas.Dc()));
+            ASSERT_TRUE(TextOutA(canvas.Dc(), 10, 5, "MW", 2));
+            ASSERT_TRUE(EndPath(canvas.Dc()));
+            ASSERT_TRUE(StrokePath(canvas.Dc()));
+            const std::string list = QvGdiDisplayList(canvas.Dc());
+            EXPECT_NE(std::string::npos, list.find("BeginPath\nTextOut 10 5 \"MW\" ")) << list;
+            EXPECT_NE(std::string::npos, list.find("EndPath\nStrokePath pen=PS_SOLID,1,#000000\n")) << list;
+            EXPECT_EQ(0, canvas.Count(RECT{0, 0, 120, 70}, kBlue)) << "the text's colour is not used";
+        } else {
+            ASSERT_TRUE(TextOutA(canvas.Dc(), 10, 5, "MW", 2));
+        }
+        const int ink = canvas.Pixels(RECT{0, 0, 120, 70}) - canvas.Count(RECT{0, 0, 120, 70}, kWhite);
+        (path ? outlined : filled) = ink;
+        SelectObject(canvas.Dc(), old);
+        DeleteObject(pen);
+    }
+    EXPECT_GT(outlined, 50);
+    EXPECT_LT(outlined, filled * 8 / 10);
+}
+
 } // namespace
