@@ -819,7 +819,9 @@ QVAPI HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage
 // with ERROR_INVALID_PARAMETER for a header that is wrong.
 QVAPI int WINAPI GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO info,
                            UINT usage);
-// The DC's surface pixel; CLR_INVALID outside the bitmap or for a DC without one.
+// The DC's surface pixel, or the pixel of a window's picture (QvSnapshotDC)
+// as its PNG shows it; CLR_INVALID outside them or for another DC without a
+// bitmap.
 QVAPI COLORREF WINAPI GetPixel(HDC dc, int x, int y);
 // The colour set, the nearest the bitmap can hold; -1 outside it.
 QVAPI COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color);
