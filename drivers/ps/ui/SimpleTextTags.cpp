@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ConfigRegData.h"
+#include "HlvSpooler.h"
 #include "PropSheetServices.h"
 #include "SimpleTextStore.h"
 #include "WatermarkStore.h"
@@ -489,6 +490,9 @@ void RestoreSimpleText(CFGDATAPARSECNTRL* config)
     TUserKeyScope userKey(config->devMode, config->printer, true);
     const CRestorePrinter restore(config);
     const HANDLE printer = restore.Handle();
+    // The counts are read, grown and written back: under the lock the simple
+    // text page and the watermark requests change the same lists with.
+    CPrinterDataLock lock;
     DWORD adminCount = 0;
     DWORD userCount = 0;
     GetNumSimpleText(printer, &adminCount, &userCount);
