@@ -1,6 +1,6 @@
 #include "SimpleTextStore.h"
 
-#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -65,7 +65,7 @@ long long Number(std::u16string_view text, long long lowest, long long highest)
 
 LONG Signed(std::u16string_view text)
 {
-    return LONG(Number(text, LONG_MIN, LONG_MAX));
+    return LONG(Number(text, INT32_MIN, INT32_MAX));
 }
 
 WORD Word(std::u16string_view text)

@@ -269,7 +269,8 @@ TEST_F(SheetServices, RegistryDataComesFromTheUserKeyOrThePrintersData)
     EXPECT_EQ(DWORD(ERROR_SUCCESS), GetRegData(m_printer, &devMode, u"Shared", (LPBYTE)buffer, sizeof(buffer), 1));
     EXPECT_EQ(std::u16string(u"printer"), std::u16string(buffer));
     BYTE small[4] = {};
-    EXPECT_NE(DWORD(ERROR_SUCCESS), GetRegData(m_printer, &devMode, u"Shared", small, sizeof(small), 1));
+    EXPECT_EQ(DWORD(ERROR_MORE_DATA), GetRegData(m_printer, &devMode, u"Shared", small, sizeof(small), 1));
+    EXPECT_EQ(0, small[0] | small[1] | small[2] | small[3]) << "a longer value is not read in part";
     PSDEVMODE withoutKey = {};
     EXPECT_EQ(DWORD(ERROR_INVALID_HANDLE),
               GetRegData(m_printer, &withoutKey, u"Shared", (LPBYTE)buffer, sizeof(buffer), 0));
