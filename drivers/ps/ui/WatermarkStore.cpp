@@ -223,6 +223,8 @@ BOOL setWatermarkObj(UiData* uiData, const WatermarkRecord* record, LPCWSTR name
     if (!FormatWatermarkValue(record, value, kValueChars))
         return FALSE;
     const BOOL admin = IsAdminOrigin(origin);
+    // The simple text page changes the same values under the same lock.
+    CPrinterDataLock lock;
     const DWORD count = StoredCount(uiData, admin);
     DWORD index = IndexOf(uiData, name, admin);
     if (index == 0)
@@ -242,6 +244,7 @@ void removeWatermark(UiData* uiData, LPCWSTR name, LPCWSTR origin)
     if (!name)
         return;
     const BOOL admin = IsAdminOrigin(origin);
+    CPrinterDataLock lock;
     const DWORD count = StoredCount(uiData, admin);
     const DWORD removed = IndexOf(uiData, name, admin);
     if (removed == 0)
@@ -255,8 +258,9 @@ void removeWatermark(UiData* uiData, LPCWSTR name, LPCWSTR origin)
             ++length;
         setWatermarkData(uiData, index, value, (length + 1) * sizeof(WCHAR), admin);
     }
-    DeleteWatermarkData(uiData, count, admin);
-    setNumWatermarks(uiData, count - 1, admin);
+    // The count first: a reader never meets a count beyond the values.
+    if (setNumWatermarks(uiData, count - 1, admin))
+        DeleteWatermarkData(uiData, count, admin);
 }
 
 void getWM_Name(const WatermarkRecord* record, LPWSTR buffer, DWORD length)
