@@ -26,7 +26,3 @@ int EditSimpleTextInfoInReg(UiData*, PSDEVMODE*, const SimpleTextRecord*, LPCWST
 }
 
 void DeleteSimpleTextInfoFromReg(UiData*, LPCWSTR, PSDEVMODE*, DWORD) {}
-
-void GetSimpleTextFromReg(HWND, UiData*) {}
-
-void GetOverlayFromReg(HWND, UiData*) {}
