@@ -12,6 +12,7 @@
 namespace {
 
 const DWORD kMutexWait = 250;
+const DWORD kListWait = 2000;
 const int kCalls = 10;
 // What the mutexes grant every account: enough to wait on, take and release
 // them, nothing more.
@@ -75,43 +76,56 @@ HANDLE OpenOperationMutex(const char* name)
     return GetLastError() == ERROR_ACCESS_DENIED ? OpenMutexA(kMutexRights, FALSE, name) : NULL;
 }
 
+// Opens the operation's mutex and waits for it; *owned says whether the wait
+// gave it. A wait that does not is reported for the worker.
+HANDLE TakeOperationMutex(const char* worker, const char* operation, int level, DWORD wait, bool* owned)
+{
+    char name[128];
+    if (level < 0)
+        SPRINTF(name, sizeof(name), "%sHlv%sMutex", "Global\\", operation);
+    else
+        SPRINTF(name, sizeof(name), "%sHlv%sMutex_%d", "Global\\", operation, level);
+    HANDLE mutex = OpenOperationMutex(name);
+    const DWORD result = mutex ? WaitForSingleObject(mutex, wait) : WAIT_FAILED;
+    *owned = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+    if (!*owned) {
+        char trace[256];
+        if (result == WAIT_TIMEOUT)
+            SPRINTF(trace, sizeof(trace), "HallvikDLL--%s(), called without %s: not released within %u ms\n", worker,
+                    name, unsigned(wait));
+        else
+            SPRINTF(trace, sizeof(trace), "HallvikDLL--%s(), called without %s: cannot be opened\n", worker, name);
+        OutputDebugStringA(trace);
+    }
+    return mutex;
+}
+
+void GiveOperationMutex(HANDLE mutex, bool owned)
+{
+    if (!mutex)
+        return;
+    CKeptError kept;
+    if (owned)
+        ReleaseMutex(mutex);
+    CloseHandle(mutex);
+}
+
 // Holds the operation's mutex for one call when it comes within the wait;
 // the release and close run however the call ends.
 class CSerialised
 {
 public:
     CSerialised(const char* worker, const char* operation, int level)
+        : m_mutex(TakeOperationMutex(worker, operation, level, kMutexWait, &m_owned))
     {
-        char name[128];
-        if (level < 0)
-            SPRINTF(name, sizeof(name), "%sHlv%sMutex", "Global\\", operation);
-        else
-            SPRINTF(name, sizeof(name), "%sHlv%sMutex_%d", "Global\\", operation, level);
-        m_mutex = OpenOperationMutex(name);
-        const DWORD wait = m_mutex ? WaitForSingleObject(m_mutex, kMutexWait) : WAIT_FAILED;
-        m_owned = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
-        if (!m_owned) {
-            char trace[256];
-            SPRINTF(trace, sizeof(trace), "HallvikDLL--%s(), called without %s: %s\n", worker, name,
-                    wait == WAIT_TIMEOUT ? "not released within 250 ms" : "cannot be opened");
-            OutputDebugStringA(trace);
-        }
     }
-    ~CSerialised()
-    {
-        if (!m_mutex)
-            return;
-        CKeptError kept;
-        if (m_owned)
-            ReleaseMutex(m_mutex);
-        CloseHandle(m_mutex);
-    }
+    ~CSerialised() { GiveOperationMutex(m_mutex, m_owned); }
     CSerialised(const CSerialised&) = delete;
     CSerialised& operator=(const CSerialised&) = delete;
 
 private:
-    HANDLE m_mutex = NULL;
     bool m_owned = false;
+    HANDLE m_mutex = NULL;
 };
 
 // The failures that another call may mend: the spooler not reachable or busy.
@@ -238,4 +252,14 @@ DWORD HlvSetPrinterDataEx(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName, DW
 DWORD HlvDelPrinterData(HANDLE printer, LPCWSTR valueName)
 {
     return HlvDelPrinterDataW(printer, valueName);
+}
+
+CPrinterDataLock::CPrinterDataLock()
+{
+    m_mutex = TakeOperationMutex("CPrinterDataLock", "SetPrinterData", -1, kListWait, &m_owned);
+}
+
+CPrinterDataLock::~CPrinterDataLock()
+{
+    GiveOperationMutex(m_mutex, m_owned);
 }

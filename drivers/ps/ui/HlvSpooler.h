@@ -37,3 +37,23 @@ DWORD HlvSetPrinterDataW(HANDLE printer, LPCWSTR valueName, DWORD type, LPBYTE d
 DWORD HlvSetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName, DWORD type, LPBYTE data,
                            DWORD size);
 DWORD HlvDelPrinterDataW(HANDLE printer, LPCWSTR valueName);
+
+// Holds the printer-data write's mutex across several calls, so that a list
+// kept in values (a count and its entries) is read, changed and written as
+// one step against every process that changes it under the same holder; the
+// writes made inside take the mutex again at once, as it is the thread's. Going
+// on without it may lose another process's change, so it waits longer than
+// one call does, but not for ever: after 2 s it goes on without it, reported
+// through the debugger trace.
+class CPrinterDataLock
+{
+public:
+    CPrinterDataLock();
+    ~CPrinterDataLock();
+    CPrinterDataLock(const CPrinterDataLock&) = delete;
+    CPrinterDataLock& operator=(const CPrinterDataLock&) = delete;
+
+private:
+    HANDLE m_mutex = NULL;
+    bool m_owned = false;
+};

@@ -28,8 +28,6 @@ const SHORT kSine[91] = {
 
 enum : DWORD { EDF_PATH_CHARS = 520 };
 
-const WCHAR kWatermarkCount[] = u"Number of Watermark Strings";
-
 typedef DWORD (*PFN_GetDrvNPAData)(LPCSTR printerName, LPCSTR portName, DWORD request, LPVOID* answer);
 typedef void (*PFN_FreeDrvNPAData)(LPVOID answer);
 
@@ -98,59 +96,6 @@ LONG RSin(LONG degrees)
 LONG RCos(LONG degrees)
 {
     return RSin(degrees % 360 + 90);
-}
-
-DWORD GetRegData(HANDLE printer, const PSDEVMODE* holder, LPCWSTR valueName, LPBYTE buffer, DWORD bufferSize,
-                 LPDWORD selector)
-{
-    if (!selector || !valueName)
-        return ERROR_INVALID_PARAMETER;
-    DWORD type = 0;
-    if (*selector == 0) {
-        // The key is the one this process opened for the DEVMODE, if any.
-        HKEY key = holder ? reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(holder->userKey)) : nullptr;
-        if (!key)
-            return ERROR_INVALID_HANDLE;
-        DWORD size = bufferSize;
-        const LONG result = RegQueryValueExW(key, valueName, nullptr, &type, buffer, &size);
-        *selector = size;
-        return DWORD(result);
-    }
-    DWORD needed = 0;
-    const DWORD result = HlvGetPrinterData(printer, valueName, &type, buffer, bufferSize, &needed);
-    *selector = needed;
-    return result;
-}
-
-int ParseSimpleTextInReg(HANDLE printer, const PSDEVMODE* devMode, SimpleTextLookup* lookup)
-{
-    if (!lookup)
-        return 0;
-    WCHAR wanted[WATERMARK_TEXT_CHARS];
-    std::memcpy(wanted, lookup->watermark.text, sizeof(wanted));
-    wanted[WATERMARK_TEXT_CHARS - 1] = 0;
-    const DWORD list = lookup->adminList ? 1 : 0;
-    DWORD count = 0;
-    DWORD selector = list;
-    if (GetRegData(printer, devMode, kWatermarkCount, reinterpret_cast<LPBYTE>(&count), sizeof(count), &selector) !=
-        ERROR_SUCCESS)
-        return 0;
-    if (count > WATERMARK_MAX_INDEX)
-        count = WATERMARK_MAX_INDEX;
-    for (DWORD index = 1; index <= count; ++index) {
-        const std::u16string valueName = u"Watermark" + QvUtf16(std::to_string(index));
-        WCHAR value[WATERMARK_VALUE_BYTES / sizeof(WCHAR)] = {};
-        selector = list;
-        // The last unit stays 0 whatever the value holds.
-        if (GetRegData(printer, devMode, valueName.c_str(), reinterpret_cast<LPBYTE>(value), sizeof(value) - 2,
-                       &selector) != ERROR_SUCCESS)
-            continue;
-        if (!ParseWatermarkValue(value, WATERMARK_VALUE_BYTES / sizeof(WCHAR), &lookup->watermark))
-            continue;
-        if (std::u16string(lookup->watermark.name) == std::u16string(wanted))
-            return 1;
-    }
-    return 0;
 }
 
 BOOL GetPrinterChars(LPCSTR printerName, LPCSTR portName, DWORD request, LPVOID* answer, HMODULE* module)

@@ -1,12 +1,10 @@
 #pragma once
 // The services of the property sheets that the driver's core calls and that
-// stand on the core alone: the integer sine, the stored watermarks by name,
-// registry and printer-data reads, the printer's own answers through the
-// bidirectional module, the EDF utility's presence, the font memory option
+// stand on the core alone: the integer sine, the printer's own answers
+// through the bidirectional module, the EDF utility's presence, the font memory option
 // and the user names of output bins and media types.
 #include "PsDevMode.h"
 #include "UiData.h"
-#include "WatermarkRecord.h"
 #include "platform/win32/Types.h"
 
 struct UIGROUP;
@@ -14,22 +12,6 @@ struct UIGROUP;
 // Sine and cosine of an angle in whole degrees, times 10000.
 LONG RSin(LONG degrees);
 LONG RCos(LONG degrees);
-
-// What ParseSimpleTextInReg looks for: the wanted name in the record's text
-// field, and the list (0 the user's, nonzero the administrator's).
-struct SimpleTextLookup {
-    WatermarkRecord watermark;
-    DWORD adminList;
-};
-// 1 when a stored watermark of the list has the wanted name, the record
-// then holding it; else 0, the record holding what was parsed last.
-int ParseSimpleTextInReg(HANDLE printer, const PSDEVMODE* devMode, SimpleTextLookup* lookup);
-
-// One value: with *selector 0 from the user key whose handle the holder
-// keeps (offset 596), otherwise from the printer's data; *selector receives
-// the size. At most bufferSize bytes are written. The system's error code.
-DWORD GetRegData(HANDLE printer, const PSDEVMODE* holder, LPCWSTR valueName, LPBYTE buffer, DWORD bufferSize,
-                 LPDWORD selector);
 
 // The printer's answer to a request of the bidirectional module, checked
 // against its form (PrinterChars.h) before TRUE gives it to the caller.

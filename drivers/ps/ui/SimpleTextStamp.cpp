@@ -10,6 +10,7 @@
 #include "PpdCache.h"
 #include "PsForms.h"
 #include "SheetServices.h"
+#include "SimpleTextStore.h"
 #include "UninstallLog.h"
 #include "WatermarkRecord.h"
 #include "platform/registry/WinReg.h"
@@ -89,12 +90,12 @@ BOOL FindDefinition(HANDLE printer, PSDEVMODE* devMode, LPCWSTR name, DWORD sele
     SimpleTextLookup lookup;
     std::memset(&lookup, 0, sizeof(lookup));
     const std::u16string wanted = NameOf(name);
-    std::memcpy(lookup.watermark.text, wanted.data(), wanted.size() * sizeof(WCHAR));
-    lookup.adminList = selector;
+    std::memcpy(lookup.record.text, wanted.data(), wanted.size() * sizeof(WCHAR));
+    lookup.record.source = selector ? SIMPLETEXT_SOURCE_PRINTER : SIMPLETEXT_SOURCE_USER;
     CUserKeyHold hold(devMode, printer, selector == 0);
     if (!ParseSimpleTextInReg(printer, devMode, &lookup))
         return FALSE;
-    *found = lookup.watermark;
+    ToWatermarkRecord(&lookup.record, found);
     return TRUE;
 }
 

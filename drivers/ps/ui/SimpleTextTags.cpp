@@ -6,7 +6,7 @@
 
 #include "ConfigRegData.h"
 #include "PropSheetServices.h"
-#include "SheetServices.h"
+#include "SimpleTextStore.h"
 #include "WatermarkStore.h"
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/WinSpool.h"
@@ -395,16 +395,16 @@ WatermarkRecord* GetSimpleTextEx(HANDLE printer, PSDEVMODE* devMode, LPVOID, LPC
     if (!lookup)
         return nullptr;
     WatermarkRecord* found = nullptr;
-    for (DWORD adminList : {0u, 1u}) {
+    for (DWORD source : {SIMPLETEXT_SOURCE_USER, SIMPLETEXT_SOURCE_PRINTER}) {
         std::memset(lookup, 0, sizeof(*lookup));
         std::u16string_view wanted(name);
-        wanted = wanted.substr(0, WATERMARK_TEXT_CHARS - 1);
-        std::memcpy(lookup->watermark.text, wanted.data(), wanted.size() * sizeof(WCHAR));
-        lookup->adminList = adminList;
+        wanted = wanted.substr(0, SIMPLETEXT_TEXT_CHARS - 1);
+        std::memcpy(lookup->record.text, wanted.data(), wanted.size() * sizeof(WCHAR));
+        lookup->record.source = source;
         if (ParseSimpleTextInReg(printer, devMode, lookup)) {
             found = NewRecord();
             if (found)
-                *found = lookup->watermark;
+                ToWatermarkRecord(&lookup->record, found);
             break;
         }
     }

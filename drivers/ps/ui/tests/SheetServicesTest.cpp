@@ -30,6 +30,7 @@
 #include "ui/Placeholders.h"
 #include "ui/PrinterChars.h"
 #include "ui/SheetServices.h"
+#include "ui/SimpleTextStore.h"
 #include "ui/WatermarkRecord.h"
 
 namespace {
@@ -229,23 +230,24 @@ TEST_F(SheetServices, StoredWatermarksAreFoundByExactNameInTheChosenList)
 
     struct TLookupCase {
         const char16_t* wanted;
-        DWORD adminList;
+        DWORD source;
         int found;
         const char16_t* text;   // of the record afterwards
     };
+    // A value of fewer than sixteen fields is passed over, never half read.
     const TLookupCase cases[] = {
-        {u"Copy", 1, 1, u"Copy text"},  {u"Draft", 1, 1, u"Draft"}, {u"Secret", 1, 1, u"Top secret"},
+        {u"Copy", 1, 1, u"Copy text"},  {u"Draft", 1, 0, u"Copy text"}, {u"Secret", 1, 1, u"Top secret"},
         {u"copy", 1, 0, u"Copy text"},  {u"Own", 1, 0, u"Copy text"}, {u"Own", 0, 1, u"Mine"},
         {u"Copy", 0, 0, u"Mine"},
     };
     for (const TLookupCase& c : cases) {
-        SCOPED_TRACE(QvUtf8(c.wanted) + " list " + std::to_string(c.adminList));
+        SCOPED_TRACE(QvUtf8(c.wanted) + " source " + std::to_string(c.source));
         SimpleTextLookup lookup = {};
         std::u16string wanted = c.wanted;
-        std::memcpy(lookup.watermark.text, wanted.c_str(), (wanted.size() + 1) * 2);
-        lookup.adminList = c.adminList;
+        std::memcpy(lookup.record.text, wanted.c_str(), (wanted.size() + 1) * 2);
+        lookup.record.source = c.source;
         EXPECT_EQ(c.found, ParseSimpleTextInReg(m_printer, &devMode, &lookup));
-        EXPECT_EQ(std::u16string(c.text), std::u16string(lookup.watermark.text));
+        EXPECT_EQ(std::u16string(c.text), std::u16string(lookup.record.text));
     }
     RegCloseKey(key);
 }
@@ -262,21 +264,15 @@ TEST_F(SheetServices, RegistryDataComesFromTheUserKeyOrThePrintersData)
     devMode.userKey = DWORD(reinterpret_cast<ULONG_PTR>(key));
 
     WCHAR buffer[32] = {};
-    DWORD selector = 0;
-    EXPECT_EQ(DWORD(ERROR_SUCCESS), GetRegData(m_printer, &devMode, u"Shared", (LPBYTE)buffer, sizeof(buffer), &selector));
+    EXPECT_EQ(DWORD(ERROR_SUCCESS), GetRegData(m_printer, &devMode, u"Shared", (LPBYTE)buffer, sizeof(buffer), 0));
     EXPECT_EQ(std::u16string(u"user"), std::u16string(buffer));
-    EXPECT_EQ(10u, selector);
-    selector = 1;
-    EXPECT_EQ(DWORD(ERROR_SUCCESS), GetRegData(m_printer, &devMode, u"Shared", (LPBYTE)buffer, sizeof(buffer), &selector));
+    EXPECT_EQ(DWORD(ERROR_SUCCESS), GetRegData(m_printer, &devMode, u"Shared", (LPBYTE)buffer, sizeof(buffer), 1));
     EXPECT_EQ(std::u16string(u"printer"), std::u16string(buffer));
-    EXPECT_EQ(16u, selector);
-    selector = 1;
     BYTE small[4] = {};
-    EXPECT_NE(DWORD(ERROR_SUCCESS), GetRegData(m_printer, &devMode, u"Shared", small, sizeof(small), &selector));
+    EXPECT_NE(DWORD(ERROR_SUCCESS), GetRegData(m_printer, &devMode, u"Shared", small, sizeof(small), 1));
     PSDEVMODE withoutKey = {};
-    selector = 0;
     EXPECT_EQ(DWORD(ERROR_INVALID_HANDLE),
-              GetRegData(m_printer, &withoutKey, u"Shared", (LPBYTE)buffer, sizeof(buffer), &selector));
+              GetRegData(m_printer, &withoutKey, u"Shared", (LPBYTE)buffer, sizeof(buffer), 0));
     RegCloseKey(key);
 }
 
