@@ -375,7 +375,3 @@ void DeleteSimpleTextInfoFromReg(UiData* uiData, LPCWSTR text, PSDEVMODE*, DWORD
     if (WriteCount(uiData, count - 1, source) == ERROR_SUCCESS)
         DeleteValue(uiData, ValueName(count).c_str(), source);
 }
-
-void GetSimpleTextFromReg(HWND, UiData*) {}
-
-void GetOverlayFromReg(HWND, UiData*) {}
