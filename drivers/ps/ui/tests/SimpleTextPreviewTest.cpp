@@ -274,13 +274,12 @@ TEST_F(SimpleTextPreview, TakesThePapersShapeCentredInItsFrame)
     }
 }
 
-// The unturned extent of a text in the preview's face at a pixel height.
-SIZE Extent(const std::u16string& text, int height, int weight)
+// The unturned extent of a text in a face at a pixel height.
+SIZE Extent(const std::u16string& text, const std::u16string& face, int height, int weight)
 {
     LOGFONTW font{};
     font.lfHeight = height;
     font.lfWeight = weight;
-    const std::u16string face = u"DejaVu Sans";
     std::copy(face.begin(), face.end(), font.lfFaceName);
     HDC dc = CreateCompatibleDC(nullptr);
     HFONT created = CreateFontIndirectW(&font);
@@ -306,6 +305,8 @@ TEST_F(SimpleTextPreview, DrawsTheTextCentredAtItsAngleScaledAndMoved)
         LONG field = 0;        // the angle field
         const char16_t* fieldText = nullptr;   // typed into it instead
         LONG style = 0;
+        const char16_t* face = u"DejaVu Sans";
+        WORD lines = 0;        // underline and strike-out
         LONG size = 720;
         LONG positioned = 0;
         LONG units = 0;
@@ -340,6 +341,7 @@ TEST_F(SimpleTextPreview, DrawsTheTextCentredAtItsAngleScaledAndMoved)
         {.label = "a 3-point text of 2 pixels shown 3 high", .size = 30, .height = -3},
         {.label = "a 6-point text of 4 pixels", .size = 60, .height = -4},
         {.label = "a 36-point text", .size = 360, .height = -25},
+        {.label = "the record's face, underlined and struck out", .face = u"Liberation Serif", .lines = 1},
         {.label = "bold italic", .style = 3, .weight = FW_BOLD, .italic = true},
         {.label = "a style past the four is bold italic", .style = 77, .weight = FW_BOLD, .italic = true},
         {.label = "half the intensity lightens", .intensity = 50, .color = RGB(200, 0, 0), .shown = "#E48080"},
@@ -361,6 +363,9 @@ TEST_F(SimpleTextPreview, DrawsTheTextCentredAtItsAngleScaledAndMoved)
             SetDlgItemTextW(GetDlgItem(m_dialog, IDC_SIMPLETEXT_ANGLE), HLVSCROLL_EDIT_ID, c.fieldText);
         m_record.angle = 30;   // the field's angle wins
         m_record.style = c.style;
+        std::fill(std::begin(m_record.faceName), std::end(m_record.faceName), u'\0');
+        std::copy(c.face, c.face + std::char_traits<char16_t>::length(c.face), m_record.faceName);
+        m_record.underline = m_record.strikeOut = c.lines;
         m_record.size = c.size;
         m_record.positioned = c.positioned;
         m_record.units = c.units;
@@ -375,11 +380,18 @@ TEST_F(SimpleTextPreview, DrawsTheTextCentredAtItsAngleScaledAndMoved)
         EXPECT_EQ(c.weight, call.weight);
         EXPECT_EQ(c.italic, call.line.find(",italic") != std::string::npos) << call.line;
         EXPECT_EQ(c.escapement, call.escapement);
+        EXPECT_NE(std::string::npos, call.line.find(",OUT_TT_ONLY_PRECIS")) << call.line;
+        // The working font keeps its own face and lines while nothing is typed.
+        const bool fromRecord = c.typed[0] != u'\0';
+        const std::u16string face = fromRecord ? c.face : u"DejaVu Sans";
+        EXPECT_NE(std::string::npos, call.line.find("font=\"" + std::string(face.begin(), face.end()) + "\""))
+            << call.line;
+        EXPECT_EQ(fromRecord && c.lines, call.line.find(",underline,strikeout") != std::string::npos) << call.line;
         EXPECT_EQ(c.shown, call.color);
         EXPECT_NE(std::string::npos, call.line.find("ETO_CLIPPED 0 0 420 594")) << call.line;
         EXPECT_NE(std::string::npos, call.line.find("bk=OPAQUE")) << call.line;
         const std::string drawn = c.text;
-        const SIZE extent = Extent(std::u16string(drawn.begin(), drawn.end()), c.height, c.weight);
+        const SIZE extent = Extent(std::u16string(drawn.begin(), drawn.end()), face, c.height, c.weight);
         const LONG cx = extent.cx, cy = extent.cy;
         EXPECT_EQ((420 - cy * c.sine / 10000 - cx * c.cosine / 10000) / 2 + c.dx, call.x);
         EXPECT_EQ((594 + cx * c.sine / 10000 - cy * c.cosine / 10000) / 2 + c.dy, call.y);
