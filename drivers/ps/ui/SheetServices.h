@@ -1,17 +1,13 @@
 #pragma once
 // The services of the property sheets that the driver's core calls and that
-// stand on the core alone: the integer sine, the printer's own answers
-// through the bidirectional module, the EDF utility's presence, the font memory option
+// stand on the core alone: the printer's own answers through the
+// bidirectional module, the EDF utility's presence, the font memory option
 // and the user names of output bins and media types.
 #include "PsDevMode.h"
 #include "UiData.h"
 #include "platform/win32/Types.h"
 
 struct UIGROUP;
-
-// Sine and cosine of an angle in whole degrees, times 10000.
-LONG RSin(LONG degrees);
-LONG RCos(LONG degrees);
 
 // The printer's answer to a request of the bidirectional module, checked
 // against its form (PrinterChars.h) before TRUE gives it to the caller.
