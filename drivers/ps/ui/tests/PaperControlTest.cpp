@@ -610,6 +610,81 @@ TEST_F(PaperControl, SimpleTextsGoOnTheirPagesInTheirFontAndColour)
     DestroyWindow(control);
 }
 
+TEST_F(PaperControl, PagesAreTurnedMirroredDividedAndShownAsEnvelopes)
+{
+    struct Case {
+        const char* label;
+        WPARAM index;
+        PaperLayout layout;
+        std::string drawn;   // a line of the picture, its start
+    };
+    auto layout = [](DWORD PaperLayout::*field) {
+        PaperLayout record = {};
+        record.*field = 1;
+        return record;
+    };
+    PaperLayout both = layout(&PaperLayout::rotate180);
+    both.mirror = 1;
+    // A4 upright in 200 x 280: one page is the page area (31, 8) 139 x 264;
+    // six turned ones are 69 x 88, the first at (31, 184).
+    const Case cases[] = {
+        {"turned by 180 degrees", 0, layout(&PaperLayout::rotate180), "StretchBlt 170 272 -139 -264 0 0 139 264 SRCAND"},
+        {"mirrored", 0, layout(&PaperLayout::mirror), "StretchBlt 170 8 -139 264 0 0 139 264 SRCAND"},
+        {"turned and mirrored", 0, both, "StretchBlt 31 272 139 -264 0 0 139 264 SRCAND"},
+        {"a turned page mirrored top to bottom", 4, layout(&PaperLayout::mirror),
+         "StretchBlt 31 272 69 -88 0 0 69 88 SRCAND"},
+        {"an envelope's stamp", 0, layout(&PaperLayout::envelope), "  Rectangle 116 10 129 36 "},
+        {"a turned envelope's stamp", 4, layout(&PaperLayout::envelope), "  Rectangle 8 8 14 16 "},
+        {"lines between the columns", 3, layout(&PaperLayout::pageBorders), "LineTo 100 8 100 272 "},
+        {"lines between the rows", 3, layout(&PaperLayout::pageBorders), "LineTo 31 140 170 140 "},
+    };
+    HWND control = Create(200, 280);
+    ASSERT_NE(nullptr, control);
+    for (const Case& c : cases) {
+        Feed(control, c.index, 1, 0, kShort, kLong, c.layout);
+        const std::string picture = Picture(control);
+        EXPECT_NE(std::string::npos, picture.find("\n" + c.drawn)) << c.label;
+    }
+    DestroyWindow(control);
+}
+
+TEST_F(PaperControl, PositionedTextsMoveByTheirOffsetsInEitherUnit)
+{
+    struct Case {
+        const char* label;
+        LONG units;
+        LONG x;
+        LONG y;
+        LONG right;   // pixels the text moves right and up
+        LONG up;
+    };
+    // One page of 139 x 264 pixels: the factors are 96 x 139 / 1000 = 13 and
+    // 96 x 264 / 1000 = 25, over 254 for millimetres and 10 for inches.
+    const Case cases[] = {
+        {"millimetres", 1, 254, 508, 13, 50},
+        {"inches", 0, 10, -20, 13, -50},
+        {"no offset", 0, 0, 0, 0, 0},
+    };
+    HWND control = Create(200, 280);
+    ASSERT_NE(nullptr, control);
+    Feed(control, 0, 1, 0, kShort, kLong, PaperLayout{});
+    auto placed = [&](const SimpleTextRecord& record) {
+        SendMessageA(control, PAPER_SET_FIRST_TEXT, 0, LPARAM(&record));
+        const std::vector<TDrawn> texts = Lines(Picture(control), "TextOut", true);
+        return texts.empty() ? TPoint{-1, -1} : TPoint{LONG(texts[0].ints[0]), LONG(texts[0].ints[1])};
+    };
+    const TPoint centred = placed(TextRecord(u"Draft"));
+    for (const Case& c : cases) {
+        SimpleTextRecord record = TextRecord(u"Draft");
+        record.positioned = 1;
+        record.units = c.units;
+        record.x = c.x;
+        record.y = c.y;
+        EXPECT_EQ((TPoint{centred.x + c.right, centred.y - c.up}), placed(record)) << c.label;
+    }
+    DestroyWindow(control);
+}
+
 TEST_F(PaperControl, CellsOfEightPixelsOrLessLeaveTheSheetEmpty)
 {
     struct Case {
