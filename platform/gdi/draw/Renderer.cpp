@@ -1,10 +1,12 @@
 // Draws recorded GDI calls with cairo and pango (platform/gdi/draw/Renderer.h).
 #include "platform/gdi/draw/Renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "platform/gdi/draw/FontEngine.h"
+#include "platform/gdi/draw/LinePixels.h"
 
 namespace {
 
@@ -87,8 +89,50 @@ void DrawBox(cairo_t* cr, const TGdiRecord& record, bool ellipse)
     }
 }
 
+// A picture of pixels at their own size, where lines light whole pixels as
+// Windows' do; documents keep them as strokes.
+bool DrawsPixels(cairo_t* cr)
+{
+    if (cairo_surface_get_type(cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE)
+        return false;
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    return matrix.xx == 1 && matrix.yy == 1 && matrix.xy == 0 && matrix.yx == 0 && matrix.x0 == 0 && matrix.y0 == 0;
+}
+
+void DrawLinePixels(cairo_t* cr, const TGdiRecord& record)
+{
+    // Only what the clip leaves of the picture is worked out.
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    cairo_surface_t* target = cairo_get_target(cr);
+    const RECT bounds{LONG(std::max(0.0, std::floor(x1))), LONG(std::max(0.0, std::floor(y1))),
+                      LONG(std::min(double(cairo_image_surface_get_width(target)), std::ceil(x2))),
+                      LONG(std::min(double(cairo_image_surface_get_height(target)), std::ceil(y2)))};
+    const std::vector<TPixelRun> runs = QvLinePixels(record, bounds);
+    if (runs.empty())
+        return;
+    cairo_save(cr);
+    cairo_new_path(cr);
+    for (const TPixelRun& run : runs)
+        cairo_rectangle(cr, double(run.x), double(run.y), double(run.length), 1);
+    if (record.rop2 == R2_NOT) {
+        // The difference from white is the complement, each pixel once.
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+    } else {
+        SetColor(cr, record.pen.lopnColor);
+    }
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
 void DrawLine(cairo_t* cr, const TGdiRecord& record)
 {
+    if (!record.inPath && HasPen(record) && DrawsPixels(cr)) {
+        DrawLinePixels(cr, record);
+        return;
+    }
     // Pixel centres, so that a one-pixel line covers one row of pixels.
     const double shift = std::fmod(record.penWidth, 2.0) == 1.0 ? 0.5 : 0;
     if (!record.inPath)
