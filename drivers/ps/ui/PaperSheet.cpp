@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "SheetServices.h"
+#include "SimpleTextPreview.h"
 #include "platform/ui/SystemMetrics.h"
 
 namespace {
@@ -14,7 +14,6 @@ namespace {
 const COLORREF kGrey = RGB(0x7A, 0x7A, 0x7A);
 const COLORREF kBlack = RGB(0, 0, 0);
 const COLORREF kNumberRed = RGB(255, 0, 0);
-const BYTE kTrueTypeOnly = 7;        // OUT_TT_ONLY_PRECIS
 const LONG kSmallestCell = 8;        // a cell this small or smaller leaves the sheet empty
 const LONG kNumberHeight = 12;
 const LONG kLargestTextSize = 100000;          // tenths of a point, so that no product overflows
@@ -181,13 +180,6 @@ TTextScale TextScaleOf(HDC dc, const TSheet& sheet, const RECT& area, LONG colum
     return scale;
 }
 
-COLORREF Lightened(COLORREF color, WORD intensity)
-{
-    const int strength = std::min<int>(intensity, 100);
-    auto part = [strength](BYTE component) { return BYTE(255 - (255 - component) * strength / 100); };
-    return RGB(part(GetRValue(color)), part(GetGValue(color)), part(GetBValue(color)));
-}
-
 LONG TextHeight(const SimpleTextRecord& record, const TTextScale& scale)
 {
     const LONG size = std::clamp<LONG>(record.size, 0, kLargestTextSize);
@@ -252,7 +244,7 @@ void DrawSimpleText(HDC dc, const TLogicalPage& page, const TTextScale& scale)
     description.lfUnderline = record.underline != 0;
     description.lfStrikeOut = record.strikeOut != 0;
     description.lfCharSet = BYTE(record.charSet);
-    description.lfOutPrecision = kTrueTypeOnly;
+    description.lfOutPrecision = OUT_TT_ONLY_PRECIS;
     const char16_t* faceEnd = std::find(record.faceName, record.faceName + LF_FACESIZE - 1, u'\0');
     std::copy(record.faceName, faceEnd, description.lfFaceName);
     CGdiObject font(CreateFontIndirectW(&description));
@@ -274,7 +266,7 @@ void DrawSimpleText(HDC dc, const TLogicalPage& page, const TTextScale& scale)
         EndPath(dc);
         StrokePath(dc);
     } else {
-        SetTextColor(dc, Lightened(record.color & 0x00FFFFFF, record.intensity));
+        SetTextColor(dc, LightenedColor(record.color & 0x00FFFFFF, record.intensity));
         TextOutW(dc, at.x, at.y, text.c_str(), int(text.size()));
     }
 }
