@@ -264,6 +264,7 @@ struct TConfigCase
     const char* ppd = kPicturePpd;   // or a fixture of the sample by its place
     int fixture = -1;
     std::string extra = {};          // lines the case adds to the PPD
+    bool winBins = false;            // the DEVMODE keeps the source as a Windows bin
     std::vector<std::pair<const char*, const char*>> selections = {};
     int bitmapId = -1;
     int input = -1;                  // sent with 1025 once attached
@@ -371,6 +372,8 @@ TEST_F(PrinterPicture, BuildsTheConfigurationRecordFromTheInstalledOptionsAndThe
          .words = {kFirstTraySelected, 0, 0, 0, 0, 1, 0}},
         // The selections' word.
         {.label = "the output selection", .output = 2, .words = {kFirstTraySelected, 0, 0, 0, 0, 0x20001, 0}},
+        {.label = "a source kept as a Windows bin", .winBins = true, .selections = {{"InputSlot", "Tray3"}},
+         .words = {kFirstTray, 0, 0, 0, 0, 3, 0}},
         {.label = "the input selection sent", .input = 4, .words = {kFirstTray, 0, 0, 0, 0, 5, 0}},
         {.label = "the configuration alone", .output = 2, .mode = 1, .words = {kFirstTraySelected, 0, 0, 0, 0, 0, 0}},
         // The duplex unit and the cartridges.
@@ -418,6 +421,8 @@ TEST_F(PrinterPicture, BuildsTheConfigurationRecordFromTheInstalledOptionsAndThe
         }
         CPageData page(Printer(), text + "\n" + c.extra + "\n");
         ASSERT_TRUE(page.Parsed());
+        if (c.winBins)
+            page.Get()->devMode.optionFlags2 |= PSDM2_WIN_BIN_INDEX;
         for (const auto& [feature, option] : c.selections)
             ASSERT_TRUE(page.Select(feature, option)) << feature << " " << option;
         SetBitmapId(c.bitmapId);
