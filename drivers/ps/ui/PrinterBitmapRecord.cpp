@@ -129,10 +129,11 @@ bool HasLink(const EXTOPTION* extension)
     return extension && extension->bitmap && extension->bitmapCount >= 2;
 }
 
-// Set to something other than its none option.
+// Set to something other than its none option; a feature without a
+// selection is set to nothing.
 bool IsSet(const UiData* uiData, const TSelected& selected)
 {
-    return selected && !FeatureSelectionNone(uiData->ppd, selected.index, selected.option);
+    return OptionOf(selected) && !FeatureSelectionNone(uiData->ppd, selected.index, selected.option);
 }
 
 // The low two bits of the selected keyword's first character when the
