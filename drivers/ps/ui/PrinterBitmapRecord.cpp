@@ -56,8 +56,9 @@ bool Is(LPCSTR text, LPCSTR name)
 
 bool IsFamily(const PPDOBJ* ppd, std::initializer_list<LPCSTR> families)
 {
-    return ppd->prtFamilyId &&
-           std::any_of(families.begin(), families.end(), [&](LPCSTR f) { return std::strcmp(ppd->prtFamilyId, f) == 0; });
+    const LPCSTR family = ppd->prtFamilyId;
+    return family &&
+           std::any_of(families.begin(), families.end(), [&](LPCSTR f) { return std::strcmp(family, f) == 0; });
 }
 
 // A feature with its selection in the UiData.

@@ -172,8 +172,8 @@ protected:
         parentClass.lpszClassName = kParentClass;
         parentClass.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
         ASSERT_NE(0, RegisterClassA(&parentClass));
-        m_parent = CreateWindowExA(0, kParentClass, "", WS_POPUP | WS_VISIBLE, 0, 0, kParentWidth, kParentHeight, nullptr, nullptr,
-                                   nullptr, nullptr);
+        m_parent = CreateWindowExA(0, kParentClass, "", WS_POPUP | WS_VISIBLE, 0, 0, kParentWidth, kParentHeight,
+                                   nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(nullptr, m_parent);
         DriverPackage::TakePictureJournal();
     }
