@@ -1,0 +1,295 @@
+// The gallery: every control of the driver's pages in its states, painted
+// to <class>-<state>.png under QV_GALLERY_DIR beside an index page of their
+// captions, for a person to look at. Each picture must show something and
+// differ from the control's other states, so that a control which stops
+// drawing a state fails here and not only in the eyes of whoever looks.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "OptionListWindows.h"
+#include "platform/gdi/Snapshot.h"
+#include "platform/gdi/WinGdi.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/UiTest.h"
+#include "ui/BitmapControl.h"
+#include "ui/HlvComboBox.h"
+#include "ui/ModuleInit.h"
+#include "ui/OptionControlMessages.h"
+#include "ui/OptionLists.h"
+#include "ui/SpinControl.h"
+
+namespace {
+
+// One picture: the control's class (the file's first name), its state, what
+// a person should see in it, and the control made in that state on the
+// parent, NULL when it cannot be made.
+struct TGalleryShot {
+    std::string control;
+    std::string state;
+    std::string caption;
+    std::function<HWND()> make;
+};
+
+// A window's picture as its pixels, row by row.
+struct TPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<COLORREF> pixels;
+};
+
+TPicture PictureOf(HWND window)
+{
+    TPicture picture;
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    picture.width = rect.right - rect.left;
+    picture.height = rect.bottom - rect.top;
+    HDC snapshot = QvSnapshotDC(window);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateBitmap(picture.width, picture.height, 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    BitBlt(dc, 0, 0, picture.width, picture.height, snapshot, 0, 0, SRCCOPY);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            picture.pixels.push_back(GetPixel(dc, x, y));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    DeleteDC(snapshot);
+    return picture;
+}
+
+size_t Colours(const TPicture& picture)
+{
+    return std::set<COLORREF>(picture.pixels.begin(), picture.pixels.end()).size();
+}
+
+bool IsPng(const std::string& path)
+{
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::ifstream file(path, std::ios::binary);
+    unsigned char head[8] = {};
+    file.read(reinterpret_cast<char*>(head), sizeof head);
+    return file.gcount() == sizeof head && std::equal(head, head + 8, kSignature);
+}
+
+std::string Escaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+class ControlGallery : public OptionListWindows
+{
+protected:
+    void SetUp() override
+    {
+        OptionListWindows::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The parent stands for a page, whose dialog the language module
+        // made: the lists look up their forbidden sign in its instance.
+        DestroyWindow(m_parent);
+        m_parent = CreateWindowExA(0, kParentClass, "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                                   GetLangResModule(), nullptr);
+        ASSERT_NE(nullptr, m_parent) << GetLastError();
+    }
+
+    // Paints each shot to its file and writes the index; checks that every
+    // picture was written and shows more than one colour, and that no two
+    // states of one control look alike.
+    void Shoot(const std::vector<TGalleryShot>& shots)
+    {
+        const std::filesystem::path folder = QV_GALLERY_DIR;
+        std::filesystem::create_directories(folder);
+        std::vector<TPicture> pictures;
+        std::string index = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
+                            "<title>The driver's page controls</title></head><body>\n"
+                            "<h1>The driver's page controls in their states</h1>\n";
+        for (const TGalleryShot& shot : shots) {
+            SCOPED_TRACE(shot.control + " " + shot.state);
+            const std::string name = shot.control + "-" + shot.state + ".png";
+            const std::string path = (folder / name).string();
+            std::remove(path.c_str());
+            HWND control = shot.make();
+            pictures.push_back({});
+            if (!control) {
+                ADD_FAILURE() << "the control was not made";
+                continue;
+            }
+            QvUiPumpUntilIdle();
+            std::string error;
+            EXPECT_TRUE(QvSnapshotWindow(control, path, error)) << error;
+            EXPECT_TRUE(IsPng(path)) << path;
+            pictures.back() = PictureOf(control);
+            EXPECT_GT(Colours(pictures.back()), size_t(1)) << "a blank picture";
+            DestroyWindow(control);
+            QvUiPumpUntilIdle();
+            index += "<figure><img src=\"" + Escaped(name) + "\" alt=\"" + Escaped(shot.control + " " + shot.state) +
+                     "\"><figcaption><b>" + Escaped(shot.control) + "</b> " + Escaped(shot.state) + ": " +
+                     Escaped(shot.caption) + "</figcaption></figure>\n";
+        }
+        index += "</body></html>\n";
+        std::ofstream((folder / "index.html").string()) << index;
+        for (size_t i = 0; i < shots.size(); ++i)
+            for (size_t j = i + 1; j < shots.size(); ++j)
+                if (shots[i].control == shots[j].control && !pictures[i].pixels.empty()) {
+                    EXPECT_NE(pictures[i].pixels, pictures[j].pixels)
+                        << shots[i].state << " and " << shots[j].state << " of " << shots[i].control << " look alike";
+                }
+    }
+
+    // A picture control showing the module's picture of that name, its
+    // palette recoloured by the transfer function when one is given.
+    HWND Picture(const char* name, PTRANSFERFUNC transfer)
+    {
+        HWND control = Control("HlvBmp", name, 60, 36);
+        if (!control)
+            return nullptr;
+        if (transfer)
+            SendMessageA(control, HLVBMP_SETTRANSFER, 0, LPARAM(transfer));
+        return control;
+    }
+
+    // A spin number control of 0 to 100 showing 25; with a typed value
+    // out of that range, checked, its error box answered and 50 put back.
+    HWND Spin(const char* typed)
+    {
+        HWND spin = Control("HlvScroll", "", 120, 24);
+        if (!spin)
+            return nullptr;
+        const THlvScrollRange range{0, 100};
+        SendMessageA(spin, HLVSCROLL_SET_RANGE, 0, LPARAM(&range));
+        SendMessageA(spin, HLVSCROLL_SET_FALLBACK, 50, 0);
+        SendMessageA(spin, HLVSCROLL_SET_ERROR, 809, 0);
+        SendMessageA(spin, HLVSCROLL_SET_VALUE, 25, 0);
+        QvUiPumpUntilIdle();
+        if (typed) {
+            QvUserType(GetDlgItem(spin, HLVSCROLL_EDIT_ID), typed);
+            QvScriptMessageBox(IDOK);
+            EXPECT_EQ(0, SendMessageA(spin, HLVSCROLL_CHECK, 0, 0)) << typed;
+            EXPECT_EQ(size_t(1), QvTakeMessageBoxes().size()) << "the range error's box";
+        }
+        return spin;
+    }
+
+    // A drop-down list of paper sizes with Legal selected, the flagged ones
+    // drawn forbidden; dropped, it is made as high as its list.
+    HWND Combo(std::initializer_list<int> flagged, bool dropped)
+    {
+        HWND combo = Control("hlv_combobox", "", 180, dropped ? HLVCB_INNER_HEIGHT : 22);
+        if (!combo)
+            return nullptr;
+        for (const char* text : {"Letter", "Legal", "A4", "A5", "Envelope C5"})
+            SendMessageA(combo, CB_ADDSTRING, 0, LPARAM(text));
+        SendMessageA(combo, CB_SETCURSEL, 1, 0);
+        for (int item : flagged)
+            SendMessageA(combo, HLVCB_MARK, WPARAM(item), 1);
+        if (dropped)
+            SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+        return combo;
+    }
+
+    // A page's right column of eight rows of options, three rows high,
+    // scrolled to the given top row; the seventh row's current option is
+    // forbidden.
+    HWND Column(int top)
+    {
+        HWND list = Control("listofcomboboxes", "", 200, 100);
+        if (!list)
+            return nullptr;
+        const int rowHeight = int(SendMessageA(list, LCB_FIELD_HEIGHT, 0, 0)) + LCB_ROW_MARGIN;
+        MoveWindow(list, 10, 10, 200, rowHeight * 3 + 3, TRUE);
+        static const char16_t* const kOptions[] = {u"Off", u"On", u"Automatic"};
+        for (int row = 0; row < 8; ++row) {
+            if (SendMessageA(list, LCB_ADD_ROW, 0, 0) == -1)
+                break;
+            for (const char16_t* text : kOptions)
+                SendMessageA(list, LCB_ADD_OPTION, WPARAM(row), LPARAM(text));
+            SendMessageA(list, LCB_SET_CURRENT, WPARAM(row), LPARAM(row % 3));
+        }
+        SendMessageA(list, LCB_MARK, 6, MAKELPARAM(0, 1));
+        SendMessageA(list, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, top), LPARAM(GetDlgItem(list, LCB_SCROLL_BAR)));
+        return list;
+    }
+
+    // The features grid of a page with its rows, the current options of the
+    // second and fourth rows flagged when asked.
+    HWND Grid(bool flagged)
+    {
+        HWND box = Control("multiplecatbox", "Feature\tSetting", 300, 120);
+        if (!box)
+            return nullptr;
+        struct TRow {
+            const char16_t* name;
+            std::vector<const char16_t*> options;
+            int current;
+        };
+        const TRow rows[] = {
+            {u"Paper size", {u"Letter", u"A4", u"Legal"}, 1},
+            {u"Output bin", {u"Upper", u"Lower", u"Face up"}, 2},
+            {u"Duplex", {u"None", u"Long edge", u"Short edge"}, 0},
+            {u"Stapling", {u"Off", u"One staple", u"Two staples"}, 1},
+        };
+        for (const TRow& row : rows) {
+            const LRESULT index = SendMessageA(box, MCSB_ADD_ROW, 0, LPARAM(row.name));
+            for (const char16_t* option : row.options)
+                SendMessageA(box, MCSB_ADD_OPTION, WPARAM(index), LPARAM(option));
+            SendMessageA(box, MCSB_SET_CURRENT, WPARAM(index), LPARAM(row.current));
+        }
+        if (flagged) {
+            SendMessageA(box, MCSB_MARK, 1, MAKELPARAM(2, 1));
+            SendMessageA(box, MCSB_MARK, 3, MAKELPARAM(1, 1));
+        }
+        return box;
+    }
+};
+
+DWORD CALLBACK Inverted(DWORD rgb)
+{
+    return ~rgb & 0xFFFFFF;
+}
+
+TEST_F(ControlGallery, PaintsEveryControlInItsStates)
+{
+    const std::vector<TGalleryShot> shots = {
+        {"HlvBmp", "picture", "a test picture of 256 colours in its own colours",
+         [&] { return Picture("DIB8INFO", nullptr); }},
+        {"HlvBmp", "recoloured", "the same picture through a transfer function that inverts its palette",
+         [&] { return Picture("DIB8INFO", &Inverted); }},
+        {"HlvScroll", "normal", "a spin number of 0 to 100 showing 25", [&] { return Spin(nullptr); }},
+        {"HlvScroll", "error", "500 typed and checked: its error box answered and 50 put back",
+         [&] { return Spin("500"); }},
+        {"hlv_combobox", "normal", "paper sizes, Legal selected", [&] { return Combo({}, false); }},
+        {"hlv_combobox", "flagged", "Legal selected and forbidden by a constraint",
+         [&] { return Combo({1}, false); }},
+        {"hlv_combobox", "dropped", "the list dropped, Letter and A4 forbidden", [&] { return Combo({0, 2}, true); }},
+        {"listofcomboboxes", "top", "eight rows of options, three shown from the first",
+         [&] { return Column(0); }},
+        {"listofcomboboxes", "scrolled", "scrolled down to the last three rows, the middle one's option forbidden",
+         [&] { return Column(5); }},
+        {"multiplecatbox", "rows", "four features with their current settings", [&] { return Grid(false); }},
+        {"multiplecatbox", "flagged", "the settings of Output bin and Stapling forbidden",
+         [&] { return Grid(true); }},
+    };
+    Shoot(shots);
+}
+
+} // namespace
