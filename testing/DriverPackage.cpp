@@ -31,7 +31,8 @@ const char kEnvironment[] = "Windows NT x86";
 const char* const kDependentFiles[] = {"KQDRVUI.rc.txt", DriverPackage::kLanguageModule, "KQDRVDL.rc.txt",
                                        DriverPackage::kFontModule, "KQDRVDF.rc.txt", "KQDRVDF.fonts",
                                        DriverPackage::kCommonUiModule, "KQDRVCU.tree.txt",
-                                       DriverPackage::kToolkitModule, "KQstat.exe", "KQTONER.EXE",
+                                       DriverPackage::kToolkitModule, DriverPackage::kPictureUtility,
+                                       "KQstat.exe", "KQTONER.EXE",
                                        "web-updates.bmp", "web-supplies.bmp", "web-support.bmp",
                                        "web-product.bmp", "web-register.bmp",
                                        // The bitmap control's pictures.
@@ -105,6 +106,13 @@ DriverPackage::DriverPackage(const std::string& ppdName, const std::string& ppdB
         dependents += Wide(PackageFile(file));
         dependents += u'\0';
     }
+    for (const std::string& picture : PictureModules()) {
+        const std::string stem = picture.substr(0, picture.rfind('.'));
+        for (const std::string& file : {stem + ".so", stem + ".rc.txt"}) {
+            dependents += Wide(PackageFile(file.c_str()));
+            dependents += u'\0';
+        }
+    }
     dependents += u'\0';
     DRIVER_INFO_3W info = {};
     info.cVersion = 3;
@@ -133,6 +141,10 @@ DriverPackage::~DriverPackage()
     EXPECT_EQ(nullptr, GetModuleHandleA(kRenderModule)) << "ZOZADEV is still loaded at the end of the case";
     EXPECT_EQ(nullptr, GetModuleHandleA(kToolkitModule)) << "KQDRVTD is still loaded at the end of the case";
     EXPECT_EQ(nullptr, GetModuleHandleA("REDUVAR.DLL")) << "REDUVAR is still loaded at the end of the case";
+    EXPECT_EQ(nullptr, GetModuleHandleA(kPictureUtility)) << "KQDRVBT is still loaded at the end of the case";
+    for (const std::string& picture : PictureModules()) {
+        EXPECT_FALSE(QvIsDataFileLoaded(picture.c_str())) << picture << " is still loaded at the end of the case";
+    }
     if (m_printerModules) {
         EXPECT_EQ(nullptr, GetModuleHandleA("KQDRVBJ.DLL")) << "KQDRVBJ is still loaded at the end of the case";
     }
@@ -230,6 +242,34 @@ std::vector<std::string> DriverPackage::TakeRenderJournal()
 void DriverPackage::SetRenderSwitches(const std::string& switches)
 {
     std::ofstream(QvMachineDir() + "/zozadev-switches.txt", std::ios::trunc) << switches;
+}
+
+std::vector<std::string> DriverPackage::TakePictureJournal()
+{
+    return TakeJournal("kqdrvbt-journal.txt");
+}
+
+void DriverPackage::SetPictureScript(const std::string& script)
+{
+    std::ofstream(QvMachineDir() + "/kqdrvbt-script.txt", std::ios::trunc) << script;
+}
+
+std::vector<std::string> DriverPackage::PictureModules()
+{
+    // The build makes one module for each picture code; which codes there
+    // are is the build's list alone.
+    static const std::vector<std::string> modules = [] {
+        std::vector<std::string> found;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(QV_DRIVER_PACKAGE_DIR, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() == 9 && name.compare(0, 4, "KQBM") == 0 && name.compare(6, 3, ".so") == 0)
+                found.push_back(name.substr(0, 6) + ".DLL");
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }();
+    return modules;
 }
 
 std::vector<std::string> DriverPackage::TakeStatusJournal()

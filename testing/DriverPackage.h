@@ -7,11 +7,13 @@
 // file, the given PPD as its data file, and as dependent files KQDRVUI's
 // resource text and the companions' stand-ins (the language and font
 // resource modules and the common-UI component with its tree's
-// description, the toolkit utility module, the status window and the toner
-// monitor) with theirs, from the folder the build makes them in.
+// description, the toolkit utility module, the picture utility and the
+// per-model picture modules, the status window and the toner monitor) with
+// theirs, from the folder the build makes them in.
 // At the end of the case the loads of KQDRVUI made through the fixture are
-// freed, and a KQDRVUI, ZOZADEV, KQDRVTD or REDUVAR (or a placed KQDRVBJ, or
-// the configuration utility KQDRVPU) still loaded then fails the case, as
+// freed, and a KQDRVUI, ZOZADEV, KQDRVTD, KQDRVBT or REDUVAR, a picture
+// module loaded as a data file (or a placed KQDRVBJ, or the configuration
+// utility KQDRVPU) still loaded then fails the case, as
 // does a class of the driver's pages still registered once KQDRVUI is gone:
 // no parse, class, key or DC of one case may reach the next.
 #include <string>
@@ -36,6 +38,7 @@ public:
     static constexpr const char* kCommonUiModule = "KQDRVCU.so";
     static constexpr const char* kToolkitModule = "KQDRVTD.so";
     static constexpr const char* kRenderModule = "ZOZADEV.so";
+    static constexpr const char* kPictureUtility = "KQDRVBT.so";
 
     bool Installed() const { return m_installed; }
     const std::string& Error() const { return m_error; }
@@ -65,6 +68,15 @@ public:
     // testbed/driverpkg/RenderModuleStandIn.cpp.
     static std::vector<std::string> TakeRenderJournal();
     static void SetRenderSwitches(const std::string& switches);
+    // The picture utility's journal (one call a line) and the script its
+    // palette calls answer from, as described in
+    // testbed/driverpkg/PictureUtilityStandIn.cpp.
+    static std::vector<std::string> TakePictureJournal();
+    static void SetPictureScript(const std::string& script);
+    // The per-model picture modules the package installs, by the names the
+    // driver loads them under ("KQBM04.DLL").
+    static std::vector<std::string> PictureModules();
+
     // The runs of the status window and of the toner monitor, one a line
     // (the account, then each argument, separated by tabs), emptied.
     static std::vector<std::string> TakeStatusJournal();

@@ -537,6 +537,19 @@ extern "C" HMODULE WINAPI LoadLibraryExA(LPCSTR fileName, HANDLE file, DWORD fla
     return (HMODULE)record;
 }
 
+bool QvIsDataFileLoaded(const char* moduleName)
+{
+    if (!moduleName || !*moduleName)
+        return false;
+    const std::string stem = Stem(moduleName);
+    ModuleTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.lock);
+    for (auto& record : table.records)
+        if (record->dataFile && record->loads > 0 && Stem(record->hostPath) == stem)
+            return true;
+    return false;
+}
+
 namespace {
 
 struct UnloadHooks {

@@ -88,6 +88,11 @@ QVAPI void QvAddModuleUnloadHook(QvModuleUnloadHook hook);
 // program's for NULL; empty for a handle of no module.
 QVAPI std::string QvModuleFile(HMODULE module);
 
+// True while a load of a module of that name (from any folder; the name in
+// any case, with or without its extension) made with LOAD_LIBRARY_AS_DATAFILE
+// is not freed: GetModuleHandle, as on Windows, does not see such loads.
+QVAPI bool QvIsDataFileLoaded(const char* moduleName);
+
 // Adds an export of a built-in system module whose function belongs to a
 // stand-in above this one, as "winspool.drv"'s OpenPrinter2W does to the
 // spooler client: the stand-in adds it while the platform starts, so

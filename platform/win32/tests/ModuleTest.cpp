@@ -322,7 +322,15 @@ TEST(Modules, AnEmptyResourceOnlyModuleLoadsOnlyAsADataFile)
         EXPECT_EQ(0u, GetModuleFileNameA(module, path, sizeof path));
         EXPECT_EQ((DWORD)ERROR_MOD_NOT_FOUND, GetLastError());
         EXPECT_EQ(nullptr, GetModuleHandleA("QvLang.dll"));
+        for (const char* seen : {"QvLang.dll", "QVLANG", "qvlang.so"})
+            EXPECT_TRUE(QvIsDataFileLoaded(seen)) << name << " as " << seen;
+        EXPECT_FALSE(QvIsDataFileLoaded("QvLang2.dll"));
+        // A second load of the same file is the same handle, freed twice.
+        EXPECT_EQ(module, LoadLibraryExA(name.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
         EXPECT_TRUE(FreeLibrary(module));
+        EXPECT_TRUE(QvIsDataFileLoaded("QvLang.dll")) << name;
+        EXPECT_TRUE(FreeLibrary(module));
+        EXPECT_FALSE(QvIsDataFileLoaded("QvLang.dll")) << name;
     }
     EXPECT_EQ(nullptr, LoadLibraryExA("QvNoLang.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE));
     EXPECT_EQ((DWORD)ERROR_MOD_NOT_FOUND, GetLastError());
