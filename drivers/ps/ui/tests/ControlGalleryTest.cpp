@@ -24,6 +24,8 @@
 #include "ui/ModuleInit.h"
 #include "ui/OptionControlMessages.h"
 #include "ui/OptionLists.h"
+#include "ui/PaperControl.h"
+#include "ui/SimpleTextStore.h"
 #include "ui/SpinControl.h"
 
 namespace {
@@ -260,6 +262,39 @@ protected:
         }
         return box;
     }
+
+    // The paper page's preview of an A4 sheet (tenths of a millimetre, the
+    // long side the height in portrait) with the paper's name below it.
+    HWND Paper(WPARAM nUp, bool portrait, const PaperLayout& layout, WPARAM twoSided, const char16_t* caption)
+    {
+        HWND paper = Control("HlvPaper", "", 120, 150, IDC_PAPER_PREVIEW);
+        if (!paper)
+            return nullptr;
+        SendMessageA(paper, PAPER_SET_NUP, nUp, 0);
+        SendMessageA(paper, PAPER_SET_ORIENTATION, portrait ? 1 : 2, 0);
+        SendMessageA(paper, PAPER_SET_TWO_SIDED, twoSided, 0);
+        SendMessageA(paper, PAPER_SET_SIZE, portrait ? 2100 : 2970, portrait ? 2970 : 2100);
+        const SimpleTextRecord draft = Draft();
+        SendMessageA(paper, PAPER_SET_FIRST_TEXT, 0, LPARAM(&draft));
+        SendMessageA(paper, PAPER_SET_LAYOUT, 0, LPARAM(&layout));
+        SendMessageA(paper, PAPER_SET_CAPTION, 0, LPARAM(caption));
+        return paper;
+    }
+
+    // "DRAFT" in red across the page, as a person would make it.
+    static SimpleTextRecord Draft()
+    {
+        SimpleTextRecord record = {};
+        std::char_traits<char16_t>::copy(record.text, u"DRAFT", 6);
+        std::char_traits<char16_t>::copy(record.faceName, u"DejaVu Sans", 12);
+        std::char_traits<char16_t>::copy(record.name, u"DRAFT", 6);
+        record.style = 2;
+        record.size = 720;
+        record.angle = 45;
+        record.color = RGB(255, 0, 0);
+        record.intensity = 100;
+        return record;
+    }
 };
 
 DWORD CALLBACK Inverted(DWORD rgb)
@@ -269,7 +304,7 @@ DWORD CALLBACK Inverted(DWORD rgb)
 
 TEST_F(ControlGallery, PaintsEveryControlInItsStates)
 {
-    const std::vector<TGalleryShot> shots = {
+    std::vector<TGalleryShot> shots = {
         {"HlvBmp", "picture", "a test picture of 256 colours in its own colours",
          [&] { return Picture("DIB8INFO", nullptr); }},
         {"HlvBmp", "recoloured", "the same picture through a transfer function that inverts its palette",
@@ -289,6 +324,33 @@ TEST_F(ControlGallery, PaintsEveryControlInItsStates)
         {"multiplecatbox", "flagged", "the settings of Output bin and Stapling forbidden",
          [&] { return Grid(true); }},
     };
+    // The page preview: each N-up grid in both orientations, then a booklet
+    // and a poster; the first page carries a simple text.
+    static const char* const kGrids[] = {"1", "1 x 2", "1 x 3", "2 x 2", "2 x 3", "3 x 3", "3 x 4", "4 x 4"};
+    for (WPARAM nUp = 0; nUp < std::size(kGrids); ++nUp)
+        for (bool portrait : {true, false}) {
+            const std::string orientation = portrait ? "portrait" : "landscape";
+            shots.push_back({"HlvPaper", "nup" + std::to_string(nUp) + "-" + orientation,
+                             std::string("N-up index ") + std::to_string(nUp) + ": " + kGrids[nUp] + " pages on " +
+                                 orientation + " A4, \"DRAFT\" on the first",
+                             [=, this] { return Paper(nUp, portrait, PaperLayout{}, 0, u"A4 210 x 297 mm"); }});
+        }
+    shots.push_back({"HlvPaper", "booklet", "a booklet spread with its fold line, two-sided, the first page's corner turned",
+                     [&] {
+                         PaperLayout layout = {};
+                         layout.kind = PAPER_LAYOUT_BOOKLET;
+                         layout.foldLine = 1;
+                         return Paper(0, true, layout, 2, u"A4 210 x 297 mm");
+                     }});
+    shots.push_back({"HlvPaper", "poster", "a poster of 2 x 2 tiles with crop marks", [&] {
+                         PaperLayout layout = {};
+                         layout.kind = PAPER_LAYOUT_POSTER;
+                         layout.posterSize = 0;
+                         layout.cropMarks = 1;
+                         return Paper(0, true, layout, 0, u"A4 210 x 297 mm");
+                     }});
+    shots.push_back({"HlvPaper", "two-sided", "2 x 2 pages printed on both sides, bound at the long edge: its rings",
+                     [&] { return Paper(3, true, PaperLayout{}, 2, u"A4 210 x 297 mm"); }});
     Shoot(shots);
 }
 
