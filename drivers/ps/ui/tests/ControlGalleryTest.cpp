@@ -5,7 +5,6 @@
 // drawing a state fails here and not only in the eyes of whoever looks.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FixturePpds.h"
 #include "OptionListWindows.h"
 #include "platform/gdi/Snapshot.h"
 #include "platform/gdi/WinGdi.h"
@@ -98,9 +98,13 @@ std::string Escaped(const std::string& text)
     return out;
 }
 
+// The option lists' windows on a driver of the maker-style PPD, whose trays,
+// bins, duplex unit and cartridges the printer picture shows.
 class ControlGallery : public OptionListWindows
 {
 protected:
+    ControlGallery() : OptionListWindows("KQDRVPG.PPD", ReadPpdText(kMakerStylePpd)) {}
+
     void SetUp() override
     {
         OptionListWindows::SetUp();
@@ -121,6 +125,10 @@ protected:
     {
         const std::filesystem::path folder = QV_GALLERY_DIR;
         std::filesystem::create_directories(folder);
+        // Pictures of states no longer shown would stay beside the index.
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().extension() == ".png")
+                std::filesystem::remove(entry.path());
         std::vector<TPicture> pictures;
         std::string index = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
                             "<title>The driver's page controls</title></head><body>\n"
@@ -129,7 +137,6 @@ protected:
             SCOPED_TRACE(shot.control + " " + shot.state);
             const std::string name = shot.control + "-" + shot.state + ".png";
             const std::string path = (folder / name).string();
-            std::remove(path.c_str());
             HWND control = shot.make();
             pictures.push_back({});
             if (!control) {
