@@ -605,6 +605,15 @@ std::string QvDescribeFont(const LOGFONTA& font)
         text += ",strikeout";
     if (font.lfEscapement)
         text += ",escapement=" + std::to_string(font.lfEscapement);
+    // Every face here is an outline font, so a request for one is met; it
+    // is kept to show what the caller asked.
+    switch (font.lfOutPrecision) {
+    case OUT_DEFAULT_PRECIS: break;
+    case OUT_TT_PRECIS: text += ",OUT_TT_PRECIS"; break;
+    case OUT_DEVICE_PRECIS: text += ",OUT_DEVICE_PRECIS"; break;
+    case OUT_TT_ONLY_PRECIS: text += ",OUT_TT_ONLY_PRECIS"; break;
+    default: text += ",precision=" + std::to_string(font.lfOutPrecision); break;
+    }
     return text;
 }
 

@@ -3,6 +3,7 @@
 // the renderer.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/gdi/internal/DeviceContext.h"
@@ -315,14 +316,23 @@ std::string DescribeMix(int mix)
     return mix == R2_NOT ? " R2_NOT" : "";
 }
 
-void AddLine(QvDC& dc, const std::string& name, POINT from, POINT to)
+// The style of a dotted or dashed pen runs on over the segments of one call.
+void AddLine(QvDC& dc, const std::string& name, POINT from, POINT to, long styleStart = 0)
 {
     TGdiRecord record = Shape(dc, TGdiRecord::Line,
                               name + Ints({from.x, from.y, to.x, to.y}) + " " + QvDescribePen(dc.state.penInfo) +
                                   DescribeMix(dc.state.rop2) + " " + QvDescribeMapMode(dc.state.mapMode));
     record.points = {QvToDevice(dc, from.x, from.y), QvToDevice(dc, to.x, to.y)};
+    record.styleStart = styleStart;
     record.inPath = dc.inPath;
     QvRecord(dc, std::move(record));
+}
+
+// The pixels a cosmetic line steps through: its longer side in device units.
+long Steps(const QvDC& dc, POINT from, POINT to)
+{
+    const TDevicePoint a = QvToDevice(dc, from.x, from.y), b = QvToDevice(dc, to.x, to.y);
+    return std::max(std::labs(std::lround(b.x) - std::lround(a.x)), std::labs(std::lround(b.y) - std::lround(a.y)));
 }
 
 } // namespace
@@ -344,8 +354,11 @@ extern "C" BOOL WINAPI Polyline(HDC dc, const POINT* points, int count)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    for (int i = 1; i < count; ++i)
-        AddLine(*locked, "Polyline", points[i - 1], points[i]);
+    long styleStart = 0;
+    for (int i = 1; i < count; ++i) {
+        AddLine(*locked, "Polyline", points[i - 1], points[i], styleStart);
+        styleStart += Steps(*locked, points[i - 1], points[i]);
+    }
     return TRUE;
 }
 

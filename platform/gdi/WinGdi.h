@@ -32,6 +32,18 @@
 // window or printer DC record the pixels as an image, which the PNG and the
 // PostScript show; the raster operations there are cairo's nearest blend
 // modes (multiply, lighten, difference), exact for black and white only.
+// Lines on a bitmap, and in a window's PNG, light whole pixels as Windows'
+// do: a pen of width 0 or 1 is cosmetic, by the diamond rule (a pixel per
+// column, or per row for a steep line, the start in and the end out, a line
+// halfway between two pixels lighting the upper one, or the left one); its
+// styles count pixels along the longer side, PS_DOT 3 on and 3 off, PS_DASH
+// 18 and 6, PS_DASHDOT 9, 6, 3, 6, PS_DASHDOTDOT 9, 3, 3, 3, 3, 3, each
+// LineTo starting anew and a Polyline running on round its corners. A wider
+// pen is geometric and solid whatever its style: the pixels whose centres lie
+// within half its width of the line, its ends round, a centre on the band's
+// top or left edge in and on its bottom or right edge out, so that a pen 2
+// wide covers the line's row and the one above it (its column and the one
+// left of it) from end to end. Documents draw lines as strokes.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -201,6 +213,7 @@
 #define OUT_DEFAULT_PRECIS 0
 #define OUT_DEVICE_PRECIS 5
 #define OUT_TT_PRECIS 4
+#define OUT_TT_ONLY_PRECIS 7
 #define CLIP_DEFAULT_PRECIS 0
 #define DEFAULT_QUALITY 0
 #define DEFAULT_PITCH 0

@@ -193,6 +193,13 @@ void PaintSchematic(HDC dc, const std::string& model, const TConfiguration& c, i
     const int engine = std::max(2, (body.bottom - body.top) / (rows + 2));
     const int rowSpace = rows ? std::min(rowHeight + 1, (body.bottom - body.top - engine - 1) / rows) : 0;
     int rowTop = body.top + engine;
+    // Many drawers in a low picture take a font of their rows' height.
+    HFONT rowFont = nullptr;
+    if (rows && rowSpace - 2 < fontHeight) {
+        rowFont = CreateFontA(-std::max(5, rowSpace - 2), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                              "Arial");
+        SelectObject(dc, rowFont);
+    }
     if (c.duplex) {
         Box(dc, {body.left + 2, rowTop, body.right - 2, rowTop + rowSpace - 1}, kDuplex, kInk, kInk, "Duplex");
         rowTop += rowSpace;
@@ -201,6 +208,10 @@ void PaintSchematic(HDC dc, const std::string& model, const TConfiguration& c, i
         Box(dc, {body.left + 2, rowTop, body.right - 2, rowTop + rowSpace - 1}, drawer.selected ? kSelected : kPaper,
             kInk, kInk, drawer.label);
         rowTop += rowSpace;
+    }
+    if (rowFont) {
+        SelectObject(dc, font);
+        DeleteObject(rowFont);
     }
 
     // The bins, four a row, numbered from the top left.

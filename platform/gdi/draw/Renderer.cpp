@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/gdi/draw/FontEngine.h"
+#include "platform/gdi/draw/LinePixels.h"
 
 namespace {
 
@@ -87,8 +88,43 @@ void DrawBox(cairo_t* cr, const TGdiRecord& record, bool ellipse)
     }
 }
 
+// A picture of pixels at their own size, where lines light whole pixels as
+// Windows' do; documents keep them as strokes.
+bool DrawsPixels(cairo_t* cr)
+{
+    if (cairo_surface_get_type(cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE)
+        return false;
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    return matrix.xx == 1 && matrix.yy == 1 && matrix.xy == 0 && matrix.yx == 0 && matrix.x0 == 0 && matrix.y0 == 0;
+}
+
+void DrawLinePixels(cairo_t* cr, const TGdiRecord& record)
+{
+    const std::vector<TPixelRun> runs = QvLinePixels(record);
+    if (runs.empty())
+        return;
+    cairo_save(cr);
+    cairo_new_path(cr);
+    for (const TPixelRun& run : runs)
+        cairo_rectangle(cr, double(run.x), double(run.y), double(run.length), 1);
+    if (record.rop2 == R2_NOT) {
+        // The difference from white is the complement, each pixel once.
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+    } else {
+        SetColor(cr, record.pen.lopnColor);
+    }
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
 void DrawLine(cairo_t* cr, const TGdiRecord& record)
 {
+    if (!record.inPath && HasPen(record) && DrawsPixels(cr)) {
+        DrawLinePixels(cr, record);
+        return;
+    }
     // Pixel centres, so that a one-pixel line covers one row of pixels.
     const double shift = std::fmod(record.penWidth, 2.0) == 1.0 ? 0.5 : 0;
     if (!record.inPath)

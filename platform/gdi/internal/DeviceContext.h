@@ -125,6 +125,7 @@ struct TGdiRecord {
     std::vector<TDevicePoint> points;
     LOGPEN pen{};
     int rop2 = R2_COPYPEN;         // a line's mix
+    long styleStart = 0;           // a line's first pixel in its pen's style
     double penWidth = 1;           // device units
     LOGBRUSH brush{};
     COLORREF colors[2] = {0, 0};

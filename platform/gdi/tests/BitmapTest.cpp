@@ -254,6 +254,51 @@ TEST_F(GdiCase, StretchBltMirrorsByTheSignsOfTheExtents)
     }
 }
 
+// At 1:1 a mirrored StretchBlt moves each pixel whole under either mode, and
+// SRCAND ANDs its bits into the sheet's: a white cell with grey lines laid
+// flipped on a coloured sheet, as the page preview lays its cells.
+TEST_F(GdiCase, MirroredStretchAtOneToOneKeepsEachPixelByModeAndOperation)
+{
+    const COLORREF white = RGB(255, 255, 255), grey = RGB(0x80, 0x80, 0x80), dark = RGB(0x40, 0x40, 0x40);
+    const COLORREF sheet = RGB(0x7F, 0xC0, 0xFF);
+    MemoryBitmap cell(3, 2, 24);
+    cell.Row({white, grey, white}, 0);
+    cell.Row({dark, white, white}, 1);
+    const COLORREF greyOnSheet = RGB(0x00, 0x80, 0x80), darkOnSheet = RGB(0x40, 0x40, 0x40);
+    struct FlipCase {
+        const char* label;
+        int x, y, cx, cy;
+        std::vector<COLORREF> copied;   // SRCCOPY
+        std::vector<COLORREF> anded;    // SRCAND onto the sheet
+    };
+    for (int mode : {BLACKONWHITE, COLORONCOLOR})
+        for (const FlipCase& f : {
+                 FlipCase{"left-right", 3, 0, -3, 2, {white, grey, white, white, white, dark},
+                          {sheet, greyOnSheet, sheet, sheet, sheet, darkOnSheet}},
+                 FlipCase{"top-bottom", 0, 2, 3, -2, {dark, white, white, white, grey, white},
+                          {darkOnSheet, sheet, sheet, sheet, greyOnSheet, sheet}},
+                 FlipCase{"both", 3, 2, -3, -2, {white, white, dark, white, grey, white},
+                          {sheet, sheet, darkOnSheet, sheet, greyOnSheet, sheet}}})
+            for (DWORD rop : {DWORD(SRCCOPY), DWORD(SRCAND)}) {
+                MemoryBitmap target(3, 2, 32);
+                for (int y = 0; y < 2; ++y)
+                    target.Row({sheet, sheet, sheet}, y);
+                SetStretchBltMode(target.dc, mode);
+                ASSERT_TRUE(StretchBlt(target.dc, f.x, f.y, f.cx, f.cy, cell.dc, 0, 0, 3, 2, rop));
+                EXPECT_EQ(Hex(rop == SRCCOPY ? f.copied : f.anded), Hex(target.Pixels(3, 2)))
+                    << f.label << " mode " << mode << (rop == SRCCOPY ? " SRCCOPY" : " SRCAND");
+                const std::string list = QvGdiDisplayList(target.dc);
+                EXPECT_NE(std::string::npos,
+                          list.find("StretchBlt " + std::to_string(f.x) + " " + std::to_string(f.y) + " " +
+                                    std::to_string(f.cx) + " " + std::to_string(f.cy) + " ")) << list;
+            }
+    MemoryBitmap target(3, 2, 32);
+    for (int y = 0; y < 2; ++y)
+        target.Row({sheet, sheet, sheet}, y);
+    ASSERT_TRUE(BitBlt(target.dc, 0, 0, 3, 2, cell.dc, 0, 0, SRCAND));
+    EXPECT_EQ(Hex({sheet, greyOnSheet, sheet, darkOnSheet, sheet, sheet}), Hex(target.Pixels(3, 2))) << "BitBlt";
+}
+
 // A destination rectangle of billions of pixels costs what is drawn of it:
 // the bitmap's own pixels, or the source's size on a DC that records.
 TEST_F(GdiCase, HugeDestinationsCostWhatIsDrawn)

@@ -153,6 +153,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeviceCaps, ::testing::Values(
     CapsCase{"printable width", true, HORZRES, 4761},
     CapsCase{"printable millimetres", true, VERTSIZE, 289}));
 
+// Every DC of the screen answers its 96 dots per inch both ways: a window's,
+// a memory DC made for the screen and the picture of a window.
+TEST(DeviceCaps, ScreenDcsHaveTheScreensDpi)
+{
+    HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 40, 20, NULL, NULL, NULL, NULL);
+    ASSERT_NE(nullptr, window);
+    struct DcCase {
+        const char* label;
+        HDC dc;
+        bool release;   // ReleaseDC rather than DeleteDC
+    };
+    for (const DcCase& c : {DcCase{"window DC", GetDC(window), true},
+                            DcCase{"memory DC for the screen", CreateCompatibleDC(NULL), false},
+                            DcCase{"picture of a window", QvSnapshotDC(window), false}}) {
+        ASSERT_NE(nullptr, c.dc) << c.label;
+        EXPECT_EQ(96, GetDeviceCaps(c.dc, LOGPIXELSX)) << c.label;
+        EXPECT_EQ(96, GetDeviceCaps(c.dc, LOGPIXELSY)) << c.label;
+        if (c.release)
+            ReleaseDC(window, c.dc);
+        else
+            DeleteDC(c.dc);
+    }
+    DestroyWindow(window);
+}
+
 // An application's DEVMODE of custom paper and resolution, down to a paper
 // too small for the margins, still gives a page with a printable area on it.
 TEST(PrinterProfile, FollowsCustomPaperAndResolution)

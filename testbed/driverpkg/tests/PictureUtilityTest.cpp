@@ -240,6 +240,13 @@ TEST_F(PictureUtility, PaintsEachPartOfTheConfigurationInsideItsRectangle)
         record[c.word] |= c.bits;
         EXPECT_NE(plain, paint(record)) << c.part;
     }
+    // A rectangle of no width or height paints nothing.
+    for (const SIZE size : {SIZE{0, 90}, SIZE{120, 0}, SIZE{-5, 90}}) {
+        canvas.Clear();
+        EXPECT_EQ(0, m_paintPrt(canvas.Dc(), m_pictures, m_pictures, area.left, area.top, size.cx, size.cy, 100, 80, 0,
+                                0, 100, base, PTRBMP_PAINT_BLOCK, 0));
+        EXPECT_EQ(std::vector<COLORREF>(plain.size(), Canvas::kSentinel), canvas.Pixels());
+    }
     // What only the block's words past the record hold changes nothing.
     DWORD block[PTRBMP_PAINT_BLOCK / sizeof(DWORD)] = {};
     std::copy(std::begin(base), std::end(base), block);
