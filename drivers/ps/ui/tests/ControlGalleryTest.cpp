@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "FixturePpds.h"
 #include "OptionListWindows.h"
 #include "platform/gdi/Snapshot.h"
 #include "platform/gdi/WinGdi.h"
+#include "platform/spooler/WinSpool.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UiTest.h"
@@ -25,8 +25,11 @@
 #include "ui/OptionControlMessages.h"
 #include "ui/OptionLists.h"
 #include "ui/PaperControl.h"
+#include "ui/PpdObj.h"
+#include "ui/PrinterBitmap.h"
 #include "ui/SimpleTextStore.h"
 #include "ui/SpinControl.h"
+#include "ui/UiData.h"
 
 namespace {
 
@@ -98,12 +101,75 @@ std::string Escaped(const std::string& text)
     return out;
 }
 
-// The option lists' windows on a driver of the maker-style PPD, whose trays,
-// bins, duplex unit and cartridges the printer picture shows.
+// A model with trays, feeders, a duplex unit and output bins, each an
+// installable option, named as the printer picture recognises them by
+// keyword; its picture module is that of code 4. An installed option's
+// keyword begins with the code the picture shows it with.
+const char kGalleryPpd[] = R"(*PPD-Adobe: "4.3"
+*NickName: "Hallvik Gallery"
+*KWFileBitmapID: "4"
+*KWPrtFamilyID: "20"
+*OpenUI *PageSize/Page Size: PickOne
+*DefaultPageSize: A4
+*PageSize A4/A4: "<</PageSize [595 842]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *InputSlot/Paper Source: PickOne
+*DefaultInputSlot: Tray1
+*InputSlot Tray1/Tray 1: ""
+*InputSlot LowerTray/Lower Tray: ""
+*InputSlot Tray3/Tray 3: ""
+*InputSlot MultiPurpose/Multi-purpose Feeder: ""
+*InputSlot Feeder/Envelope Feeder: ""
+*CloseUI: *InputSlot
+*OpenUI *OutputBin/Output Bin: PickOne
+*DefaultOutputBin: Bin1
+*OutputBin Bin1/Bin 1: ""
+*OutputBin Bin2/Bin 2: ""
+*OutputBin Bin3/Bin 3: ""
+*OutputBin Bin4/Bin 4: ""
+*CloseUI: *OutputBin
+*OpenGroup: InstallableOptions
+*OpenUI *LowerTray/Lower Tray: PickOne
+*DefaultLowerTray: False
+*LowerTray False/Not Installed: ""
+*LowerTray 1True/Installed: ""
+*CloseUI: *LowerTray
+*OpenUI *Tray3/Tray 3: PickOne
+*DefaultTray3: False
+*Tray3 False/Not Installed: ""
+*Tray3 2True/Installed: ""
+*CloseUI: *Tray3
+*OpenUI *MPFeeder/Multi-purpose Feeder: PickOne
+*DefaultMPFeeder: None
+*MPFeeder None/Not Installed: ""
+*MPFeeder True/Installed: ""
+*CloseUI: *MPFeeder
+*OpenUI *Feeder/Envelope Feeder: PickOne
+*DefaultFeeder: None
+*Feeder None/Not Installed: ""
+*Feeder True/Installed: ""
+*CloseUI: *Feeder
+*OpenUI *Duplexer/Duplex Unit: PickOne
+*DefaultDuplexer: None
+*Duplexer None/Not Installed: ""
+*Duplexer True/Installed: ""
+*CloseUI: *Duplexer
+*OpenUI *OutputBins/Output Bins: PickOne
+*DefaultOutputBins: One
+*OutputBins One/One Bin: ""
+*OutputBins Two/Two Bins: ""
+*OutputBins Three/Three Bins: ""
+*OutputBins Four/Four Bins: ""
+*CloseUI: *OutputBins
+*CloseGroup: InstallableOptions
+)";
+
+// The option lists' windows on a driver of the gallery's model, with the
+// page data of a printer of it for the printer picture.
 class ControlGallery : public OptionListWindows
 {
 protected:
-    ControlGallery() : OptionListWindows("KQDRVPG.PPD", ReadPpdText(kMakerStylePpd)) {}
+    ControlGallery() : OptionListWindows("KQDRVPG.PPD", kGalleryPpd) {}
 
     void SetUp() override
     {
@@ -116,6 +182,24 @@ protected:
         m_parent = CreateWindowExA(0, kParentClass, "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
                                    GetLangResModule(), nullptr);
         ASSERT_NE(nullptr, m_parent) << GetLastError();
+        PRINTER_INFO_2A info = {};
+        info.pPrinterName = const_cast<char*>("Hallvik Gallery");
+        info.pPortName = const_cast<char*>("LPT1:");
+        info.pDriverName = const_cast<char*>(DriverPackage::kDriverName);
+        info.pPrintProcessor = const_cast<char*>("winprint");
+        m_printer = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+        ASSERT_NE(nullptr, m_printer) << GetLastError();
+        m_uiData = FillUiData(m_printer, nullptr);
+        ASSERT_NE(nullptr, m_uiData);
+        ASSERT_NE(nullptr, m_uiData->ppd);
+    }
+    void TearDown() override
+    {
+        if (m_uiData)
+            FreeUiData(m_uiData);
+        if (m_printer)
+            ClosePrinter(m_printer);
+        OptionListWindows::TearDown();
     }
 
     // Paints each shot to its file and writes the index; checks that every
@@ -270,6 +354,32 @@ protected:
         return box;
     }
 
+    // The printer picture of the page data with the installable options set
+    // as given ("Feature=Option"), showing the input and output options of
+    // those indexes in display mode 0, the configuration alone in another.
+    HWND PrinterPicture(const std::vector<std::string>& installed, WPARAM displayMode, WPARAM input, WPARAM output)
+    {
+        for (const std::string& selection : installed) {
+            const size_t equal = selection.find('=');
+            UIGROUP* feature = (UIGROUP*)LISTOBJ_Find((LISTOBJ*)m_uiData->ppd->features,
+                                                      selection.substr(0, equal).c_str());
+            WORD option = 0;
+            if (!feature || !feature->printerFeature ||
+                !LISTOBJ_FindItemIndex((LISTOBJ*)feature->options, selection.c_str() + equal + 1, &option)) {
+                ADD_FAILURE() << "no installable option " << selection;
+                return nullptr;
+            }
+            m_uiData->printerData.features[feature->classIndex] = BYTE(option);
+        }
+        HWND picture = Control("HlvPtrBmp", "", 240, 160);
+        if (!picture)
+            return nullptr;
+        SendMessageA(picture, PTRBMP_ATTACH, displayMode, LPARAM(m_uiData));
+        SendMessageA(picture, PTRBMP_SET_INPUT, input, 0);
+        SendMessageA(picture, PTRBMP_SET_OUTPUT, output, 0);
+        return picture;
+    }
+
     // The paper page's preview of an A4 sheet (tenths of a millimetre, the
     // long side the height in portrait) with the paper's name below it.
     HWND Paper(WPARAM nUp, bool portrait, const PaperLayout& layout, WPARAM twoSided, const char16_t* caption)
@@ -302,6 +412,9 @@ protected:
         record.intensity = 100;
         return record;
     }
+
+    HANDLE m_printer = nullptr;
+    UiData* m_uiData = nullptr;
 };
 
 DWORD CALLBACK Inverted(DWORD rgb)
@@ -331,6 +444,21 @@ TEST_F(ControlGallery, PaintsEveryControlInItsStates)
         {"multiplecatbox", "flagged", "the settings of Output bin and Stapling forbidden",
          [&] { return Grid(true); }},
     };
+    // The printer picture: the model bare, then with every option installed
+    // and the third tray and an output option selected, then that
+    // configuration alone.
+    const std::vector<std::string> bare = {"LowerTray=False", "Tray3=False", "MPFeeder=None", "Feeder=None",
+                                           "Duplexer=None", "OutputBins=One"};
+    const std::vector<std::string> full = {"LowerTray=1True", "Tray3=2True", "MPFeeder=True", "Feeder=True",
+                                           "Duplexer=True", "OutputBins=Four"};
+    shots.push_back({"HlvPtrBmp", "bare", "the model with no option installed, its first tray selected",
+                     [&] { return PrinterPicture(bare, 0, 0, 0); }});
+    shots.push_back({"HlvPtrBmp", "configured",
+                     "a lower tray, a third tray, both feeders, the duplex unit and four bins installed; "
+                     "the third tray and the output option of index 1 selected",
+                     [&] { return PrinterPicture(full, 0, 2, 1); }});
+    shots.push_back({"HlvPtrBmp", "configuration", "the same configuration alone, nothing selected",
+                     [&] { return PrinterPicture(full, 1, 2, 1); }});
     // The page preview: each N-up grid in both orientations, then a booklet
     // and a poster; the first page carries a simple text.
     static const char* const kGrids[] = {"1", "1 x 2", "1 x 3", "2 x 2", "2 x 3", "3 x 3", "3 x 4", "4 x 4"};
