@@ -17,15 +17,6 @@
 
 namespace {
 
-// sin(d) * 10000 for d = 0 to 90, rounded.
-const SHORT kSine[91] = {
-    0,    175,  349,  523,  698,  872,  1045, 1219, 1392, 1564, 1736, 1908, 2079, 2250, 2419, 2588,
-    2756, 2924, 3090, 3256, 3420, 3584, 3746, 3907, 4067, 4226, 4384, 4540, 4695, 4848, 5000, 5150,
-    5299, 5446, 5592, 5736, 5878, 6018, 6157, 6293, 6428, 6561, 6691, 6820, 6947, 7071, 7193, 7314,
-    7431, 7547, 7660, 7771, 7880, 7986, 8090, 8192, 8290, 8387, 8480, 8572, 8660, 8746, 8829, 8910,
-    8988, 9063, 9135, 9205, 9272, 9336, 9397, 9455, 9511, 9563, 9613, 9659, 9703, 9744, 9781, 9816,
-    9848, 9877, 9903, 9925, 9945, 9962, 9976, 9986, 9994, 9998, 10000};
-
 enum : DWORD { EDF_PATH_CHARS = 520 };
 
 const WCHAR kWatermarkCount[] = u"Number of Watermark Strings";
@@ -80,25 +71,6 @@ BOOL CommunicationModulePresent()
 }
 
 } // namespace
-
-LONG RSin(LONG degrees)
-{
-    LONG angle = degrees % 360;
-    if (angle < 0)
-        angle += 360;
-    if (angle <= 90)
-        return kSine[angle];
-    if (angle <= 180)
-        return kSine[180 - angle];
-    if (angle <= 270)
-        return -kSine[angle - 180];
-    return -kSine[360 - angle];
-}
-
-LONG RCos(LONG degrees)
-{
-    return RSin(degrees % 360 + 90);
-}
 
 DWORD GetRegData(HANDLE printer, const PSDEVMODE* holder, LPCWSTR valueName, LPBYTE buffer, DWORD bufferSize,
                  LPDWORD selector)

@@ -1,6 +1,6 @@
 #pragma once
 // The services of the property sheets that the driver's core calls and that
-// stand on the core alone: the integer sine, the stored watermarks by name,
+// stand on the core alone: the stored watermarks by name,
 // registry and printer-data reads, the printer's own answers through the
 // bidirectional module, the EDF utility's presence, the font memory option
 // and the user names of output bins and media types.
@@ -10,10 +10,6 @@
 #include "platform/win32/Types.h"
 
 struct UIGROUP;
-
-// Sine and cosine of an angle in whole degrees, times 10000.
-LONG RSin(LONG degrees);
-LONG RCos(LONG degrees);
 
 // What ParseSimpleTextInReg looks for: the wanted name in the record's text
 // field, and the list (0 the user's, nonzero the administrator's).

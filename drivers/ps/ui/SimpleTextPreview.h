@@ -31,3 +31,14 @@ struct SimpleTextEditorData {
 };
 
 LRESULT CALLBACK HallvikSimpleTextControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Sine and cosine of an angle in whole degrees, times 10000, from a table of
+// the whole degrees of a quarter turn: the printed text and its preview turn
+// by the same numbers. Any LONG is an angle.
+LONG RSin(LONG degrees);
+LONG RCos(LONG degrees);
+
+// The colour a simple text is shown in at an intensity in percent: 100 the
+// colour itself, 0 white, each component lightened in proportion between.
+// An intensity outside 0 to 100 counts as the nearer end.
+COLORREF LightenedColor(COLORREF color, LONG intensity);

@@ -10,6 +10,7 @@
 #include "PpdCache.h"
 #include "PsForms.h"
 #include "SheetServices.h"
+#include "SimpleTextPreview.h"
 #include "UninstallLog.h"
 #include "WatermarkRecord.h"
 #include "platform/registry/WinReg.h"

@@ -62,20 +62,27 @@ void Add(std::vector<TPixelRun>& runs, long x, long y)
 // One pixel per column (or row, for a steep line) from the start to the end,
 // the start in and the end out; a line passing halfway between two pixels
 // lights the upper one (or the left one).
-std::vector<TPixelRun> CosmeticPixels(const TGdiRecord& record)
+std::vector<TPixelRun> CosmeticPixels(const TGdiRecord& record, const RECT& bounds)
 {
     const long x0 = std::lround(record.points[0].x), y0 = std::lround(record.points[0].y);
     const long dx = std::lround(record.points[1].x) - x0, dy = std::lround(record.points[1].y) - y0;
     const long steps = std::max(std::labs(dx), std::labs(dy));
+    const bool across = std::labs(dx) >= std::labs(dy);
+    // The steps whose major coordinate lies inside the bounds.
+    const long start = across ? x0 : y0, sign = (across ? dx : dy) < 0 ? -1 : 1;
+    const long low = across ? bounds.left : bounds.top, high = (across ? bounds.right : bounds.bottom) - 1;
+    long first = sign > 0 ? low - start : start - high, last = sign > 0 ? high - start : start - low;
+    first = std::max(0L, first);
+    last = std::min(steps - 1, last);
     const std::vector<long> pieces = StyleOf(record.pen.lopnStyle);
     std::vector<TPixelRun> runs;
-    for (long i = 0; i < steps; ++i) {
+    for (long i = first; i <= last; ++i) {
         if (!StyleIsOn(pieces, record.styleStart + i))
             continue;
-        if (std::labs(dx) >= std::labs(dy))
-            Add(runs, x0 + (dx < 0 ? -i : i), y0 + RoundHalfDown((long long)i * dy, steps));
-        else
-            Add(runs, x0 + RoundHalfDown((long long)i * dx, steps), y0 + (dy < 0 ? -i : i));
+        const long x = across ? x0 + sign * i : x0 + RoundHalfDown((long long)i * dx, steps);
+        const long y = across ? y0 + RoundHalfDown((long long)i * dy, steps) : y0 + sign * i;
+        if (x >= bounds.left && x < bounds.right && y >= bounds.top && y < bounds.bottom)
+            Add(runs, x, y);
     }
     return runs;
 }
@@ -83,7 +90,7 @@ std::vector<TPixelRun> CosmeticPixels(const TGdiRecord& record)
 // The pixels whose centres lie within half the width of the segment, its
 // ends round; a centre on the band's top or left edge is in, on its bottom
 // or right edge out, as polygons fill.
-std::vector<TPixelRun> WidePixels(const TGdiRecord& record, double width)
+std::vector<TPixelRun> WidePixels(const TGdiRecord& record, double width, const RECT& bounds)
 {
     const double ax = record.points[0].x, ay = record.points[0].y;
     const double bx = record.points[1].x, by = record.points[1].y;
@@ -91,10 +98,10 @@ std::vector<TPixelRun> WidePixels(const TGdiRecord& record, double width)
     // The centre moved a little right and down decides the ties.
     const double nudgeX = 1.0 / 512, nudgeY = 1.0 / 256;
     const double vx = bx - ax, vy = by - ay, length2 = vx * vx + vy * vy;
-    const long left = long(std::floor(std::min(ax, bx) - radius)) - 1;
-    const long right = long(std::ceil(std::max(ax, bx) + radius)) + 1;
-    const long top = long(std::floor(std::min(ay, by) - radius)) - 1;
-    const long bottom = long(std::ceil(std::max(ay, by) + radius)) + 1;
+    const long left = long(std::max(double(bounds.left), std::floor(std::min(ax, bx) - radius) - 1));
+    const long right = long(std::min(double(bounds.right) - 1, std::ceil(std::max(ax, bx) + radius) + 1));
+    const long top = long(std::max(double(bounds.top), std::floor(std::min(ay, by) - radius) - 1));
+    const long bottom = long(std::min(double(bounds.bottom) - 1, std::ceil(std::max(ay, by) + radius) + 1));
     std::vector<TPixelRun> runs;
     for (long y = top; y <= bottom; ++y)
         for (long x = left; x <= right; ++x) {
@@ -109,10 +116,10 @@ std::vector<TPixelRun> WidePixels(const TGdiRecord& record, double width)
 
 } // namespace
 
-std::vector<TPixelRun> QvLinePixels(const TGdiRecord& record)
+std::vector<TPixelRun> QvLinePixels(const TGdiRecord& record, const RECT& bounds)
 {
     if (record.points.size() < 2)
         return {};
     const double width = std::round(record.penWidth);
-    return width <= 1 ? CosmeticPixels(record) : WidePixels(record, width);
+    return width <= 1 ? CosmeticPixels(record, bounds) : WidePixels(record, width, bounds);
 }

@@ -13,5 +13,6 @@ struct TPixelRun {
     long length;
 };
 
-// The runs the line record's pen covers, in device pixels.
-std::vector<TPixelRun> QvLinePixels(const TGdiRecord& record);
+// The runs the line record's pen covers inside bounds, in device pixels: a
+// line of any length costs what is drawn of it.
+std::vector<TPixelRun> QvLinePixels(const TGdiRecord& record, const RECT& bounds);

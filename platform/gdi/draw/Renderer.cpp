@@ -1,6 +1,7 @@
 // Draws recorded GDI calls with cairo and pango (platform/gdi/draw/Renderer.h).
 #include "platform/gdi/draw/Renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -101,7 +102,14 @@ bool DrawsPixels(cairo_t* cr)
 
 void DrawLinePixels(cairo_t* cr, const TGdiRecord& record)
 {
-    const std::vector<TPixelRun> runs = QvLinePixels(record);
+    // Only what the clip leaves of the picture is worked out.
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    cairo_surface_t* target = cairo_get_target(cr);
+    const RECT bounds{LONG(std::max(0.0, std::floor(x1))), LONG(std::max(0.0, std::floor(y1))),
+                      LONG(std::min(double(cairo_image_surface_get_width(target)), std::ceil(x2))),
+                      LONG(std::min(double(cairo_image_surface_get_height(target)), std::ceil(y2)))};
+    const std::vector<TPixelRun> runs = QvLinePixels(record, bounds);
     if (runs.empty())
         return;
     cairo_save(cr);

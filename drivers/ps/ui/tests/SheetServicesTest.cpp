@@ -1,5 +1,5 @@
-// The services of the property sheets that the core builds: the integer
-// sine, stored watermarks by name, registry and printer-data reads, the
+// The services of the property sheets that the core builds: stored
+// watermarks by name, registry and printer-data reads, the
 // bidirectional module's answers, the EDF utility's presence, the font
 // memory option, the user names of bins and media, the common-UI binding,
 // the placeholders' records and the entries' bounded trace.
@@ -59,31 +59,6 @@ const char kPpd[] = R"(*PPD-Adobe: "4.3"
 *DefaultPageSize: A4
 *PageSize A4: "<</PageSize [595 842]>>setpagedevice"
 )";
-
-struct TAngleCase {
-    LONG degrees;
-    LONG sine;
-    LONG cosine;
-};
-
-class SheetAngles : public ::testing::TestWithParam<TAngleCase>
-{
-};
-
-TEST_P(SheetAngles, SineAndCosineInTenThousandths)
-{
-    const TAngleCase& c = GetParam();
-    EXPECT_EQ(c.sine, RSin(c.degrees));
-    EXPECT_EQ(c.cosine, RCos(c.degrees));
-}
-
-INSTANTIATE_TEST_SUITE_P(Degrees, SheetAngles,
-                         ::testing::Values(TAngleCase{0, 0, 10000}, TAngleCase{30, 5000, 8660},
-                                           TAngleCase{45, 7071, 7071}, TAngleCase{90, 10000, 0},
-                                           TAngleCase{150, 5000, -8660}, TAngleCase{180, 0, -10000},
-                                           TAngleCase{225, -7071, -7071}, TAngleCase{270, -10000, 0},
-                                           TAngleCase{330, -5000, 8660}, TAngleCase{390, 5000, 8660},
-                                           TAngleCase{-30, -5000, 8660}, TAngleCase{-450, -10000, 0}));
 
 struct TWatermarkCase {
     const char* label;
