@@ -158,7 +158,9 @@ void SetCaption(HWND window, LPCWSTR text)
 
     HDC dc = GetDC(caption);
     const LONG wide = MulDiv(client.right, GetDeviceCaps(dc, LOGPIXELSX), 72);
-    const LONG available = t8 > 0 ? wide - wide / t8 : wide;
+    // The width rule alone leaves a text up to a third wider than the
+    // caption, which the static would break onto a line out of sight.
+    const LONG available = std::min(t8 > 0 ? wide - wide / t8 : wide, client.right);
     HGDIOBJ old = block.captionFont ? SelectObject(dc, block.captionFont) : nullptr;
     const std::u16string fitted = Fitted(dc, text ? std::u16string(text) : std::u16string(), available);
     if (old)
