@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SheetServices.h"
+#include "SimpleTextPreview.h"
 #include "platform/ui/SystemMetrics.h"
 
 namespace {
