@@ -27,6 +27,7 @@
 #include "ui/PaperControl.h"
 #include "ui/PpdObj.h"
 #include "ui/PrinterBitmap.h"
+#include "ui/SimpleTextPreview.h"
 #include "ui/SimpleTextStore.h"
 #include "ui/SpinControl.h"
 #include "ui/UiData.h"
@@ -380,6 +381,41 @@ protected:
         return picture;
     }
 
+    // The simple text editor's preview of "Confidential" on A4 in its test
+    // template, turned by the angle field's degrees, outlined when asked.
+    HWND TextPreview(LONG degrees, bool outline)
+    {
+        if (m_dialog)
+            DestroyWindow(m_dialog);
+        m_dialog = CreateDialogParamW(GetLangResModule(), MAKEINTRESOURCEW(9107), m_parent, &EditorDialog, 0);
+        if (!m_dialog)
+            return nullptr;
+        m_editorDevMode = m_uiData->devMode;
+        m_editorDevMode.dm.dmFields = DM_ORIENTATION | DM_PAPERWIDTH | DM_PAPERLENGTH;
+        m_editorDevMode.dm.dmOrientation = DMORIENT_PORTRAIT;
+        m_editorDevMode.dm.dmPaperWidth = 2100;
+        m_editorDevMode.dm.dmPaperLength = 2970;
+        m_editorRecord = Draft();
+        m_editorRecord.angle = degrees;
+        m_editorRecord.size = 360;
+        m_editorRecord.outline = outline;
+        m_editor = SimpleTextEditorData{};
+        m_editor.devMode = &m_editorDevMode;
+        m_editor.record = &m_editorRecord;
+        m_editor.uiData = m_uiData;
+        HWND angle = GetDlgItem(m_dialog, IDC_SIMPLETEXT_ANGLE);
+        const THlvScrollRange range{-180, 180};
+        SendMessageW(angle, HLVSCROLL_SET_SIGNED, 1, 0);
+        SendMessageW(angle, HLVSCROLL_SET_RANGE, 0, LPARAM(&range));
+        SendMessageW(angle, HLVSCROLL_SET_VALUE, WPARAM(WORD(SHORT(degrees))), 0);
+        SetDlgItemTextW(m_dialog, IDC_SIMPLETEXT_TEXT, u"Confidential");
+        HWND preview = GetDlgItem(m_dialog, 100);
+        SendMessageW(preview, SIMPLETEXT_ATTACH, 0, LPARAM(&m_editor));
+        SendMessageW(preview, SIMPLETEXT_RESIZE, 0, 0);
+        return preview;
+    }
+    static INT_PTR CALLBACK EditorDialog(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
     // The paper page's preview of an A4 sheet (tenths of a millimetre, the
     // long side the height in portrait) with the paper's name below it.
     HWND Paper(WPARAM nUp, bool portrait, const PaperLayout& layout, WPARAM twoSided, const char16_t* caption)
@@ -415,6 +451,10 @@ protected:
 
     HANDLE m_printer = nullptr;
     UiData* m_uiData = nullptr;
+    // What the simple text editor gives its preview.
+    PSDEVMODE m_editorDevMode{};
+    SimpleTextRecord m_editorRecord{};
+    SimpleTextEditorData m_editor{};
 };
 
 DWORD CALLBACK Inverted(DWORD rgb)
@@ -459,6 +499,14 @@ TEST_F(ControlGallery, PaintsEveryControlInItsStates)
                      [&] { return PrinterPicture(full, 0, 2, 1); }});
     shots.push_back({"HlvPtrBmp", "configuration", "the same configuration alone, nothing selected",
                      [&] { return PrinterPicture(full, 1, 2, 1); }});
+    // The simple text preview turned by a quarter turn in two steps, and
+    // outlined.
+    for (LONG degrees : {0, 45, 90})
+        shots.push_back({"HlvpsSimpleText", std::to_string(degrees),
+                         "\"Confidential\" in bold red at " + std::to_string(degrees) + " degrees on an A4 page",
+                         [=, this] { return TextPreview(degrees, false); }});
+    shots.push_back({"HlvpsSimpleText", "outline", "the same text at 45 degrees in outline",
+                     [&] { return TextPreview(45, true); }});
     // The page preview: each N-up grid in both orientations, then a booklet
     // and a poster; the first page carries a simple text.
     static const char* const kGrids[] = {"1", "1 x 2", "1 x 3", "2 x 2", "2 x 3", "3 x 3", "3 x 4", "4 x 4"};
