@@ -216,9 +216,12 @@ protected:
                 std::filesystem::remove(entry.path());
         std::vector<TPicture> pictures;
         std::string index = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
-                            "<title>The driver's page controls</title></head><body>\n"
-                            "<h1>The driver's page controls in their states</h1>\n";
+                            "<title>The driver's page controls</title>\n"
+                            "<style>figure{display:inline-block;vertical-align:top;max-width:260px;margin:8px}"
+                            "</style></head><body>\n<h1>The driver's page controls in their states</h1>\n";
         for (const TGalleryShot& shot : shots) {
+            if (&shot == &shots.front() || shot.control != (&shot - 1)->control)
+                index += "<h2>" + Escaped(shot.control) + "</h2>\n";
             SCOPED_TRACE(shot.control + " " + shot.state);
             const std::string name = shot.control + "-" + shot.state + ".png";
             const std::string path = (folder / name).string();
@@ -237,8 +240,8 @@ protected:
             DestroyWindow(control);
             QvUiPumpUntilIdle();
             index += "<figure><img src=\"" + Escaped(name) + "\" alt=\"" + Escaped(shot.control + " " + shot.state) +
-                     "\"><figcaption><b>" + Escaped(shot.control) + "</b> " + Escaped(shot.state) + ": " +
-                     Escaped(shot.caption) + "</figcaption></figure>\n";
+                     "\"><figcaption><b>" + Escaped(shot.state) + "</b>: " + Escaped(shot.caption) +
+                     "</figcaption></figure>\n";
         }
         index += "</body></html>\n";
         std::ofstream((folder / "index.html").string()) << index;
