@@ -45,37 +45,30 @@ struct TGalleryShot {
 };
 
 // A window's picture as its pixels, row by row.
-struct TPicture {
-    int width = 0;
-    int height = 0;
-    std::vector<COLORREF> pixels;
-};
-
-TPicture PictureOf(HWND window)
+std::vector<COLORREF> PixelsOf(HWND window)
 {
-    TPicture picture;
     RECT rect = {};
     GetWindowRect(window, &rect);
-    picture.width = rect.right - rect.left;
-    picture.height = rect.bottom - rect.top;
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
     HDC snapshot = QvSnapshotDC(window);
     HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateBitmap(picture.width, picture.height, 1, 32, nullptr);
+    HBITMAP bitmap = CreateBitmap(width, height, 1, 32, nullptr);
     HGDIOBJ old = SelectObject(dc, bitmap);
-    BitBlt(dc, 0, 0, picture.width, picture.height, snapshot, 0, 0, SRCCOPY);
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x)
-            picture.pixels.push_back(GetPixel(dc, x, y));
+    BitBlt(dc, 0, 0, width, height, snapshot, 0, 0, SRCCOPY);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(GetPixel(dc, x, y));
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
     DeleteDC(snapshot);
-    return picture;
+    return pixels;
 }
 
-size_t Colours(const TPicture& picture)
+size_t Colours(const std::vector<COLORREF>& pixels)
 {
-    return std::set<COLORREF>(picture.pixels.begin(), picture.pixels.end()).size();
+    return std::set<COLORREF>(pixels.begin(), pixels.end()).size();
 }
 
 bool IsPng(const std::string& path)
@@ -196,6 +189,9 @@ protected:
     }
     void TearDown() override
     {
+        if (m_dialog)
+            DestroyWindow(m_dialog);
+        m_dialog = nullptr;
         if (m_uiData)
             FreeUiData(m_uiData);
         if (m_printer)
@@ -214,7 +210,7 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             if (entry.path().extension() == ".png")
                 std::filesystem::remove(entry.path());
-        std::vector<TPicture> pictures;
+        std::vector<std::vector<COLORREF>> pictures;
         std::string index = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
                             "<title>The driver's page controls</title>\n"
                             "<style>figure{display:inline-block;vertical-align:top;max-width:260px;margin:8px}"
@@ -235,7 +231,7 @@ protected:
             std::string error;
             EXPECT_TRUE(QvSnapshotWindow(control, path, error)) << error;
             EXPECT_TRUE(IsPng(path)) << path;
-            pictures.back() = PictureOf(control);
+            pictures.back() = PixelsOf(control);
             EXPECT_GT(Colours(pictures.back()), size_t(1)) << "a blank picture";
             DestroyWindow(control);
             QvUiPumpUntilIdle();
@@ -247,8 +243,8 @@ protected:
         std::ofstream((folder / "index.html").string()) << index;
         for (size_t i = 0; i < shots.size(); ++i)
             for (size_t j = i + 1; j < shots.size(); ++j)
-                if (shots[i].control == shots[j].control && !pictures[i].pixels.empty()) {
-                    EXPECT_NE(pictures[i].pixels, pictures[j].pixels)
+                if (shots[i].control == shots[j].control && !pictures[i].empty()) {
+                    EXPECT_NE(pictures[i], pictures[j])
                         << shots[i].state << " and " << shots[j].state << " of " << shots[i].control << " look alike";
                 }
     }
