@@ -598,6 +598,7 @@ TEST_F(PaperControl, SimpleTextsGoOnTheirPagesInTheirFontAndColour)
         EXPECT_EQ(c.firstCount, firsts.size()) << c.label;
         EXPECT_EQ(c.otherCount, Count(picture, "  TextOut") - firsts.size()) << c.label;
         EXPECT_EQ(0u, Count(picture, "(None)")) << c.label;
+        EXPECT_EQ(c.outline != 0, Count(picture, "  StrokePath") == 1) << c.label << ": stroked once";
         const std::string line = firsts.empty() ? std::string() : firsts[0].line;
         EXPECT_NE(std::string::npos, line.find(c.font)) << c.label << ": " << line;
         EXPECT_NE(std::string::npos, line.find(c.colour)) << c.label << ": " << line;
