@@ -10,6 +10,7 @@
 
 #include "platform/gdi/internal/Bitmap.h"
 #include "platform/gdi/internal/DeviceContext.h"
+#include "platform/gdi/internal/Drawing.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/WinError.h"
 
@@ -515,12 +516,37 @@ extern "C" int WINAPI GetDIBits(HDC dc, HBITMAP handle, UINT start, UINT lines, 
     return copied;
 }
 
+namespace {
+
+COLORREF PicturePixel(QvDC& dc, int x, int y)
+{
+    const int width = dc.profile.physicalWidth, height = dc.profile.physicalHeight;
+    const TDevicePoint at = QvToDevice(dc, x, y);
+    const long px = std::lround(at.x), py = std::lround(at.y);
+    if (px < 0 || py < 0 || px >= width || py >= height)
+        return CLR_INVALID;
+    if (dc.picturePixels.empty() || dc.pictureRecords != dc.records.size()) {
+        IGdiDrawing* drawing = QvGdiDrawing();
+        if (!drawing)
+            return CLR_INVALID;
+        dc.picturePixels.assign(size_t(width) * size_t(height), 0x00FFFFFFu);
+        if (!drawing->Paint(dc.records, 0, dc.records.size(), dc.picturePixels.data(), width, height)) {
+            dc.picturePixels.clear();
+            return CLR_INVALID;
+        }
+        dc.pictureRecords = dc.records.size();
+    }
+    return QvPixelColor(dc.picturePixels[size_t(py) * size_t(width) + size_t(px)]);
+}
+
+} // namespace
+
 extern "C" COLORREF WINAPI GetPixel(HDC dc, int x, int y)
 {
     CDcLock locked(dc);
     std::shared_ptr<TGdiBitmap> surface = locked ? QvSurfaceOf(*locked) : nullptr;
     if (!surface)
-        return CLR_INVALID;
+        return locked && locked->picture ? PicturePixel(*locked, x, y) : CLR_INVALID;
     const TDevicePoint at = QvToDevice(*locked, x, y);
     const long px = std::lround(at.x), py = std::lround(at.y);
     if (px < 0 || py < 0 || px >= surface->width || py >= surface->height)

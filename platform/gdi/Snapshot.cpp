@@ -923,6 +923,7 @@ HDC QvSnapshotDC(HWND window)
         CDcLock locked(dc);
         locked->profile.physicalWidth = locked->profile.printableWidth = width;
         locked->profile.physicalHeight = locked->profile.printableHeight = height;
+        locked->picture = true;
     }
     if (framed)
         PaintFrame(dc, window, RECT{0, 0, width, height});

@@ -12,7 +12,8 @@
 
 // A memory DC holding the painting of the window and its visible children
 // (its frame and caption too, for a top-level window with WS_CAPTION); the
-// caller deletes it. NULL for a window that is none.
+// caller deletes it; GetPixel reads the picture's pixels. NULL for a window
+// that is none.
 QVAPI HDC QvSnapshotDC(HWND window);
 // The window painted into a PNG file at a host path; FALSE with the reason.
 QVAPI BOOL QvSnapshotWindow(HWND window, const std::string& pngPath, std::string& error);

@@ -41,9 +41,10 @@
 // LineTo starting anew and a Polyline running on round its corners. A wider
 // pen is geometric and solid whatever its style: the pixels whose centres lie
 // within half its width of the line, its ends round, a centre on the band's
-// top or left edge in and on its bottom or right edge out, so that a pen 2
-// wide covers the line's row and the one above it (its column and the one
-// left of it) from end to end. Documents draw lines as strokes.
+// top or left edge in and on its bottom or right edge out: a pen 2 wide from
+// (x1, y) to (x2, y), x1 < x2, covers row y - 1 from x1 to x2 and row y from
+// x1 - 1 to x2, both ends in (a vertical line the same, columns for rows).
+// Documents draw lines as strokes.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -819,7 +820,9 @@ QVAPI HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage
 // with ERROR_INVALID_PARAMETER for a header that is wrong.
 QVAPI int WINAPI GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO info,
                            UINT usage);
-// The DC's surface pixel; CLR_INVALID outside the bitmap or for a DC without one.
+// The DC's surface pixel, or the pixel of a window's picture (QvSnapshotDC)
+// as its PNG shows it; CLR_INVALID outside them or for another DC without a
+// bitmap.
 QVAPI COLORREF WINAPI GetPixel(HDC dc, int x, int y);
 // The colour set, the nearest the bitmap can hold; -1 outside it.
 QVAPI COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color);
@@ -870,7 +873,8 @@ QVAPI int WINAPI SetROP2(HDC dc, int mix);
 QVAPI int WINAPI GetROP2(HDC dc);
 QVAPI BOOL WINAPI MoveToEx(HDC dc, int x, int y, LPPOINT previous);
 QVAPI BOOL WINAPI LineTo(HDC dc, int x, int y);
-// LineTo from each point to the next, the current position unchanged.
+// LineTo from each point to the next, a styled pen running on round the
+// corners, the current position unchanged.
 QVAPI BOOL WINAPI Polyline(HDC dc, const POINT* points, int count);
 QVAPI BOOL WINAPI Rectangle(HDC dc, int left, int top, int right, int bottom);
 QVAPI BOOL WINAPI Ellipse(HDC dc, int left, int top, int right, int bottom);

@@ -227,7 +227,8 @@ void PaintSchematic(HDC dc, const std::string& model, const TConfiguration& c, i
         Box(dc, {left, binTop, left + binWidth - 1, binTop + binHeight - 1}, selected ? kSelected : kPaper,
             used || selected ? kInk : kFaint, used ? kInk : kFaint, std::to_string(c.bins[bin]));
     }
-    DeleteObject(SelectObject(dc, GetStockObject(SYSTEM_FONT)));
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
 }
 
 } // namespace

@@ -8,11 +8,6 @@
 #include "SpinControl.h"
 #include "platform/ui/Dialog.h"
 
-// Windows' value, for a GDI header that lacks it.
-#ifndef OUT_TT_ONLY_PRECIS
-#define OUT_TT_ONLY_PRECIS 7
-#endif
-
 namespace {
 
 // sin(d) * 10000 for d = 0 to 90, rounded.

@@ -173,6 +173,11 @@ struct QvDC {
     RECT windowClient{};            // the window's client area when the DC was made
     // A window DC made during a snapshot draws into the snapshot's DC.
     HDC target = NULL;
+    // A window's picture (platform/gdi/Snapshot.h), its drawing rendered on
+    // white when a pixel of it is asked for, again once it has drawn more.
+    bool picture = false;
+    std::vector<uint32_t> picturePixels;
+    size_t pictureRecords = 0;
     // Printer DCs
     std::string printer;
     std::vector<BYTE> devMode;

@@ -720,6 +720,43 @@ TEST(BitBlt, PutsTheSourcesDrawingAtTheOffsetInsideTheRectangleOnly)
     cairo_surface_destroy(picture);
 }
 
+// A window's picture answers GetPixel with the pixels its PNG shows, the same
+// as its copy into a bitmap, and again after it has drawn more.
+TEST(SnapshotPixels, AreThoseOfItsCopyIntoABitmap)
+{
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = &PaintsThroughMemory;
+    windowClass.lpszClassName = "QvPaintsThroughMemory";
+    RegisterClassA(&windowClass);
+    HWND window = CreateWindowExA(0, "QvPaintsThroughMemory", "", WS_POPUP, 0, 0, 100, 60, NULL, NULL, NULL, NULL);
+    ASSERT_NE(nullptr, window);
+    HDC picture = QvSnapshotDC(window);
+    ASSERT_NE(nullptr, picture);
+    HDC memory = CreateCompatibleDC(NULL);
+    HBITMAP bitmap = CreateBitmap(100, 60, 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    ASSERT_TRUE(BitBlt(memory, 0, 0, 100, 60, picture, 0, 0, SRCCOPY));
+    int differing = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 100; ++x)
+            differing += GetPixel(picture, x, y) != GetPixel(memory, x, y);
+    EXPECT_EQ(0, differing);
+    EXPECT_EQ(RGB(0, 0, 255), GetPixel(picture, 24, 14)) << "the blue corner";
+    EXPECT_EQ(RGB(255, 0, 0), GetPixel(picture, 25, 15));
+    EXPECT_EQ(CLR_INVALID, GetPixel(picture, 100, 0));
+    EXPECT_EQ(CLR_INVALID, GetPixel(picture, 0, -1));
+    HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+    const RECT drawnLater{30, 20, 32, 22};
+    FillRect(picture, &drawnLater, green);
+    EXPECT_EQ(RGB(0, 255, 0), GetPixel(picture, 31, 21)) << "drawn after the first pixel was read";
+    DeleteObject(green);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    DeleteDC(picture);
+    DestroyWindow(window);
+}
+
 TEST(BitBlt, CopiesOnlyAndNeedsTwoDcs)
 {
     HDC dc = CreateCompatibleDC(NULL);

@@ -37,6 +37,8 @@ struct TAngleCase {
 
 TEST(SimpleTextSine, QuarterTurnsFoldIntoTheTableWithTheSineSign)
 {
+    // Among them RSin of 30, 210, -30 and -270 and RCos of 180, the values
+    // every reader of the table relies on.
     const TAngleCase cases[] = {
         {0, 0, 10000},        {30, 5000, 8660},      {45, 7071, 7071},       {90, 10000, 0},
         {150, 5000, -8660},   {180, 0, -10000},      {210, -5000, -8660},    {225, -7071, -7071},
@@ -216,8 +218,10 @@ struct TTextCall {
 
 TTextCall FirstText(const std::string& list, const char* call)
 {
-    const std::regex pattern(std::string("(^|\\n)") + call +
-                             " (-?\\d+) (-?\\d+) [^\"]*\"([^\"]*)\" font=\"[^\"]*\",(-?\\d+),(\\d+)([^ \\n]*) color=(#[0-9A-F]{6})[^\\n]*");
+    // The call, its position, its text, the font's height, weight and flags,
+    // and the text colour.
+    const std::regex pattern(std::string("(^|\\n)") + call + " (-?\\d+) (-?\\d+) [^\"]*\"([^\"]*)\"" +
+                             " font=\"[^\"]*\",(-?\\d+),(\\d+)([^ \\n]*) color=(#[0-9A-F]{6})[^\\n]*");
     std::smatch match;
     TTextCall found;
     if (!std::regex_search(list, match, pattern))
@@ -270,13 +274,12 @@ TEST_F(SimpleTextPreview, TakesThePapersShapeCentredInItsFrame)
     }
 }
 
-// The unturned extent of a text in the preview's face at a pixel height.
-SIZE Extent(const std::u16string& text, int height, int weight)
+// The unturned extent of a text in a face at a pixel height.
+SIZE Extent(const std::u16string& text, const std::u16string& face, int height, int weight)
 {
     LOGFONTW font{};
     font.lfHeight = height;
     font.lfWeight = weight;
-    const std::u16string face = u"DejaVu Sans";
     std::copy(face.begin(), face.end(), font.lfFaceName);
     HDC dc = CreateCompatibleDC(nullptr);
     HFONT created = CreateFontIndirectW(&font);
@@ -293,12 +296,17 @@ SIZE Extent(const std::u16string& text, int height, int weight)
 // paper is 793 × 1122 pixels at 96 per inch), a 72-point text 50 pixels high.
 TEST_F(SimpleTextPreview, DrawsTheTextCentredAtItsAngleScaledAndMoved)
 {
+    const std::u16string kLongTyped(300, u'W');
+    const std::string kShownTyped(256, 'W');
     MoveWindow(m_preview, 0, 0, 420, 594, FALSE);
     struct TDrawCase {
         const char* label;
         const char16_t* typed = u"Draft";
         LONG field = 0;        // the angle field
+        const char16_t* fieldText = nullptr;   // typed into it instead
         LONG style = 0;
+        const char16_t* face = u"DejaVu Sans";
+        WORD lines = 0;        // underline and strike-out
         LONG size = 720;
         LONG positioned = 0;
         LONG units = 0;
@@ -330,21 +338,34 @@ TEST_F(SimpleTextPreview, DrawsTheTextCentredAtItsAngleScaledAndMoved)
          .y = -254, .dx = 50, .dy = 50},
         {.label = "an offset without the position flag", .positioned = 0, .units = 1, .x = 254, .y = 254},
         {.label = "a 1-point text still 3 pixels high", .size = 10, .height = -3},
+        {.label = "a 3-point text of 2 pixels shown 3 high", .size = 30, .height = -3},
+        {.label = "a 6-point text of 4 pixels", .size = 60, .height = -4},
         {.label = "a 36-point text", .size = 360, .height = -25},
+        {.label = "the record's face, underlined and struck out", .face = u"Liberation Serif", .lines = 1},
         {.label = "bold italic", .style = 3, .weight = FW_BOLD, .italic = true},
         {.label = "a style past the four is bold italic", .style = 77, .weight = FW_BOLD, .italic = true},
         {.label = "half the intensity lightens", .intensity = 50, .color = RGB(200, 0, 0), .shown = "#E48080"},
         {.label = "the typed text", .typed = u"Typed", .text = "Typed"},
+        {.label = "typed text past its 256 characters", .typed = kLongTyped.c_str(), .text = kShownTyped.c_str()},
+        {.label = "an angle field holding no number leaves the record's angle", .fieldText = u"4x5",
+         .escapement = 300, .sine = 5000, .cosine = 8660},
         // Nothing typed: the record's text in the working font as it was.
         {.label = "the record's text", .typed = u"", .size = 360, .height = -50},
+        {.label = "the angle field turns the record's text too", .typed = u"", .field = 45, .size = 360,
+         .height = -50, .escapement = 450, .sine = 7071, .cosine = 7071},
     };
     for (const TDrawCase& c : cases) {
         SCOPED_TRACE(c.label);
         ResetWorkingFont();
         SetTyped(c.typed);
         SetAngle(c.field);
+        if (c.fieldText)
+            SetDlgItemTextW(GetDlgItem(m_dialog, IDC_SIMPLETEXT_ANGLE), HLVSCROLL_EDIT_ID, c.fieldText);
         m_record.angle = 30;   // the field's angle wins
         m_record.style = c.style;
+        std::fill(std::begin(m_record.faceName), std::end(m_record.faceName), u'\0');
+        std::copy(c.face, c.face + std::char_traits<char16_t>::length(c.face), m_record.faceName);
+        m_record.underline = m_record.strikeOut = c.lines;
         m_record.size = c.size;
         m_record.positioned = c.positioned;
         m_record.units = c.units;
@@ -359,10 +380,18 @@ TEST_F(SimpleTextPreview, DrawsTheTextCentredAtItsAngleScaledAndMoved)
         EXPECT_EQ(c.weight, call.weight);
         EXPECT_EQ(c.italic, call.line.find(",italic") != std::string::npos) << call.line;
         EXPECT_EQ(c.escapement, call.escapement);
+        EXPECT_NE(std::string::npos, call.line.find(",OUT_TT_ONLY_PRECIS")) << call.line;
+        // The working font keeps its own face and lines while nothing is typed.
+        const bool fromRecord = c.typed[0] != u'\0';
+        const std::u16string face = fromRecord ? c.face : u"DejaVu Sans";
+        EXPECT_NE(std::string::npos, call.line.find("font=\"" + std::string(face.begin(), face.end()) + "\""))
+            << call.line;
+        EXPECT_EQ(fromRecord && c.lines, call.line.find(",underline,strikeout") != std::string::npos) << call.line;
         EXPECT_EQ(c.shown, call.color);
         EXPECT_NE(std::string::npos, call.line.find("ETO_CLIPPED 0 0 420 594")) << call.line;
         EXPECT_NE(std::string::npos, call.line.find("bk=OPAQUE")) << call.line;
-        const SIZE extent = Extent(std::u16string(c.typed[0] ? c.typed : u"Draft"), c.height, c.weight);
+        const std::string drawn = c.text;
+        const SIZE extent = Extent(std::u16string(drawn.begin(), drawn.end()), face, c.height, c.weight);
         const LONG cx = extent.cx, cy = extent.cy;
         EXPECT_EQ((420 - cy * c.sine / 10000 - cx * c.cosine / 10000) / 2 + c.dx, call.x);
         EXPECT_EQ((594 + cx * c.sine / 10000 - cy * c.cosine / 10000) / 2 + c.dy, call.y);
