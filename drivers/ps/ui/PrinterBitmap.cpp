@@ -198,7 +198,8 @@ LRESULT Attach(HWND window, WPARAM displayMode, UiData* given)
     if (!uiData || !LoadBitmapDLLs(uiData))
         return 0;
     BYTE code = 0;
-    const bool paired = ReadBitmapId(uiData->printer, &code) && (code == CODE_PAIRED_FIRST || code == CODE_PAIRED_SECOND);
+    const bool paired =
+        ReadBitmapId(uiData->printer, &code) && (code == CODE_PAIRED_FIRST || code == CODE_PAIRED_SECOND);
     SetWindowWord(window, PTRBMP_CARTRIDGE_PAIR, paired ? 1 : 0);
     CallManagePal(window, uiData, PaletteCode());
     SendMessageA(window, PTRBMP_SET_INPUT, CurrentInputOption(uiData), 0);

@@ -56,8 +56,9 @@ bool Is(LPCSTR text, LPCSTR name)
 
 bool IsFamily(const PPDOBJ* ppd, std::initializer_list<LPCSTR> families)
 {
-    return ppd->prtFamilyId &&
-           std::any_of(families.begin(), families.end(), [&](LPCSTR f) { return std::strcmp(ppd->prtFamilyId, f) == 0; });
+    const LPCSTR family = ppd->prtFamilyId;
+    return family &&
+           std::any_of(families.begin(), families.end(), [&](LPCSTR f) { return std::strcmp(family, f) == 0; });
 }
 
 // A feature with its selection in the UiData.
@@ -129,10 +130,11 @@ bool HasLink(const EXTOPTION* extension)
     return extension && extension->bitmap && extension->bitmapCount >= 2;
 }
 
-// Set to something other than its none option.
+// Set to something other than its none option; a feature without a
+// selection is set to nothing.
 bool IsSet(const UiData* uiData, const TSelected& selected)
 {
-    return selected && !FeatureSelectionNone(uiData->ppd, selected.index, selected.option);
+    return OptionOf(selected) && !FeatureSelectionNone(uiData->ppd, selected.index, selected.option);
 }
 
 // The low two bits of the selected keyword's first character when the

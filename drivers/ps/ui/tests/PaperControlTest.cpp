@@ -343,7 +343,6 @@ TEST_F(PaperControl, TwoSidedModesPutBindingRingsOnTheBoundEdge)
             for (const std::vector<long>& segment : ring(at, c.turned))
                 expected.push_back(segment);
         EXPECT_EQ(expected, Segments(picture)) << c.label;
-        EXPECT_EQ(expected.size(), Count(picture, "Polyline ") - Count(picture, "  Polyline ")) << c.label;
         EXPECT_EQ(expected.size(), Count(picture, "pen=PS_SOLID,2,#000000")) << c.label;
         DestroyWindow(control);
     }

@@ -152,6 +152,12 @@ public:
         return true;
     }
 
+    void Unselect(const char* feature)
+    {
+        if (const UIGROUP* group = (const UIGROUP*)LISTOBJ_Find((LISTOBJ*)m_ppd->features, feature))
+            m_data.printerData.features[group->classIndex] = PPD_NO_OPTION;
+    }
+
 private:
     HostTempDir m_dir;
     PPDOBJ* m_ppd = nullptr;
@@ -172,8 +178,8 @@ protected:
         parentClass.lpszClassName = kParentClass;
         parentClass.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
         ASSERT_NE(0, RegisterClassA(&parentClass));
-        m_parent = CreateWindowExA(0, kParentClass, "", WS_POPUP | WS_VISIBLE, 0, 0, kParentWidth, kParentHeight, nullptr, nullptr,
-                                   nullptr, nullptr);
+        m_parent = CreateWindowExA(0, kParentClass, "", WS_POPUP | WS_VISIBLE, 0, 0, kParentWidth, kParentHeight,
+                                   nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(nullptr, m_parent);
         DriverPackage::TakePictureJournal();
     }
@@ -266,6 +272,7 @@ struct TConfigCase
     std::string extra = {};          // lines the case adds to the PPD
     bool winBins = false;            // the DEVMODE keeps the source as a Windows bin
     std::vector<std::pair<const char*, const char*>> selections = {};
+    const char* unselected = nullptr;   // an installable option left without a selection
     int bitmapId = -1;
     int input = -1;                  // sent with 1025 once attached
     int output = -1;                 // sent with 1026 once attached
@@ -379,6 +386,8 @@ TEST_F(PrinterPicture, BuildsTheConfigurationRecordFromTheInstalledOptionsAndThe
         // The duplex unit and the cartridges.
         {.label = "the duplex unit fitted", .selections = {{"Duplexer", "True"}},
          .words = {kFirstTraySelected | kDuplex, 0, 0, 0, 0, 1, 0}},
+        {.label = "a duplex unit without a selection is not fitted", .unselected = "Duplexer",
+         .words = {kFirstTraySelected, 0, 0, 0, 0, 1, 0}},
         {.label = "a cartridge of the first kind", .selections = {{"RightCartridge", "Cartridge5"}},
          .words = {kFirstTraySelected, 0, 1u << 12, 0, 0, 1, 0}},
         {.label = "the second kind alone shows nothing unpaired", .selections = {{"LeftCartridge", "Cartridge3"}},
@@ -425,6 +434,8 @@ TEST_F(PrinterPicture, BuildsTheConfigurationRecordFromTheInstalledOptionsAndThe
             page.Get()->devMode.optionFlags2 |= PSDM2_WIN_BIN_INDEX;
         for (const auto& [feature, option] : c.selections)
             ASSERT_TRUE(page.Select(feature, option)) << feature << " " << option;
+        if (c.unselected)
+            page.Unselect(c.unselected);
         SetBitmapId(c.bitmapId);
         HWND control = Create();
         ASSERT_NE(nullptr, control);
