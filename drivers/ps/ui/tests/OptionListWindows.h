@@ -6,6 +6,7 @@
 // until the case moves it on.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/gdi/Snapshot.h"
@@ -65,6 +66,10 @@ protected:
     // The classic desktop's: thin borders, a 16-pixel scroll bar, an
     // 18-pixel caption.
     static constexpr int kBorder = 1, kScrollWidth = 16, kCaption = 18;
+
+    OptionListWindows() = default;
+    // The same windows on a driver whose data file is that PPD.
+    OptionListWindows(const std::string& ppdName, const std::string& ppd) : m_package(ppdName, ppd) {}
 
     void SetUp() override
     {
