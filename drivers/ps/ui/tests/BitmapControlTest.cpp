@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "LanguageModule.h"
+#include "WindowPixels.h"
 #include "platform/gdi/Snapshot.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/ui/Dialog.h"
@@ -70,19 +71,7 @@ protected:
     // The picture's top row as the parent's snapshot shows it.
     std::vector<COLORREF> TopRow() const
     {
-        HDC snapshot = QvSnapshotDC(m_parent);
-        HDC dc = CreateCompatibleDC(nullptr);
-        HBITMAP bitmap = CreateBitmap(40, 20, 1, 32, nullptr);
-        HGDIOBJ old = SelectObject(dc, bitmap);
-        BitBlt(dc, 0, 0, 40, 20, snapshot, 0, 0, SRCCOPY);
-        DeleteDC(snapshot);
-        std::vector<COLORREF> row;
-        for (int x = 0; x < 5; ++x)
-            row.push_back(GetPixel(dc, 2 * x + 1, 1));
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-        return row;
+        return PicturePixels(m_parent, std::vector<POINT>{{1, 1}, {3, 1}, {5, 1}, {7, 1}, {9, 1}});
     }
 
     HWND m_parent = nullptr;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "WindowPixels.h"
 #include "platform/gdi/Snapshot.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
@@ -37,27 +38,6 @@ struct TPassedMessage {
     HANDLE item;
     bool operator==(const TPassedMessage&) const = default;
 };
-
-// The pixels of a window's picture at points of its own.
-inline std::vector<COLORREF> PicturePixels(HWND window, const std::vector<POINT>& points)
-{
-    RECT rect = {};
-    GetWindowRect(window, &rect);
-    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-    HDC snapshot = QvSnapshotDC(window);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateBitmap(width, height, 1, 32, nullptr);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    BitBlt(dc, 0, 0, width, height, snapshot, 0, 0, SRCCOPY);
-    std::vector<COLORREF> pixels;
-    for (const POINT& point : points)
-        pixels.push_back(GetPixel(dc, point.x, point.y));
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    DeleteDC(snapshot);
-    return pixels;
-}
 
 class OptionListWindows : public ::testing::Test
 {

@@ -3,6 +3,7 @@
 // and what the paint draws of N-up sheets, booklets and posters, read from
 // the snapshot's display list and pixels.
 #include "LanguageModule.h"
+#include "WindowPixels.h"
 
 #include <algorithm>
 #include <cstring>
@@ -147,25 +148,6 @@ protected:
         std::string list = QvGdiDisplayList(dc);
         DeleteDC(dc);
         return list;
-    }
-    // The pixels of the control's picture at the points.
-    static std::vector<COLORREF> Pixels(HWND control, const std::vector<TPoint>& points)
-    {
-        RECT client = {};
-        GetClientRect(control, &client);
-        HDC snapshot = QvSnapshotDC(control);
-        HDC dc = CreateCompatibleDC(nullptr);
-        HBITMAP bitmap = CreateBitmap(client.right, client.bottom, 1, 32, nullptr);
-        HGDIOBJ old = SelectObject(dc, bitmap);
-        BitBlt(dc, 0, 0, client.right, client.bottom, snapshot, 0, 0, SRCCOPY);
-        DeleteDC(snapshot);
-        std::vector<COLORREF> colours;
-        for (const TPoint& point : points)
-            colours.push_back(GetPixel(dc, point.x, point.y));
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-        return colours;
     }
     // The geometry record, through the window data's block; NULL without one.
     static const PaperGeometry* Geometry(HWND control)
@@ -383,7 +365,7 @@ TEST_F(PaperControl, BookletTurnsTheFirstPagesOuterCorner)
         layout.foldLine = 1;
         Feed(control, 0, c.orientation, c.twoSided, portrait ? kShort : kLong, portrait ? kLong : kShort, layout);
         EXPECT_EQ(std::vector<COLORREF>({face, kWhite, c.flapColour}),
-                  Pixels(control, {c.corner, c.otherCorner, c.flap}))
+                  PicturePixels(control, std::vector<TPoint>{c.corner, c.otherCorner, c.flap}))
             << c.label;
         const std::string picture = Picture(control);
         const std::vector<TDrawn> ones = Lines(picture, "TextOut", true);

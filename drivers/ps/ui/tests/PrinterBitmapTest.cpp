@@ -13,6 +13,7 @@
 
 #include "AttachedPackage.h"
 #include "FixturePpds.h"
+#include "WindowPixels.h"
 #include "platform/gdi/Snapshot.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/spooler/WinSpool.h"
@@ -214,24 +215,8 @@ protected:
                   SetPrinterDataW(Printer(), const_cast<LPWSTR>(u"BitmapId"), REG_BINARY, value, sizeof(value)));
     }
 
-    // The parent's picture with its children, as its snapshot shows it:
-    // the colour at each point.
-    std::vector<COLORREF> PixelsAt(const std::vector<POINT>& points) const
-    {
-        HDC snapshot = QvSnapshotDC(m_parent);
-        HDC dc = CreateCompatibleDC(nullptr);
-        HBITMAP bitmap = CreateBitmap(kParentWidth, kParentHeight, 1, 32, nullptr);
-        HGDIOBJ old = SelectObject(dc, bitmap);
-        BitBlt(dc, 0, 0, kParentWidth, kParentHeight, snapshot, 0, 0, SRCCOPY);
-        DeleteDC(snapshot);
-        std::vector<COLORREF> pixels;
-        for (const POINT& p : points)
-            pixels.push_back(GetPixel(dc, p.x, p.y));
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-        return pixels;
-    }
+    // The parent's picture with its children: the colour at each point.
+    std::vector<COLORREF> PixelsAt(const std::vector<POINT>& points) const { return PicturePixels(m_parent, points); }
 
     static bool PictureModulesLoaded()
     {

@@ -177,19 +177,12 @@ protected:
     {
         RECT client{};
         GetClientRect(m_preview, &client);
-        HDC snapshot = QvSnapshotDC(m_preview);
-        HDC dc = CreateCompatibleDC(nullptr);
-        HBITMAP bitmap = CreateBitmap(client.right, client.bottom, 1, 32, nullptr);
-        HGDIOBJ old = SelectObject(dc, bitmap);
-        BitBlt(dc, 0, 0, client.right, client.bottom, snapshot, 0, 0, SRCCOPY);
-        DeleteDC(snapshot);
+        HDC picture = QvSnapshotDC(m_preview);
         std::set<COLORREF> colours;
         for (int y = 0; y < client.bottom; ++y)
             for (int x = 0; x < client.right; ++x)
-                colours.insert(GetPixel(dc, x, y));
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
+                colours.insert(GetPixel(picture, x, y));
+        DeleteDC(picture);
         return colours;
     }
 
