@@ -533,6 +533,8 @@ TEST_F(ControlGallery, PaintsEveryControlInItsStates)
                      }});
     shots.push_back({"HlvPaper", "two-sided", "2 x 2 pages printed on both sides, bound at the long edge: its rings",
                      [&] { return Paper(3, true, PaperLayout{}, 2, u"A4 210 x 297 mm"); }});
+    shots.push_back({"HlvPaper", "long-caption", "a paper's name too long for the control, cut with \"...\"",
+                     [&] { return Paper(0, true, PaperLayout{}, 0, u"Envelope C5 162 x 229 mm, the maker's own"); }});
     Shoot(shots);
 }
 
