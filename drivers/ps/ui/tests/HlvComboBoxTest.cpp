@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LanguageModule.h"
+#include "WindowPixels.h"
 #include "OptionListRead.h"
 #include "platform/gdi/Snapshot.h"
 #include "platform/gdi/WinGdi.h"
@@ -372,37 +373,6 @@ LRESULT CALLBACK DrawRecorder(HWND window, UINT message, WPARAM wParam, LPARAM l
     return CallWindowProcA(g_drawing, window, message, wParam, lParam);
 }
 
-// A window's picture in a bitmap of its size, whose pixels can be read.
-class TPicture
-{
-public:
-    explicit TPicture(HWND window)
-    {
-        RECT rect = {};
-        GetWindowRect(window, &rect);
-        HDC snapshot = QvSnapshotDC(window);
-        m_dc = CreateCompatibleDC(nullptr);
-        m_bitmap = CreateBitmap(rect.right - rect.left, rect.bottom - rect.top, 1, 32, nullptr);
-        m_old = SelectObject(m_dc, m_bitmap);
-        BitBlt(m_dc, 0, 0, rect.right - rect.left, rect.bottom - rect.top, snapshot, 0, 0, SRCCOPY);
-        DeleteDC(snapshot);
-    }
-    ~TPicture()
-    {
-        SelectObject(m_dc, m_old);
-        DeleteObject(m_bitmap);
-        DeleteDC(m_dc);
-    }
-    TPicture(const TPicture&) = delete;
-    TPicture& operator=(const TPicture&) = delete;
-    HDC Dc() const { return m_dc; }
-
-private:
-    HDC m_dc = nullptr;
-    HBITMAP m_bitmap = nullptr;
-    HGDIOBJ m_old = nullptr;
-};
-
 // The pixels of a picture that differ from the background within the
 // rectangle: their bounding box, empty when none.
 RECT Differing(HDC picture, const RECT& within, COLORREF background)
@@ -465,7 +435,7 @@ TEST_F(HlvComboBox, TheForbiddenSignStandsBeforeAFlaggedEnabledItem)
         MoveWindow(m_control, place.left, place.top, place.right - place.left,
                    c.dropped ? HLVCB_INNER_HEIGHT : place.bottom - place.top, FALSE);
         g_drawn.clear();
-        const TPicture image(m_control);
+        const CWindowPicture image(m_control);
         HDC picture = image.Dc();
         const TDrawn* drawn = nullptr;
         for (const TDrawn& each : g_drawn)

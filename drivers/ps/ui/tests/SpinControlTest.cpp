@@ -3,6 +3,7 @@
 // range check with the fallback and the error it reports, its arrows, and
 // what it tells its page.
 #include "AttachedPackage.h"
+#include "WindowPixels.h"
 
 #include <cstring>
 #include <functional>
@@ -456,20 +457,9 @@ TEST_F(SpinControl, LaysOutItsChildrenByTheBordersAndDrawsASunkenFrame)
     }
     Open({});
     MoveWindow(m_spin, 0, 0, 120, 22, TRUE);
-    HDC snapshot = QvSnapshotDC(m_spin);
-    ASSERT_NE(nullptr, snapshot);
-    HDC picture = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateBitmap(120, 22, 1, 32, nullptr);
-    HGDIOBJ old = SelectObject(picture, bitmap);
-    BitBlt(picture, 0, 0, 120, 22, snapshot, 0, 0, SRCCOPY);
-    DeleteDC(snapshot);
     const COLORREF grey = RGB(0x7A, 0x7A, 0x7A), black = RGB(0, 0, 0), white = RGB(0xFF, 0xFF, 0xFF);
     EXPECT_EQ((std::vector<COLORREF>{grey, grey, black, black, white}),
-              (std::vector<COLORREF>{GetPixel(picture, 60, 1), GetPixel(picture, 1, 10), GetPixel(picture, 60, 2),
-                                     GetPixel(picture, 2, 10), GetPixel(picture, 60, 20)}));
-    SelectObject(picture, old);
-    DeleteObject(bitmap);
-    DeleteDC(picture);
+              PicturePixels(m_spin, std::vector<POINT>{{60, 1}, {1, 10}, {60, 2}, {2, 10}, {60, 20}}));
 }
 
 TEST_F(SpinControl, HandsTheFocusEnablingFontHelpAndNextControlOnAsItsPageNeeds)

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "WindowPixels.h"
 #include "platform/gdi/Snapshot.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/registry/WinReg.h"
@@ -490,38 +491,6 @@ INT_PTR CALLBACK PressOnceUp(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     return result;
 }
 
-// The page's colour at a point of its picture, read from the snapshot
-// drawn into a bitmap of its size.
-class TPagePicture
-{
-public:
-    explicit TPagePicture(HWND page)
-    {
-        RECT rect = {};
-        GetWindowRect(page, &rect);
-        HDC snapshot = QvSnapshotDC(page);
-        m_dc = CreateCompatibleDC(nullptr);
-        m_bitmap = CreateBitmap(rect.right - rect.left, rect.bottom - rect.top, 1, 32, nullptr);
-        m_old = SelectObject(m_dc, m_bitmap);
-        BitBlt(m_dc, 0, 0, rect.right - rect.left, rect.bottom - rect.top, snapshot, 0, 0, SRCCOPY);
-        DeleteDC(snapshot);
-    }
-    ~TPagePicture()
-    {
-        SelectObject(m_dc, m_old);
-        DeleteObject(m_bitmap);
-        DeleteDC(m_dc);
-    }
-    TPagePicture(const TPagePicture&) = delete;
-    TPagePicture& operator=(const TPagePicture&) = delete;
-    COLORREF At(int x, int y) const { return GetPixel(m_dc, x, y); }
-
-private:
-    HDC m_dc = nullptr;
-    HBITMAP m_bitmap = nullptr;
-    HGDIOBJ m_old = nullptr;
-};
-
 COLORREF BitmapPixel(HBITMAP bitmap, int x, int y)
 {
     HDC dc = CreateCompatibleDC(nullptr);
@@ -560,7 +529,7 @@ TEST_F(WebLinks, PageShowsItsServicesAndAnswersItsControls)
     // Each picture over its control: its green shows the page through, the
     // rest is drawn.
     {
-        const TPagePicture picture(page);
+        const CWindowPicture picture(page);
         RECT pageRect = {};
         GetWindowRect(page, &pageRect);
         const COLORREF background = picture.At(1, 1);

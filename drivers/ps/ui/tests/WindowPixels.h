@@ -1,19 +1,32 @@
 #pragma once
-// The pixels of a window's picture at points of its own, as its PNG shows
-// them: the window painted with its children into a snapshot, read where
-// each point (anything with an x and a y) lies.
+// A window's picture, painted with its children into a snapshot whose
+// pixels read as its PNG shows them.
 #include <vector>
 
 #include "platform/gdi/Snapshot.h"
 #include "platform/gdi/WinGdi.h"
 
+class CWindowPicture
+{
+public:
+    explicit CWindowPicture(HWND window) : m_dc(QvSnapshotDC(window)) {}
+    ~CWindowPicture() { DeleteDC(m_dc); }
+    CWindowPicture(const CWindowPicture&) = delete;
+    CWindowPicture& operator=(const CWindowPicture&) = delete;
+    HDC Dc() const { return m_dc; }
+    COLORREF At(int x, int y) const { return GetPixel(m_dc, x, y); }
+
+private:
+    HDC m_dc;
+};
+
+// The pixels at points of the window's own (anything with an x and a y).
 template <class TPointLike>
 std::vector<COLORREF> PicturePixels(HWND window, const std::vector<TPointLike>& points)
 {
-    HDC picture = QvSnapshotDC(window);
+    const CWindowPicture picture(window);
     std::vector<COLORREF> pixels;
     for (const TPointLike& point : points)
-        pixels.push_back(GetPixel(picture, int(point.x), int(point.y)));
-    DeleteDC(picture);
+        pixels.push_back(picture.At(int(point.x), int(point.y)));
     return pixels;
 }
