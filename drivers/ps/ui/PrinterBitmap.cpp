@@ -16,6 +16,7 @@
 #include "PrinterBitmapRecord.h"
 #include "PsDevMode.h"
 #include "SheetStrings.h"
+#include "UiAccess.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Event.h"
@@ -132,10 +133,9 @@ WORD CurrentOutputOption(const UiData* uiData)
     if (!uiData->ppd)
         return 0;
     for (LPCSTR name : {"KWOutputBin", "OutputBin"}) {
-        for (const UIGROUP* feature = uiData->ppd->features; feature; feature = (const UIGROUP*)feature->list.next) {
-            if (!feature->printerFeature && feature->list.name && std::strcmp(feature->list.name, name) == 0)
-                return feature->classIndex < FEATURE_SELECTIONS ? uiData->devMode.features[feature->classIndex] : 0;
-        }
+        const UIGROUP* feature = FindFeatureByKeyword(uiData, name);
+        if (feature && !feature->printerFeature)
+            return feature->classIndex < FEATURE_SELECTIONS ? uiData->devMode.features[feature->classIndex] : 0;
     }
     return 0;
 }

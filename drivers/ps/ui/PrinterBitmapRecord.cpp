@@ -14,6 +14,7 @@
 
 #include "BinaryPpd.h"
 #include "PpdQuery.h"
+#include "UiAccess.h"
 
 namespace {
 
@@ -89,16 +90,12 @@ TSelected Selected(const UiData* uiData, const UIGROUP* feature)
 // document features; none for no name.
 TSelected Find(const UiData* uiData, LPCSTR name, bool installable)
 {
-    const PPDOBJ* ppd = uiData->ppd;
     if (!name || !*name)
         return TSelected();
-    const UIGROUP* feature = ppd->features;
-    for (; feature; feature = (const UIGROUP*)feature->list.next) {
-        if (bool(feature->printerFeature) == installable && feature->list.name &&
-            std::strcmp(feature->list.name, name) == 0)
-            return Selected(uiData, feature);
-    }
-    return TSelected();
+    const UIGROUP* feature = FindFeatureByKeyword(uiData, name);
+    if (!feature || bool(feature->printerFeature) != installable)
+        return TSelected();
+    return Selected(uiData, feature);
 }
 
 // The printer feature at a position among the installable ones.

@@ -1,8 +1,8 @@
 #pragma once
 // The package's module attached as this program's core, as if it were the
 // module in the driver folder, so that the driver finds its companions
-// there, and a printer of the package's driver on LPT1:; given back in the
-// reverse order.
+// there, and (unless a case needs none) a printer of the package's driver
+// on LPT1:; given back in the reverse order.
 #include <gtest/gtest.h>
 
 #include "platform/spooler/WinSpool.h"
@@ -22,11 +22,9 @@ public:
     // what came before it.
     void Attach(DriverPackage& package, const char* printerName)
     {
-        m_package = &package;
-        m_module = package.Load();
-        ASSERT_NE(nullptr, m_module) << GetLastError();
-        ASSERT_TRUE(DrvProcessAttach(m_module));
-        m_attached = true;
+        AttachModule(package);
+        if (::testing::Test::HasFatalFailure())
+            return;
         PRINTER_INFO_2A info = {};
         info.pPrinterName = const_cast<char*>(printerName);
         info.pPortName = const_cast<char*>("LPT1:");
@@ -34,6 +32,16 @@ public:
         info.pPrintProcessor = const_cast<char*>("winprint");
         m_printer = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
         ASSERT_NE(nullptr, m_printer) << GetLastError();
+    }
+
+    // The module alone, for cases that need no printer.
+    void AttachModule(DriverPackage& package)
+    {
+        m_package = &package;
+        m_module = package.Load();
+        ASSERT_NE(nullptr, m_module) << GetLastError();
+        ASSERT_TRUE(DrvProcessAttach(m_module));
+        m_attached = true;
     }
 
     void Release()

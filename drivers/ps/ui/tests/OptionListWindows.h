@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AttachedPackage.h"
 #include "WindowPixels.h"
 #include "platform/gdi/Snapshot.h"
 #include "platform/ui/Controls.h"
@@ -54,10 +55,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_package.Installed()) << m_package.Error();
-        m_module = m_package.Load();
-        ASSERT_NE(nullptr, m_module) << GetLastError();
-        ASSERT_TRUE(DrvProcessAttach(m_module));
-        m_attached = true;
+        ASSERT_NO_FATAL_FAILURE(m_attached.AttachModule(m_package));
         QvSetTestTicks(&m_ticks);
         for (int metric : {SM_CXBORDER, SM_CYBORDER})
             QvSetSystemMetric(metric, kBorder);
@@ -91,10 +89,7 @@ protected:
         for (int metric : {SM_CXBORDER, SM_CYBORDER, SM_CXVSCROLL, SM_CYCAPTION})
             QvSetSystemMetric(metric, -1);
         QvSetTestTicks(nullptr);
-        if (m_attached)
-            DrvProcessDetach();
-        if (m_module)
-            m_package.Unload(m_module);
+        m_attached.Release();
         QvTakeMessageBoxes();
     }
 
@@ -175,7 +170,6 @@ private:
     static constexpr const char kPpd[] = "*PPD-Adobe: \"4.3\"\n*NickName: \"Hallvik Lists\"\n"
                                          "*DefaultPageSize: A4\n*PageSize A4: \"<</PageSize [595 842]>>setpagedevice\"\n";
     DriverPackage m_package{"KQDRVP1.PPD", kPpd};
-    HMODULE m_module = nullptr;
-    bool m_attached = false;
+    AttachedPackage m_attached;
     ULONGLONG m_ticks = 5000000;
 };
