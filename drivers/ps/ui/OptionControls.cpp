@@ -6,6 +6,7 @@
 #include "Placeholders.h"
 #include "PpdQuery.h"
 #include "UserCountry.h"
+#include "BidiUpdate.h"
 #include "SheetServices.h"
 
 #include "platform/ui/CommCtrl.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "PsDevMode.h"
-#include "SheetServices.h"
+#include "EdfRun.h"
 
 namespace {
 

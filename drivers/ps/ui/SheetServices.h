@@ -1,8 +1,7 @@
 #pragma once
 // The services of the property sheets that the driver's core calls and that
 // stand on the core alone: the printer's own answers through the
-// bidirectional module, the EDF utility's presence, the font memory option
-// and the user names of output bins and media types.
+// bidirectional module and the font memory option.
 #include "PsDevMode.h"
 #include "UiData.h"
 #include "platform/win32/Types.h"
@@ -15,17 +14,5 @@ enum : DWORD { PRINTER_CHARS_DOWNLOAD_DEVICES = 4, PRINTER_CHARS_INPUT_TRAYS = 8
 BOOL GetPrinterChars(LPCSTR printerName, LPCSTR portName, DWORD request, LPVOID* answer, HMODULE* module);
 void FreePrinterChars(LPVOID answer, HMODULE module);
 
-// 1 when the EDF utility module is in the driver's folder, else 0.
-int IsEDFInstalled(const PSDEVMODE* devMode, HANDLE printer);
-
 // The installed font memory option's selection, 0 without the option.
 BYTE GetFontOptIndex(const UiData* uiData);
-
-// The user names of a feature's options.
-enum : DWORD { FEAT_USER_NAMES_MAILBOXES = 1037, FEAT_USER_NAMES_MEDIA = 1038 };
-struct FeatUserNamesList {
-    DWORD count;
-    LPSTR* names;   // one per option position, null where none is stored
-};
-FeatUserNamesList* CreateFeatUserNamesList(const UIGROUP* features, HANDLE printer, DWORD kind);
-void FreeFeatUserNamesList(FeatUserNamesList* list);

@@ -29,6 +29,8 @@
 #include "ui/ModuleInit.h"
 #include "ui/Placeholders.h"
 #include "ui/PrinterChars.h"
+#include "ui/BidiUpdate.h"
+#include "ui/EdfRun.h"
 #include "ui/SheetServices.h"
 #include "ui/SimpleTextStore.h"
 #include "ui/WatermarkRecord.h"
