@@ -1,5 +1,6 @@
 #include "BidiUpdate.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,6 +11,55 @@
 #include "platform/win32/Utf16.h"
 
 namespace {
+
+UINT PrinterCodePage()
+{
+    switch (GetACP()) {
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+        return CP_UTF8;
+    case 1250:
+        return 28592;
+    case 1251:
+        return 28595;
+    default:
+        return 850;
+    }
+}
+
+// The printer's text as wide characters; FALSE for a byte sequence that is
+// not text of the printer's encoding.
+BOOL PrinterTextToWide(LPCSTR printerText, std::u16string& wide)
+{
+    wide.clear();
+    if (!printerText)
+        return FALSE;
+    if (!printerText[0])
+        return TRUE;
+    const UINT codePage = PrinterCodePage();
+    const int needed = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, printerText, -1, nullptr, 0);
+    if (needed <= 0)
+        return FALSE;
+    wide.resize(size_t(needed));
+    if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, printerText, -1, wide.data(), needed) != needed)
+        return FALSE;
+    wide.resize(size_t(needed) - 1);
+    return TRUE;
+}
+
+BOOL WideToAnsi(const std::u16string& wide, LPSTR ansi, DWORD ansiSize)
+{
+    if (!ansi || ansiSize == 0 || ansiSize > DWORD(INT32_MAX))
+        return FALSE;
+    const int written = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, ansi, int(ansiSize), nullptr, nullptr);
+    if (written <= 0) {
+        ansi[0] = '\0';
+        return FALSE;
+    }
+    return TRUE;
+}
 
 UIGROUP* FindFeature(const UIGROUP* features, const char* name)
 {
@@ -30,6 +80,17 @@ LPSTR CopyName(const char* text, DWORD length)
 }
 
 } // namespace
+
+BOOL PrinterTextToAnsi(LPCSTR printerText, LPSTR ansi, DWORD ansiSize)
+{
+    std::u16string wide;
+    if (!PrinterTextToWide(printerText, wide)) {
+        if (ansi && ansiSize)
+            ansi[0] = '\0';
+        return FALSE;
+    }
+    return WideToAnsi(wide, ansi, ansiSize);
+}
 
 FeatUserNamesList* CreateFeatUserNamesList(const UIGROUP* features, HANDLE printer, DWORD listId)
 {

@@ -34,6 +34,13 @@ INT_PTR CALLBACK fnBidiUpdateDlg(HWND dialog, UINT message, WPARAM wParam, LPARA
 // the show flag, the list was filled).
 int CH_BiDiUpdate(HWND dialog, BOOL show, UiData* uiData, LPCSTR port);
 
+// The printer's text, in the encoding the printer uses for the system's
+// ANSI code page (UTF-8 under an East Asian one, ISO 8859-2 under 1250, ISO
+// 8859-5 under 1251, 850 otherwise), in the system ANSI code page, zero
+// ended within the size; FALSE when it is not valid text of the printer's
+// encoding or does not fit.
+BOOL PrinterTextToAnsi(LPCSTR printerText, LPSTR ansi, DWORD ansiSize);
+
 void WriteMailboxNames(HWND dialog, const NPADATA* data, UiData* uiData, HANDLE printer);
 void WriteMediaTypeNames(HWND dialog, const NPADATA* data, UiData* uiData, HANDLE printer);
 void ClearAllFeatUserNamesFromReg(UiData* uiData, HANDLE printer, DWORD listId);
