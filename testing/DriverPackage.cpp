@@ -87,7 +87,8 @@ std::vector<std::string> TakeJournal(const char* name)
     return lines;
 }
 
-// The file names the EDF utility was placed under in this case.
+// The file names other than its own the EDF utility was placed under in
+// this case.
 std::vector<std::string>& PlacedEdfUtilities()
 {
     static std::vector<std::string> placed;
@@ -155,6 +156,7 @@ DriverPackage::~DriverPackage()
     if (m_printerModules) {
         EXPECT_EQ(nullptr, GetModuleHandleA("KQDRVBJ.DLL")) << "KQDRVBJ is still loaded at the end of the case";
     }
+    EXPECT_EQ(nullptr, GetModuleHandleA(kEdfUtility)) << "KQDRVED is still loaded at the end of the case";
     for (const std::string& placed : PlacedEdfUtilities()) {
         EXPECT_EQ(nullptr, GetModuleHandleA(placed.c_str()))
             << "KQDRVED is still loaded at the end of the case (as " << placed << ")";
@@ -302,7 +304,9 @@ bool DriverPackage::PlaceEdfUtility(const char* fileName)
         || !std::filesystem::copy_file(std::string(QV_DRIVER_PACKAGE_DIR) + "/KQDRVED.so", host,
                                        std::filesystem::copy_options::overwrite_existing, error))
         return false;
-    PlacedEdfUtilities().push_back(fileName);
+    std::vector<std::string>& placed = PlacedEdfUtilities();
+    if (std::string(fileName) != kEdfUtility && std::find(placed.begin(), placed.end(), fileName) == placed.end())
+        placed.push_back(fileName);
     return true;
 }
 

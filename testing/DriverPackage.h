@@ -84,7 +84,7 @@ public:
     static std::vector<std::string> TakeTonerJournal();
     // The EDF utility's stand-in as KQDRVED.DLL (or another file name, as
     // "EDF_NAME" names it) beside KQDRVUI: without it no job is
-    // post-processed. A case that places it ends with it unloaded. Its
+    // post-processed. A case ends with it unloaded under any of them. Its
     // script and journal are described in
     // testbed/driverpkg/EdfUtilityStandIn.cpp.
     static bool PlaceEdfUtility(const char* fileName = kEdfUtility);
