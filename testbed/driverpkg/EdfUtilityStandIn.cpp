@@ -6,7 +6,7 @@
 //                   with its DSC pages reversed (the prolog up to the first
 //                   "%%Page:", the pages last first, then the trailer from
 //                   "%%Trailer"), and "edf_add_document_file_w" answers 0
-//                   (so without a script)
+//                   (the mode without a script)
 //   start           "edf_add_document_file_w" answers 0x20000000 and the job
 //                   is taken when "edf_start_printing" comes, once; a second
 //                   start fails (3)
@@ -21,8 +21,8 @@
 // is a broken chain and the job is refused (2) before any callback. Only
 // that chain is read, and only while it is checked; the functions are kept
 // from it for the start. A job file that cannot be read is refused (4), a
-// write that fails ends the job refused (5), and so does a call without a
-// context or a file name (6).
+// write that fails ends the job refused (5), and a call without a context
+// or a file name is refused (6).
 //
 // Each call and each callback result appends one line to
 // kqdrved-journal.txt in the machine folder, fields separated by tabs:
