@@ -87,6 +87,14 @@ std::vector<std::string> TakeJournal(const char* name)
     return lines;
 }
 
+// The file names other than its own the EDF utility was placed under in
+// this case.
+std::vector<std::string>& PlacedEdfUtilities()
+{
+    static std::vector<std::string> placed;
+    return placed;
+}
+
 } // namespace
 
 DriverPackage::DriverPackage(const std::string& ppdName, const std::string& ppdBytes)
@@ -148,6 +156,12 @@ DriverPackage::~DriverPackage()
     if (m_printerModules) {
         EXPECT_EQ(nullptr, GetModuleHandleA("KQDRVBJ.DLL")) << "KQDRVBJ is still loaded at the end of the case";
     }
+    EXPECT_EQ(nullptr, GetModuleHandleA(kEdfUtility)) << "KQDRVED is still loaded at the end of the case";
+    for (const std::string& placed : PlacedEdfUtilities()) {
+        EXPECT_EQ(nullptr, GetModuleHandleA(placed.c_str()))
+            << "KQDRVED is still loaded at the end of the case (as " << placed << ")";
+    }
+    PlacedEdfUtilities().clear();
 }
 
 bool DriverPackage::PlacePrinterModules()
@@ -282,10 +296,28 @@ std::vector<std::string> DriverPackage::TakeTonerJournal()
     return TakeJournal("kqtoner-journal.txt");
 }
 
-bool DriverPackage::PlaceEdfUtility()
+bool DriverPackage::PlaceEdfUtility(const char* fileName)
 {
-    const std::string host = DriverHostFile("KQDRVED.DLL");
-    return !host.empty() && std::ofstream(host, std::ios::binary | std::ios::trunc).good();
+    const std::string host = DriverHostFile(fileName);
+    std::error_code error;
+    if (host.empty()
+        || !std::filesystem::copy_file(std::string(QV_DRIVER_PACKAGE_DIR) + "/KQDRVED.so", host,
+                                       std::filesystem::copy_options::overwrite_existing, error))
+        return false;
+    std::vector<std::string>& placed = PlacedEdfUtilities();
+    if (std::string(fileName) != kEdfUtility && std::find(placed.begin(), placed.end(), fileName) == placed.end())
+        placed.push_back(fileName);
+    return true;
+}
+
+void DriverPackage::SetEdfScript(const std::string& script)
+{
+    std::ofstream(QvMachineDir() + "/kqdrved-script.txt", std::ios::trunc) << script;
+}
+
+std::vector<std::string> DriverPackage::TakeEdfJournal()
+{
+    return TakeJournal("kqdrved-journal.txt");
 }
 
 bool DriverPackage::PlaceConfigUtility(const std::string& folder, const char* fileName)

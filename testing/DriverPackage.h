@@ -13,7 +13,7 @@
 // At the end of the case the loads of KQDRVUI made through the fixture are
 // freed, and a KQDRVUI, ZOZADEV, KQDRVTD, KQDRVBT or REDUVAR, a picture
 // module loaded as a data file (or a placed KQDRVBJ, or the configuration
-// utility KQDRVPU) still loaded then fails the case, as
+// utility KQDRVPU, or a placed EDF utility) still loaded then fails the case, as
 // does a class of the driver's pages still registered once KQDRVUI is gone:
 // no parse, class, key or DC of one case may reach the next.
 #include <string>
@@ -39,6 +39,7 @@ public:
     static constexpr const char* kToolkitModule = "KQDRVTD.so";
     static constexpr const char* kRenderModule = "ZOZADEV.so";
     static constexpr const char* kPictureUtility = "KQDRVBT.so";
+    static constexpr const char* kEdfUtility = "KQDRVED.DLL";
 
     bool Installed() const { return m_installed; }
     const std::string& Error() const { return m_error; }
@@ -81,9 +82,14 @@ public:
     // (the account, then each argument, separated by tabs), emptied.
     static std::vector<std::string> TakeStatusJournal();
     static std::vector<std::string> TakeTonerJournal();
-    // The EDF utility module KQDRVED.DLL beside KQDRVUI, which the driver
-    // only looks for: without it no job is post-processed.
-    static bool PlaceEdfUtility();
+    // The EDF utility's stand-in as KQDRVED.DLL (or another file name, as
+    // "EDF_NAME" names it) beside KQDRVUI: without it no job is
+    // post-processed. A case ends with it unloaded under any of them. Its
+    // script and journal are described in
+    // testbed/driverpkg/EdfUtilityStandIn.cpp.
+    static bool PlaceEdfUtility(const char* fileName = kEdfUtility);
+    static void SetEdfScript(const std::string& script);
+    static std::vector<std::string> TakeEdfJournal();
 
     // The printer's own modules in the machine's system directory, as the
     // printer's software installs them: the bidirectional module's stand-in

@@ -13,6 +13,7 @@
 
 #include "CompanionFiles.h"
 #include "DevModeServices.h"
+#include "EdfRun.h"
 #include "FaxCoverPage.h"
 #include "InteractiveProcess.h"
 #include "ModuleInit.h"
@@ -560,10 +561,10 @@ int EndDocPre(HANDLE printer, HDC dc)
 
 // The manual-duplex prompt after the job file was spooled: the module's
 // dialog for a notice, the report's otherwise.
-void PromptManualDuplex(HANDLE printer, HDC dc, const PPDOBJ* ppd, DWORD outcome)
+void PromptManualDuplex(HANDLE printer, HDC dc, const PPDOBJ* ppd, DWORD state)
 {
     int dialog = DLG_MANUAL_DUPLEX_REPORT;
-    if (outcome == EDF_MANUAL_DUPLEX_NOTICE) {
+    if (state == MANUAL_DUPLEX_NOTICE_SENT) {
         const THeapBlock<DOCUMENTDATA> documentData(GetDEVDATA(dc));
         dialog = documentData ? int(documentData->duplexDialogId) : DLG_MANUAL_DUPLEX;
     }
@@ -602,20 +603,28 @@ int EndDocPost(HANDLE printer, HDC dc)
             DOC_INFO_1W doc = {};
             doc.pDocName = const_cast<LPWSTR>(JobString(jobInfo.get(), jobInfo->docNameOffset));
             doc.pOutputFile = const_cast<LPWSTR>(printFile);
-            TEdfResult edf = {EDF_NOTHING, nullptr, nullptr};
+            TManualDuplexRecord duplex = {MANUAL_DUPLEX_NONE, nullptr, nullptr, ERROR_SUCCESS};
             if (ppd->manualDuplex) {
-                edf.clearTrayText = ppd->duplexFront;
-                edf.manualDuplexText = ppd->duplexBack;
+                duplex.clearTrayText = ppd->duplexFront;
+                duplex.noticeText = ppd->duplexBack;
             }
+            bool printed = false;
             if (StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc))) {
                 StartPagePrinter(printer);
-                RunLocalEDF(printer, GetOwnModule(), jobInfo.get(), &edf);
+                RunLocalEDF(printer, GetOwnModule(), jobFile.c_str(), &duplex);
                 EndPagePrinter(printer);
-                EndDocPrinter(printer);
+                // A job the printer got only part of is dropped, not printed short.
+                printed = duplex.spoolError == ERROR_SUCCESS;
+                if (printed)
+                    EndDocPrinter(printer);
+                else
+                    AbortPrinter(printer);
             }
             DeleteFileA(QvUtf8(jobFile.c_str()).c_str());
-            if (edf.outcome != EDF_NOTHING)
-                PromptManualDuplex(printer, dc, ppd.get(), edf.outcome);
+            if (!printed)
+                result = DOCUMENTEVENT_FAILURE;
+            else if (duplex.state != MANUAL_DUPLEX_NONE)
+                PromptManualDuplex(printer, dc, ppd.get(), duplex.state);
         }
     } else if (!jobFile.empty()) {
         DeleteFileA(QvUtf8(jobFile.c_str()).c_str());

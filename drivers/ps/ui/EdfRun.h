@@ -10,16 +10,22 @@
 
 // The caller's manual two-sided record, in its LP64 form: what the run did
 // for manual two-sided printing, and the PPD's two texts for it or null.
+// Behind them the run tells the caller whether the printer got the whole
+// job: spoolError is the error of the first write that failed or took
+// nothing, 0 when every byte went through; such a job is to be dropped.
 enum : DWORD { MANUAL_DUPLEX_NONE = 0, MANUAL_DUPLEX_NOTICE_SENT = 1, MANUAL_DUPLEX_STATE_ASKED = 2 };
 struct TManualDuplexRecord
 {
     DWORD state;
     LPCSTR clearTrayText;
     LPCSTR noticeText;
+    DWORD spoolError;
 };
 
 // One run: the utility's module and entries, the printer, the job's file,
-// the module whose directory holds the utility, and the caller's record.
+// the module whose directory holds the utility, and the caller's record;
+// writeError keeps the first failed write, after which nothing more is
+// written.
 struct TEdfContext;
 typedef DWORD (*PFN_edf_add_document_file_w)(DWORD one, TEdfContext* context, const struct TEdfCallback* callbacks,
                                             LPCWSTR fileName);
@@ -33,6 +39,7 @@ struct TEdfContext
     PFN_edf_add_document_file_w addDocumentFile;
     HMODULE driverModule;
     TManualDuplexRecord* record;
+    DWORD writeError;
 };
 
 // The callbacks the utility is handed, a chain of entries by identifier,
@@ -59,6 +66,12 @@ enum : DWORD { EDF_START_EXPLICITLY = 0x20000000 };
 
 // 1 when the EDF utility module is in the driver's directory, else 0.
 int IsEDFInstalled(const PSDEVMODE* devMode, HANDLE printer);
+
+// The utility's full path for a run: the directory (ending in a backslash)
+// and the printer's "EDF_NAME" when it is a plain file name that fits,
+// else the default file name. FALSE when no path fits EDF_PATH_CHARS.
+enum : DWORD { EDF_PATH_CHARS = 360 };
+BOOL GetEDFPath(LPCWSTR directory, HANDLE printer, LPWSTR path);
 
 // The job's file through the utility, or unchanged when it does not take
 // it; always 0.

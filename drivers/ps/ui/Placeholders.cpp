@@ -67,14 +67,6 @@ QV_DIALOG_PLACEHOLDER(fnConflictsDlg)
 QV_DIALOG_PLACEHOLDER(fnURLDlg)
 QV_DIALOG_PLACEHOLDER(DownloadFontsDlg)
 
-int RunLocalEDF(HANDLE, HMODULE, LPVOID, TEdfResult* result)
-{
-    const int reply = Record("RunLocalEDF", MB_OK);
-    if (result)
-        result->outcome = reply > IDOK ? DWORD(reply - IDOK) : EDF_NOTHING;
-    return 0;
-}
-
 INT_PTR showManualDuplexDlg(HWND, HINSTANCE, int, LPCWSTR)
 {
     return Record("showManualDuplexDlg", MB_OKCANCEL);

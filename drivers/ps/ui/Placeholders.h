@@ -41,18 +41,6 @@ INT_PTR CALLBACK fnConflictsDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM
 INT_PTR CALLBACK fnURLDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK DownloadFontsDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
-// What RunLocalEDF is given and answers, in the LP64 form of its three
-// fields: the outcome, then the PPD's two manual-duplex texts or null.
-enum : DWORD { EDF_NOTHING = 0, EDF_MANUAL_DUPLEX_NOTICE = 1, EDF_DUPLEX_MONITOR_REPORT = 2 };
-struct TEdfResult {
-    DWORD outcome;
-    LPCSTR clearTrayText;
-    LPCSTR manualDuplexText;
-};
-// Spools the job's file through the EDF module; always 0. Its outcome is
-// the recording box's reply less IDOK (0 when the default button answers).
-int RunLocalEDF(HANDLE printer, HMODULE driverModule, LPVOID jobInfo, TEdfResult* result);
-
 // The manual-duplex dialog with the printer picture module; the reply.
 INT_PTR showManualDuplexDlg(HWND owner, HINSTANCE langResModule, int dialogId, LPCWSTR bitmapDllPath);
 

@@ -454,21 +454,17 @@ TEST_F(DocumentEventsRoad, APrintToFileDocumentStartsOnlyWithARegularFileItCanWr
 struct TEdfRoadCase {
     const char* label;
     void (*change)(PSDEVMODE&) = nullptr;
-    int edfReply = IDOK;                   // RunLocalEDF's recording box
-    std::vector<std::string> boxes = {};   // at the document's end
+    bool postProcessed = true;
 };
 
 TEST_F(DocumentEventsRoad, APostProcessedJobGoesThroughItsJobFileAndIsSpooledAgainAtItsEnd)
 {
     const TEdfRoadCase cases[] = {
-        {.label = "plain"},
-        {.label = "booklet", .change = [](PSDEVMODE& d) { d.pageLayout = 3; }, .boxes = {"RunLocalEDF"}},
-        {.label = "last page first", .change = [](PSDEVMODE& d) { d.lastPageFirst = 1; }, .boxes = {"RunLocalEDF"}},
+        {.label = "plain", .postProcessed = false},
+        {.label = "booklet", .change = [](PSDEVMODE& d) { d.pageLayout = 3; }},
+        {.label = "last page first", .change = [](PSDEVMODE& d) { d.lastPageFirst = 1; }},
         {.label = "duplex by hand",
-         .change = [](PSDEVMODE& d) { d.dm.dmDuplex = DMDUP_VERTICAL; d.dm.dmFields |= DM_DUPLEX; },
-         .boxes = {"RunLocalEDF"}},
-        {.label = "the sheets to turn over", .change = [](PSDEVMODE& d) { d.lastPageFirst = 1; },
-         .edfReply = IDOK + 1, .boxes = {"RunLocalEDF", "showManualDuplexDlg"}},
+         .change = [](PSDEVMODE& d) { d.dm.dmDuplex = DMDUP_VERTICAL; d.dm.dmFields |= DM_DUPLEX; }},
     };
     for (const TEdfRoadCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -481,18 +477,16 @@ TEST_F(DocumentEventsRoad, APostProcessedJobGoesThroughItsJobFileAndIsSpooledAga
         DOCINFOW doc = {sizeof(DOCINFOW), u"Booklet", u"C:\\jobs\\edf.prn", nullptr, 0};
         ASSERT_GT(StartDocW(dc, &doc), 0);
         const std::vector<std::string> started = Escapes(DriverPackage::TakeRenderJournal(), ESC_SET_JOB_INFO);
-        EXPECT_EQ(c.boxes.empty(), started.empty());
+        EXPECT_EQ(c.postProcessed, !started.empty());
         StartPage(dc);
         EndPage(dc);
         QvTakeMessageBoxes();
-        if (c.edfReply != IDOK)
-            QvScriptMessageBox(c.edfReply);
         EndDoc(dc);
-        EXPECT_EQ(c.boxes, BoxTexts());
+        EXPECT_EQ(std::vector<std::string>{}, BoxTexts());
         const std::vector<std::string> ended = Escapes(DriverPackage::TakeRenderJournal(), ESC_SET_JOB_INFO);
         DeleteDC(dc);
         // The kept block is dropped once the job has been spooled.
-        if (!c.boxes.empty()) {
+        if (c.postProcessed) {
             ASSERT_FALSE(ended.empty());
             EXPECT_EQ("5007\t0", ended.back());
         }

@@ -409,9 +409,7 @@ struct TPlaceholderCase {
 
 TEST_F(SheetServices, PlaceholdersRecordTheirCallAndAnswerTheScriptedReply)
 {
-    TEdfResult edf = {};
     const TPlaceholderCase cases[] = {
-        {"RunLocalEDF", IDOK + 2, [&] { return LONG_PTR(RunLocalEDF(m_printer, m_module, nullptr, &edf)); }, 0},
         {"showManualDuplexDlg", IDCANCEL, [] { return LONG_PTR(showManualDuplexDlg(nullptr, nullptr, 3, nullptr)); },
          IDCANCEL},
         {"GetFontFamilies", IDOK, [] { return LONG_PTR(GetFontFamilies(nullptr, 1)); }, 0},
@@ -428,7 +426,6 @@ TEST_F(SheetServices, PlaceholdersRecordTheirCallAndAnswerTheScriptedReply)
         EXPECT_EQ(c.service, boxes[0].text);
         EXPECT_EQ(PLACEHOLDER_CAPTION, boxes[0].caption);
     }
-    EXPECT_EQ(DWORD(EDF_DUPLEX_MONITOR_REPORT), edf.outcome);
     EXPECT_EQ(FALSE, fnPaperDlg(nullptr, WM_COMMAND, 0, 0));
     EXPECT_TRUE(QvTakeMessageBoxes().empty()) << "only the dialog's start is recorded";
 }
