@@ -208,8 +208,7 @@ BOOL RunEDF(TEdfContext* context)
     DWORD result = context->addDocumentFile(1, context, table.get(), context->fileName);
     if (result == EDF_START_EXPLICITLY)
         result = context->startPrinting(context, 1);
-    // A job the printer already lost part of gets nothing more.
-    if (result != 0 && context->writeError == ERROR_SUCCESS)
+    if (result != 0)
         CopyJobFile(context);
     return result == 0;
 }
