@@ -60,8 +60,9 @@ inline double SpoolerJob(qvtest::JobSink& sink, const std::string& path, size_t 
 }
 
 // The "Bench" printer on the spooler QvSpooler() chooses for the machine
-// folder; false, with the reason on stderr after the program's name.
-inline bool AddBenchPrinter(const char* program, int port)
+// folder, of the bench driver or of another the machine has; false, with the
+// reason on stderr after the program's name.
+inline bool AddBenchPrinter(const char* program, int port, const char* driver = "Bench Driver")
 {
     std::string error;
     if (!QvRegImport("Windows Registry Editor Version 5.00\n\n"
@@ -93,7 +94,7 @@ inline bool AddBenchPrinter(const char* program, int port)
     PRINTER_INFO_2A info = {};
     info.pPrinterName = const_cast<char*>("Bench");
     info.pPortName = const_cast<char*>("IP_bench");
-    info.pDriverName = const_cast<char*>("Bench Driver");
+    info.pDriverName = const_cast<char*>(driver);
     HANDLE added = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
     if (!added) {
         std::fprintf(stderr, "%s: the printer could not be added (%u)\n", program, unsigned(GetLastError()));
