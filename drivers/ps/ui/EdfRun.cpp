@@ -107,7 +107,8 @@ void CopyJobFile(TEdfContext* context)
         for (;;) {
             DWORD read = 0;
             if (!ReadFile(file, block.get(), COPY_BLOCK_BYTES, &read, nullptr)) {
-                context->writeError = GetLastError() ? GetLastError() : DWORD(ERROR_READ_FAULT);
+                const DWORD error = GetLastError();
+                context->writeError = error ? error : DWORD(ERROR_READ_FAULT);
                 break;
             }
             if (read == 0 || SpoolRawData(context, block.get(), read) != ERROR_SUCCESS)
