@@ -21,7 +21,10 @@ const WCHAR kEdfNameValue[] = u"EDF_NAME";
 const char kFallbackHeader[] = "%!PS-Adobe-3.0\n";
 // The printer data value's bound, in bytes with its terminator.
 enum : DWORD { EDF_NAME_BYTES = 520 };
-enum : DWORD { COPY_BLOCK_BYTES = 4096 };
+// The fallback copies in 64 KiB blocks: through the spooler each write
+// costs as much as a block's bytes, and 4096-byte blocks take more than
+// three times as long for a large job.
+enum : DWORD { COPY_BLOCK_BYTES = 65536 };
 enum : size_t { CALLBACK_COUNT = 4 };
 
 // Entries and callbacks change type through a data pointer: the table's

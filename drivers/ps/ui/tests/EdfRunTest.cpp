@@ -44,7 +44,7 @@ const char kNotice[] = "%turn the sheets over\n";
 std::string JobBytes()
 {
     std::string third = "%%Page: 3 3\n";
-    for (int round = 0; round < 40; ++round)
+    for (int round = 0; round < 300; ++round)
         for (int value = 0; value < 256; ++value)
             third += char(value);
     third += "\n";
