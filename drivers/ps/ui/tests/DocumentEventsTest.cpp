@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -219,9 +221,10 @@ public:
     }
 
 protected:
+    virtual const char* Ppd() const { return kPpd; }
     void SetUp() override
     {
-        m_package = std::make_unique<DriverPackage>("KQDRVP1.PPD", kPpd);
+        m_package = std::make_unique<DriverPackage>("KQDRVP1.PPD", Ppd());
         ASSERT_TRUE(m_package->Installed()) << m_package->Error();
         PRINTER_INFO_2A info = {};
         info.pPrinterName = const_cast<char*>(kPrinterName);
@@ -455,24 +458,55 @@ struct TEdfRoadCase {
     const char* label;
     void (*change)(PSDEVMODE&) = nullptr;
     bool postProcessed = true;
+    const char* script = "take";
+    bool full = false;                     // the raw job's spool file cannot be written
+    std::string front = "front";           // the PPD's texts around the job as it reaches the printer
+    std::string back = "back";
+    std::vector<std::string> boxes = {"showManualDuplexDlg"};   // at the document's end
 };
 
-TEST_F(DocumentEventsRoad, APostProcessedJobGoesThroughItsJobFileAndIsSpooledAgainAtItsEnd)
+std::string ReadFileBytes(const std::string& host)
 {
-    const TEdfRoadCase cases[] = {
-        {.label = "plain", .postProcessed = false},
-        {.label = "booklet", .change = [](PSDEVMODE& d) { d.pageLayout = 3; }},
-        {.label = "last page first", .change = [](PSDEVMODE& d) { d.lastPageFirst = 1; }},
-        {.label = "duplex by hand",
-         .change = [](PSDEVMODE& d) { d.dm.dmDuplex = DMDUP_VERTICAL; d.dm.dmFields |= DM_DUPLEX; }},
-    };
+    std::ifstream in(host, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool QueueEmpty(HANDLE printer)
+{
+    DWORD needed = 0, count = 0;
+    BYTE buffer[4096];
+    return EnumJobsA(printer, 0, 16, 1, buffer, sizeof(buffer), &needed, &count) && count == 0;
+}
+
+// The next job's spool file made the device that is always full; its path.
+std::string FillNextSpoolFile(HANDLE printer)
+{
+    std::u16string output = u"C:\\jobs\\probe.prn";
+    DOC_INFO_1W probe = {const_cast<LPWSTR>(u"probe"), output.data(), nullptr};
+    const DWORD job = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&probe));
+    if (!job || !AbortPrinter(printer))
+        return std::string();
+    char name[16];
+    std::snprintf(name, sizeof(name), "/%05u.SPL", unsigned(job + 1));
+    const std::string path = HostFile("C:\\Windows\\System32\\spool\\PRINTERS") + name;
+    return ::symlink("/dev/full", path.c_str()) == 0 ? path : std::string();
+}
+
+void RunEdfRoadCases(HANDLE printer, const std::function<PSDEVMODE()>& devModeOf,
+                     const std::vector<TEdfRoadCase>& cases)
+{
+    ASSERT_TRUE(DriverPackage::PlaceEdfUtility());
     for (const TEdfRoadCase& c : cases) {
         SCOPED_TRACE(c.label);
-        PSDEVMODE devMode = DevMode();
+        PSDEVMODE devMode = devModeOf();
         if (c.change)
             c.change(devMode);
-        ResetJournals();
-        HDC dc = MakeDC(devMode);
+        QvTakeMessageBoxes();
+        DriverPackage::TakeRenderJournal();
+        DriverPackage::TakeEdfJournal();
+        DriverPackage::SetEdfScript(c.script);
+        std::filesystem::remove(HostFile("C:\\jobs\\edf.prn"));
+        HDC dc = DocumentEventsRoad::MakeDC(devMode);
         ASSERT_NE(nullptr, dc);
         DOCINFOW doc = {sizeof(DOCINFOW), u"Booklet", u"C:\\jobs\\edf.prn", nullptr, 0};
         ASSERT_GT(StartDocW(dc, &doc), 0);
@@ -481,16 +515,85 @@ TEST_F(DocumentEventsRoad, APostProcessedJobGoesThroughItsJobFileAndIsSpooledAga
         StartPage(dc);
         EndPage(dc);
         QvTakeMessageBoxes();
+        const std::string full = c.full ? FillNextSpoolFile(printer) : std::string();
+        ASSERT_EQ(c.full, !full.empty());
         EndDoc(dc);
-        EXPECT_EQ(std::vector<std::string>{}, BoxTexts());
+        EXPECT_EQ(c.postProcessed ? c.boxes : std::vector<std::string>{}, BoxTexts());
         const std::vector<std::string> ended = Escapes(DriverPackage::TakeRenderJournal(), ESC_SET_JOB_INFO);
         DeleteDC(dc);
-        // The kept block is dropped once the job has been spooled.
-        if (c.postProcessed) {
-            ASSERT_FALSE(ended.empty());
-            EXPECT_EQ("5007\t0", ended.back());
+        if (!full.empty())
+            std::filesystem::remove(full);
+        const std::vector<std::string> journal = DriverPackage::TakeEdfJournal();
+        if (!c.postProcessed) {
+            EXPECT_TRUE(journal.empty());
+            continue;
         }
+        // The kept block is dropped once the job has been spooled.
+        ASSERT_FALSE(ended.empty());
+        EXPECT_EQ("5007\t0", ended.back());
+        // The utility was handed the job file this document made, which is
+        // gone once the job is spooled again.
+        ASSERT_FALSE(journal.empty());
+        const std::string handed = "edf_add_document_file_w\t1\t";
+        ASSERT_EQ(0u, journal[0].rfind(handed, 0)) << journal[0];
+        const std::string jobFile = journal[0].substr(handed.size());
+        EXPECT_NE(std::string::npos, jobFile.find("\\EDF")) << jobFile;
+        EXPECT_FALSE(std::filesystem::exists(HostFile(jobFile.c_str())));
+        if (c.full) {
+            EXPECT_TRUE(QueueEmpty(printer));
+            EXPECT_FALSE(std::filesystem::exists(HostFile("C:\\jobs\\edf.prn"))) << "the job was dropped";
+            continue;
+        }
+        ASSERT_TRUE(qvtest::WaitFor([&] { return QueueEmpty(printer); }));
+        const std::string printed = ReadFileBytes(HostFile("C:\\jobs\\edf.prn"));
+        ASSERT_GE(printed.size(), c.front.size() + c.back.size() + 14);
+        EXPECT_EQ(c.front + "%!PS-Adobe-3.0", printed.substr(0, c.front.size() + 14));
+        EXPECT_EQ(c.back, printed.substr(printed.size() - c.back.size()));
     }
+}
+
+TEST_F(DocumentEventsRoad, APostProcessedJobGoesThroughItsJobFileAndTheEdfUtilityAtItsEnd)
+{
+    const std::vector<TEdfRoadCase> cases = {
+        {.label = "plain", .postProcessed = false},
+        {.label = "booklet", .change = [](PSDEVMODE& d) { d.pageLayout = 3; }},
+        {.label = "last page first", .change = [](PSDEVMODE& d) { d.lastPageFirst = 1; }},
+        {.label = "duplex by hand",
+         .change = [](PSDEVMODE& d) { d.dm.dmDuplex = DMDUP_VERTICAL; d.dm.dmFields |= DM_DUPLEX; }},
+        {.label = "started when asked", .change = [](PSDEVMODE& d) { d.lastPageFirst = 1; }, .script = "start"},
+        {.label = "nothing for two-sided printing", .change = [](PSDEVMODE& d) { d.lastPageFirst = 1; },
+         .script = "take\nno-callbacks", .front = "", .back = "", .boxes = {}},
+        {.label = "the spooler cannot take the job", .change = [](PSDEVMODE& d) { d.lastPageFirst = 1; },
+         .full = true, .boxes = {}},
+    };
+    RunEdfRoadCases(m_printer, [this] { return DevMode(); }, cases);
+}
+
+const char kSimplexPpd[] = R"(*PPD-Adobe: "4.3"
+*NickName: "Hallvik Events"
+*OpenUI *PageSize/Page Size: PickOne
+*DefaultPageSize: A4
+*PageSize A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageSize
+)";
+
+// The same printer with a PPD that has no manual two-sided procedure.
+class DocumentEventsRoadSimplex : public DocumentEventsRoad
+{
+protected:
+    const char* Ppd() const override { return kSimplexPpd; }
+};
+
+TEST_F(DocumentEventsRoadSimplex, APpdWithoutAManualTwoSidedProcedureGivesTheUtilityNoTexts)
+{
+    // The stand-in asks the duplex monitor its state, so the report follows.
+    const std::vector<TEdfRoadCase> cases = {
+        {.label = "booklet", .change = [](PSDEVMODE& d) { d.pageLayout = 3; }, .front = "", .back = ""},
+        {.label = "duplex is not by hand",
+         .change = [](PSDEVMODE& d) { d.dm.dmDuplex = DMDUP_VERTICAL; d.dm.dmFields |= DM_DUPLEX; },
+         .postProcessed = false},
+    };
+    RunEdfRoadCases(m_printer, [this] { return DevMode(); }, cases);
 }
 
 void SetSummarySwitch(DWORD on)
