@@ -1,12 +1,20 @@
 // The conflicts dialog on the constraints fixture: its rows, each pair with
 // the option that resolves it; OK applying them in row order into the
 // record each feature belongs to; ignore silencing the sheet; its help; a
-// heap that runs out. Its pictures go to the gallery.
+// heap that runs out. Its pictures go to the gallery. On real PPDs its rows
+// are the pairs libcups finds in conflict on the same marks, each with the
+// choice libcups leaves free: the default, else the first in PPD order.
 #include "ConflictsAnswer.h"
 #include "ConstraintPrinter.h"
+#include "CupsConstraints.h"
+#include "FixturePpds.h"
+#include "LanguageModule.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -318,6 +326,221 @@ TEST_F(ConflictsDialog, AnswersHelpAndShowsTheRowsMadeBeforeTheHeapRanOut)
         HeapDestroy(m_uiData->heap);
     }
     m_uiData->heap = sheetHeap;
+}
+
+// The real PPDs: the sample, the maker-style fixtures made from it and the
+// sources' own.
+std::vector<TSamplePpd> RealPpds()
+{
+    std::vector<TSamplePpd> ppds = SamplePpds();
+    for (const TFixturePpd& fixture : FixturePpds())
+        ppds.push_back(TSamplePpd{fixture.source, fixture.path});
+    for (const auto& entry : std::filesystem::directory_iterator(QV_PPD_DATA_DIR))
+        if (entry.path().extension() == ".ppd")
+            ppds.push_back(TSamplePpd{entry.path().filename().string(), entry.path().string()});
+    return ppds;
+}
+
+std::string DisplayName(const char* translation, const char* keyword)
+{
+    return translation && *translation ? translation : keyword;
+}
+
+// One row as libcups names its selections.
+struct TRealRow {
+    std::string constrained;
+    std::string constraining;
+    std::string resolution;   // the record's option, empty without one
+    std::string resolutionText;
+};
+
+class ConflictsDialogReal : public LanguageModuleCase
+{
+protected:
+    void SetUp() override
+    {
+        LanguageModuleCase::SetUp();
+        if (!HasFatalFailure() && SamplePpds().empty())
+            GTEST_SKIP() << "no sample of Debian's PPDs (openprinting-ppds missing)";
+    }
+
+    // The dialog's rows on the record's selections; a row whose names fit
+    // no single selection is left out, and counted.
+    static std::vector<TRealRow> Rows(const TLoadedPpd& loaded, size_t* unnamed)
+    {
+        UiData* uiData = loaded.Get();
+        std::map<std::string, std::vector<std::string>> byText;
+        std::map<std::string, const UIGROUP*> groups;
+        for (const UIGROUP* group = uiData->ppd->features; group; group = (const UIGROUP*)group->list.next) {
+            if (group->classIndex >= FEATURE_SELECTIONS)
+                continue;
+            const BYTE selection =
+                (group->printerFeature ? uiData->printerData.features : uiData->devMode.features)[group->classIndex];
+            const OPTIONHEAD* option = (const OPTIONHEAD*)LISTOBJ_FindIndexed((LISTOBJ*)group->options, selection);
+            if (!option)
+                continue;
+            byText[DisplayName(group->translation, group->list.name) + "\t" +
+                   DisplayName(option->translation, option->list.name)]
+                .push_back(CupsName(group) + "=" + option->list.name);
+            groups[CupsName(group)] = group;
+        }
+        HWND dialog = CreateDialogParamA(GetLangResModule(), MAKEINTRESOURCEA(305), nullptr, fnConflictsDlg,
+                                         reinterpret_cast<LPARAM>(uiData));
+        HWND list = GetDlgItem(dialog, CONFLICTS_LIST);
+        std::vector<TRealRow> rows;
+        const int count = int(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+        for (int row = 0; row < count; ++row) {
+            auto named = [&](int column) {
+                auto found = byText.find(CConflictsAnswer::CellText(list, row, column) + "\t" +
+                                         CConflictsAnswer::CellText(list, row, column + 1));
+                return found != byText.end() && found->second.size() == 1 ? found->second.front() : std::string();
+            };
+            TRealRow real{named(0), named(3), "", CConflictsAnswer::CellText(list, row, 2)};
+            if (real.constrained.empty() || real.constraining.empty()) {
+                ++*unnamed;
+                continue;
+            }
+            LVITEMA item = {};
+            item.mask = LVIF_PARAM;
+            item.iItem = row;
+            SendMessageA(list, LVM_GETITEMA, 0, LPARAM(&item));
+            const UIGROUP* group = groups.at(OptionOf(real.constrained));
+            if (const auto* record = reinterpret_cast<const TConflictRow*>(item.lParam)) {
+                EXPECT_EQ(group->classIndex, record->feature) << real.constrained;
+                EXPECT_EQ(group->printerFeature ? 1u : 0u, record->installable) << real.constrained;
+                const LISTOBJ* option = LISTOBJ_FindIndexed((LISTOBJ*)group->options, record->option);
+                real.resolution = option ? option->name : "?";
+            }
+            rows.push_back(real);
+        }
+        SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        DestroyWindow(dialog);
+        return rows;
+    }
+};
+
+// The choice libcups leaves free for the feature: its default, else the
+// first in PPD order; empty when every one is forbidden.
+std::string CupsResolution(const TCupsOption& option, const TCupsCheck& check, bool* defaultOverEarlier)
+{
+    auto free = [&](const std::string& choice) {
+        return choice != "Custom" && !check.forbidden.count(option.keyword + "=" + choice);
+    };
+    // A default that names no choice is none.
+    const bool listed =
+        std::find(option.choices.begin(), option.choices.end(), option.defaultChoice) != option.choices.end();
+    if (listed && free(option.defaultChoice)) {
+        for (const std::string& choice : option.choices) {
+            if (choice == option.defaultChoice)
+                break;
+            *defaultOverEarlier = *defaultOverEarlier || free(choice);
+        }
+        return option.defaultChoice;
+    }
+    for (const std::string& choice : option.choices)
+        if (free(choice))
+            return choice;
+    return std::string();
+}
+
+TEST_F(ConflictsDialogReal, RowsAreThePairsLibcupsFindsEachWithTheChoiceItLeavesFree)
+{
+    const std::vector<TSamplePpd> ppds = RealPpds();
+    std::vector<std::string> paths;
+    for (const TSamplePpd& ppd : ppds)
+        paths.push_back(ppd.path);
+    const auto cupsRead = CupsRead(paths);
+    // Each PPD's one table of marks: its defaults, then both sides of three
+    // of its constraints.
+    std::string script;
+    std::vector<const TSamplePpd*> blocks;
+    for (const TSamplePpd& ppd : ppds) {
+        auto read = cupsRead.find(ppd.path);
+        if (read == cupsRead.end() || !read->second.read)
+            continue;
+        for (const auto& marks : MarkSets(read->second)) {
+            script += "ppd\t" + ppd.path + "\n";
+            for (const auto& mark : marks)
+                script += "mark\t" + mark.first + "\t" + mark.second + "\n";
+            script += "check\n";
+            blocks.push_back(&ppd);
+        }
+    }
+    const std::vector<TCupsCheck> checks = CupsConflicts(script);
+    ASSERT_EQ(blocks.size(), checks.size()) << "the reader did not play the script";
+
+    size_t rowsSeen = 0, pairsCompared = 0, resolutions = 0, defaultsOverEarlier = 0, unresolved = 0, unnamed = 0;
+    for (size_t b = 0; b < blocks.size();) {
+        const TSamplePpd& ppd = *blocks[b];
+        SCOPED_TRACE(ppd.uri);
+        const TCupsPpd& cups = cupsRead.at(ppd.path);
+        const std::vector<TConstraint> listed = Constraints(cups);
+        const TBySecond bySecond = BySecond(listed);
+        TLoadedPpd loaded(ppd);
+        ASSERT_NE(nullptr, loaded.Get()->ppd);
+        for (; b < blocks.size() && blocks[b] == &ppd; ++b) {
+            const TCupsCheck& check = checks[b];
+            const TMarks applied = loaded.Select(check.marked);
+            const std::vector<TRealRow> rows = Rows(loaded, &unnamed);
+            rowsSeen += rows.size();
+            std::set<std::string> shown;
+            for (const TRealRow& row : rows) {
+                shown.insert(row.constrained + "|" + row.constraining);
+                // A pair libcups reads as the driver does is one of libcups'.
+                if (Listed(bySecond, applied, OptionOf(row.constraining), OptionOf(row.constrained),
+                           ChoiceOf(row.constrained), false)) {
+                    EXPECT_TRUE(check.pairs.count(row.constrained + "|" + row.constraining))
+                        << row.constraining << " > " << row.constrained << " is no conflict for libcups";
+                }
+                // The resolution, where libcups forbids the feature's choices
+                // as the driver does.
+                const std::string feature = OptionOf(row.constrained);
+                const TCupsOption* option = CupsOption(cups, feature);
+                bool comparable = option != nullptr;
+                for (size_t c = 0; option && c < option->choices.size(); ++c) {
+                    const std::string& choice = option->choices[c];
+                    const bool forbidden = check.forbidden.count(feature + "=" + choice) != 0;
+                    comparable = comparable && (choice == "Custom" ||
+                                                (forbidden == Listed(bySecond, applied, "", feature, choice, true) &&
+                                                 forbidden == Listed(bySecond, applied, "", feature, choice, false)));
+                }
+                if (!comparable)
+                    continue;
+                bool defaultOverEarlier = false;
+                const std::string expected = CupsResolution(*option, check, &defaultOverEarlier);
+                EXPECT_EQ(expected, row.resolution) << row.constraining << " > " << row.constrained;
+                if (expected.empty()) {
+                    EXPECT_EQ("", row.resolutionText) << row.constrained;
+                }
+                ++resolutions;
+                defaultsOverEarlier += defaultOverEarlier && expected == row.resolution;
+                unresolved += expected.empty();
+            }
+            // Every pair of a listed constraint that holds on both sides, as
+            // libcups and the driver read them, is a row, and one of libcups'.
+            for (const TConstraint& c : listed) {
+                auto first = applied.find(c.option1);
+                auto second = applied.find(c.option2);
+                if (first == applied.end() || second == applied.end() || c.option1 == "PageRegion" ||
+                    c.option2 == "PageRegion")
+                    continue;
+                if (!SideHolds(applied, c.option1, c.choice1, true) || !SideHolds(applied, c.option2, c.choice2, true) ||
+                    !SideHolds(applied, c.option1, c.choice1, false) ||
+                    !SideHolds(applied, c.option2, c.choice2, false))
+                    continue;
+                const std::string pair = c.option2 + "=" + second->second + "|" + c.option1 + "=" + first->second;
+                EXPECT_TRUE(check.pairs.count(pair)) << pair << " is no conflict for libcups";
+                EXPECT_TRUE(shown.count(pair)) << pair << " is no row";
+                ++pairsCompared;
+            }
+        }
+    }
+    RecordProperty("rows", int(rowsSeen));
+    EXPECT_LT(0u, pairsCompared) << "the marks made no conflict";
+    EXPECT_LT(0u, resolutions);
+    EXPECT_LT(0u, defaultsOverEarlier) << "no default was offered over an earlier free choice";
+    EXPECT_LT(0u, unresolved) << "no feature was left without a free choice";
+    EXPECT_EQ(0u, unnamed) << "rows whose names fit no single selection";
 }
 
 } // namespace
