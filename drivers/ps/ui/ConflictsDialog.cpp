@@ -12,6 +12,7 @@
 #include "platform/ui/CommCtrl.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/PrSht.h"
 #include "platform/ui/Resource.h"
 #include "platform/ui/SystemMetrics.h"
 #include "platform/win32/Memory.h"
@@ -20,7 +21,6 @@ namespace {
 
 enum : DWORD { TEXT_BYTES = 257, TITLE_CHARS = 64 };
 enum : DWORD { CONFLICTS_HELP_CONTEXT = 5032 };
-enum : int { RESOLUTION_COLUMN = 2 };
 
 const DWORD kHelpPairs[] = {2550, 6201, 2551, 6202, 2552, 5099, 2553, 5099, 2554, 5099,
                             2555, 5099, 2556, 5099, 0,    0};
@@ -57,13 +57,13 @@ WORD OptionPosition(const UIGROUP* group, const OPTIONHEAD* option)
 
 // The text goes through the row's own buffer: the list takes a writable
 // one, and a name longer than the buffer is cut, never overrun.
-BOOL SetCell(HWND list, int row, int column, LPSTR buffer, LPCSTR text)
+void SetCell(HWND list, int row, int column, LPSTR buffer, LPCSTR text)
 {
     snprintf(buffer, TEXT_BYTES, "%s", text);
     LVITEMA item = {};
     item.iSubItem = column;
     item.pszText = buffer;
-    return (BOOL)SendMessageA(list, LVM_SETITEMTEXTA, (WPARAM)row, (LPARAM)&item);
+    SendMessageA(list, LVM_SETITEMTEXTA, (WPARAM)row, (LPARAM)&item);
 }
 
 // The record of the row that frees the constrained feature, or null when
@@ -127,18 +127,18 @@ void AddColumns(HWND list)
 {
     RECT client = {};
     GetClientRect(list, &client);
-    const int width = (client.right - client.left - GetSystemMetrics(SM_CXVSCROLL)) / (int)CONFLICTS_COLUMNS;
-    for (UINT column = 0; column < CONFLICTS_COLUMNS; ++column) {
+    const int width = (client.right - client.left - GetSystemMetrics(SM_CXVSCROLL)) / CONFLICTS_COLUMNS;
+    for (int column = 0; column < CONFLICTS_COLUMNS; ++column) {
         char title[TITLE_CHARS] = {};
-        if (LoadStringA(GetLangResModule(), IDS_CONFLICTS_FIRST_COLUMN + column, title, TITLE_CHARS) <= 0)
+        if (LoadStringA(GetLangResModule(), IDS_CONFLICTS_FIRST_COLUMN + (UINT)column, title, TITLE_CHARS) <= 0)
             title[0] = 0;
         LVCOLUMNA header = {};
         header.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
         header.fmt = LVCFMT_LEFT;
         header.cx = width > 0 ? width : 0;
         header.pszText = title;
-        header.iSubItem = (int)column;
-        SendMessageA(list, LVM_INSERTCOLUMNA, column, (LPARAM)&header);
+        header.iSubItem = column;
+        SendMessageA(list, LVM_INSERTCOLUMNA, (WPARAM)column, (LPARAM)&header);
     }
 }
 
@@ -188,10 +188,10 @@ BOOL ConstraintsCallback(UIGROUP* constraining, OPTIONHEAD* constrainingOption, 
         HeapFree(conflicts->uiData->heap, 0, text);
         return FALSE;
     }
-    SetCell(conflicts->list, row, 1, text, OptionName(constrainedOption));
-    SetCell(conflicts->list, row, RESOLUTION_COLUMN, text, record ? OptionName(resolution) : "");
-    SetCell(conflicts->list, row, 3, text, FeatureName(constraining));
-    SetCell(conflicts->list, row, 4, text, OptionName(constrainingOption));
+    SetCell(conflicts->list, row, COLUMN_CONSTRAINED_OPTION, text, OptionName(constrainedOption));
+    SetCell(conflicts->list, row, COLUMN_RESOLUTION, text, record ? OptionName(resolution) : "");
+    SetCell(conflicts->list, row, COLUMN_CONSTRAINING, text, FeatureName(constraining));
+    SetCell(conflicts->list, row, COLUMN_CONSTRAINING_OPTION, text, OptionName(constrainingOption));
     ++conflicts->rows;
     HeapFree(conflicts->uiData->heap, 0, text);
     return TRUE;
@@ -227,7 +227,7 @@ INT_PTR CALLBACK fnConflictsDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM
         case CONFLICTS_IGNORE:
             EndWith(dialog, uiData, LOWORD(wParam));
             return TRUE;
-        case CONFLICTS_HELP_BUTTON:
+        case IDHELP:
             ShowSheetHelp(dialog, uiData, HELP_CONTEXT, CONFLICTS_HELP_CONTEXT);
             return TRUE;
         default:

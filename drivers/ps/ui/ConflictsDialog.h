@@ -10,14 +10,17 @@
 #include "platform/ui/Window.h"
 #include "platform/win32/Types.h"
 
+enum : int { CONFLICTS_LIST = 2551 };
+// The list's columns, titled by the strings from 570 on.
 enum : int {
-    CONFLICTS_HELP_BUTTON = 9,
-    CONFLICTS_LIST = 2551,
-    CONFLICTS_FIRST_TEXT = 2552,
-    CONFLICTS_LAST_TEXT = 2556,
+    COLUMN_CONSTRAINED = 0,
+    COLUMN_CONSTRAINED_OPTION = 1,
+    COLUMN_RESOLUTION = 2,
+    COLUMN_CONSTRAINING = 3,
+    COLUMN_CONSTRAINING_OPTION = 4,
+    CONFLICTS_COLUMNS = 5,
 };
-// The titles of the list's five columns.
-enum : UINT { IDS_CONFLICTS_FIRST_COLUMN = 570, CONFLICTS_COLUMNS = 5 };
+enum : UINT { IDS_CONFLICTS_FIRST_COLUMN = 570 };
 
 // What a row of the list owns: the constrained feature by its index among
 // the document or the printer features, the option that frees it, and

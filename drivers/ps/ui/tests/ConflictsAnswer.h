@@ -61,6 +61,31 @@ public:
         return seen;
     }
 
+    // The dialog as the user sees it.
+    static TConflictsSeen Read(HWND dialog)
+    {
+        TConflictsSeen seen;
+        seen.shown = true;
+        char caption[128] = {};
+        GetWindowTextA(dialog, caption, sizeof(caption));
+        seen.caption = caption;
+        HWND list = GetDlgItem(dialog, 2551);
+        const int rows = int(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+        for (int row = 0; row < rows; ++row) {
+            std::vector<std::string> texts;
+            for (int column = 0; column < 5; ++column)
+                texts.push_back(CellText(list, row, column));
+            seen.rows.push_back(texts);
+            LVITEMA item = {};
+            item.mask = LVIF_PARAM;
+            item.iItem = row;
+            SendMessageA(list, LVM_GETITEMA, 0, LPARAM(&item));
+            seen.records.push_back(item.lParam);
+        }
+        seen.focused = int(SendMessageA(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED));
+        return seen;
+    }
+
     static std::string CellText(HWND list, int row, int column)
     {
         char text[300] = {};
@@ -91,24 +116,7 @@ private:
         HWND dialog = TopDialog();
         if (!dialog)
             return;
-        m_seen.shown = true;
-        char caption[128] = {};
-        GetWindowTextA(dialog, caption, sizeof(caption));
-        m_seen.caption = caption;
-        HWND list = GetDlgItem(dialog, 2551);
-        const int rows = int(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
-        for (int row = 0; row < rows; ++row) {
-            std::vector<std::string> texts;
-            for (int column = 0; column < 5; ++column)
-                texts.push_back(CellText(list, row, column));
-            m_seen.rows.push_back(texts);
-            LVITEMA item = {};
-            item.mask = LVIF_PARAM;
-            item.iItem = row;
-            SendMessageA(list, LVM_GETITEMA, 0, LPARAM(&item));
-            m_seen.records.push_back(item.lParam);
-        }
-        m_seen.focused = int(SendMessageA(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED));
+        m_seen = Read(dialog);
         if (m_look)
             m_look(dialog);
         // A look that closed the dialog leaves nothing to press; a button the

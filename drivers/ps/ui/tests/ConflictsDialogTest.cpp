@@ -20,6 +20,7 @@
 
 #include "platform/gdi/Snapshot.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/PrSht.h"
 #include "platform/ui/Resource.h"
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/UiTest.h"
@@ -136,25 +137,13 @@ TEST_F(ConflictsDialog, ListsEveryPairWithTheOptionThatResolvesIt)
                 EXPECT_EQ((client.right - GetSystemMetrics(SM_CXVSCROLL)) / 5, header.cx) << column;
             }
 
-            const int rows = int(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
-            std::vector<TTexts> texts;
+            const TConflictsSeen seen = CConflictsAnswer::Read(dialog);
             std::vector<std::string> records;
-            std::vector<LPARAM> data;
-            for (int row = 0; row < rows; ++row) {
-                TTexts cells;
-                for (int column = 0; column < 5; ++column)
-                    cells.push_back(CConflictsAnswer::CellText(list, row, column));
-                texts.push_back(cells);
-                LVITEMA item = {};
-                item.mask = LVIF_PARAM;
-                item.iItem = row;
-                SendMessageA(list, LVM_GETITEMA, 0, LPARAM(&item));
-                records.push_back(Record(item.lParam));
-                data.push_back(item.lParam);
-            }
-            EXPECT_EQ(c.rows, texts);
+            for (LPARAM data : seen.records)
+                records.push_back(Record(data));
+            EXPECT_EQ(c.rows, seen.rows);
             EXPECT_EQ(c.records, records);
-            EXPECT_EQ(c.rows.empty() ? -1 : 0, int(SendMessageA(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED)));
+            EXPECT_EQ(c.rows.empty() ? -1 : 0, seen.focused);
 
             if (c.rows.size() > 2) {
                 QvUiPumpUntilIdle();
@@ -166,15 +155,14 @@ TEST_F(ConflictsDialog, ListsEveryPairWithTheOptionThatResolvesIt)
                     << error;
             }
 
-            // Cancel gives back every row's record and changes nothing.
-            SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-            for (int row = 0; row < rows; ++row) {
-                LVITEMA item = {};
-                item.mask = LVIF_PARAM;
-                item.iItem = row;
-                SendMessageA(list, LVM_GETITEMA, 0, LPARAM(&item));
-                EXPECT_EQ(0, item.lParam) << row;
-            }
+            // Cancel and ignore give back every row's record and change nothing.
+            const PSDEVMODE devMode = m_uiData->devMode;
+            const PRINTERDATA printerData = m_uiData->printerData;
+            SendMessageA(dialog, WM_COMMAND, WPARAM(dialogTemplate == 305 ? INT_PTR(IDCANCEL) : CONFLICTS_IGNORE), 0);
+            EXPECT_EQ(0, std::memcmp(&devMode, &m_uiData->devMode, sizeof(devMode)));
+            EXPECT_EQ(0, std::memcmp(&printerData, &m_uiData->printerData, sizeof(printerData)));
+            for (LPARAM data : CConflictsAnswer::Read(dialog).records)
+                EXPECT_EQ(0, data);
             DestroyWindow(dialog);
         }
     }
@@ -281,7 +269,7 @@ TEST_F(ConflictsDialog, AnswersHelpAndShowsTheRowsMadeBeforeTheHeapRanOut)
                                      reinterpret_cast<LPARAM>(m_uiData));
     ASSERT_NE(nullptr, dialog);
     QvTakeHelpRequests();
-    SendMessageA(dialog, WM_COMMAND, CONFLICTS_HELP_BUTTON, 0);
+    SendMessageA(dialog, WM_COMMAND, IDHELP, 0);
     HELPINFO info = {sizeof(info), HELPINFO_WINDOW, 2550, GetDlgItem(dialog, 2550), 0, {0, 0}};
     SendMessageA(dialog, WM_HELP, 0, LPARAM(&info));
     SendMessageA(dialog, WM_CONTEXTMENU, WPARAM(GetDlgItem(dialog, CONFLICTS_LIST)), 0);
