@@ -62,6 +62,15 @@ const TRowCase kRowCases[] = {
 class ConflictsDialog : public ConstraintPrinter
 {
 protected:
+    void SetUp() override
+    {
+        ConstraintPrinter::SetUp();
+        if (m_uiData) {
+            m_defaults = m_uiData->devMode;
+            m_printerDefaults = m_uiData->printerData;
+        }
+    }
+
     void TearDown() override
     {
         QvTakeHelpRequests();
@@ -93,15 +102,6 @@ protected:
         m_uiData->devMode = m_defaults;
         m_uiData->printerData = m_printerDefaults;
         m_uiData->conflictsIgnored = 0;
-    }
-
-    void SetUp() override
-    {
-        ConstraintPrinter::SetUp();
-        if (m_uiData) {
-            m_defaults = m_uiData->devMode;
-            m_printerDefaults = m_uiData->printerData;
-        }
     }
 
     PSDEVMODE m_defaults = {};
@@ -512,9 +512,11 @@ TEST_F(ConflictsDialogReal, RowsAreThePairsLibcupsFindsEachWithTheChoiceItLeaves
                 if (first == applied.end() || second == applied.end() || c.option1 == "PageRegion" ||
                     c.option2 == "PageRegion")
                     continue;
-                if (!SideHolds(applied, c.option1, c.choice1, true) || !SideHolds(applied, c.option2, c.choice2, true) ||
-                    !SideHolds(applied, c.option1, c.choice1, false) ||
-                    !SideHolds(applied, c.option2, c.choice2, false))
+                bool holds = true;
+                for (const bool driverRule : {true, false})
+                    holds = holds && SideHolds(applied, c.option1, c.choice1, driverRule) &&
+                            SideHolds(applied, c.option2, c.choice2, driverRule);
+                if (!holds)
                     continue;
                 const std::string pair = c.option2 + "=" + second->second + "|" + c.option1 + "=" + first->second;
                 EXPECT_TRUE(check.pairs.count(pair)) << pair << " is no conflict for libcups";
