@@ -36,7 +36,6 @@ INT_PTR CALLBACK fnFileDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 INT_PTR CALLBACK fnAcctTrackDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK fnFaxDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK fnConfigDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK fnConflictsDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK fnURLDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK DownloadFontsDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
