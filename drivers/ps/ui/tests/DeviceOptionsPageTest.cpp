@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AttachedPackage.h"
+#include "ConflictsAnswer.h"
 #include "FixturePpds.h"
 #include "platform/gdi/Snapshot.h"
 #include "platform/spooler/WinSpool.h"
@@ -265,6 +266,7 @@ TEST(DeviceOptionsPage, SheetSessionFollowsThePagePattern)
     ASSERT_NO_FATAL_FAILURE(page.Open());
     UiData* const uiData = page.m_uiData;
     uiData->printerData.flags &= ~(PD_AUTO_BIDI_UPDATE | PD_PRINTER_COLLATE);
+    CConflictsAnswer conflicts;
     auto command = [](int id, WORD code) {
         return [id, code](CDevicePage& p) {
             p.Command(id, code);
@@ -371,14 +373,17 @@ TEST(DeviceOptionsPage, SheetSessionFollowsThePagePattern)
          },
          {"changed"}, kNoAnswer, {}, nullptr},
         {"a cancelled conflicts dialog refuses the apply",
-         [](CDevicePage& p) {
+         [&conflicts](CDevicePage& p) {
              p.Selection("Duplexer") = 1;
              p.Selection("Duplex") = 1;
-             QvScriptMessageBox(IDCANCEL);
+             conflicts.Arm(IDCANCEL);
              return p.Notify(PSN_APPLY, TRUE);
          },
-         {}, PSNRET_INVALID_NOCHANGEPAGE, {"fnConflictsDlg"},
-         [](CDevicePage& p) {
+         {}, PSNRET_INVALID_NOCHANGEPAGE, {},
+         [&conflicts](CDevicePage& p) {
+             const TConflictsSeen seen = conflicts.Take();
+             EXPECT_TRUE(seen.shown);
+             EXPECT_EQ(2u, seen.rows.size()) << "both constraints of the pair";
              EXPECT_EQ(0u, p.m_uiData->saved);
              EXPECT_EQ(0, p.m_uiData->applyCount) << "the next apply starts again";
              p.Selection("Duplex") = 0;
