@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -34,6 +33,7 @@
 #include "ui/PagePattern.h"
 #include "ui/Placeholders.h"
 #include "ui/PpdObj.h"
+#include "ui/PrinterBitmap.h"
 #include "ui/PsDevMode.h"
 #include "ui/SpinControl.h"
 #include "ui/UiData.h"
@@ -300,6 +300,9 @@ TEST(DeviceOptionsPage, SheetSessionFollowsThePagePattern)
              EXPECT_FALSE(p.Enabled(IDC_DEVICE_UPDATE_NOW)) << "no bidirectional module: the printer cannot report";
              EXPECT_FALSE(p.Enabled(IDC_DEVICE_UPDATE_AUTOMATICALLY));
              EXPECT_TRUE(p.Enabled(IDC_DEVICE_OPTIONS));
+             HWND picture = p.Item(3002);
+             EXPECT_EQ(LONG_PTR(p.m_uiData), GetWindowLongPtrA(picture, PTRBMP_PAGE_DATA));
+             EXPECT_EQ(1, GetWindowWord(picture, PTRBMP_DISPLAY_MODE)) << "the printer's sheet";
          }},
         {"leaving takes the boxes and the memory", 
          [](CDevicePage& p) {
@@ -482,10 +485,29 @@ TEST(DeviceOptionsPage, SheetSessionFollowsThePagePattern)
 
 namespace {
 
-// The text with the first match's group replaced.
-std::string Replaced(const std::string& text, const std::smatch& match, size_t group, const std::string& by)
+// The rest of the first line that starts with the key, and where it starts;
+// npos when none does.
+size_t LineAfter(const std::string& text, const std::string& key, std::string* rest)
 {
-    return text.substr(0, size_t(match.position(group))) + by + text.substr(size_t(match.position(group) + match.length(group)));
+    size_t at = text.rfind(key, 0) == 0 ? 0 : text.find("\n" + key);
+    if (at == std::string::npos)
+        return at;
+    at += text[at] == '\n' ? 1 + key.size() : key.size();
+    *rest = text.substr(at, text.find('\n', at) - at);
+    return at;
+}
+
+// The quoted value of a main keyword's line and where it starts in it.
+bool QuotedValue(const std::string& line, size_t* start, std::string* value)
+{
+    const size_t colon = line.find(':');
+    const size_t open = colon == std::string::npos ? colon : line.find('"', colon);
+    const size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+    if (close == std::string::npos)
+        return false;
+    *start = open + 1;
+    *value = line.substr(open + 1, close - open - 1);
+    return true;
 }
 
 int OptionIndex(const UIGROUP* feature, const std::string& keyword)
@@ -507,27 +529,32 @@ TEST(DeviceOptionsPage, RealPpdsSetTheMemoryAndShowCollationOnColourPrinters)
 {
     if (SamplePpds().empty())
         GTEST_SKIP() << "no sample of real PPDs";
-    static const std::regex kVmOption(R"(\*VMOption ([^/:\s]+)[^:\n]*:\s*"(\d+)\")");
-    static const std::regex kColour(R"(\*ColorDevice:\s*(True|False))");
-    static const std::regex kCollateInvocation(R"(\*Collate True[^:\n]*:\s*"[^"]*\S[^"]*")");
     size_t memoryPpds = 0;
     bool colourSeen = false, monochromeSeen = false;
     for (const TSamplePpd& sample : SamplePpds()) {
         if (memoryPpds >= 2 && colourSeen && monochromeSeen)
             break;
         std::string text = ReadPpdText(sample.path);
-        std::smatch colour;
-        const bool collates = std::regex_search(text, kCollateInvocation) && std::regex_search(text, colour, kColour);
-        const bool colourPrinter = collates && colour[1] == "True";
+        std::string line, value;
+        size_t valueStart = 0;
+        const bool collates = LineAfter(text, "*Collate True", &line) != std::string::npos &&
+                              QuotedValue(line, &valueStart, &value) &&
+                              value.find_first_not_of(" \t\r\n") != std::string::npos;
+        const bool colourPrinter =
+            LineAfter(text, "*ColorDevice:", &line) != std::string::npos && line.find("True") != std::string::npos;
         const bool wantCollation = collates && !(colourPrinter ? colourSeen : monochromeSeen);
-        std::smatch memory;
-        const bool wantMemory = memoryPpds < 2 && std::regex_search(text, memory, kVmOption);
+        // The first memory option made one of less than 100 kilobytes.
+        std::string smallOption;
+        const size_t memoryLine = memoryPpds < 2 ? LineAfter(text, "*VMOption ", &line) : std::string::npos;
+        if (memoryLine != std::string::npos && QuotedValue(line, &valueStart, &value) && !value.empty() &&
+            value.find_first_not_of("0123456789") == std::string::npos) {
+            smallOption = line.substr(0, line.find_first_of("/:"));
+            text.replace(memoryLine + valueStart, value.size(), "65536");
+        }
+        const bool wantMemory = !smallOption.empty();
         if (!wantCollation && !wantMemory)
             continue;
         SCOPED_TRACE(sample.uri);
-        const std::string smallOption = wantMemory ? memory[1].str() : std::string();
-        if (wantMemory)
-            text = Replaced(text, memory, 2, "65536");
         CDevicePage page(text);
         ASSERT_NO_FATAL_FAILURE(page.Open());
         EXPECT_EQ(0, page.Notify(PSN_SETACTIVE));
