@@ -16,6 +16,7 @@
 #include "FormIcons.h"
 #include "HlvSpooler.h"
 #include "ModuleInit.h"
+#include "PagePattern.h"
 #include "ErrorMessages.h"
 #include "Placeholders.h"
 #include "PpdObj.h"
@@ -488,16 +489,6 @@ TWebPage* PageOf(HWND dialog)
     return reinterpret_cast<TWebPage*>(GetWindowLongPtrA(dialog, DWLP_USER));
 }
 
-void ShowHelp(HWND window, const UiData* uiData, UINT command, ULONG_PTR data)
-{
-    HANDLE heap = GetProcessHeap();
-    LPWSTR helpFile = GetHelpFileName(uiData ? uiData->printer : nullptr, heap);
-    if (!helpFile)
-        return;
-    WinHelpW(window, helpFile, command, data);
-    HeapFree(heap, 0, helpFile);
-}
-
 // Each service's picture over the control of its id, which only marks the
 // place: a page has no frame of its own inside its sheet, so a control's
 // place is its offset from the page's window.
@@ -556,18 +547,12 @@ INT_PTR CALLBACK fnWebDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
             for (int id = FIRST_BUTTON; id <= LAST_BUTTON; ++id)
                 EnableWindow(GetDlgItem(dialog, id), FALSE);
         else if (header->code == PSN_HELP)
-            ShowHelp(dialog, uiData, HELP_CONTENTS, 0);
+            ShowSheetHelp(dialog, uiData, HELP_CONTENTS, 0);
         return FALSE;
     }
-    case WM_HELP: {
-        const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
-        if (info)
-            ShowHelp(reinterpret_cast<HWND>(info->hItemHandle), uiData, HELP_WM_HELP, ULONG_PTR(kHelpTopics));
-        return TRUE;
-    }
+    case WM_HELP:
     case WM_CONTEXTMENU:
-        ShowHelp(reinterpret_cast<HWND>(wParam), uiData, HELP_CONTEXTMENU, ULONG_PTR(kHelpTopics));
-        return TRUE;
+        return AnswerHelpMessage(uiData, message, wParam, lParam, kHelpTopics);
     case WM_COMMAND: {
         const int id = LOWORD(wParam);
         if (id == IDOK || id == IDCANCEL) {
