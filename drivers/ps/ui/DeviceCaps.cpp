@@ -328,9 +328,11 @@ DWORD PsEnumMediaReady(HANDLE printer, LPCWSTR deviceName, WCHAR (*names)[MEDIA_
     DWORD count = 0;
     LPVOID answer = nullptr;
     HMODULE module = nullptr;
-    if (GetPrinterChars(device, port, PRINTER_CHARS_INPUT_TRAYS, &answer, &module)) {
-        // Checked against its form by GetPrinterChars.
-        const auto* data = static_cast<const NPADATA*>(answer);
+    // Checked against its form by GetPrinterChars.
+    const NPADATA* data = GetPrinterChars(device, port, NPA_REQUEST_INPUT_TRAYS, &answer, &module)
+                              ? static_cast<const NPADATA*>(answer)
+                              : nullptr;
+    if (data && data->answered) {
         std::vector<WORD> codes;
         std::vector<const LISTOBJ*> written;
         for (DWORD i = 0; i < data->trayCount; ++i) {
@@ -354,6 +356,7 @@ DWORD PsEnumMediaReady(HANDLE printer, LPCWSTR deviceName, WCHAR (*names)[MEDIA_
         FreePrinterChars(answer, module);
         return count;
     }
+    FreePrinterChars(answer, module);
     if (pageSizes) {
         for (const OPTIONHEAD* option = pageSizes->options; option; option = (const OPTIONHEAD*)option->list.next) {
             if (names)

@@ -4,44 +4,29 @@
 
 namespace {
 
-bool Terminated(const CHAR* text, size_t size)
+bool RecordsHeld(DWORD count, DWORD cap, const void* records)
 {
-    return std::memchr(text, 0, size) != nullptr;
-}
-
-bool TraysHold(const NPADATA* data)
-{
-    if (data->trayRecordSize != sizeof(NPATRAY) || data->trayCount > NPA_MAX_TRAYS)
-        return false;
-    if (data->trayCount == 0)
-        return true;
-    // The count is bounded above, so the product cannot wrap.
-    if (!data->trays || data->trayCount * sizeof(NPATRAY) > data->trayBytes)
-        return false;
-    for (DWORD i = 0; i < data->trayCount; ++i)
-        if (!Terminated(data->trays[i].name, NPA_TRAY_NAME_CHARS) ||
-            !Terminated(data->trays[i].mediaName, NPA_MEDIA_NAME_CHARS))
-            return false;
-    return true;
+    return count <= cap && (count == 0 || records != nullptr);
 }
 
 } // namespace
 
-const NPADATA* CheckedPrinterChars(LPCVOID answer, DWORD request)
+const NPADATA* CheckedPrinterChars(LPCVOID answer)
 {
     if (!answer)
         return nullptr;
-    // The size is read alone first: a shorter record has no other field.
-    DWORD size = 0;
-    std::memcpy(&size, answer, sizeof(size));
-    if (size < sizeof(NPADATA))
-        return nullptr;
     const auto* data = static_cast<const NPADATA*>(answer);
-    if ((data->answered & request) != request)
-        return nullptr;
-    if ((request & NPA_REQUEST_MODEL) && !Terminated(data->model, NPA_MODEL_CHARS))
-        return nullptr;
-    if ((request & NPA_REQUEST_INPUT_TRAYS) && !TraysHold(data))
+    if (!RecordsHeld(data->trayCount, NPA_MAX_TRAYS, data->trays) ||
+        !RecordsHeld(data->binCount, NPA_MAX_BINS, data->bins) ||
+        !RecordsHeld(data->mediaCount, NPA_MAX_MEDIA, data->media))
         return nullptr;
     return data;
+}
+
+LPCSTR NpaText(LPCSTR text)
+{
+    // strnlen stops at the end it finds, so a short text is never read past.
+    if (!text || strnlen(text, NPA_MAX_TEXT) == NPA_MAX_TEXT)
+        return "";
+    return text;
 }

@@ -10,6 +10,7 @@
 #include "PpdObj.h"
 #include "PrinterChars.h"
 #include "platform/registry/WinReg.h"
+#include "platform/ui/Resource.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Module.h"
@@ -17,8 +18,11 @@
 
 namespace {
 
-typedef DWORD (*PFN_GetDrvNPAData)(LPCSTR printerName, LPCSTR portName, DWORD request, LPVOID* answer);
+// The last argument is the form of the call the driver makes, always 2.
+typedef DWORD (*PFN_GetDrvNPAData)(LPCSTR printerName, LPCSTR portName, DWORD request, LPVOID* answer, DWORD form);
 typedef void (*PFN_FreeDrvNPAData)(LPVOID answer);
+
+const DWORD NPA_CALL_FORM = 2;
 
 FARPROC Export(HMODULE module, const char* name)
 {
@@ -71,14 +75,22 @@ BOOL GetPrinterChars(LPCSTR printerName, LPCSTR portName, DWORD request, LPVOID*
     if (!loaded)
         return FALSE;
     auto getData = reinterpret_cast<PFN_GetDrvNPAData>(reinterpret_cast<void*>(Export(loaded, "GetDrvNPAData")));
-    if (!getData || getData(printerName, portName, request, answer) != 0) {
+    if (!getData) {
+        FreeLibrary(loaded);
+        return FALSE;
+    }
+    // The printer is asked while the call waits.
+    SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    const DWORD result = getData(printerName, portName, request, answer, NPA_CALL_FORM);
+    SetCursor(LoadCursor(nullptr, IDC_ARROW));
+    if (result != 0) {
         *answer = nullptr;
         FreeLibrary(loaded);
         return FALSE;
     }
     // The answer is the other module's: one that does not hold its own form
     // goes back to it unread.
-    if (!CheckedPrinterChars(*answer, request)) {
+    if (!CheckedPrinterChars(*answer)) {
         FreePrinterChars(*answer, loaded);
         *answer = nullptr;
         return FALSE;

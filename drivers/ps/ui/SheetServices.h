@@ -8,9 +8,11 @@
 
 struct UIGROUP;
 
-// The printer's answer to a request of the bidirectional module, checked
-// against its form (PrinterChars.h) before TRUE gives it to the caller.
-enum : DWORD { PRINTER_CHARS_DOWNLOAD_DEVICES = 4, PRINTER_CHARS_INPUT_TRAYS = 8 };
+// The printer's answer to a request (NPA_REQUEST_*) of the bidirectional
+// module, checked against its form (PrinterChars.h) before TRUE gives it to
+// the caller; its first word still says whether the printer answered. With
+// TRUE the module stays loaded for the answer, and FreePrinterChars gives
+// both back; with FALSE both are null, and FreePrinterChars does nothing.
 BOOL GetPrinterChars(LPCSTR printerName, LPCSTR portName, DWORD request, LPVOID* answer, HMODULE* module);
 void FreePrinterChars(LPVOID answer, HMODULE module);
 

@@ -200,13 +200,17 @@ DWORD GetDownloadDevices(const PPDOBJ* ppd, const UiData* uiData, LPCSTR port)
     const std::string printerName = PrinterNameOf(uiData->printer);
     LPVOID answer = nullptr;
     HMODULE module = nullptr;
-    if (GetPrinterChars(printerName.c_str(), port ? port : "", PRINTER_CHARS_DOWNLOAD_DEVICES, &answer, &module)) {
+    if (GetPrinterChars(printerName.c_str(), port ? port : "", NPA_REQUEST_DOWNLOAD_DEVICES, &answer, &module)) {
         // Checked against its form by GetPrinterChars.
         const auto* data = static_cast<const NPADATA*>(answer);
-        const DWORD devices = (data->flash ? DWORD(DOWNLOAD_FLASH) : 0) | (data->disk ? DWORD(DOWNLOAD_DISK) : 0);
-        FreePrinterChars(answer, module);
-        return devices;
+        if (data->answered) {
+            const DWORD devices = (data->flashSize ? DWORD(DOWNLOAD_FLASH) : 0)
+                                  | (data->diskSize ? DWORD(DOWNLOAD_DISK) : 0);
+            FreePrinterChars(answer, module);
+            return devices;
+        }
     }
+    FreePrinterChars(answer, module);
     return (IsOptionInstalled(ppd, &uiData->printerData, "Flash") ? DWORD(DOWNLOAD_FLASH) : 0)
            | (IsOptionInstalled(ppd, &uiData->printerData, "HardDisk") ? DWORD(DOWNLOAD_DISK) : 0);
 }

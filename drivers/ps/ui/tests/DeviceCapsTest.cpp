@@ -469,23 +469,33 @@ TEST_P(MediaReady, NameEachLoadedPaperOnce)
 }
 
 const std::vector<std::string> kEveryPaper = {"A4", "US Letter", "Legal", "B4"};
-const std::vector<std::string> kAsked = {"GetDrvNPAData\tHallvik Caps\tLPT1:\t8", "FreeDrvNPAData"};
+const std::vector<std::string> kAsked = {"GetDrvNPAData\tHallvik Caps\tLPT1:\t8\t2", "FreeDrvNPAData"};
 
+// Profile lines of trays: code, capacity, media code, the second value.
 INSTANTIATE_TEST_SUITE_P(Cases, MediaReady, ::testing::Values(
-    TMediaReadyCase{"two trays of A4 and one of Letter", "LPT1:", "tray\tTray1\t22\ntray\tTray2\t22\ntray\tTray3\t1\n",
-                    nullptr, {"A4", "US Letter"}, kAsked},
-    TMediaReadyCase{"a paper the PPD lacks and an unknown code", "LPT1:", "tray\tT1\t21\ntray\tT2\t99\ntray\tT3\t7\n",
-                    nullptr, {"Legal"}, kAsked},
-    TMediaReadyCase{"two codes of one paper", "LPT1:", "tray\tT1\t52\ntray\tT2\t116\ntray\tT3\t22\n", nullptr,
+    TMediaReadyCase{"two trays of A4 and one of Letter", "LPT1:",
+                    "tray\t7104\t250\t22\ntray\t7105\t500\t22\ntray\t7112\t100\t1\n", nullptr,
+                    {"A4", "US Letter"}, kAsked},
+    TMediaReadyCase{"a paper the PPD lacks and an unknown code", "LPT1:",
+                    "tray\t7104\t250\t21\ntray\t7105\t250\t99\ntray\t7106\t250\t7\n", nullptr, {"Legal"},
+                    kAsked},
+    TMediaReadyCase{"two codes of one paper", "LPT1:",
+                    "tray\t7104\t250\t52\ntray\t7105\t250\t116\ntray\t7106\t250\t22\n", nullptr,
                     {"B4", "A4"}, kAsked},
-    TMediaReadyCase{"the printer's own port", "COM2:", "tray\tT1\t7\n", nullptr, {"Legal"},
-                    {"GetDrvNPAData\tHallvik Caps\tCOM2:\t8", "FreeDrvNPAData"}},
-    TMediaReadyCase{"more trays counted than the answer holds", "LPT1:", "tray\tT1\t22\nclaim-trays\t2\n", nullptr,
+    TMediaReadyCase{"the media code, not the tray's second value", "LPT1:", "tray\t7104\t250\t7\t22\n", nullptr,
+                    {"Legal"}, kAsked},
+    TMediaReadyCase{"the printer's own port", "COM2:", "tray\t7104\t250\t7\n", nullptr, {"Legal"},
+                    {"GetDrvNPAData\tHallvik Caps\tCOM2:\t8\t2", "FreeDrvNPAData"}},
+    TMediaReadyCase{"more trays counted than a printer has", "LPT1:", "tray\t7104\t250\t22\nclaim\ttrays\t33\n",
+                    nullptr, kEveryPaper, kAsked},
+    TMediaReadyCase{"trays counted without their records", "LPT1:", "claim\ttrays\t1\n", nullptr, kEveryPaper,
+                    kAsked},
+    TMediaReadyCase{"an answer whose first word is 0", "LPT1:", "answered\t0\ntray\t7104\t250\t22\n", nullptr,
                     kEveryPaper, kAsked},
     TMediaReadyCase{"the printer does not answer", "LPT1:", nullptr, nullptr, kEveryPaper,
-                    {"GetDrvNPAData\tHallvik Caps\tLPT1:\t8"}},
-    TMediaReadyCase{"no communication module", "LPT1:", "tray\tT1\t22\n", "KQCOMM.DLL", kEveryPaper, {}},
-    TMediaReadyCase{"no bidirectional module", "LPT1:", "tray\tT1\t22\n", "KQDRVBJ.DLL", kEveryPaper, {}}));
+                    {"GetDrvNPAData\tHallvik Caps\tLPT1:\t8\t2"}},
+    TMediaReadyCase{"no communication module", "LPT1:", "tray\t7104\t250\t22\n", "KQCOMM.DLL", kEveryPaper, {}},
+    TMediaReadyCase{"no bidirectional module", "LPT1:", "tray\t7104\t250\t22\n", "KQDRVBJ.DLL", kEveryPaper, {}}));
 
 // The text before the first comma in the ANSI code page, cut at a
 // character's end.

@@ -1,41 +1,49 @@
 // The bidirectional module's answer as the driver checks it before reading
-// a field: each fault a module outside the driver could make, one row.
+// a record: each fault a module outside the driver could make, one row; and
+// its texts as the driver reads them.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
-#include <vector>
+#include <string>
 
 #include "ui/PrinterChars.h"
 
 namespace {
 
-// A record that holds its form: two trays of A4 and Letter, flash and a model.
+// An answer that holds its form: two trays, a bin, a medium, cartridges.
 struct TAnswer {
     NPADATA data;
     NPATRAY trays[2];
+    NPABIN bins[1];
+    NPAMEDIA media[1];
+    DWORD cartridges[2];
 
     TAnswer()
     {
         std::memset(this, 0, sizeof(*this));
-        data.size = sizeof(NPADATA);
-        data.answered = NPA_REQUEST_MODEL | NPA_REQUEST_ALL_SECTIONS;
-        std::strcpy(data.model, "Hallvik P-40");
-        data.flash = 1;
-        data.trayRecordSize = sizeof(NPATRAY);
-        data.trayBytes = sizeof(trays);
+        data.answered = 1;
+        data.info[0] = "Hallvik P-40";
+        data.flashSize = 4096000;
         data.trayCount = 2;
         data.trays = trays;
-        std::strcpy(trays[0].name, "Tray 1");
+        trays[0].code = 7104;
         trays[0].mediaCode = 22;
-        std::strcpy(trays[1].name, "Tray 2");
+        trays[1].code = 7112;
         trays[1].mediaCode = 1;
+        data.binCount = 1;
+        data.bins = bins;
+        bins[0].code = 7211;
+        bins[0].userName = "Accounts";
+        data.mediaCount = 1;
+        data.media = media;
+        media[0].number = 3;
+        data.cartridges = cartridges;
     }
 };
 
 struct TCheckCase {
     const char* label;
-    DWORD request;
     std::function<void(TAnswer&)> fault;
     bool held;
 };
@@ -49,45 +57,60 @@ TEST_P(PrinterCharsCheck, HoldsTheAnswerToItsForm)
     const TCheckCase& c = GetParam();
     TAnswer answer;
     c.fault(answer);
-    EXPECT_EQ(c.held ? &answer.data : nullptr, CheckedPrinterChars(&answer, c.request));
+    EXPECT_EQ(c.held ? &answer.data : nullptr, CheckedPrinterChars(&answer));
 }
 
 void None(TAnswer&) {}
 
 INSTANTIATE_TEST_SUITE_P(Faults, PrinterCharsCheck, ::testing::Values(
-    TCheckCase{"trays as made", NPA_REQUEST_INPUT_TRAYS, None, true},
-    TCheckCase{"download devices as made", NPA_REQUEST_DOWNLOAD_DEVICES, None, true},
-    TCheckCase{"the model as made", NPA_REQUEST_MODEL, None, true},
-    TCheckCase{"every section as made", NPA_REQUEST_ALL_SECTIONS, None, true},
-    TCheckCase{"no trays at all", NPA_REQUEST_INPUT_TRAYS,
-               [](TAnswer& a) { a.data.trayCount = 0, a.data.trays = nullptr, a.data.trayBytes = 0; }, true},
-    TCheckCase{"a record one byte short", NPA_REQUEST_DOWNLOAD_DEVICES,
-               [](TAnswer& a) { a.data.size = sizeof(NPADATA) - 1; }, false},
-    TCheckCase{"the 32-bit record's size", NPA_REQUEST_INPUT_TRAYS, [](TAnswer& a) { a.data.size = 136; }, false},
-    TCheckCase{"the section not answered", NPA_REQUEST_INPUT_TRAYS,
-               [](TAnswer& a) { a.data.answered = NPA_REQUEST_DOWNLOAD_DEVICES; }, false},
-    TCheckCase{"a tray record of another size", NPA_REQUEST_INPUT_TRAYS,
-               [](TAnswer& a) { a.data.trayRecordSize = 60; }, false},
-    TCheckCase{"more trays than the bytes declared", NPA_REQUEST_INPUT_TRAYS,
-               [](TAnswer& a) { a.data.trayCount = 3; }, false},
-    TCheckCase{"a count that would wrap the bytes", NPA_REQUEST_INPUT_TRAYS,
-               [](TAnswer& a) { a.data.trayCount = 0x04000001, a.data.trayBytes = 0xFFFFFFFF; }, false},
-    TCheckCase{"more trays than a printer has", NPA_REQUEST_INPUT_TRAYS,
-               [](TAnswer& a) { a.data.trayCount = NPA_MAX_TRAYS + 1, a.data.trayBytes = 0xFFFFFFFF; }, false},
-    TCheckCase{"trays counted without an address", NPA_REQUEST_INPUT_TRAYS,
-               [](TAnswer& a) { a.data.trays = nullptr; }, false},
-    TCheckCase{"a tray name without its end", NPA_REQUEST_INPUT_TRAYS,
-               [](TAnswer& a) { std::memset(a.trays[1].name, 'x', NPA_TRAY_NAME_CHARS); }, false},
-    TCheckCase{"a media name without its end", NPA_REQUEST_INPUT_TRAYS,
-               [](TAnswer& a) { std::memset(a.trays[0].mediaName, 'x', NPA_MEDIA_NAME_CHARS); }, false},
-    TCheckCase{"a model without its end", NPA_REQUEST_MODEL,
-               [](TAnswer& a) { std::memset(a.data.model, 'x', NPA_MODEL_CHARS); }, false},
-    TCheckCase{"a model without its end is not read for trays", NPA_REQUEST_INPUT_TRAYS,
-               [](TAnswer& a) { std::memset(a.data.model, 'x', NPA_MODEL_CHARS); }, true}));
+    TCheckCase{"as made", None, true},
+    TCheckCase{"the printer did not answer: read as it is", [](TAnswer& a) { a.data.answered = 0; }, true},
+    TCheckCase{"no records at all",
+               [](TAnswer& a) {
+                   a.data.trayCount = a.data.binCount = a.data.mediaCount = 0;
+                   a.data.trays = nullptr, a.data.bins = nullptr, a.data.media = nullptr;
+               },
+               true},
+    TCheckCase{"addresses without records",
+               [](TAnswer& a) { a.data.trayCount = a.data.binCount = a.data.mediaCount = 0; }, true},
+    TCheckCase{"no cartridges, no fax card", [](TAnswer& a) { a.data.cartridges = nullptr; }, true},
+    TCheckCase{"as many trays as a printer may have", [](TAnswer& a) { a.data.trayCount = NPA_MAX_TRAYS; }, true},
+    TCheckCase{"more trays than a printer has", [](TAnswer& a) { a.data.trayCount = NPA_MAX_TRAYS + 1; }, false},
+    TCheckCase{"more bins than a printer has", [](TAnswer& a) { a.data.binCount = NPA_MAX_BINS + 1; }, false},
+    TCheckCase{"more media than a printer has", [](TAnswer& a) { a.data.mediaCount = NPA_MAX_MEDIA + 1; }, false},
+    TCheckCase{"a count that would wrap", [](TAnswer& a) { a.data.binCount = 0xFFFFFFFF; }, false},
+    TCheckCase{"trays counted without an address", [](TAnswer& a) { a.data.trays = nullptr; }, false},
+    TCheckCase{"bins counted without an address", [](TAnswer& a) { a.data.bins = nullptr; }, false},
+    TCheckCase{"media counted without an address", [](TAnswer& a) { a.data.media = nullptr; }, false}));
 
-TEST(PrinterCharsCheck, NoAnswerIsNoRecord)
+TEST(PrinterCharsCheck, NoAnswerIsNoBlock)
 {
-    EXPECT_EQ(nullptr, CheckedPrinterChars(nullptr, NPA_REQUEST_INPUT_TRAYS));
+    EXPECT_EQ(nullptr, CheckedPrinterChars(nullptr));
+}
+
+// A text is read up to its end within the cap; one without it is none.
+TEST(PrinterCharsText, ReadsATextOnlyToItsEndWithinTheCap)
+{
+    const std::string longest(NPA_MAX_TEXT - 1, 'x');
+    const std::string tooLong(NPA_MAX_TEXT, 'x');
+    // The unterminated text ends the buffer: a read past the cap would be
+    // caught by the sanitizer.
+    char unterminated[NPA_MAX_TEXT];
+    std::memset(unterminated, 'x', sizeof(unterminated));
+    struct TTextCase {
+        const char* label;
+        LPCSTR text;
+        std::string read;
+    } cases[] = {{"a text", "Accounts", "Accounts"},
+                 {"an empty text", "", ""},
+                 {"no text", nullptr, ""},
+                 {"the longest text", longest.c_str(), longest},
+                 {"its end one byte beyond the cap", tooLong.c_str(), ""},
+                 {"no end at all", unterminated, ""}};
+    for (const TTextCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(c.read, std::string(NpaText(c.text)));
+    }
 }
 
 } // namespace

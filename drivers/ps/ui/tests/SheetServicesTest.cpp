@@ -267,7 +267,7 @@ TEST_F(SheetServices, PrinterCharsNeedTheCommunicationAndBidirectionalModules)
         }
         LPVOID answer = reinterpret_cast<LPVOID>(1);
         HMODULE module = reinterpret_cast<HMODULE>(1);
-        EXPECT_FALSE(GetPrinterChars("Hallvik Services", "LPT1:", PRINTER_CHARS_INPUT_TRAYS, &answer, &module));
+        EXPECT_FALSE(GetPrinterChars("Hallvik Services", "LPT1:", NPA_REQUEST_INPUT_TRAYS, &answer, &module));
         EXPECT_EQ(nullptr, answer);
         EXPECT_EQ(nullptr, module);
         FreePrinterChars(answer, module);
@@ -453,18 +453,22 @@ TEST_F(SheetServices, AWindowOfAPageClassIsMadeWithItsParts)
 TEST_F(SheetServices, PrinterCharsComeFromTheBidirectionalModuleWhenBothArePresent)
 {
     ASSERT_TRUE(m_package.PlacePrinterModules());
-    DriverPackage::SetPrinterProfile("model\tHallvik P-40\ntray\tTray 1\t22\ntray\tTray 2\t1\nflash\t1\ndisk\t0\n");
+    DriverPackage::SetPrinterProfile("info\t1\tHallvik P-40\nlevel\t9\nduplex\t1\nmemory\t65536\n"
+                                     "flash\t4096000\t1024\ndisk\t0\ntray\t7104\t250\t22\t80\n"
+                                     "tray\t7112\t100\t1\t2\nbin\t7211\tST\tAccounts\nmedia\t3\tBond\n"
+                                     "cartridges\t11\t12\nfax-card\t1\n");
     struct TRequestCase {
         DWORD request;
-        DWORD answered;
         DWORD trays;
         DWORD flash;
-        const char* model;
+        DWORD memory;
+        DWORD bins;
+        const char* info;
     };
-    const TRequestCase cases[] = {{NPA_REQUEST_MODEL, NPA_REQUEST_MODEL, 0, 0, "Hallvik P-40"},
-                                  {PRINTER_CHARS_DOWNLOAD_DEVICES, NPA_REQUEST_DOWNLOAD_DEVICES, 0, 1, ""},
-                                  {PRINTER_CHARS_INPUT_TRAYS, NPA_REQUEST_INPUT_TRAYS, 2, 0, ""},
-                                  {NPA_REQUEST_ALL_SECTIONS, NPA_REQUEST_ALL_SECTIONS, 2, 1, ""}};
+    const TRequestCase cases[] = {{NPA_REQUEST_OPTIONS, 2, 4096000, 65536, 0, ""},
+                                  {NPA_REQUEST_DOWNLOAD_DEVICES, 0, 4096000, 0, 0, ""},
+                                  {NPA_REQUEST_INPUT_TRAYS, 2, 0, 0, 0, ""},
+                                  {NPA_REQUEST_ALL, 2, 4096000, 65536, 1, "Hallvik P-40"}};
     for (const TRequestCase& c : cases) {
         SCOPED_TRACE(c.request);
         LPVOID answer = nullptr;
@@ -472,39 +476,75 @@ TEST_F(SheetServices, PrinterCharsComeFromTheBidirectionalModuleWhenBothArePrese
         ASSERT_TRUE(GetPrinterChars("Hallvik Services", "LPT1:", c.request, &answer, &module));
         ASSERT_NE(nullptr, module);
         const auto* data = static_cast<const NPADATA*>(answer);
-        EXPECT_EQ(c.answered, data->answered);
+        EXPECT_EQ(1u, data->answered);
         EXPECT_EQ(c.trays, data->trayCount);
-        EXPECT_EQ(c.flash, data->flash);
-        EXPECT_EQ(0u, data->disk);
-        EXPECT_STREQ(c.model, data->model);
+        EXPECT_EQ(c.flash, data->flashSize);
+        EXPECT_EQ(0u, data->diskSize);
+        EXPECT_EQ(c.memory, data->memory);
+        EXPECT_EQ(c.bins, data->binCount);
+        EXPECT_STREQ(c.info, NpaText(data->info[0]));
         if (c.trays) {
             EXPECT_EQ(22, data->trays[0].mediaCode);
+            EXPECT_EQ(80, data->trays[0].mediaSource);
             EXPECT_EQ(1, data->trays[1].mediaCode);
         }
+        if (c.bins) {
+            EXPECT_STREQ("Accounts", NpaText(data->bins[0].userName));
+            EXPECT_STREQ("Bond", NpaText(data->media[0].userName));
+            EXPECT_EQ(12u, data->cartridges[1]);
+            EXPECT_EQ(1u, *data->faxCard);
+        }
         FreePrinterChars(answer, module);
-        EXPECT_EQ((std::vector<std::string>{"GetDrvNPAData\tHallvik Services\tLPT1:\t" + std::to_string(c.request),
+        EXPECT_EQ((std::vector<std::string>{"GetDrvNPAData\tHallvik Services\tLPT1:\t" + std::to_string(c.request) +
+                                                "\t2",
                                             "FreeDrvNPAData"}),
                   DriverPackage::TakeBidiJournal());
     }
     EXPECT_EQ(nullptr, GetModuleHandleA("KQDRVBJ.DLL"));
 
-    // An answer that breaks its form goes back to the module unread.
-    DriverPackage::SetPrinterProfile("tray\tTray 1\t22\nclaim-trays\t5\n");
+    // The wait cursor while the printer is asked, the arrow after.
+    DriverPackage::SetPrinterProfile("note-cursor\n");
+    SetCursor(LoadCursor(nullptr, IDC_IBEAM));
     LPVOID answer = nullptr;
     HMODULE module = nullptr;
-    EXPECT_FALSE(GetPrinterChars("Hallvik Services", "LPT1:", PRINTER_CHARS_INPUT_TRAYS, &answer, &module));
-    EXPECT_EQ(nullptr, answer);
-    EXPECT_EQ(nullptr, module);
-    EXPECT_EQ((std::vector<std::string>{"GetDrvNPAData\tHallvik Services\tLPT1:\t8", "FreeDrvNPAData"}),
+    EXPECT_TRUE(GetPrinterChars("Hallvik Services", "LPT1:", NPA_REQUEST_OPTIONS, &answer, &module));
+    EXPECT_EQ(LoadCursor(nullptr, IDC_ARROW), GetCursor());
+    FreePrinterChars(answer, module);
+    EXPECT_EQ((std::vector<std::string>{"GetDrvNPAData\tHallvik Services\tLPT1:\t1\t2", "cursor\twait",
+                                        "FreeDrvNPAData"}),
               DriverPackage::TakeBidiJournal());
 
-    // Either module taken away, the printer cannot be asked.
-    for (const char* removed : {"KQCOMM.DLL", "KQDRVBJ.DLL"}) {
-        SCOPED_TRACE(removed);
+    // An answer that breaks its form goes back to the module unread.
+    DriverPackage::SetPrinterProfile("tray\t7104\t250\t22\nclaim\ttrays\t33\n");
+    EXPECT_FALSE(GetPrinterChars("Hallvik Services", "LPT1:", NPA_REQUEST_INPUT_TRAYS, &answer, &module));
+    EXPECT_EQ(nullptr, answer);
+    EXPECT_EQ(nullptr, module);
+    EXPECT_EQ((std::vector<std::string>{"GetDrvNPAData\tHallvik Services\tLPT1:\t8\t2", "FreeDrvNPAData"}),
+              DriverPackage::TakeBidiJournal());
+
+    // Either module taken away, or the module without its entry, the printer
+    // cannot be asked; without the communication module the bidirectional
+    // one is not even loaded.
+    const struct {
+        const char* module;
+        const char* entry;
+        size_t loads;
+    } removals[] = {{"KQCOMM.DLL", nullptr, 0}, {"KQDRVBJ.DLL", nullptr, 0}, {"KQDRVBJ.DLL", "GetDrvNPAData", 1}};
+    const std::string loads = QvMachineDir() + "/kqdrvbj-loads.txt";
+    for (const auto& removed : removals) {
+        SCOPED_TRACE(std::string(removed.module) + " " + (removed.entry ? removed.entry : ""));
         ASSERT_TRUE(QvRestoreModuleExports());
-        ASSERT_TRUE(QvRemoveModuleExport(removed, nullptr));
-        EXPECT_FALSE(GetPrinterChars("Hallvik Services", "LPT1:", PRINTER_CHARS_INPUT_TRAYS, &answer, &module));
+        ASSERT_TRUE(QvRemoveModuleExport(removed.module, removed.entry));
+        std::filesystem::remove(loads);
+        EXPECT_FALSE(GetPrinterChars("Hallvik Services", "LPT1:", NPA_REQUEST_INPUT_TRAYS, &answer, &module));
+        EXPECT_EQ(nullptr, module);
+        EXPECT_EQ(nullptr, GetModuleHandleA("KQDRVBJ.DLL"));
         EXPECT_TRUE(DriverPackage::TakeBidiJournal().empty());
+        std::ifstream loaded(loads);
+        size_t count = 0;
+        for (std::string line; std::getline(loaded, line);)
+            ++count;
+        EXPECT_EQ(removed.loads, count);
     }
 }
 
