@@ -27,6 +27,9 @@ enum : DWORD {
     BIDI_KIND_FONT_SIMM = 1042,
 };
 
+// The most characters of an option's text the update gives.
+enum : DWORD { BIDI_OPTION_TEXT_CHARS = 64 };
+
 // The update dialog (template 210); its parameter is the device sheet's
 // UiData, and it ends with 1 when the printer answered.
 INT_PTR CALLBACK fnBidiUpdateDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
@@ -52,7 +55,8 @@ void BiDiUpdateOptSettingByStr(DWORD kind, LPCSTR featureKeyword, LPCSTR text, U
 // without a digit.
 int GetLastNumInStr(LPCSTR text);
 // The translation (else keyword) of the feature's option whose keyword is
-// the code in decimal, at most 64 characters; FALSE when there is none.
+// the code in decimal, at most BIDI_OPTION_TEXT_CHARS characters and its
+// end; FALSE when there is none.
 BOOL GetOptSettingStrFromBiDiInfo(UiData* uiData, DWORD kind, LPCSTR featureKeyword, DWORD code, DWORD unused,
                                   LPSTR text);
 
