@@ -22,8 +22,10 @@
 #include "platform/ui/Resource.h"
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/UiTest.h"
+#include "platform/win32/Account.h"
 #include "platform/win32/LocaleProfile.h"
 #include "platform/win32/Machine.h"
+#include "platform/win32/Security.h"
 #include "platform/win32/TestClock.h"
 #include "platform/win32/Utf16.h"
 #include "testing/DriverPackage.h"
@@ -493,19 +495,79 @@ TEST_F(BidiUpdateDialog, AnimatesTheIconsOfTheMakerAndTheOutcomeOnTheClock)
     m_uiData->driverName = ownDriver;
 }
 
-// An account that may not administer the printer is refused the handle the
-// update opens; the names go through the sheet's own handle instead.
-TEST_F(BidiUpdateDialog, AnAccountThatMayNotAdministerStoresThroughTheSheetsHandle)
+// The printer's access list: administrators manage it, the account may
+// administer and print but has none of the standard rights, so that the
+// printer opens for administering and not for all access.
+std::vector<BYTE> AdministeredBy(const char* account)
+{
+    BYTE sid[SECURITY_MAX_SID_SIZE] = {};
+    DWORD sidLength = sizeof(sid);
+    char domain[256] = {};
+    DWORD domainLength = sizeof(domain);
+    SID_NAME_USE use;
+    {
+        CAsAccount as(account);
+        EXPECT_TRUE(LookupAccountNameA(nullptr, account, sid, &sidLength, domain, &domainLength, &use));
+    }
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    PSID admins = nullptr;
+    EXPECT_TRUE(AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
+                                         0, &admins));
+    BYTE aclBuffer[512];
+    PACL acl = reinterpret_cast<PACL>(aclBuffer);
+    InitializeAcl(acl, sizeof(aclBuffer), ACL_REVISION);
+    AddAccessAllowedAce(acl, ACL_REVISION, PRINTER_ALL_ACCESS, admins);
+    AddAccessAllowedAce(acl, ACL_REVISION, PRINTER_ACCESS_ADMINISTER | PRINTER_ACCESS_USE, sid);
+    SECURITY_DESCRIPTOR absolute;
+    InitializeSecurityDescriptor(&absolute, SECURITY_DESCRIPTOR_REVISION);
+    SetSecurityDescriptorDacl(&absolute, TRUE, acl, FALSE);
+    DWORD length = 0;
+    MakeSelfRelativeSD(&absolute, nullptr, &length);
+    std::vector<BYTE> descriptor(length);
+    EXPECT_TRUE(MakeSelfRelativeSD(&absolute, descriptor.data(), &length));
+    FreeSid(admins);
+    return descriptor;
+}
+
+// The update opens the printer for administering, which storing the names
+// needs; an account the printer refuses that stores them through the
+// sheet's own handle, and one that may administer but has not all access
+// through the handle it opened, its sheet's handle being for printing only.
+TEST_F(BidiUpdateDialog, OpensThePrinterForAdministeringElseUsesTheSheetsHandle)
 {
     DriverPackage::SetPrinterProfile(kProfile);
-    {
-        CAsAccount alice("alice");
-        PRINTER_DEFAULTSA administer = {nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
-        HANDLE refused = nullptr;
-        ASSERT_FALSE(OpenPrinterA(const_cast<LPSTR>(kPrinterName), &refused, &administer));
-        EXPECT_EQ(1, RunClosedBy(WM_COMMAND, IDOK));
+    struct TRightsCase {
+        const char* label;
+        bool administers;
+    };
+    HANDLE own = m_attached.Printer();
+    for (const TRightsCase& c : {TRightsCase{"refused: the sheet's handle", false},
+                                 TRightsCase{"administering without all access", true}}) {
+        SCOPED_TRACE(c.label);
+        DeletePrinterDataA(own, const_cast<LPSTR>("UserMailboxName_1"));
+        if (c.administers) {
+            std::vector<BYTE> descriptor = AdministeredBy("alice");
+            PRINTER_INFO_3 security = {descriptor.data()};
+            ASSERT_TRUE(SetPrinterA(own, 3, reinterpret_cast<LPBYTE>(&security), 0)) << GetLastError();
+        }
+        {
+            CAsAccount alice("alice");
+            PRINTER_DEFAULTSA all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+            HANDLE refused = nullptr;
+            ASSERT_FALSE(OpenPrinterA(const_cast<LPSTR>(kPrinterName), &refused, &all));
+            HANDLE sheet = nullptr;
+            PRINTER_DEFAULTSA use = {nullptr, nullptr, PRINTER_ACCESS_USE};
+            if (c.administers) {
+                ASSERT_TRUE(OpenPrinterA(const_cast<LPSTR>(kPrinterName), &sheet, &use)) << GetLastError();
+                m_uiData->printer = sheet;
+            }
+            EXPECT_EQ(1, RunClosedBy(WM_COMMAND, IDOK));
+            m_uiData->printer = own;
+            if (sheet)
+                ClosePrinter(sheet);
+        }
+        EXPECT_EQ(u"Reports", StoredName(own, "UserMailboxName_1"));
     }
-    EXPECT_EQ(u"Reports", StoredName(m_attached.Printer(), "UserMailboxName_1"));
 }
 
 } // namespace
