@@ -44,10 +44,16 @@ int CH_BiDiUpdate(HWND dialog, BOOL show, UiData* uiData, LPCSTR port);
 // encoding or does not fit.
 BOOL PrinterTextToAnsi(LPCSTR printerText, LPSTR ansi, DWORD ansiSize);
 
+// The users' names of the report's output bins or media types replace those
+// stored for the printer; a report CheckedPrinterChars refuses changes
+// nothing, and a name that is not text of the printer's encoding is left out.
 void WriteMailboxNames(HWND dialog, const NPADATA* data, UiData* uiData, HANDLE printer);
 void WriteMediaTypeNames(HWND dialog, const NPADATA* data, UiData* uiData, HANDLE printer);
 void ClearAllFeatUserNamesFromReg(UiData* uiData, HANDLE printer, DWORD listId);
 
+// The installable option selections (and, through the memory, the virtual
+// memory) of the record made what the report says; a refused report
+// changes nothing.
 void BiDiUpdateOptions(const NPADATA* data, UiData* uiData);
 void BiDiUpdateOptSetting(DWORD kind, LPCSTR featureKeyword, DWORD value, UiData* uiData);
 void BiDiUpdateOptSettingByStr(DWORD kind, LPCSTR featureKeyword, LPCSTR text, UiData* uiData);
@@ -61,8 +67,9 @@ BOOL GetOptSettingStrFromBiDiInfo(UiData* uiData, DWORD kind, LPCSTR featureKeyw
                                   LPSTR text);
 
 // The user names of a feature's options, one per option position in PPD
-// order, null where none is stored; no list for another id, a PPD without
-// the feature or a failed allocation.
+// order, null where none is stored; each without control characters and at
+// most 64 characters long, in the ANSI code page. No list for another id, a
+// PPD without the feature or a failed allocation.
 struct FeatUserNamesList
 {
     DWORD count;

@@ -1,6 +1,6 @@
 #include "Constraints.h"
+#include "ConflictsDialog.h"
 #include "ModuleInit.h"
-#include "Placeholders.h"
 #include "PpdQuery.h"
 
 #include "platform/ui/Dialog.h"

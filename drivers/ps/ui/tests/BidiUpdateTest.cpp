@@ -25,6 +25,7 @@
 #include "ui/BidiUpdate.h"
 #include "ui/ModuleInit.h"
 #include "ui/OptionControls.h"
+#include "ui/SheetServices.h"
 #include "ui/UiData.h"
 
 namespace {
@@ -495,6 +496,41 @@ TEST_F(BidiPrinter, TheUsersNamesAreStoredAndReadBack)
     InitHLV_CBCntrl(page, 2251, Feature("KWMediaType"), m_uiData);
     EXPECT_EQ((std::vector<std::string>{"Plain", "Heavy - Card", "Glossy"}), ReadOptionList(combo).texts);
     DestroyWindow(page);
+}
+
+// The scripted printer's whole answer, as the bidirectional module gives it
+// under a Cyrillic system: its names in ISO 8859-5 and its options taken in.
+TEST_F(BidiPrinter, TheBidirectionalModulesWholeAnswerIsTakenIn)
+{
+    ASSERT_TRUE(m_package.PlacePrinterModules());
+    SetAnsiCodePage(1251);
+    DriverPackage::SetPrinterProfile("duplex\t1\nmemory\t40\ntray\t7104\t300\t22\t80\n"
+                                     "bin\t7211\tSTD\t\\xBF\\xE0\\xD8\\xDD\\xE2\\xD5\\xE0\n"
+                                     "bin\t7205\tMB1\tDown\nbin\t7212\tMB2\nmedia\t2\t\\xBA\\xD0\\xE0\\xE2\\xDE\\xDD\n"
+                                     "cartridges\t2\t4\nfax-card\t1\n");
+    Select("OutputBins=5Bins");
+    LPVOID answer = nullptr;
+    HMODULE module = nullptr;
+    ASSERT_TRUE(GetPrinterChars("Hallvik Bidi", "LPT1:", NPA_REQUEST_ALL, &answer, &module));
+    const NPADATA* data = CheckedPrinterChars(answer);
+    ASSERT_NE(nullptr, data);
+    WriteMailboxNames(nullptr, data, m_uiData, m_printer);
+    WriteMediaTypeNames(nullptr, data, m_uiData, m_printer);
+    BiDiUpdateOptions(data, m_uiData);
+    FreePrinterChars(answer, module);
+
+    EXPECT_EQ((std::vector<std::string>{"Down", "\xCF\xF0\xE8\xED\xF2\xE5\xF0", "(none)", "(none)"}),
+              UserNames(FEAT_USER_NAMES_MAILBOXES));
+    EXPECT_EQ((std::vector<std::string>{"(none)", "\xCA\xE0\xF0\xF2\xEE\xED", "(none)"}),
+              UserNames(FEAT_USER_NAMES_MEDIA));
+    const std::vector<std::string> selections = {"LowerTray=Sheets250", "Duplexer=True", "VMOption=32MB",
+                                                 "FaxCard=True", "LeftCartridge=2", "RightCartridge=4",
+                                                 "OutputBins=3Bins"};
+    for (const std::string& selection : selections) {
+        const std::string feature = selection.substr(0, selection.find('='));
+        EXPECT_EQ(selection, feature + "=" + Selected(feature.c_str()));
+    }
+    EXPECT_EQ(24000000u, m_uiData->printerData.freeVm);
 }
 
 } // namespace

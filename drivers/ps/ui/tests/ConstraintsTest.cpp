@@ -3,6 +3,7 @@
 // a free option for a feature, the trays named by installed capacity, the
 // conflicts dialogs, and the installed-option test.
 #include "ConstraintPrinter.h"
+#include "ConflictsAnswer.h"
 
 #include <cstring>
 #include <filesystem>
@@ -12,7 +13,6 @@
 #include "platform/win32/Utf16.h"
 #include "ui/BinaryPpd.h"
 #include "ui/OptionInstalled.h"
-#include "ui/Placeholders.h"
 
 namespace {
 
@@ -312,21 +312,22 @@ TEST_F(ConstraintConflicts, AskTheUserThroughTheConflictsDialogs)
     };
     const PSDEVMODE defaults = m_uiData->devMode;
     const PRINTERDATA printerDefaults = m_uiData->printerData;
+    CConflictsAnswer answer;
     for (const TDialogCase& c : cases) {
         SCOPED_TRACE(c.name);
         m_uiData->devMode = defaults;
         m_uiData->printerData = printerDefaults;
         m_uiData->conflictsIgnored = c.ignored;
         Select(c.selections);
-        QvScriptMessageBox(c.reply);
+        answer.Arm(c.reply);
         const BOOL result = c.apply ? HandleConstraintsOnApply(nullptr, m_uiData)
                                     : HandleConstraintConflicts(c.feature ? Feature(c.feature) : nullptr, nullptr,
                                                                 m_uiData);
         EXPECT_EQ(c.result, result);
-        const std::vector<QvMessageBoxRecord> boxes = QvTakeMessageBoxes();
-        ASSERT_EQ(c.shown ? 1u : 0u, boxes.size());
+        const TConflictsSeen seen = answer.Take();
+        EXPECT_EQ(c.shown, seen.shown);
         if (c.shown) {
-            EXPECT_EQ("fnConflictsDlg", boxes[0].text);
+            EXPECT_EQ(c.apply ? "Conflicting settings" : "Conflicting options", seen.caption);
         }
         EXPECT_EQ(c.ignoredAfter, m_uiData->conflictsIgnored);
     }
@@ -354,9 +355,13 @@ TEST_F(ConstraintConflicts, APpdWithoutConstraintsHasNone)
     EXPECT_EQ(0, EnumConstraintConflicts(&uiData, &uiData.devMode, nullptr, nullptr));
     EXPECT_EQ(0, EnumConstraintConflictsForOptFeat(Feature(&uiData, "Duplex"), &uiData, &uiData.devMode, nullptr,
                                                    nullptr));
-    EXPECT_FALSE(HandleConstraintConflicts(nullptr, nullptr, &uiData));
-    EXPECT_FALSE(HandleConstraintsOnApply(nullptr, &uiData));
-    EXPECT_TRUE(QvTakeMessageBoxes().empty());
+    CConflictsAnswer answer;
+    for (bool apply : {false, true}) {
+        answer.Arm(CONFLICTS_CANCEL);
+        EXPECT_FALSE(apply ? HandleConstraintsOnApply(nullptr, &uiData)
+                           : HandleConstraintConflicts(nullptr, nullptr, &uiData));
+        EXPECT_FALSE(answer.Take().shown);
+    }
     PpdDelete(plain);
 }
 

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
+
+#include "platform/win32/Machine.h"
 
 namespace {
 
@@ -79,4 +82,36 @@ std::map<std::string, TCupsPpd> CupsRead(const std::vector<std::string>& paths)
     for (size_t first = 0; first < paths.size(); first += kBatch)
         ReadBatch(paths, first, std::min(paths.size(), first + kBatch), ppds);
     return ppds;
+}
+
+std::vector<TCupsCheck> CupsConflicts(const std::string& script)
+{
+    const std::string path = QvMachineDir() + "/conflicts-script.txt";
+    std::ofstream(path) << script;
+    std::vector<TCupsCheck> checks;
+    FILE* reader = popen((std::string(QV_CUPSREAD_PATH) + " --conflicts " + Quoted(path)).c_str(), "r");
+    if (!reader)
+        return checks;
+    TCupsCheck current;
+    char buffer[4096];
+    while (fgets(buffer, sizeof(buffer), reader)) {
+        std::string line(buffer);
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        const std::vector<std::string> f = Fields(line);
+        if (f.size() == 3 && f[0] == "marked")
+            current.marked[f[1]] = f[2];
+        else if (f.size() == 3 && f[0] == "conflicted")
+            current.conflicted.insert(f[1] + "=" + f[2]);
+        else if (f.size() == 3 && f[0] == "forbid")
+            current.forbidden.insert(f[1] + "=" + f[2]);
+        else if (f.size() == 5 && f[0] == "pair")
+            current.pairs.insert(f[1] + "=" + f[2] + "|" + f[3] + "=" + f[4]);
+        else if (!f.empty() && f[0] == "end") {
+            checks.push_back(current);
+            current = TCupsCheck();
+        }
+    }
+    pclose(reader);
+    return checks;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "AttachedPackage.h"
+#include "ConflictsAnswer.h"
 #include "DriverPrinterTest.h"
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/WinSpool.h"
@@ -164,15 +165,6 @@ protected:
         return GetPrinterW(m_printer, 7, buffer, sizeof(buffer), &needed)
                && reinterpret_cast<PRINTER_INFO_7W*>(buffer)->dwAction == DSPRINT_PUBLISH;
     }
-    // The conflicts dialogs the placeholder recorded.
-    static size_t ConflictDialogs()
-    {
-        size_t shown = 0;
-        for (const QvMessageBoxRecord& box : QvTakeMessageBoxes())
-            shown += box.text == "fnConflictsDlg";
-        return shown;
-    }
-
     DriverPackage m_package{"KQDRVP1.PPD", kPpd};
     AttachedPackage m_driver;
     HANDLE m_printer = nullptr;
@@ -204,13 +196,13 @@ TEST_P(SheetApplyPages, AskOnTheFirstPageAndReportAndPublishOnTheLast)
     m_uiData->pageCount = 4;
     m_uiData->printerProperties = 1;
     Conflict(c.conflict);
+    CConflictsAnswer answer;
     for (size_t i = 0; i < c.steps.size(); ++i) {
         const TApplyStep& step = c.steps[i];
         SCOPED_TRACE("page call " + std::to_string(i + 1));
-        if (step.dialogReply)
-            QvScriptMessageBox(step.dialogReply);
+        answer.Arm(step.dialogReply ? step.dialogReply : IDCANCEL);
         EXPECT_EQ(step.refused, SaveDialogInfo(nullptr, m_uiData));
-        EXPECT_EQ(step.dialogReply ? 1u : 0u, ConflictDialogs());
+        EXPECT_EQ(step.dialogReply != 0, answer.Take().shown);
         EXPECT_EQ(step.sheetCalls, g_sheetCalls.size());
         EXPECT_EQ(step.published, Published());
     }

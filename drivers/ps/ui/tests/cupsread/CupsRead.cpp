@@ -17,6 +17,10 @@
 //                                         in conflict
 //     forbid <option> <choice>            every choice cupsGetConflicts finds
 //                                         in conflict with the other marks
+//     pair <option> <choice> <other> <its choice>
+//                                         every marked choice with each
+//                                         other mark cupsGetConflicts finds
+//                                         in conflict with it
 //     end
 // It runs outside the sanitized test program, as libcups' many reallocations
 // cost ten times more under the sanitizer than the parse itself.
@@ -77,6 +81,17 @@ void PrintMarks(ppd_file_t* ppd)
                 printf("forbid\t%s\t%s\n", option->keyword, option->choices[c].choice);
             cupsFreeOptions(count, others);
         }
+    }
+    for (ppd_option_t* option : options) {
+        ppd_choice_t* marked = ppdFindMarkedChoice(ppd, option->keyword);
+        if (!marked)
+            continue;
+        cups_option_t* others = nullptr;
+        const int count = cupsGetConflicts(ppd, option->keyword, marked->choice, &others);
+        for (int i = 0; i < count; ++i)
+            if (strcmp(others[i].name, option->keyword) != 0)
+                printf("pair\t%s\t%s\t%s\t%s\n", option->keyword, marked->choice, others[i].name, others[i].value);
+        cupsFreeOptions(count, others);
     }
     printf("end\n");
 }
