@@ -52,7 +52,7 @@ enum : UINT {
 };
 enum : DWORD { TEXT_CHARS = 260, TITLE_CHARS = 2 * TEXT_CHARS, GENERAL_TEXTS = 3, LISTED_LEVEL = 8 };
 enum : DWORD { TRAY_HIGH_CAPACITY = 2000, SPECIAL_MEDIA_CODE = 80, SPECIAL_MEDIA_SOURCE = 2 };
-enum : DWORD { FLASH_UNIT = 1024000, DISK_UNIT = 1024 };
+enum : DWORD { FLASH_UNIT = 1024000, KILOBYTE = 1024 };
 enum : WORD { CODE_FEEDER_FIRST = 7108, CODE_FEEDER_LAST = 7110, CODE_FEEDER2 = 7111, CODE_MP_FEEDER = 7112 };
 enum : WORD { CODE_FINISHER = 7204 };
 
@@ -211,7 +211,7 @@ std::string TrayValue(const NPADATA* data, WORD code)
 
 std::string CartridgeValue(UiData* uiData, DWORD kind, LPCSTR keyword, const NPADATA* data, int side)
 {
-    char text[SHEET_OPTION_STRING + 1] = {};
+    char text[BIDI_OPTION_TEXT_CHARS + 1] = {};
     if (!data->cartridges ||
         !GetOptSettingStrFromBiDiInfo(uiData, kind, keyword, data->cartridges[side], 0, text))
         return std::string();
@@ -271,10 +271,10 @@ std::string OptionValue(const TListedOption& option, const NPADATA* data, UiData
     case VALUE_MEMORY:
         return FormatNumbers(IDS_MEMORY, data->memory);
     case VALUE_FLASH:
-        return data->flashSize ? FormatNumbers(IDS_FLASH, data->flashSize / FLASH_UNIT, data->flashFree / 1024)
+        return data->flashSize ? FormatNumbers(IDS_FLASH, data->flashSize / FLASH_UNIT, data->flashFree / KILOBYTE)
                                : LangString(IDS_NOT_INSTALLED);
     case VALUE_DISK:
-        return data->diskSize ? FormatNumbers(IDS_DISK, data->diskSize / DISK_UNIT, data->diskSecond)
+        return data->diskSize ? FormatNumbers(IDS_DISK, data->diskSize / KILOBYTE, data->diskSecond)
                               : LangString(IDS_NOT_INSTALLED);
     case VALUE_FAX_CARD:
         return Installed(data->faxCard && *data->faxCard);

@@ -407,6 +407,17 @@ TEST_F(BidiUpdateDialog, ReportsWhatThePrinterAnsweredAndStoresItsNamesAndOption
         EXPECT_EQ(0, std::memcmp(pairs, reinterpret_cast<const DWORD*>(requests[i].data), sizeof(pairs)));
     }
     DestroyWindow(dialog);
+
+    // The fax card of model 54 is not the printer's to report.
+    LPSTR family = m_uiData->ppd->prtFamilyId;
+    m_uiData->ppd->prtFamilyId = const_cast<LPSTR>("54");
+    dialog = Open();
+    ASSERT_NE(nullptr, dialog);
+    TRows withoutFax = kReport;
+    withoutFax.erase(withoutFax.begin() + 9);
+    EXPECT_EQ(withoutFax, ListRows(GetDlgItem(dialog, 213)));
+    DestroyWindow(dialog);
+    m_uiData->ppd->prtFamilyId = family;
 }
 
 // Each way out ends with the result of the question: 1 when the printer
