@@ -27,6 +27,9 @@ enum : DWORD {
     BIDI_KIND_FONT_SIMM = 1042,
 };
 
+// The most characters of an option's text the update gives.
+enum : DWORD { BIDI_OPTION_TEXT_CHARS = 64 };
+
 // The update dialog (template 210); its parameter is the device sheet's
 // UiData, and it ends with 1 when the printer answered.
 INT_PTR CALLBACK fnBidiUpdateDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
@@ -34,10 +37,23 @@ INT_PTR CALLBACK fnBidiUpdateDlg(HWND dialog, UINT message, WPARAM wParam, LPARA
 // the show flag, the list was filled).
 int CH_BiDiUpdate(HWND dialog, BOOL show, UiData* uiData, LPCSTR port);
 
+// The printer's text, in the encoding the printer uses for the system's
+// ANSI code page (UTF-8 under an East Asian one, ISO 8859-2 under 1250, ISO
+// 8859-5 under 1251, 850 otherwise), in the system ANSI code page, zero
+// ended within the size; FALSE when it is not valid text of the printer's
+// encoding or does not fit.
+BOOL PrinterTextToAnsi(LPCSTR printerText, LPSTR ansi, DWORD ansiSize);
+
+// The users' names of the report's output bins or media types replace those
+// stored for the printer; a report CheckedPrinterChars refuses changes
+// nothing, and a name that is not text of the printer's encoding is left out.
 void WriteMailboxNames(HWND dialog, const NPADATA* data, UiData* uiData, HANDLE printer);
 void WriteMediaTypeNames(HWND dialog, const NPADATA* data, UiData* uiData, HANDLE printer);
 void ClearAllFeatUserNamesFromReg(UiData* uiData, HANDLE printer, DWORD listId);
 
+// The installable option selections (and, through the memory, the virtual
+// memory) of the record made what the report says; a refused report
+// changes nothing.
 void BiDiUpdateOptions(const NPADATA* data, UiData* uiData);
 void BiDiUpdateOptSetting(DWORD kind, LPCSTR featureKeyword, DWORD value, UiData* uiData);
 void BiDiUpdateOptSettingByStr(DWORD kind, LPCSTR featureKeyword, LPCSTR text, UiData* uiData);
@@ -45,13 +61,15 @@ void BiDiUpdateOptSettingByStr(DWORD kind, LPCSTR featureKeyword, LPCSTR text, U
 // without a digit.
 int GetLastNumInStr(LPCSTR text);
 // The translation (else keyword) of the feature's option whose keyword is
-// the code in decimal, at most 64 characters; FALSE when there is none.
+// the code in decimal, at most BIDI_OPTION_TEXT_CHARS characters and its
+// end; FALSE when there is none.
 BOOL GetOptSettingStrFromBiDiInfo(UiData* uiData, DWORD kind, LPCSTR featureKeyword, DWORD code, DWORD unused,
                                   LPSTR text);
 
 // The user names of a feature's options, one per option position in PPD
-// order, null where none is stored; no list for another id, a PPD without
-// the feature or a failed allocation.
+// order, null where none is stored; each without control characters and at
+// most 64 characters long, in the ANSI code page. No list for another id, a
+// PPD without the feature or a failed allocation.
 struct FeatUserNamesList
 {
     DWORD count;
