@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "BidiUpdate.h"
 #include "Constraints.h"
 #include "ModuleInit.h"
 #include "OptionControlMessages.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-enum : int { PRINTER_PICTURE = 3002 };
+enum : int { BIDI_UPDATE_TEMPLATE = 210, PRINTER_PICTURE = 3002 };
 enum : WPARAM { DEVICE_SHEET = 1 };
 enum : LONG { MEMORY_MAXIMUM_KBYTES = 32000 };
 enum : WPARAM { MEMORY_DIGITS = 7 };
@@ -165,6 +166,21 @@ void OnOptionPicked(HWND page, UiData* uiData, int row)
     RepaintPrinter(page);
 }
 
+void OnUpdateNow(HWND page, UiData* uiData)
+{
+    // -1 is no answer of the dialog but its failure to open.
+    if (DialogBoxParamW(GetLangResModule(), MAKEINTRESOURCEW(BIDI_UPDATE_TEMPLATE), page, fnBidiUpdateDlg,
+                        reinterpret_cast<LPARAM>(uiData)) <= 0)
+        return;
+    SelectOptions(page, uiData);
+    if (HandleConstraintConflicts(nullptr, page, uiData))
+        SelectOptions(page, uiData);
+    ShowMemory(page, uiData->printerData.freeVm);
+    MarkConstraints(page, uiData);
+    HlvPropSheet_Changed(page, uiData);
+    RepaintPrinter(page);
+}
+
 void OnMemoryChange(HWND page, UiData* uiData)
 {
     const LONGLONG kbytes = SendDlgItemMessageW(page, IDC_DEVICE_MEMORY, HLVSCROLL_GET_VALUE, 0, 0);
@@ -181,6 +197,11 @@ BOOL OnCommand(HWND page, UiData* uiData, WORD id, WORD code, LPARAM lParam)
         if (code != LCB_PICKED)
             return FALSE;
         OnOptionPicked(page, uiData, LOWORD(lParam));
+        return TRUE;
+    case IDC_DEVICE_UPDATE_NOW:
+        if (code != BN_CLICKED)
+            return FALSE;
+        OnUpdateNow(page, uiData);
         return TRUE;
     case IDC_DEVICE_MEMORY:
         if (code != HLVSCROLLN_CHANGE)
