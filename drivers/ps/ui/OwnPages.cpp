@@ -1,5 +1,6 @@
 #include "OwnPages.h"
 
+#include "DeviceOptionsPage.h"
 #include "OptionControls.h"
 #include "Placeholders.h"
 #include "WebAccess.h"

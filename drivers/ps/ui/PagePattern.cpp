@@ -34,8 +34,11 @@ UiData* PageUiData(HWND page)
 
 BOOL ApplyPage(HWND page, UiData* uiData, const PSHNOTIFY* notify)
 {
-    if (!uiData || uiData->saved)
+    if (!uiData || uiData->saved) {
+        // The answer of an earlier notification must not stand for this one.
+        SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
         return FALSE;
+    }
     if (notify && notify->lParam)
         uiData->saveSettings = 1;
     if (SaveDialogInfo(page, uiData) != 0) {

@@ -23,8 +23,8 @@ UiData* AttachPageUiData(HWND page, LPARAM lParam);
 // The UiData of any later message; null before WM_INITDIALOG.
 UiData* PageUiData(HWND page);
 
-// PSN_APPLY's shared step: nothing when the sheet is saved already;
-// otherwise the OK flag from the notification, SaveDialogInfo, and the
+// PSN_APPLY's shared step: when the sheet is saved already nothing but
+// PSNRET_NOERROR in DWLP_MSGRESULT; otherwise the OK flag from the notification, SaveDialogInfo, and the
 // page's answer in DWLP_MSGRESULT (PSNRET_INVALID_NOCHANGEPAGE when the
 // apply was refused, else PSM_UNCHANGED to the sheet and PSNRET_NOERROR).
 // TRUE when the page's own saving follows.

@@ -14,10 +14,11 @@ namespace {
 const ULONG_PTR kPrinterIcon = 64082;
 
 // FALSE when the library refused any page; every page is offered still.
+// The pages count themselves as the sheet makes them: one the user never
+// opens, or the about page, is never asked to apply.
 BOOL AddOwnPages(UiData* uiData, const std::vector<TOwnPage>& pages)
 {
     BOOL all = TRUE;
-    WORD added = 0;
     for (const TOwnPage& own : pages) {
         PROPSHEETPAGEW page = {};
         page.dwSize = sizeof(page);
@@ -26,14 +27,10 @@ BOOL AddOwnPages(UiData* uiData, const std::vector<TOwnPage>& pages)
         page.pszTemplate = MAKEINTRESOURCEW(own.dialogId);
         page.pfnDlgProc = own.procedure;
         page.lParam = reinterpret_cast<LPARAM>(uiData);
-        if (uiData->comPropSheet(uiData->comPropSheetHandle, CPSFUNC_ADD_PROPSHEETPAGEW,
-                                 reinterpret_cast<LPARAM>(&page), 0))
-            ++added;
-        else
+        if (!uiData->comPropSheet(uiData->comPropSheetHandle, CPSFUNC_ADD_PROPSHEETPAGEW,
+                                  reinterpret_cast<LPARAM>(&page), 0))
             all = FALSE;
     }
-    // The last page of an apply is the one that reports its result.
-    uiData->pageCount = added;
     return all;
 }
 

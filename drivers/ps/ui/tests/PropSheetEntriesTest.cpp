@@ -312,7 +312,7 @@ TEST_P(DocumentOwnPages, AreOfferedInTheirOrderAndARefusalFailsTheSheet)
     }
     EXPECT_EQ(0u, info.Result);
     ASSERT_NE(nullptr, SheetData(info));
-    EXPECT_EQ(c.offered.size(), SheetData(info)->pageCount);
+    EXPECT_EQ(0, SheetData(info)->pageCount) << "no page is made yet: each counts itself when it is";
     EXPECT_EQ(1u, SheetData(info)->mayChange);
     g_calls.clear();
     EXPECT_EQ(1, Stage(m_documentSheets, info, PROPSHEETUI_REASON_DESTROY));
