@@ -391,6 +391,16 @@ TEST_F(ToolKit, CallsTheToolKitWithEachKindsList)
          .printerProfile = "flash\t1\ndisk\t0\n",
          .journal = {"KQToolKit", "1\t7\t3", "2\t7\t3", "3\t7\t1", printerTag, driverTag, "6\t11\tLPT1:",
                      "11\t7\t0", "12\t7\t1", "13\t7\t0", "end\t6"}},
+        {.name = "flash and disk by their sizes",
+         .kind = 2,
+         .printerProfile = "flash\t4096000\t0\ndisk\t20480\t0\n",
+         .journal = {"KQToolKit", "1\t7\t3", "2\t7\t3", "3\t7\t1", printerTag, driverTag, "6\t11\tLPT1:",
+                     "11\t7\t0", "12\t7\t1", "13\t7\t1", "end\t6"}},
+        {.name = "an answer whose first word is 0: the installed options",
+         .kind = 2,
+         .printerProfile = "answered\t0\nflash\t4096000\t0\n",
+         .journal = {"KQToolKit", "1\t7\t3", "2\t7\t3", "3\t7\t1", printerTag, driverTag, "6\t11\tLPT1:",
+                     "11\t7\t0", "12\t7\t0", "13\t7\t1", "end\t6"}},
     };
     for (const TCallCase& c : cases) {
         SCOPED_TRACE(c.name);
