@@ -84,6 +84,10 @@ public:
     // The EDF utility module KQDRVED.DLL beside KQDRVUI, which the driver
     // only looks for: without it no job is post-processed.
     static bool PlaceEdfUtility();
+    // The bidirectional update dialog's animation icons beside the language
+    // module: their handles load without them, only drawing reads them, so
+    // the package places them for a case that paints the dialog alone.
+    static bool PlaceUpdateIcons();
 
     // The printer's own modules in the machine's system directory, as the
     // printer's software installs them: the bidirectional module's stand-in

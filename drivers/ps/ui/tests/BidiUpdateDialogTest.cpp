@@ -350,6 +350,7 @@ TEST_F(BidiUpdateDialog, ReportsWhatThePrinterAnsweredAndStoresItsNamesAndOption
     const PRINTERDATA before = m_uiData->printerData;
     {
         // The gallery's picture of the report, in the machine's own code page.
+        ASSERT_TRUE(DriverPackage::PlaceUpdateIcons());
         HWND shown = Open();
         ASSERT_NE(nullptr, shown);
         const std::filesystem::path folder = QV_GALLERY_DIR;
