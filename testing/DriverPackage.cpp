@@ -39,13 +39,7 @@ const char* const kDependentFiles[] = {"KQDRVUI.rc.txt", DriverPackage::kLanguag
                                        "notsign1.bmp", "notsign2.bmp", "dib1-core.bmp", "dib1-info.bmp",
                                        "dib4-core.bmp", "dib4-info.bmp", "dib8-core.bmp", "dib8-info.bmp",
                                        "dib8-used16.bmp", "dib8-topdown.bmp", "dib24-core.bmp",
-                                       "dib24-info.bmp",
-                                       // The bidirectional update's animation.
-                                       "bidi-1010.ico", "bidi-1011.ico", "bidi-1012.ico", "bidi-1013.ico",
-                                       "bidi-1014.ico", "bidi-1015.ico", "bidi-1016.ico", "bidi-1020.ico",
-                                       "bidi-1021.ico", "bidi-1022.ico", "bidi-1050.ico", "bidi-1051.ico",
-                                       "bidi-1052.ico", "bidi-1053.ico", "bidi-1054.ico", "bidi-1055.ico",
-                                       "bidi-1056.ico", "bidi-1070.ico", "bidi-1071.ico", "bidi-1072.ico"};
+                                       "dib24-info.bmp"};
 
 std::string PackageFile(const char* name)
 {
@@ -324,6 +318,25 @@ void DriverPackage::SetEdfScript(const std::string& script)
 std::vector<std::string> DriverPackage::TakeEdfJournal()
 {
     return TakeJournal("kqdrved-journal.txt");
+}
+
+bool DriverPackage::PlaceUpdateIcons()
+{
+    const struct {
+        int first;
+        int last;
+    } runs[] = {{1010, 1016}, {1020, 1022}, {1050, 1056}, {1070, 1072}};
+    std::error_code error;
+    for (const auto& run : runs) {
+        for (int icon = run.first; icon <= run.last; ++icon) {
+            const std::string name = "bidi-" + std::to_string(icon) + ".ico";
+            if (!std::filesystem::copy_file(std::string(QV_DRIVER_PACKAGE_DIR) + "/" + name,
+                                            DriverHostFile(name.c_str()),
+                                            std::filesystem::copy_options::overwrite_existing, error))
+                return false;
+        }
+    }
+    return true;
 }
 
 bool DriverPackage::PlaceConfigUtility(const std::string& folder, const char* fileName)

@@ -90,6 +90,10 @@ public:
     static bool PlaceEdfUtility(const char* fileName = kEdfUtility);
     static void SetEdfScript(const std::string& script);
     static std::vector<std::string> TakeEdfJournal();
+    // The bidirectional update dialog's animation icons beside the language
+    // module: their handles load without them, only drawing reads them, so
+    // the package places them for a case that paints the dialog alone.
+    static bool PlaceUpdateIcons();
 
     // The printer's own modules in the machine's system directory, as the
     // printer's software installs them: the bidirectional module's stand-in

@@ -19,6 +19,7 @@
 #include "platform/ui/CommCtrl.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/PrSht.h"
 #include "platform/ui/Resource.h"
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/UiTest.h"
@@ -30,6 +31,8 @@
 #include "platform/win32/Utf16.h"
 #include "testing/DriverPackage.h"
 #include "ui/BidiUpdate.h"
+#include "ui/DevModeServices.h"
+#include "ui/DeviceOptionsPage.h"
 #include "ui/ModuleInit.h"
 #include "ui/UiData.h"
 
@@ -347,6 +350,7 @@ TEST_F(BidiUpdateDialog, ReportsWhatThePrinterAnsweredAndStoresItsNamesAndOption
     const PRINTERDATA before = m_uiData->printerData;
     {
         // The gallery's picture of the report, in the machine's own code page.
+        ASSERT_TRUE(DriverPackage::PlaceUpdateIcons());
         HWND shown = Open();
         ASSERT_NE(nullptr, shown);
         const std::filesystem::path folder = QV_GALLERY_DIR;
@@ -579,6 +583,77 @@ TEST_F(BidiUpdateDialog, OpensThePrinterForAdministeringElseUsesTheSheetsHandle)
         }
         EXPECT_EQ(u"Reports", StoredName(own, "UserMailboxName_1"));
     }
+}
+
+LRESULT CALLBACK SheetProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// Ends the update dialog with OK once it is up, from inside its modal loop.
+VOID CALLBACK PressOkOnTheUpdate(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND list = QvUiFind(nullptr, 213, "SysListView32", nullptr);
+    if (!list)
+        return;
+    KillTimer(nullptr, timer);
+    PostMessageA(GetParent(list), WM_COMMAND, IDOK, 0);
+}
+
+// The device options page's update now runs the dialog on the sheet's
+// data; what it stores is what the sheet applies to the printer.
+TEST_F(BidiUpdateDialog, TheDevicePagesUpdateNowChangesTheOptionsTheSheetApplies)
+{
+    DriverPackage::SetPrinterProfile(kProfile);
+    m_uiData->mayChange = 1;
+    WNDCLASSA sheetClass = {};
+    sheetClass.lpszClassName = "QvBidiSheet";
+    sheetClass.lpfnWndProc = SheetProcedure;
+    ASSERT_TRUE(RegisterClassA(&sheetClass));
+    HWND sheet = CreateWindowExA(0, "QvBidiSheet", "", WS_POPUP, 0, 0, 600, 600, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, sheet);
+    PROPSHEETPAGEW sheetPage = {};
+    sheetPage.dwSize = sizeof(sheetPage);
+    sheetPage.lParam = reinterpret_cast<LPARAM>(m_uiData);
+    HWND page = CreateDialogParamW(GetLangResModule(), MAKEINTRESOURCEW(IDD_DEVICE_OPTIONS), sheet, fnOptionsDlg,
+                                   reinterpret_cast<LPARAM>(&sheetPage));
+    ASSERT_NE(nullptr, page);
+    PSHNOTIFY activate = {{sheet, 0, UINT(PSN_SETACTIVE)}, 0};
+    SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&activate));
+    ASSERT_TRUE(IsWindowEnabled(GetDlgItem(page, IDC_DEVICE_UPDATE_NOW)));
+    TakeBidiCalls();
+
+    // The press waits on the real tick count, whatever clock a case before held.
+    QvSetTestTicks(nullptr);
+    const UINT_PTR press = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, PressOkOnTheUpdate);
+    ASSERT_NE(0u, press);
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_DEVICE_UPDATE_NOW, BN_CLICKED), 0);
+    KillTimer(nullptr, press);
+    EXPECT_EQ((std::vector<std::string>{"GetDrvNPAData\tHallvik Bidi\tLPT1:\t1022\t2", "cursor\twait"}),
+              TakeBidiCalls());
+    PSHNOTIFY apply = {{sheet, 0, UINT(PSN_APPLY)}, 1};
+    SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&apply));
+    DestroyWindow(sheet);
+    UnregisterClassA("QvBidiSheet", nullptr);
+    // The printer's sheet stores its printer data once applied.
+    ASSERT_EQ(1u, m_uiData->saved);
+    ASSERT_TRUE(SaveEnvironment(m_attached.Printer(), nullptr, &m_uiData->devMode, &m_uiData->printerData,
+                                m_uiData->ppd, ENV_PRINTERDATA_CHANGED));
+
+    UiData* stored = FillUiData(m_attached.Printer(), nullptr);
+    ASSERT_NE(nullptr, stored);
+    struct TStoredCase {
+        const char* feature;
+        int option;
+    };
+    for (const TStoredCase& c : {TStoredCase{"Duplexer", 0}, TStoredCase{"LowerTray", 1}, TStoredCase{"Tray5", 1},
+                                 TStoredCase{"OutputBins", 1}, TStoredCase{"LeftCartridge", 1}}) {
+        SCOPED_TRACE(c.feature);
+        const int index = InstallableIndex(stored, c.feature);
+        ASSERT_LE(0, index);
+        EXPECT_EQ(c.option, stored->printerData.features[index]);
+    }
+    FreeUiData(stored);
 }
 
 } // namespace
