@@ -4,8 +4,10 @@
 
 #include "platform/ui/Resource.h"
 #include "platform/win32/File.h"
+#include "platform/win32/Utf16.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -31,20 +33,19 @@ const struct {
 
 } // namespace
 
-void GetOverlayOutputFile(WCHAR (&path)[40])
+BOOL GetOverlayOutputFile(WCHAR (&path)[40])
 {
-    const DWORD chars = 40;
     std::memset(path, 0, sizeof(path));
-    WCHAR windows[MAX_PATH] = {};
-    const UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
-    DWORD at = 0;
-    if (length >= 2 && length < MAX_PATH) {
-        path[at++] = windows[0];
-        path[at++] = windows[1];
-    }
-    path[at++] = u'\\';
-    LoadStringW(GetOwnModule(), IDS_OUTPUT_FILE, path + at, (int)(chars - at));
-    path[chars - 1] = 0;
+    char folder[MAX_PATH * 4] = {};
+    const DWORD length = GetTempPathA(sizeof(folder), folder);
+    WCHAR leaf[MAX_PATH] = {};
+    if (length == 0 || length >= sizeof(folder) || LoadStringW(GetOwnModule(), IDS_OUTPUT_FILE, leaf, MAX_PATH) <= 0)
+        return FALSE;
+    const std::u16string whole = QvUtf16(folder) + reinterpret_cast<const char16_t*>(leaf);
+    if (whole.size() >= sizeof(path) / sizeof(path[0]))
+        return FALSE;
+    std::memcpy(path, whole.data(), whole.size() * sizeof(WCHAR));
+    return TRUE;
 }
 
 int getOutputFormat(const UiData* uiData)
@@ -59,6 +60,10 @@ int getOutputFormat(const UiData* uiData)
 
 BOOL setOutputFormat(UiData* uiData, int format)
 {
+    // The overlay file's name must fit before the destination changes.
+    WCHAR overlay[40];
+    if (format == 8 && !GetOverlayOutputFile(overlay))
+        return FALSE;
     DWORD& flags = uiData->devMode.optionFlags;
     flags &= ~kDestinationAndHold;
     for (const auto& known : kOutputFormats) {
@@ -66,7 +71,7 @@ BOOL setOutputFormat(UiData* uiData, int format)
             flags |= known.code;
     }
     if (format == 8)
-        GetOverlayOutputFile(uiData->devMode.outputTo);
+        std::memcpy(uiData->devMode.outputTo, overlay, sizeof(overlay));
     return TRUE;
 }
 

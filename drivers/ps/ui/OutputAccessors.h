@@ -11,10 +11,11 @@
 // The file output format 1, 2, 4 or 8; 0 for any other destination.
 int getOutputFormat(const UiData* uiData);
 BOOL setOutputFormat(UiData* uiData, int format);
-// The file that format 8 (the overlay download) writes: the Windows
-// directory's drive, a backslash and the module's name for it, cut to the
-// DEVMODE's field and terminated.
-void GetOverlayOutputFile(WCHAR (&path)[40]);
+// The file that format 8 (the overlay download) writes: the module's name
+// for it in the user's own temporary folder, not in a folder every user may
+// write. FALSE, with the path empty, when the folder leaves the name no
+// room in the DEVMODE's field.
+BOOL GetOverlayOutputFile(WCHAR (&path)[40]);
 
 // "High", "Low" or "None".
 BOOL getDataCompress(UiData* uiData, LPWSTR buffer, DWORD length);

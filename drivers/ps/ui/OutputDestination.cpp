@@ -10,6 +10,7 @@
 #include "ModuleInit.h"
 #include "OptionControlMessages.h"
 #include "OptionControls.h"
+#include "OutputAccessors.h"
 #include "PpdQuery.h"
 #include "PropSheetServices.h"
 #include "StrCopy.h"
@@ -24,7 +25,6 @@
 namespace {
 
 enum : UINT { IDS_PRINTER = 560, IDS_FILE = 240, IDS_FILE_EPS = 561, IDS_FILE_ARCHIVE = 562, IDS_FILE_OVERLAY = 563 };
-enum : UINT { IDS_OVERLAY_LEAF = 452 };
 enum : int { NO_HOLD_USER_ERROR = 813, SHORT_PIN_ERROR = 815, PIN_DIGITS_ERROR = 817 };
 enum : DWORD { PIN_DIGITS = 4, HOLD_USER_CHARS = 24, LOGON_NAME_CHARS = 23, LABEL_CHARS = 256 };
 enum : DWORD { FILE_POSITIONS = 4, FIRST_OPTION_POSITION = 5 };
@@ -122,26 +122,6 @@ void RememberPosition(PSDEVMODE& devMode, DWORD position)
     std::memcpy(devMode.reserved736, &position, sizeof(position));
 }
 
-// The overlay kind's file: its leaf in the user's own temporary folder, not
-// in a folder every user may write. FALSE when the folder's path leaves
-// the leaf no room in the DEVMODE's field.
-bool OverlayFileName(WCHAR (&path)[OUTPUT_FILE_CHARS + 1])
-{
-    char folder[MAX_PATH * 4] = {};
-    const DWORD length = GetTempPathA(sizeof(folder), folder);
-    WCHAR leaf[LABEL_CHARS] = {};
-    if (length == 0 || length >= sizeof(folder))
-        return false;
-    if (LoadStringW(GetOwnModule(), IDS_OVERLAY_LEAF, leaf, LABEL_CHARS) <= 0)
-        return false;
-    const std::u16string whole = QvUtf16(folder) + reinterpret_cast<const char16_t*>(leaf);
-    if (whole.size() > OUTPUT_FILE_CHARS)
-        return false;
-    std::memset(path, 0, sizeof(path));
-    std::memcpy(path, whole.data(), whole.size() * sizeof(WCHAR));
-    return true;
-}
-
 // The DEVMODE's file name with its terminator, whatever the field's last unit holds.
 void StoredFileName(const PSDEVMODE& devMode, WCHAR (&name)[OUTPUT_FILE_CHARS + 1])
 {
@@ -224,7 +204,7 @@ void InitializeOutputTo(HWND page, const PPDOBJ* ppd)
     AddItem(combo, text, 0);
     // The overlay kind is offered only where its file can be named.
     WCHAR overlay[OUTPUT_FILE_CHARS + 1] = {};
-    const DWORD fileKinds = OverlayFileName(overlay) ? FILE_POSITIONS : FILE_POSITIONS - 1;
+    const DWORD fileKinds = GetOverlayOutputFile(overlay) ? FILE_POSITIONS : FILE_POSITIONS - 1;
     for (DWORD kind = 0; kind < fileKinds; ++kind) {
         LoadStringW(GetLangResModule(), kFileKindTexts[kind], text, LABEL_CHARS);
         AddItem(combo, text, kind + 1);
@@ -273,7 +253,7 @@ void UpdateOutputTo(HWND page, UiData* uiData)
     PSDEVMODE& devMode = uiData->devMode;
     const DWORD position = RememberedPosition(devMode);
     WCHAR overlay[OUTPUT_FILE_CHARS + 1] = {};
-    if (position == FILE_POSITIONS && !OverlayFileName(overlay))
+    if (position == FILE_POSITIONS && !GetOverlayOutputFile(overlay))
         return;
     DWORD destination = OUTPUT_PRINTER;
     UIGROUP* feature = OutputToFeature(uiData->ppd);
@@ -320,7 +300,7 @@ void UpdateFileName(HWND page, BOOL afterChange, UiData* uiData)
         WCHAR name[OUTPUT_FILE_CHARS + 1];
         StoredFileName(devMode, name);
         WCHAR overlay[OUTPUT_FILE_CHARS + 1] = {};
-        if (!afterChange && OverlayFileName(overlay) && SameText(name, overlay))
+        if (!afterChange && GetOverlayOutputFile(overlay) && SameText(name, overlay))
             name[0] = 0;
         SetDlgItemTextW(page, IDC_OUTPUT_FILE, name);
         EnablePair(page, IDC_OUTPUT_FILE_LABEL, IDC_OUTPUT_FILE, TRUE);

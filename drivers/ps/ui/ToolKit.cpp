@@ -317,8 +317,7 @@ BOOL IsJobOverlayFile(const PSDEVMODE* devMode)
     WCHAR named[OUTPUT_NAME_CHARS + 1];
     OutputName(devMode, named);
     WCHAR own[OUTPUT_NAME_CHARS];
-    GetOverlayOutputFile(own);
-    if (!named[0] || !SameName(named, own))
+    if (!named[0] || !GetOverlayOutputFile(own) || !SameName(named, own))
         return FALSE;
     // A link is refused at the open, so what is checked is the file itself.
     HANDLE file = CreateFileA(QvUtf8(named).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "TemporaryFolder.h"
 #include "DriverPrinter.h"
 #include "platform/compstui/CompStui.h"
 #include "platform/registry/WinReg.h"
@@ -206,12 +207,11 @@ std::string Upper(std::string text)
     return text;
 }
 
-// The file that output format 8 writes.
+// The file that output format 8 writes, in the case's temporary folder.
+const char* const kTemporaryFolder = "C:\\Tmp\\";
 std::string OverlayFile()
 {
-    char windows[MAX_PATH] = {};
-    GetWindowsDirectoryA(windows, MAX_PATH);
-    return std::string(windows, 2) + "\\~OVR0001.TMP";
+    return std::string(kTemporaryFolder) + "~OVR0001.TMP";
 }
 
 } // namespace
@@ -221,6 +221,8 @@ std::string OverlayFile()
 class Accessors : public ::testing::Test
 {
 protected:
+    const TemporaryFolder m_temporary{kTemporaryFolder};
+
     void TearDown() override
     {
         if (m_printer)

@@ -206,10 +206,18 @@ protected:
     {
         const std::filesystem::path folder = QV_GALLERY_DIR;
         std::filesystem::create_directories(folder);
-        // Pictures of states no longer shown would stay beside the index.
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            if (entry.path().extension() == ".png")
-                std::filesystem::remove(entry.path());
+        // Pictures of states no longer shown would stay beside the index; the
+        // pages' and dialogs' pictures in the same folder are their tests'.
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string file = entry.path().filename().string();
+            if (entry.path().extension() != ".png")
+                continue;
+            for (const TGalleryShot& shot : shots)
+                if (file.rfind(shot.control + "-", 0) == 0) {
+                    std::filesystem::remove(entry.path());
+                    break;
+                }
+        }
         std::vector<std::vector<COLORREF>> pictures;
         std::string index = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
                             "<title>The driver's page controls</title>\n"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "AttachedPackage.h"
+#include "TemporaryFolder.h"
 #include "platform/gdi/Snapshot.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
@@ -25,6 +26,7 @@
 #include "platform/win32/Utf16.h"
 #include "testing/DriverPackage.h"
 #include "ui/ModuleInit.h"
+#include "ui/OutputAccessors.h"
 #include "ui/OutputDestination.h"
 #include "ui/UiData.h"
 
@@ -102,24 +104,6 @@ void SetWide(WCHAR* field, size_t units, const std::string& text)
     const std::u16string wide = QvUtf16(text);
     std::memcpy(field, wide.data(), std::min(wide.size(), units - 1) * sizeof(WCHAR));
 }
-
-// The user's temporary folder for the length of a case.
-class TemporaryFolder
-{
-public:
-    explicit TemporaryFolder(const char* folder)
-    {
-        char kept[1024] = {};
-        m_had = GetEnvironmentVariableA("TMP", kept, sizeof(kept)) > 0;
-        m_kept = kept;
-        SetEnvironmentVariableA("TMP", folder);
-    }
-    ~TemporaryFolder() { SetEnvironmentVariableA("TMP", m_had ? m_kept.c_str() : nullptr); }
-
-private:
-    bool m_had = false;
-    std::string m_kept;
-};
 
 // A printer of the driver with the PPD given, its record, and the page's
 // destination controls made from the template under a sheet that counts
@@ -530,6 +514,12 @@ TEST_F(OutputPage, TheOverlayFileLiesInTheUsersTemporaryFolder)
     UpdateOutputTo(m_page, m_uiData);
     EXPECT_EQ(5u, Destination());
     EXPECT_EQ("C:\\out\\a.prn", FileName());
+    // The requests and the toolkit know the overlay's file by the same name.
+    EXPECT_FALSE(setOutputFormat(m_uiData, 8));
+    EXPECT_EQ(5u, Destination());
+    WCHAR overlay[40];
+    EXPECT_FALSE(GetOverlayOutputFile(overlay));
+    EXPECT_EQ(0, overlay[0]);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "TemporaryFolder.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win32/Machine.h"
@@ -128,6 +129,9 @@ Lines StoredValues(HANDLE printer, DWORD n)
 class ToolKit : public ::testing::Test
 {
 protected:
+    // The overlay's file is named in it.
+    const TemporaryFolder m_temporary{"C:\\Tmp\\"};
+
     void SetUp() override
     {
         m_package = std::make_unique<DriverPackage>("KQDRVP5.PPD", kPpd);
@@ -353,7 +357,7 @@ TEST_F(ToolKit, CallsTheToolKitWithEachKindsList)
     const std::string driverTag = "5\t" + std::to_string(driver.size() + 6) + "\t" + driver;
     const std::string printerTag = "4\t22\tHallvik Overlays";
     WCHAR overlayFile[40];
-    GetOverlayOutputFile(overlayFile);
+    ASSERT_TRUE(GetOverlayOutputFile(overlayFile));
     const std::string file = QvUtf8(overlayFile);
     const TCallCase cases[] = {
         {.name = "kind 1",
@@ -422,7 +426,7 @@ TEST_F(ToolKit, CallsTheToolKitWithEachKindsList)
         Store(m_printer, {"Logo", "Form"});
         UiData* uiData = FillUiData(m_printer, nullptr);
         ASSERT_NE(nullptr, uiData);
-        GetOverlayOutputFile(uiData->devMode.outputTo);
+        EXPECT_TRUE(GetOverlayOutputFile(uiData->devMode.outputTo));
         EXPECT_EQ(c.result, CallToolKit(nullptr, c.kind, c.withPpd ? uiData->ppd : nullptr, uiData, "LPT1:"));
         FreeUiData(uiData);
         EXPECT_EQ(c.journal, DriverPackage::TakeToolKitJournal());
@@ -461,8 +465,9 @@ TEST_F(ToolKit, OneStepDownloadRemovesOnlyTheJobsOverlayFile)
         reinterpret_cast<void*>(GetProcAddress(m_module, "OneStepDloadOverlay")));
     ASSERT_NE(nullptr, download);
     WCHAR own[40];
-    GetOverlayOutputFile(own);
+    ASSERT_TRUE(GetOverlayOutputFile(own));
     const std::string ownHost = QvHostPath(QvUtf8(own).c_str());
+    std::filesystem::create_directories(std::filesystem::path(ownHost).parent_path());
     const std::string otherName = "C:\\kept.ps";
     const std::string otherHost = QvHostPath(otherName.c_str());
     const std::string target = QvMachineDir() + "/target.ps";
