@@ -75,12 +75,6 @@ const char* BinKeyword(WORD code)
     return nullptr;
 }
 
-bool CountsAsOutputBin(WORD code)
-{
-    return (code >= 7211 && code <= 7213) || code == 7231 || (code >= 7251 && code <= 7265) ||
-           (code >= 7276 && code <= 7304);
-}
-
 UINT PrinterCodePage()
 {
     switch (GetACP()) {
@@ -403,6 +397,12 @@ void WriteMediaTypeNames(HWND, const NPADATA* data, UiData* uiData, HANDLE print
         if (NpaText(media.userName)[0])
             WriteUserName(printer, prefix, std::to_string(media.number), NpaText(media.userName));
     }
+}
+
+BOOL CountsAsOutputBin(WORD code)
+{
+    return (code >= 7211 && code <= 7213) || code == 7231 || (code >= 7251 && code <= 7265) ||
+           (code >= 7276 && code <= 7304);
 }
 
 int GetLastNumInStr(LPCSTR text)

@@ -60,6 +60,9 @@ void BiDiUpdateOptSettingByStr(DWORD kind, LPCSTR featureKeyword, LPCSTR text, U
 // The number the text's last run of digits makes; 0 for "False", -1
 // without a digit.
 int GetLastNumInStr(LPCSTR text);
+// Whether a bin code of the printer's report is one of its output bins (the
+// finisher's 7204 and 7205 are not).
+BOOL CountsAsOutputBin(WORD code);
 // The translation (else keyword) of the feature's option whose keyword is
 // the code in decimal, at most BIDI_OPTION_TEXT_CHARS characters and its
 // end; FALSE when there is none.

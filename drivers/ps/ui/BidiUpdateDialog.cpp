@@ -178,12 +178,6 @@ BOOL BinReported(const NPADATA* data, WORD code)
     return FALSE;
 }
 
-BOOL CountsAsOutputBin(WORD code)
-{
-    return (code >= 7211 && code <= 7213) || code == 7231 || (code >= 7251 && code <= 7265) ||
-           (code >= 7276 && code <= 7304);
-}
-
 DWORD OutputBinCount(const NPADATA* data)
 {
     DWORD count = 0;
