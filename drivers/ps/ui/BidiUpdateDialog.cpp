@@ -134,10 +134,11 @@ std::string Ansi(LPCWSTR text, size_t fieldChars = TEXT_CHARS)
     return ansi;
 }
 
-// A text of the printer's, shown only when it converts.
+// A text of the printer's, shown only when it converts; a character of
+// the printer's may take up to three bytes in a UTF-8 code page.
 std::string PrinterText(LPCSTR text)
 {
-    char ansi[NPA_MAX_TEXT * 2] = {};
+    char ansi[NPA_MAX_TEXT * 3 + 1] = {};
     return PrinterTextToAnsi(NpaText(text), ansi, sizeof(ansi)) ? std::string(ansi) : std::string();
 }
 
