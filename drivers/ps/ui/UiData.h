@@ -62,6 +62,12 @@ struct UiData
     // first use: the cached PPD is shared by printers with other trays.
     CONSTRAINTENTRY* constraints;
     BYTE constraintsResolvedFor[FEATURE_SELECTIONS];
+    // What the sheet's Cancel puts back: the user's "EnableSummary" and the
+    // printer's "SWEnable" as they were when the page that changes them was
+    // made or last applied. Each sheet keeps its own, so two sheets of one
+    // program never restore each other's.
+    DWORD origEnableSummary;
+    BYTE origSWEnable;
 };
 
 // A new record for the printer, its DEVMODE the printer's defaults merged
