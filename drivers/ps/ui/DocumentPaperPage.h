@@ -1,0 +1,16 @@
+#pragma once
+// The document sheet's paper page: paper, source, media, orientation,
+// two-sided printing, copies, pages per sheet and the output destination;
+// and the refresh of the page preview that every document page showing it
+// calls when it becomes active.
+#include "PsDevMode.h"
+#include "UiData.h"
+#include "platform/ui/Window.h"
+#include "platform/win32/Types.h"
+
+INT_PTR CALLBACK fnPaperDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The page preview 2393 of the page told the DEVMODE's simple texts, pages
+// per sheet, orientation, two-sided choice, paper and layout, and drawn
+// again; nothing on a page without the preview.
+void ChangePaperDisplay(HWND page, UiData* uiData, PSDEVMODE* devMode);
