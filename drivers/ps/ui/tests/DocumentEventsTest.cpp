@@ -544,9 +544,15 @@ void RunEdfRoadCases(HANDLE printer, const std::function<PSDEVMODE()>& devModeOf
             EXPECT_FALSE(std::filesystem::exists(HostFile("C:\\jobs\\edf.prn"))) << "the job was dropped";
             continue;
         }
-        ASSERT_TRUE(qvtest::WaitFor([&] { return QueueEmpty(printer); }));
-        const std::string printed = ReadFileBytes(HostFile("C:\\jobs\\edf.prn"));
-        ASSERT_GE(printed.size(), c.front.size() + c.back.size() + 14);
+        // The port writes the file on the spooler's thread: the job may leave
+        // the queue a moment before its last bytes reach the file.
+        std::string printed;
+        const size_t least = c.front.size() + c.back.size() + 14;
+        ASSERT_TRUE(qvtest::WaitFor([&] {
+            printed = ReadFileBytes(HostFile("C:\\jobs\\edf.prn"));
+            return QueueEmpty(printer) && printed.size() >= least && printed.compare(printed.size() - c.back.size(),
+                                                                                     c.back.size(), c.back) == 0;
+        })) << printed.size() << " bytes: " << printed;
         EXPECT_EQ(c.front + "%!PS-Adobe-3.0", printed.substr(0, c.front.size() + 14));
         EXPECT_EQ(c.back, printed.substr(printed.size() - c.back.size()));
     }
