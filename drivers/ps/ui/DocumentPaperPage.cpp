@@ -517,7 +517,7 @@ void HandlePaperChange(HWND page, UiData* uiData)
     // form is kept under it.
     CopyStringW(dm.dmFormName, uiData->paperNames[form], std::size(dm.dmFormName));
     SendDlgItemMessageW(page, IDC_PAPER_SOURCE, CB_SETCURSEL, WPARAM(ReadFormReference(uiData)), 0);
-    TakeSource(page, uiData);
+    HandleSourceChange(page, uiData);
     if (pageSize && HandleConstraintConflicts(pageSize, page, uiData)) {
         if (const auto* option = (const MEDIAOPTION*)SelectedFeatureOption(uiData, pageSize))
             dm.dmPaperSize = short(option->winPaper);
@@ -671,7 +671,7 @@ BOOL Leave(HWND page, UiData* uiData)
     if (!SendDlgItemMessageW(page, IDC_COPIES, HLVSCROLL_CHECK, 0, 0))
         return FALSE;
     devMode.dm.dmCopies = short(SendDlgItemMessageW(page, IDC_COPIES, HLVSCROLL_GET_VALUE, 0, 0));
-    if (uiData->mayChange && !LeaveOutputDestination(page, uiData))
+    if (!LeaveOutputDestination(page, uiData))
         return FALSE;
     devMode.dm.dmColor = devMode.printColor == 1 ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
     if (!SpecialLayout(devMode)) {
