@@ -2,6 +2,7 @@
 
 #include "DeviceOptionsPage.h"
 #include "OptionControls.h"
+#include "DocumentPaperPage.h"
 #include "Placeholders.h"
 #include "WebAccess.h"
 #include "WebLinks.h"
