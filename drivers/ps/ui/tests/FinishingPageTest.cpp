@@ -258,8 +258,8 @@ TEST(FinishingPage, TheDocumentSheetHasItOnlyWithAFinishingGroup)
         std::string ppd;
         bool finishing;
     } cases[] = {
-        {"a PPD with a finishing group", FinishingPpd(), true},
-        {"a PPD without", ReadPpdText(kPicturePpd), false},
+        {"the maker's PPD with its finishing group", ReadPpdText(kMakerStylePpd), true},
+        {"the same without the group", ReadPpdText(PpdVariantPath(PPD_NO_FINISHING_GROUP)), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
