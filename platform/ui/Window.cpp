@@ -928,6 +928,72 @@ extern "C" BOOL WINAPI GetClientRect(HWND window, LPRECT rect)
     });
 }
 
+namespace {
+
+// The screen position of the window's client origin; the screen's is (0, 0).
+BOOL ClientOrigin(HWND window, POINT& origin)
+{
+    origin = POINT{0, 0};
+    if (!window)
+        return TRUE;
+    RECT rect{};
+    if (!GetWindowRect(window, &rect))
+        return FALSE;
+    origin = POINT{rect.left, rect.top};
+    return TRUE;
+}
+
+} // namespace
+
+extern "C" int WINAPI MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count)
+{
+    POINT fromOrigin{};
+    POINT toOrigin{};
+    if (!ClientOrigin(from, fromOrigin) || !ClientOrigin(to, toOrigin))
+        return 0;
+    if (!points && count) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const LONG dx = fromOrigin.x - toOrigin.x;
+    const LONG dy = fromOrigin.y - toOrigin.y;
+    for (UINT i = 0; i < count; ++i) {
+        points[i].x += dx;
+        points[i].y += dy;
+    }
+    // A zero offset is a success too: the caller tells them apart by the error.
+    SetLastError(ERROR_SUCCESS);
+    return MAKELONG(dx, dy);
+}
+
+extern "C" BOOL WINAPI ClientToScreen(HWND window, LPPOINT point)
+{
+    if (!window) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    if (!point) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    MapWindowPoints(window, NULL, point, 1);
+    return GetLastError() == ERROR_SUCCESS;
+}
+
+extern "C" BOOL WINAPI ScreenToClient(HWND window, LPPOINT point)
+{
+    if (!window) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    if (!point) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    MapWindowPoints(NULL, window, point, 1);
+    return GetLastError() == ERROR_SUCCESS;
+}
+
 extern "C" BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint)
 {
     if (!WithEntry(window, FALSE, [&](WindowEntry& entry) {

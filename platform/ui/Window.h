@@ -432,6 +432,13 @@ QVAPI int WINAPI GetWindowTextLengthW(HWND window);
 // origin plus its own; no frames are modelled), and its client rectangle.
 QVAPI BOOL WINAPI GetWindowRect(HWND window, LPRECT rect);
 QVAPI BOOL WINAPI GetClientRect(HWND window, LPRECT rect);
+// Points of from's client area (NULL: the screen) in to's (NULL: the screen);
+// a client area's origin is its window rectangle's, as no frames are modelled.
+// The offset added, x in the low word and y in the high word, else 0 with
+// ERROR_INVALID_WINDOW_HANDLE. A RECT is mapped as its two points.
+QVAPI int WINAPI MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count);
+QVAPI BOOL WINAPI ClientToScreen(HWND window, LPPOINT point);
+QVAPI BOOL WINAPI ScreenToClient(HWND window, LPPOINT point);
 // Any window; sends WM_MOVE and WM_SIZE.
 QVAPI BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 // GWLP_WNDPROC gives the procedure that answers the window (for a built-in

@@ -142,6 +142,56 @@ TEST_F(TopLevelWindows, SetWindowPosMovesSizesAndChangesTheTopmostBand)
     EXPECT_FALSE(SetWindowPos(m_child, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
 }
 
+TEST_F(TopLevelWindows, PointsMapBetweenClientAreasAndTheScreen)
+{
+    // The main window's client area starts at (10, 20) of the screen; the
+    // child moved to (3, 4) of it, a grandchild left at (0, 0) of the child's.
+    ASSERT_TRUE(MoveWindow(m_child, 3, 4, 10, 10, FALSE));
+    HWND grandchild = CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 5, 5, m_child, NULL, NULL, NULL);
+    ASSERT_TRUE(grandchild);
+    struct Case { const char* what; HWND from; HWND to; POINT in; POINT out; };
+    const Case cases[] = {
+        {"child to screen", m_child, NULL, {1, 2}, {14, 26}},
+        {"screen to child", NULL, m_child, {14, 26}, {1, 2}},
+        {"grandchild to main", grandchild, m_main, {0, 0}, {3, 4}},
+        {"main to grandchild", m_main, grandchild, {3, 4}, {0, 0}},
+        {"between top-level windows", m_main, m_other, {0, 0}, {10, 20}},
+        {"to itself", m_child, m_child, {-7, 8}, {-7, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        POINT point = c.in;
+        const int offset = MapWindowPoints(c.from, c.to, &point, 1);
+        EXPECT_EQ(c.out.x, point.x);
+        EXPECT_EQ(c.out.y, point.y);
+        EXPECT_EQ(SHORT(c.out.x - c.in.x), SHORT(LOWORD(offset)));
+        EXPECT_EQ(SHORT(c.out.y - c.in.y), SHORT(HIWORD(offset)));
+        EXPECT_EQ((DWORD)ERROR_SUCCESS, GetLastError());
+    }
+
+    // A rectangle maps as its two points.
+    RECT rect{0, 0, 10, 10};
+    MapWindowPoints(m_child, m_main, reinterpret_cast<LPPOINT>(&rect), 2);
+    EXPECT_TRUE(rect == (RECT{3, 4, 13, 14}));
+
+    POINT point{1, 1};
+    ASSERT_TRUE(ClientToScreen(grandchild, &point));
+    EXPECT_EQ(14, point.x);
+    EXPECT_EQ(25, point.y);
+    ASSERT_TRUE(ScreenToClient(m_child, &point));
+    EXPECT_EQ(1, point.x);
+    EXPECT_EQ(1, point.y);
+
+    DestroyWindow(grandchild);
+    point = POINT{5, 6};
+    EXPECT_EQ(0, MapWindowPoints(grandchild, NULL, &point, 1));
+    EXPECT_EQ((DWORD)ERROR_INVALID_WINDOW_HANDLE, GetLastError());
+    EXPECT_FALSE(ClientToScreen(grandchild, &point));
+    EXPECT_FALSE(ScreenToClient(NULL, &point));
+    EXPECT_EQ(5, point.x);
+    EXPECT_EQ(6, point.y);
+}
+
 TEST_F(TopLevelWindows, SetWindowPlacementSetsRectangleAndShowState)
 {
     WINDOWPLACEMENT placement{};
