@@ -1,6 +1,7 @@
 #include "OwnPages.h"
 
 #include "DeviceOptionsPage.h"
+#include "FinishingPage.h"
 #include "OptionControls.h"
 #include "Placeholders.h"
 #include "PrintPage.h"
