@@ -22,7 +22,6 @@ namespace {
 
 enum : WPARAM { DOCUMENT_SHEET = 0 };
 enum : UINT { SHEETS_TEXT_FIRST = 1610 };
-enum : DWORD { OVERLAP_INCHES = 0, OVERLAP_MILLIMETRES = 1 };
 
 // The bundle sizes in the order of the list's entries.
 const WORD kBundleSheets[] = {1, 2, 4, 8, 16, 32};
@@ -36,15 +35,15 @@ const DWORD kHelpPairs[] = {3101, 5099, 3102, 6750, 3107, 6752, 3110, 6752, 3111
 
 bool IsEdfLayout(WORD layout)
 {
-    return layout == PRINT_LAYOUT_BOOKLET || layout == PRINT_LAYOUT_POSTER;
+    return layout == PAGE_LAYOUT_BOOKLET || layout == PAGE_LAYOUT_POSTER;
 }
 
 // The normal layout the paper page's pages per sheet and page order make.
 WORD NormalLayout(const PSDEVMODE& devMode)
 {
     if (devMode.pagesPerSheet == 0)
-        return PRINT_LAYOUT_ONE_PAGE;
-    return devMode.lastPageFirst ? PRINT_LAYOUT_PAGES_REORDERED : PRINT_LAYOUT_PAGES_PER_SHEET;
+        return PAGE_LAYOUT_NORMAL;
+    return devMode.lastPageFirst ? PAGE_LAYOUT_PAGES_REORDERED : PAGE_LAYOUT_PAGES_PER_SHEET;
 }
 
 bool HasStyle(HWND control, DWORD style)
@@ -54,7 +53,7 @@ bool HasStyle(HWND control, DWORD style)
 
 void FillBundleSheets(HWND page)
 {
-    HWND list = GetDlgItem(page, IDC_PRINT_SHEETS);
+    HWND list = GetDlgItem(page, IDC_BOOKLET_BUNDLE);
     for (UINT entry = 0; entry < sizeof(kBundleSheets) / sizeof(kBundleSheets[0]); ++entry) {
         CHAR text[64] = {};
         LoadStringA(GetLangResModule(), SHEETS_TEXT_FIRST + entry, text, sizeof(text));
@@ -66,9 +65,9 @@ void Initialise(HWND page, UiData* uiData)
 {
     PSDEVMODE& devMode = uiData->devMode;
     FillBundleSheets(page);
-    if (devMode.pageLayout == PRINT_LAYOUT_BOOKLET && devMode.bookletSheets == 0)
+    if (devMode.pageLayout == PAGE_LAYOUT_BOOKLET && devMode.bookletSheets == 0)
         devMode.bookletSheets = DEFAULT_BUNDLE_SHEETS;
-    ShowWindow(GetDlgItem(page, IDC_PRINT_POSTER_HIDDEN), SW_HIDE);
+    ShowWindow(GetDlgItem(page, IDC_POSTER_HIDDEN), SW_HIDE);
     InitPosterOverlap(page, &devMode);
 }
 
@@ -78,7 +77,7 @@ void Initialise(HWND page, UiData* uiData)
 void CheckBooklet(HWND page, UiData* uiData)
 {
     const bool landscape = uiData->devMode.dm.dmOrientation == DMORIENT_LANDSCAPE;
-    const int otherLeft = landscape ? IDC_PRINT_BINDING_PORTRAIT_LEFT : IDC_PRINT_BINDING_LANDSCAPE_LEFT;
+    const int otherLeft = landscape ? IDC_BOOKLET_EDGE_PORTRAIT_LEFT : IDC_BOOKLET_EDGE_LANDSCAPE_LEFT;
     ShowWindow(GetDlgItem(page, otherLeft), SW_HIDE);
     ShowWindow(GetDlgItem(page, otherLeft + 1), SW_HIDE);
     const PPDOBJ* ppd = uiData->ppd;
@@ -103,13 +102,13 @@ void Activate(HWND page, UiData* uiData)
     PSDEVMODE& devMode = uiData->devMode;
     if (IsEdfLayout(devMode.pageLayout) && !IsEDFInstalled(&devMode, uiData->printer))
         devMode.pageLayout = NormalLayout(devMode);
-    if (devMode.pageLayout == PRINT_LAYOUT_BOOKLET && devMode.bookletSheets == 0)
+    if (devMode.pageLayout == PAGE_LAYOUT_BOOKLET && devMode.bookletSheets == 0)
         devMode.bookletSheets = DEFAULT_BUNDLE_SHEETS;
     UpdateFeatureWindows(page, uiData);
-    if (devMode.pageLayout == PRINT_LAYOUT_BOOKLET) {
+    if (devMode.pageLayout == PAGE_LAYOUT_BOOKLET) {
         SetupBookletWindow(page, &devMode);
         CheckBooklet(page, uiData);
-    } else if (devMode.pageLayout == PRINT_LAYOUT_POSTER) {
+    } else if (devMode.pageLayout == PAGE_LAYOUT_POSTER) {
         SetupPosterWindow(page, &devMode);
     }
     RefreshPagePictures(page, uiData, DOCUMENT_SHEET);
@@ -120,9 +119,9 @@ void Activate(HWND page, UiData* uiData)
 // FALSE keeps the user on the page: the overlap control has told why.
 BOOL Leave(HWND page, const UiData* uiData)
 {
-    if (uiData->devMode.pageLayout != PRINT_LAYOUT_POSTER)
+    if (uiData->devMode.pageLayout != PAGE_LAYOUT_POSTER)
         return TRUE;
-    return SendDlgItemMessageW(page, IDC_PRINT_OVERLAP, HLVSCROLL_CHECK, HLVSCROLL_CHECK_REPORT, 0) != 0;
+    return SendDlgItemMessageW(page, IDC_POSTER_OVERLAP, HLVSCROLL_CHECK, HLVSCROLL_CHECK_REPORT, 0) != 0;
 }
 
 void Paint(HWND page, const UiData* uiData)
@@ -130,17 +129,17 @@ void Paint(HWND page, const UiData* uiData)
     PAINTSTRUCT paint = {};
     HDC dc = BeginPaint(page, &paint);
     switch (uiData->devMode.pageLayout) {
-    case PRINT_LAYOUT_BOOKLET:
-        for (int picture : {IDC_PRINT_BOOKLET_PICTURE, IDC_PRINT_BOOKLET_PICTURE_1, IDC_PRINT_BOOKLET_PICTURE_2,
-                            IDC_PRINT_BOOKLET_PICTURE_3})
+    case PAGE_LAYOUT_BOOKLET:
+        for (int picture : {IDC_BOOKLET_PICTURE, IDC_BOOKLET_PICTURE1, IDC_BOOKLET_PICTURE2,
+                            IDC_BOOKLET_PICTURE3})
             DrawBitmaps(page, dc, picture);
         break;
-    case PRINT_LAYOUT_POSTER: DrawBitmaps(page, dc, IDC_PRINT_POSTER_PICTURE); break;
+    case PAGE_LAYOUT_POSTER: DrawBitmaps(page, dc, IDC_POSTER_PICTURE); break;
     default:
         // Without duplex the booklet choice and its picture are gone.
-        if (HasStyle(GetDlgItem(page, IDC_PRINT_BOOKLET), WS_VISIBLE))
-            DrawBitmaps(page, dc, IDC_PRINT_BOOKLET_CHOICE_PICTURE);
-        DrawBitmaps(page, dc, IDC_PRINT_POSTER_CHOICE_PICTURE);
+        if (HasStyle(GetDlgItem(page, IDC_LAYOUT_BOOKLET), WS_VISIBLE))
+            DrawBitmaps(page, dc, IDC_LAYOUT_BOOKLET_PICTURE);
+        DrawBitmaps(page, dc, IDC_LAYOUT_POSTER_PICTURE);
         break;
     }
     EndPaint(page, &paint);
@@ -155,16 +154,16 @@ void RefreshAndChange(HWND page, UiData* uiData)
 void ChooseLayout(HWND page, UiData* uiData, int id)
 {
     PSDEVMODE& devMode = uiData->devMode;
-    if (id == IDC_PRINT_NORMAL) {
+    if (id == IDC_LAYOUT_NORMAL) {
         devMode.pageLayout = NormalLayout(devMode);
         UpdateFeatureWindows(page, uiData);
-    } else if (id == IDC_PRINT_BOOKLET) {
-        devMode.pageLayout = PRINT_LAYOUT_BOOKLET;
+    } else if (id == IDC_LAYOUT_BOOKLET) {
+        devMode.pageLayout = PAGE_LAYOUT_BOOKLET;
         SetupBookletWindow(page, &devMode);
         UpdateFeatureWindows(page, uiData);
         CheckBooklet(page, uiData);
     } else {
-        devMode.pageLayout = PRINT_LAYOUT_POSTER;
+        devMode.pageLayout = PAGE_LAYOUT_POSTER;
         SetupPosterWindow(page, &devMode);
         UpdateFeatureWindows(page, uiData);
     }
@@ -173,7 +172,7 @@ void ChooseLayout(HWND page, UiData* uiData, int id)
 
 void ChooseBundleSheets(HWND page, UiData* uiData)
 {
-    const LRESULT entry = SendDlgItemMessageW(page, IDC_PRINT_SHEETS, CB_GETCURSEL, 0, 0);
+    const LRESULT entry = SendDlgItemMessageW(page, IDC_BOOKLET_BUNDLE, CB_GETCURSEL, 0, 0);
     if (entry < 0 || entry >= LRESULT(sizeof(kBundleSheets) / sizeof(kBundleSheets[0])))
         return;
     uiData->devMode.bookletSheets = kBundleSheets[entry];
@@ -182,7 +181,7 @@ void ChooseBundleSheets(HWND page, UiData* uiData)
 
 void OnOverlapChange(HWND page, UiData* uiData)
 {
-    HWND overlap = GetDlgItem(page, IDC_PRINT_OVERLAP);
+    HWND overlap = GetDlgItem(page, IDC_POSTER_OVERLAP);
     // Without the report: the user is still typing.
     if (!SendMessageW(overlap, HLVSCROLL_CHECK, 0, 0)) {
         uiData->devMode.posterOverlap = 0;
@@ -196,20 +195,12 @@ void OnOverlapChange(HWND page, UiData* uiData)
     uiData->devMode.posterOverlap = WORD(value);
 }
 
-// The stored overlap is converted into the new unit, so the same length
-// stands, to the unit's precision.
-void SwitchOverlapUnit(HWND page, UiData* uiData, DWORD unit)
+// The stored overlap is converted into the new units, so the same length
+// stands to their precision.
+void SwitchOverlapUnits(HWND page, UiData* uiData, DWORD units)
 {
-    PSDEVMODE& devMode = uiData->devMode;
-    if (devMode.posterMetric == unit)
-        return;
-    const int overlap = devMode.posterOverlap;
-    devMode.posterOverlap = WORD(unit == OVERLAP_INCHES ? MulDiv(overlap, 100, 254) : overlap * 254 / 100);
-    devMode.posterMetric = unit;
-    InitPosterOverlap(page, &devMode);
-    CheckRadioButton(page, IDC_PRINT_OVERLAP_INCHES, IDC_PRINT_OVERLAP_MILLIMETRES,
-                     unit == OVERLAP_INCHES ? IDC_PRINT_OVERLAP_INCHES : IDC_PRINT_OVERLAP_MILLIMETRES);
-    HlvPropSheet_Changed(page, uiData);
+    if (ChangePosterOverlapUnits(page, &uiData->devMode, units))
+        HlvPropSheet_Changed(page, uiData);
 }
 
 bool Checked(HWND page, int id)
@@ -221,26 +212,26 @@ BOOL OnButton(HWND page, UiData* uiData, int id)
 {
     PSDEVMODE& devMode = uiData->devMode;
     switch (id) {
-    case IDC_PRINT_NORMAL:
-    case IDC_PRINT_BOOKLET:
-    case IDC_PRINT_POSTER: ChooseLayout(page, uiData, id); return TRUE;
-    case IDC_PRINT_FOLD_MARKS: devMode.bookletFoldMarks = Checked(page, id) ? 1 : 0; break;
-    case IDC_PRINT_BINDING_PORTRAIT_LEFT:
-    case IDC_PRINT_BINDING_PORTRAIT_RIGHT:
-        devMode.bookletEdge = WORD(id - IDC_PRINT_BINDING_PORTRAIT_LEFT);
-        CheckRadioButton(page, IDC_PRINT_BINDING_PORTRAIT_LEFT, IDC_PRINT_BINDING_PORTRAIT_RIGHT, id);
+    case IDC_LAYOUT_NORMAL:
+    case IDC_LAYOUT_BOOKLET:
+    case IDC_LAYOUT_POSTER: ChooseLayout(page, uiData, id); return TRUE;
+    case IDC_BOOKLET_FOLD_MARK: devMode.bookletFoldMarks = Checked(page, id) ? 1 : 0; break;
+    case IDC_BOOKLET_EDGE_PORTRAIT_LEFT:
+    case IDC_BOOKLET_EDGE_PORTRAIT_RIGHT:
+        devMode.bookletEdge = WORD(id - IDC_BOOKLET_EDGE_PORTRAIT_LEFT);
+        CheckRadioButton(page, IDC_BOOKLET_EDGE_PORTRAIT_LEFT, IDC_BOOKLET_EDGE_PORTRAIT_RIGHT, id);
         break;
-    case IDC_PRINT_BINDING_LANDSCAPE_LEFT:
-    case IDC_PRINT_BINDING_LANDSCAPE_RIGHT:
-        devMode.bookletEdge = WORD(id - IDC_PRINT_BINDING_LANDSCAPE_LEFT);
-        CheckRadioButton(page, IDC_PRINT_BINDING_LANDSCAPE_LEFT, IDC_PRINT_BINDING_LANDSCAPE_RIGHT, id);
+    case IDC_BOOKLET_EDGE_LANDSCAPE_LEFT:
+    case IDC_BOOKLET_EDGE_LANDSCAPE_RIGHT:
+        devMode.bookletEdge = WORD(id - IDC_BOOKLET_EDGE_LANDSCAPE_LEFT);
+        CheckRadioButton(page, IDC_BOOKLET_EDGE_LANDSCAPE_LEFT, IDC_BOOKLET_EDGE_LANDSCAPE_RIGHT, id);
         break;
-    case IDC_PRINT_POSTER_2X2:
-    case IDC_PRINT_POSTER_3X3:
-    case IDC_PRINT_POSTER_4X4: devMode.posterSize = WORD(id - IDC_PRINT_POSTER_2X2); break;
-    case IDC_PRINT_CROP_MARKS: devMode.posterCropMarks = Checked(page, id) ? 1 : 0; break;
-    case IDC_PRINT_OVERLAP_INCHES: SwitchOverlapUnit(page, uiData, OVERLAP_INCHES); return TRUE;
-    case IDC_PRINT_OVERLAP_MILLIMETRES: SwitchOverlapUnit(page, uiData, OVERLAP_MILLIMETRES); return TRUE;
+    case IDC_POSTER_2X2:
+    case IDC_POSTER_3X3:
+    case IDC_POSTER_4X4: devMode.posterSize = WORD(id - IDC_POSTER_2X2); break;
+    case IDC_POSTER_CROP_MARKS: devMode.posterCropMarks = Checked(page, id) ? 1 : 0; break;
+    case IDC_POSTER_INCHES: SwitchOverlapUnits(page, uiData, POSTER_UNITS_INCHES); return TRUE;
+    case IDC_POSTER_MILLIMETRES: SwitchOverlapUnits(page, uiData, POSTER_UNITS_MILLIMETRES); return TRUE;
     default: return FALSE;
     }
     RefreshAndChange(page, uiData);
@@ -249,13 +240,13 @@ BOOL OnButton(HWND page, UiData* uiData, int id)
 
 BOOL OnCommand(HWND page, UiData* uiData, int id, WORD code)
 {
-    if (id == IDC_PRINT_SHEETS) {
+    if (id == IDC_BOOKLET_BUNDLE) {
         if (code != CBN_SELCHANGE)
             return FALSE;
         ChooseBundleSheets(page, uiData);
         return TRUE;
     }
-    if (id == IDC_PRINT_OVERLAP) {
+    if (id == IDC_POSTER_OVERLAP) {
         if (code != HLVSCROLLN_CHANGE)
             return FALSE;
         OnOverlapChange(page, uiData);
