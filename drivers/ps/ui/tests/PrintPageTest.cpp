@@ -371,6 +371,23 @@ TEST(PrintPage, BookletSettingsGoFromTheControlsIntoTheDevMode)
     page.Click(IDC_LAYOUT_BOOKLET);
     EXPECT_FALSE(conflicts.Take().shown) << "plain paper prints short-edge";
 
+    // A control's help: its topic from the page's table, every control of
+    // the page with one.
+    HELPINFO info = {sizeof(info), HELPINFO_WINDOW, IDC_POSTER_OVERLAP, page.Item(IDC_POSTER_OVERLAP), 0, {0, 0}};
+    SendMessageW(page.m_page, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    const std::vector<QvHelpRequest> requests = QvTakeHelpRequests();
+    ASSERT_EQ(1u, requests.size());
+    EXPECT_EQ(page.Item(IDC_POSTER_OVERLAP), requests[0].window);
+    EXPECT_EQ(UINT(HELP_WM_HELP), requests[0].command);
+    const DWORD expected[][2] = {
+        {3101, 5099}, {3102, 6750}, {3107, 6752}, {3110, 6752}, {3111, 6753}, {3114, 6753}, {3115, 5099},
+        {3125, 6754}, {3126, 6754}, {3127, 6755}, {3128, 6756}, {3129, 6756}, {3130, 6756}, {3131, 6756},
+        {3132, 6756}, {3133, 6752}, {3135, 6752}, {3137, 6752}, {3139, 6752}, {3140, 6757}, {3141, 6758},
+        {3142, 6759}, {3144, 6760}, {3145, 6761}, {3146, 6761}, {3147, 6415}, {3148, 6415}, {3149, 6753},
+        {2392, 5120}, {2393, 5120}, {3002, 5096}, {3001, 5096}, {0, 0}};
+    ASSERT_NE(0u, requests[0].data);
+    EXPECT_EQ(0, std::memcmp(expected, reinterpret_cast<const DWORD*>(requests[0].data), sizeof(expected)));
+
     page.m_uiData->mayChange = 0;
     EXPECT_EQ(0, page.Notify(PSN_SETACTIVE));
     for (int id = IDC_PRINT_FIRST; id <= IDC_PRINT_LAST; ++id)
