@@ -255,7 +255,6 @@ void SetupPosterWindow(HWND page, const PSDEVMODE* devMode)
     CheckRadioButton(page, IDC_POSTER_2X2, IDC_POSTER_4X4, IDC_POSTER_2X2 + size);
     CheckDlgButton(page, IDC_POSTER_CROP_MARKS, devMode->posterCropMarks ? BST_CHECKED : BST_UNCHECKED);
     InitPosterOverlap(page, devMode);
-    SendDlgItemMessageW(page, IDC_POSTER_OVERLAP, HLVSCROLL_SET_VALUE, devMode->posterOverlap, 0);
     CheckRadioButton(page, IDC_POSTER_INCHES, IDC_POSTER_MILLIMETRES,
                      IDC_POSTER_INCHES + int(OverlapUnits(devMode)));
 }
