@@ -3,6 +3,7 @@
 #include "DeviceOptionsPage.h"
 #include "FinishingPage.h"
 #include "OptionControls.h"
+#include "DocumentPaperPage.h"
 #include "Placeholders.h"
 #include "PrintPage.h"
 #include "WebAccess.h"
