@@ -5,7 +5,11 @@
 // numbers" a line.
 #include "PpdSample.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -63,4 +67,87 @@ inline const std::vector<TFixturePpd>& FixturePpds()
         return made;
     }();
     return fixtures;
+}
+
+// The hand-written PPD one property away, for the pages that show or hide
+// controls by it. The hand-written one itself prints both bindings, says
+// "TBCP", has a finishing group and a manual duplex procedure; the variants
+// that change something else lack that procedure, so that they are plain
+// two-sided printers.
+enum EPpdVariant {
+    PPD_MANUAL_DUPLEX,        // the procedure with every key: face-up trays, straight path
+    PPD_ONE_DUPLEX_BINDING,   // two-sided along the long edge only
+    PPD_NO_TBCP,              // protocols without "TBCP"
+    PPD_NO_FINISHING_GROUP,   // its finishing features in no group
+};
+
+struct TPpdEdit
+{
+    const char* line;          // a line of the hand-written PPD, whole
+    const char* replacement;   // what replaces it, lines ended by '\n'; "" drops it
+};
+
+struct TPpdVariant
+{
+    EPpdVariant variant;
+    const char* fileName;
+    std::vector<TPpdEdit> edits;
+};
+
+inline const std::vector<TPpdVariant>& PpdVariants()
+{
+    static const TPpdEdit kNoManualDuplex[] = {
+        {"*KWManualDuplex: \"DefInputTray:FaceUp\"", ""},
+        {"*KWManualDuplexFront: \"(front) print\"", ""},
+        {"*KWManualDuplexBack: \"(back) print\"", ""},
+    };
+    auto plain = [&](std::vector<TPpdEdit> edits) {
+        edits.insert(edits.end(), std::begin(kNoManualDuplex), std::end(kNoManualDuplex));
+        return edits;
+    };
+    static const std::vector<TPpdVariant> variants = {
+        {PPD_MANUAL_DUPLEX, "manual-duplex.ppd",
+         {{"*KWManualDuplex: \"DefInputTray:FaceUp\"",
+           "*KWManualDuplex: \"DefInputTray:FaceUp DefOutputTray:FaceUp\"\n*KWManualDuplexStraightPath: True\n"}}},
+        {PPD_ONE_DUPLEX_BINDING, "one-duplex-binding.ppd",
+         plain({{"*%| Duplex DuplexTumble: 12 3", ""},
+                {"*Duplex DuplexTumble/Short Edge: \"<</Duplex true/Tumble true>>setpagedevice\"", ""},
+                {"*KWEXTDuplex DuplexTumble: \"DrvCfg: 12 3\"", ""}})},
+        {PPD_NO_TBCP, "no-tbcp.ppd", plain({{"*Protocols: PJL TBCP", "*Protocols: PJL\n"}})},
+        {PPD_NO_FINISHING_GROUP, "no-finishing-group.ppd",
+         plain({{"*OpenGroup: Finishing", ""}, {"*CloseGroup: Finishing", ""}})},
+    };
+    return variants;
+}
+
+// The variant's path in the build tree, written on first use (beside, then
+// renamed into place, as the shards of a test program may ask at once);
+// empty when an edit's line is missing from the hand-written PPD.
+inline std::string PpdVariantPath(EPpdVariant which)
+{
+    for (const TPpdVariant& variant : PpdVariants()) {
+        if (variant.variant != which)
+            continue;
+        const std::string folder = QV_FIXTURE_PPD_DIR "/variants";
+        const std::string path = folder + "/" + variant.fileName;
+        std::istringstream lines(ReadPpdText(kMakerStylePpd));
+        std::string text;
+        size_t edited = 0;
+        for (std::string line; std::getline(lines, line);) {
+            const TPpdEdit* edit = nullptr;
+            for (const TPpdEdit& candidate : variant.edits)
+                edit = line == candidate.line ? &candidate : edit;
+            text += edit ? edit->replacement : line + "\n";
+            edited += edit ? 1 : 0;
+        }
+        if (edited != variant.edits.size())
+            return "";
+        std::filesystem::create_directories(folder);
+        const std::string written = path + "." + std::to_string(::getpid());
+        std::ofstream(written, std::ios::binary) << text;
+        if (std::rename(written.c_str(), path.c_str()) != 0)
+            return "";
+        return path;
+    }
+    return "";
 }

@@ -6,6 +6,7 @@
 #include "ParsedPpd.h"
 
 #include "ui/HeapObj.h"
+#include "ui/OptionControls.h"
 #include "ui/PpdKeyword.h"
 #include "ui/PpdLexer.h"
 
@@ -110,6 +111,40 @@ TEST(MakerStylePpd, FixturesFromRealPpdsKeepTheirSourcesReadable)
         EXPECT_EQ(PpdTableRows(text), ParsedNumbers(ppd)) << fixture.path;
         if (cups && CupsTest(fixture.source) == 0) {
             EXPECT_EQ(0, CupsTest(fixture.path)) << fixture.path;
+        }
+    }
+}
+
+// Each variant of the hand-written PPD reads as cleanly as it and differs
+// from it by the property it is named for.
+TEST(MakerStylePpd, VariantsDifferByTheirOneProperty)
+{
+    struct Case { int variant; LONG manualDuplex; LONG straightPath; DWORD duplexOptions; bool tbcp; bool finishing; };
+    const Case cases[] = {
+        {-1, 1, 0, 3, true, true},
+        {PPD_MANUAL_DUPLEX, 1, 1, 3, true, true},
+        {PPD_ONE_DUPLEX_BINDING, 0, 0, 2, true, true},
+        {PPD_NO_TBCP, 0, 0, 3, false, true},
+        {PPD_NO_FINISHING_GROUP, 0, 0, 3, true, false},
+    };
+    const bool cups = access("/usr/bin/cupstestppd", X_OK) == 0;
+    for (const Case& c : cases) {
+        const std::string path = c.variant < 0 ? kMakerStylePpd : PpdVariantPath(EPpdVariant(c.variant));
+        SCOPED_TRACE(path);
+        ASSERT_FALSE(path.empty());
+        EXPECT_EQ("", Refused(path));
+        const std::string text = ReadPpdText(path);
+        ParsedPpd ppd(text);
+        ASSERT_NE(nullptr, ppd.Get());
+        EXPECT_EQ(PpdTableRows(text), ParsedNumbers(ppd));
+        EXPECT_EQ(c.manualDuplex, ppd->manualDuplex);
+        EXPECT_EQ(c.straightPath, ppd->duplexStraightPath);
+        EXPECT_EQ(c.straightPath, ppd->duplexOutputFaceUp);
+        EXPECT_EQ(c.duplexOptions, UIGROUP_CountOptions(ppd.Feature("Duplex")));
+        EXPECT_EQ(c.tbcp, (ppd->protocols & 0x4) != 0);
+        EXPECT_EQ(c.finishing, IsOptFeatGroupPresent(GROUP_SECTION_FINISHING, ppd.Get()) != FALSE);
+        if (cups) {
+            EXPECT_EQ(0, CupsTest(path));
         }
     }
 }
