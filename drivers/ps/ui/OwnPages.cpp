@@ -3,6 +3,7 @@
 #include "DeviceOptionsPage.h"
 #include "OptionControls.h"
 #include "Placeholders.h"
+#include "PostScriptPage.h"
 #include "WebAccess.h"
 #include "WebLinks.h"
 
