@@ -11,8 +11,8 @@
 
 #include "CompanionFiles.h"
 #include "JobAccessors.h"
-#include "OutputDestination.h"
 #include "ModuleInit.h"
+#include "OutputDestination.h"
 #include "PagePattern.h"
 #include "PrinterEvents.h"
 #include "PrinterRecords.h"
@@ -31,12 +31,10 @@ namespace {
 
 enum : int {
     IDC_PS_FIRST = 2450,
-    IDC_PS_COMPRESSION_GROUP = 2450,
     IDC_PS_NO_COMPRESSION = 2451,
     IDC_PS_COMPRESSION = 2452,
     IDC_PS_COMPRESSION2 = 2453,
     IDC_PS_OPTIONS_GROUP = 2454,
-    IDC_PS_COMPRESSION_LABEL = 2455,
     IDC_PS_FORMAT_LABEL = 2456,
     IDC_PS_FORMAT_GROUP = 2457,
     IDC_PS_BINARY = 2458,
@@ -57,8 +55,9 @@ enum : int {
 };
 
 enum : WPARAM { DOCUMENT_SHEET = 0 };
-// The file kinds whose output is read back as text: a binary stream would
-// not survive them.
+// The encapsulated, archive and overlay files (kinds 5, 6 and 14) are read
+// back by programs that take text only: the printer's binary protocol would
+// not survive them. A plain PostScript file (kind 4) goes to a printer.
 enum : DWORD { TEXT_FILE_KINDS = 0x3, PRINT_HOLD_KINDS = 0x3E0 };
 enum : WORD { PROTOCOL_TBCP = 4 };
 
