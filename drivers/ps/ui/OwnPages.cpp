@@ -1,6 +1,7 @@
 #include "OwnPages.h"
 
 #include "DeviceOptionsPage.h"
+#include "FeaturesPage.h"
 #include "OptionControls.h"
 #include "Placeholders.h"
 #include "PostScriptPage.h"
