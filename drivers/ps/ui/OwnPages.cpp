@@ -1,6 +1,7 @@
 #include "OwnPages.h"
 
 #include "DeviceOptionsPage.h"
+#include "GraphicsPage.h"
 #include "OptionControls.h"
 #include "Placeholders.h"
 #include "WebAccess.h"
