@@ -39,7 +39,10 @@ const char* const kDependentFiles[] = {"KQDRVUI.rc.txt", DriverPackage::kLanguag
                                        "notsign1.bmp", "notsign2.bmp", "dib1-core.bmp", "dib1-info.bmp",
                                        "dib4-core.bmp", "dib4-info.bmp", "dib8-core.bmp", "dib8-info.bmp",
                                        "dib8-used16.bmp", "dib8-topdown.bmp", "dib24-core.bmp",
-                                       "dib24-info.bmp"};
+                                       "dib24-info.bmp",
+                                       // The graphics page's icons of the driver module.
+                                       "graphics-page.ico", "graphics-np.ico", "graphics-acb.ico",
+                                       "graphics-npacb.ico", "graphics-rect-cor.ico", "graphics-rect-fine.ico"};
 
 std::string PackageFile(const char* name)
 {

@@ -2,6 +2,7 @@
 
 #include "DeviceOptionsPage.h"
 #include "FeaturesPage.h"
+#include "GraphicsPage.h"
 #include "OptionControls.h"
 #include "Placeholders.h"
 #include "PostScriptPage.h"
