@@ -39,7 +39,10 @@ const char* const kDependentFiles[] = {"KQDRVUI.rc.txt", DriverPackage::kLanguag
                                        "notsign1.bmp", "notsign2.bmp", "dib1-core.bmp", "dib1-info.bmp",
                                        "dib4-core.bmp", "dib4-info.bmp", "dib8-core.bmp", "dib8-info.bmp",
                                        "dib8-used16.bmp", "dib8-topdown.bmp", "dib24-core.bmp",
-                                       "dib24-info.bmp"};
+                                       "dib24-info.bmp",
+                                       // The print page's layout pictures.
+                                       "booknone.bmp", "bookmak1.bmp", "bookmak2.bmp", "bookmak3.bmp",
+                                       "postnone.bmp"};
 
 std::string PackageFile(const char* name)
 {

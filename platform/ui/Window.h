@@ -142,6 +142,8 @@ typedef struct tagWINDOWPOS {
 // answers non-zero has erased its background (or keeps it) itself.
 #define WM_ERASEBKGND 0x0014
 #define WM_SHOWWINDOW 0x0018
+// Sent on to the windows that show numbers in the user's format.
+#define WM_WININICHANGE 0x001A
 #define WM_SETCURSOR 0x0020
 #define WM_SETFONT 0x0030
 #define WM_GETFONT 0x0031

@@ -1,8 +1,11 @@
 #include "OwnPages.h"
 
 #include "DeviceOptionsPage.h"
+#include "FinishingPage.h"
 #include "OptionControls.h"
+#include "DocumentPaperPage.h"
 #include "Placeholders.h"
+#include "PrintPage.h"
 #include "WebAccess.h"
 #include "WebLinks.h"
 

@@ -2,6 +2,7 @@
 
 #include "Constraints.h"
 #include "DevModeServices.h"
+#include "DocumentPaperPage.h"
 #include "PaperControl.h"
 #include "PrinterBitmap.h"
 #include "PropSheetServices.h"
@@ -77,10 +78,10 @@ BOOL AnswerHelpMessage(const UiData* uiData, UINT message, WPARAM wParam, LPARAM
 
 void RefreshPagePictures(HWND page, UiData* uiData, WPARAM sheetKind)
 {
-    // The preview draws only what the paper page last sent it; another page
-    // may have changed those settings, so it is drawn again.
-    if (HWND preview = GetDlgItem(page, IDC_PAPER_PREVIEW))
-        InvalidateRect(preview, nullptr, TRUE);
+    // The preview draws only what it was last sent; another page may have
+    // changed those settings, so it is told them all again.
+    if (uiData && GetDlgItem(page, IDC_PAPER_PREVIEW))
+        ChangePaperDisplay(page, uiData, &uiData->devMode);
     SendDlgItemMessageW(page, PRINTER_PICTURE, PTRBMP_ATTACH, sheetKind, reinterpret_cast<LPARAM>(uiData));
 }
 

@@ -41,9 +41,6 @@ int EntryPlaceholder(const char* entry, UINT type)
     {                                                              \
         return Page(#name, message);                               \
     }
-QV_PAGE_PLACEHOLDER(fnPaperDlg)
-QV_PAGE_PLACEHOLDER(fnPrintDlg)
-QV_PAGE_PLACEHOLDER(fnFinishingDlg)
 QV_PAGE_PLACEHOLDER(fnGraphicsDlg)
 QV_PAGE_PLACEHOLDER(fnFeaturesDlg)
 QV_PAGE_PLACEHOLDER(fnPSDlg)

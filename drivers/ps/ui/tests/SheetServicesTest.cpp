@@ -413,7 +413,7 @@ TEST_F(SheetServices, PlaceholdersRecordTheirCallAndAnswerTheScriptedReply)
         {"showManualDuplexDlg", IDCANCEL, [] { return LONG_PTR(showManualDuplexDlg(nullptr, nullptr, 3, nullptr)); },
          IDCANCEL},
         {"GetFontFamilies", IDOK, [] { return LONG_PTR(GetFontFamilies(nullptr, 1)); }, 0},
-        {"fnPaperDlg", IDOK, [] { return fnPaperDlg(nullptr, WM_INITDIALOG, 0, 0); }, TRUE},
+        {"fnDocFontsDlg", IDOK, [] { return fnDocFontsDlg(nullptr, WM_INITDIALOG, 0, 0); }, TRUE},
         {"fnAcctTrackDlg", 3092, [] { return fnAcctTrackDlg(nullptr, WM_INITDIALOG, 0, 0); }, TRUE},
         {"DownloadFontsDlg", IDOK, [] { return DownloadFontsDlg(nullptr, WM_INITDIALOG, 0, 0); }, TRUE},
     };
@@ -426,7 +426,7 @@ TEST_F(SheetServices, PlaceholdersRecordTheirCallAndAnswerTheScriptedReply)
         EXPECT_EQ(c.service, boxes[0].text);
         EXPECT_EQ(PLACEHOLDER_CAPTION, boxes[0].caption);
     }
-    EXPECT_EQ(FALSE, fnPaperDlg(nullptr, WM_COMMAND, 0, 0));
+    EXPECT_EQ(FALSE, fnDocFontsDlg(nullptr, WM_COMMAND, 0, 0));
     EXPECT_TRUE(QvTakeMessageBoxes().empty()) << "only the dialog's start is recorded";
 }
 
