@@ -5,6 +5,7 @@
 #include "OptionControls.h"
 #include "DocumentPaperPage.h"
 #include "Placeholders.h"
+#include "PostScriptPage.h"
 #include "PrintPage.h"
 #include "WebAccess.h"
 #include "WebLinks.h"

@@ -43,7 +43,6 @@ int EntryPlaceholder(const char* entry, UINT type)
     }
 QV_PAGE_PLACEHOLDER(fnGraphicsDlg)
 QV_PAGE_PLACEHOLDER(fnFeaturesDlg)
-QV_PAGE_PLACEHOLDER(fnPSDlg)
 QV_PAGE_PLACEHOLDER(fnDocFontsDlg)
 QV_PAGE_PLACEHOLDER(fnColorDlg)
 QV_PAGE_PLACEHOLDER(fnSimpleTextDlg)

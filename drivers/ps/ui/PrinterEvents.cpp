@@ -317,7 +317,7 @@ void CallPostInstall(LPCWSTR printerName, HANDLE printer, DWORD installFlags)
     HeapDestroy(heap);
 }
 
-void LaunchProgram(LPCWSTR program, LPCWSTR commandLine, WORD showMode, DWORD creationFlags, BOOL wait)
+BOOL LaunchProgram(LPCWSTR program, LPCWSTR commandLine, WORD showMode, DWORD creationFlags, BOOL wait)
 {
     const std::string path = QvUtf8(program);
     std::string line = QvUtf8(commandLine);
@@ -338,12 +338,15 @@ void LaunchProgram(LPCWSTR program, LPCWSTR commandLine, WORD showMode, DWORD cr
         ok = CreateProcessA(path.c_str(), line.data(), nullptr, nullptr, FALSE, creationFlags, nullptr, nullptr,
                             &startup, &started);
     }
+    const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
     if (primary)
         CloseHandle(primary);
     if (client)
         CloseHandle(client);
-    if (!ok)
-        return;
+    if (!ok) {
+        SetLastError(error);
+        return FALSE;
+    }
     CloseHandle(started.hThread);
     if (wait) {
         DWORD code = STILL_ACTIVE;
@@ -357,4 +360,5 @@ void LaunchProgram(LPCWSTR program, LPCWSTR commandLine, WORD showMode, DWORD cr
         }
     }
     CloseHandle(started.hProcess);
+    return TRUE;
 }

@@ -45,6 +45,7 @@ std::u16string Quoted(LPCWSTR text);
 std::u16string PathArgument(const std::u16string& path);
 // Starts the program (an absolute path) with the command line, as the client
 // the calling thread impersonates when it impersonates one; when asked to,
-// waits for its end while dispatching the thread's window messages. A failed
-// start is not reported.
-void LaunchProgram(LPCWSTR program, LPCWSTR commandLine, WORD showMode, DWORD creationFlags, BOOL wait);
+// waits for its end while dispatching the thread's window messages. TRUE
+// when it started; FALSE with the error of the failed start kept
+// (ERROR_FILE_NOT_FOUND for a program that is not there).
+BOOL LaunchProgram(LPCWSTR program, LPCWSTR commandLine, WORD showMode, DWORD creationFlags, BOOL wait);
