@@ -1,6 +1,7 @@
 #include "OwnPages.h"
 
 #include "DeviceOptionsPage.h"
+#include "FeaturesPage.h"
 #include "FinishingPage.h"
 #include "OptionControls.h"
 #include "DocumentPaperPage.h"
