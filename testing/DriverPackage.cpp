@@ -42,7 +42,10 @@ const char* const kDependentFiles[] = {"KQDRVUI.rc.txt", DriverPackage::kLanguag
                                        "dib24-info.bmp",
                                        // The print page's layout pictures.
                                        "booknone.bmp", "bookmak1.bmp", "bookmak2.bmp", "bookmak3.bmp",
-                                       "postnone.bmp"};
+                                       "postnone.bmp",
+                                       // The graphics page's icons of the driver module.
+                                       "graphics-page.ico", "graphics-np.ico", "graphics-acb.ico",
+                                       "graphics-npacb.ico", "graphics-rect-cor.ico", "graphics-rect-fine.ico"};
 
 std::string PackageFile(const char* name)
 {

@@ -1,10 +1,11 @@
 #include "OwnPages.h"
 
 #include "DeviceOptionsPage.h"
+#include "DocumentPaperPage.h"
 #include "FeaturesPage.h"
 #include "FinishingPage.h"
+#include "GraphicsPage.h"
 #include "OptionControls.h"
-#include "DocumentPaperPage.h"
 #include "Placeholders.h"
 #include "PostScriptPage.h"
 #include "PrintPage.h"

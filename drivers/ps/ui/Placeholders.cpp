@@ -41,7 +41,6 @@ int EntryPlaceholder(const char* entry, UINT type)
     {                                                              \
         return Page(#name, message);                               \
     }
-QV_PAGE_PLACEHOLDER(fnGraphicsDlg)
 QV_PAGE_PLACEHOLDER(fnDocFontsDlg)
 QV_PAGE_PLACEHOLDER(fnColorDlg)
 QV_PAGE_PLACEHOLDER(fnSimpleTextDlg)
