@@ -20,6 +20,8 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Module.h"
+#include "SheetScript.h"
+#include "platform/gdi/Snapshot.h"
 #include "testing/ChildProcess.h"
 #include "testing/DriverPackage.h"
 #include "testing/WaitFor.h"
@@ -192,6 +194,23 @@ protected:
         return bytes;
     }
 
+    // The DEVMODE the program gets back from the document sheet it opens on
+    // the printer's default, after the user's steps; the sheet's answer.
+    std::vector<BYTE> ChosenOnTheSheet(std::vector<CSheetScript::TStep> steps, LONG* answer)
+    {
+        std::u16string name(kPrinter, kPrinter + std::strlen(kPrinter));
+        std::vector<BYTE> input = DefaultDevMode();
+        std::vector<BYTE> output(sizeof(PSDEVMODE));
+        const size_t count = steps.size();
+        CSheetScript script;
+        script.Arm(std::move(steps));
+        *answer = DocumentPropertiesW(nullptr, m_printer, name.data(), reinterpret_cast<DEVMODEW*>(output.data()),
+                                      reinterpret_cast<DEVMODEW*>(input.data()),
+                                      DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER);
+        EXPECT_EQ(count, script.StepsRun()) << "the sheet closed before the user was done";
+        return output;
+    }
+
     // The program's document of kPages pages, each with its number, printed
     // with the DEVMODE; what the port received.
     std::string Print(const std::vector<BYTE>& devMode)
@@ -319,6 +338,35 @@ TEST_F(BookletRoad, TheUtilityReadsTheJobFileOnlyOnceTheSpoolerHasWrittenIt)
     std::string complaints;
     EXPECT_EQ((std::vector<int>{8, 7, 6, 5, 4, 3, 2, 1}),
               PageNumbers(RenderedPages(taken, QvHostPath("C:\\booklet\\paused"), complaints)))
+        << taken.substr(0, 2000);
+    EXPECT_EQ("", complaints);
+}
+
+// The user opens the document sheet from the program, chooses a booklet on
+// the print page and presses OK: the program prints with the DEVMODE it got
+// back, and the port gets the booklet's pages from the utility.
+TEST_F(BookletRoad, ABookletChosenOnThePrintPageComesOutOfTheUtility)
+{
+    DriverPackage::SetEdfScript("take");
+    const auto snapshot = [](const char* state) {
+        return [state](HWND sheet) {
+            std::filesystem::create_directories(QV_GALLERY_DIR);
+            std::string error;
+            const std::string file = std::string(QV_GALLERY_DIR) + "/sheet-" + state + ".png";
+            EXPECT_TRUE(QvSnapshotWindow(sheet, file, error)) << error;
+        };
+    };
+    LONG answer = 0;
+    const std::vector<BYTE> chosen = ChosenOnTheSheet({CSheetScript::SelectPage("Print"), CSheetScript::Click(3107),
+                                                       snapshot("print-booklet"), CSheetScript::Press(IDOK)},
+                                                      &answer);
+    EXPECT_EQ(IDOK, answer);
+    const auto* devMode = reinterpret_cast<const PSDEVMODE*>(chosen.data());
+    ASSERT_EQ(kBooklet, devMode->pageLayout);
+    const std::string taken = Print(chosen);
+    std::string complaints;
+    EXPECT_EQ((std::vector<int>{8, 7, 6, 5, 4, 3, 2, 1}),
+              PageNumbers(RenderedPages(taken, QvHostPath("C:\\booklet\\sheet"), complaints)))
         << taken.substr(0, 2000);
     EXPECT_EQ("", complaints);
 }
