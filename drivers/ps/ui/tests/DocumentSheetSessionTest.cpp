@@ -1,8 +1,11 @@
-// Two document sheets of two printers of the driver open at once in one
-// program, the second opened from the first: the user's job summary switch
-// and the printer's status window switch are written while each sheet is
-// up, and Cancel on each puts back the values of its own printer as they
-// were when its sheet opened them, whatever the other sheet did meanwhile.
+// Document sheets of printers of the driver as a program opens them and a
+// user goes through their pages. Two sheets of two printers open at once,
+// the second opened from the first: the user's job summary switch and the
+// printer's status window switch are written while each sheet is up, and
+// Cancel on each puts back the values of its own printer as they were when
+// its sheet opened them, whatever the other sheet did meanwhile. Image
+// smoothing, a box of the graphics page and a feature of the PPD on the
+// features page, shows on each page as it was last set on the other.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +13,8 @@
 #include <vector>
 
 #include "SheetScript.h"
+#include "ui/OptionControlMessages.h"
+#include "ui/OptionLists.h"
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/WinDdiUi.h"
 #include "platform/spooler/WinSpool.h"
@@ -24,6 +29,11 @@ const char kPpd[] = R"(*PPD-Adobe: "4.3"
 *NickName: "Hallvik Two Sheets"
 *LanguageLevel: "3"
 *KWStatusWinSupport: True
+*JCLOpenUI *JCLKWImageSmoothing/Image Smoothing: Boolean
+*DefaultJCLKWImageSmoothing: False
+*JCLKWImageSmoothing False/Off: ""
+*JCLKWImageSmoothing True/On: ""
+*JCLCloseUI: *JCLKWImageSmoothing
 *OpenUI *PageSize/Page Size: PickOne
 *DefaultPageSize: A4
 *PageSize A4/A4: "<</PageSize [595 842]>>setpagedevice"
@@ -32,7 +42,13 @@ const char kPpd[] = R"(*PPD-Adobe: "4.3"
 
 const char* const kPrinters[] = {"Hallvik Sheet One", "Hallvik Sheet Two"};
 const int IDC_PS_SUMMARY = 2466;
+const int IDC_FEATURES_LIST = 2151;
 const int IDC_FEATURES_STATUS_ENABLE = 2154;
+const int IDC_GRAPHICS_SMOOTHING = 2271;
+// The smoothing feature's options, and its row: the PPD's one general feature.
+const LRESULT kSmoothingOff = 0;
+const LRESULT kSmoothingOn = 1;
+const WPARAM kSmoothingRow = 0;
 
 // The user's "EnableSummary" and the printer's "SWEnable"; -1 when missing.
 struct TSwitches {
@@ -54,7 +70,7 @@ std::string UserKeyPath(const char* printer)
     return std::string("Software\\Hallvik\\Printers\\") + printer;
 }
 
-class TwoSheets : public ::testing::Test
+class DocumentSheetSession : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -114,12 +130,15 @@ protected:
 
     // The printer's document sheet, opened as a program opens it, owned by
     // the window given; its answer.
-    LONG OpenSheet(int printer, HWND owner)
+    LONG OpenSheet(int printer, HWND owner, PSDEVMODE* chosen = nullptr)
     {
         std::u16string name(kPrinters[printer], kPrinters[printer] + std::strlen(kPrinters[printer]));
-        std::vector<BYTE> output(sizeof(PSDEVMODE));
-        return DocumentPropertiesW(owner, m_printers[printer], name.data(),
-                                   reinterpret_cast<DEVMODEW*>(output.data()), nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
+        PSDEVMODE output = {};
+        const LONG answer = DocumentPropertiesW(owner, m_printers[printer], name.data(), &output.dm, nullptr,
+                                                DM_IN_PROMPT | DM_OUT_BUFFER);
+        if (chosen)
+            *chosen = output;
+        return answer;
     }
 
     // The user's steps on a sheet that turn both switches over: the job
@@ -134,7 +153,7 @@ protected:
     HANDLE m_printers[2] = {};
 };
 
-TEST_F(TwoSheets, CancelOnEachPutsBackItsOwnPrintersSwitches)
+TEST_F(DocumentSheetSession, CancelOnEachOfTwoSheetsPutsBackItsOwnPrintersSwitches)
 {
     const TSwitches before[2] = {{0, 0}, {1, 1}};
     const TSwitches turned[2] = {{1, 1}, {0, 0}};
@@ -170,6 +189,50 @@ TEST_F(TwoSheets, CancelOnEachPutsBackItsOwnPrintersSwitches)
     EXPECT_EQ(before[1], afterSecond[1]);
     EXPECT_EQ(before[0], Stored(0));
     EXPECT_EQ(before[1], Stored(1));
+}
+
+TEST_F(DocumentSheetSession, ImageSmoothingShowsOnEachPageAsTheOtherLastSetIt)
+{
+    const auto shownOnFeatures = [](std::vector<LRESULT>* seen) {
+        return [seen](HWND sheet) {
+            HWND list = GetDlgItem(CSheetScript::CurrentPage(sheet), IDC_FEATURES_LIST);
+            seen->push_back(SendMessageW(list, MCSB_GET_CURRENT, kSmoothingRow, 0));
+        };
+    };
+    const auto shownOnGraphics = [](std::vector<LRESULT>* seen) {
+        return [seen](HWND sheet) {
+            seen->push_back(IsDlgButtonChecked(CSheetScript::CurrentPage(sheet), IDC_GRAPHICS_SMOOTHING));
+        };
+    };
+    const auto pickOnFeatures = [](LRESULT option) {
+        return [option](HWND sheet) {
+            HWND page = CSheetScript::CurrentPage(sheet);
+            SendMessageW(GetDlgItem(page, IDC_FEATURES_LIST), MCSB_SET_CURRENT, kSmoothingRow, option);
+            SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_FEATURES_LIST, LCB_PICKED),
+                         MAKELPARAM(kSmoothingRow, LCB_PICKED));
+        };
+    };
+    std::vector<LRESULT> features, graphics;
+    std::vector<CSheetScript::TStep> steps = {
+        CSheetScript::SelectPage("Features"), shownOnFeatures(&features),
+        CSheetScript::SelectPage("Graphics"), shownOnGraphics(&graphics),
+        CSheetScript::Click(IDC_GRAPHICS_SMOOTHING),
+        CSheetScript::SelectPage("Features"), shownOnFeatures(&features), pickOnFeatures(kSmoothingOff),
+        CSheetScript::SelectPage("Graphics"), shownOnGraphics(&graphics),
+        CSheetScript::SelectPage("Features"), pickOnFeatures(kSmoothingOn),
+        CSheetScript::SelectPage("Graphics"), shownOnGraphics(&graphics),
+        CSheetScript::Press(IDOK)};
+    const size_t count = steps.size();
+    PSDEVMODE chosen = {};
+    {
+        CSheetScript script;
+        script.Arm(std::move(steps));
+        EXPECT_EQ(IDOK, OpenSheet(0, nullptr, &chosen));
+        EXPECT_EQ(count, script.StepsRun()) << "the sheet closed before the user was done";
+    }
+    EXPECT_EQ((std::vector<LRESULT>{kSmoothingOff, kSmoothingOn}), features);
+    EXPECT_EQ((std::vector<LRESULT>{BST_UNCHECKED, BST_UNCHECKED, BST_CHECKED}), graphics);
+    EXPECT_NE(0u, chosen.optionFlags & PSDM_SMOOTH_IMAGE);
 }
 
 } // namespace
