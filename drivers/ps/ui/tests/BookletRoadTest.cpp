@@ -6,9 +6,11 @@
 // the utility refuses reaches the port unchanged behind a PostScript header.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -151,7 +153,8 @@ class BookletRoad : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_package.Installed()) << m_package.Error();
+        m_package = std::make_unique<DriverPackage>("KQDRVP1.PPD", Ppd());
+        ASSERT_TRUE(m_package->Installed()) << m_package->Error();
         // The driver's own pages, as where the common-UI component is not installed.
         ASSERT_TRUE(QvRemoveModuleExport("KQDRVCU.DLL", nullptr));
         PRINTER_DEFAULTSA defaults = {nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
@@ -181,6 +184,7 @@ protected:
         QvRestoreModuleExports();
         QvTakeMessageBoxes();
         DriverPackage::TakeEdfJournal();
+        m_package.reset();
     }
 
     // The printer's DEVMODE as the driver gives it to a program.
@@ -268,7 +272,9 @@ protected:
         return EnumJobsA(m_printer, 0, 16, 1, buffer, sizeof(buffer), &needed, &count) && count == 0;
     }
 
-    DriverPackage m_package{"KQDRVP1.PPD", kPpd};
+    virtual const char* Ppd() const { return kPpd; }
+
+    std::unique_ptr<DriverPackage> m_package;
     HANDLE m_printer = nullptr;
 };
 
@@ -348,17 +354,9 @@ TEST_F(BookletRoad, TheUtilityReadsTheJobFileOnlyOnceTheSpoolerHasWrittenIt)
 TEST_F(BookletRoad, ABookletChosenOnThePrintPageComesOutOfTheUtility)
 {
     DriverPackage::SetEdfScript("take");
-    const auto snapshot = [](const char* state) {
-        return [state](HWND sheet) {
-            std::filesystem::create_directories(QV_GALLERY_DIR);
-            std::string error;
-            const std::string file = std::string(QV_GALLERY_DIR) + "/sheet-" + state + ".png";
-            EXPECT_TRUE(QvSnapshotWindow(sheet, file, error)) << error;
-        };
-    };
     LONG answer = 0;
     const std::vector<BYTE> chosen = ChosenOnTheSheet({CSheetScript::SelectPage("Print"), CSheetScript::Click(3107),
-                                                       snapshot("print-booklet"), CSheetScript::Press(IDOK)},
+                                                       CSheetScript::Press(IDOK)},
                                                       &answer);
     EXPECT_EQ(IDOK, answer);
     const auto* devMode = reinterpret_cast<const PSDEVMODE*>(chosen.data());
@@ -369,6 +367,84 @@ TEST_F(BookletRoad, ABookletChosenOnThePrintPageComesOutOfTheUtility)
               PageNumbers(RenderedPages(taken, QvHostPath("C:\\booklet\\sheet"), complaints)))
         << taken.substr(0, 2000);
     EXPECT_EQ("", complaints);
+}
+
+// The same printer with a finishing group, a manual two-sided procedure
+// and a fax destination, whose sheet shows every document page in each state.
+const char kGalleryLines[] = R"(*OpenUI *OutputTo/Output To: PickOne
+*DefaultOutputTo: Printer
+*OutputTo Printer/Printer: "0"
+*OutputTo Fax/Fax: "16"
+*CloseUI: *OutputTo
+*KWManualDuplexFront: "(front) print"
+*KWManualDuplexBack: "(back) print"
+*OpenGroup: Finishing
+*OpenUI *StapleLocation/Staple: PickOne
+*DefaultStapleLocation: None
+*StapleLocation None/None: ""
+*StapleLocation TopLeft/Top Left: ""
+*CloseUI: *StapleLocation
+*CloseGroup: Finishing
+)";
+
+class BookletRoadGallery : public BookletRoad
+{
+protected:
+    const char* Ppd() const override
+    {
+        static const std::string ppd = std::string(kPpd) + kGalleryLines;
+        return ppd.c_str();
+    }
+};
+
+// The sheet's document pages in the states a job may be in, as a person sees
+// them, to sheet-<page>-<state>.png in the gallery.
+TEST_F(BookletRoadGallery, TheSheetsPagesInTheirStates)
+{
+    const struct {
+        const char* state;
+        void (*prepare)(PSDEVMODE&);
+    } states[] = {
+        {"booklet", [](PSDEVMODE& d) { d.pageLayout = kBooklet; }},
+        {"poster", [](PSDEVMODE& d) { d.pageLayout = 4; }},
+        {"fax", [](PSDEVMODE& d) { d.optionFlags = (d.optionFlags & ~0x3FFu) | 16u; }},
+        {"manual-duplex",
+         [](PSDEVMODE& d) {
+             d.dm.dmDuplex = DMDUP_VERTICAL;
+             d.dm.dmFields |= DM_DUPLEX;
+             d.optionFlags2 |= PSDM2_TAG_MANUAL_DUPLEX;
+         }},
+    };
+    const char* const pages[] = {"Paper", "Print", "Finishing", "Graphics", "Features", "PostScript"};
+    std::filesystem::create_directories(QV_GALLERY_DIR);
+    std::u16string name(kPrinter, kPrinter + std::strlen(kPrinter));
+    for (const auto& state : states) {
+        SCOPED_TRACE(state.state);
+        std::vector<BYTE> input = DefaultDevMode();
+        state.prepare(*reinterpret_cast<PSDEVMODE*>(input.data()));
+        std::vector<CSheetScript::TStep> steps;
+        for (const char* page : pages) {
+            steps.push_back(CSheetScript::SelectPage(page));
+            steps.push_back([page, &state](HWND sheet) {
+                std::string name = page;
+                for (char& c : name)
+                    c = char(std::tolower(static_cast<unsigned char>(c)));
+                const std::string file = std::string(QV_GALLERY_DIR) + "/sheet-" + name + "-" + state.state + ".png";
+                std::string error;
+                EXPECT_TRUE(QvSnapshotWindow(sheet, file, error)) << error;
+            });
+        }
+        steps.push_back(CSheetScript::Press(IDCANCEL));
+        const size_t count = steps.size();
+        CSheetScript script;
+        script.Arm(std::move(steps));
+        std::vector<BYTE> output(sizeof(PSDEVMODE));
+        EXPECT_EQ(IDCANCEL, DocumentPropertiesW(nullptr, m_printer, name.data(),
+                                                reinterpret_cast<DEVMODEW*>(output.data()),
+                                                reinterpret_cast<DEVMODEW*>(input.data()),
+                                                DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER));
+        EXPECT_EQ(count, script.StepsRun());
+    }
 }
 
 } // namespace
