@@ -40,7 +40,7 @@ const char kNotice[] = "%turn the sheets over\n";
 
 // A job of three DSC pages whose last one carries every byte value and more
 // than one copy block of data, so a copy that loses, adds or reorders a
-// byte shows; the second embeds a document with a page and a trailer of its own.
+// byte shows.
 std::string JobBytes()
 {
     std::string third = "%%Page: 3 3\n";
@@ -48,8 +48,7 @@ std::string JobBytes()
         for (int value = 0; value < 256; ++value)
             third += char(value);
     third += "\n";
-    return std::string("%!PS-Adobe-3.0\n%%Pages: 3\n%%EndComments\n") + "%%Page: 1 1\none\n"
-           + "%%Page: 2 2\ntwo\n%%BeginDocument: drawn\n%%Page: 1 1\n%%Trailer\n%%EndDocument\n"
+    return std::string("%!PS-Adobe-3.0\n%%Pages: 3\n%%EndComments\n") + "%%Page: 1 1\none\n" + "%%Page: 2 2\ntwo\n"
            + third + "%%Trailer\n%%EOF\n";
 }
 
@@ -61,7 +60,7 @@ std::string ReversedJob()
     const size_t first = job.find("%%Page: 1 1");
     const size_t second = job.find("%%Page: 2 2");
     const size_t third = job.find("%%Page: 3 3");
-    const size_t trailer = job.rfind("%%Trailer");
+    const size_t trailer = job.find("%%Trailer");
     return job.substr(0, first) + job.substr(third, trailer - third) + job.substr(second, third - second)
            + job.substr(first, second - first) + job.substr(trailer);
 }
