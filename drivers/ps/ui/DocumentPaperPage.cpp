@@ -137,7 +137,6 @@ namespace {
 enum : int {
     IDC_PAPER_SIZE_LABEL = 2350,
     IDC_PAPER_SIZE = 2351,
-    IDC_ORIENTATION_GROUP = 2358,
     IDC_PORTRAIT = 2359,
     IDC_LANDSCAPE = 2360,
     IDC_MIRROR = 2361,
@@ -145,7 +144,6 @@ enum : int {
     IDC_TWO_SIDED_NONE = 2371,
     IDC_TWO_SIDED_LONG = 2372,
     IDC_TWO_SIDED_SHORT = 2373,
-    IDC_COPIES_LABEL = 2375,
     IDC_PAGES_PER_SHEET = 2387,
     IDC_PAGE_BORDER = 2388,
     IDC_PAGE_ORDER_LABEL = 2389,
@@ -517,7 +515,7 @@ void HandlePaperChange(HWND page, UiData* uiData)
     // form is kept under it.
     CopyStringW(dm.dmFormName, uiData->paperNames[form], std::size(dm.dmFormName));
     SendDlgItemMessageW(page, IDC_PAPER_SOURCE, CB_SETCURSEL, WPARAM(ReadFormReference(uiData)), 0);
-    TakeSource(page, uiData);
+    HandleSourceChange(page, uiData);
     if (pageSize && HandleConstraintConflicts(pageSize, page, uiData)) {
         if (const auto* option = (const MEDIAOPTION*)SelectedFeatureOption(uiData, pageSize))
             dm.dmPaperSize = short(option->winPaper);
@@ -671,7 +669,7 @@ BOOL Leave(HWND page, UiData* uiData)
     if (!SendDlgItemMessageW(page, IDC_COPIES, HLVSCROLL_CHECK, 0, 0))
         return FALSE;
     devMode.dm.dmCopies = short(SendDlgItemMessageW(page, IDC_COPIES, HLVSCROLL_GET_VALUE, 0, 0));
-    if (uiData->mayChange && !LeaveOutputDestination(page, uiData))
+    if (!LeaveOutputDestination(page, uiData))
         return FALSE;
     devMode.dm.dmColor = devMode.printColor == 1 ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
     if (!SpecialLayout(devMode)) {

@@ -652,6 +652,8 @@ TEST(DocumentPaperPage, GalleryOfThePage)
         if (std::string(state.state) == "booklet") {
             EXPECT_FALSE(page.Enabled(PAGES_PER_SHEET));
         }
+        EXPECT_EQ(0, page.m_uiData->devMode.pagesPerSheet);
+        EXPECT_FALSE(page.Enabled(PAGE_BORDER)) << "one page per sheet has no borders";
         page.Snapshot(state.state);
     }
 }
