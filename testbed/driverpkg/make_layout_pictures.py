@@ -67,7 +67,7 @@ def bookmak2():
     p = Picture()
     for n in range(3):
         p.sheet(2 + 3 * n, 4 + 4 * n, 20 + 3 * n, 27 + 4 * n)
-    p.line(29, 13, 29, 34, GREY)
+    p.text(12, 17, 22, 6)
     return p
 
 
