@@ -25,6 +25,7 @@
 #include "testing/WaitFor.h"
 #include "ui/Constraints.h"
 #include "ui/FeaturesPage.h"
+#include "ui/GraphicsPage.h"
 #include "ui/ModuleInit.h"
 #include "ui/OptionControlMessages.h"
 #include "ui/OptionLists.h"
@@ -207,13 +208,24 @@ public:
         m_attached.Release();
     }
 
-    // The page's answer in DWLP_MSGRESULT.
-    LONG_PTR Notify(UINT code, LPARAM lParam = 0)
+    // The graphics page on the same sheet and settings.
+    HWND OpenGraphics()
     {
-        SetWindowLongPtrA(m_page, DWLP_MSGRESULT, -7);
+        PROPSHEETPAGEW sheetPage = {};
+        sheetPage.dwSize = sizeof(sheetPage);
+        sheetPage.lParam = reinterpret_cast<LPARAM>(m_uiData);
+        return CreateDialogParamW(GetLangResModule(), MAKEINTRESOURCEW(IDD_GRAPHICS), m_sheet, fnGraphicsDlg,
+                                  reinterpret_cast<LPARAM>(&sheetPage));
+    }
+
+    // The page's answer in DWLP_MSGRESULT.
+    LONG_PTR Notify(UINT code, LPARAM lParam = 0) { return NotifyPage(m_page, code, lParam); }
+    LONG_PTR NotifyPage(HWND page, UINT code, LPARAM lParam = 0)
+    {
+        SetWindowLongPtrA(page, DWLP_MSGRESULT, -7);
         PSHNOTIFY notify = {{m_sheet, 0, code}, lParam};
-        SendMessageW(m_page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notify));
-        return GetWindowLongPtrA(m_page, DWLP_MSGRESULT);
+        SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notify));
+        return GetWindowLongPtrA(page, DWLP_MSGRESULT);
     }
 
     void Command(int id, WORD code, LPARAM lParam = 0)
@@ -621,5 +633,35 @@ TEST(FeaturesPage, EdgeCases)
         c.steps(*page);
         page->CloseSheet();
         TakeHeard();
+    }
+}
+
+// Each page reads the settings when it becomes active: image smoothing set
+// on either page shows on the other, the features page's feature and the
+// graphics page's box both ways.
+TEST(FeaturesPage, ImageSmoothingInStepWithTheGraphicsPage)
+{
+    CFeaturesPage page(FeaturesPpd(true, true));
+    ASSERT_NO_FATAL_FAILURE(page.Open(kOwnCaption, 1));
+    HWND graphics = page.OpenGraphics();
+    ASSERT_NE(nullptr, graphics);
+    auto clickSmoothing = [&](bool on) {
+        CheckDlgButton(graphics, IDC_GRAPHICS_SMOOTHING, on ? BST_CHECKED : BST_UNCHECKED);
+        SendMessageW(graphics, WM_COMMAND, MAKEWPARAM(IDC_GRAPHICS_SMOOTHING, BN_CLICKED), 0);
+    };
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        const char* option = on ? "True" : "False";
+        EXPECT_EQ(0, page.Notify(PSN_SETACTIVE));
+        page.Pick("JCLKWImageSmoothing", option);
+        EXPECT_EQ(FALSE, page.Notify(PSN_KILLACTIVE));
+        EXPECT_EQ(0, page.NotifyPage(graphics, PSN_SETACTIVE));
+        EXPECT_EQ(on, IsDlgButtonChecked(graphics, IDC_GRAPHICS_SMOOTHING) == BST_CHECKED) << "features to graphics";
+        clickSmoothing(!on);
+        EXPECT_EQ(FALSE, page.NotifyPage(graphics, PSN_KILLACTIVE));
+        EXPECT_EQ(0, page.Notify(PSN_SETACTIVE));
+        EXPECT_EQ(on ? "False" : "True", page.Shown("JCLKWImageSmoothing")) << "graphics to features";
+        EXPECT_EQ(FALSE, page.Notify(PSN_KILLACTIVE));
+        EXPECT_EQ(!on, page.Smoothing());
     }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AttachedPackage.h"
+#include "ConflictsAnswer.h"
 #include "platform/gdi/Snapshot.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/ui/CommCtrl.h"
@@ -57,6 +58,7 @@ const char kMonochromePpd[] = R"(*PPD-Adobe: "4.3"
 *JCLKWImageSmoothing False/Off: ""
 *JCLKWImageSmoothing True/On: ""
 *JCLCloseUI: *JCLKWImageSmoothing
+*UIConstraints: *JCLKWImageSmoothing True *Resolution 1200dpi4
 *DefaultPageSize: A4
 *PageSize A4: "<</PageSize [595 842]>>setpagedevice"
 )";
@@ -244,6 +246,7 @@ TEST(GraphicsPage, SheetSessionKeepsTheScreenPerResolution)
 {
     CGraphicsPage page(kMonochromePpd);
     ASSERT_NO_FATAL_FAILURE(page.Open());
+    CConflictsAnswer conflicts;
     const TSessionStep steps[] = {
         {"the screen of the resolution shown, the PPD's screen put back after a failed check",
          [](CGraphicsPage& p) {
@@ -291,6 +294,23 @@ TEST(GraphicsPage, SheetSessionKeepsTheScreenPerResolution)
              return kNoAnswer;
          },
          {"changed", "changed", "changed"}, kNoAnswer, {}, nullptr},
+        {"a resolution the conflicts dialog moves away from is shown with the screen it moved to",
+         [&conflicts](CGraphicsPage& p) {
+             p.Selection("JCLKWImageSmoothing") = 1;
+             conflicts.Arm(IDOK);
+             p.PickResolution(RESOLUTION_1200_SUPER);
+             EXPECT_TRUE(conflicts.Take().shown);
+             p.Selection("JCLKWImageSmoothing") = 0;
+             return kNoAnswer;
+         },
+         {"changed"}, kNoAnswer, {},
+         [](CGraphicsPage& p) {
+             EXPECT_EQ(RESOLUTION_600, p.Selection("Resolution")) << "the PPD's default frees it";
+             EXPECT_EQ(RESOLUTION_600, SendMessageW(p.Item(IDC_GRAPHICS_RESOLUTION), CB_GETCURSEL, 0, 0));
+             EXPECT_EQ(600, p.DevMode().dm.dmPrintQuality);
+             EXPECT_EQ(0u, p.DevMode().optionFlags & PSDM_RESOLUTION_QUALITY);
+             EXPECT_EQ("90", p.Text(IDC_GRAPHICS_FREQUENCY));
+         }},
         {"a resolution without an entry shows 60 and 45 and keeps no edit",
          [](CGraphicsPage& p) {
              p.PickResolution(RESOLUTION_1200_FINE);
