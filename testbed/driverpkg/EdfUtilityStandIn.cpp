@@ -5,7 +5,8 @@
 //   take            the job is taken: its file is written through callback 3
 //                   with its DSC pages reversed (the prolog up to the first
 //                   "%%Page:", the pages last first, then the trailer from
-//                   "%%Trailer"), and "edf_add_document_file_w" answers 0
+//                   "%%Trailer"; the comments of the documents it embeds
+//                   are theirs), and "edf_add_document_file_w" answers 0
 //                   (the mode without a script)
 //   start           "edf_add_document_file_w" answers 0x20000000 and the job
 //                   is taken when "edf_start_printing" comes, once; a second
@@ -182,32 +183,46 @@ bool ReadJob(const std::u16string& fileName, std::string* bytes)
     return complete;
 }
 
-// Where a DSC comment starts a line of the job, from a position on.
-size_t FindComment(const std::string& job, const char* comment, size_t from)
+// Where the job's own DSC comments start their lines: the documents it
+// embeds (pages a program drew as PostScript of their own) have their own
+// pages and trailer, which are no parts of the job.
+struct TJobComments {
+    std::vector<size_t> pages;
+    size_t trailer = std::string::npos;
+};
+
+TJobComments FindComments(const std::string& job)
 {
-    for (size_t at = job.find(comment, from); at != std::string::npos; at = job.find(comment, at + 1)) {
-        if (at == 0 || job[at - 1] == '\n' || job[at - 1] == '\r')
-            return at;
+    TJobComments found;
+    int embedded = 0;
+    for (size_t line = 0; line < job.size();) {
+        size_t end = job.find_first_of("\r\n", line);
+        end = end == std::string::npos ? job.size() : end;
+        const std::string text = job.substr(line, end - line);
+        if (text.rfind("%%BeginDocument", 0) == 0)
+            ++embedded;
+        else if (text.rfind("%%EndDocument", 0) == 0 && embedded > 0)
+            --embedded;
+        else if (embedded == 0 && text.rfind("%%Page:", 0) == 0 && found.trailer == std::string::npos)
+            found.pages.push_back(line);
+        else if (embedded == 0 && text.rfind("%%Trailer", 0) == 0 && found.trailer == std::string::npos)
+            found.trailer = line;
+        line = end + 1;
     }
-    return std::string::npos;
+    return found;
 }
 
 // The job's parts in the order they are written: the prolog, the pages last
 // first, the trailer; empty parts left out.
 std::vector<std::string> ReversedPages(const std::string& job)
 {
-    const size_t firstPage = FindComment(job, "%%Page:", 0);
-    size_t trailer = FindComment(job, "%%Trailer", firstPage == std::string::npos ? 0 : firstPage);
-    if (trailer == std::string::npos)
-        trailer = job.size();
-    const size_t prologEnd = firstPage == std::string::npos ? trailer : firstPage;
+    const TJobComments comments = FindComments(job);
+    const size_t trailer = comments.trailer == std::string::npos ? job.size() : comments.trailer;
+    const size_t prologEnd = comments.pages.empty() ? trailer : comments.pages.front();
     std::vector<std::string> pages;
-    for (size_t page = prologEnd; page < trailer;) {
-        size_t next = FindComment(job, "%%Page:", page + 1);
-        if (next == std::string::npos || next > trailer)
-            next = trailer;
-        pages.push_back(job.substr(page, next - page));
-        page = next;
+    for (size_t i = 0; i < comments.pages.size(); ++i) {
+        const size_t next = i + 1 < comments.pages.size() ? comments.pages[i + 1] : trailer;
+        pages.push_back(job.substr(comments.pages[i], next - comments.pages[i]));
     }
     std::vector<std::string> parts;
     parts.push_back(job.substr(0, prologEnd));

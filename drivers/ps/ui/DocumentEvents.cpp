@@ -270,6 +270,29 @@ THeapBlock<BYTE> ReadJob(HANDLE printer, DWORD jobId)
     return job;
 }
 
+// The spooler writes a document's job into its job file only once the
+// document has ended, on its own time: the file is complete when the job has
+// left the queue or is kept as printed. FALSE when the job failed, was
+// deleted, or is not written within the bound (a paused printer).
+const DWORD kJobFileWaitMs = 30000;
+const DWORD kJobFilePollMs = 10;
+
+BOOL JobFileWritten(HANDLE printer, DWORD jobId)
+{
+    for (DWORD waited = 0; waited < kJobFileWaitMs; waited += kJobFilePollMs) {
+        const THeapBlock<BYTE> job = ReadJob(printer, jobId);
+        if (!job)
+            return GetLastError() == ERROR_INVALID_PARAMETER;
+        const DWORD status = reinterpret_cast<const JOB_INFO_1W*>(job.get())->Status;
+        if (status & (JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE))
+            return TRUE;
+        if (status & (JOB_STATUS_DELETING | JOB_STATUS_DELETED | JOB_STATUS_BLOCKED_DEVQ))
+            return FALSE;
+        Sleep(kJobFilePollMs);
+    }
+    return FALSE;
+}
+
 // The status window and the toner monitor share all but their last fields.
 enum class TProgram { StatusWindow, TonerMonitor };
 
@@ -612,7 +635,7 @@ int EndDocPost(HANDLE printer, HDC dc)
     // Only the job file this DC's document made is spooled and deleted.
     if (jobInfo && jobInfo->jobFileOffset && !jobFile.empty()) {
         const TPpd ppd(LoadPpdFile(printer, TRUE));
-        if (!ppd) {
+        if (!ppd || !JobFileWritten(printer, jobInfo->jobId)) {
             result = DOCUMENTEVENT_FAILURE;
         } else {
             LPCWSTR printFile = JobString(jobInfo.get(), jobInfo->printFileOffset);

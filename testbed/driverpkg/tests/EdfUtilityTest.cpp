@@ -186,6 +186,16 @@ TEST_F(EdfUtility, RunsTheJobAsItsScriptSays)
          .calls = {"18 0", "18 1", "18 2", "18 3", "4", "3", "3", "3", "2"},
          .journal = Join(Join({added}, Around({"callback\t3\t2\t0", "callback\t3\t14\t0", "callback\t3\t14\t0"})),
                          {"return\t0x00000000"})},
+        {.name = "an embedded document's page and trailer stay in its page", .script = "take\n",
+         .bytes = "P\n%%Page: 1 1\na\n%%BeginDocument: x\n%%Page: 1 1\n%%Trailer\n%%EndDocument\n"
+                  "%%Page: 2 2\nb\n%%Trailer\nT\n",
+         .result = 0,
+         .written = "P\n%%Page: 2 2\nb\n%%Page: 1 1\na\n%%BeginDocument: x\n%%Page: 1 1\n%%Trailer\n"
+                    "%%EndDocument\n%%Trailer\nT\n",
+         .calls = {"18 0", "18 1", "18 2", "18 3", "4", "3", "3", "3", "3", "2"},
+         .journal = Join(Join({added}, Around({"callback\t3\t2\t0", "callback\t3\t14\t0", "callback\t3\t69\t0",
+                                               "callback\t3\t12\t0"})),
+                         {"return\t0x00000000"})},
         {.name = "no callbacks", .script = "no-callbacks\n", .bytes = kJob, .result = 0, .written = kReversed,
          .calls = {"3", "3", "3", "3", "3"},
          .journal = Join(Join({added}, reversedWrites), {"return\t0x00000000"})},
