@@ -606,24 +606,6 @@ void PromptManualDuplex(HANDLE printer, HDC dc, const PPDOBJ* ppd, DWORD state)
                         bitmapPath.empty() ? nullptr : bitmapPath.c_str());
 }
 
-// The spooler's thread writes the document's own job into its job file
-// after EndDoc; the utility may read the file only once that job is done.
-// A job held in a paused queue is not waited for beyond the bound.
-void AwaitDocumentJob(HANDLE printer, DWORD jobId)
-{
-    const DWORD kStepMs = 10, kBoundMs = 30000;
-    for (DWORD waited = 0; waited < kBoundMs; waited += kStepMs) {
-        BYTE buffer[sizeof(JOB_INFO_1W) + 2048];
-        DWORD needed = 0;
-        if (!GetJobW(printer, jobId, 1, buffer, sizeof(buffer), &needed))
-            return;
-        const DWORD done = JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE | JOB_STATUS_DELETED | JOB_STATUS_ERROR;
-        if (reinterpret_cast<const JOB_INFO_1W*>(buffer)->Status & done)
-            return;
-        Sleep(kStepMs);
-    }
-}
-
 int EndDocPost(HANDLE printer, HDC dc)
 {
     TDocumentState& state = StateOf(dc);
@@ -651,7 +633,6 @@ int EndDocPost(HANDLE printer, HDC dc)
                 duplex.noticeText = ppd->duplexBack;
             }
             bool printed = false;
-            AwaitDocumentJob(printer, jobInfo->jobId);
             if (StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc))) {
                 StartPagePrinter(printer);
                 RunLocalEDF(printer, GetOwnModule(), jobFile.c_str(), &duplex);
