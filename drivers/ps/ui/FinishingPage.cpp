@@ -38,7 +38,6 @@ const LONG kOverlapMaximum[] = {200, 508};
 const WPARAM kOverlapDecimals[] = {2, 1};
 const UINT kOverlapUnitText[] = {IDS_POSTER_INCHES, IDS_POSTER_MILLIMETRES};
 
-const int kSheetsPerBundle[] = {1, 2, 4, 8, 16, 32};
 enum : int { BUNDLE_FALLBACK_ENTRY = 4 };
 
 struct TLayoutPicture {
@@ -239,7 +238,7 @@ void UpdatePosterWindow(HWND page, int show)
 void SetupBookletWindow(HWND page, const PSDEVMODE* devMode)
 {
     int entry = BUNDLE_FALLBACK_ENTRY;
-    for (int i = 0; i < int(sizeof kSheetsPerBundle / sizeof kSheetsPerBundle[0]); ++i)
+    for (int i = 0; i < kBundleEntries; ++i)
         if (kSheetsPerBundle[i] == devMode->bookletSheets)
             entry = i;
     SendDlgItemMessageW(page, IDC_BOOKLET_BUNDLE, CB_SETCURSEL, WPARAM(entry), 0);

@@ -12,6 +12,9 @@
 // layouts.
 enum : WORD { PAGE_LAYOUT_NORMAL = 0, PAGE_LAYOUT_BOOKLET = 3, PAGE_LAYOUT_POSTER = 4 };
 enum : WORD { POSTER_SIZE_2X2 = 0, POSTER_SIZE_3X3 = 1, POSTER_SIZE_4X4 = 2 };
+// A booklet's sheets per bundle in the order of the bundle list's entries.
+inline constexpr WORD kSheetsPerBundle[] = {1, 2, 4, 8, 16, 32};
+inline constexpr int kBundleEntries = int(sizeof(kSheetsPerBundle) / sizeof(kSheetsPerBundle[0]));
 // The overlap's units: hundredths of an inch, tenths of a millimetre.
 enum : DWORD { POSTER_UNITS_INCHES = 0, POSTER_UNITS_MILLIMETRES = 1 };
 

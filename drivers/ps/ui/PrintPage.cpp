@@ -23,8 +23,6 @@ namespace {
 enum : WPARAM { DOCUMENT_SHEET = 0 };
 enum : UINT { SHEETS_TEXT_FIRST = 1610 };
 
-// The bundle sizes in the order of the list's entries.
-const WORD kBundleSheets[] = {1, 2, 4, 8, 16, 32};
 enum : WORD { DEFAULT_BUNDLE_SHEETS = 16 };
 
 const DWORD kHelpPairs[] = {3101, 5099, 3102, 6750, 3107, 6752, 3110, 6752, 3111, 6753, 3114, 6753, 3115, 5099,
@@ -54,7 +52,7 @@ bool HasStyle(HWND control, DWORD style)
 void FillBundleSheets(HWND page)
 {
     HWND list = GetDlgItem(page, IDC_BOOKLET_BUNDLE);
-    for (UINT entry = 0; entry < sizeof(kBundleSheets) / sizeof(kBundleSheets[0]); ++entry) {
+    for (int entry = 0; entry < kBundleEntries; ++entry) {
         CHAR text[64] = {};
         LoadStringA(GetLangResModule(), SHEETS_TEXT_FIRST + entry, text, sizeof(text));
         SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
@@ -173,9 +171,9 @@ void ChooseLayout(HWND page, UiData* uiData, int id)
 void ChooseBundleSheets(HWND page, UiData* uiData)
 {
     const LRESULT entry = SendDlgItemMessageW(page, IDC_BOOKLET_BUNDLE, CB_GETCURSEL, 0, 0);
-    if (entry < 0 || entry >= LRESULT(sizeof(kBundleSheets) / sizeof(kBundleSheets[0])))
+    if (entry < 0 || entry >= kBundleEntries)
         return;
-    uiData->devMode.bookletSheets = kBundleSheets[entry];
+    uiData->devMode.bookletSheets = kSheetsPerBundle[entry];
     HlvPropSheet_Changed(page, uiData);
 }
 
