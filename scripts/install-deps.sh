@@ -20,6 +20,8 @@ packages=(
     # media's printer models.
     foomatic-db-compressed-ppds
     fonts-liberation2
+    # The Type 1 fonts the font download's tests register, from their metrics.
+    fonts-urw-base35
     g++
     gcab
     ghostscript
@@ -70,6 +72,8 @@ packages=(
     printer-driver-postscript-hp
     python3
     python3-aiosmtpd
+    # Makes the many font families of the fonts page's benchmark.
+    python3-fonttools
     python3-ntlm-auth
     # Reads the PE fixtures' versions that the version calls are compared with.
     python3-pefile

@@ -1,5 +1,6 @@
 #include "ListRequests.h"
 
+#include "FontDownload.h"
 #include "FormIcons.h"
 #include "ModuleInit.h"
 #include "OutputAccessors.h"

@@ -27,6 +27,7 @@
 #include "ui/CommonUi.h"
 #include "ui/EntryTrace.h"
 #include "ui/ModuleInit.h"
+#include "ui/FontDownload.h"
 #include "ui/Placeholders.h"
 #include "ui/PrinterChars.h"
 #include "ui/BidiUpdate.h"
