@@ -778,3 +778,8 @@ QVAPI BOOL QvUserChooseTreeItem(HWND tree, HTREEITEM item);
 // such control or is disabled.
 QVAPI BOOL QvUserStepUpDown(HWND upDown, BOOL up);
 QVAPI BOOL QvUserMoveTrackBar(HWND trackBar, UINT code);
+// A user's drag of a track bar's thumb to a position (kept within the
+// range): TB_THUMBTRACK and TB_THUMBPOSITION with the position in the high
+// word, then TB_ENDTRACK; FALSE for a control that is no track bar or is
+// disabled.
+QVAPI BOOL QvUserDragTrackBar(HWND trackBar, int position);

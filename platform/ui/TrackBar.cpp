@@ -1,7 +1,8 @@
 // The track bar ("msctls_trackbar32") of the common controls (see
 // CommCtrl.h): a range of 0 to 100 until set, a line of 1 and a page of a
 // fifth of the range, as on Windows. The messages set the position without
-// telling the parent; only a user's move does.
+// telling the parent; only a user's move does, a drag of the thumb with its
+// position in the high word, signed as a range below zero needs.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -63,6 +64,20 @@ public:
         return TRUE;
     }
 
+    // The thumb dragged to a position and let go there: the track, the
+    // position it was let go at, then the end of it.
+    BOOL Drag(int position)
+    {
+        m_position = Clamped(position);
+        const UINT scroll = (GetStyle() & TBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
+        const LPARAM self = reinterpret_cast<LPARAM>(GetHandle());
+        const WORD at = WORD(m_position);
+        SendParent(scroll, MAKEWPARAM(TB_THUMBTRACK, at), self);
+        SendParent(scroll, MAKEWPARAM(TB_THUMBPOSITION, at), self);
+        SendParent(scroll, MAKEWPARAM(TB_ENDTRACK, 0), self);
+        return TRUE;
+    }
+
     std::string DescribeState() const override { return "position=" + std::to_string(m_position); }
 
 private:
@@ -118,6 +133,17 @@ BOOL QvUserMoveTrackBar(HWND trackBar, UINT code)
         auto* control = dynamic_cast<TrackBar*>(&object);
         if (control && control->IsEnabled())
             moved = control->Move(code);
+    });
+    return moved;
+}
+
+BOOL QvUserDragTrackBar(HWND trackBar, int position)
+{
+    BOOL moved = FALSE;
+    QvWithWindowObject(trackBar, [&](QvWindowObject& object) {
+        auto* control = dynamic_cast<TrackBar*>(&object);
+        if (control && control->IsEnabled())
+            moved = control->Drag(position);
     });
     return moved;
 }

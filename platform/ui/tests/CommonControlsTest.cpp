@@ -328,10 +328,11 @@ TEST_F(CommonControls, UpDownStandsAgainstItsBuddy)
 struct MoveCase {
     const char* name;
     DWORD style;
-    UINT code;
+    UINT code;      // a key's TB_ code, or TB_THUMBPOSITION for a drag of the thumb
     int start;
     BOOL moved;
     int position;
+    int dragTo = 0;
 };
 
 class TrackBarMoves : public CommonControls, public ::testing::WithParamInterface<MoveCase>
@@ -348,18 +349,25 @@ TEST_P(TrackBarMoves, UsersMoveTellsTheParentWhereMessagesDoNot)
     SendMessageA(bar, TBM_SETPOS, TRUE, c.start);
     EXPECT_TRUE(g_notices.empty());
 
-    EXPECT_EQ(c.moved, QvUserMoveTrackBar(bar, c.code));
+    const bool drag = c.code == TB_THUMBPOSITION;
+    EXPECT_EQ(c.moved, drag ? QvUserDragTrackBar(bar, c.dragTo) : QvUserMoveTrackBar(bar, c.code));
     EXPECT_EQ(c.position, SendMessageA(bar, TBM_GETPOS, 0, 0));
     if (!c.moved) {
         EXPECT_TRUE(g_notices.empty());
         return;
     }
     const UINT scroll = (c.style & TBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
-    ASSERT_EQ(2U, g_notices.size());
-    EXPECT_EQ(scroll, g_notices[0].message);
-    EXPECT_EQ(c.code, g_notices[0].code);
-    EXPECT_EQ(scroll, g_notices[1].message);
-    EXPECT_EQ(UINT(TB_ENDTRACK), g_notices[1].code);
+    const std::vector<UINT> codes = drag ? std::vector<UINT>{TB_THUMBTRACK, TB_THUMBPOSITION, TB_ENDTRACK}
+                                         : std::vector<UINT>{c.code, TB_ENDTRACK};
+    ASSERT_EQ(codes.size(), g_notices.size());
+    for (size_t i = 0; i < codes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(scroll, g_notices[i].message);
+        EXPECT_EQ(codes[i], g_notices[i].code);
+        if (codes[i] == TB_THUMBTRACK || codes[i] == TB_THUMBPOSITION) {
+            EXPECT_EQ(c.position, g_notices[i].value) << "the position in the high word";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TrackBarMoves,
@@ -369,7 +377,13 @@ INSTANTIATE_TEST_SUITE_P(Table, TrackBarMoves,
                                            MoveCase{"PageUpStopsAtTheMinimum", 0, TB_PAGEUP, -80, TRUE, -100},
                                            MoveCase{"Top", 0, TB_TOP, 30, TRUE, -100},
                                            MoveCase{"Bottom", 0, TB_BOTTOM, 30, TRUE, 100},
-                                           MoveCase{"NoMoveCode", 0, TB_THUMBTRACK, 30, FALSE, 30}),
+                                           MoveCase{"NoMoveCode", 0, TB_THUMBTRACK, 30, FALSE, 30},
+                                           MoveCase{"LineRight", 0, SB_LINERIGHT, 0, TRUE, 10},
+                                           MoveCase{"PageLeft", 0, SB_PAGELEFT, 0, TRUE, -50},
+                                           MoveCase{"ThumbToANegativePosition", 0, TB_THUMBPOSITION, 0, TRUE,
+                                                    -37, -37},
+                                           MoveCase{"ThumbStopsAtTheMaximum", TBS_VERT, TB_THUMBPOSITION, 0,
+                                                    TRUE, 100, 150}),
                          [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CommonControls, TrackBarKeepsRangeSizesAndTicks)
@@ -398,6 +412,7 @@ TEST_F(CommonControls, TrackBarKeepsRangeSizesAndTicks)
     EXPECT_EQ(0, SendMessageA(plain, TBM_GETNUMTICS, 0, 0));
     EnableWindow(plain, FALSE);
     EXPECT_FALSE(QvUserMoveTrackBar(plain, TB_LINEDOWN));
+    EXPECT_FALSE(QvUserDragTrackBar(plain, 3));
 }
 
 // ---- list view --------------------------------------------------------------

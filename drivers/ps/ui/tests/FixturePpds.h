@@ -79,6 +79,8 @@ enum EPpdVariant {
     PPD_ONE_DUPLEX_BINDING,   // two-sided along the long edge only
     PPD_NO_TBCP,              // protocols without "TBCP"
     PPD_NO_FINISHING_GROUP,   // its finishing features in no group
+    PPD_MANUAL_COLOUR,        // "Photo" correction and "Manual" balance by hand; "None" and "Printer" untagged
+    PPD_ADVANCED_COLOUR,      // the same with the printer's own colour tools: KWAdvancedColor, cartridge utility
 };
 
 struct TPpdEdit
@@ -105,6 +107,22 @@ inline const std::vector<TPpdVariant>& PpdVariants()
         edits.insert(edits.end(), std::begin(kNoManualDuplex), std::end(kNoManualDuplex));
         return edits;
     };
+    // The maker's tags that let the user correct (186) and balance (357)
+    // by hand, and an option of each feature without any tag.
+    static const TPpdEdit kManualColour[] = {
+        {"*%| ColorCorrection Photo: 186 2", "*%| ColorCorrection Photo: 186 2147483649\n"},
+        {"*%| ColorCorrection None: 186 3", ""},
+        {"*%| TColorBalance Manual: 357 2", "*%| TColorBalance Manual: 357 256\n"},
+        {"*KWEXTColorCorrection Photo: \"DrvCfg: 186 2\"", "*KWEXTColorCorrection Photo: \"DrvCfg: 186 <80000001>\"\n"},
+        {"*KWEXTColorCorrection None: \"DrvCfg: 186 3\"", ""},
+        {"*TColorBalance Manual/Manual: \"(manual) pop\"",
+         "*TColorBalance Manual/Manual: \"(manual) pop\"\n*TColorBalance Printer/Printer's Own: \"(printer) pop\"\n"},
+        {"*KWEXTTColorBalance Manual: \"DrvCfg: 357 2\"", "*KWEXTTColorBalance Manual: \"DrvCfg: 357 256\"\n"},
+    };
+    auto manualColour = [&](std::vector<TPpdEdit> edits) {
+        edits.insert(edits.end(), std::begin(kManualColour), std::end(kManualColour));
+        return plain(edits);
+    };
     static const std::vector<TPpdVariant> variants = {
         {PPD_MANUAL_DUPLEX, "manual-duplex.ppd",
          {{"*KWManualDuplex: \"DefInputTray:FaceUp\"",
@@ -116,6 +134,9 @@ inline const std::vector<TPpdVariant>& PpdVariants()
         {PPD_NO_TBCP, "no-tbcp.ppd", plain({{"*Protocols: PJL TBCP", "*Protocols: PJL\n"}})},
         {PPD_NO_FINISHING_GROUP, "no-finishing-group.ppd",
          plain({{"*OpenGroup: Finishing", ""}, {"*CloseGroup: Finishing", ""}})},
+        {PPD_MANUAL_COLOUR, "manual-colour.ppd", manualColour({})},
+        {PPD_ADVANCED_COLOUR, "advanced-colour.ppd",
+         manualColour({{"*ColorDevice: True", "*ColorDevice: True\n*KWAdvancedColor: True\n*KWCartridgeUtility: True\n"}})},
     };
     return variants;
 }
