@@ -46,7 +46,6 @@ QV_PAGE_PLACEHOLDER(fnDocFontsDlg)
 QV_PAGE_PLACEHOLDER(fnColorDlg)
 QV_PAGE_PLACEHOLDER(fnSimpleTextDlg)
 QV_PAGE_PLACEHOLDER(fnDrvProfilesDlg)
-QV_PAGE_PLACEHOLDER(fnAboutDlg)
 
 #define QV_DIALOG_PLACEHOLDER(name)                                   \
     INT_PTR CALLBACK name(HWND dialog, UINT message, WPARAM, LPARAM)  \

@@ -23,7 +23,6 @@ INT_PTR CALLBACK fnDocFontsDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM 
 INT_PTR CALLBACK fnColorDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK fnSimpleTextDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK fnDrvProfilesDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK fnAboutDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The modal dialogs; each ends with the reply of its recording box.
 INT_PTR CALLBACK fnFileDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
