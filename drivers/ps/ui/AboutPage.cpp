@@ -41,8 +41,8 @@ const char16_t kPartnerName[] = u"Vannic";
 const char kCopyright[] = "Copyright (C) 2001-2026 Hallvik. All rights reserved.";
 
 // The files of the driver directory in the page's order. The rendering
-// module is shipped with this module and carries no version of its own
-// that the page trusts, so its row shows this module's.
+// module is built and shipped with this module, so its row shows this
+// module's version.
 struct TPackageFile {
     LPCWSTR (*name)();
     LPCWSTR (*versionFrom)();
