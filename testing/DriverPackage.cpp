@@ -11,6 +11,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include "MachineFolder.h"
@@ -33,6 +34,8 @@ const char* const kDependentFiles[] = {"KQDRVUI.rc.txt", DriverPackage::kLanguag
                                        DriverPackage::kCommonUiModule, "KQDRVCU.tree.txt",
                                        DriverPackage::kToolkitModule, DriverPackage::kPictureUtility,
                                        "KQstat.exe", "KQTONER.EXE",
+                                       // The companions' version blocks.
+                                       "ZOZADEV.rc.txt", "KQDRVBT.rc.txt", "KQstat.rc.txt",
                                        "web-updates.bmp", "web-supplies.bmp", "web-support.bmp",
                                        "web-product.bmp", "web-register.bmp",
                                        // The bitmap control's pictures.
@@ -168,6 +171,22 @@ DriverPackage::~DriverPackage()
             << "KQDRVED is still loaded at the end of the case (as " << placed << ")";
     }
     PlacedEdfUtilities().clear();
+}
+
+bool DriverPackage::PlaceCompanion(const char* fileName, const std::string& folder)
+{
+    const std::string name = fileName;
+    const std::string stem = name.substr(0, name.rfind('.'));
+    // A library's stand-in is the host's shared object of its stem.
+    const bool library = name.size() > stem.size() && ::strcasecmp(name.c_str() + stem.size(), ".DLL") == 0;
+    const std::string host = QvHostPath(folder.c_str());
+    std::error_code error;
+    std::filesystem::create_directories(host, error);
+    for (const std::string& file : {library ? stem + ".so" : name, stem + ".rc.txt"})
+        if (!std::filesystem::copy_file(std::string(QV_DRIVER_PACKAGE_DIR) + "/" + file, host + "/" + file,
+                                        std::filesystem::copy_options::overwrite_existing, error))
+            return false;
+    return true;
 }
 
 bool DriverPackage::PlacePrinterModules()

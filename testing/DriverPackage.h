@@ -116,6 +116,12 @@ public:
     // Whether a KQDRVPU is loaded in this process.
     static bool ConfigUtilityLoaded();
 
+    // A companion's stand-in with its resource text, which carries its
+    // version block, in a folder of the machine (a Windows path), under the
+    // package's name for it ("KQDRVPU.DLL", "ZAVOVAV.EXE"), as the package's
+    // installer places it there.
+    static bool PlaceCompanion(const char* fileName, const std::string& folder);
+
     // The toolkit UI module's stand-in as REDUVAR.DLL in the driver
     // directory's version folder, beside KQDRVUI; its journal, emptied, and
     // the list it sends back to the driver, as described in

@@ -38,6 +38,7 @@ LRESULT QvEditControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETTEXT:
         m_firstVisibleLine = 0;
         m_modified = false;
+        m_selectionStart = m_selectionEnd = 0;
         return QvWindowObject::OnMessage(message, wParam, lParam);
     case WM_SETFONT:
         m_font = wParam;
@@ -56,6 +57,27 @@ LRESULT QvEditControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
                          MAKEWPARAM(GetDlgCtrlID(GetHandle()), message == WM_SETFOCUS ? EN_SETFOCUS : EN_KILLFOCUS),
                          (LPARAM)GetHandle());
         return 0;
+    case EM_SETSEL: {
+        const long long length = (long long)GetText().size();
+        const long long start = (long long)(int)wParam, end = (long long)(LONG)lParam;
+        if (start < 0) {
+            m_selectionStart = m_selectionEnd;
+            return 0;
+        }
+        const long long last = end < 0 ? length : std::min(end, length);
+        const long long first = std::min(start, length);
+        m_selectionStart = DWORD(std::min(first, last));
+        m_selectionEnd = DWORD(std::max(first, last));
+        return 0;
+    }
+    case EM_GETSEL:
+        if (wParam)
+            *reinterpret_cast<DWORD*>(wParam) = m_selectionStart;
+        if (lParam)
+            *reinterpret_cast<DWORD*>(lParam) = m_selectionEnd;
+        if (m_selectionStart > 0xFFFF || m_selectionEnd > 0xFFFF)
+            return -1;
+        return LRESULT(DWORD(MAKELONG(WORD(m_selectionStart), WORD(m_selectionEnd))));
     case EM_GETLINECOUNT:
         return LineCount();
     case EM_LINESCROLL: {
@@ -103,6 +125,7 @@ LRESULT QvEditControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         }
         SetText(text);
         m_modified = true;
+        m_selectionStart = m_selectionEnd = DWORD(text.size());
         if (parent)
             SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(GetHandle()), EN_CHANGE), (LPARAM)GetHandle());
         return 0;

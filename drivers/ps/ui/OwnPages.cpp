@@ -1,5 +1,6 @@
 #include "OwnPages.h"
 
+#include "AboutPage.h"
 #include "ColorPage.h"
 #include "DeviceOptionsPage.h"
 #include "DocumentPaperPage.h"

@@ -45,7 +45,6 @@ int EntryPlaceholder(const char* entry, UINT type)
 QV_PAGE_PLACEHOLDER(fnDocFontsDlg)
 QV_PAGE_PLACEHOLDER(fnSimpleTextDlg)
 QV_PAGE_PLACEHOLDER(fnDrvProfilesDlg)
-QV_PAGE_PLACEHOLDER(fnAboutDlg)
 
 #define QV_DIALOG_PLACEHOLDER(name)                                   \
     INT_PTR CALLBACK name(HWND dialog, UINT message, WPARAM, LPARAM)  \
@@ -56,7 +55,6 @@ QV_DIALOG_PLACEHOLDER(fnFileDlg)
 QV_DIALOG_PLACEHOLDER(fnAcctTrackDlg)
 QV_DIALOG_PLACEHOLDER(fnFaxDlg)
 QV_DIALOG_PLACEHOLDER(fnConfigDlg)
-QV_DIALOG_PLACEHOLDER(fnURLDlg)
 QV_DIALOG_PLACEHOLDER(DownloadFontsDlg)
 QV_DIALOG_PLACEHOLDER(fnCharSetDlg)
 

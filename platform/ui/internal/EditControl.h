@@ -32,7 +32,12 @@ public:
     // EM_GETPASSWORDCHAR gives it (0 without ES_PASSWORD). Typing sets the
     // modified flag of EM_GETMODIFY, WM_SETTEXT and EM_SETMODIFY clear or set
     // it. The parent hears EN_SETFOCUS and EN_KILLFOCUS as the focus comes
-    // and goes. WM_GETFONT gives the font WM_SETFONT gave it.
+    // and goes. WM_GETFONT gives the font WM_SETFONT gave it. EM_SETSEL
+    // selects from the start to the end position (the lower one first; an end
+    // of -1 or past the text is the text's end, a start of -1 leaves only the
+    // caret at the selection's end); EM_GETSEL gives both through its
+    // pointers, when given, and as its result (-1 when one exceeds 65535).
+    // WM_SETTEXT puts the caret before the text, typing after it.
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
@@ -42,5 +47,7 @@ private:
     DWORD m_limit = 32767;
     char m_passwordChar = '*';
     bool m_modified = false;
+    DWORD m_selectionStart = 0;
+    DWORD m_selectionEnd = 0;
     WPARAM m_font = 0;
 };

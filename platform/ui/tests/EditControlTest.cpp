@@ -87,6 +87,38 @@ TEST_F(EditControl, ScrollStopsWithTheLastLineOnTopAndSetTextShowsTheTop)
     EXPECT_EQ(0, Send(EM_GETFIRSTVISIBLELINE));
 }
 
+// Each selection asked for against what the control keeps, in order: the
+// positions stay within the text, the lower one first.
+TEST_F(EditControl, SelectionStaysWithinTheTextAndSetTextOrTypingMovesTheCaret)
+{
+    Create(0, "configuration");
+    struct TSelectionCase {
+        const char* name;
+        std::function<void()> action;
+        DWORD start;
+        DWORD end;
+    };
+    const TSelectionCase cases[] = {
+        {"created", [] {}, 0, 0},
+        {"all", [&] { Send(EM_SETSEL, 0, -1); }, 0, 13},
+        {"backwards", [&] { Send(EM_SETSEL, 4, 2); }, 2, 4},
+        {"past the end", [&] { Send(EM_SETSEL, 3, 100); }, 3, 13},
+        {"none keeps the caret at the end", [&] { Send(EM_SETSEL, WPARAM(-1), 0); }, 13, 13},
+        {"both past the end", [&] { Send(EM_SETSEL, 20, 25); }, 13, 13},
+        {"text set", [&] { Send(WM_SETTEXT, 0, LPARAM("web")); }, 0, 0},
+        {"typed", [&] { Send(WM_CHAR, 's'); }, 4, 4},
+    };
+    for (const TSelectionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.action();
+        DWORD start = 99, end = 99;
+        EXPECT_EQ(LRESULT(MAKELONG(c.start, c.end)), Send(EM_GETSEL, WPARAM(&start), LPARAM(&end)));
+        EXPECT_EQ(c.start, start);
+        EXPECT_EQ(c.end, end);
+    }
+    EXPECT_EQ(LRESULT(MAKELONG(4, 4)), Send(EM_GETSEL)) << "without pointers";
+}
+
 TEST_F(EditControl, SingleLineControlDoesNotScroll)
 {
     Create(0, "text");

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ConflictsAnswer.h"
 #include "WindowPixels.h"
 #include "platform/gdi/Snapshot.h"
 #include "platform/gdi/WinGdi.h"
@@ -590,13 +591,19 @@ TEST_F(WebLinks, PageShowsItsServicesAndAnswersItsControls)
         }
     }
 
-    // The address settings open their dialog, modally, with nothing asked
-    // of the toolkit.
-    QvTakeMessageBoxes();
-    SendMessageA(page, WM_COMMAND, 2013, 0);
-    const std::vector<QvMessageBoxRecord> boxes = QvTakeMessageBoxes();
-    ASSERT_EQ(1u, boxes.size());
-    EXPECT_EQ("fnURLDlg", boxes[0].text);
+    // The address settings open their dialog, modally over the page, with
+    // nothing asked of the toolkit.
+    {
+        CConflictsAnswer answer;
+        bool pageEnabled = true;
+        answer.Arm(IDCANCEL, [&](HWND) { pageEnabled = IsWindowEnabled(sheet) != FALSE; });
+        SendMessageA(page, WM_COMMAND, 2013, 0);
+        const TConflictsSeen seen = answer.Take();
+        EXPECT_TRUE(seen.shown);
+        EXPECT_EQ("Web access configuration", seen.caption);
+        EXPECT_FALSE(pageEnabled) << "the dialog is modal";
+    }
+    EXPECT_TRUE(QvTakeMessageBoxes().empty());
     EXPECT_EQ(Lines{}, TakeToolkitJournal());
 
     DestroyWindow(page);
