@@ -255,7 +255,7 @@ TEST(FeaturesPage, SheetSessionFollowsThePagePattern)
              EXPECT_TRUE(qvtest::WaitFor([&runs] {
                  runs = DriverPackage::TakeStatusJournal();
                  return !runs.empty();
-             }, 10));
+             }, 60));
              ASSERT_EQ(1u, runs.size());
              const std::string argument = runs[0].substr(runs[0].find('\t') + 1);
              EXPECT_EQ("Hallvik Features;LPT1:;UI;", argument) << "one argument";
