@@ -99,19 +99,40 @@ void SetupSpin(HWND dialog, int id, LONG minimum, LONG maximum, WORD decimals, W
     SendMessageW(spin, HLVSCROLL_CLEAR_CHANGES, 0, 0);
 }
 
-// The spin's value, or the fallback while its text is no valid number.
-LONG SpinValueOr(HWND dialog, int id, LONG fallback)
+// The spin's value, or the fallback while its text is no number of the
+// field's range: a change is taken as it is typed, and a half-typed number
+// is no value yet.
+LONG SpinValueOr(HWND dialog, int id, LONG fallback, LONG limitLow, LONG limitHigh)
 {
-    if (!SendDlgItemMessageW(dialog, id, HLVSCROLL_GET_VALID, 0, 0))
-        return fallback;
     const LONG value = LONG(SendDlgItemMessageW(dialog, id, HLVSCROLL_GET_VALUE, 0, 0));
-    return value == SPIN_INVALID ? fallback : value;
+    return value == SPIN_INVALID || value < limitLow || value > limitHigh ? fallback : value;
+}
+
+LONG PositionLimit(const SimpleTextRecord& record)
+{
+    return record.units ? MILLIMETRE_LIMIT : INCH_LIMIT;
+}
+
+LONG AngleOr(HWND dialog, LONG fallback)
+{
+    return SpinValueOr(dialog, IDC_SIMPLETEXT_ANGLE, fallback, -ANGLE_LIMIT, ANGLE_LIMIT);
+}
+
+LONG IntensityOr(HWND dialog, LONG fallback)
+{
+    return SpinValueOr(dialog, IDC_SIMPLETEXT_INTENSITY, fallback, INTENSITY_MINIMUM, INTENSITY_MAXIMUM);
+}
+
+LONG PositionOr(HWND dialog, int id, const SimpleTextRecord& record, LONG fallback)
+{
+    const LONG limit = PositionLimit(record);
+    return SpinValueOr(dialog, id, fallback, -limit, limit);
 }
 
 void SetupPosition(HWND dialog, const SimpleTextRecord& record)
 {
     const bool metric = record.units != 0;
-    const LONG limit = metric ? MILLIMETRE_LIMIT : INCH_LIMIT;
+    const LONG limit = PositionLimit(record);
     const std::u16string unit = LoadText(metric ? IDS_MILLIMETRES : IDS_INCHES);
     SetupSpin(dialog, IDC_SIMPLETEXT_X, -limit, limit, 1, POSITION_DIGITS, unit, 0, ERROR_POSITION, record.x);
     SetupSpin(dialog, IDC_SIMPLETEXT_Y, -limit, limit, 1, POSITION_DIGITS, unit, 0, ERROR_POSITION, record.y);
@@ -356,8 +377,8 @@ void OnUnits(HWND dialog, SimpleTextRecord& record, bool metric)
 {
     if ((record.units != 0) == metric)
         return;
-    record.x = SpinValueOr(dialog, IDC_SIMPLETEXT_X, 0);
-    record.y = SpinValueOr(dialog, IDC_SIMPLETEXT_Y, 0);
+    record.x = PositionOr(dialog, IDC_SIMPLETEXT_X, record, 0);
+    record.y = PositionOr(dialog, IDC_SIMPLETEXT_Y, record, 0);
     if (metric) {
         record.x = record.x * 254 / 10;
         record.y = record.y * 254 / 10;
@@ -401,11 +422,11 @@ bool IsBlank(const std::u16string& text)
 BOOL TakeEdits(HWND dialog, SimpleTextEditorData& editor)
 {
     SimpleTextRecord& record = *editor.record;
-    record.angle = SpinValueOr(dialog, IDC_SIMPLETEXT_ANGLE, record.angle);
-    record.intensity = WORD(SpinValueOr(dialog, IDC_SIMPLETEXT_INTENSITY, record.intensity));
+    record.angle = AngleOr(dialog, record.angle);
+    record.intensity = WORD(IntensityOr(dialog, record.intensity));
     if (Checked(dialog, IDC_SIMPLETEXT_CUSTOM)) {
-        record.x = SpinValueOr(dialog, IDC_SIMPLETEXT_X, record.x);
-        record.y = SpinValueOr(dialog, IDC_SIMPLETEXT_Y, record.y);
+        record.x = PositionOr(dialog, IDC_SIMPLETEXT_X, record, record.x);
+        record.y = PositionOr(dialog, IDC_SIMPLETEXT_Y, record, record.y);
     }
     const std::u16string text = TypedText(dialog, IDC_SIMPLETEXT_TEXT);
     if (IsBlank(text)) {
@@ -428,6 +449,8 @@ BOOL TakeEdits(HWND dialog, SimpleTextEditorData& editor)
         return FALSE;
     }
     CopyStringW(record.text, text.c_str(), SIMPLETEXT_TEXT_CHARS);
+    // A renamed text is found by its new name: the stored name is the text.
+    CopyStringW(record.name, text.c_str(), SIMPLETEXT_TEXT_CHARS);
     record.style = LONG(std::max<LRESULT>(0, Chosen(dialog, IDC_SIMPLETEXT_STYLE)));
     record.outline = Checked(dialog, IDC_SIMPLETEXT_OUTLINE) ? 1 : 0;
     record.positioned = Checked(dialog, IDC_SIMPLETEXT_CUSTOM) ? 1 : 0;
@@ -480,18 +503,18 @@ BOOL OnCommand(HWND dialog, SimpleTextEditorData& editor, WORD id, WORD code)
     case IDC_SIMPLETEXT_ANGLE:
         if (code != HLVSCROLLN_CHANGE)
             return FALSE;
-        record.angle = SpinValueOr(dialog, id, record.angle);
+        record.angle = AngleOr(dialog, record.angle);
         break;
     case IDC_SIMPLETEXT_INTENSITY:
         if (code != HLVSCROLLN_CHANGE)
             return FALSE;
-        record.intensity = WORD(SpinValueOr(dialog, id, INTENSITY_MAXIMUM));
+        record.intensity = WORD(IntensityOr(dialog, INTENSITY_MAXIMUM));
         break;
     case IDC_SIMPLETEXT_X:
     case IDC_SIMPLETEXT_Y:
         if (code != HLVSCROLLN_CHANGE)
             return FALSE;
-        (id == IDC_SIMPLETEXT_X ? record.x : record.y) = SpinValueOr(dialog, id, 0);
+        (id == IDC_SIMPLETEXT_X ? record.x : record.y) = PositionOr(dialog, id, record, 0);
         break;
     case IDC_SIMPLETEXT_INCHES:
     case IDC_SIMPLETEXT_MILLIMETRES:
@@ -572,9 +595,14 @@ void DrawColourItem(const DRAWITEMSTRUCT* item)
     SendMessageW(item->hwndItem, CB_GETLBTEXT, item->itemID, reinterpret_cast<LPARAM>(name));
     RECT text = item->rcItem;
     text.left += 14;
+    HGDIOBJ listFont = reinterpret_cast<HGDIOBJ>(SendMessageW(item->hwndItem, WM_GETFONT, 0, 0));
+    if (!listFont)
+        listFont = reinterpret_cast<HGDIOBJ>(SendMessageW(GetParent(item->hwndItem), WM_GETFONT, 0, 0));
+    HGDIOBJ oldFont = SelectObject(dc, listFont ? listFont : GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     DrawTextW(dc, name, -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, oldFont);
 }
 
 // The preview's frame, a pixel outside it.
