@@ -617,14 +617,18 @@ TEST(SimpleTextPage, DocumentPageAddsEditsAndDeletesTexts)
              p.Snapshot(p.m_page, "simpletext-document.png");
              HDC picture = QvSnapshotDC(p.m_page);
              ASSERT_NE(nullptr, picture);
+             // The lock mark is gold, before the printer's texts only.
+             const COLORREF lock = RGB(255, 255, 0);
              const struct {
                  int list;
                  COLORREF shown, absent;
-             } colours[] = {{IDC_FIRST_PAGE_TEXTS, RGB(0, 0, 255), RGB(255, 0, 0)},
-                            {IDC_OTHER_PAGE_TEXTS, RGB(255, 0, 0), RGB(0, 0, 255)}};
+                 bool locked;
+             } colours[] = {{IDC_FIRST_PAGE_TEXTS, RGB(0, 0, 255), RGB(255, 0, 0), false},
+                            {IDC_OTHER_PAGE_TEXTS, RGB(255, 0, 0), RGB(0, 0, 255), true}};
              for (const auto& c : colours) {
                  EXPECT_GT(PixelsOf(picture, p.m_page, p.Item(c.list), c.shown), 5) << c.list;
                  EXPECT_EQ(0, PixelsOf(picture, p.m_page, p.Item(c.list), c.absent)) << c.list;
+                 EXPECT_EQ(c.locked, PixelsOf(picture, p.m_page, p.Item(c.list), lock) > 20) << c.list;
              }
              DeleteDC(picture);
          },
