@@ -80,8 +80,8 @@ void Check(HWND dialog, int id, bool checked)
     CheckDlgButton(dialog, id, checked ? BST_CHECKED : BST_UNCHECKED);
 }
 
-void SetupSpin(HWND dialog, int id, LONG minimum, LONG maximum, WORD decimals, WPARAM digits, const std::u16string& unit,
-               LONG fallback, WORD error, LONG value)
+void SetupSpin(HWND dialog, int id, LONG minimum, LONG maximum, WORD decimals, WPARAM digits,
+               const std::u16string& unit, LONG fallback, WORD error, LONG value)
 {
     HWND spin = GetDlgItem(dialog, id);
     const THlvScrollRange range = {minimum, maximum};
@@ -197,9 +197,9 @@ int CALLBACK AddFace(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD typ
         return 1;
     faces.seen.push_back(face);
     const LRESULT at = SendMessageW(faces.list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(face.c_str()));
+    const DWORD pitchAndFamily = metrics ? metrics->tmPitchAndFamily : font->lfPitchAndFamily;
     if (at >= 0)
-        SendMessageW(faces.list, CB_SETITEMDATA, WPARAM(at),
-                     LPARAM(font->lfCharSet | DWORD(metrics ? metrics->tmPitchAndFamily : font->lfPitchAndFamily) << 8));
+        SendMessageW(faces.list, CB_SETITEMDATA, WPARAM(at), LPARAM(font->lfCharSet | pitchAndFamily << 8));
     return 1;
 }
 

@@ -34,7 +34,10 @@ enum : int {
     IDS_NEW_TEXT_FACE = 806,
     IDS_NEW_TEXT_CHARSET = 1601,
 };
-enum : LONG { NEW_TEXT_SIZE = 720, NEW_TEXT_INTENSITY = 100, TENTHS_PER_POINT = 10, ITEM_POINTS = 10 };
+enum : LONG { NEW_TEXT_SIZE = 720, NEW_TEXT_INTENSITY = 100, ITEM_POINTS = 10 };
+// Sizes are tenths of a point; three digits of points are the most a record
+// is drawn with.
+enum : LONG { TENTHS_PER_INCH = 720, LARGEST_SIZE = 9990 };
 enum : int { NAME_CHARS = 64, SCREEN_PIXELS_PER_INCH = 96, ITEM_TEXT_INDENT = 2 };
 
 const COLORREF kSharedText = RGB(255, 0, 0);
@@ -315,7 +318,8 @@ void OnEdit(HWND page, UiData* uiData)
     editor.devMode = &uiData->devMode;
     editor.record = &record;
     editor.uiData = uiData;
-    editor.font.lfHeight = -(std::clamp<LONG>(record.size, 0, 9990) * ScreenPixelsPerInch(page) / 720);
+    const LONG size = std::clamp<LONG>(record.size, 0, LARGEST_SIZE);
+    editor.font.lfHeight = -(size * ScreenPixelsPerInch(page) / TENTHS_PER_INCH);
     editor.font.lfCharSet = BYTE(record.charSet);
     CopyStringW(editor.font.lfFaceName, record.faceName, LF_FACESIZE);
     if (RunEditor(page, editor) == IDOK) {

@@ -444,7 +444,9 @@ TEST(SimpleTextPage, DocumentPageAddsEditsAndDeletesTexts)
          {"Type the text of the simple text.", "Type the text of the simple text.",
           "The simple text Mine exists already. Type another text.",
           "The simple text (None) exists already. Type another text."},
-         [](CSimpleTextPage& p) { EXPECT_EQ((std::vector<std::string>{"Mine"}), p.StoredTexts(SIMPLETEXT_SOURCE_USER)); }},
+         [](CSimpleTextPage& p) {
+             EXPECT_EQ((std::vector<std::string>{"Mine"}), p.StoredTexts(SIMPLETEXT_SOURCE_USER));
+         }},
         {"a stored size of 0 is refused with the text, the size list focused",
          [](CSimpleTextPage& p) {
              // The device page edits the printer's texts; here the user's
@@ -599,7 +601,8 @@ TEST(SimpleTextPage, DocumentPageAddsEditsAndDeletesTexts)
         {"the help of a control reads the page's table",
          [](CSimpleTextPage& p) {
              QvTakeHelpRequests();
-             HELPINFO info = {sizeof(info), HELPINFO_WINDOW, IDC_FIRST_PAGE_TEXTS, p.Item(IDC_FIRST_PAGE_TEXTS), 0, {0, 0}};
+             HWND list = p.Item(IDC_FIRST_PAGE_TEXTS);
+             HELPINFO info = {sizeof(info), HELPINFO_WINDOW, IDC_FIRST_PAGE_TEXTS, list, 0, {0, 0}};
              SendMessageW(p.m_page, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
          },
          {}, {},
@@ -640,8 +643,8 @@ TEST(SimpleTextPage, DocumentPageAddsEditsAndDeletesTexts)
          },
          {}, {},
          [](CSimpleTextPage& p) {
-             for (int id : {int(IDC_FIRST_PAGE_TEXTS), int(IDC_SIMPLETEXT_ADD_USER), int(IDC_SIMPLETEXT_DOWNLOAD_OVERLAY),
-                            int(IDC_SIMPLETEXT_FIRST_OTHER)})
+             for (int id : {int(IDC_FIRST_PAGE_TEXTS), int(IDC_SIMPLETEXT_ADD_USER),
+                            int(IDC_SIMPLETEXT_DOWNLOAD_OVERLAY), int(IDC_SIMPLETEXT_FIRST_OTHER)})
                  EXPECT_FALSE(p.Enabled(id)) << id;
          }},
     };
