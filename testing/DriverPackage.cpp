@@ -46,6 +46,8 @@ const char* const kDependentFiles[] = {"KQDRVUI.rc.txt", DriverPackage::kLanguag
                                        // The print page's layout pictures.
                                        "booknone.bmp", "bookmak1.bmp", "bookmak2.bmp", "bookmak3.bmp",
                                        "postnone.bmp",
+                                       // The lock mark of the printer's simple texts.
+                                       "admin1.bmp", "admin2.bmp",
                                        // The graphics page's icons of the driver module.
                                        "graphics-page.ico", "graphics-np.ico", "graphics-acb.ico",
                                        "graphics-npacb.ico", "graphics-rect-cor.ico", "graphics-rect-fine.ico"};

@@ -36,6 +36,7 @@ struct MessageBoxState {
     std::mutex lock;
     std::deque<int> replies;
     std::vector<QvMessageBoxRecord> shown;
+    std::vector<UINT> beeps;
     bool hold = false;
     std::vector<std::pair<HWND, UINT>> up;   // the held boxes and their type, newest last
 };
@@ -153,6 +154,23 @@ std::vector<QvMessageBoxRecord> QvTakeMessageBoxes()
     shown.swap(state.shown);
     state.replies.clear();
     return shown;
+}
+
+BOOL WINAPI MessageBeep(UINT type)
+{
+    MessageBoxState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.beeps.push_back(type);
+    return TRUE;
+}
+
+std::vector<UINT> QvTakeBeeps()
+{
+    MessageBoxState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    std::vector<UINT> beeps;
+    beeps.swap(state.beeps);
+    return beeps;
 }
 
 void QvHoldMessageBoxes(BOOL hold)

@@ -58,6 +58,9 @@ extern "C" {
 QVAPI int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 // The A form's box of the UTF-16 texts.
 QVAPI int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+// Nothing is heard: the sound's type (MB_OK, MB_ICONHAND...) is recorded for
+// QvTakeBeeps. TRUE.
+QVAPI BOOL WINAPI MessageBeep(UINT type);
 }
 
 inline int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
@@ -88,3 +91,6 @@ QVAPI int QvMessageBoxReplyOf(const std::string& caption);
 // The boxes asked for since the last call, oldest first; clears the record
 // and the replies not used.
 QVAPI std::vector<QvMessageBoxRecord> QvTakeMessageBoxes();
+// The types of the beeps asked for since the last call, oldest first; clears
+// the record.
+QVAPI std::vector<UINT> QvTakeBeeps();

@@ -11,6 +11,7 @@
 #include "Placeholders.h"
 #include "PostScriptPage.h"
 #include "PrintPage.h"
+#include "SimpleTextPage.h"
 #include "WebAccess.h"
 #include "WebLinks.h"
 
@@ -22,7 +23,7 @@ std::vector<TOwnPage> DocumentPages(const UiData* uiData)
     pages.insert(pages.end(), {{300, &fnGraphicsDlg}, {304, &fnFeaturesDlg}, {302, &fnPSDlg}, {303, &fnDocFontsDlg}});
     if (uiData->ppd->colorDevice)
         pages.push_back({312, &fnColorDlg});
-    pages.insert(pages.end(), {{310, &fnSimpleTextDlg}, {317, &fnDrvProfilesDlg}});
+    pages.insert(pages.end(), {{IDD_SIMPLETEXT_DOCUMENT, &fnSimpleTextDlg}, {317, &fnDrvProfilesDlg}});
     if (IsWebPageSupported(uiData->printer))
         pages.push_back({308, &fnWebDlg});
     pages.push_back({OWN_PAGE_ABOUT, &fnAboutDlg});
@@ -31,5 +32,5 @@ std::vector<TOwnPage> DocumentPages(const UiData* uiData)
 
 std::vector<TOwnPage> PrinterPages(const UiData*)
 {
-    return {{306, &fnOptionsDlg}, {311, &fnSimpleTextDlg}, {OWN_PAGE_ABOUT, &fnAboutDlg}};
+    return {{306, &fnOptionsDlg}, {IDD_SIMPLETEXT_DEVICE, &fnSimpleTextDlg}, {OWN_PAGE_ABOUT, &fnAboutDlg}};
 }

@@ -43,7 +43,6 @@ int EntryPlaceholder(const char* entry, UINT type)
         return Page(#name, message);                               \
     }
 QV_PAGE_PLACEHOLDER(fnDocFontsDlg)
-QV_PAGE_PLACEHOLDER(fnSimpleTextDlg)
 QV_PAGE_PLACEHOLDER(fnDrvProfilesDlg)
 
 #define QV_DIALOG_PLACEHOLDER(name)                                   \

@@ -248,4 +248,16 @@ TEST(MessageBoxScript, ScriptedRepliesComeFirstAndBoxesAreRecorded)
     EXPECT_TRUE(QvTakeMessageBoxes().empty());
 }
 
+// A beep shows no box and answers nothing: it is only recorded, in order.
+TEST(MessageBeepRecord, BeepsAreRecordedWithoutABox)
+{
+    QvTakeBeeps();
+    QvTakeMessageBoxes();
+    EXPECT_TRUE(MessageBeep(MB_OK));
+    EXPECT_TRUE(MessageBeep(MB_ICONHAND));
+    EXPECT_EQ((std::vector<UINT>{MB_OK, UINT(MB_ICONHAND)}), QvTakeBeeps());
+    EXPECT_TRUE(QvTakeBeeps().empty());
+    EXPECT_TRUE(QvTakeMessageBoxes().empty());
+}
+
 } // namespace
