@@ -45,7 +45,9 @@ const char* const kDependentFiles[] = {"KQDRVUI.rc.txt", DriverPackage::kLanguag
                                        "postnone.bmp",
                                        // The graphics page's icons of the driver module.
                                        "graphics-page.ico", "graphics-np.ico", "graphics-acb.ico",
-                                       "graphics-npacb.ico", "graphics-rect-cor.ico", "graphics-rect-fine.ico"};
+                                       "graphics-npacb.ico", "graphics-rect-cor.ico", "graphics-rect-fine.ico",
+                                       // The profiles page's lock of a shared profile.
+                                       "profile-lock.bmp", "profile-lock-mask.bmp"};
 
 std::string PackageFile(const char* name)
 {

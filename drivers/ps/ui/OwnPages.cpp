@@ -9,6 +9,7 @@
 #include "Placeholders.h"
 #include "PostScriptPage.h"
 #include "PrintPage.h"
+#include "ProfilesPage.h"
 #include "WebAccess.h"
 #include "WebLinks.h"
 

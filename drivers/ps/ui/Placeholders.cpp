@@ -45,7 +45,6 @@ int EntryPlaceholder(const char* entry, UINT type)
 QV_PAGE_PLACEHOLDER(fnDocFontsDlg)
 QV_PAGE_PLACEHOLDER(fnColorDlg)
 QV_PAGE_PLACEHOLDER(fnSimpleTextDlg)
-QV_PAGE_PLACEHOLDER(fnDrvProfilesDlg)
 QV_PAGE_PLACEHOLDER(fnAboutDlg)
 
 #define QV_DIALOG_PLACEHOLDER(name)                                   \
