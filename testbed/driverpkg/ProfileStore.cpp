@@ -20,6 +20,7 @@
 //                          without its end), "unnamed" or "factory" (the
 //                          factory profile's identifier)
 //   error <export> <code>  that export answers the code to a sound record
+//   profile-size <n>       GetPerProf's first call reports n bytes
 // Each write appends to kqdrvpu-journal.txt, fields separated by tabs:
 //   WritePerProfile <printer> <driver> <name> <flags> <mask> <text> <block size>
 // and so does each rename and wizard run:
@@ -56,6 +57,7 @@ struct TStoredProfile
 struct TProfileSwitches
 {
     DWORD maxProfiles = 0; // 0: no maximum
+    DWORD profileSize = 0; // 0: the block's
     std::string badDescription;
     std::vector<std::pair<std::string, DWORD>> errors;
 
@@ -78,6 +80,8 @@ TProfileSwitches ProfileSwitches()
         words >> name;
         if (name == "max-profiles")
             words >> switches.maxProfiles;
+        else if (name == "profile-size")
+            words >> switches.profileSize;
         else if (name == "bad-description")
             words >> switches.badDescription;
         else if (name == "error") {
@@ -329,14 +333,15 @@ extern "C" QVAPI DWORD GetPerProf(PERPROFGET* record)
 {
     if (!Intact(record) || !record->printer)
         return kInvalidRecord;
-    if (const DWORD error = ProfileSwitches().ErrorOf("GetPerProf"))
+    const TProfileSwitches switches = ProfileSwitches();
+    if (const DWORD error = switches.ErrorOf("GetPerProf"))
         return error;
     std::vector<TStoredProfile> profiles = ReadStore(record->printer);
     const TStoredProfile* profile = FindProfile(profiles, record->id);
     if (!profile)
         return kNotFound;
     if (!record->buffer) {
-        record->bufferSize = DWORD(profile->block.size());
+        record->bufferSize = switches.profileSize ? switches.profileSize : DWORD(profile->block.size());
         return 0;
     }
     if (record->bufferSize != profile->block.size())

@@ -21,6 +21,7 @@
 #include "platform/ui/Resource.h"
 #include "platform/ui/UiTest.h"
 #include "platform/win32/Machine.h"
+#include "platform/win32/SystemVersion.h"
 #include "testing/DriverPackage.h"
 #include "ui/DevModeServices.h"
 #include "ui/InstalledConfig.h"
@@ -381,8 +382,9 @@ TEST(ProfilesPage, ButtonStatesTenToTwenty)
     }
 }
 
-// The utility only from the version folder, else from "2", never by a
-// search; without it the built-in entries alone, with Load.
+// The utility only from the driver directory's folder of the system's
+// version ("3" above version 4, "2" else), a newer system's "2" after it,
+// never by a search; without it the built-in entries alone, with Load.
 TEST(ProfilesPage, WithoutTheUtilityOnlyBuiltInEntriesAndLoad)
 {
     CProfilesPage page;
@@ -391,35 +393,47 @@ TEST(ProfilesPage, WithoutTheUtilityOnlyBuiltInEntriesAndLoad)
     page.SaveAs("Office");
     ASSERT_EQ((std::vector<std::string>{kFactory, "Office"}), page.Names());
     CProfilesPage::RemoveUtility("3");
+    const std::string searched = QvMachineDir() + "/search-path";
+    std::filesystem::create_directories(searched);
+    ::setenv("QUORVANE_LIB_PATH", searched.c_str(), 1);
     const struct {
-        const char* folder;
+        DWORD major;
+        const char* folder; // of the driver directory; none: the search path
         bool found;
-    } placements[] = {{"3", true}, {"2", true}, {"", false}, {"4", false}};
+    } placements[] = {{10, "3", true}, {10, "2", true},  {10, "4", false}, {10, "", false},
+                      {10, nullptr, false}, {5, "3", true}, {4, "2", true},  {4, "3", false}};
     for (const auto& c : placements) {
-        ASSERT_TRUE(CProfilesPage::PlaceUtility(c.folder));
+        const std::string folder = !c.folder ? QvWindowsPath(searched)
+                                   : *c.folder ? DriverDirectory() + "\\" + c.folder
+                                               : DriverDirectory();
+        const char* file = c.folder ? "KQDRVPU.DLL" : "KQDRVPU.so";
+        SCOPED_TRACE(std::to_string(c.major) + " " + folder);
+        ASSERT_TRUE(QvSetSystemMajorVersion(c.major));
+        ASSERT_TRUE(DriverPackage::PlaceConfigUtility(folder, file));
         page.DevMode().dm.dmCopies = 2;
         page.DevMode().profileKind = 0;
         ASSERT_NO_FATAL_FAILURE(page.Remake());
         page.Notify(PSN_SETACTIVE);
         page.Select(kFactory);
         if (c.found) {
-            EXPECT_EQ((std::vector<std::string>{kFactory, "Office"}), page.Names()) << c.folder;
+            EXPECT_EQ((std::vector<std::string>{kFactory, "Office"}), page.Names());
+            EXPECT_EQ("LS---/L", page.Buttons());
         } else {
-            EXPECT_EQ(std::vector<std::string>{kFactory}, page.Names()) << c.folder;
-            EXPECT_EQ("L----/L", page.Buttons()) << c.folder;
-            EXPECT_FALSE(IsWindowEnabled(page.Item(IDC_PROFILES_WIZARD))) << c.folder;
-            page.Click(IDC_PROFILES_LOAD);
-            EXPECT_EQ(kFactory, page.Loaded()) << c.folder;
-            EXPECT_EQ("-----/S", page.Buttons()) << "the loaded built-in entry, " << c.folder;
-            page.Click(IDC_PROFILES_SAVE);
             EXPECT_EQ(std::vector<std::string>{kFactory}, page.Names());
+            EXPECT_EQ("L----/L", page.Buttons());
+            EXPECT_FALSE(IsWindowEnabled(page.Item(IDC_PROFILES_WIZARD)));
+            page.Click(IDC_PROFILES_LOAD);
+            EXPECT_EQ(kFactory, page.Loaded());
+            EXPECT_EQ("-----/S", page.Buttons()) << "the loaded built-in entry";
         }
-        ASSERT_NO_FATAL_FAILURE(page.Remake());
         DestroyWindow(page.m_page);
         page.m_page = nullptr;
-        EXPECT_FALSE(DriverPackage::ConfigUtilityLoaded()) << "freed with the page, " << c.folder;
-        CProfilesPage::RemoveUtility(c.folder);
+        EXPECT_FALSE(DriverPackage::ConfigUtilityLoaded()) << "freed with the page";
+        std::error_code error;
+        std::filesystem::remove(QvHostPath((folder + "\\" + file).c_str()), error);
     }
+    ::unsetenv("QUORVANE_LIB_PATH");
+    QvSetSystemMajorVersion(10);
 }
 
 // The settings the page opens on, recognised as a built-in entry by all
@@ -608,4 +622,72 @@ TEST(ProfilesPage, SheetSessionKeepsTheUsersProfiles)
     TakeBoxTexts();
     EXPECT_EQ((std::vector<std::string>{kFactory, "Mine"}), page.Names());
     EXPECT_EQ(kUnknown, page.Loaded());
+}
+
+// What the utility answers: its error codes told by their texts or with
+// the number, a block size past the bound, and descriptions that are no
+// profile's left off the list.
+TEST(ProfilesPage, TheUtilitysAnswersAreCheckedAndItsErrorsTold)
+{
+    CProfilesPage page;
+    ASSERT_NO_FATAL_FAILURE(page.Open());
+    page.Notify(PSN_SETACTIVE);
+    page.SaveAs("Office");
+    page.DevMode().dm.dmCopies = 7;
+    const char kTakenOff[] = "The profile could not be loaded and is taken off the list.";
+    const struct {
+        const char* switches;
+        int button;
+        int confirm;
+        std::vector<std::string> boxes;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"error GetPerProf 5", IDC_PROFILES_LOAD, 0, {"You may not use this profile.", kTakenOff}, {kFactory}},
+        {"error GetPerProf 99", IDC_PROFILES_LOAD, 0, {"The profile could not be read (error 99).", kTakenOff},
+         {kFactory}},
+        {"profile-size 16777217", IDC_PROFILES_LOAD, 0, {kTakenOff}, {kFactory}},
+        {"error DeletePerProf 99", IDC_PROFILES_DELETE, IDYES,
+         {"Delete the profile Office?", "The profile could not be deleted (error 99)."}, {kFactory, "Office"}},
+        {"error ChangePerProf 7", IDC_PROFILES_CHANGE, IDYES,
+         {"Replace the settings of the profile Office with the current settings?",
+          "The profile could not be changed (error 7)."},
+         {kFactory, "Office"}},
+        {"error WritePerProfile 30", IDC_PROFILES_SAVE, 0, {"The profile could not be read."}, {kFactory, "Office"}},
+        {"error WritePerProfile 26", IDC_PROFILES_SAVE, 0,
+         {"No further shared profile can be created for this printer."}, {kFactory, "Office"}},
+        {"error WritePerProfile 2", IDC_PROFILES_SAVE, 0, {}, {kFactory, "Office"}},
+        {"error WritePerProfile 99", IDC_PROFILES_SAVE, 0, {"The profile could not be saved (error 99)."},
+         {kFactory, "Office"}},
+        {"bad-description short", 0, 0, {}, {kFactory, "Office"}},
+        {"bad-description unended", 0, 0, {}, {kFactory, "Office"}},
+        {"bad-description unnamed", 0, 0, {}, {kFactory, "Office"}},
+        {"bad-description factory", 0, 0, {}, {kFactory, "Office"}},
+    };
+    for (const auto& c : cases) {
+        DriverPackage::SetConfigUtilitySwitches(std::string(c.switches) + "\n");
+        page.Notify(PSN_SETACTIVE);
+        page.Select("Office");
+        CNameAnswer answer;
+        if (c.button == IDC_PROFILES_SAVE)
+            answer.Arm({"Second"});
+        if (c.confirm)
+            QvScriptMessageBox(c.confirm);
+        if (c.button)
+            page.Click(c.button);
+        answer.Take();
+        EXPECT_EQ(c.boxes, TakeBoxTexts()) << c.switches;
+        EXPECT_EQ(c.names, page.Names()) << c.switches;
+        EXPECT_EQ(7, page.DevMode().dm.dmCopies) << c.switches;
+        DriverPackage::SetConfigUtilitySwitches("");
+    }
+    // A rename the utility refuses keeps the old name.
+    DriverPackage::SetConfigUtilitySwitches("error ChangePerProf 7\n");
+    page.Notify(PSN_SETACTIVE);
+    page.Select("Office");
+    CNameAnswer answer;
+    answer.Arm({"Home"});
+    page.Click(IDC_PROFILES_RENAME);
+    answer.Take();
+    EXPECT_EQ(std::vector<std::string>{"The profile could not be renamed (error 7)."}, TakeBoxTexts());
+    EXPECT_EQ((std::vector<std::string>{kFactory, "Office"}), page.Names());
 }
