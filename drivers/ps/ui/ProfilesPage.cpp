@@ -575,6 +575,10 @@ void DrawEntry(const DRAWITEMSTRUCT* item)
     if (length > 0) {
         // The list's own font, which the item's DC does not come with.
         HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(item->hwndItem, WM_GETFONT, 0, 0));
+        if (!font)
+            font = reinterpret_cast<HGDIOBJ>(SendMessageW(GetParent(item->hwndItem), WM_GETFONT, 0, 0));
+        if (!font)
+            font = GetStockObject(DEFAULT_GUI_FONT);
         HGDIOBJ oldFont = font ? SelectObject(item->hDC, font) : nullptr;
         std::u16string text(size_t(length) + 1, u'\0');
         SendMessageW(item->hwndItem, LB_GETTEXT, item->itemID, reinterpret_cast<LPARAM>(text.data()));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -27,6 +28,7 @@
 #include "ui/InstalledConfig.h"
 #include "ui/JobAccessors.h"
 #include "ui/ModuleInit.h"
+#include "ui/ProfileRequests.h"
 #include "ui/ProfilesPage.h"
 #include "ui/PropSheetServices.h"
 #include "ui/PsDevMode.h"
@@ -121,9 +123,12 @@ public:
     CNameAnswer(const CNameAnswer&) = delete;
     CNameAnswer& operator=(const CNameAnswer&) = delete;
 
-    void Arm(std::vector<std::string> names)
+    // With a picture's name, the dialog goes to the gallery once the last
+    // name is typed.
+    void Arm(std::vector<std::string> names, std::string picture = std::string())
     {
         m_names = std::move(names);
+        m_picture = std::move(picture);
         m_seen.clear();
         PostMessageA(m_window, WM_APP, 0, 0);
     }
@@ -166,6 +171,8 @@ private:
                 break;
             }
             QvUiType(edit, name, TRUE);
+            if (!m_picture.empty() && &name == &m_names.back())
+                Snapshot(dialog);
             const bool enabled = IsWindowEnabled(GetDlgItem(dialog, IDOK)) != FALSE;
             m_seen.push_back(name + (enabled ? " ok" : " no ok"));
             if (enabled)
@@ -183,7 +190,16 @@ private:
         return DefWindowProcA(window, message, wParam, lParam);
     }
 
+    void Snapshot(HWND dialog)
+    {
+        const std::filesystem::path folder = QV_GALLERY_DIR;
+        std::filesystem::create_directories(folder);
+        std::string error;
+        EXPECT_TRUE(QvSnapshotWindow(dialog, (folder / m_picture).string(), error)) << error;
+    }
+
     HWND m_window = nullptr;
+    std::string m_picture;
     std::vector<std::string> m_names;
     std::vector<std::string> m_seen;
 };
@@ -493,7 +509,7 @@ TEST(ProfilesPage, SheetSessionKeepsTheUsersProfiles)
 
     // The names refused, then one taken; OK waits for a name.
     CNameAnswer answer;
-    answer.Arm({"", "Say \"hi\"", " Office", "Office ", "unknown PROFILE", "Office"});
+    answer.Arm({"", "Say \"hi\"", " Office", "Office ", "unknown PROFILE", "Office"}, "profiles-save.png");
     page.Click(IDC_PROFILES_SAVE);
     EXPECT_EQ((std::vector<std::string>{"Save profile: ", " no ok", "Say \"hi\" ok", " Office ok", "Office  ok",
                                         "unknown PROFILE ok", "Office ok"}),
@@ -572,7 +588,7 @@ TEST(ProfilesPage, SheetSessionKeepsTheUsersProfiles)
     EXPECT_EQ(PSNRET_NOERROR, page.Notify(PSN_APPLY, 1));
 
     // Renamed: OK only for another name; the profile keeps what it was.
-    answer.Arm({"office", "Office 2"});
+    answer.Arm({"office", "Office 2"}, "profiles-rename.png");
     page.Click(IDC_PROFILES_RENAME);
     EXPECT_EQ((std::vector<std::string>{"Rename profile: Office", "office no ok", "Office 2 ok"}), answer.Take());
     EXPECT_EQ((std::vector<std::string>{kFactory, "Office 2"}), page.Names());
@@ -690,4 +706,36 @@ TEST(ProfilesPage, TheUtilitysAnswersAreCheckedAndItsErrorsTold)
     answer.Take();
     EXPECT_EQ(std::vector<std::string>{"The profile could not be renamed (error 7)."}, TakeBoxTexts());
     EXPECT_EQ((std::vector<std::string>{kFactory, "Office"}), page.Names());
+}
+
+// A profile saved on the page is one the common-UI requests load and
+// delete, and one they save is listed on the page.
+TEST(ProfilesPage, TheCommonUiRequestsShareTheProfiles)
+{
+    CProfilesPage page;
+    ASSERT_NO_FATAL_FAILURE(page.Open());
+    // The requests take the utility from the folder of their own rule.
+    ASSERT_TRUE(CProfilesPage::PlaceUtility("2"));
+    page.Notify(PSN_SETACTIVE);
+    page.DevMode().dm.dmCopies = 3;
+    page.SaveAs("Office");
+    DWORD id[PERPROF_ID_WORDS];
+    std::memcpy(id, page.DevMode().profileId, sizeof(id));
+    page.DevMode().dm.dmCopies = 1;
+    EXPECT_TRUE(LoadProfile(page.m_uiData, u"Office", u"admin", id, PP_ADMINISTRATOR));
+    EXPECT_EQ(3, page.DevMode().dm.dmCopies);
+
+    page.DevMode().dm.dmCopies = 6;
+    EXPECT_TRUE(SaveProfile(page.m_uiData, u"Shared", nullptr));
+    page.Notify(PSN_SETACTIVE);
+    EXPECT_EQ((std::vector<std::string>{kFactory, "Office", "Shared"}), page.Names());
+    page.DevMode().dm.dmCopies = 1;
+    page.Select("Shared");
+    page.Click(IDC_PROFILES_LOAD);
+    EXPECT_EQ(6, page.DevMode().dm.dmCopies);
+    EXPECT_EQ("Shared", page.Loaded());
+
+    EXPECT_TRUE(DeleteProfile(page.m_uiData, u"Office", id, PP_ADMINISTRATOR));
+    page.Notify(PSN_SETACTIVE);
+    EXPECT_EQ((std::vector<std::string>{kFactory, "Shared"}), page.Names());
 }
