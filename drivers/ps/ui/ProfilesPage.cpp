@@ -561,8 +561,9 @@ void DrawEntry(const DRAWITEMSTRUCT* item)
     const auto* entry = reinterpret_cast<const TPerProfEntry*>(item->itemData);
     const DWORD kind = entry ? entry->kind : 0;
     const bool selected = (item->itemState & ODS_SELECTED) != 0;
-    const COLORREF kindColour =
-        kind & PP_KIND_SHARED ? kSharedColour : kind & PP_KIND_PERSONAL ? kPersonalColour : GetSysColor(COLOR_WINDOWTEXT);
+    const COLORREF kindColour = kind & PP_KIND_SHARED     ? kSharedColour
+                                : kind & PP_KIND_PERSONAL ? kPersonalColour
+                                                          : GetSysColor(COLOR_WINDOWTEXT);
     COLORREF background = GetSysColor(COLOR_WINDOW);
     if (selected)
         background = kind & (PP_KIND_SHARED | PP_KIND_PERSONAL) ? kindColour : GetSysColor(COLOR_HIGHLIGHT);

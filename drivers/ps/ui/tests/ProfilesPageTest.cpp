@@ -237,12 +237,11 @@ public:
 
     static bool PlaceUtility(const std::string& folder)
     {
-        return DriverPackage::PlaceConfigUtility(folder.empty() ? DriverDirectory() : DriverDirectory() + "\\" + folder);
+        return DriverPackage::PlaceConfigUtility(DriverDirectory() + "\\" + folder);
     }
     static void RemoveUtility(const std::string& folder)
     {
-        const std::string path = (folder.empty() ? DriverDirectory() : DriverDirectory() + "\\" + folder)
-                                 + "\\KQDRVPU.DLL";
+        const std::string path = DriverDirectory() + "\\" + folder + "\\KQDRVPU.DLL";
         std::error_code error;
         std::filesystem::remove(QvHostPath(path.c_str()), error);
     }
