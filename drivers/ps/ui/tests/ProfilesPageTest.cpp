@@ -573,10 +573,16 @@ TEST(ProfilesPage, SheetSessionKeepsTheUsersProfiles)
     EXPECT_EQ(std::vector<std::string>{"Replace the settings of the profile Office with the current settings?"},
               TakeBoxTexts());
     EXPECT_EQ("Office", page.Loaded());
+    setJobSummary(page.m_uiData, 1);
     page.Select(kFactory);
     page.Click(IDC_PROFILES_LOAD);
     EXPECT_EQ(1, page.DevMode().dm.dmCopies);
     EXPECT_EQ(kFactory, page.Loaded());
+    EXPECT_EQ(0, getJobSummary(page.m_uiData)) << "the driver's default";
+    // The sheet's Cancel writes the driver's defaults of the switches again.
+    setJobSummary(page.m_uiData, 1);
+    page.Notify(PSN_RESET);
+    EXPECT_EQ(0, getJobSummary(page.m_uiData));
     page.DevMode().watermarkFirstShared = 1;
     page.Select("Office");
     page.Click(IDC_PROFILES_LOAD);
