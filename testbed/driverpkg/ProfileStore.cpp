@@ -3,10 +3,14 @@
 // one file of the machine folder, kqdrvpu-profiles/<printer name in hex>.txt,
 // a profile a line, fields separated by tabs:
 //   <flags> <four identifier words in hex> <name> <the block's bytes in hex>
-// Every record is refused (13) when its size or version is not the one of
-// its export, and left alone. A profile the record names that is not there
-// gives 2; a buffer of another size than the block's gives 24.
-// "DrvProfileWizard" and "EnumSpecificPerProf" only exist, answering 31.
+// A profile's flags are the kind it was written with: 9 an administrator's
+// shared profile, 10 a user's own. Every record is refused (13) when its
+// size or version is not the one of its export, and left alone. A profile
+// the record names that is not there gives 2; a buffer of another size than
+// the block's gives 24. "EnumSpecificPerProf" reports each profile of the
+// record's name, its case ignored, to the record's callback.
+// "ChangePerProf" with the mask 0x2C7C renames the profile to the record's
+// new name; with any other it takes the record's block as the profile's.
 // Lines of kqdrvpu-switches.txt in the machine folder:
 //   max-profiles <n>       a kind (administrators' or users') holds at most
 //                          n profiles: the question answers that the maximum
@@ -15,8 +19,14 @@
 //                          is "short" (of another size), "unended" (a name
 //                          without its end), "unnamed" or "factory" (the
 //                          factory profile's identifier)
+//   error <export> <code>  that export answers the code to a sound record
+//   profile-size <n>       GetPerProf's first call reports n bytes
 // Each write appends to kqdrvpu-journal.txt, fields separated by tabs:
 //   WritePerProfile <printer> <driver> <name> <flags> <mask> <text> <block size>
+// and so does each rename and wizard run:
+//   ChangePerProf <printer> <flags> <mask> <name> <new name> <block size>
+//   DrvProfileWizard <printer> <help file> <mode> <DEVMODE size>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +34,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/Machine.h"
@@ -34,7 +45,6 @@ namespace {
 const DWORD kInvalidRecord = 13;
 const DWORD kNotFound = 2;
 const DWORD kWrongSize = 24;
-const DWORD kNotSupported = 31;
 
 struct TStoredProfile
 {
@@ -47,7 +57,17 @@ struct TStoredProfile
 struct TProfileSwitches
 {
     DWORD maxProfiles = 0; // 0: no maximum
+    DWORD profileSize = 0; // 0: the block's
     std::string badDescription;
+    std::vector<std::pair<std::string, DWORD>> errors;
+
+    DWORD ErrorOf(const char* exportName) const
+    {
+        for (const auto& error : errors)
+            if (error.first == exportName)
+                return error.second;
+        return 0;
+    }
 };
 
 TProfileSwitches ProfileSwitches()
@@ -60,8 +80,16 @@ TProfileSwitches ProfileSwitches()
         words >> name;
         if (name == "max-profiles")
             words >> switches.maxProfiles;
+        else if (name == "profile-size")
+            words >> switches.profileSize;
         else if (name == "bad-description")
             words >> switches.badDescription;
+        else if (name == "error") {
+            std::string exportName;
+            DWORD code = 0;
+            if (words >> exportName >> code)
+                switches.errors.emplace_back(exportName, code);
+        }
     }
     return switches;
 }
@@ -176,16 +204,62 @@ PERPROFDESC BadDescription(const std::string& how)
     return description;
 }
 
-} // namespace
-
-extern "C" QVAPI DWORD DrvProfileWizard(LPVOID)
+bool SameName(const std::string& a, const char* b)
 {
-    return kNotSupported;
+    if (a.size() != std::strlen(b))
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
 }
 
-extern "C" QVAPI DWORD EnumSpecificPerProf(LPVOID)
+// A name a description can carry back with its end, and the store's line.
+bool StorableName(const char* name)
 {
-    return kNotSupported;
+    if (!name || !*name)
+        return false;
+    const size_t length = std::strlen(name);
+    return length < sizeof(PERPROFDESC::name) && !std::strpbrk(name, "\t\n\r");
+}
+
+void JournalLine(const std::string& line)
+{
+    std::ofstream(QvMachineDir() + "/kqdrvpu-journal.txt", std::ios::app) << line << '\n';
+}
+
+const char* Text(LPCSTR text)
+{
+    return text ? text : "(null)";
+}
+
+} // namespace
+
+extern "C" QVAPI DWORD DrvProfileWizard(PERPROFWIZARD* record)
+{
+    if (!record || record->size != sizeof(PERPROFWIZARD) || record->version != PERPROF_WIZARD_VERSION
+        || !record->printer)
+        return kInvalidRecord;
+    JournalLine(std::string("DrvProfileWizard\t") + record->printer + '\t' + Text(record->helpFile) + '\t'
+                + std::to_string(record->mode) + '\t' + std::to_string(record->devModeSize));
+    return ProfileSwitches().ErrorOf("DrvProfileWizard");
+}
+
+extern "C" QVAPI DWORD EnumSpecificPerProf(PERPROFSPECIFIC* record)
+{
+    if (!Intact(record) || !record->printer || !record->profileName || !record->callback
+        || (record->kind != PERPROF_MAX_ADMIN && record->kind != PERPROF_MAX_USER))
+        return kInvalidRecord;
+    if (const DWORD error = ProfileSwitches().ErrorOf("EnumSpecificPerProf"))
+        return error;
+    for (const TStoredProfile& profile : ReadStore(record->printer)) {
+        if (!SameName(profile.name, record->profileName))
+            continue;
+        const PERPROFDESC description = Describe(profile);
+        if (record->callback(record->context, &description) != 0)
+            break;
+    }
+    return 0;
 }
 
 extern "C" QVAPI DWORD EnumPerProfs(PERPROFENUM* record)
@@ -193,6 +267,8 @@ extern "C" QVAPI DWORD EnumPerProfs(PERPROFENUM* record)
     if (!Intact(record) || !record->printer || record->kind != PERPROF_KIND || !record->callback)
         return kInvalidRecord;
     const TProfileSwitches switches = ProfileSwitches();
+    if (const DWORD error = switches.ErrorOf("EnumPerProfs"))
+        return error;
     if (!switches.badDescription.empty()) {
         const PERPROFDESC bad = BadDescription(switches.badDescription);
         record->callback(record->context, &bad);
@@ -210,6 +286,8 @@ extern "C" QVAPI DWORD DoesMaxPerProfsExist(PERPROFMAX* record)
     if (!Intact(record) || !record->printer
         || (record->who != PERPROF_MAX_ADMIN && record->who != PERPROF_MAX_USER))
         return kInvalidRecord;
+    if (const DWORD error = ProfileSwitches().ErrorOf("DoesMaxPerProfsExist"))
+        return error;
     record->exists = MaximumReached(ReadStore(record->printer), record->who == PERPROF_MAX_ADMIN) ? 1 : 0;
     return 0;
 }
@@ -226,6 +304,10 @@ extern "C" QVAPI DWORD WritePerProfile(PERPROFWRITE* record)
                 << std::dec << '\t' << (record->formatText ? record->formatText : "(null)") << '\t'
                 << record->blockSize << '\n';
     }
+    if (!StorableName(record->profileName))
+        return kInvalidRecord;
+    if (const DWORD error = ProfileSwitches().ErrorOf("WritePerProfile"))
+        return error;
     const bool admin = record->flags == PERPROF_WRITE_ADMIN;
     std::vector<TStoredProfile> profiles = ReadStore(record->printer);
     if (MaximumReached(profiles, admin))
@@ -234,7 +316,7 @@ extern "C" QVAPI DWORD WritePerProfile(PERPROFWRITE* record)
     for (const TStoredProfile& profile : profiles)
         number = profile.id[1] >= number ? profile.id[1] + 1 : number;
     TStoredProfile profile;
-    profile.flags = admin ? DWORD(PERPROF_ADMIN) : 0;
+    profile.flags = record->flags;
     profile.id[0] = 0x51C0DE00;
     profile.id[1] = number;
     profile.id[3] = 0x4B51;
@@ -251,12 +333,15 @@ extern "C" QVAPI DWORD GetPerProf(PERPROFGET* record)
 {
     if (!Intact(record) || !record->printer)
         return kInvalidRecord;
+    const TProfileSwitches switches = ProfileSwitches();
+    if (const DWORD error = switches.ErrorOf("GetPerProf"))
+        return error;
     std::vector<TStoredProfile> profiles = ReadStore(record->printer);
     const TStoredProfile* profile = FindProfile(profiles, record->id);
     if (!profile)
         return kNotFound;
     if (!record->buffer) {
-        record->bufferSize = DWORD(profile->block.size());
+        record->bufferSize = switches.profileSize ? switches.profileSize : DWORD(profile->block.size());
         return 0;
     }
     if (record->bufferSize != profile->block.size())
@@ -269,6 +354,8 @@ extern "C" QVAPI DWORD DeletePerProf(PERPROFDELETE* record)
 {
     if (!Intact(record) || !record->printer || record->kind != 2)
         return kInvalidRecord;
+    if (const DWORD error = ProfileSwitches().ErrorOf("DeletePerProf"))
+        return error;
     std::vector<TStoredProfile> profiles = ReadStore(record->printer);
     const TStoredProfile* profile = FindProfile(profiles, record->id);
     if (!profile)
@@ -280,13 +367,25 @@ extern "C" QVAPI DWORD DeletePerProf(PERPROFDELETE* record)
 
 extern "C" QVAPI DWORD ChangePerProf(PERPROFCHANGE* record)
 {
-    if (!Intact(record) || !record->printer || record->kind != 2 || !record->block || !record->blockSize)
+    if (!Intact(record) || !record->printer || record->kind != 2)
         return kInvalidRecord;
+    const bool rename = record->mask == PERPROF_CHANGE_NAME;
+    if (rename ? !StorableName(record->newName) : !record->block || !record->blockSize)
+        return kInvalidRecord;
+    if (rename)
+        JournalLine(std::string("ChangePerProf\t") + record->printer + '\t' + std::to_string(record->flags) + '\t'
+                    + std::to_string(record->mask) + '\t' + Text(record->profileName) + '\t'
+                    + Text(record->newName) + '\t' + std::to_string(record->blockSize));
+    if (const DWORD error = ProfileSwitches().ErrorOf("ChangePerProf"))
+        return error;
     std::vector<TStoredProfile> profiles = ReadStore(record->printer);
     TStoredProfile* profile = FindProfile(profiles, record->id);
     if (!profile)
         return kNotFound;
-    profile->block.assign(record->block, record->block + record->blockSize);
+    if (rename)
+        profile->name = record->newName;
+    else
+        profile->block.assign(record->block, record->block + record->blockSize);
     WriteStore(record->printer, profiles);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "Placeholders.h"
 #include "PostScriptPage.h"
 #include "PrintPage.h"
+#include "ProfilesPage.h"
 #include "SimpleTextPage.h"
 #include "WebAccess.h"
 #include "WebLinks.h"

@@ -43,7 +43,6 @@ int EntryPlaceholder(const char* entry, UINT type)
         return Page(#name, message);                               \
     }
 QV_PAGE_PLACEHOLDER(fnDocFontsDlg)
-QV_PAGE_PLACEHOLDER(fnDrvProfilesDlg)
 
 #define QV_DIALOG_PLACEHOLDER(name)                                   \
     INT_PTR CALLBACK name(HWND dialog, UINT message, WPARAM, LPARAM)  \

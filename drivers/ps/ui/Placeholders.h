@@ -20,7 +20,6 @@ int EntryPlaceholder(const char* entry, UINT type);
 
 // The driver's own pages; their parameter is the sheet's UiData.
 INT_PTR CALLBACK fnDocFontsDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK fnDrvProfilesDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The modal dialogs; each ends with the reply of its recording box.
 INT_PTR CALLBACK fnFileDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

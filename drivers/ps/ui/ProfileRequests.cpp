@@ -377,8 +377,12 @@ std::u16string LangResString(UINT id)
 
 BOOL LoadCFIUtility(CFIUTILITY* utility)
 {
+    return ResolveCFIUtility(LoadConfigUtility(), utility);
+}
+
+BOOL ResolveCFIUtility(HMODULE module, CFIUTILITY* utility)
+{
     *utility = {};
-    HMODULE module = LoadConfigUtility();
     if (!module)
         return FALSE;
     for (DWORD i = 0; i < CFI_EXPORTS; ++i) {

@@ -176,8 +176,10 @@ static_assert(offsetof(PERPROFDELETE, kind) == 8 && offsetof(PERPROFDELETE, prin
 //   mask         40      48         blockSize   108     128
 //   zero1..6     44..64  52..72     printer2    112     136
 //   mask2        68      76         driver      116     144
-//                                   tail        120     152
-//                                   (record)    140     176
+//                                   tail1       120     152
+//                                   newName     124     160
+//                                   tail2       128     168
+//                                   (record)    140     184
 struct PERPROFCHANGE
 {
     DWORD size;
@@ -198,7 +200,9 @@ struct PERPROFCHANGE
     DWORD blockSize;
     LPCSTR printer2;
     LPCSTR driver;
-    DWORD tail[5];
+    DWORD tail1;
+    LPCSTR newName;             // a rename's new name, else none
+    DWORD tail2[3];
 };
 static_assert(offsetof(PERPROFCHANGE, kind) == 16 && offsetof(PERPROFCHANGE, flags) == 20 &&
               offsetof(PERPROFCHANGE, id) == 24 && offsetof(PERPROFCHANGE, profileName) == 40 &&
@@ -207,7 +211,59 @@ static_assert(offsetof(PERPROFCHANGE, kind) == 16 && offsetof(PERPROFCHANGE, fla
               offsetof(PERPROFCHANGE, formatText) == 104 && offsetof(PERPROFCHANGE, format2) == 112 &&
               offsetof(PERPROFCHANGE, block) == 120 && offsetof(PERPROFCHANGE, blockSize) == 128 &&
               offsetof(PERPROFCHANGE, printer2) == 136 && offsetof(PERPROFCHANGE, driver) == 144 &&
-              offsetof(PERPROFCHANGE, tail) == 152 && sizeof(PERPROFCHANGE) == 176);
+              offsetof(PERPROFCHANGE, tail1) == 152 && offsetof(PERPROFCHANGE, newName) == 160 &&
+              offsetof(PERPROFCHANGE, tail2) == 168 && sizeof(PERPROFCHANGE) == 184);
+// The change record's masks: the settings of a profile, or its name alone.
+enum : DWORD { PERPROF_CHANGE_SETTINGS = 0xFFC, PERPROF_CHANGE_NAME = 0x2C7C };
+
+//   field        32-bit  LP64
+//   printer       8       8
+//   kind         12      16
+//   id           16      20
+//   profileName  32      40
+//   callback     36      48
+//   context      40      56
+//   (record)     44      64
+struct PERPROFSPECIFIC
+{
+    DWORD size;
+    DWORD version;
+    LPCSTR printer;
+    DWORD kind;                 // PERPROF_MAX_ADMIN or PERPROF_MAX_USER
+    DWORD id[PERPROF_ID_WORDS]; // zero: any profile of that name
+    LPCSTR profileName;
+    PFN_PERPROFCALLBACK callback;
+    LPVOID context;
+};
+static_assert(offsetof(PERPROFSPECIFIC, printer) == 8 && offsetof(PERPROFSPECIFIC, kind) == 16 &&
+              offsetof(PERPROFSPECIFIC, id) == 20 && offsetof(PERPROFSPECIFIC, profileName) == 40 &&
+              offsetof(PERPROFSPECIFIC, callback) == 48 && offsetof(PERPROFSPECIFIC, context) == 56 &&
+              sizeof(PERPROFSPECIFIC) == 64);
+
+//   field        32-bit  LP64
+//   printer       8       8
+//   helpFile     12      16
+//   window       16      24
+//   mode         20      32
+//   devMode      24      40
+//   devModeSize  28      48
+//   (record)     32      56
+struct PERPROFWIZARD
+{
+    DWORD size;
+    DWORD version;              // PERPROF_WIZARD_VERSION
+    LPCSTR printer;
+    LPCSTR helpFile;
+    HWND window;
+    DWORD mode;                 // 2
+    LPVOID devMode;
+    DWORD devModeSize;          // dmSize + dmDriverExtra
+};
+enum : DWORD { PERPROF_WIZARD_VERSION = 2 };
+static_assert(offsetof(PERPROFWIZARD, printer) == 8 && offsetof(PERPROFWIZARD, helpFile) == 16 &&
+              offsetof(PERPROFWIZARD, window) == 24 && offsetof(PERPROFWIZARD, mode) == 32 &&
+              offsetof(PERPROFWIZARD, devMode) == 40 && offsetof(PERPROFWIZARD, devModeSize) == 48 &&
+              sizeof(PERPROFWIZARD) == 56);
 
 // Each export takes its record; 0 on success.
 typedef DWORD (WINAPI* PFN_PERPROFENUM)(PERPROFENUM* record);
@@ -216,6 +272,8 @@ typedef DWORD (WINAPI* PFN_PERPROFWRITE)(PERPROFWRITE* record);
 typedef DWORD (WINAPI* PFN_PERPROFGET)(PERPROFGET* record);
 typedef DWORD (WINAPI* PFN_PERPROFDELETE)(PERPROFDELETE* record);
 typedef DWORD (WINAPI* PFN_PERPROFCHANGE)(PERPROFCHANGE* record);
+typedef DWORD (WINAPI* PFN_PERPROFSPECIFIC)(PERPROFSPECIFIC* record);
+typedef DWORD (WINAPI* PFN_PERPROFWIZARD)(PERPROFWIZARD* record);
 
 // The utility and its eight exports, in this order after the module.
 enum : DWORD {
@@ -237,6 +295,9 @@ struct CFIUTILITY
 // TRUE only with every export found; else the module is freed and the
 // table cleared.
 BOOL LoadCFIUtility(CFIUTILITY* utility);
+// The same for a module already loaded, which is freed when an export is
+// missing.
+BOOL ResolveCFIUtility(HMODULE module, CFIUTILITY* utility);
 void UnloadCFIUtility(CFIUTILITY* utility);
 
 // What a description from the utility says, once checked: its size and

@@ -547,7 +547,7 @@ void RestoreSimpleTextSelection(CFGDATAPARSECNTRL* config)
             TagParse_ForEachChild(config->parse, [&](const TAGINFO& child) {
                 LONG value = 0;
                 if (named && child.id == SEL_NAME) {
-                    WCHAR text[WATERMARK_NAME_CHARS];
+                    WCHAR text[WATERMARK_NAME_CHARS] = {};
                     ReadText(config->parse, text, WATERMARK_NAME_CHARS);
                     std::memcpy(name, text, sizeof(text));
                 } else if (named && child.id == SEL_LIST && ReadNumber(child, &value) &&

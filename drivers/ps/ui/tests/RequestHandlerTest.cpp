@@ -1259,8 +1259,8 @@ TEST_F(RequestHandlerTest, PersonalProfiles)
     ASSERT_EQ(8u, listed.size());
     EXPECT_EQ("Factory settings:factory:5:0", listed[0]);
     EXPECT_EQ("Installed settings:installed:5:0", listed[1]);
-    EXPECT_EQ("Office:admin:1:1", listed[2]);
-    EXPECT_EQ("P5:admin:1:6", listed[7]);
+    EXPECT_EQ("Office:admin:9:1", listed[2]);
+    EXPECT_EQ("P5:admin:9:6", listed[7]);
 
     // The maximum refuses and adds nothing.
     DriverPackage::SetConfigUtilitySwitches("max-profiles 6\n");
