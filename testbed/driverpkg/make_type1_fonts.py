@@ -176,7 +176,7 @@ def write_set(folder, rows):
     for kind, afm_name, name, stem, metrics_form, outline_form, family, char_set, face_override, layout in rows:
         data, logfont, face = metrics_file(afm_name, family, char_set, face_override, layout)
         if layout in ("none", "header"):
-            # No metrics a font is made from.
+            # Without usable metrics a font has no face name or fields of its own.
             face, logfont = b"", (0,) * 6
         metrics_name = "-"
         if layout != "none":
