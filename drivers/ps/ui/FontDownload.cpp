@@ -82,7 +82,7 @@ enum : DWORD {
     BOX_TEXT_CHARS = 350,
     STATUS_TEXT_CHARS = 32,
     TABLE_NAME_CHARS = 255,
-    FONT_NAME_CHARS = 128,
+    REGISTRY_NAME_CHARS = 16383,
     FONT_DATA_BYTES = 522,
     NUMBER_CHARS = 64,
 };
@@ -814,13 +814,19 @@ void EnumType1Fonts(TType1FontProc callback, LPVOID context)
     HKEY key = nullptr;
     if (!callback || RegOpenKeyExW(HKEY_LOCAL_MACHINE, kType1Key, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return;
+    // A name longer than a font's is still listed (the panel gets it cut);
+    // a value with more data than a font's is skipped, and the fonts after
+    // it are listed still.
+    std::vector<WCHAR> name(REGISTRY_NAME_CHARS + 1);
     for (DWORD index = 0;; ++index) {
-        WCHAR name[FONT_NAME_CHARS + 1] = {};
         BYTE data[FONT_DATA_BYTES] = {};
-        DWORD nameChars = FONT_NAME_CHARS + 1;
+        DWORD nameChars = REGISTRY_NAME_CHARS + 1;
         DWORD size = sizeof(data);
         DWORD type = 0;
-        if (RegEnumValueW(key, index, name, &nameChars, nullptr, &type, data, &size) != ERROR_SUCCESS)
+        const LONG read = RegEnumValueW(key, index, name.data(), &nameChars, nullptr, &type, data, &size);
+        if (read == ERROR_MORE_DATA)
+            continue;
+        if (read != ERROR_SUCCESS)
             break;
         // Two characters of the installer's own, then the two paths.
         DWORD at = 2 * sizeof(WCHAR);
@@ -830,7 +836,7 @@ void EnumType1Fonts(TType1FontProc callback, LPVOID context)
             continue;
         const std::u16string outlinePath = FontPath(outline);
         const std::u16string metricsPath = FontPath(metrics);
-        if (!callback(name, outlinePath.c_str(), metricsPath.c_str(), context))
+        if (!callback(name.data(), outlinePath.c_str(), metricsPath.c_str(), context))
             break;
     }
     RegCloseKey(key);

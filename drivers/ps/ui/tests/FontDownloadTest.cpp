@@ -33,6 +33,7 @@
 #include "platform/win32/Machine.h"
 #include "platform/win32/Utf16.h"
 #include "testing/DriverPackage.h"
+#include "testing/Type1Fonts.h"
 #include "ui/FontDownload.h"
 #include "ui/FontMetrics.h"
 #include "ui/ModuleInit.h"
@@ -64,25 +65,6 @@ const char kPpd[] = R"(*PPD-Adobe: "4.3"
 const char kPrinterName[] = "Hallvik Download";
 const WCHAR kType1Key[] = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Type 1 Installer\\Type 1 Fonts";
 
-// A font registered by hand: its value name, its metrics face (none: no
-// metrics file), the metrics file's size (0: as long as the face needs)
-// and the outline's size; relative paths are the fonts folder's.
-struct TType1Font {
-    const char16_t* name;
-    const char* face;
-    DWORD metricsSize;
-    DWORD outlineSize;
-    bool absolute;
-};
-const TType1Font kFonts[] = {
-    {u"Nimbus Roman Regular", "NimbusRoman-Regular", 0, 1234, false},
-    {u"Nimbus Sans Bold", "NimbusSans-Bold", 0, 20000, true},
-    {u"Outline Only", nullptr, 0, 999, false},
-    {u"Small Metrics", "Small", 117, 4000, false},
-    {u"Quoted \"Face\"", "Bad\"Face", 0, 512, true},
-};
-enum { ROMAN, SANS, OUTLINE_ONLY, SMALL_METRICS, QUOTED };
-
 std::string Narrow(const std::u16string& text)
 {
     return QvUtf8(reinterpret_cast<LPCWSTR>(text.c_str()));
@@ -104,39 +86,6 @@ std::string MetricsBytes(const char* face, DWORD size, bool bold)
     std::memcpy(&bytes[105], &offset, sizeof offset);
     std::memcpy(&bytes[offset], face, std::strlen(face));
     return bytes;
-}
-
-void WriteHostFile(const std::string& windowsPath, const std::string& bytes)
-{
-    const std::filesystem::path host = QvHostPath(windowsPath.c_str());
-    std::filesystem::create_directories(host.parent_path());
-    std::ofstream(host, std::ios::binary) << bytes;
-}
-
-// The fonts' files and registry values; the key itself is the machine's.
-void RegisterFonts(const std::vector<TType1Font>& fonts)
-{
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS,
-              RegCreateKeyExW(HKEY_LOCAL_MACHINE, kType1Key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
-    int n = 0;
-    for (const TType1Font& font : fonts) {
-        const std::string base = "font" + std::to_string(n++);
-        const std::string folder = font.absolute ? "C:\\type1\\" : "";
-        const std::string metrics = folder + base + ".pfm";
-        const std::string outline = folder + base + ".pfb";
-        const std::string hostFolder = font.absolute ? "" : "C:\\Windows\\Fonts\\";
-        if (font.face)
-            WriteHostFile(hostFolder + metrics, MetricsBytes(font.face, font.metricsSize, n == SANS + 1));
-        WriteHostFile(hostFolder + outline, std::string(font.outlineSize, 'o'));
-        std::u16string data = u"T";
-        data += u'\0';
-        data += QvUtf16(metrics) + u'\0' + QvUtf16(outline) + u'\0';
-        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key, reinterpret_cast<LPCWSTR>(font.name), 0, REG_BINARY,
-                                                reinterpret_cast<const BYTE*>(data.data()),
-                                                DWORD(data.size() * sizeof(char16_t))));
-    }
-    RegCloseKey(key);
 }
 
 std::vector<std::string> ListTexts(HWND list)
@@ -192,9 +141,37 @@ void Select(HWND dialog, int listId, std::initializer_list<int> items)
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(listId, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
 }
 
-int IndexOf(HWND dialog, const char16_t* name)
+int IndexOf(HWND dialog, const std::string& name)
 {
-    return int(SendDlgItemMessageW(dialog, 183, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(name)));
+    const std::u16string wide = QvUtf16(name);
+    return int(SendDlgItemMessageW(dialog, 183, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(wide.c_str())));
+}
+
+// The face a job shows for the font: the metrics' own when it is safe text,
+// else the registered name, cut to 128 characters.
+std::string ShownFace(const TType1Font& font)
+{
+    bool safe = !font.faceName.empty();
+    for (char c : font.faceName)
+        safe = safe && BYTE(c) >= 0x20 && BYTE(c) < 0x7F && c != '"';
+    return (safe ? font.faceName : font.valueName).substr(0, 128);
+}
+
+// A block the independent script wrote for a case of its table.
+std::string Block(const std::string& name)
+{
+    std::ifstream in(std::string(QV_DOWNLOAD_BLOCKS_DIR) + "/" + name + ".bin", std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The user's grouping of the digits, as the locale's separator says.
+std::string Grouped(ULONGLONG value, const std::string& separator)
+{
+    std::string digits = std::to_string(value);
+    for (int at = int(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(size_t(at), separator);
+    return digits;
 }
 
 bool Enabled(HWND dialog, int id)
@@ -202,28 +179,6 @@ bool Enabled(HWND dialog, int id)
     return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE;
 }
 
-// What the PJL of one font's job must be, from the download's description.
-const std::string kUel = "\x1b%-12345X";
-std::string TargetLine(const std::string& target)
-{
-    return kUel + "@PJL SET LDOWNLOADTARGET = " + target + "\n";
-}
-std::string ExpectedJobBody(const std::string& face, const std::string& target, const std::string& password,
-                            const std::string& resource)
-{
-    const bool saves = target != "ram";
-    std::string first = kUel + "@PJL RDYMSG DISPLAY = \"" + face + "\"\n@PJL ENTER LANGUAGE = POSTSCRIPT\n" +
-                        TargetLine(target) + "%%BeginExitServer: " + password + "\nserverdict begin " + password +
-                        " exitserver\n%%EndExitServer\n" + (saves ? "save\n" : "");
-    std::string second = std::string(saves ? "restore\n" : "") + TargetLine("ram") + kUel +
-                         "@PJL RDYMSG DISPLAY = \"\"\n" + kUel;
-    return first + resource + second;
-}
-std::string ExpectedFormatBody(const std::string& text, const std::string& device)
-{
-    return kUel + "@PJL RDYMSG DISPLAY = \"" + text + "\"\n@PJL ENTER LANGUAGE = POSTSCRIPT\n@PJL LFORMAT DEVICE = " +
-           device + "\n" + kUel + "@PJL RDYMSG DISPLAY = \"\"\n" + kUel;
-}
 std::string Resource(const std::string& face)
 {
     return "%%BeginResource: font " + face + "\n% download mode 2\n%%EndResource\n";
@@ -441,22 +396,22 @@ TEST_F(FontDownload, ListsTheFontsAndSumsTheChosenOutlinesInTheUsersFormat)
     for (int id : {181, 182, 187})
         EXPECT_FALSE(Enabled(empty, id)) << id;
 
-    ASSERT_NO_FATAL_FAILURE(RegisterFonts(std::vector<TType1Font>(std::begin(kFonts), std::end(kFonts))));
+    Type1Fonts installed(Type1Fonts::ESet::WithUnsafe);
+    ASSERT_TRUE(installed.Registered()) << installed.Error();
     HWND dialog = Open();
     ASSERT_NE(nullptr, dialog);
     const std::vector<std::string> names = ListTexts(GetDlgItem(dialog, 183));
     const std::vector<std::string> faces = ListTexts(GetDlgItem(dialog, 184));
-    ASSERT_EQ(std::size(kFonts), names.size());
+    ASSERT_EQ(installed.Fonts().size(), names.size());
     ASSERT_EQ(names.size(), faces.size());
-    for (const TType1Font& font : kFonts) {
-        const int index = IndexOf(dialog, font.name);
-        ASSERT_LE(0, index) << Narrow(font.name);
-        const bool mapped = font.face && font.metricsSize == 0;
-        const bool safe = mapped && !std::strchr(font.face, '"');
-        EXPECT_EQ(safe ? font.face : "", faces[size_t(index)]) << Narrow(font.name);
+    for (const TType1Font& font : installed.Fonts()) {
+        SCOPED_TRACE(font.valueName);
+        const int index = IndexOf(dialog, font.valueName);
+        ASSERT_LE(0, index);
+        const bool safe = font.metrics && ShownFace(font) == font.faceName.substr(0, 128);
+        EXPECT_EQ(safe ? font.faceName.substr(0, 128) : "", faces[size_t(index)]);
         EXPECT_EQ(LRESULT(font.outlineSize), SendDlgItemMessageW(dialog, 183, LB_GETITEMDATA, WPARAM(index), 0));
-        EXPECT_EQ(mapped, SendDlgItemMessageW(dialog, 184, LB_GETITEMDATA, WPARAM(index), 0) != 0)
-            << Narrow(font.name);
+        EXPECT_EQ(font.metrics, SendDlgItemMessageW(dialog, 184, LB_GETITEMDATA, WPARAM(index), 0) != 0);
     }
     for (int id : {181, 182, 187})
         EXPECT_FALSE(Enabled(dialog, id)) << id;
@@ -464,22 +419,27 @@ TEST_F(FontDownload, ListsTheFontsAndSumsTheChosenOutlinesInTheUsersFormat)
     struct TLocaleCase {
         const char* label;
         LANGID language;
-        const char* total;
+        const char* thousand;
     };
     const TLocaleCase locales[] = {
-        {"English", 0x0409, "22,233"},
-        {"German", 0x0407, "22.233"},
-        {"French", 0x040C, "22\xC2\xA0" "233"},
+        {"English", 0x0409, ","},
+        {"German", 0x0407, "."},
+        {"French", 0x040C, "\xC2\xA0"},
     };
-    const int chosen[] = {IndexOf(dialog, kFonts[ROMAN].name), IndexOf(dialog, kFonts[SANS].name),
-                          IndexOf(dialog, kFonts[OUTLINE_ONLY].name)};
+    std::vector<int> chosen;
+    ULONGLONG total = 0;
+    for (size_t i = 0; i < 3; ++i) {
+        chosen.push_back(IndexOf(dialog, installed.Fonts()[i].valueName));
+        total += installed.Fonts()[i].outlineSize;
+    }
+    ASSERT_GT(total, 1000u);
     for (const TLocaleCase& c : locales) {
         SCOPED_TRACE(c.label);
         QvLocaleProfile profile;
         profile.userLanguage = c.language;
         ASSERT_TRUE(QvSetLocaleProfile(profile));
         Select(dialog, 183, {chosen[0], chosen[1], chosen[2]});
-        EXPECT_EQ(c.total, ItemText(dialog, 185));
+        EXPECT_EQ(Grouped(total, c.thousand), ItemText(dialog, 185));
         EXPECT_TRUE(Enabled(dialog, 181));
         EXPECT_TRUE(Enabled(dialog, 182));
         EXPECT_FALSE(Enabled(dialog, 187));
@@ -512,17 +472,19 @@ TEST_F(FontDownload, ListsTheFontsAndSumsTheChosenOutlinesInTheUsersFormat)
 // the chosen entries out; the dialog opened again shows the stored list.
 TEST_F(FontDownload, AddsEachFontOnceAndRemovesOnlyAfterAsking)
 {
-    ASSERT_NO_FATAL_FAILURE(RegisterFonts(std::vector<TType1Font>(std::begin(kFonts), std::begin(kFonts) + 3)));
+    Type1Fonts installed;
+    ASSERT_TRUE(installed.Registered()) << installed.Error();
     HWND dialog = Open();
     ASSERT_NE(nullptr, dialog);
     HANDLE printer = m_attached.Printer();
-    const int roman = IndexOf(dialog, kFonts[ROMAN].name), sans = IndexOf(dialog, kFonts[SANS].name),
-              outline = IndexOf(dialog, kFonts[OUTLINE_ONLY].name);
-    Select(dialog, 183, {roman, sans});
+    const std::string first = installed.Fonts()[0].valueName, second = installed.Fonts()[1].valueName,
+                      third = installed.Fonts()[2].valueName;
+    Select(dialog, 183, {IndexOf(dialog, first), IndexOf(dialog, second)});
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(182, BN_CLICKED), 0);
-    Select(dialog, 183, {roman, outline});
+    Select(dialog, 183, {IndexOf(dialog, first), IndexOf(dialog, third)});
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(182, BN_CLICKED), 0);
-    const std::vector<std::string> all = {"Nimbus Roman Regular", "Nimbus Sans Bold", "Outline Only"};
+    std::vector<std::string> all = {first, second, third};
+    std::sort(all.begin(), all.end());
     EXPECT_EQ(all, ListTexts(GetDlgItem(dialog, 186)));
     EXPECT_EQ(all, StoredFonts(printer));
     EXPECT_EQ(LRESULT(0), SendDlgItemMessageW(dialog, 183, LB_GETSELCOUNT, 0, 0)) << "deselected";
@@ -535,7 +497,7 @@ TEST_F(FontDownload, AddsEachFontOnceAndRemovesOnlyAfterAsking)
     };
     const TRemoveCase removals[] = {
         {"cancelled", IDCANCEL, all},
-        {"confirmed", IDOK, {"Nimbus Sans Bold"}},
+        {"confirmed", IDOK, {all[1]}},
     };
     for (const TRemoveCase& c : removals) {
         SCOPED_TRACE(c.label);
@@ -554,7 +516,7 @@ TEST_F(FontDownload, AddsEachFontOnceAndRemovesOnlyAfterAsking)
     }
     HWND again = Open();
     ASSERT_NE(nullptr, again);
-    EXPECT_EQ(std::vector<std::string>{"Nimbus Sans Bold"}, ListTexts(GetDlgItem(again, 186)));
+    EXPECT_EQ(std::vector<std::string>{all[1]}, ListTexts(GetDlgItem(again, 186)));
 }
 
 // The destination the dialog offers from the printer's devices: flash
@@ -634,8 +596,8 @@ TEST_F(FontDownload, FormatsTheChosenDeviceAfterAsking)
         std::vector<std::string> captions;
     };
     const TFormatCase cases[] = {
-        {"flash", 192, IDOK, "", ExpectedFormatBody("Formatting flash", "flash1"), {"Format", "Format"}},
-        {"disk", 193, IDOK, "", ExpectedFormatBody("Formatting disk", "disk1"), {"Format", "Format"}},
+        {"flash", 192, IDOK, "", Block("format-flash"), {"Format", "Format"}},
+        {"disk", 193, IDOK, "", Block("format-disk"), {"Format", "Format"}},
         {"cancelled", 193, IDCANCEL, "", "", {"Format"}},
         {"refused", 192, IDOK, "short-passthrough\n", "", {"Format", "Format failed"}},
     };
@@ -675,46 +637,78 @@ TEST_F(FontDownload, FormatsTheChosenDeviceAfterAsking)
 // and data with the fonts sent.
 TEST_F(FontDownload, SendsEachChosenFontAsOneJobToTheChosenDevice)
 {
-    ASSERT_NO_FATAL_FAILURE(RegisterFonts(std::vector<TType1Font>(std::begin(kFonts), std::end(kFonts))));
+    Type1Fonts installed(Type1Fonts::ESet::WithUnsafe);
+    ASSERT_TRUE(installed.Registered()) << installed.Error();
     ASSERT_NO_FATAL_FAILURE(SetSummarySwitch(1));
     HWND dialog = Open();
     ASSERT_NE(nullptr, dialog);
+    const std::string longName = "Nimbus Sans Narrow " + [] {
+        std::string words;
+        for (int i = 0; i < 24; ++i)
+            words += "Long ";
+        return words;
+    }() + "Name";
+    // Each font with the first block the script wrote for it.
+    struct TSentFont {
+        std::string valueName;
+        std::string firstBlock;
+    };
     struct TDownloadCase {
         const char* label;
         int radio;
-        const char* target;
-        std::vector<int> fonts;
+        std::vector<TSentFont> fonts;
+        std::string secondBlock;
     };
     const TDownloadCase cases[] = {
-        {"memory", 191, "ram", {ROMAN, OUTLINE_ONLY}},
-        {"flash, preselected", 0, "flash1", {SANS, SMALL_METRICS}},
-        {"disk", 193, "disk1", {QUOTED}},
+        {"memory", 191,
+         {{"Nimbus Sans Quoted", "memory-first-quote"}, {"Nimbus Sans Accented", "memory-first-accented"},
+          {longName, "memory-first-long"}, {"P052 Roman", "memory-first-no-face"}},
+         "memory-second"},
+        {"flash, preselected", 0, {{"Nimbus Sans Bold Italic", "flash-first"}}, "flash-second"},
+        {"disk", 193, {{"Nimbus Sans Bold Italic", "disk-first"}}, "disk-second"},
     };
     std::vector<std::string> held;
     for (const TDownloadCase& c : cases) {
         SCOPED_TRACE(c.label);
-        std::vector<int> items;
-        for (int font : c.fonts)
-            items.push_back(IndexOf(dialog, kFonts[font].name));
         HWND fonts = GetDlgItem(dialog, 183);
         SendMessageW(fonts, LB_SETSEL, FALSE, -1);
-        for (int item : items)
-            SendMessageW(fonts, LB_SETSEL, TRUE, item);
+        for (const TSentFont& font : c.fonts) {
+            ASSERT_LE(0, IndexOf(dialog, font.valueName)) << font.valueName;
+            SendMessageW(fonts, LB_SETSEL, TRUE, IndexOf(dialog, font.valueName));
+        }
         SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(183, LBN_SELCHANGE), reinterpret_cast<LPARAM>(fonts));
         ASSERT_NO_FATAL_FAILURE(Download(c.radio));
         EXPECT_TRUE(QvTakeMessageBoxes().empty()) << "no summary asked, no error";
 
+        // The jobs come in the list's order.
+        std::vector<const TType1Font*> sent;
+        for (int index : [&] {
+                 std::vector<int> items;
+                 for (const TSentFont& font : c.fonts)
+                     items.push_back(IndexOf(dialog, font.valueName));
+                 std::sort(items.begin(), items.end());
+                 return items;
+             }()) {
+            WCHAR name[300] = {};
+            SendMessageW(fonts, LB_GETTEXT, WPARAM(index), reinterpret_cast<LPARAM>(name));
+            sent.push_back(installed.Find(QvUtf8(name)));
+        }
         const std::vector<TQueuedJob> jobs = TakeQueuedJobs(m_attached.Printer());
         ASSERT_EQ(c.fonts.size(), jobs.size());
         for (size_t i = 0; i < jobs.size(); ++i) {
-            const TType1Font& font = kFonts[c.fonts[i]];
-            SCOPED_TRACE(Narrow(font.name));
-            const bool metrics = font.face && font.metricsSize == 0;
-            const std::string shown = metrics && !std::strchr(font.face, '"') ? font.face : "Quoted ?Face?";
-            const std::string face = font.face && metrics ? shown : Narrow(font.name);
+            ASSERT_NE(nullptr, sent[i]);
+            const TType1Font& font = *sent[i];
+            SCOPED_TRACE(font.valueName);
+            std::string firstBlock;
+            for (const TSentFont& listed : c.fonts)
+                if (listed.valueName == font.valueName)
+                    firstBlock = Block(listed.firstBlock);
+            const std::string face = ShownFace(font);
             EXPECT_EQ(face, jobs[i].document);
-            EXPECT_EQ(ExpectedJobBody(face, c.target, "0", metrics ? Resource(face) : ""), jobs[i].body);
-            held.push_back(Narrow(font.name));
+            EXPECT_EQ(firstBlock + (font.metrics ? Resource(face.substr(0, LF_FACESIZE - 1)) : "") +
+                          Block(c.secondBlock),
+                      jobs[i].body);
+            held.push_back(font.valueName);
         }
         // Held still under the loop, the progress at the first font.
         EXPECT_TRUE(g_loop.seen);
@@ -737,13 +731,14 @@ TEST_F(FontDownload, SendsEachChosenFontAsOneJobToTheChosenDevice)
     }
     std::vector<std::string> sorted = held;
     std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     EXPECT_EQ(sorted, ListTexts(GetDlgItem(dialog, 186)));
     std::vector<std::string> stored = StoredFonts(m_attached.Printer());
     std::sort(stored.begin(), stored.end());
     EXPECT_EQ(sorted, stored);
 
     // The destination dialog cancelled sends nothing and changes nothing.
-    Select(dialog, 183, {IndexOf(dialog, kFonts[ROMAN].name)});
+    Select(dialog, 183, {IndexOf(dialog, "P052 Roman")});
     ASSERT_NO_FATAL_FAILURE(Download(0, IDCANCEL));
     EXPECT_TRUE(TakeQueuedJobs(m_attached.Printer()).empty());
     EXPECT_FALSE(g_loop.seen);
@@ -754,7 +749,8 @@ TEST_F(FontDownload, SendsEachChosenFontAsOneJobToTheChosenDevice)
 // are still put right.
 TEST_F(FontDownload, AFailedPassThroughStopsTheDownloadWithItsError)
 {
-    ASSERT_NO_FATAL_FAILURE(RegisterFonts(std::vector<TType1Font>(std::begin(kFonts), std::begin(kFonts) + 2)));
+    Type1Fonts installed;
+    ASSERT_TRUE(installed.Registered()) << installed.Error();
     ASSERT_NO_FATAL_FAILURE(SetSummarySwitch(1));
     DriverPackage::SetRenderSwitches("short-passthrough\n");
     HWND dialog = Open();
