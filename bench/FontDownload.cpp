@@ -36,14 +36,16 @@ const char kPpd[] = "*PPD-Adobe: \"4.3\"\n*NickName: \"Hallvik Bench\"\n*Languag
                     "*DefaultPageSize: A4\n*PageSize A4/A4: \"<</PageSize [595 842]>>setpagedevice\"\n";
 const int kDownloadTemplate = 180;
 const int kInstalledFonts = 183;
+const int kFaceNames = 184;   // one a font whose metrics the dialog mapped
 
 double Seconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The dialog made and destroyed; the fonts it listed, or -1.
-double DialogStartUp(UiData* uiData, LRESULT* listed)
+// The dialog made and destroyed; the fonts it listed and the face names it
+// read from their metrics, or -1.
+double DialogStartUp(UiData* uiData, LRESULT* listed, LRESULT* faces)
 {
     const auto start = std::chrono::steady_clock::now();
     HWND dialog = CreateDialogParamW(GetLangResModule(), MAKEINTRESOURCEW(kDownloadTemplate), nullptr,
@@ -52,6 +54,7 @@ double DialogStartUp(UiData* uiData, LRESULT* listed)
         return -1;
     const double seconds = Seconds(start);
     *listed = SendDlgItemMessageW(dialog, kInstalledFonts, LB_GETCOUNT, 0, 0);
+    *faces = SendDlgItemMessageW(dialog, kFaceNames, LB_GETCOUNT, 0, 0);
     DestroyWindow(dialog);
     return seconds;
 }
@@ -113,12 +116,12 @@ int main()
         }
         double dialogBest = 1e30, listingBest = 1e30;
         for (int round = 0; status == 0 && round < kRounds; ++round) {
-            LRESULT shown = 0;
+            LRESULT shown = 0, faces = 0;
             long listed = 0;
-            const double dialog = DialogStartUp(uiData, &shown), listing = Listing(&listed);
-            if (dialog < 0 || listing < 0 || shown != kFonts || listed != kFonts) {
-                std::fprintf(stderr, "a round failed: the dialog listed %ld fonts, the key %ld values\n",
-                             long(shown), listed);
+            const double dialog = DialogStartUp(uiData, &shown, &faces), listing = Listing(&listed);
+            if (dialog < 0 || listing < 0 || shown != kFonts || faces != kFonts || listed != kFonts) {
+                std::fprintf(stderr, "a round failed: the dialog listed %ld fonts with %ld face names, the key %ld "
+                             "values\n", long(shown), long(faces), listed);
                 status = 1;
                 break;
             }
