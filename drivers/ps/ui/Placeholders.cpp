@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 
-#include "FontDownload.h"
 #include "platform/ui/MessageBox.h"
 
 namespace {
@@ -53,8 +52,6 @@ QV_DIALOG_PLACEHOLDER(fnFileDlg)
 QV_DIALOG_PLACEHOLDER(fnAcctTrackDlg)
 QV_DIALOG_PLACEHOLDER(fnFaxDlg)
 QV_DIALOG_PLACEHOLDER(fnConfigDlg)
-QV_DIALOG_PLACEHOLDER(DownloadFontsDlg)
-QV_DIALOG_PLACEHOLDER(fnCharSetDlg)
 
 INT_PTR showManualDuplexDlg(HWND, HINSTANCE, int, LPCWSTR)
 {

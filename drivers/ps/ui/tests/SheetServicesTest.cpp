@@ -27,7 +27,6 @@
 #include "ui/CommonUi.h"
 #include "ui/EntryTrace.h"
 #include "ui/ModuleInit.h"
-#include "ui/FontDownload.h"
 #include "ui/Placeholders.h"
 #include "ui/PrinterChars.h"
 #include "ui/BidiUpdate.h"
@@ -416,7 +415,6 @@ TEST_F(SheetServices, PlaceholdersRecordTheirCallAndAnswerTheScriptedReply)
         {"GetFontFamilies", IDOK, [] { return LONG_PTR(GetFontFamilies(nullptr, 1)); }, 0},
         {"fnDocFontsDlg", IDOK, [] { return fnDocFontsDlg(nullptr, WM_INITDIALOG, 0, 0); }, TRUE},
         {"fnAcctTrackDlg", 3092, [] { return fnAcctTrackDlg(nullptr, WM_INITDIALOG, 0, 0); }, TRUE},
-        {"DownloadFontsDlg", IDOK, [] { return DownloadFontsDlg(nullptr, WM_INITDIALOG, 0, 0); }, TRUE},
     };
     for (const TPlaceholderCase& c : cases) {
         SCOPED_TRACE(c.service);
