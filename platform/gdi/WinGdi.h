@@ -958,6 +958,11 @@ QVAPI int WINAPI GetTextFaceA(HDC dc, int size, LPSTR face);
 QVAPI int WINAPI EnumFontFamiliesExA(HDC dc, LPLOGFONTA filter, FONTENUMPROCA procedure, LPARAM param, DWORD flags);
 // The A form's fonts, their names in UTF-16.
 QVAPI int WINAPI EnumFontFamiliesExW(HDC dc, LPLOGFONTW filter, FONTENUMPROCW procedure, LPARAM param, DWORD flags);
+// EnumFontFamiliesEx's families in the DC's default character set: every
+// family when family is NULL or empty, else that one; TrueType families
+// reported as TRUETYPE_FONTTYPE. Its answer is EnumFontFamiliesEx's.
+QVAPI int WINAPI EnumFontFamiliesA(HDC dc, LPCSTR family, FONTENUMPROCA procedure, LPARAM param);
+QVAPI int WINAPI EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW procedure, LPARAM param);
 
 // ---- printing ----
 // The job's id, or SP_ERROR: the DC is no printer DC, a document is open
@@ -1014,6 +1019,10 @@ inline BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int count, LPSIZE size)
 }
 inline BOOL GetTextMetrics(HDC dc, LPTEXTMETRICA metrics) { return GetTextMetricsA(dc, metrics); }
 inline int GetTextFace(HDC dc, int size, LPSTR face) { return GetTextFaceA(dc, size, face); }
+inline int EnumFontFamilies(HDC dc, LPCSTR family, FONTENUMPROCA procedure, LPARAM param)
+{
+    return EnumFontFamiliesA(dc, family, procedure, param);
+}
 inline int EnumFontFamiliesEx(HDC dc, LPLOGFONTA filter, FONTENUMPROCA procedure, LPARAM param, DWORD flags)
 {
     return EnumFontFamiliesExA(dc, filter, procedure, param, flags);

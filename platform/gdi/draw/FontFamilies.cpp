@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <mutex>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -65,10 +68,31 @@ TFontFamily FamilyOf(FcPattern* pattern, const std::string& name)
     return family;
 }
 
+// fontconfig reads FONTCONFIG_FILE once; a process that names another
+// configuration (a test giving each case fonts of its own) has it loaded
+// before the next list.
+void FollowConfigurationFile()
+{
+    static std::mutex lock;
+    static std::optional<std::string> loaded;
+    const char* file = std::getenv("FONTCONFIG_FILE");
+    const std::optional<std::string> named = file ? std::optional<std::string>(file) : std::nullopt;
+    std::lock_guard<std::mutex> held(lock);
+    if (!loaded) {
+        loaded = named.value_or("");
+        return;
+    }
+    if (*loaded == named.value_or(""))
+        return;
+    loaded = named.value_or("");
+    FcInitReinitialize();
+}
+
 } // namespace
 
 std::vector<TFontFamily> QvHostFontFamilies()
 {
+    FollowConfigurationFile();
     std::map<std::string, TFontFamily> byName;
     FcPattern* all = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_OUTLINE, FC_FONTFORMAT, FC_WEIGHT, FC_SLANT,
