@@ -4,6 +4,7 @@
 #include "DocumentPaperPage.h"
 #include "FeaturesPage.h"
 #include "FinishingPage.h"
+#include "FontsPage.h"
 #include "GraphicsPage.h"
 #include "OptionControls.h"
 #include "Placeholders.h"

@@ -2,7 +2,6 @@
 // share finds those still left.
 #include "Placeholders.h"
 
-#include <cstdlib>
 
 #include "FontDownload.h"
 #include "platform/ui/MessageBox.h"
@@ -42,7 +41,6 @@ int EntryPlaceholder(const char* entry, UINT type)
     {                                                              \
         return Page(#name, message);                               \
     }
-QV_PAGE_PLACEHOLDER(fnDocFontsDlg)
 QV_PAGE_PLACEHOLDER(fnColorDlg)
 QV_PAGE_PLACEHOLDER(fnSimpleTextDlg)
 QV_PAGE_PLACEHOLDER(fnDrvProfilesDlg)
@@ -64,21 +62,4 @@ QV_DIALOG_PLACEHOLDER(fnCharSetDlg)
 INT_PTR showManualDuplexDlg(HWND, HINSTANCE, int, LPCWSTR)
 {
     return Record("showManualDuplexDlg", MB_OKCANCEL);
-}
-
-TFamilyNode* GetFontFamilies(const LISTOBJ*, BYTE)
-{
-    Record("GetFontFamilies", MB_OK);
-    return nullptr;
-}
-
-void FreeFamilyList(TFamilyNode* list)
-{
-    Record("FreeFamilyList", MB_OK);
-    while (list) {
-        TFamilyNode* next = list->next;
-        std::free(list->name);
-        std::free(list);
-        list = next;
-    }
 }

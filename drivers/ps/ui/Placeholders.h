@@ -19,7 +19,6 @@
 int EntryPlaceholder(const char* entry, UINT type);
 
 // The driver's own pages; their parameter is the sheet's UiData.
-INT_PTR CALLBACK fnDocFontsDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK fnColorDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK fnSimpleTextDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK fnDrvProfilesDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
@@ -34,12 +33,3 @@ INT_PTR CALLBACK fnURLDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
 
 // The manual-duplex dialog with the printer picture module; the reply.
 INT_PTR showManualDuplexDlg(HWND owner, HINSTANCE langResModule, int dialogId, LPCWSTR bitmapDllPath);
-
-// The family names of the fonts installed at a font memory option: none
-// until the font resource's metrics are read (the reply is not used).
-struct TFamilyNode {
-    TFamilyNode* next;
-    LPSTR name;
-};
-TFamilyNode* GetFontFamilies(const LISTOBJ* printerFonts, BYTE fontOptIndex);
-void FreeFamilyList(TFamilyNode* list);
