@@ -11,11 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "AttachedPackage.h"
 #include "ConflictsAnswer.h"
 #include "FixturePpds.h"
-#include "platform/gdi/Snapshot.h"
-#include "platform/spooler/WinSpool.h"
+#include "PageUnderSheet.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Help.h"
@@ -27,7 +25,6 @@
 #include "platform/win32/Module.h"
 #include "testing/DriverPackage.h"
 #include "ui/DeviceOptionsPage.h"
-#include "ui/ModuleInit.h"
 #include "ui/OptionControlMessages.h"
 #include "ui/OptionLists.h"
 #include "ui/PagePattern.h"
@@ -81,106 +78,14 @@ const char kMemoryError[] = "The virtual memory must lie between 0 and 32000 kil
 const DWORD kHelpPairs[] = {2160, 5099, 2161, 5305, 2162, 5305, 2163, 5302, 2164, 5306, 2165, 5303, 2166, 5303,
                             2167, 5303, 2168, 5131, 3002, 5096, 3001, 5096, 2392, 5120, 2393, 5120, 0,    0};
 
-// What the sheet heard from its page: "changed" and "unchanged".
-std::vector<std::string> g_heard;
-
-LRESULT CALLBACK SheetProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == PSM_CHANGED)
-        g_heard.push_back(wParam ? "changed" : "changed without its page");
-    else if (message == PSM_UNCHANGED)
-        g_heard.push_back(wParam ? "unchanged" : "unchanged without its page");
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-std::vector<std::string> TakeHeard()
-{
-    std::vector<std::string> heard;
-    heard.swap(g_heard);
-    return heard;
-}
-
-std::vector<std::string> TakeBoxTexts()
-{
-    std::vector<std::string> texts;
-    for (const QvMessageBoxRecord& box : QvTakeMessageBoxes())
-        texts.push_back(box.text);
-    return texts;
-}
-
-const UIGROUP* FeatureNamed(const PPDOBJ* ppd, const char* name)
-{
-    for (const UIGROUP* feature = ppd->features; feature; feature = (const UIGROUP*)feature->list.next)
-        if (std::strcmp(feature->list.name, name) == 0)
-            return feature;
-    return nullptr;
-}
+const TSheetPage kDevicePage = {"KQDRVPO.PPD", kPrinterName, IDD_DEVICE_OPTIONS, fnOptionsDlg, "QvDeviceSheet"};
 
 // The device options page of a printer of the driver on that PPD, made
 // from its template with the printer's UiData, under a recording sheet.
-class CDevicePage
+class CDevicePage : public CPageUnderSheet
 {
 public:
-    CDevicePage(const std::string& ppdBytes) : m_package("KQDRVPO.PPD", ppdBytes) {}
-    ~CDevicePage() { Close(); }
-
-    void Open()
-    {
-        ASSERT_TRUE(m_package.Installed()) << m_package.Error();
-        ASSERT_NO_FATAL_FAILURE(m_attached.Attach(m_package, kPrinterName));
-        m_uiData = FillUiData(m_attached.Printer(), nullptr);
-        ASSERT_NE(nullptr, m_uiData);
-        m_uiData->mayChange = 1;
-        WNDCLASSA sheetClass = {};
-        sheetClass.lpszClassName = "QvDeviceSheet";
-        sheetClass.lpfnWndProc = SheetProcedure;
-        ASSERT_TRUE(RegisterClassA(&sheetClass));
-        m_registered = true;
-        m_sheet = CreateWindowExA(0, "QvDeviceSheet", "", WS_POPUP, 0, 0, 600, 600, nullptr, nullptr, nullptr,
-                                  nullptr);
-        ASSERT_NE(nullptr, m_sheet);
-        PROPSHEETPAGEW sheetPage = {};
-        sheetPage.dwSize = sizeof(sheetPage);
-        sheetPage.lParam = reinterpret_cast<LPARAM>(m_uiData);
-        m_page = CreateDialogParamW(GetLangResModule(), MAKEINTRESOURCEW(IDD_DEVICE_OPTIONS), m_sheet, fnOptionsDlg,
-                                    reinterpret_cast<LPARAM>(&sheetPage));
-        ASSERT_NE(nullptr, m_page);
-        g_heard.clear();
-        QvTakeMessageBoxes();
-        QvTakeHelpRequests();
-    }
-
-    void Close()
-    {
-        if (m_sheet)
-            DestroyWindow(m_sheet);
-        if (m_registered)
-            UnregisterClassA("QvDeviceSheet", nullptr);
-        if (m_uiData)
-            FreeUiData(m_uiData);
-        // The next page of the case adds its printer under the same name.
-        if (m_attached.Printer())
-            DeletePrinter(m_attached.Printer());
-        m_attached.Release();
-        m_sheet = m_page = nullptr;
-        m_registered = false;
-        m_uiData = nullptr;
-        QvTakeMessageBoxes();
-    }
-
-    // The page's answer in DWLP_MSGRESULT.
-    LONG_PTR Notify(UINT code, LPARAM lParam = 0)
-    {
-        SetWindowLongPtrA(m_page, DWLP_MSGRESULT, -7);
-        PSHNOTIFY notify = {{m_sheet, 0, code}, lParam};
-        SendMessageW(m_page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notify));
-        return GetWindowLongPtrA(m_page, DWLP_MSGRESULT);
-    }
-
-    void Command(int id, WORD code, LPARAM lParam = 0)
-    {
-        SendMessageW(m_page, WM_COMMAND, MAKEWPARAM(id, code), lParam);
-    }
+    explicit CDevicePage(const std::string& ppdBytes) : CPageUnderSheet(kDevicePage, ppdBytes) {}
 
     // The option list's row of the feature.
     int Row(const UIGROUP* feature) const
@@ -195,7 +100,7 @@ public:
     // The user picks the option of the feature in the list.
     void Pick(const char* featureName, int option)
     {
-        const UIGROUP* feature = FeatureNamed(m_uiData->ppd, featureName);
+        const UIGROUP* feature = Feature(featureName);
         ASSERT_NE(nullptr, feature) << featureName;
         const int row = Row(feature);
         ASSERT_LE(0, row) << featureName;
@@ -204,46 +109,14 @@ public:
     }
     int Current(const char* featureName) const
     {
-        const UIGROUP* feature = FeatureNamed(m_uiData->ppd, featureName);
+        const UIGROUP* feature = Feature(featureName);
         const int row = feature ? Row(feature) : -1;
         return row < 0 ? -2 : int(SendMessageW(Item(IDC_DEVICE_OPTIONS), MCSB_GET_CURRENT, WPARAM(row), 0));
     }
-    BYTE& Selection(const char* featureName)
-    {
-        const UIGROUP* feature = FeatureNamed(m_uiData->ppd, featureName);
-        EXPECT_NE(nullptr, feature) << featureName;
-        static BYTE none = 0;
-        if (!feature)
-            return none;
-        return feature->printerFeature ? m_uiData->printerData.features[feature->classIndex]
-                                       : m_uiData->devMode.features[feature->classIndex];
-    }
 
     // The user types into the virtual memory's edit box.
-    void TypeMemory(const char* text)
-    {
-        HWND edit = GetDlgItem(Item(IDC_DEVICE_MEMORY), HLVSCROLL_EDIT_ID);
-        SetWindowTextA(edit, text);
-        SendMessageA(edit, EM_SETMODIFY, TRUE, 0);
-    }
-    std::string MemoryText() const
-    {
-        char text[32] = {};
-        GetWindowTextA(GetDlgItem(Item(IDC_DEVICE_MEMORY), HLVSCROLL_EDIT_ID), text, sizeof(text));
-        return text;
-    }
-
-    bool Checked(int id) const { return IsDlgButtonChecked(m_page, id) == BST_CHECKED; }
-    bool Visible(int id) const { return (GetWindowLongA(Item(id), GWL_STYLE) & WS_VISIBLE) != 0; }
-    bool Enabled(int id) const { return IsWindowEnabled(Item(id)) != FALSE; }
-    HWND Item(int id) const { return GetDlgItem(m_page, id); }
-
-    DriverPackage m_package;
-    AttachedPackage m_attached;
-    UiData* m_uiData = nullptr;
-    HWND m_sheet = nullptr;
-    HWND m_page = nullptr;
-    bool m_registered = false;
+    void TypeMemory(const char* text) { Type(IDC_DEVICE_MEMORY, text); }
+    std::string MemoryText() const { return Text(IDC_DEVICE_MEMORY); }
 };
 
 // One step of a sheet's session: what the user or the sheet does, what the
@@ -449,11 +322,7 @@ TEST(DeviceOptionsPage, SheetSessionFollowsThePagePattern)
         {"the page as the user sees it, painted to the gallery",
          [](CDevicePage& p) {
              const LONG_PTR answer = p.Notify(PSN_SETACTIVE);
-             const std::filesystem::path folder = QV_GALLERY_DIR;
-             std::filesystem::create_directories(folder);
-             ShowWindow(p.m_page, SW_SHOW);
-             std::string error;
-             EXPECT_TRUE(QvSnapshotWindow(p.m_page, (folder / "device-options.png").string(), error)) << error;
+             p.Snapshot("device-options");
              return answer;
          },
          {}, 0, {}, nullptr},
@@ -508,15 +377,6 @@ bool QuotedValue(const std::string& line, size_t* start, std::string* value)
     *start = open + 1;
     *value = line.substr(open + 1, close - open - 1);
     return true;
-}
-
-int OptionIndex(const UIGROUP* feature, const std::string& keyword)
-{
-    int index = 0;
-    for (const LISTOBJ* option = (const LISTOBJ*)feature->options; option; option = option->next, ++index)
-        if (keyword == option->name)
-            return index;
-    return -1;
 }
 
 } // namespace

@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "AttachedPackage.h"
 #include "ConflictsAnswer.h"
-#include "platform/gdi/Snapshot.h"
+#include "PageUnderSheet.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
@@ -26,7 +25,6 @@
 #include "ui/Constraints.h"
 #include "ui/FeaturesPage.h"
 #include "ui/GraphicsPage.h"
-#include "ui/ModuleInit.h"
 #include "ui/OptionControlMessages.h"
 #include "ui/OptionLists.h"
 #include "ui/PagePattern.h"
@@ -91,42 +89,6 @@ std::string FeaturesPpd(bool statusWindow, bool smoothing)
     return ppd;
 }
 
-// What the sheet heard from its page: "changed" and "unchanged".
-std::vector<std::string> g_heard;
-
-LRESULT CALLBACK SheetProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == PSM_CHANGED)
-        g_heard.push_back(wParam ? "changed" : "changed without its page");
-    else if (message == PSM_UNCHANGED)
-        g_heard.push_back(wParam ? "unchanged" : "unchanged without its page");
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-std::vector<std::string> TakeHeard()
-{
-    std::vector<std::string> heard;
-    heard.swap(g_heard);
-    return heard;
-}
-
-const UIGROUP* FeatureNamed(const PPDOBJ* ppd, const char* name)
-{
-    for (const UIGROUP* feature = ppd->features; feature; feature = (const UIGROUP*)feature->list.next)
-        if (std::strcmp(feature->list.name, name) == 0)
-            return feature;
-    return nullptr;
-}
-
-int OptionIndex(const UIGROUP* feature, const char* keyword)
-{
-    int index = 0;
-    for (const LISTOBJ* option = (const LISTOBJ*)feature->options; option; option = option->next, ++index)
-        if (std::strcmp(keyword, option->name) == 0)
-            return index;
-    return -1;
-}
-
 // The "SWEnable" byte of the printer's data; -1 when it cannot be read.
 int StatusSwitch(HANDLE printer)
 {
@@ -142,96 +104,32 @@ void SetStatusSwitch(HANDLE printer, BYTE value)
     ASSERT_EQ(DWORD(ERROR_SUCCESS), SetPrinterDataW(printer, u"SWEnable", REG_BINARY, &value, sizeof(value)));
 }
 
+const TSheetPage kFeaturesPage = {"KQDRVPF.PPD", kPrinterName, IDD_FEATURES, fnFeaturesDlg, "QvFeaturesSheet"};
+
 // The features page of a printer of the driver on that PPD, made from its
 // template with the printer's UiData under a recording sheet of that
 // caption, the printer's "SWEnable" set before (unless -1).
-class CFeaturesPage
+class CFeaturesPage : public CPageUnderSheet
 {
 public:
-    explicit CFeaturesPage(const std::string& ppdBytes) : m_package("KQDRVPF.PPD", ppdBytes) {}
-    ~CFeaturesPage() { Close(); }
+    explicit CFeaturesPage(const std::string& ppdBytes) : CPageUnderSheet(kFeaturesPage, ppdBytes) {}
 
     // The module and the printer stay from one sheet to the next.
     void Open(const char* caption, int statusSwitch)
     {
-        ASSERT_TRUE(m_package.Installed()) << m_package.Error();
-        if (!Printer()) {
-            ASSERT_NO_FATAL_FAILURE(m_attached.Attach(m_package, kPrinterName));
-        }
+        ASSERT_NO_FATAL_FAILURE(Attach());
         if (statusSwitch >= 0) {
             ASSERT_NO_FATAL_FAILURE(SetStatusSwitch(Printer(), BYTE(statusSwitch)));
         } else {
             DeletePrinterDataW(Printer(), u"SWEnable");
         }
-        m_uiData = FillUiData(Printer(), nullptr);
-        ASSERT_NE(nullptr, m_uiData);
-        m_uiData->mayChange = 1;
-        WNDCLASSA sheetClass = {};
-        sheetClass.lpszClassName = "QvFeaturesSheet";
-        sheetClass.lpfnWndProc = SheetProcedure;
-        ASSERT_TRUE(RegisterClassA(&sheetClass));
-        m_registered = true;
-        m_sheet = CreateWindowExA(0, "QvFeaturesSheet", caption, WS_POPUP, 0, 0, 600, 600, nullptr, nullptr,
-                                  nullptr, nullptr);
-        ASSERT_NE(nullptr, m_sheet);
-        PROPSHEETPAGEW sheetPage = {};
-        sheetPage.dwSize = sizeof(sheetPage);
-        sheetPage.lParam = reinterpret_cast<LPARAM>(m_uiData);
-        m_page = CreateDialogParamW(GetLangResModule(), MAKEINTRESOURCEW(IDD_FEATURES), m_sheet, fnFeaturesDlg,
-                                    reinterpret_cast<LPARAM>(&sheetPage));
-        ASSERT_NE(nullptr, m_page);
-        g_heard.clear();
-        QvTakeMessageBoxes();
-        QvTakeHelpRequests();
-    }
-
-    void CloseSheet()
-    {
-        if (m_sheet)
-            DestroyWindow(m_sheet);
-        if (m_registered)
-            UnregisterClassA("QvFeaturesSheet", nullptr);
-        if (m_uiData)
-            FreeUiData(m_uiData);
-        m_sheet = m_page = nullptr;
-        m_registered = false;
-        m_uiData = nullptr;
-        QvTakeMessageBoxes();
-    }
-
-    void Close()
-    {
-        CloseSheet();
-        // The next package of the case adds its printer under the same name.
-        if (Printer())
-            DeletePrinter(Printer());
-        m_attached.Release();
+        ASSERT_NO_FATAL_FAILURE(ReadUiData());
+        ASSERT_NO_FATAL_FAILURE(OpenSheet(caption));
     }
 
     // The graphics page on the same sheet and settings.
-    HWND OpenGraphics()
-    {
-        PROPSHEETPAGEW sheetPage = {};
-        sheetPage.dwSize = sizeof(sheetPage);
-        sheetPage.lParam = reinterpret_cast<LPARAM>(m_uiData);
-        return CreateDialogParamW(GetLangResModule(), MAKEINTRESOURCEW(IDD_GRAPHICS), m_sheet, fnGraphicsDlg,
-                                  reinterpret_cast<LPARAM>(&sheetPage));
-    }
+    HWND OpenGraphics() { return MakePage(IDD_GRAPHICS, fnGraphicsDlg); }
 
-    // The page's answer in DWLP_MSGRESULT.
-    LONG_PTR Notify(UINT code, LPARAM lParam = 0) { return NotifyPage(m_page, code, lParam); }
-    LONG_PTR NotifyPage(HWND page, UINT code, LPARAM lParam = 0)
-    {
-        SetWindowLongPtrA(page, DWLP_MSGRESULT, -7);
-        PSHNOTIFY notify = {{m_sheet, 0, code}, lParam};
-        SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notify));
-        return GetWindowLongPtrA(page, DWLP_MSGRESULT);
-    }
-
-    void Command(int id, WORD code, LPARAM lParam = 0)
-    {
-        SendMessageW(m_page, WM_COMMAND, MAKEWPARAM(id, code), lParam);
-    }
     // The user clicks the status window switch.
     void ClickSwitch(bool on)
     {
@@ -239,7 +137,6 @@ public:
         Command(IDC_FEATURES_STATUS_ENABLE, BN_CLICKED);
     }
 
-    const UIGROUP* Feature(const char* name) const { return FeatureNamed(m_uiData->ppd, name); }
     // The option list's row of the feature; -1 when it has none.
     int Row(const char* featureName) const
     {
@@ -286,13 +183,6 @@ public:
                                           : LISTOBJ_FindIndexed((LISTOBJ*)Feature(featureName)->options, DWORD(index));
         return option ? option->name : "";
     }
-    BYTE& Selection(const char* featureName)
-    {
-        const UIGROUP* feature = Feature(featureName);
-        EXPECT_NE(nullptr, feature) << featureName;
-        static BYTE none = 0;
-        return feature ? m_uiData->devMode.features[feature->classIndex] : none;
-    }
     void Select(const char* featureName, const char* option)
     {
         Selection(featureName) = BYTE(OptionIndex(Feature(featureName), option));
@@ -302,19 +192,6 @@ public:
     {
         SetFlag(&m_uiData->devMode.optionFlags, PSDM_SMOOTH_IMAGE, on);
     }
-
-    bool Checked(int id) const { return IsDlgButtonChecked(m_page, id) == BST_CHECKED; }
-    bool Visible(int id) const { return (GetWindowLongA(Item(id), GWL_STYLE) & WS_VISIBLE) != 0; }
-    bool Enabled(int id) const { return IsWindowEnabled(Item(id)) != FALSE; }
-    HWND Item(int id) const { return GetDlgItem(m_page, id); }
-    HANDLE Printer() const { return m_attached.Printer(); }
-
-    DriverPackage m_package;
-    AttachedPackage m_attached;
-    UiData* m_uiData = nullptr;
-    HWND m_sheet = nullptr;
-    HWND m_page = nullptr;
-    bool m_registered = false;
 };
 
 // One step of a sheet's session: what the user or the sheet does, what the
@@ -486,11 +363,7 @@ TEST(FeaturesPage, SheetSessionFollowsThePagePattern)
         {"the page as the user sees it, painted to the gallery",
          [](CFeaturesPage& p) {
              const LONG_PTR answer = p.Notify(PSN_SETACTIVE);
-             const std::filesystem::path folder = QV_GALLERY_DIR;
-             std::filesystem::create_directories(folder);
-             ShowWindow(p.m_page, SW_SHOW);
-             std::string error;
-             EXPECT_TRUE(QvSnapshotWindow(p.m_page, (folder / "features.png").string(), error)) << error;
+             p.Snapshot("features");
              return answer;
          },
          {}, 0, nullptr},

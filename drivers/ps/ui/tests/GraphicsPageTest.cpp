@@ -4,15 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "AttachedPackage.h"
 #include "ConflictsAnswer.h"
-#include "platform/gdi/Snapshot.h"
-#include "platform/spooler/WinSpool.h"
+#include "PageUnderSheet.h"
 #include "platform/ui/CommCtrl.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
@@ -20,9 +17,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PrSht.h"
 #include "platform/ui/Resource.h"
-#include "testing/DriverPackage.h"
 #include "ui/GraphicsPage.h"
-#include "ui/ModuleInit.h"
 #include "ui/PpdObj.h"
 #include "ui/PsDevMode.h"
 #include "ui/SpinControl.h"
@@ -79,92 +74,15 @@ const DWORD kHelpPairs[] = {2250, 5200, 2251, 5200, 2252, 5099, 2253, 5099, 2254
                             3001, 5096, 3002, 5096, 2392, 5120, 2393, 5120, 0,    0};
 enum : int { RESOLUTION_300 = 0, RESOLUTION_600 = 1, RESOLUTION_1200_FINE = 2, RESOLUTION_1200_SUPER = 3 };
 
-// What the sheet heard from its page.
-std::vector<std::string> g_heard;
-
-LRESULT CALLBACK SheetProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == PSM_CHANGED)
-        g_heard.push_back("changed");
-    else if (message == PSM_UNCHANGED)
-        g_heard.push_back("unchanged");
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-std::vector<std::string> TakeHeard()
-{
-    std::vector<std::string> heard;
-    heard.swap(g_heard);
-    return heard;
-}
-
-std::vector<std::string> TakeBoxTexts()
-{
-    std::vector<std::string> texts;
-    for (const QvMessageBoxRecord& box : QvTakeMessageBoxes())
-        texts.push_back(box.text);
-    return texts;
-}
+const TSheetPage kGraphicsPage = {"KQDRVPG.PPD", kPrinterName, IDD_GRAPHICS, fnGraphicsDlg, "QvGraphicsSheet"};
 
 // The graphics page of a printer of the driver on that PPD, made from its
 // template with the printer's UiData, under a recording sheet.
-class CGraphicsPage
+class CGraphicsPage : public CPageUnderSheet
 {
 public:
-    explicit CGraphicsPage(const std::string& ppdBytes) : m_package("KQDRVPG.PPD", ppdBytes) {}
-    ~CGraphicsPage() { Close(); }
+    explicit CGraphicsPage(const std::string& ppdBytes) : CPageUnderSheet(kGraphicsPage, ppdBytes) {}
 
-    void Open()
-    {
-        ASSERT_TRUE(m_package.Installed()) << m_package.Error();
-        ASSERT_NO_FATAL_FAILURE(m_attached.Attach(m_package, kPrinterName));
-        m_uiData = FillUiData(m_attached.Printer(), nullptr);
-        ASSERT_NE(nullptr, m_uiData);
-        m_uiData->mayChange = 1;
-        WNDCLASSA sheetClass = {};
-        sheetClass.lpszClassName = "QvGraphicsSheet";
-        sheetClass.lpfnWndProc = SheetProcedure;
-        ASSERT_TRUE(RegisterClassA(&sheetClass));
-        m_registered = true;
-        m_sheet = CreateWindowExA(0, "QvGraphicsSheet", "", WS_POPUP, 0, 0, 600, 600, nullptr, nullptr, nullptr,
-                                  nullptr);
-        ASSERT_NE(nullptr, m_sheet);
-        PROPSHEETPAGEW sheetPage = {};
-        sheetPage.dwSize = sizeof(sheetPage);
-        sheetPage.lParam = reinterpret_cast<LPARAM>(m_uiData);
-        m_page = CreateDialogParamW(GetLangResModule(), MAKEINTRESOURCEW(IDD_GRAPHICS), m_sheet, fnGraphicsDlg,
-                                    reinterpret_cast<LPARAM>(&sheetPage));
-        ASSERT_NE(nullptr, m_page);
-        g_heard.clear();
-        QvTakeMessageBoxes();
-        QvTakeHelpRequests();
-    }
-
-    void Close()
-    {
-        if (m_sheet)
-            DestroyWindow(m_sheet);
-        if (m_registered)
-            UnregisterClassA("QvGraphicsSheet", nullptr);
-        if (m_uiData)
-            FreeUiData(m_uiData);
-        if (m_attached.Printer())
-            DeletePrinter(m_attached.Printer());
-        m_attached.Release();
-        m_sheet = m_page = nullptr;
-        m_registered = false;
-        m_uiData = nullptr;
-        QvTakeMessageBoxes();
-    }
-
-    LONG_PTR Notify(UINT code, LPARAM lParam = 0)
-    {
-        SetWindowLongPtrA(m_page, DWLP_MSGRESULT, -7);
-        PSHNOTIFY notify = {{m_sheet, 0, code}, lParam};
-        SendMessageW(m_page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notify));
-        return GetWindowLongPtrA(m_page, DWLP_MSGRESULT);
-    }
-    void Command(int id, WORD code) { SendMessageW(m_page, WM_COMMAND, MAKEWPARAM(id, code), LPARAM(Item(id))); }
     // The user clicks a button, the box or radio taking the click first.
     void Click(int id, BOOL check = TRUE)
     {
@@ -176,33 +94,12 @@ public:
         SendMessageW(Item(IDC_GRAPHICS_RESOLUTION), CB_SETCURSEL, WPARAM(option), 0);
         Command(IDC_GRAPHICS_RESOLUTION, CBN_SELCHANGE);
     }
-    void Type(int spin, const char* text)
-    {
-        HWND edit = GetDlgItem(Item(spin), HLVSCROLL_EDIT_ID);
-        SetWindowTextA(edit, text);
-        SendMessageA(edit, EM_SETMODIFY, TRUE, 0);
-    }
-    std::string Text(int spin) const
-    {
-        char text[32] = {};
-        GetWindowTextA(GetDlgItem(Item(spin), HLVSCROLL_EDIT_ID), text, sizeof(text));
-        return text;
-    }
     // The icon a static shows, by its resource name.
     std::string Icon(int id) const
     {
         QvImageInfo info = {};
         HANDLE icon = reinterpret_cast<HANDLE>(SendMessageW(Item(id), STM_GETICON, 0, 0));
         return icon && QvGetImageInfo(icon, &info) ? info.key : std::string("none");
-    }
-    BYTE& Selection(const char* featureName)
-    {
-        for (const UIGROUP* feature = m_uiData->ppd->features; feature; feature = (const UIGROUP*)feature->list.next)
-            if (std::strcmp(feature->list.name, featureName) == 0)
-                return m_uiData->devMode.features[feature->classIndex];
-        ADD_FAILURE() << featureName;
-        static BYTE none = 0;
-        return none;
     }
     void SetScreens(std::initializer_list<HTSCREEN> screens)
     {
@@ -211,18 +108,6 @@ public:
         for (const HTSCREEN& screen : screens)
             m_uiData->devMode.htScreens[at++] = screen;
     }
-
-    bool Checked(int id) const { return IsDlgButtonChecked(m_page, id) == BST_CHECKED; }
-    bool Enabled(int id) const { return IsWindowEnabled(Item(id)) != FALSE; }
-    HWND Item(int id) const { return GetDlgItem(m_page, id); }
-    PSDEVMODE& DevMode() { return m_uiData->devMode; }
-
-    DriverPackage m_package;
-    AttachedPackage m_attached;
-    UiData* m_uiData = nullptr;
-    HWND m_sheet = nullptr;
-    HWND m_page = nullptr;
-    bool m_registered = false;
 };
 
 struct TSessionStep {
@@ -465,11 +350,7 @@ TEST(GraphicsPage, SheetSessionKeepsTheScreenPerResolution)
              p.DevMode().optionFlags |= PSDM_HT_CUSTOM | PSDM_NEGATIVE;
              p.DevMode().optionFlags &= ~PSDM_ALL_BLACK;
              const LONG_PTR answer = Activate(p);
-             const std::filesystem::path folder = QV_GALLERY_DIR;
-             std::filesystem::create_directories(folder);
-             ShowWindow(p.m_page, SW_SHOW);
-             std::string error;
-             EXPECT_TRUE(QvSnapshotWindow(p.m_page, (folder / "graphics.png").string(), error)) << error;
+             p.Snapshot("graphics");
              return answer;
          },
          {}, 0, {}, nullptr},

@@ -13,10 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "AttachedPackage.h"
-#include "platform/gdi/Snapshot.h"
+#include "PageUnderSheet.h"
 #include "platform/registry/WinReg.h"
-#include "platform/spooler/WinSpool.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Help.h"
@@ -28,7 +26,6 @@
 #include "testing/DriverPackage.h"
 #include "testing/WaitFor.h"
 #include "ui/CompanionFiles.h"
-#include "ui/ModuleInit.h"
 #include "ui/PagePattern.h"
 #include "ui/PostScriptPage.h"
 #include "ui/PrinterBitmap.h"
@@ -67,25 +64,6 @@ enum : int {
     NO_PASSTHROUGH = 2467,
     ACCOUNT = 2470,
 };
-
-// What the sheet heard from its page.
-std::vector<std::string> g_heard;
-
-LRESULT CALLBACK SheetProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == PSM_CHANGED)
-        g_heard.push_back("changed");
-    else if (message == PSM_UNCHANGED)
-        g_heard.push_back("unchanged");
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-std::vector<std::string> TakeHeard()
-{
-    std::vector<std::string> heard;
-    heard.swap(g_heard);
-    return heard;
-}
 
 // The registry values the install log's stand-in recorded (the keys made
 // on the way are recorded too), and its journal removed.
@@ -129,68 +107,29 @@ void StoreSummary(const std::string& printerName, DWORD value)
     RegCloseKey(key);
 }
 
+const TSheetPage kPostScriptPage = {"KQDRVPS.PPD", kPrinterName, 302, fnPSDlg, "QvPostScriptSheet"};
+
 // The PostScript page of a printer of the driver on that PPD, made from
 // its template with the printer's UiData, under a recording sheet.
-class CPostScriptPage
+class CPostScriptPage : public CPageUnderSheet
 {
 public:
-    explicit CPostScriptPage(const std::string& ppdBytes) : m_package("KQDRVPS.PPD", ppdBytes) {}
-    ~CPostScriptPage() { Close(); }
+    explicit CPostScriptPage(const std::string& ppdBytes) : CPageUnderSheet(kPostScriptPage, ppdBytes) {}
 
+    // The install log's stand-in lies in the machine's System32, where the
+    // driver loads the library, so that the page's writes are recorded.
     void Open(const char* printerName = kPrinterName)
     {
-        ASSERT_TRUE(m_package.Installed()) << m_package.Error();
-        char system[MAX_PATH] = {};
-        ASSERT_NE(0u, GetSystemDirectoryA(system, sizeof(system)));
-        std::filesystem::copy_file(QV_HLVLOG_STANDIN, QvHostPath((std::string(system) + "\\HLVLOG.DLL").c_str()),
-                                   std::filesystem::copy_options::overwrite_existing);
-        ASSERT_NO_FATAL_FAILURE(m_attached.Attach(m_package, printerName));
-        m_uiData = FillUiData(m_attached.Printer(), nullptr);
-        ASSERT_NE(nullptr, m_uiData);
-        m_uiData->mayChange = 1;
-        WNDCLASSA sheetClass = {};
-        sheetClass.lpszClassName = "QvPostScriptSheet";
-        sheetClass.lpfnWndProc = SheetProcedure;
-        ASSERT_TRUE(RegisterClassA(&sheetClass));
-        m_registered = true;
-        m_sheet = CreateWindowExA(0, "QvPostScriptSheet", "", WS_POPUP, 0, 0, 600, 600, nullptr, nullptr, nullptr,
-                                  nullptr);
-        ASSERT_NE(nullptr, m_sheet);
-        PROPSHEETPAGEW sheetPage = {};
-        sheetPage.dwSize = sizeof(sheetPage);
-        sheetPage.lParam = reinterpret_cast<LPARAM>(m_uiData);
-        m_page = CreateDialogParamW(GetLangResModule(), MAKEINTRESOURCEW(302), m_sheet, fnPSDlg,
-                                    reinterpret_cast<LPARAM>(&sheetPage));
-        ASSERT_NE(nullptr, m_page);
-        g_heard.clear();
-        QvTakeMessageBoxes();
-        QvTakeHelpRequests();
+        auto placeInstallLog = [] {
+            char system[MAX_PATH] = {};
+            ASSERT_NE(0u, GetSystemDirectoryA(system, sizeof(system)));
+            std::filesystem::copy_file(QV_HLVLOG_STANDIN, QvHostPath((std::string(system) + "\\HLVLOG.DLL").c_str()),
+                                       std::filesystem::copy_options::overwrite_existing);
+        };
+        ASSERT_NO_FATAL_FAILURE(Attach(placeInstallLog, printerName));
+        ASSERT_NO_FATAL_FAILURE(ReadUiData());
+        ASSERT_NO_FATAL_FAILURE(OpenSheet());
         TakeRegistryItems();
-    }
-
-    void Close()
-    {
-        if (m_sheet)
-            DestroyWindow(m_sheet);
-        if (m_registered)
-            UnregisterClassA("QvPostScriptSheet", nullptr);
-        if (m_uiData)
-            FreeUiData(m_uiData);
-        if (m_attached.Printer())
-            DeletePrinter(m_attached.Printer());
-        m_attached.Release();
-        m_sheet = m_page = nullptr;
-        m_registered = false;
-        m_uiData = nullptr;
-        QvTakeMessageBoxes();
-    }
-
-    LONG_PTR Notify(UINT code, LPARAM lParam = 0)
-    {
-        SetWindowLongPtrA(m_page, DWLP_MSGRESULT, -7);
-        PSHNOTIFY notify = {{m_sheet, 0, code}, lParam};
-        SendMessageW(m_page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notify));
-        return GetWindowLongPtrA(m_page, DWLP_MSGRESULT);
     }
 
     // The user clicks the button, whose auto style checks it or toggles it.
@@ -201,20 +140,10 @@ public:
             CheckDlgButton(m_page, id, BST_CHECKED);
         else
             CheckDlgButton(m_page, id, Checked(id) ? BST_UNCHECKED : BST_CHECKED);
-        SendMessageW(m_page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Item(id)));
+        Command(id, BN_CLICKED);
     }
 
-    bool Checked(int id) const { return IsDlgButtonChecked(m_page, id) == BST_CHECKED; }
-    bool Enabled(int id) const { return IsWindowEnabled(Item(id)) != FALSE; }
-    HWND Item(int id) const { return GetDlgItem(m_page, id); }
     DWORD& Flags() { return m_uiData->devMode.optionFlags; }
-
-    DriverPackage m_package;
-    AttachedPackage m_attached;
-    UiData* m_uiData = nullptr;
-    HWND m_sheet = nullptr;
-    HWND m_page = nullptr;
-    bool m_registered = false;
 };
 
 } // namespace
@@ -388,11 +317,7 @@ TEST(PostScriptPage, SheetSessionKeepsTheOptionsInTheirBits)
     EXPECT_EQ(0, page.Notify(PSN_SETACTIVE));
     EXPECT_EQ(LONG_PTR(uiData), GetWindowLongPtrA(page.Item(3002), PTRBMP_PAGE_DATA));
     EXPECT_EQ(0, GetWindowWord(page.Item(3002), PTRBMP_DISPLAY_MODE)) << "the document's sheet";
-    const std::filesystem::path folder = QV_GALLERY_DIR;
-    std::filesystem::create_directories(folder);
-    ShowWindow(page.m_page, SW_SHOW);
-    std::string error;
-    EXPECT_TRUE(QvSnapshotWindow(page.m_page, (folder / "postscript.png").string(), error)) << error;
+    page.Snapshot("postscript");
 
     // A user who may not change the settings finds the page disabled.
     uiData->mayChange = 0;

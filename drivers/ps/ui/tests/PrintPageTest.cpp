@@ -8,14 +8,11 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "AttachedPackage.h"
 #include "ConflictsAnswer.h"
-#include "platform/gdi/Snapshot.h"
-#include "platform/spooler/WinSpool.h"
+#include "PageUnderSheet.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Help.h"
@@ -23,7 +20,6 @@
 #include "platform/ui/PrSht.h"
 #include "platform/ui/Resource.h"
 #include "testing/DriverPackage.h"
-#include "ui/ModuleInit.h"
 #include "ui/PpdObj.h"
 #include "ui/FinishingPage.h"
 #include "ui/PrintPage.h"
@@ -66,33 +62,6 @@ const char kSimplexPpd[] = R"(*PPD-Adobe: "4.3"
 const char kPrinterName[] = "Hallvik Print";
 const char kOverlapMillimetresError[] = "The poster overlap must lie between 0.0 millimetres and 50.8 millimetres.";
 
-// What the sheet heard from its page.
-std::vector<std::string> g_heard;
-
-LRESULT CALLBACK SheetProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == PSM_CHANGED)
-        g_heard.push_back("changed");
-    else if (message == PSM_UNCHANGED)
-        g_heard.push_back("unchanged");
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-std::vector<std::string> TakeHeard()
-{
-    std::vector<std::string> heard;
-    heard.swap(g_heard);
-    return heard;
-}
-
-std::vector<std::string> TakeBoxTexts()
-{
-    std::vector<std::string> texts;
-    for (const QvMessageBoxRecord& box : QvTakeMessageBoxes())
-        texts.push_back(box.text);
-    return texts;
-}
-
 // A field of the DEVMODE as the job carries it: little-endian at its offset.
 DWORD Field(const PSDEVMODE& devMode, size_t offset, size_t width)
 {
@@ -103,71 +72,24 @@ DWORD Field(const PSDEVMODE& devMode, size_t offset, size_t width)
     return value;
 }
 
+const TSheetPage kPrintPage = {"KQDRVPP.PPD", kPrinterName, IDD_PRINT, fnPrintDlg, "QvPrintSheet"};
+
 // The print page of a printer of the driver on that PPD, made from its
 // template with the printer's UiData, under a recording sheet.
-class CPrintPage
+class CPrintPage : public CPageUnderSheet
 {
 public:
-    explicit CPrintPage(const std::string& ppdBytes) : m_package("KQDRVPP.PPD", ppdBytes) {}
-    ~CPrintPage() { Close(); }
+    explicit CPrintPage(const std::string& ppdBytes) : CPageUnderSheet(kPrintPage, ppdBytes) {}
 
     // The record is the test's to change before the page is made.
     void Prepare(bool withEdfUtility)
     {
-        ASSERT_TRUE(m_package.Installed()) << m_package.Error();
-        if (withEdfUtility) {
-            ASSERT_TRUE(DriverPackage::PlaceEdfUtility());
-        }
-        ASSERT_NO_FATAL_FAILURE(m_attached.Attach(m_package, kPrinterName));
-        m_uiData = FillUiData(m_attached.Printer(), nullptr);
-        ASSERT_NE(nullptr, m_uiData);
-        m_uiData->mayChange = 1;
-    }
-
-    void Open()
-    {
-        WNDCLASSA sheetClass = {};
-        sheetClass.lpszClassName = "QvPrintSheet";
-        sheetClass.lpfnWndProc = SheetProcedure;
-        ASSERT_TRUE(RegisterClassA(&sheetClass));
-        m_registered = true;
-        m_sheet = CreateWindowExA(0, "QvPrintSheet", "", WS_POPUP, 0, 0, 600, 600, nullptr, nullptr, nullptr,
-                                  nullptr);
-        ASSERT_NE(nullptr, m_sheet);
-        PROPSHEETPAGEW sheetPage = {};
-        sheetPage.dwSize = sizeof(sheetPage);
-        sheetPage.lParam = reinterpret_cast<LPARAM>(m_uiData);
-        m_page = CreateDialogParamW(GetLangResModule(), MAKEINTRESOURCEW(IDD_PRINT), m_sheet, fnPrintDlg,
-                                    reinterpret_cast<LPARAM>(&sheetPage));
-        ASSERT_NE(nullptr, m_page);
-        g_heard.clear();
-        QvTakeMessageBoxes();
-        QvTakeHelpRequests();
-    }
-
-    void Close()
-    {
-        if (m_sheet)
-            DestroyWindow(m_sheet);
-        if (m_registered)
-            UnregisterClassA("QvPrintSheet", nullptr);
-        if (m_uiData)
-            FreeUiData(m_uiData);
-        if (m_attached.Printer())
-            DeletePrinter(m_attached.Printer());
-        m_attached.Release();
-        m_sheet = m_page = nullptr;
-        m_registered = false;
-        m_uiData = nullptr;
-        QvTakeMessageBoxes();
-    }
-
-    LONG_PTR Notify(UINT code, LPARAM lParam = 0)
-    {
-        SetWindowLongPtrA(m_page, DWLP_MSGRESULT, -7);
-        PSHNOTIFY notify = {{m_sheet, 0, code}, lParam};
-        SendMessageW(m_page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notify));
-        return GetWindowLongPtrA(m_page, DWLP_MSGRESULT);
+        ASSERT_NO_FATAL_FAILURE(Attach([withEdfUtility] {
+            if (withEdfUtility) {
+                ASSERT_TRUE(DriverPackage::PlaceEdfUtility());
+            }
+        }));
+        ASSERT_NO_FATAL_FAILURE(ReadUiData());
     }
 
     // The user clicks a button: a radio checks itself and clears the others
@@ -177,44 +99,18 @@ public:
     void PickBundleEntry(int entry)
     {
         SendMessageW(Item(IDC_BOOKLET_BUNDLE), CB_SETCURSEL, WPARAM(entry), 0);
-        SendMessageW(m_page, WM_COMMAND, MAKEWPARAM(IDC_BOOKLET_BUNDLE, CBN_SELCHANGE),
-                     reinterpret_cast<LPARAM>(Item(IDC_BOOKLET_BUNDLE)));
+        Command(IDC_BOOKLET_BUNDLE, CBN_SELCHANGE);
     }
 
     // The user types into the overlap's edit box.
     void TypeOverlap(const char* text)
     {
-        HWND edit = GetDlgItem(Item(IDC_POSTER_OVERLAP), HLVSCROLL_EDIT_ID);
-        SetWindowTextA(edit, text);
-        SendMessageA(edit, EM_SETMODIFY, TRUE, 0);
-        SendMessageW(m_page, WM_COMMAND, MAKEWPARAM(IDC_POSTER_OVERLAP, HLVSCROLLN_CHANGE),
-                     reinterpret_cast<LPARAM>(Item(IDC_POSTER_OVERLAP)));
+        Type(IDC_POSTER_OVERLAP, text);
+        Command(IDC_POSTER_OVERLAP, HLVSCROLLN_CHANGE);
     }
     LRESULT OverlapShown() const { return SendMessageW(Item(IDC_POSTER_OVERLAP), HLVSCROLL_GET_VALUE, 0, 0); }
 
     LRESULT BundleEntry() const { return SendMessageW(Item(IDC_BOOKLET_BUNDLE), CB_GETCURSEL, 0, 0); }
-    bool Checked(int id) const { return IsDlgButtonChecked(m_page, id) == BST_CHECKED; }
-    bool Visible(int id) const { return (GetWindowLongA(Item(id), GWL_STYLE) & WS_VISIBLE) != 0; }
-    bool Enabled(int id) const { return IsWindowEnabled(Item(id)) != FALSE; }
-    HWND Item(int id) const { return GetDlgItem(m_page, id); }
-    PSDEVMODE& DevMode() { return m_uiData->devMode; }
-
-    void Snapshot(const char* state)
-    {
-        const std::filesystem::path folder = QV_GALLERY_DIR;
-        std::filesystem::create_directories(folder);
-        ShowWindow(m_page, SW_SHOW);
-        std::string error;
-        EXPECT_TRUE(QvSnapshotWindow(m_page, (folder / ("print-" + std::string(state) + ".png")).string(), error))
-            << error;
-    }
-
-    DriverPackage m_package;
-    AttachedPackage m_attached;
-    UiData* m_uiData = nullptr;
-    HWND m_sheet = nullptr;
-    HWND m_page = nullptr;
-    bool m_registered = false;
 };
 
 } // namespace
@@ -258,7 +154,7 @@ TEST(PrintPage, StoredLayoutStandsOnlyWhereTheUtilityAndTheDuplexUnitAllow)
         page.DevMode().pageLayout = c.stored;
         page.DevMode().pagesPerSheet = c.pagesPerSheet;
         page.DevMode().lastPageFirst = c.lastPageFirst;
-        ASSERT_NO_FATAL_FAILURE(page.Open());
+        ASSERT_NO_FATAL_FAILURE(page.OpenSheet());
         EXPECT_EQ(0, page.Notify(PSN_SETACTIVE));
         for (int radio : {IDC_LAYOUT_NORMAL, IDC_LAYOUT_BOOKLET, IDC_LAYOUT_POSTER})
             EXPECT_EQ(radio == c.checked, page.Checked(radio)) << radio;
@@ -290,7 +186,7 @@ TEST(PrintPage, BookletSettingsGoFromTheControlsIntoTheDevMode)
     PSDEVMODE& devMode = page.DevMode();
     devMode.pageLayout = PAGE_LAYOUT_BOOKLET;
     devMode.bookletSheets = 0;
-    ASSERT_NO_FATAL_FAILURE(page.Open());
+    ASSERT_NO_FATAL_FAILURE(page.OpenSheet());
     EXPECT_EQ(16, devMode.bookletSheets) << "a booklet's bundle size 0 is read as 16 when the page is made";
 
     const struct {
@@ -332,7 +228,7 @@ TEST(PrintPage, BookletSettingsGoFromTheControlsIntoTheDevMode)
     page.Click(IDC_BOOKLET_FOLD_MARK);
     EXPECT_EQ(foldMarks ? 0u : 1u, Field(devMode, 1696, 4));
     EXPECT_EQ((std::vector<std::string>{"changed", "changed", "changed"}), TakeHeard());
-    page.Snapshot("booklet");
+    page.Snapshot("print-booklet");
 
     // Normal pages take the paper page's pages per sheet and page order.
     devMode.pagesPerSheet = 3;
@@ -342,7 +238,7 @@ TEST(PrintPage, BookletSettingsGoFromTheControlsIntoTheDevMode)
     EXPECT_EQ(1u, Field(devMode, 1688, 4));
     EXPECT_FALSE(page.Visible(IDC_BOOKLET_BUNDLE));
     EXPECT_EQ(std::vector<std::string>{"changed"}, TakeHeard());
-    page.Snapshot("normal");
+    page.Snapshot("print-normal");
 
     // The booklet prints short-edge: on transparencies that conflicts, and
     // the user is asked; the two-sided choice is the user's still.
@@ -408,7 +304,7 @@ TEST(PrintPage, PosterOverlapKeepsItsLengthAcrossUnitsAndTheUserToItsRange)
     devMode.pageLayout = PAGE_LAYOUT_POSTER;
     devMode.posterMetric = 1;
     devMode.posterOverlap = 100;
-    ASSERT_NO_FATAL_FAILURE(page.Open());
+    ASSERT_NO_FATAL_FAILURE(page.OpenSheet());
     EXPECT_EQ(0, page.Notify(PSN_SETACTIVE));
     EXPECT_TRUE(page.Checked(IDC_POSTER_MILLIMETRES));
     EXPECT_FALSE(page.Visible(IDC_POSTER_HIDDEN));
@@ -418,7 +314,7 @@ TEST(PrintPage, PosterOverlapKeepsItsLengthAcrossUnitsAndTheUserToItsRange)
     page.Click(IDC_POSTER_CROP_MARKS);
     EXPECT_EQ(cropMarks ? 0u : 1u, Field(devMode, 1704, 4));
     EXPECT_EQ((std::vector<std::string>{"changed", "changed"}), TakeHeard());
-    page.Snapshot("poster");
+    page.Snapshot("print-poster");
 
     // Millimetres to inches and back, each rounded.
     const struct {
