@@ -23,12 +23,24 @@ def square():
     return pen.glyph()
 
 
+# A plain capital A, so that text a fallback draws in these fonts reads.
+def capital_a():
+    pen = TTGlyphPen(None)
+    for contour in ([(40, 0), (260, 700), (340, 700), (560, 0), (460, 0), (400, 190), (200, 190), (140, 0)],
+                    [(230, 280), (300, 520), (370, 280)]):
+        pen.moveTo(contour[0])
+        for point in contour[1:]:
+            pen.lineTo(point)
+        pen.closePath()
+    return pen.glyph()
+
+
 def write_font(path, family):
     builder = FontBuilder(1000, isTTF=True)
     builder.setupGlyphOrder([".notdef", "space", "A"])
     builder.setupCharacterMap({0x20: "space", 0x41: "A"})
     empty = TTGlyphPen(None).glyph()
-    builder.setupGlyf({".notdef": square(), "space": empty, "A": square()})
+    builder.setupGlyf({".notdef": square(), "space": empty, "A": capital_a()})
     builder.setupHorizontalMetrics({".notdef": (600, 100), "space": (300, 0), "A": (600, 100)})
     builder.setupHorizontalHeader(ascent=800, descent=-200)
     builder.setupNameTable({"familyName": family, "styleName": "Regular"})
@@ -44,7 +56,7 @@ def main():
     parser.add_argument("--count", type=int, default=0)
     parser.add_argument("--prefix", default="Quorvane Family")
     parser.add_argument("families", nargs="*")
-    args = parser.parse_args()
+    args = parser.parse_intermixed_args()
     families = list(args.families) + ["%s %04d" % (args.prefix, n) for n in range(1, args.count + 1)]
     fonts = os.path.join(args.folder, "fonts")
     os.makedirs(fonts, exist_ok=True)
