@@ -946,7 +946,8 @@ QVAPI BOOL WINAPI GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, LPSIZE 
 QVAPI BOOL WINAPI GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics);
 QVAPI int WINAPI GetTextFaceA(HDC dc, int size, LPSTR face);
 // The fonts a DC offers, each family once: the host's font families
-// (TrueType for the outline ones, raster for bitmap ones, 0 for Type 1), and
+// (TrueType for the outline ones, raster for bitmap ones, 0 for Type 1) of
+// the fontconfig configuration FONTCONFIG_FILE names at the call, and
 // on a printer DC of a printer-driver module (platform/gdi/WinDdi.h) the
 // module's device fonts (DEVICE_FONTTYPE) besides, a face the host has too
 // reported as the device's; a printer DC that GDI renders has none. The
