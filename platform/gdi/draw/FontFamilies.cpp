@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <string>
 
 namespace {
@@ -70,21 +69,18 @@ TFontFamily FamilyOf(FcPattern* pattern, const std::string& name)
 
 // fontconfig reads FONTCONFIG_FILE once; a process that names another
 // configuration (a test giving each case fonts of its own) has it loaded
-// before the next list.
+// before the next list. Text drawn before may have loaded fontconfig
+// already, so a configuration named at the first list is loaded too.
 void FollowConfigurationFile()
 {
     static std::mutex lock;
-    static std::optional<std::string> loaded;
+    static std::string loaded;
     const char* file = std::getenv("FONTCONFIG_FILE");
-    const std::optional<std::string> named = file ? std::optional<std::string>(file) : std::nullopt;
+    const std::string named = file ? file : "";
     std::lock_guard<std::mutex> held(lock);
-    if (!loaded) {
-        loaded = named.value_or("");
+    if (named == loaded)
         return;
-    }
-    if (*loaded == named.value_or(""))
-        return;
-    loaded = named.value_or("");
+    loaded = named;
     FcInitReinitialize();
 }
 
