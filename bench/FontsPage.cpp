@@ -1,7 +1,7 @@
-// The fonts page's start-up with 2,000 TrueType families of a fontconfig
-// configuration of its own (small files made with python3-fonttools): from
-// WM_INITDIALOG, which lists the families once each and the printer's fonts
-// and sets every family's substitute, to the first paint, against
+// The fonts page's start-up with 2,000 TrueType families (small files made
+// with python3-fonttools) in a fontconfig configuration of its own besides
+// the host's: from WM_INITDIALOG, which lists each family once, the
+// printer's fonts and every family's substitute, to the first paint, against
 // `fc-list : family | sort -u` on the same configuration in the same run.
 // Prints each way's best time of the rounds and their ratio.
 #include <algorithm>
@@ -79,6 +79,8 @@ int main()
     MachineFolder machine;
     FontConfiguration::Options options;
     options.count = kFamilies;
+    // The page's own texts are drawn in the host's fonts, as on a real desktop.
+    options.withHostFonts = true;
     FontConfiguration fonts({}, options);
     if (!fonts.Error().empty()) {
         std::fprintf(stderr, "no font configuration: %s\n", fonts.Error().c_str());

@@ -2,6 +2,9 @@
 # beside the stand-ins of its companions, with every dependent file of theirs
 # (testing/DriverPackage.h installs the driver from it).
 set(QV_DRIVER_PACKAGE_DIR ${CMAKE_BINARY_DIR}/driverpkg-x86)
+# The Type 1 fonts a test machine installs: their metrics files and the
+# manifest testing/Type1Fonts.h registers them from.
+set(QV_TYPE1_FONTS_DIR ${CMAKE_BINARY_DIR}/type1-fonts)
 # The sample install media (testing/installer/make-media.py), whose MEDIA.txt
 # says what it holds.
 set(QV_INSTALL_MEDIA_DIR ${CMAKE_BINARY_DIR}/testing/installer/media)

@@ -350,6 +350,18 @@ bool DriverPackage::PlaceUpdateIcons()
     return true;
 }
 
+bool DriverPackage::PlaceDownloadIcons()
+{
+    std::error_code error;
+    for (int icon = 1003; icon <= 1005; ++icon) {
+        const std::string name = "download-" + std::to_string(icon) + ".ico";
+        if (!std::filesystem::copy_file(std::string(QV_DRIVER_PACKAGE_DIR) + "/" + name, DriverHostFile(name.c_str()),
+                                        std::filesystem::copy_options::overwrite_existing, error))
+            return false;
+    }
+    return true;
+}
+
 bool DriverPackage::PlaceConfigUtility(const std::string& folder, const char* fileName)
 {
     const std::string host = QvHostPath((folder + "\\" + fileName).c_str());

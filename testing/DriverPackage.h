@@ -94,6 +94,8 @@ public:
     // module: their handles load without them, only drawing reads them, so
     // the package places them for a case that paints the dialog alone.
     static bool PlaceUpdateIcons();
+    // The font download destination dialog's icons the same way.
+    static bool PlaceDownloadIcons();
 
     // The printer's own modules in the machine's system directory, as the
     // printer's software installs them: the bidirectional module's stand-in

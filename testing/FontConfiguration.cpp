@@ -6,12 +6,18 @@
 
 namespace {
 
+// The text as one word of the shell.
 std::string Quoted(const std::string& text)
 {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
+    std::string quoted(1, '\'');
+    for (char c : text) {
+        if (c == '\'')
+            quoted.append("'\\''");
+        else
+            quoted.push_back(c);
+    }
+    quoted.push_back('\'');
+    return quoted;
 }
 
 int CALLBACK Nothing(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM)
@@ -42,15 +48,16 @@ FontConfiguration::FontConfiguration(const std::vector<std::string>& families, c
         m_error = "no temporary folder";
         return;
     }
-    std::string command = "/usr/bin/python3 " QV_FONT_CONFIG_SCRIPT " " + Quoted(m_folder.Path());
+    std::string command("/usr/bin/python3 " QV_FONT_CONFIG_SCRIPT " ");
+    command.append(Quoted(m_folder.Path()));
     if (options.withHostFonts)
-        command += " --host";
+        command.append(" --host");
     if (options.count)
-        command += " --count " + std::to_string(options.count) + " --prefix " + Quoted(options.prefix);
+        command.append(" --count ").append(std::to_string(options.count)).append(" --prefix ").append(Quoted(options.prefix));
     for (const std::string& family : families)
-        command += " " + Quoted(family);
+        command.append(" ").append(Quoted(family));
     if (std::system(command.c_str()) != 0) {
-        m_error = "the fonts could not be made: " + command;
+        m_error.assign("the fonts could not be made: ").append(command);
         return;
     }
     if (const char* previous = std::getenv("FONTCONFIG_FILE"))

@@ -3,7 +3,10 @@
 // families it names (testing/make_font_config.py), which the platform's font
 // enumeration of this process lists from the object's making until it goes;
 // then the configuration the process had before is loaded again, so no
-// later case sees the removed fonts.
+// later case sees the removed fonts. Text drawn meanwhile keeps the fonts it
+// was drawn in: a family the drawing asks for by name (the dialogs' "Arial",
+// "Times New Roman", "Courier New") is no family to name here, and text
+// drawn without the host's fonts keeps whichever font stood in.
 #include <optional>
 #include <string>
 #include <vector>

@@ -347,17 +347,31 @@ extern "C" int WINAPI SetAbortProc(HDC dc, ABORTPROC procedure)
 
 extern "C" int WINAPI ExtEscape(HDC dc, int escape, int inputSize, LPCSTR input, int outputSize, LPSTR output)
 {
+    ABORTPROC abortProc = nullptr;
+    {
+        CDcLock locked(dc);
+        if (!locked)
+            return SP_ERROR;
+        // No escape is implemented, which QUERYESCSUPPORT and every escape
+        // tell by 0.
+        if (!locked->driver)
+            return 0;
+        abortProc = locked->abortProc;
+    }
+    // As before a page: the procedure runs messages, without the DCs' lock.
+    const bool goOn = !abortProc || abortProc(dc, 0);
     CDcLock locked(dc);
-    if (!locked)
+    if (!locked || !locked->driver)
         return SP_ERROR;
-    if (locked->driver)
-        return QvDriverEscape(*locked, escape, inputSize, input, outputSize, output);
-    // No escape is implemented, which QUERYESCSUPPORT and every escape tell
-    // by 0.
-    return 0;
+    if (!goOn) {
+        QvDriverEndDoc(*locked, false);
+        return SP_ERROR;
+    }
+    return QvDriverEscape(*locked, escape, inputSize, input, outputSize, output);
 }
 
-extern "C" int WINAPI Escape(HDC dc, int escape, int inputSize, LPCSTR input, LPVOID)
+extern "C" int WINAPI Escape(HDC dc, int escape, int inputSize, LPCSTR input, LPVOID output)
 {
-    return ExtEscape(dc, escape, inputSize, input, 0, nullptr);
+    const int outputSize = escape == DOWNLOADFACE && output ? int(sizeof(WORD)) : 0;
+    return ExtEscape(dc, escape, inputSize, input, outputSize, static_cast<LPSTR>(outputSize ? output : nullptr));
 }

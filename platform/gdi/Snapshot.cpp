@@ -689,6 +689,22 @@ void PaintTrackBar(CPainter& p)
     }
 }
 
+// The sunken field filled from its left edge as far as the position lies
+// in the range.
+void PaintProgressBar(CPainter& p)
+{
+    const RECT& c = p.Client();
+    p.Fill(c, kWindow);
+    p.Sunken(c);
+    PBRANGE range{};
+    SendMessageA(p.Window(), PBM_GETRANGE, TRUE, reinterpret_cast<LPARAM>(&range));
+    const LRESULT position = SendMessageA(p.Window(), PBM_GETPOS, 0, 0);
+    const double share = range.iHigh > range.iLow ? double(position - range.iLow) / (range.iHigh - range.iLow) : 0.0;
+    const int width = int(share * double(std::max<LONG>(0, c.right - c.left - 4)));
+    if (width > 0)
+        p.Fill(RECT{c.left + 2, c.top + 2, c.left + 2 + width, c.bottom - 2}, kSelection);
+}
+
 void PaintListView(CPainter& p)
 {
     PaintField(p, true);
@@ -857,6 +873,8 @@ void PaintWindow(HWND window)
             PaintUpDown(p);
         } else if (Is(className, TRACKBAR_CLASSA)) {
             PaintTrackBar(p);
+        } else if (Is(className, PROGRESS_CLASSA)) {
+            PaintProgressBar(p);
         } else if (Is(className, "SCROLLBAR")) {
             PaintScrollBar(p);
         } else if (Is(className, WC_HEADERA)) {

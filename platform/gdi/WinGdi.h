@@ -283,6 +283,7 @@
 #define SP_ERROR (-1)
 #define QUERYESCSUPPORT 8
 #define PASSTHROUGH 19
+#define DOWNLOADFACE 514
 #define POSTSCRIPT_DATA 37
 #define POSTSCRIPT_PASSTHROUGH 4115
 #define POSTSCRIPT_IDENTIFY 4117
@@ -975,13 +976,16 @@ QVAPI int WINAPI StartPage(HDC dc);
 QVAPI int WINAPI EndPage(HDC dc);
 QVAPI int WINAPI EndDoc(HDC dc);
 QVAPI int WINAPI AbortDoc(HDC dc);
-// Kept and called with 0 before each page is sent; FALSE from it aborts the
-// document.
+// Kept and called with 0 before each page is sent and before each escape
+// handed to a printer-driver module; FALSE from it aborts the document (the
+// escape then fails with SP_ERROR).
 QVAPI int WINAPI SetAbortProc(HDC dc, ABORTPROC procedure);
 // On a DC of a printer-driver module, the module's DrvEscape answers with
-// the counted bytes (the output size 0 without an output). Otherwise no
-// escape is implemented: each gives 0, QUERYESCSUPPORT included; SP_ERROR
-// for a DC that is none.
+// the counted bytes (the output size 0 without an output). Escape, which is
+// given no output size, hands the module the output of the escapes whose
+// size is fixed: DOWNLOADFACE's 16-bit mode. Otherwise no escape is
+// implemented: each gives 0, QUERYESCSUPPORT included; SP_ERROR for a DC
+// that is none.
 QVAPI int WINAPI Escape(HDC dc, int escape, int inputSize, LPCSTR input, LPVOID output);
 QVAPI int WINAPI ExtEscape(HDC dc, int escape, int inputSize, LPCSTR input, int outputSize, LPSTR output);
 

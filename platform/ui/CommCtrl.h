@@ -2,8 +2,8 @@
 // The common controls of the Windows API that the programs use, headless: the
 // tree view ("SysTreeView32"), the tab control ("SysTabControl32"), the list
 // view ("SysListView32"), the up-down control ("msctls_updown32"), the track
-// bar ("msctls_trackbar32"), the header control ("SysHeader32") and image
-// lists. They keep what their messages
+// bar ("msctls_trackbar32"), the progress bar ("msctls_progress32"), the
+// header control ("SysHeader32") and image lists. They keep what their messages
 // set (items, texts, item data, images by index, expansion, the selection,
 // ranges and positions) and notify their parent with WM_NOTIFY, WM_HSCROLL
 // or WM_VSCROLL as Windows does; a parent refuses a selection change by
@@ -22,12 +22,14 @@
 #define UPDOWN_CLASSA "msctls_updown32"
 #define TRACKBAR_CLASSA "msctls_trackbar32"
 #define WC_HEADERA "SysHeader32"
+#define PROGRESS_CLASSA "msctls_progress32"
 inline constexpr char WC_TREEVIEW[] = WC_TREEVIEWA;
 inline constexpr char WC_TABCONTROL[] = WC_TABCONTROLA;
 inline constexpr char WC_LISTVIEW[] = WC_LISTVIEWA;
 inline constexpr char UPDOWN_CLASS[] = UPDOWN_CLASSA;
 inline constexpr char TRACKBAR_CLASS[] = TRACKBAR_CLASSA;
 inline constexpr char WC_HEADER[] = WC_HEADERA;
+inline constexpr char PROGRESS_CLASS[] = PROGRESS_CLASSA;
 
 // The notifications every common control may send.
 #define NM_FIRST (0U - 0U)
@@ -707,6 +709,20 @@ typedef NMUPDOWN NM_UPDOWN;
 #define TB_TOP 6
 #define TB_BOTTOM 7
 #define TB_ENDTRACK 8
+
+// ---- progress bar ------------------------------------------------------------
+// A position within a range of 0 to 100 until set, kept within it; it
+// tells no one. PBM_SETRANGE gives the old range (low word the lower end),
+// PBM_SETPOS the old position; PBM_GETRANGE's TRUE asks for the lower end.
+#define PBM_SETRANGE (WM_USER + 1)
+#define PBM_SETPOS (WM_USER + 2)
+#define PBM_GETRANGE (WM_USER + 7)
+#define PBM_GETPOS (WM_USER + 8)
+
+typedef struct {
+    int iLow;
+    int iHigh;
+} PBRANGE, *PPBRANGE;
 
 typedef struct tagINITCOMMONCONTROLSEX {
     DWORD dwSize;

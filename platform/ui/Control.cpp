@@ -18,6 +18,7 @@ std::unique_ptr<QvWindowObject> QvMakeTabControl();
 std::unique_ptr<QvWindowObject> QvMakeListView();
 std::unique_ptr<QvWindowObject> QvMakeUpDown();
 std::unique_ptr<QvWindowObject> QvMakeTrackBar();
+std::unique_ptr<QvWindowObject> QvMakeProgressBar();
 std::unique_ptr<QvWindowObject> QvMakeScrollBar();
 std::unique_ptr<QvWindowObject> QvMakeHeader();
 
@@ -35,6 +36,7 @@ const bool kRegistered = [] {
         {WC_LISTVIEWA, &QvMakeListView},   {WC_DIALOG, &QvMakeDialogWindow},
         {UPDOWN_CLASSA, &QvMakeUpDown},    {TRACKBAR_CLASSA, &QvMakeTrackBar},
         {"SCROLLBAR", &QvMakeScrollBar},   {WC_HEADERA, &QvMakeHeader},
+        {PROGRESS_CLASSA, &QvMakeProgressBar},
     };
     bool all = true;
     for (const auto& known : classes)

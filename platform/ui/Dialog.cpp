@@ -376,6 +376,14 @@ extern "C" HWND WINAPI CreateDialogParamA(HINSTANCE module, LPCSTR templateName,
     return dialog;
 }
 
+extern "C" HWND WINAPI GetWindow(HWND window, UINT command)
+{
+    HWND owner = NULL;
+    if (command == GW_OWNER && !(GetWindowLongA(window, GWL_STYLE) & WS_CHILD))
+        WithDialog(window, [&](DialogWindow& object) { owner = object.m_owner; });
+    return owner;
+}
+
 extern "C" BOOL WINAPI EndDialog(HWND dialog, INT_PTR result)
 {
     const bool found = WithDialog(dialog, [&](DialogWindow& object) {

@@ -68,6 +68,10 @@ QVAPI HWND WINAPI CreateDialogParamW(HINSTANCE module, LPCWSTR templateName, HWN
 // returns to it, a modeless dialog stays until destroyed. FALSE with
 // ERROR_INVALID_WINDOW_HANDLE for a window that is no dialog.
 QVAPI BOOL WINAPI EndDialog(HWND dialog, INT_PTR result);
+// GW_OWNER only: the window a top-level dialog was made for (its owner,
+// which GetParent does not give here); NULL for any other window or command.
+#define GW_OWNER 4
+QVAPI HWND WINAPI GetWindow(HWND window, UINT command);
 QVAPI LRESULT WINAPI DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // TRUE when the message was for the dialog or one of its windows, which it
 // then has handled; FALSE for other messages, which the caller dispatches.

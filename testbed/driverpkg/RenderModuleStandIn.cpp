@@ -7,6 +7,9 @@
 //   19     PASSTHROUGH and 4115 POSTSCRIPT_PASSTHROUGH: a WORD count and the
 //          bytes, written after what GDI drew since the last take (embedded
 //          as EPS); the count written is the answer
+//   514    DOWNLOADFACE, in a document with a font selected into the DC:
+//          "%%BeginResource: font <face>", the output's 16-bit mode in a
+//          comment and "%%EndResource" into the job; 1
 //   5001, 5002, 5004 (a 32-bit 1 or 0) and 5009: 1; between 5002's 1 and 0
 //          (the drawing pass that only loads the fonts) the drawing is dropped
 //   5003   the document data block, 6416 bytes in its 64-bit layout (its
@@ -40,6 +43,8 @@
 //   no-version-escape  5006 is not implemented
 //   no-simple-text     the document data's flags keep the simple texts off
 //   duplex-dialog <n>  the document data names dialog n for manual duplex
+//   short-passthrough  a pass-through of the documents started from then on
+//                      writes nothing and answers one less than its count
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -118,6 +123,7 @@ struct TSwitches {
     bool versionEscape = true;
     bool noSimpleText = false;
     DWORD duplexDialog = 0;
+    bool shortPassThrough = false;
 };
 
 TSwitches Switches()
@@ -136,6 +142,8 @@ TSwitches Switches()
             switches.noSimpleText = true;
         else if (name == "duplex-dialog")
             words >> switches.duplexDialog;
+        else if (name == "short-passthrough")
+            switches.shortPassThrough = true;
     }
     return switches;
 }
@@ -189,6 +197,7 @@ struct TPdev {
     bool cancelled = false;
     bool writeFailed = false;
     bool drawingPass = false;
+    bool shortPassThrough = false;
     DWORD pagesSent = 0;
     bool forms[2] = {false, false};
     std::string passedTail;  // the last pass-through bytes, for a name split between two
@@ -314,6 +323,8 @@ ULONG PassThrough(SURFOBJ* surface, TPdev& pdev, ULONG inSize, const BYTE* in)
     std::memcpy(&count, in, sizeof count);
     if (count > inSize - sizeof(WORD))
         return 0;
+    if (pdev.shortPassThrough)
+        return count ? count - 1 : 1;
     const std::string drawn = TakeDrawn(surface);
     if (!drawn.empty())
         Write(pdev, Embedded(drawn, "drawn"));
@@ -321,6 +332,25 @@ ULONG PassThrough(SURFOBJ* surface, TPdev& pdev, ULONG inSize, const BYTE* in)
     Write(pdev, bytes);
     NoteForms(pdev, bytes);
     return pdev.writeFailed ? 0 : count;
+}
+
+// The resource the driver asks to be sent for the DC's font, named after
+// it, the mode the driver gives in the output.
+ULONG DownloadFace(SURFOBJ* surface, TPdev& pdev, ULONG outSize, PVOID out)
+{
+    const HDC dc = reinterpret_cast<HDC>(surface->hdev);
+    char face[LF_FACESIZE] = {};
+    if (!pdev.inDocument || pdev.cancelled || !out || outSize < sizeof(WORD) ||
+        !GetCurrentObject(dc, OBJ_FONT) || GetTextFaceA(dc, sizeof face, face) <= 1)
+        return 0;
+    WORD mode = 0;
+    std::memcpy(&mode, out, sizeof mode);
+    std::u16string wide;
+    for (const char* c = face; *c; ++c)
+        wide += char16_t(BYTE(*c));
+    Write(pdev, "%%BeginResource: font " + CommentText(reinterpret_cast<LPCWSTR>(wide.c_str())) +
+                    "\n% download mode " + std::to_string(mode) + "\n%%EndResource\n");
+    return pdev.writeFailed ? 0 : 1;
 }
 
 // A block's bytes into the caller's buffer, as many as it holds; the
@@ -365,6 +395,7 @@ bool Implemented(ULONG escape, const TSwitches& switches)
     case QUERYESCSUPPORT:
     case PASSTHROUGH:
     case POSTSCRIPT_PASSTHROUGH:
+    case DOWNLOADFACE:
     case kSimpleTextSetup:
     case kSimpleTextDrawing:
     case kDocumentData:
@@ -403,6 +434,8 @@ ULONG Escape(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID in, ULONG outSi
     case PASSTHROUGH:
     case POSTSCRIPT_PASSTHROUGH:
         return PassThrough(surface, *pdev, inSize, input);
+    case DOWNLOADFACE:
+        return DownloadFace(surface, *pdev, outSize, out);
     case kSimpleTextDrawing:
         // Drawn before the pass begins, it belongs to the page; drawn in
         // it, it only loaded the fonts.
@@ -467,6 +500,7 @@ BOOL ResetPdev(DHPDEV oldPdev, DHPDEV newPdev)
     to.cancelled = from.cancelled;
     to.writeFailed = from.writeFailed;
     to.drawingPass = from.drawingPass;
+    to.shortPassThrough = from.shortPassThrough;
     to.pagesSent = from.pagesSent;
     std::copy(std::begin(from.forms), std::end(from.forms), to.forms);
     to.passedTail = std::move(from.passedTail);
@@ -487,6 +521,7 @@ BOOL StartDoc(SURFOBJ* surface, LPWSTR docName, DWORD jobId)
         return TRUE;
     pdev->inDocument = true;
     pdev->cancelled = pdev->writeFailed = pdev->drawingPass = false;
+    pdev->shortPassThrough = Switches().shortPassThrough;
     pdev->pagesSent = 0;
     pdev->forms[0] = pdev->forms[1] = false;
     pdev->passedTail.clear();

@@ -3,7 +3,6 @@
 #include "Placeholders.h"
 
 
-#include "FontDownload.h"
 #include "platform/ui/MessageBox.h"
 
 namespace {
@@ -56,8 +55,6 @@ QV_DIALOG_PLACEHOLDER(fnAcctTrackDlg)
 QV_DIALOG_PLACEHOLDER(fnFaxDlg)
 QV_DIALOG_PLACEHOLDER(fnConfigDlg)
 QV_DIALOG_PLACEHOLDER(fnURLDlg)
-QV_DIALOG_PLACEHOLDER(DownloadFontsDlg)
-QV_DIALOG_PLACEHOLDER(fnCharSetDlg)
 
 INT_PTR showManualDuplexDlg(HWND, HINSTANCE, int, LPCWSTR)
 {

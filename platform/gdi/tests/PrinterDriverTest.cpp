@@ -399,6 +399,59 @@ TEST_F(PrinterDriverDC, ExtEscapeReachesTheModuleWithCountedBytes)
     EXPECT_TRUE(DeleteDC(dc));
 }
 
+int g_abortCalls = 0;
+BOOL g_abortGoesOn = TRUE;
+BOOL CALLBACK CountingAbort(HDC, int)
+{
+    ++g_abortCalls;
+    return g_abortGoesOn;
+}
+
+// Escape, given no output size, hands the module DOWNLOADFACE's 16-bit
+// output and no output for the others; the abort procedure runs before
+// each escape the module is handed, and one that answers FALSE aborts the
+// document before the module sees the escape.
+TEST_F(PrinterDriverDC, EscapeHandsFixedOutputsAndAsksTheAbortProcedureFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallPrinter());
+    HDC dc = CreateDCA("WINSPOOL", kPrinter, NULL, NULL);
+    ASSERT_NE(nullptr, dc) << GetLastError();
+    ASSERT_EQ(1, SetAbortProc(dc, CountingAbort));
+    DOCINFOA doc{sizeof(DOCINFOA), "Escapes", "C:\\escapes.ps", NULL, 0};
+    ASSERT_GT(StartDocA(dc, &doc), 0) << GetLastError();
+    const struct {
+        int escape;
+        std::string input;
+        int result;
+        std::string output;   // the caller's 4 bytes after the call, '.' untouched
+        std::string logLine;
+    } cases[] = {
+        {DOWNLOADFACE, std::string("\x01\x02", 2), 1002, std::string("\x02\x01..", 4), "Escape 1 514 0102 2"},
+        {DOWNLOADFACE, "", 1000, "....", "Escape 1 514  2"},
+        {POSTSCRIPT_PASSTHROUGH, std::string("\x01\x00z", 3), 1003, "....", "Escape 1 4115 01007A 0"},
+    };
+    g_abortGoesOn = TRUE;
+    g_abortCalls = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logLine);
+        ::truncate(m_log.c_str(), 0);
+        char output[4] = {'.', '.', '.', '.'};
+        EXPECT_EQ(c.result, Escape(dc, c.escape, int(c.input.size()), c.input.data(), output));
+        EXPECT_EQ(c.output, std::string(output, 4));
+        EXPECT_EQ(c.logLine + "\n", Log());
+    }
+    EXPECT_EQ(3, g_abortCalls);
+
+    g_abortGoesOn = FALSE;
+    ::truncate(m_log.c_str(), 0);
+    EXPECT_EQ(SP_ERROR, ExtEscape(dc, POSTSCRIPT_PASSTHROUGH, 3, "\x01\x00z", 0, nullptr));
+    EXPECT_EQ(4, g_abortCalls);
+    EXPECT_EQ(std::string::npos, Log().find("Escape ")) << Log();
+    EXPECT_EQ(SP_ERROR, EndDoc(dc)) << "the document was aborted";
+    g_abortGoesOn = TRUE;
+    EXPECT_TRUE(DeleteDC(dc));
+}
+
 TEST_F(PrinterDriverDC, RefusalsOfTheModuleFailTheCall)
 {
     ASSERT_NO_FATAL_FAILURE(InstallPrinter());

@@ -400,6 +400,52 @@ TEST_F(CommonControls, TrackBarKeepsRangeSizesAndTicks)
     EXPECT_FALSE(QvUserMoveTrackBar(plain, TB_LINEDOWN));
 }
 
+// ---- progress bar -------------------------------------------------------------
+
+// Each message in turn, in either form of SendMessage: its answer, then the
+// position and range the bar holds; it tells the parent nothing.
+TEST_F(CommonControls, ProgressBarKeepsItsPositionWithinTheRangeSet)
+{
+    HWND bar = Make(PROGRESS_CLASSA, 0, 50);
+    struct TProgressStep {
+        const char* label;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        bool wide;
+        LRESULT answer;
+        int position;
+        int low;
+        int high;
+    };
+    const TProgressStep steps[] = {
+        {"a position inside the first range", PBM_SETPOS, 40, 0, false, 0, 40, 0, 100},
+        {"a narrower range pulls the position in", PBM_SETRANGE, 0, MAKELPARAM(0, 3), true, MAKELONG(0, 100), 3, 0, 3},
+        {"a position past the end stops there", PBM_SETPOS, 7, 0, true, 3, 3, 0, 3},
+        {"another range keeps a position inside it", PBM_SETRANGE, 0, MAKELPARAM(2, 9), false, MAKELONG(0, 3), 3, 2, 9},
+        {"a position below the start stops there", PBM_SETPOS, 1, 0, true, 3, 2, 2, 9},
+        {"the wide form reads it", PBM_GETPOS, 0, 0, true, 2, 2, 2, 9},
+    };
+    for (const TProgressStep& step : steps) {
+        SCOPED_TRACE(step.label);
+        const LRESULT answer = step.wide ? SendMessageW(bar, step.message, step.wParam, step.lParam)
+                                         : SendMessageA(bar, step.message, step.wParam, step.lParam);
+        EXPECT_EQ(step.answer, answer);
+        EXPECT_EQ(step.position, SendMessageA(bar, PBM_GETPOS, 0, 0));
+        PBRANGE range{};
+        EXPECT_EQ(step.low, SendMessageA(bar, PBM_GETRANGE, TRUE, reinterpret_cast<LPARAM>(&range)));
+        EXPECT_EQ(step.low, range.iLow);
+        EXPECT_EQ(step.high, range.iHigh);
+    }
+    EXPECT_TRUE(g_notices.empty());
+    // Its picture fills the share of the range the position has come to.
+    SendMessageA(bar, PBM_SETPOS, 9, 0);
+    HDC dc = QvSnapshotDC(bar);
+    const std::string picture = QvGdiDisplayList(dc);
+    DeleteDC(dc);
+    EXPECT_NE(std::string::npos, picture.find("FillRect 2 2 98 18 ")) << picture;
+}
+
 // ---- list view --------------------------------------------------------------
 
 class ListViewRows : public CommonControls

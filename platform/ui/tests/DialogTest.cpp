@@ -385,6 +385,14 @@ TEST_F(Dialogs, PageDialogIsAChildOfItsSheet)
     HWND page = CreateDialogParamA(NULL, MAKEINTRESOURCE(132), sheet, RecordingProcedure, 0);
     ASSERT_NE(nullptr, page);
     EXPECT_EQ(sheet, GetParent(page));
+    // A top-level dialog made for a window has it as its owner; a child has none.
+    HWND owned = CreateDialogParamA(NULL, MAKEINTRESOURCE(200), sheet, RecordingProcedure, 0);
+    ASSERT_NE(nullptr, owned);
+    EXPECT_EQ(sheet, GetWindow(owned, GW_OWNER));
+    EXPECT_EQ(nullptr, GetWindow(owned, 0)) << "no other command";
+    EXPECT_EQ(nullptr, GetWindow(page, GW_OWNER));
+    EXPECT_EQ(nullptr, GetWindow(sheet, GW_OWNER));
+    DestroyWindow(owned);
     // Tab order enters the page (WS_EX_CONTROLPARENT) after the sheet's own controls.
     m_dialog = sheet;
     SetFocus(GetDlgItem(sheet, 2));

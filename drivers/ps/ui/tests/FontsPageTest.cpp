@@ -13,6 +13,7 @@
 #include "PageUnderSheet.h"
 #include "platform/registry/WinReg.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/UiTest.h"
 #include "platform/win32/LocaleProfile.h"
 #include "platform/win32/Utf16.h"
 #include "testing/FontConfiguration.h"
@@ -63,10 +64,12 @@ std::string LatinPpd()
 
 const TSheetPage kFontsPage = {"KQDRVPF.PPD", "Hallvik Fonts", IDD_FONTS, fnDocFontsDlg, "QvFontsSheet"};
 
-// The TrueType families of the cases: four with a default substitute the
-// printer has, one whose default it lacks, one without a default.
-const std::vector<std::string> kTrueTypeFamilies = {"Arial", "Arial Narrow", "Courier New", "Times New Roman",
-                                                    "Symbol", "Quorvane Serif"};
+// The TrueType families of the cases: two with a default substitute the
+// printer has, one whose default it lacks, two without a default. None is a
+// face the drawing of the page's own texts uses (Arial, Times New Roman,
+// Courier New), which would keep drawing in a font whose file is gone.
+const std::vector<std::string> kTrueTypeFamilies = {"Arial Narrow", "Lucida Console", "Symbol", "Quorvane Serif",
+                                                    "Quorvane Sans"};
 
 // The printer font list of a Western system: the families the list does not
 // yet start with, after the entry that sends the font.
@@ -127,6 +130,8 @@ public:
         const LRESULT chosen = device.empty() ? 0 : Find(IDC_FONTS_PRINTER, device);
         SendMessageW(Item(IDC_FONTS_PRINTER), LB_SETCURSEL, WPARAM(chosen), 0);
         Command(IDC_FONTS_PRINTER, LBN_SELCHANGE);
+        // The notice the page posts itself, as the sheet's loop runs it.
+        QvUiPumpUntilIdle();
     }
     void Click(int id, BOOL check)
     {
@@ -181,6 +186,26 @@ void SetCodePage(UINT codePage)
     ASSERT_TRUE(QvSetLocaleProfile(profile));
 }
 
+// The next dialog the page opens, found by one of its controls and closed
+// with the button from inside its loop.
+struct TDialogAnswer {
+    int controlId;
+    const char* controlClass;
+    int button;
+    bool shown;
+};
+TDialogAnswer g_answer;
+
+VOID CALLBACK AnswerTheDialog(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND control = QvUiFind(nullptr, g_answer.controlId, g_answer.controlClass, nullptr);
+    if (!control)
+        return;
+    KillTimer(nullptr, timer);
+    g_answer.shown = true;
+    PostMessageA(GetParent(control), WM_COMMAND, WPARAM(g_answer.button), 0);
+}
+
 const FontConfiguration::Options kWithHostFonts = [] {
     FontConfiguration::Options options;
     // The page's own texts are drawn in the host's fonts.
@@ -206,8 +231,10 @@ TEST(FontsPage, SheetSessionStoresTheSubstitutesThatDifferFromTheDefaults)
         EXPECT_NE(LB_ERR, page.Find(IDC_FONTS_TRUETYPE, family)) << family;
     EXPECT_EQ(kWesternPrinterFonts, page.Entries(IDC_FONTS_PRINTER));
     const std::map<std::string, std::string> defaults = {
-        {"Arial", "Helvetica"},          {"Arial Narrow", "Helvetica-Narrow"}, {"Courier New", "Courier"},
-        {"Times New Roman", "Times-Roman"}, {"Symbol", "Send as a soft font"}, {"Quorvane Serif", "Send as a soft font"}};
+        {"Arial Narrow", "Helvetica-Narrow"},
+        {"Lucida Console", "Courier"},
+        {"Symbol", "Send as a soft font"},
+        {"Quorvane Serif", "Send as a soft font"}};
     for (const auto& [face, device] : defaults)
         EXPECT_EQ(device, page.Substitute(face)) << face;
     EXPECT_EQ(0, SendMessageW(page.Item(IDC_FONTS_TRUETYPE), LB_GETCURSEL, 0, 0));
@@ -259,8 +286,8 @@ TEST(FontsPage, SheetSessionStoresTheSubstitutesThatDifferFromTheDefaults)
     SendMessageW(page.Item(IDC_FONTS_FORMAT), CB_SETCURSEL, 2, 0);
     page.Command(IDC_FONTS_FORMAT, CBN_SELCHANGE);
     EXPECT_EQ(std::vector<std::string>(4, "changed"), TakeHeard());
-    page.Pick("Courier New", "Helvetica");
-    EXPECT_EQ("Helvetica", page.Substitute("Courier New"));
+    page.Pick("Lucida Console", "Helvetica");
+    EXPECT_EQ("Helvetica", page.Substitute("Lucida Console"));
     EXPECT_EQ(std::vector<std::string>(2, "changed"), TakeHeard());
     page.Command(IDC_FONTS_TRUETYPE, LBN_SELCHANGE, 0);
     EXPECT_TRUE(TakeHeard().empty()) << "the page's own notice changes nothing";
@@ -278,15 +305,15 @@ TEST(FontsPage, SheetSessionStoresTheSubstitutesThatDifferFromTheDefaults)
     };
     const TMappingCase mappings[] = {
         {"the defaults store nothing", {}, ""},
-        {"download for a font whose default the printer has overrides the default", {{"Arial", ""}}, "Arial="},
-        {"the default substitute chosen again stores nothing", {{"Times New Roman", "Times-Roman"}}, ""},
-        {"another printer font for a font with a default", {{"Courier New", "Helvetica"}}, "Courier New=Helvetica"},
+        {"download for a font whose default the printer has overrides the default", {{"Arial Narrow", ""}}, "Arial Narrow="},
+        {"the default substitute chosen again stores nothing", {{"Lucida Console", "Courier"}}, ""},
+        {"another printer font for a font with a default", {{"Lucida Console", "Helvetica"}}, "Lucida Console=Helvetica"},
         {"download for a font whose default the printer lacks stores nothing", {{"Symbol", ""}}, ""},
         {"a printer font for a font whose default the printer lacks", {{"Symbol", "Tms Rmn"}}, "Symbol=Tms Rmn"},
         {"a printer font for a font without a default", {{"Quorvane Serif", "Courier"}}, "Quorvane Serif=Courier"},
         {"pairs in reverse order of the list",
-         {{"Arial", ""}, {"Times New Roman", "Courier"}},
-         "Times New Roman=Courier Arial="},
+         {{"Arial Narrow", ""}, {"Lucida Console", "Helvetica"}},
+         "Lucida Console=Helvetica Arial Narrow="},
     };
     for (const TMappingCase& c : mappings) {
         SCOPED_TRACE(c.name);
@@ -296,27 +323,27 @@ TEST(FontsPage, SheetSessionStoresTheSubstitutesThatDifferFromTheDefaults)
         EXPECT_EQ(c.stored, TakeMappings(page.m_page));
     }
     page.FromDefaults();
-    SendMessageW(page.Item(IDC_FONTS_TRUETYPE), LB_SETITEMDATA, WPARAM(page.Find(IDC_FONTS_TRUETYPE, "Arial")),
+    SendMessageW(page.Item(IDC_FONTS_TRUETYPE), LB_SETITEMDATA, WPARAM(page.Find(IDC_FONTS_TRUETYPE, "Arial Narrow")),
                  LPARAM(LB_ERR));
     EXPECT_EQ("", TakeMappings(page.m_page)) << "an entry without a choice is left out";
 
     // The apply stores the choices as the printer's table, which a page made
     // later shows again.
     page.FromDefaults();
-    page.Pick("Arial", "");
+    page.Pick("Arial Narrow", "");
     page.Pick("Quorvane Serif", "Tms Rmn");
     TakeHeard();
     EXPECT_EQ(PSNRET_NOERROR, page.Notify(PSN_APPLY, 1));
     EXPECT_EQ((std::vector<std::string>{"unchanged"}), TakeHeard());
-    EXPECT_EQ("", CurrentSubstitute(page.Printer(), "Arial"));
+    EXPECT_EQ("", CurrentSubstitute(page.Printer(), "Arial Narrow"));
     EXPECT_EQ("Tms Rmn", CurrentSubstitute(page.Printer(), "Quorvane Serif"));
-    EXPECT_EQ("Times-Roman", CurrentSubstitute(page.Printer(), "Times New Roman"));
+    EXPECT_EQ("Courier", CurrentSubstitute(page.Printer(), "Lucida Console"));
     HWND again = page.MakePage(IDD_FONTS, fnDocFontsDlg);
     ASSERT_NE(nullptr, again);
     std::swap(page.m_page, again);
-    EXPECT_EQ("Send as a soft font", page.Substitute("Arial"));
+    EXPECT_EQ("Send as a soft font", page.Substitute("Arial Narrow"));
     EXPECT_EQ("Tms Rmn", page.Substitute("Quorvane Serif"));
-    EXPECT_EQ("Courier", page.Substitute("Courier New")) << "a font put back to its default stores nothing";
+    EXPECT_EQ("Courier", page.Substitute("Lucida Console")) << "a font put back to its default stores nothing";
     DestroyWindow(page.m_page);
     page.m_page = again;
 
@@ -328,14 +355,34 @@ TEST(FontsPage, SheetSessionStoresTheSubstitutesThatDifferFromTheDefaults)
     page.m_uiData->saved = 0;
     TakeHeard();
 
-    // The download dialog, after which the selected font's substitute is
-    // shown again.
-    SendMessageW(page.Item(IDC_FONTS_PRINTER), LB_SETCURSEL, WPARAM(page.Find(IDC_FONTS_PRINTER, "Helvetica")), 0);
-    QvScriptMessageBox(IDOK);
-    page.Command(IDC_FONTS_DOWNLOAD, BN_CLICKED);
-    EXPECT_EQ((std::vector<std::string>{"DownloadFontsDlg"}), TakeBoxTexts());
-    EXPECT_EQ("Courier", page.ListText(IDC_FONTS_PRINTER, SendMessageW(page.Item(IDC_FONTS_PRINTER), LB_GETCURSEL, 0, 0)));
-    EXPECT_TRUE(TakeHeard().empty());
+    // The dialogs: the download dialog, after which the selected font's
+    // substitute is shown again; the character set dialog, whose OK changes
+    // the page.
+    struct TDialogCase {
+        const char* name;
+        int button;
+        TDialogAnswer answer;
+        std::vector<std::string> heard;
+    };
+    const TDialogCase dialogs[] = {
+        {"the download dialog", IDC_FONTS_DOWNLOAD, {186, "LISTBOX", IDCANCEL, false}, {}},
+        {"the character set dialog closed with OK", IDC_FONTS_CHARSETS, {2213, "BUTTON", IDOK, false}, {"changed"}},
+        {"the character set dialog cancelled", IDC_FONTS_CHARSETS, {2213, "BUTTON", IDCANCEL, false}, {}},
+    };
+    for (const TDialogCase& c : dialogs) {
+        SCOPED_TRACE(c.name);
+        SendMessageW(page.Item(IDC_FONTS_PRINTER), LB_SETCURSEL, WPARAM(page.Find(IDC_FONTS_PRINTER, "Helvetica")), 0);
+        g_answer = c.answer;
+        const UINT_PTR timer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, AnswerTheDialog);
+        ASSERT_NE(0u, timer);
+        page.Command(c.button, BN_CLICKED);
+        KillTimer(nullptr, timer);
+        EXPECT_TRUE(g_answer.shown);
+        EXPECT_EQ(c.button == IDC_FONTS_DOWNLOAD ? "Courier" : "Helvetica",
+                  page.ListText(IDC_FONTS_PRINTER, SendMessageW(page.Item(IDC_FONTS_PRINTER), LB_GETCURSEL, 0, 0)));
+        EXPECT_EQ(c.heard, TakeHeard());
+        EXPECT_TRUE(TakeBoxTexts().empty());
+    }
 
     // Help on the page, a control and its context menu.
     page.Notify(PSN_HELP);
@@ -360,7 +407,7 @@ TEST(FontsPage, SheetSessionStoresTheSubstitutesThatDifferFromTheDefaults)
 
     page.DevMode().optionFlags |= PSDM_FONT_SUBSTITUTION;
     page.Notify(PSN_SETACTIVE);
-    page.Pick("Courier New", "Helvetica");
+    page.Pick("Lucida Console", "Helvetica");
     page.Snapshot("fonts-page");
 
     // A user who may not change the settings finds the page disabled, and
@@ -382,7 +429,7 @@ TEST(FontsPage, SheetSessionStoresTheSubstitutesThatDifferFromTheDefaults)
 // fonts (N).
 TEST(FontsPage, EnablingRuleAndFontCards)
 {
-    FontConfiguration fonts(kTrueTypeFamilies);
+    FontConfiguration fonts(kTrueTypeFamilies, kWithHostFonts);
     ASSERT_EQ("", fonts.Error());
     CFontsPage page(kFontsPpd);
     ASSERT_NO_FATAL_FAILURE(page.Open());
@@ -484,7 +531,7 @@ TEST(FontsPage, EnablingRuleAndFontCards)
 // a stored native format shows none, the character set button stays off.
 TEST(FontsPage, LatinPrinterHasTwoFormatsAndNoCharacterSets)
 {
-    FontConfiguration fonts(kTrueTypeFamilies);
+    FontConfiguration fonts(kTrueTypeFamilies, kWithHostFonts);
     ASSERT_EQ("", fonts.Error());
     CFontsPage page(LatinPpd());
     ASSERT_NO_FATAL_FAILURE(page.Attach());

@@ -22,6 +22,8 @@
 #include "driverpkg/TreeDescription.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/UiTest.h"
+#include "platform/ui/Window.h"
 #include "platform/win32/File.h"
 #include "platform/win32/LocaleProfile.h"
 #include "platform/win32/Machine.h"
@@ -1606,6 +1608,28 @@ TEST_F(RequestHandlerTest, FontListsAndSubstitutionTable)
               t.TakeJournal());
 }
 
+// What the sheet's DEVMODE held while the font download dialog was up; the
+// dialog closed from inside its modal loop.
+struct TShownDownload {
+    const PSDEVMODE* devMode = nullptr;
+    bool shown = false;
+    DWORD optionFlags = 0;
+    DWORD acctTrack = 0;
+};
+TShownDownload g_download;
+
+VOID CALLBACK CloseTheDownloadDialog(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND fonts = QvUiFind(nullptr, 183, "LISTBOX", nullptr);
+    if (!fonts)
+        return;
+    KillTimer(nullptr, timer);
+    g_download.shown = true;
+    g_download.optionFlags = g_download.devMode->optionFlags;
+    g_download.acctTrack = g_download.devMode->acctTrack;
+    PostMessageA(GetParent(fonts), WM_COMMAND, IDCANCEL, 0);
+}
+
 // The font download dialog runs over the window with the destination and
 // account-tracking settings out of its way, and they come back after it.
 TEST_F(RequestHandlerTest, FontDownloadKeepsTheDestination)
@@ -1618,10 +1642,16 @@ TEST_F(RequestHandlerTest, FontDownloadKeepsTheDestination)
     QvTakeMessageBoxes();
     m_tree.Set("\\Procedures\\DownloadFonts\\WindowHandle", CCommonUiDriver::Long(0));
     for (LONG code : {9040, 9050}) {
+        SCOPED_TRACE(code);
+        g_download = TShownDownload{&dm};
+        const UINT_PTR timer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, CloseTheDownloadDialog);
+        ASSERT_NE(0u, timer);
         EXPECT_EQ(0, Request(code, UIREQUEST_EXECUTE, "\\Procedures\\DownloadFonts"));
-        const auto boxes = QvTakeMessageBoxes();
-        ASSERT_EQ(1u, boxes.size()) << code;
-        EXPECT_EQ("DownloadFontsDlg", boxes[0].text);
+        KillTimer(nullptr, timer);
+        EXPECT_TRUE(g_download.shown);
+        EXPECT_EQ(flags & ~0x3FFu, g_download.optionFlags);
+        EXPECT_EQ(0u, g_download.acctTrack);
+        EXPECT_TRUE(QvTakeMessageBoxes().empty());
         EXPECT_EQ(flags, dm.optionFlags);
         EXPECT_EQ(1u, dm.acctTrack);
     }

@@ -27,7 +27,6 @@
 #include "ui/CommonUi.h"
 #include "ui/EntryTrace.h"
 #include "ui/ModuleInit.h"
-#include "ui/FontDownload.h"
 #include "ui/FontsPage.h"
 #include "ui/Placeholders.h"
 #include "ui/PrinterChars.h"
@@ -415,7 +414,6 @@ TEST_F(SheetServices, PlaceholdersRecordTheirCallAndAnswerTheScriptedReply)
         {"showManualDuplexDlg", IDCANCEL, [] { return LONG_PTR(showManualDuplexDlg(nullptr, nullptr, 3, nullptr)); },
          IDCANCEL},
         {"fnAcctTrackDlg", 3092, [] { return fnAcctTrackDlg(nullptr, WM_INITDIALOG, 0, 0); }, TRUE},
-        {"DownloadFontsDlg", IDOK, [] { return DownloadFontsDlg(nullptr, WM_INITDIALOG, 0, 0); }, TRUE},
     };
     for (const TPlaceholderCase& c : cases) {
         SCOPED_TRACE(c.service);
