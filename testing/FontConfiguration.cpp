@@ -53,7 +53,10 @@ FontConfiguration::FontConfiguration(const std::vector<std::string>& families, c
     if (options.withHostFonts)
         command.append(" --host");
     if (options.count)
-        command.append(" --count ").append(std::to_string(options.count)).append(" --prefix ").append(Quoted(options.prefix));
+        command.append(" --count ")
+            .append(std::to_string(options.count))
+            .append(" --prefix ")
+            .append(Quoted(options.prefix));
     for (const std::string& family : families)
         command.append(" ").append(Quoted(family));
     if (std::system(command.c_str()) != 0) {

@@ -197,7 +197,10 @@ void FillFormats(HWND page, const UiData* uiData)
         DWORD value;
     };
     static const TFormat kFormats[] = {
-        {IDS_FORMAT_OUTLINE, TT_FORMAT_OUTLINE}, {IDS_FORMAT_BITMAP, TT_FORMAT_BITMAP}, {IDS_FORMAT_TYPE42, TT_FORMAT_TYPE42}};
+        {IDS_FORMAT_OUTLINE, TT_FORMAT_OUTLINE},
+        {IDS_FORMAT_BITMAP, TT_FORMAT_BITMAP},
+        {IDS_FORMAT_TYPE42, TT_FORMAT_TYPE42},
+    };
     const BOOL type42 = uiData->ppd && uiData->ppd->type42;
     WCHAR work[WORK_CHARS] = {};
     for (const TFormat& format : kFormats) {
@@ -270,9 +273,10 @@ void Leave(HWND page, UiData* uiData)
 {
     PSDEVMODE& devMode = uiData->devMode;
     const LRESULT format = Send(page, IDC_FONTS_FORMAT, CB_GETCURSEL, 0, 0);
-    if (format != CB_ERR)
-        devMode.downloadFormat = (devMode.downloadFormat & ~TT_FORMAT_BITS)
-                                 | (DWORD(Send(page, IDC_FONTS_FORMAT, CB_GETITEMDATA, WPARAM(format), 0)) & TT_FORMAT_BITS);
+    if (format != CB_ERR) {
+        const DWORD value = DWORD(Send(page, IDC_FONTS_FORMAT, CB_GETITEMDATA, WPARAM(format), 0));
+        devMode.downloadFormat = (devMode.downloadFormat & ~TT_FORMAT_BITS) | (value & TT_FORMAT_BITS);
+    }
     SetFlag(&devMode.optionFlags, PSDM_FONT_SUBSTITUTION, Checked(page, IDC_FONTS_SUBSTITUTE));
     SetFlag(&devMode.optionFlags, PSDM_PRINTER_WIDTHS, !Checked(page, IDC_FONTS_WIDTHS));
     SetFlag(&devMode.optionFlags, PSDM_ENUM_DEVFONTS, Checked(page, IDC_FONTS_LIST_DEVICE));
@@ -504,11 +508,13 @@ void InitItemData(HWND page, const UiData* uiData, BOOL useCurrent, int trueType
     const LRESULT count = Send(page, trueTypeId, LB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i)
         Send(page, trueTypeId, LB_SETITEMDATA, WPARAM(i), 0);
-    TTSUBSTENTRY* table = useCurrent && uiData ? CurrentTrueTypeSubstTable(uiData->printer, GetFontResModule()) : nullptr;
+    HMODULE resources = GetFontResModule();
+    TTSUBSTENTRY* table = useCurrent && uiData ? CurrentTrueTypeSubstTable(uiData->printer, resources) : nullptr;
     if (!table)
-        table = DefaultTrueTypeSubstTable(GetFontResModule());
+        table = DefaultTrueTypeSubstTable(resources);
     for (const TTSUBSTENTRY* entry = table; entry; entry = entry->next) {
-        const LRESULT face = Send(page, trueTypeId, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(entry->face));
+        const LRESULT face =
+            Send(page, trueTypeId, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(entry->face));
         if (face == LB_ERR)
             continue;
         LRESULT device = 0;

@@ -305,9 +305,13 @@ TEST(FontsPage, SheetSessionStoresTheSubstitutesThatDifferFromTheDefaults)
     };
     const TMappingCase mappings[] = {
         {"the defaults store nothing", {}, ""},
-        {"download for a font whose default the printer has overrides the default", {{"Arial Narrow", ""}}, "Arial Narrow="},
+        {"download for a font whose default the printer has overrides the default",
+         {{"Arial Narrow", ""}},
+         "Arial Narrow="},
         {"the default substitute chosen again stores nothing", {{"Lucida Console", "Courier"}}, ""},
-        {"another printer font for a font with a default", {{"Lucida Console", "Helvetica"}}, "Lucida Console=Helvetica"},
+        {"another printer font for a font with a default",
+         {{"Lucida Console", "Helvetica"}},
+         "Lucida Console=Helvetica"},
         {"download for a font whose default the printer lacks stores nothing", {{"Symbol", ""}}, ""},
         {"a printer font for a font whose default the printer lacks", {{"Symbol", "Tms Rmn"}}, "Symbol=Tms Rmn"},
         {"a printer font for a font without a default", {{"Quorvane Serif", "Courier"}}, "Quorvane Serif=Courier"},
@@ -473,8 +477,9 @@ TEST(FontsPage, EnablingRuleAndFontCards)
     for (const TSwitchCase& c : switches) {
         SCOPED_TRACE(c.value ? QvUtf8(c.value) : "no value");
         HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows NT\\CurrentVersion\\TrueType",
-                                                 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows NT\\CurrentVersion\\TrueType", 0,
+                                  nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
         if (c.value)
             RegSetValueExW(key, u"TTEnable", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.value),
                            DWORD((std::char_traits<char16_t>::length(c.value) + 1) * sizeof(char16_t)));
