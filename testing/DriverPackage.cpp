@@ -31,6 +31,11 @@ const char kEnvironment[] = "Windows NT x86";
 // The files beside the modules that they read: resource texts and data.
 const char* const kDependentFiles[] = {"KQDRVUI.rc.txt", DriverPackage::kLanguageModule, "KQDRVDL.rc.txt",
                                        DriverPackage::kFontModule, "KQDRVDF.rc.txt", "KQDRVDF.fonts",
+                                       // The printer fonts' descriptions.
+                                       "KQDRVDF.font2001", "KQDRVDF.font2002", "KQDRVDF.font2003",
+                                       "KQDRVDF.font2004", "KQDRVDF.font28", "KQDRVDF.font29", "KQDRVDF.font36",
+                                       "KQDRVDF.font43", "KQDRVDF.font60", "KQDRVDF.font64", "KQDRVDF.font180",
+                                       "KQDRVDF.font190", "KQDRVDF.font210", "KQDRVDF.font220",
                                        DriverPackage::kCommonUiModule, "KQDRVCU.tree.txt",
                                        DriverPackage::kToolkitModule, DriverPackage::kPictureUtility,
                                        "KQstat.exe", "KQTONER.EXE",

@@ -177,3 +177,27 @@ extern "C" int WINAPI EnumFontFamiliesExW(HDC dc, LPLOGFONTW filter, FONTENUMPRO
     return Enumerate<LOGFONTW, FONTENUMPROCW, ENUMLOGFONTEXW, TEXTMETRICW, NEWTEXTMETRICEXW>(dc, filter, procedure,
                                                                                             param, flags, face);
 }
+
+namespace {
+
+template <class LogFont, class Char, class Procedure, class ExForm>
+int EnumerateFamilies(HDC dc, const Char* family, Procedure procedure, LPARAM param, ExForm exForm)
+{
+    LogFont filter{};
+    filter.lfCharSet = DEFAULT_CHARSET;
+    for (int i = 0; family && family[i] && i < LF_FACESIZE - 1; ++i)
+        filter.lfFaceName[i] = family[i];
+    return exForm(dc, &filter, procedure, param, 0);
+}
+
+} // namespace
+
+extern "C" int WINAPI EnumFontFamiliesA(HDC dc, LPCSTR family, FONTENUMPROCA procedure, LPARAM param)
+{
+    return EnumerateFamilies<LOGFONTA>(dc, family, procedure, param, EnumFontFamiliesExA);
+}
+
+extern "C" int WINAPI EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW procedure, LPARAM param)
+{
+    return EnumerateFamilies<LOGFONTW>(dc, family, procedure, param, EnumFontFamiliesExW);
+}

@@ -951,7 +951,8 @@ QVAPI BOOL WINAPI GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, LPSIZE 
 QVAPI BOOL WINAPI GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics);
 QVAPI int WINAPI GetTextFaceA(HDC dc, int size, LPSTR face);
 // The fonts a DC offers, each family once: the host's font families
-// (TrueType for the outline ones, raster for bitmap ones, 0 for Type 1), and
+// (TrueType for the outline ones, raster for bitmap ones, 0 for Type 1) of
+// the fontconfig configuration FONTCONFIG_FILE names at the call, and
 // on a printer DC of a printer-driver module (platform/gdi/WinDdi.h) the
 // module's device fonts (DEVICE_FONTTYPE) besides, a face the host has too
 // reported as the device's; a printer DC that GDI renders has none. The
@@ -963,6 +964,11 @@ QVAPI int WINAPI GetTextFaceA(HDC dc, int size, LPSTR face);
 QVAPI int WINAPI EnumFontFamiliesExA(HDC dc, LPLOGFONTA filter, FONTENUMPROCA procedure, LPARAM param, DWORD flags);
 // The A form's fonts, their names in UTF-16.
 QVAPI int WINAPI EnumFontFamiliesExW(HDC dc, LPLOGFONTW filter, FONTENUMPROCW procedure, LPARAM param, DWORD flags);
+// EnumFontFamiliesEx's families in the DC's default character set: every
+// family when family is NULL or empty, else that one; TrueType families
+// reported as TRUETYPE_FONTTYPE. Its answer is EnumFontFamiliesEx's.
+QVAPI int WINAPI EnumFontFamiliesA(HDC dc, LPCSTR family, FONTENUMPROCA procedure, LPARAM param);
+QVAPI int WINAPI EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW procedure, LPARAM param);
 
 // ---- printing ----
 // The job's id, or SP_ERROR: the DC is no printer DC, a document is open
@@ -1022,6 +1028,10 @@ inline BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int count, LPSIZE size)
 }
 inline BOOL GetTextMetrics(HDC dc, LPTEXTMETRICA metrics) { return GetTextMetricsA(dc, metrics); }
 inline int GetTextFace(HDC dc, int size, LPSTR face) { return GetTextFaceA(dc, size, face); }
+inline int EnumFontFamilies(HDC dc, LPCSTR family, FONTENUMPROCA procedure, LPARAM param)
+{
+    return EnumFontFamiliesA(dc, family, procedure, param);
+}
 inline int EnumFontFamiliesEx(HDC dc, LPLOGFONTA filter, FONTENUMPROCA procedure, LPARAM param, DWORD flags)
 {
     return EnumFontFamiliesExA(dc, filter, procedure, param, flags);

@@ -1,8 +1,7 @@
 // KQDRVUI.so: the interface module of the package's 32-bit PostScript
 // driver. The spooler and every program that shows, queries or prints to a
 // printer of the driver load it and call these exports, the only names it
-// shows (KQDRVUI.map). The entries whose own code is still to come answer
-// through their placeholders (Placeholders.h).
+// shows (KQDRVUI.map).
 #include <string>
 
 #include "ConfigExports.h"
@@ -12,7 +11,6 @@
 #include "EntryTrace.h"
 #include "JobCheck.h"
 #include "ModuleInit.h"
-#include "Placeholders.h"
 #include "PrinterEvents.h"
 #include "PrinterRemoval.h"
 #include "PropSheetEntries.h"

@@ -1,11 +1,11 @@
 #include "ListRequests.h"
 
 #include "FontDownload.h"
+#include "FontsPage.h"
 #include "FormIcons.h"
 #include "ModuleInit.h"
 #include "OutputAccessors.h"
 #include "Overlays.h"
-#include "Placeholders.h"
 #include "PpdQuery.h"
 #include "PrinterPorts.h"
 #include "PsForms.h"
@@ -497,9 +497,9 @@ void AddTTSubFont(LPCWSTR face, SettingsNode* node)
 void EnumDevFontFamilies(UiData* uiData, SettingsNode* node)
 {
     const PPDOBJ* ppd = uiData->ppd;
-    if (!ppd || !ppd->fonts)
+    if (!ppd || !ppd->fontDir)
         return;
-    TFamilyNode* families = GetFontFamilies(&ppd->fonts->list, GetFontOptIndex(uiData));
+    TFamilyNode* families = GetFontFamilies(ppd->fontDir, GetFontOptIndex(uiData));
     for (const TFamilyNode* family = families; family; family = family->next) {
         WCHAR name[kFamilyChars + 1] = {};
         if (family->name && MultiByteToWideChar(CP_ACP, 0, family->name, -1, name, kFamilyChars + 1) <= 0)

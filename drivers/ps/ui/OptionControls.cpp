@@ -3,7 +3,6 @@
 #include "ModuleInit.h"
 #include "OptionControlMessages.h"
 #include "ErrorMessages.h"
-#include "Placeholders.h"
 #include "PpdQuery.h"
 #include "UserCountry.h"
 #include "BidiUpdate.h"

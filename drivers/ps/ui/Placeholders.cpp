@@ -2,8 +2,6 @@
 // share finds those still left.
 #include "Placeholders.h"
 
-#include <cstdlib>
-
 #include "platform/ui/MessageBox.h"
 
 namespace {
@@ -11,14 +9,6 @@ namespace {
 int Record(const char* service, UINT type)
 {
     return MessageBoxA(nullptr, service, PLACEHOLDER_CAPTION, type);
-}
-
-INT_PTR Page(const char* service, UINT message)
-{
-    if (message != WM_INITDIALOG)
-        return FALSE;
-    Record(service, MB_OK);
-    return TRUE;
 }
 
 INT_PTR ModalDialog(const char* service, HWND dialog, UINT message)
@@ -30,18 +20,6 @@ INT_PTR ModalDialog(const char* service, HWND dialog, UINT message)
 }
 
 } // namespace
-
-int EntryPlaceholder(const char* entry, UINT type)
-{
-    return Record(entry, type);
-}
-
-#define QV_PAGE_PLACEHOLDER(name)                                  \
-    INT_PTR CALLBACK name(HWND, UINT message, WPARAM, LPARAM)      \
-    {                                                              \
-        return Page(#name, message);                               \
-    }
-QV_PAGE_PLACEHOLDER(fnDocFontsDlg)
 
 #define QV_DIALOG_PLACEHOLDER(name)                                   \
     INT_PTR CALLBACK name(HWND dialog, UINT message, WPARAM, LPARAM)  \
@@ -56,21 +34,4 @@ QV_DIALOG_PLACEHOLDER(fnConfigDlg)
 INT_PTR showManualDuplexDlg(HWND, HINSTANCE, int, LPCWSTR)
 {
     return Record("showManualDuplexDlg", MB_OKCANCEL);
-}
-
-TFamilyNode* GetFontFamilies(const LISTOBJ*, BYTE)
-{
-    Record("GetFontFamilies", MB_OK);
-    return nullptr;
-}
-
-void FreeFamilyList(TFamilyNode* list)
-{
-    Record("FreeFamilyList", MB_OK);
-    while (list) {
-        TFamilyNode* next = list->next;
-        std::free(list->name);
-        std::free(list);
-        list = next;
-    }
 }

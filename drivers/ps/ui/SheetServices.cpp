@@ -1,7 +1,6 @@
 #include "SheetServices.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "CompanionFiles.h"
@@ -36,14 +35,6 @@ std::u16string SystemFile(LPCWSTR name)
     if (length == 0 || length >= MAX_PATH)
         return std::u16string();
     return std::u16string(folder, length) + u"\\" + name;
-}
-
-UIGROUP* FindFeature(const UIGROUP* features, const char* name)
-{
-    for (LISTOBJ* node = (LISTOBJ*)features; node; node = node->next)
-        if (node->name && std::strcmp(node->name, name) == 0)
-            return (UIGROUP*)node;
-    return nullptr;
 }
 
 BOOL CommunicationModulePresent()
@@ -107,14 +98,4 @@ void FreePrinterChars(LPVOID answer, HMODULE module)
     if (freeData)
         freeData(answer);
     FreeLibrary(module);
-}
-
-BYTE GetFontOptIndex(const UiData* uiData)
-{
-    if (!uiData || !uiData->ppd)
-        return 0;
-    const UIGROUP* option = FindFeature(uiData->ppd->features, "InstFontSimm");
-    if (!option || !option->printerFeature || option->classIndex >= FEATURE_SELECTIONS)
-        return 0;
-    return uiData->printerData.features[option->classIndex];
 }

@@ -15,6 +15,3 @@ struct UIGROUP;
 // both back; with FALSE both are null, and FreePrinterChars does nothing.
 BOOL GetPrinterChars(LPCSTR printerName, LPCSTR portName, DWORD request, LPVOID* answer, HMODULE* module);
 void FreePrinterChars(LPVOID answer, HMODULE module);
-
-// The installed font memory option's selection, 0 without the option.
-BYTE GetFontOptIndex(const UiData* uiData);

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <mutex>
+#include <string>
 
 namespace {
 
@@ -65,10 +67,28 @@ TFontFamily FamilyOf(FcPattern* pattern, const std::string& name)
     return family;
 }
 
+// fontconfig reads FONTCONFIG_FILE once; a process that names another
+// configuration (a test giving each case fonts of its own) has it loaded
+// before the next list. Text drawn before may have loaded fontconfig
+// already, so a configuration named at the first list is loaded too.
+void FollowConfigurationFile()
+{
+    static std::mutex lock;
+    static std::string loaded;
+    const char* file = std::getenv("FONTCONFIG_FILE");
+    const std::string named = file ? file : "";
+    std::lock_guard<std::mutex> held(lock);
+    if (named == loaded)
+        return;
+    loaded = named;
+    FcInitReinitialize();
+}
+
 } // namespace
 
 std::vector<TFontFamily> QvHostFontFamilies()
 {
+    FollowConfigurationFile();
     std::map<std::string, TFontFamily> byName;
     FcPattern* all = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_OUTLINE, FC_FONTFORMAT, FC_WEIGHT, FC_SLANT,

@@ -12,6 +12,7 @@
 #include "platform/gdi/WinGdi.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Utf16.h"
+#include "testing/FontConfiguration.h"
 
 namespace {
 
@@ -144,6 +145,41 @@ TEST(FontEnumeration, FiltersByFaceAndReportsTheAskedSetInBothForms)
     DeleteDC(dc);
     EXPECT_EQ(0, EnumFontFamiliesExA(dc, &all, StopAtSecond, reinterpret_cast<LPARAM>(&calls), 0));
     EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError());
+}
+
+// EnumFontFamilies lists the families of the configuration in use, each a
+// TrueType family, all or one by name in either form; the configuration
+// named for a while gives way to the one before.
+TEST(FontEnumeration, FamiliesFollowTheNamedConfigurationInBothForms)
+{
+    std::vector<TSeen> wide;
+    HDC dc = CreateCompatibleDC(NULL);
+    {
+        FontConfiguration fonts({"Quorvane Alpha", "Quorvane Beta"});
+        ASSERT_EQ("", fonts.Error());
+        EXPECT_EQ(1, EnumFontFamiliesW(dc, nullptr, RecordW, reinterpret_cast<LPARAM>(&wide)));
+        std::vector<TSeen> narrow;
+        EXPECT_EQ(1, EnumFontFamiliesA(dc, "quorvane beta", RecordA, reinterpret_cast<LPARAM>(&narrow)));
+        ASSERT_EQ(1U, narrow.size());
+        EXPECT_EQ("Quorvane Beta", narrow[0].face);
+        EXPECT_EQ(DWORD(TRUETYPE_FONTTYPE), narrow[0].type);
+        EXPECT_EQ(ANSI_CHARSET, narrow[0].charSet);
+        narrow.clear();
+        EXPECT_EQ(1, EnumFontFamiliesA(dc, "", RecordA, reinterpret_cast<LPARAM>(&narrow)));
+        EXPECT_EQ(2U, narrow.size()) << "an empty name is every family";
+        int calls = 0;
+        EXPECT_EQ(0, EnumFontFamiliesA(dc, nullptr, StopAtSecond, reinterpret_cast<LPARAM>(&calls)));
+    }
+    std::vector<std::string> faces;
+    for (const TSeen& font : wide) {
+        faces.push_back(font.face);
+        EXPECT_EQ(DWORD(TRUETYPE_FONTTYPE), font.type) << font.face;
+    }
+    EXPECT_EQ((std::vector<std::string>{"Quorvane Alpha", "Quorvane Beta"}), faces);
+    std::vector<TSeen> host;
+    EnumFontFamiliesW(dc, nullptr, RecordW, reinterpret_cast<LPARAM>(&host));
+    EXPECT_EQ(HostFaces().size(), host.size()) << "the host's families are back";
+    DeleteDC(dc);
 }
 
 } // namespace

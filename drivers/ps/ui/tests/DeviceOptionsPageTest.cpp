@@ -28,7 +28,6 @@
 #include "ui/OptionControlMessages.h"
 #include "ui/OptionLists.h"
 #include "ui/PagePattern.h"
-#include "ui/Placeholders.h"
 #include "ui/PpdObj.h"
 #include "ui/PrinterBitmap.h"
 #include "ui/PsDevMode.h"

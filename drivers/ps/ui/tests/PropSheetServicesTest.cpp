@@ -34,7 +34,6 @@
 #include "testing/DriverPackage.h"
 #include "ui/DeviceCaps.h"
 #include "ui/ModuleInit.h"
-#include "ui/Placeholders.h"
 #include "ui/PropSheetServices.h"
 #include "ui/PsForms.h"
 #include "ui/SheetStrings.h"

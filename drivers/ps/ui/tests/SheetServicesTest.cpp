@@ -27,6 +27,7 @@
 #include "ui/CommonUi.h"
 #include "ui/EntryTrace.h"
 #include "ui/ModuleInit.h"
+#include "ui/FontsPage.h"
 #include "ui/Placeholders.h"
 #include "ui/PrinterChars.h"
 #include "ui/BidiUpdate.h"
@@ -412,8 +413,6 @@ TEST_F(SheetServices, PlaceholdersRecordTheirCallAndAnswerTheScriptedReply)
     const TPlaceholderCase cases[] = {
         {"showManualDuplexDlg", IDCANCEL, [] { return LONG_PTR(showManualDuplexDlg(nullptr, nullptr, 3, nullptr)); },
          IDCANCEL},
-        {"GetFontFamilies", IDOK, [] { return LONG_PTR(GetFontFamilies(nullptr, 1)); }, 0},
-        {"fnDocFontsDlg", IDOK, [] { return fnDocFontsDlg(nullptr, WM_INITDIALOG, 0, 0); }, TRUE},
         {"fnAcctTrackDlg", 3092, [] { return fnAcctTrackDlg(nullptr, WM_INITDIALOG, 0, 0); }, TRUE},
     };
     for (const TPlaceholderCase& c : cases) {
@@ -425,7 +424,7 @@ TEST_F(SheetServices, PlaceholdersRecordTheirCallAndAnswerTheScriptedReply)
         EXPECT_EQ(c.service, boxes[0].text);
         EXPECT_EQ(PLACEHOLDER_CAPTION, boxes[0].caption);
     }
-    EXPECT_EQ(FALSE, fnDocFontsDlg(nullptr, WM_COMMAND, 0, 0));
+    EXPECT_EQ(FALSE, fnAcctTrackDlg(nullptr, WM_COMMAND, 0, 0));
     EXPECT_TRUE(QvTakeMessageBoxes().empty()) << "only the dialog's start is recorded";
 }
 

@@ -33,7 +33,6 @@
 #include "platform/win32/Utf16.h"
 #include "testing/DriverPackage.h"
 #include "ui/ModuleInit.h"
-#include "ui/Placeholders.h"
 #include "ui/PpdObj.h"
 #include "ui/UiData.h"
 #include "ui/WebLinks.h"
