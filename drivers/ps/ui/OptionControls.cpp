@@ -7,6 +7,7 @@
 #include "UserCountry.h"
 #include "BidiUpdate.h"
 #include "SheetServices.h"
+#include "StrCopy.h"
 
 #include "platform/ui/CommCtrl.h"
 #include "platform/ui/Controls.h"
@@ -42,17 +43,6 @@ LPCSTR TextOf(const OPTIONHEAD* option)
 LPCSTR LabelOf(const UIGROUP* group)
 {
     return group->translation && group->translation[0] ? group->translation : group->list.name;
-}
-
-std::u16string Wide(LPCSTR text)
-{
-    const int needed = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    if (needed <= 1)
-        return std::u16string();
-    std::u16string wide((size_t)needed, u'\0');
-    MultiByteToWideChar(CP_ACP, 0, text, -1, (LPWSTR)wide.data(), needed);
-    wide.resize((size_t)needed - 1);
-    return wide;
 }
 
 LRESULT Send(HWND control, UINT message, WPARAM wParam, LPARAM lParam)
@@ -163,14 +153,14 @@ void InitOptFeatCntrl(HWND page, int controlId, BOOL printerFeatures, WORD group
     const std::vector<UIGROUP*> rows = RowFeatures(uiData, printerFeatures, groupSection);
     for (size_t row = 0; row < rows.size(); ++row) {
         const UIGROUP* group = rows[row];
-        const std::u16string label = Wide(LabelOf(group));
+        const std::u16string label = WideString(LabelOf(group));
         Send(control, MCSB_ADD_ROW, 0, (LPARAM)label.c_str());
         Send(control, MCSB_SET_VALUE, row, (LPARAM)group->classIndex);
         FeatUserNamesList* names = UserNames(uiData, group);
         DWORD position = 0;
         for (const OPTIONHEAD* option = group->options; option;
              option = (const OPTIONHEAD*)option->list.next, ++position) {
-            const std::u16string text = Wide(OptionText(option, names, position).c_str());
+            const std::u16string text = WideString(OptionText(option, names, position).c_str());
             Send(control, MCSB_ADD_OPTION, row, (LPARAM)text.c_str());
         }
         FreeFeatUserNamesList(names);
@@ -293,7 +283,7 @@ void InitFormToTrayCntrl(HWND page, int controlId, UiData* uiData)
         Send(control, MCSB_ADD_OPTION, rows, (LPARAM)none.c_str());
         for (const OPTIONHEAD* size = sizes ? sizes->options : nullptr; size;
              size = (const OPTIONHEAD*)size->list.next) {
-            const std::u16string text = Wide(TextOf(size));
+            const std::u16string text = WideString(TextOf(size));
             Send(control, MCSB_ADD_OPTION, rows, (LPARAM)text.c_str());
         }
         Send(control, MCSB_SET_CURRENT, rows, 0);

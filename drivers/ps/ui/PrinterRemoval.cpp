@@ -8,9 +8,9 @@
 
 #include "InstalledConfig.h"
 #include "PrinterUserKey.h"
+#include "StrCopy.h"
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/WinSpool.h"
-#include "platform/win32/CodePage.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Memory.h"
 #include "platform/win32/Module.h"
@@ -35,18 +35,6 @@ std::string BoundedName(LPCSTR name)
         return std::string();
     const size_t length = strnlen(name, PRTOBJ_LONGEST_NAME + 1);
     return length <= PRTOBJ_LONGEST_NAME ? std::string(name, length) : std::string();
-}
-
-WString Wide(const std::string& ansi)
-{
-    if (ansi.empty())
-        return WString();
-    const int units = MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), nullptr, 0);
-    if (units <= 0)
-        return WString();
-    WString wide(size_t(units), u'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), wide.data(), units);
-    return wide;
 }
 
 // The printer's subkey name, the one the driver writes its settings under:
@@ -203,7 +191,7 @@ std::string BinaryPpdOf(const std::string& dataFile)
 
 std::u16string Numbered(const char* prefix, DWORD number)
 {
-    return Wide(std::string(prefix) + std::to_string(number));
+    return WideString((std::string(prefix) + std::to_string(number)).c_str());
 }
 
 // The values prefix1 to prefixN, N the count value's, stopping at the first
@@ -235,7 +223,7 @@ void WithPrintersKey(TDelete deleteValues)
 int DeletePrtObj(LPCSTR printerName)
 {
     const std::string name = BoundedName(printerName);
-    const WString subkey = SubkeyName(Wide(name).c_str());
+    const WString subkey = SubkeyName(WideString(name.c_str()).c_str());
     if (subkey.empty())
         return 0;
     RegDeleteKeyW(HKEY_CURRENT_USER, (WString(kPrintersKey) + u"\\" + subkey).c_str());
@@ -253,8 +241,8 @@ int DeletePrtObj(LPCSTR printerName)
 
 BOOL RenamePrtObj(LPCSTR oldName, LPCSTR newName)
 {
-    const WString from = Wide(BoundedName(oldName));
-    const WString to = Wide(BoundedName(newName));
+    const WString from = WideString(BoundedName(oldName).c_str());
+    const WString to = WideString(BoundedName(newName).c_str());
     return RenameCUSec(to.c_str(), from.c_str());
 }
 

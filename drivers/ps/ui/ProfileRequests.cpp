@@ -12,12 +12,12 @@
 #include "PsDevMode.h"
 #include "RequestAccessors.h"
 #include "RequestTree.h"
+#include "StrCopy.h"
 #include "UiData.h"
 
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/ui/Resource.h"
-#include "platform/win32/CodePage.h"
 #include "platform/win32/Memory.h"
 #include "platform/win32/Module.h"
 #include "platform/win32/WinError.h"
@@ -57,31 +57,6 @@ bool SameId(const DWORD* left, const DWORD* right)
     return std::memcmp(left, right, kIdBytes) == 0;
 }
 
-// The text in the ANSI code page; empty when it cannot be converted.
-std::string Ansi(LPCWSTR text)
-{
-    if (!text)
-        return std::string();
-    const int bytes = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 1)
-        return std::string();
-    std::string converted(size_t(bytes), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, -1, converted.data(), bytes, nullptr, nullptr);
-    converted.resize(size_t(bytes) - 1);
-    return converted;
-}
-
-std::u16string Wide(LPCSTR text)
-{
-    const int chars = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    if (chars <= 1)
-        return std::u16string();
-    std::u16string converted(size_t(chars), u'\0');
-    MultiByteToWideChar(CP_ACP, 0, text, -1, converted.data(), chars);
-    converted.resize(size_t(chars) - 1);
-    return converted;
-}
-
 // The utility for one operation: loaded for it and freed after it, so that
 // no module of another maker stays in the process between requests.
 class CUtility
@@ -113,9 +88,9 @@ struct TNames
 
     bool Fill(const UiData* uiData, LPCWSTR profileName)
     {
-        printer = Ansi(uiData->printerName);
-        driver = Ansi(uiData->driverName);
-        profile = Ansi(profileName);
+        printer = AnsiString(uiData->printerName);
+        driver = AnsiString(uiData->driverName);
+        profile = AnsiString(profileName);
         // A name must fit a description with its end.
         return !printer.empty() && !profile.empty() && profile.size() < PERPROF_NAME_BYTES;
     }
@@ -470,7 +445,7 @@ DWORD WINAPI EnumUserProfileCallback(LPVOID context, const PERPROFDESC* descript
     TProfileEntry entry;
     if (!context || !ReadProfileDescription(description, &entry))
         return 1;
-    const std::u16string name = Wide(entry.name);
+    const std::u16string name = WideString(entry.name);
     if (name.empty())
         return 1;
     AddProfileFeature(name.c_str(), ProfileType(entry.flags), entry.id, entry.flags,
@@ -484,7 +459,7 @@ void enumProfiles(UiData* uiData, SettingsNode* node)
     if (InstalledBlockExists(uiData))
         AddProfileFeature(LangResString(kInstalledNameString).c_str(), u"installed", kInstalledId, kBuiltInFlags,
                           node);
-    const std::string printer = Ansi(uiData->printerName);
+    const std::string printer = AnsiString(uiData->printerName);
     CUtility utility;
     if (!utility.Loaded() || printer.empty())
         return;
@@ -495,7 +470,7 @@ void enumProfiles(UiData* uiData, SettingsNode* node)
 
 BOOL canAddProfile(UiData* uiData, BOOL administrator)
 {
-    const std::string printer = Ansi(uiData->printerName);
+    const std::string printer = AnsiString(uiData->printerName);
     CUtility utility;
     if (!utility.Loaded() || printer.empty())
         return FALSE;

@@ -30,7 +30,6 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Resource.h"
 #include "platform/ui/SystemMetrics.h"
-#include "platform/win32/CodePage.h"
 #include "platform/win32/Memory.h"
 #include "platform/win32/Module.h"
 #include "platform/win32/SystemVersion.h"
@@ -139,31 +138,6 @@ std::u16string LangString(UINT id)
     WCHAR text[PP_NAME_CHARS] = {};
     LoadStringW(GetLangResModule(), id, text, PP_NAME_CHARS);
     return text;
-}
-
-// The text in the ANSI code page; empty when it cannot be converted.
-std::string Ansi(LPCWSTR text)
-{
-    if (!text)
-        return std::string();
-    const int bytes = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 1)
-        return std::string();
-    std::string converted(size_t(bytes), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, -1, converted.data(), bytes, nullptr, nullptr);
-    converted.resize(size_t(bytes) - 1);
-    return converted;
-}
-
-std::u16string Wide(LPCSTR text)
-{
-    const int chars = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    if (chars <= 1)
-        return std::u16string();
-    std::u16string converted(size_t(chars), u'\0');
-    MultiByteToWideChar(CP_ACP, 0, text, -1, converted.data(), chars);
-    converted.resize(size_t(chars) - 1);
-    return converted;
 }
 
 // A box of the page's caption over the texts joined, formatted with the
@@ -394,7 +368,7 @@ DWORD WINAPI ListProfileCallback(LPVOID context, const PERPROFDESC* description)
         return 1;
     if (entry.flags != PP_ADMINISTRATOR && entry.flags != PP_USER)
         return 1;
-    const std::u16string name = Wide(entry.name);
+    const std::u16string name = WideString(entry.name);
     if (name.empty())
         return 1;
     return AddPPToLB(*static_cast<HWND*>(context), name.c_str(), entry.flags, entry.id) < 0 ? 3 : 0;
@@ -414,8 +388,8 @@ DWORD WINAPI ProfileExistsCallback(LPVOID context, const PERPROFDESC* descriptio
 // description must be able to carry back with its end.
 bool UtilityNames(const UiData* uiData, LPCWSTR profile, std::string* printer, std::string* name)
 {
-    *printer = Ansi(uiData->printerName);
-    *name = Ansi(profile);
+    *printer = AnsiString(uiData->printerName);
+    *name = AnsiString(profile);
     return !printer->empty() && !name->empty() && name->size() < PERPROF_NAME_BYTES;
 }
 
@@ -945,7 +919,7 @@ void ON_PP_Dlg_Save(HWND page, WORD, LPARAM, TPerProfDlg* record, UiData* uiData
     if (!HasUtility(record))
         return;
     record->operation = PP_OP_SAVE;
-    const std::string printer = Ansi(uiData->printerName);
+    const std::string printer = AnsiString(uiData->printerName);
     PERPROFMAX question = {sizeof(question), PERPROF_VERSION, printer.c_str(), UserKind(record), 0};
     const DWORD status = Entry<PFN_PERPROFMAX>(record, CFI_MAX_EXISTS)(&question);
     if (status == 0 && question.size == sizeof(question) && question.version == PERPROF_VERSION
@@ -990,7 +964,7 @@ void ON_PP_Dlg_Change(HWND page, WORD, LPARAM, TPerProfDlg* record, UiData* uiDa
     LPBYTE block = UtilityNames(uiData, wideName.c_str(), &printer, &name) ? DocumentBlock(uiData, &blockSize)
                                                                           : nullptr;
     if (block) {
-        const std::string driver = Ansi(uiData->driverName);
+        const std::string driver = AnsiString(uiData->driverName);
         PERPROFCHANGE request = ChangeRecord(printer, driver, entry, name);
         request.format2 = 0x10001;
         request.block = block;
@@ -1086,10 +1060,10 @@ void ON_PP_Dlg_Adv(HWND page, WORD, LPARAM, TPerProfDlg* record, UiData* uiData,
         Focus(page, IDC_PROFILES_LOAD);
         return;
     }
-    const std::string printer = Ansi(uiData->printerName);
+    const std::string printer = AnsiString(uiData->printerName);
     HANDLE heap = uiData->heap ? uiData->heap : GetProcessHeap();
     LPWSTR helpFile = GetHelpFileName(uiData->printer, heap);
-    const std::string help = Ansi(helpFile);
+    const std::string help = AnsiString(helpFile);
     if (helpFile)
         HeapFree(heap, 0, helpFile);
     const DWORD fullSize = DWORD(devMode->dm.dmSize) + devMode->dm.dmDriverExtra;
@@ -1158,7 +1132,7 @@ void ResetListboxContents(HWND page, TPerProfDlg* record)
     FreeAllItemDataInPerProfCntrl(page);
     SendMessageW(list, LB_RESETCONTENT, 0, 0);
     AddStandardPPsToLB(page, uiData);
-    const std::string printer = Ansi(uiData->printerName);
+    const std::string printer = AnsiString(uiData->printerName);
     if (HasUtility(record) && !printer.empty()) {
         HWND cell = page;
         PERPROFENUM request = {sizeof(request), PERPROF_VERSION, printer.c_str(), PERPROF_KIND, ListProfileCallback,
@@ -1236,7 +1210,7 @@ DWORD CreateNewPP(HWND page, TPerProfDlg* record, LPCWSTR name)
     LPBYTE block = DocumentBlock(uiData, &blockSize);
     if (!block)
         return WRITE_CANCELLED;
-    const std::string driver = Ansi(uiData->driverName);
+    const std::string driver = AnsiString(uiData->driverName);
     PERPROFWRITE request = {};
     request.size = sizeof(request);
     request.version = PERPROF_VERSION;
@@ -1280,7 +1254,7 @@ DWORD RenamePP(HWND page, TPerProfDlg* record, int index, LPCWSTR newName)
     if (!HasUtility(record) || !selected || !UtilityNames(uiData, newName, &printer, &name))
         return 0;
     const TPerProfEntry entry = *selected;
-    const std::string driver = Ansi(uiData->driverName);
+    const std::string driver = AnsiString(uiData->driverName);
     PERPROFCHANGE request = ChangeRecord(printer, driver, entry, name);
     request.mask = PERPROF_CHANGE_NAME;
     request.newName = name.c_str();
@@ -1333,7 +1307,7 @@ BOOL ValidatePPShortDesc(HWND dialog, LPCWSTR name)
     for (LPCWSTR c = name; valid && *c; ++c)
         valid = *c != u'"';
     // The utility gives a name back in a field of its descriptions.
-    const std::string ansi = valid ? Ansi(name) : std::string();
+    const std::string ansi = valid ? AnsiString(name) : std::string();
     if (valid && (ansi.empty() || ansi.size() >= PERPROF_NAME_BYTES))
         valid = false;
     if (!valid)

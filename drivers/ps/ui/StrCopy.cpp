@@ -20,6 +20,32 @@ bool IsHighSurrogate(WCHAR unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
 } // namespace
 
+std::string AnsiString(LPCWSTR text)
+{
+    if (!text)
+        return std::string();
+    const int bytes = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 1)
+        return std::string();
+    std::string converted(size_t(bytes), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text, -1, converted.data(), bytes, nullptr, nullptr);
+    converted.resize(size_t(bytes) - 1);
+    return converted;
+}
+
+std::u16string WideString(LPCSTR text)
+{
+    if (!text)
+        return std::u16string();
+    const int units = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (units <= 1)
+        return std::u16string();
+    std::u16string converted(size_t(units), u'\0');
+    MultiByteToWideChar(CP_ACP, 0, text, -1, converted.data(), units);
+    converted.resize(size_t(units) - 1);
+    return converted;
+}
+
 void CopyStr2Unicode(LPWSTR destination, LPCSTR text, int length)
 {
     if (!destination || !text)

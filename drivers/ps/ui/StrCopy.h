@@ -1,8 +1,15 @@
 #pragma once
-// Bounded copies between the ANSI code page, UTF-16 and UTF-8, and the file
-// name part of a path. Every copy stays within the length it is given and
-// leaves the result terminated.
+// Conversions between the ANSI code page, UTF-16 and UTF-8, and the file
+// name part of a path. Every bounded copy stays within the length it is
+// given and leaves the result terminated.
+#include <string>
+
 #include "platform/win32/Types.h"
+
+// The whole text in the ANSI code page, and back; empty for a null text and
+// when the text cannot be converted.
+std::string AnsiString(LPCWSTR text);
+std::u16string WideString(LPCSTR text);
 
 // Converts with the ANSI code page into length characters (when length is 0
 // or less: the text's length with its terminator); the last character of

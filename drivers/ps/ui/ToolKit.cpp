@@ -16,7 +16,6 @@
 #include "StrCopy.h"
 #include "TagList.h"
 #include "platform/spooler/WinSpool.h"
-#include "platform/win32/CodePage.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Memory.h"
 #include "platform/win32/Module.h"
@@ -67,22 +66,10 @@ const TKindTags* KindTags(WORD kind)
     return nullptr;
 }
 
-std::string Ansi(LPCWSTR text, int units = -1)
-{
-    if (!text)
-        return std::string();
-    const int bytes = WideCharToMultiByte(CP_ACP, 0, text, units, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0)
-        return std::string();
-    std::string ansi(size_t(bytes), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, units, ansi.data(), bytes, nullptr, nullptr);
-    return std::string(ansi.c_str());
-}
-
 std::string PrinterNameOf(HANDLE printer)
 {
     auto* info = reinterpret_cast<PRINTER_INFO_2W*>(MyGetPrinter(printer, 2));
-    const std::string name = info ? Ansi(info->pPrinterName) : std::string();
+    const std::string name = info ? AnsiString(info->pPrinterName) : std::string();
     FreeRecord(info);
     return name;
 }
@@ -94,7 +81,7 @@ std::string OwnDirectory()
     const DWORD length = GetModuleFileNameW(GetOwnModule(), own, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
         return std::string();
-    const std::string path = Ansi(own);
+    const std::string path = AnsiString(own);
     const size_t cut = path.rfind('\\');
     return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
@@ -135,7 +122,7 @@ bool AddKindTags(TAGLISTBUILDER* builder, const TKindTags& tags, const PPDOBJ* p
     if (tags.fileName) {
         WCHAR named[OUTPUT_NAME_CHARS + 1];
         OutputName(&uiData->devMode, named);
-        if (!AddText(builder, 7, Ansi(named)))
+        if (!AddText(builder, 7, AnsiString(named)))
             return false;
     }
     if (tags.overlays && !AddOverlayNames(builder, uiData->printer))
@@ -339,7 +326,7 @@ int PsOneStepDloadOverlay(const DOCUMENTDATA* documentData)
     int result = 1;
     if (uiData->devMode.optionFlags & 0x8) {
         auto* info = reinterpret_cast<PRINTER_INFO_2W*>(MyGetPrinter(uiData->printer, 2));
-        const std::string ports = info ? Ansi(info->pPortName) : std::string();
+        const std::string ports = info ? AnsiString(info->pPortName) : std::string();
         FreeRecord(info);
         // No owner window: the desktop's, as at the end of a job nothing of
         // the application is shown any more.

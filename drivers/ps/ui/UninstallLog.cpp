@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "StrCopy.h"
 #include "platform/spooler/WinSpool.h"
-#include "platform/win32/CodePage.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Memory.h"
 #include "platform/win32/Module.h"
@@ -22,24 +22,11 @@ typedef int (*ADDREGISTRY)(const char* component, const char* item);
 const char kLogLibrary[] = "HLVLOG.DLL";
 const size_t kMaxModulePath = 259;
 
-std::string Ansi(LPCWSTR text)
-{
-    if (!text)
-        return std::string();
-    const int needed = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (needed <= 1)
-        return std::string();
-    std::string out((size_t)needed, '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, -1, out.data(), needed, nullptr, nullptr);
-    out.resize((size_t)needed - 1);
-    return out;
-}
-
 // The given text, wide form first; none when neither is given.
 bool Choose(LPCWSTR wide, LPCSTR narrow, std::string* out)
 {
     if (wide)
-        *out = Ansi(wide);
+        *out = AnsiString(wide);
     else if (narrow)
         *out = narrow;
     else
@@ -129,7 +116,7 @@ BOOL IsProcPrtFolderLike(HMODULE module)
     LPWSTR name = HlvGetModuleFileName(module, FALSE);
     if (!name)
         return FALSE;
-    const std::string file = Ansi(name);
+    const std::string file = AnsiString(name);
     HeapFree(GetProcessHeap(), 0, name);
     return ::strcasecmp(file.c_str(), "explorer.exe") == 0 || ::strcasecmp(file.c_str(), "vovazi.exe") == 0;
 }
@@ -153,12 +140,12 @@ void LogDataForUninstall(LPCWSTR printerNameW, LPCSTR printerNameA, HANDLE print
         if (printerNameA)
             name = printerNameA;
         else if (printerNameW)
-            name = Ansi(printerNameW);
+            name = AnsiString(printerNameW);
         else
-            name = Ansi(info->pPrinterName);
+            name = AnsiString(info->pPrinterName);
         component = "Printer " + name;
     }
-    std::string edition = Ansi(info->pDriverName);
+    std::string edition = AnsiString(info->pDriverName);
     edition = isHallvikLogo(0, edition.data()) ? "Hallvik" : "Generic";
     if (log.m_find(edition.c_str(), 2) != 0)
         return;

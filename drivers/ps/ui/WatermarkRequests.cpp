@@ -2,6 +2,7 @@
 
 #include "ModuleInit.h"
 #include "RequestTree.h"
+#include "StrCopy.h"
 #include "UiAccess.h"
 #include "UiData.h"
 #include "WatermarkStore.h"
@@ -227,14 +228,6 @@ const TFontProperty* FontProperty(LPCSTR name)
             return &property;
     }
     return nullptr;
-}
-
-std::u16string Wide(LPCSTR text)
-{
-    std::u16string wide;
-    for (; *text; ++text)
-        wide += char16_t(BYTE(*text));
-    return wide;
 }
 
 // The selection the component offers in a list of watermark choices: the
@@ -618,7 +611,7 @@ LONG doWM_BoolFontProp(UiRequest* request, LPCSTR name)
         return 1;
     if (request->action == UIREQUEST_GET) {
         SettingsNode* font = context->Find(u"..\\..\\Font");
-        SettingsNode* setting = font ? font->Find(Wide(name).c_str()) : nullptr;
+        SettingsNode* setting = font ? font->Find(WideString(name).c_str()) : nullptr;
         SettingsNode* choice = ChoiceNamed(setting, property->get(watermark.record) ? u"on" : u"off");
         SettingsValue* value = context->Value();
         return choice && value ? value->SetNode(choice) : 1;
@@ -656,7 +649,7 @@ LONG doWM_AddProcDefFont(UiRequest* request)
     TakeFaceChoice(form, faceNode, u"Size", u"Options\\_72");
     TakeFaceChoice(form, faceNode, u"CharSet", u"Options\\Default");
     for (const TFontProperty& property : kFontProperties)
-        TakeFaceChoice(form, faceNode, Wide(property.name).c_str(), u"Options\\off");
+        TakeFaceChoice(form, faceNode, WideString(property.name).c_str(), u"Options\\off");
     return 0;
 }
 
@@ -694,7 +687,7 @@ LONG doAddWatermark(UiRequest* request)
         bool flags[std::size(kFontProperties)] = {};
         bool readable = true;
         for (size_t i = 0; i < std::size(kFontProperties); ++i) {
-            SettingsNode* choice = ChosenNode(font->Find(Wide(kFontProperties[i].name).c_str()));
+            SettingsNode* choice = ChosenNode(font->Find(WideString(kFontProperties[i].name).c_str()));
             readable = readable && choice;
             flags[i] = choice && IsWord(choice->Name(), "on");
         }

@@ -20,6 +20,7 @@
 #include "ErrorMessages.h"
 #include "PpdObj.h"
 #include "SheetStrings.h"
+#include "StrCopy.h"
 #include "UiData.h"
 #include "UrlDialog.h"
 #include "WebAccess.h"
@@ -31,7 +32,6 @@
 #include "platform/ui/PrSht.h"
 #include "platform/ui/Resource.h"
 #include "platform/ui/WinVer.h"
-#include "platform/win32/CodePage.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Memory.h"
 #include "platform/win32/Locale.h"
@@ -131,28 +131,6 @@ std::u16string CommandProgram(const std::u16string& command)
     if (program.size() < command.size() && !program.empty() && (program.back() == u' ' || program.back() == u'\t'))
         program.pop_back();
     return program;
-}
-
-std::u16string FromAnsi(const char* text)
-{
-    const int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    if (length <= 0)
-        return std::u16string();
-    std::u16string wide(size_t(length), u'\0');
-    MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), length);
-    return wide.c_str();
-}
-
-std::string ToAnsi(const std::u16string& text)
-{
-    if (text.empty())
-        return std::string();
-    const int length = WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    if (length <= 0)
-        return std::string();
-    std::string narrow(size_t(length), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), narrow.data(), length, nullptr, nullptr);
-    return narrow;
 }
 
 // The toolkit loaded from the driver's folder, released with the object.
@@ -359,7 +337,7 @@ int GetURLwithPTAPI(WORD requestKind, WORD languageCode, WORD familyNumber, LONG
     auto close = toolkit.Function<PFN_PtIniClose>("PtIniClose");
     DWORD_PTR configuration = 0;
     if (settings.configurationFile[0] && open)
-        configuration = open(ToAnsi(settings.configurationFile).c_str(), 1);
+        configuration = open(AnsiString(settings.configurationFile).c_str(), 1);
 
     bool produced = false;
     bool askCgi = webModel != FALSE;
@@ -369,7 +347,7 @@ int GetURLwithPTAPI(WORD requestKind, WORD languageCode, WORD familyNumber, LONG
                                : WORD(STATUS_NO_FUNCTION);
         answer.text[WEB_URL_CHARS - 1] = '\0';
         if (answer.status == WEB_STATUS_OK || (answer.status == WEB_STATUS_PAGE_SERVICE && !webModel)) {
-            CopyOut(FromAnsi(answer.text), address, WEB_URL_CHARS);
+            CopyOut(WideString(answer.text), address, WEB_URL_CHARS);
             produced = true;
         } else if (answer.status != WEB_STATUS_PAGE_SERVICE) {
             PSError(WEB_NO_ADDRESS);
@@ -383,7 +361,7 @@ int GetURLwithPTAPI(WORD requestKind, WORD languageCode, WORD familyNumber, LONG
                                   : WORD(STATUS_NO_FUNCTION);
         answer.text[WEB_URL_CHARS - 1] = '\0';
         if (answer.status == WEB_STATUS_OK) {
-            CopyOut(FromAnsi(answer.text), address, WEB_URL_CHARS);
+            CopyOut(WideString(answer.text), address, WEB_URL_CHARS);
             produced = true;
         } else {
             PSError(WEB_NO_ADDRESS);
@@ -427,10 +405,11 @@ int CreateURLFile(LPCWSTR address, LPWSTR path, int browserKind)
     if (LoadStringW(GetLangResModule(), IDS_REDIRECTING, redirecting, REDIRECT_TEXT_CHARS) <= 0)
         redirecting[0] = 0;
     const std::u16string target = address && IsWebAddress(address) ? HtmlEscaped(address) : std::u16string();
-    const std::string page = ToAnsi(u"<HTML><HEAD><TITLE>Redirection HTML page</TITLE></HEAD><BODY><b>"
-                                    + std::u16string(redirecting)
-                                    + u"</b><meta http-equiv=\"refresh\" content=\"1; url=" + target
-                                    + u"\"></BODY></HTML>");
+    const std::u16string html = u"<HTML><HEAD><TITLE>Redirection HTML page</TITLE></HEAD><BODY><b>"
+                                + std::u16string(redirecting)
+                                + u"</b><meta http-equiv=\"refresh\" content=\"1; url=" + target
+                                + u"\"></BODY></HTML>";
+    const std::string page = AnsiString(html.c_str());
     DWORD written = 0;
     const BOOL wrote = WriteFile(file, page.data(), DWORD(page.size()), &written, nullptr) && written == page.size();
     CloseHandle(file);

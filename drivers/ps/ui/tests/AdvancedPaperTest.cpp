@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ModalAnswer.h"
 #include "platform/gdi/Snapshot.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
@@ -25,22 +26,10 @@ enum : int { SUBSTITUTION = 2581, PRINTER_MARGINS = 2584, NO_MARGINS = 2585, SCA
 
 // What the user does in the dialog before pressing its button.
 using TDialogScript = std::function<void(HWND dialog)>;
-TDialogScript g_script;
-int g_button = 0;
 
-// The page that owns the dialog: the message posted to it arrives inside
-// the dialog's modal loop, where it plays the script on the active dialog.
-LRESULT CALLBACK ScriptingPage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+// The page that owns the dialog.
+LRESULT CALLBACK OwningPage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_APP) {
-        HWND dialog = GetActiveWindow();
-        if (dialog && dialog != window) {
-            if (g_script)
-                g_script(dialog);
-            PostMessageA(dialog, WM_COMMAND, WPARAM(g_button), 0);
-        }
-        return 0;
-    }
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -66,7 +55,7 @@ protected:
             return;
         WNDCLASSA pageClass = {};
         pageClass.lpszClassName = "QvAdvancedPaperPage";
-        pageClass.lpfnWndProc = ScriptingPage;
+        pageClass.lpfnWndProc = OwningPage;
         ASSERT_TRUE(RegisterClassA(&pageClass));
         m_page = CreateWindowExA(0, "QvAdvancedPaperPage", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr,
                                  nullptr);
@@ -85,7 +74,6 @@ protected:
         if (m_page)
             DestroyWindow(m_page);
         UnregisterClassA("QvAdvancedPaperPage", nullptr);
-        g_script = nullptr;
         QvTakeMessageBoxes();
         QvTakeHelpRequests();
         LanguageModuleCase::TearDown();
@@ -93,9 +81,13 @@ protected:
 
     BOOL Run(const TDialogScript& script, int button)
     {
-        g_script = script;
-        g_button = button;
-        PostMessageA(m_page, WM_APP, 0, 0);
+        // The script played and the button pressed inside the dialog's modal loop.
+        CModalAnswer answer;
+        answer.Arm([&script, button](HWND dialog) {
+            if (script)
+                script(dialog);
+            PostMessageA(dialog, WM_COMMAND, WPARAM(button), 0);
+        });
         return RunAdvancedPaper(m_page, &m_uiData);
     }
 

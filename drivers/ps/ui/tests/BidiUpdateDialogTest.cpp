@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "AttachedPackage.h"
+#include "ModalAnswer.h"
 #include "platform/gdi/Snapshot.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/ui/CommCtrl.h"
@@ -590,16 +591,6 @@ LRESULT CALLBACK SheetProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-// Ends the update dialog with OK once it is up, from inside its modal loop.
-VOID CALLBACK PressOkOnTheUpdate(HWND, UINT, UINT_PTR timer, DWORD)
-{
-    HWND list = QvUiFind(nullptr, 213, "SysListView32", nullptr);
-    if (!list)
-        return;
-    KillTimer(nullptr, timer);
-    PostMessageA(GetParent(list), WM_COMMAND, IDOK, 0);
-}
-
 // The device options page's update now runs the dialog on the sheet's
 // data; what it stores is what the sheet applies to the printer.
 TEST_F(BidiUpdateDialog, TheDevicePagesUpdateNowChangesTheOptionsTheSheetApplies)
@@ -623,12 +614,13 @@ TEST_F(BidiUpdateDialog, TheDevicePagesUpdateNowChangesTheOptionsTheSheetApplies
     ASSERT_TRUE(IsWindowEnabled(GetDlgItem(page, IDC_DEVICE_UPDATE_NOW)));
     TakeBidiCalls();
 
-    // The press waits on the real tick count, whatever clock a case before held.
-    QvSetTestTicks(nullptr);
-    const UINT_PTR press = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, PressOkOnTheUpdate);
-    ASSERT_NE(0u, press);
+    // The update dialog ended with OK once it is up, from inside its modal loop.
+    CModalAnswer press;
+    press.Arm([](HWND dialog) {
+        if (HWND list = QvUiFind(dialog, 213, "SysListView32", nullptr))
+            PostMessageA(GetParent(list), WM_COMMAND, IDOK, 0);
+    });
     SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_DEVICE_UPDATE_NOW, BN_CLICKED), 0);
-    KillTimer(nullptr, press);
     EXPECT_EQ((std::vector<std::string>{"GetDrvNPAData\tHallvik Bidi\tLPT1:\t1022\t2", "cursor\twait"}),
               TakeBidiCalls());
     PSHNOTIFY apply = {{sheet, 0, UINT(PSN_APPLY)}, 1};

@@ -1,12 +1,12 @@
 #pragma once
 // The next conflicts dialog a call opens, read and answered from inside its
-// modal loop: a message posted to a window of the test's own before the
-// call is dispatched by the dialog's loop once the dialog is up. A call
-// that opens no dialog leaves the message to Take, which finds none.
+// modal loop. A call that opens no dialog leaves the message to Take, which
+// finds none.
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "ModalAnswer.h"
 #include "platform/ui/CommCtrl.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/UiTest.h"
@@ -25,24 +25,6 @@ struct TConflictsSeen {
 class CConflictsAnswer
 {
 public:
-    CConflictsAnswer()
-    {
-        WNDCLASSA answerClass = {};
-        answerClass.lpfnWndProc = &Procedure;
-        answerClass.lpszClassName = kClass;
-        RegisterClassA(&answerClass);
-        m_window = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-        SetWindowLongPtrA(m_window, GWLP_USERDATA, LONG_PTR(this));
-    }
-    ~CConflictsAnswer()
-    {
-        QvUiPumpUntilIdle();
-        DestroyWindow(m_window);
-        UnregisterClassA(kClass, nullptr);
-    }
-    CConflictsAnswer(const CConflictsAnswer&) = delete;
-    CConflictsAnswer& operator=(const CConflictsAnswer&) = delete;
-
     // The button the user presses in the next dialog, after look (when
     // given) has seen the dialog.
     void Arm(int button, std::function<void(HWND)> look = {})
@@ -50,7 +32,7 @@ public:
         m_button = button;
         m_look = std::move(look);
         m_seen = TConflictsSeen();
-        PostMessageA(m_window, WM_APP, 0, 0);
+        m_modal.Arm([this](HWND dialog) { Answer(dialog); });
     }
     // What the armed answer met, once the thread's messages have run.
     TConflictsSeen Take()
@@ -98,24 +80,8 @@ public:
     }
 
 private:
-    static constexpr const char* kClass = "QvTestConflictsAnswer";
-
-    // The newest dialog of the thread that takes input: the modal one on top.
-    static HWND TopDialog()
+    void Answer(HWND dialog)
     {
-        HWND dialog = nullptr;
-        for (HWND found = QvUiFind(nullptr, -1, WC_DIALOG, nullptr); found;
-             found = FindWindowExA(nullptr, found, WC_DIALOG, nullptr))
-            if ((GetWindowLongA(found, GWL_STYLE) & WS_CHILD) == 0 && IsWindowEnabled(found))
-                dialog = found;
-        return dialog;
-    }
-
-    void Answer()
-    {
-        HWND dialog = TopDialog();
-        if (!dialog)
-            return;
         m_seen = Read(dialog);
         if (m_look)
             m_look(dialog);
@@ -125,18 +91,8 @@ private:
             EndDialog(dialog, IDCANCEL);
     }
 
-    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        if (message == WM_APP) {
-            if (auto* answer = reinterpret_cast<CConflictsAnswer*>(GetWindowLongPtrA(window, GWLP_USERDATA)))
-                answer->Answer();
-            return 0;
-        }
-        return DefWindowProcA(window, message, wParam, lParam);
-    }
-
-    HWND m_window = nullptr;
     int m_button = IDCANCEL;
     std::function<void(HWND)> m_look;
     TConflictsSeen m_seen;
+    CModalAnswer m_modal;
 };

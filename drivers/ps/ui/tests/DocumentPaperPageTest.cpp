@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AttachedPackage.h"
+#include "ModalAnswer.h"
 #include "platform/gdi/Snapshot.h"
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/WinSpool.h"
@@ -181,23 +182,14 @@ enum : int { PAPER_PAGE_TEMPLATE = 301 };
 
 // What the sheet heard from its page.
 std::vector<std::string> g_heard;
-// The button that ends the modal dialog the page opens.
-int g_dialogButton = IDCANCEL;
 
-// The sheet: it records "changed" and "unchanged", and the message posted
-// to it arrives inside a modal dialog's loop, where it ends the dialog.
+// The sheet: it records "changed" and "unchanged".
 LRESULT CALLBACK SheetProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == PSM_CHANGED)
         g_heard.push_back("changed");
     else if (message == PSM_UNCHANGED)
         g_heard.push_back("unchanged");
-    else if (message == WM_APP) {
-        HWND dialog = GetActiveWindow();
-        if (dialog && dialog != window && GetParent(dialog) != window)
-            PostMessageA(dialog, WM_COMMAND, WPARAM(g_dialogButton), 0);
-        return 0;
-    }
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -497,8 +489,8 @@ TEST(DocumentPaperPage, EdgeCasesOfThePage)
              for (int button : {IDCANCEL, IDOK}) {
                  SCOPED_TRACE(button);
                  p.TakeHeard();
-                 g_dialogButton = button;
-                 PostMessageA(p.m_sheet, WM_APP, 0, 0);
+                 CModalAnswer answer;
+                 answer.Arm([button](HWND dialog) { PostMessageA(dialog, WM_COMMAND, WPARAM(button), 0); });
                  Press(p, IDC_PAPER_ADVANCED);
                  EXPECT_TRUE(p.TakeHeard().empty());
              }

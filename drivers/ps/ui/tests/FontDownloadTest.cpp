@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "AttachedPackage.h"
+#include "ModalAnswer.h"
 #include "platform/gdi/Snapshot.h"
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/WinSpool.h"
@@ -254,20 +255,6 @@ struct TDestinationAnswer {
     int button = IDOK;
     bool shown = false;
 };
-TDestinationAnswer g_destination;
-
-VOID CALLBACK AnswerTheDestination(HWND, UINT, UINT_PTR timer, DWORD)
-{
-    HWND memory = QvUiFind(nullptr, 191, "BUTTON", nullptr);
-    if (!memory)
-        return;
-    KillTimer(nullptr, timer);
-    HWND dialog = GetParent(memory);
-    g_destination.shown = true;
-    if (g_destination.radio)
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(g_destination.radio, BN_CLICKED), 0);
-    PostMessageA(dialog, WM_COMMAND, g_destination.button, 0);
-}
 
 // What the owner saw once the download's loop ran its messages: posted
 // when the download disabled it, dispatched by the jobs' abort procedure.
@@ -360,13 +347,20 @@ protected:
     // The download button pressed with the destination dialog answered.
     void Download(int radio, int button = IDOK)
     {
-        g_destination = TDestinationAnswer{radio, button};
+        TDestinationAnswer destination{radio, button};
         g_loop = TLoopSight{};
-        const UINT_PTR timer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, AnswerTheDestination);
-        ASSERT_NE(0u, timer);
+        CModalAnswer modal;
+        modal.Arm([&destination](HWND dialog) {
+            HWND memory = QvUiFind(dialog, 191, "BUTTON", nullptr);
+            if (!memory)
+                return;
+            destination.shown = true;
+            if (destination.radio)
+                SendMessageW(GetParent(memory), WM_COMMAND, MAKEWPARAM(destination.radio, BN_CLICKED), 0);
+            PostMessageA(GetParent(memory), WM_COMMAND, destination.button, 0);
+        });
         SendMessageW(m_dialog, WM_COMMAND, MAKEWPARAM(181, BN_CLICKED), 0);
-        KillTimer(nullptr, timer);
-        EXPECT_TRUE(g_destination.shown);
+        EXPECT_TRUE(destination.shown);
     }
 
     std::string Gallery(const char* name) const

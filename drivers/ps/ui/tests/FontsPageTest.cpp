@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ConflictsAnswer.h"
+#include "ModalAnswer.h"
 #include "PageUnderSheet.h"
 #include "platform/registry/WinReg.h"
 #include "platform/ui/Controls.h"
@@ -194,17 +195,6 @@ struct TDialogAnswer {
     int button;
     bool shown;
 };
-TDialogAnswer g_answer;
-
-VOID CALLBACK AnswerTheDialog(HWND, UINT, UINT_PTR timer, DWORD)
-{
-    HWND control = QvUiFind(nullptr, g_answer.controlId, g_answer.controlClass, nullptr);
-    if (!control)
-        return;
-    KillTimer(nullptr, timer);
-    g_answer.shown = true;
-    PostMessageA(GetParent(control), WM_COMMAND, WPARAM(g_answer.button), 0);
-}
 
 const FontConfiguration::Options kWithHostFonts = [] {
     FontConfiguration::Options options;
@@ -376,12 +366,17 @@ TEST(FontsPage, SheetSessionStoresTheSubstitutesThatDifferFromTheDefaults)
     for (const TDialogCase& c : dialogs) {
         SCOPED_TRACE(c.name);
         SendMessageW(page.Item(IDC_FONTS_PRINTER), LB_SETCURSEL, WPARAM(page.Find(IDC_FONTS_PRINTER, "Helvetica")), 0);
-        g_answer = c.answer;
-        const UINT_PTR timer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, AnswerTheDialog);
-        ASSERT_NE(0u, timer);
+        TDialogAnswer answer = c.answer;
+        CModalAnswer modal;
+        modal.Arm([&answer](HWND dialog) {
+            HWND control = QvUiFind(dialog, answer.controlId, answer.controlClass, nullptr);
+            if (!control)
+                return;
+            answer.shown = true;
+            PostMessageA(GetParent(control), WM_COMMAND, WPARAM(answer.button), 0);
+        });
         page.Command(c.button, BN_CLICKED);
-        KillTimer(nullptr, timer);
-        EXPECT_TRUE(g_answer.shown);
+        EXPECT_TRUE(answer.shown);
         EXPECT_EQ(c.button == IDC_FONTS_DOWNLOAD ? "Courier" : "Helvetica",
                   page.ListText(IDC_FONTS_PRINTER, SendMessageW(page.Item(IDC_FONTS_PRINTER), LB_GETCURSEL, 0, 0)));
         EXPECT_EQ(c.heard, TakeHeard());

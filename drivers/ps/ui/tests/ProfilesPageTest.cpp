@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AttachedPackage.h"
+#include "ModalAnswer.h"
 #include "platform/gdi/Snapshot.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/ui/Controls.h"
@@ -105,24 +106,6 @@ const char kCancel[] = "(cancel)";
 class CNameAnswer
 {
 public:
-    CNameAnswer()
-    {
-        WNDCLASSA answerClass = {};
-        answerClass.lpfnWndProc = &Procedure;
-        answerClass.lpszClassName = kClass;
-        RegisterClassA(&answerClass);
-        m_window = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-        SetWindowLongPtrA(m_window, GWLP_USERDATA, LONG_PTR(this));
-    }
-    ~CNameAnswer()
-    {
-        QvUiPumpUntilIdle();
-        DestroyWindow(m_window);
-        UnregisterClassA(kClass, nullptr);
-    }
-    CNameAnswer(const CNameAnswer&) = delete;
-    CNameAnswer& operator=(const CNameAnswer&) = delete;
-
     // With a picture's name, the dialog goes to the gallery once the last
     // name is typed.
     void Arm(std::vector<std::string> names, std::string picture = std::string())
@@ -130,7 +113,7 @@ public:
         m_names = std::move(names);
         m_picture = std::move(picture);
         m_seen.clear();
-        PostMessageA(m_window, WM_APP, 0, 0);
+        m_modal.Arm([this](HWND dialog) { Answer(dialog); });
     }
     // What the dialog showed: its caption, the edit's first text, and per
     // name whether OK could be pressed.
@@ -143,8 +126,6 @@ public:
     }
 
 private:
-    static constexpr const char* kClass = "QvTestProfileNameAnswer";
-
     static std::string Text(HWND window)
     {
         char text[300] = {};
@@ -152,15 +133,8 @@ private:
         return text;
     }
 
-    void Answer()
+    void Answer(HWND dialog)
     {
-        HWND dialog = nullptr;
-        for (HWND found = QvUiFind(nullptr, -1, WC_DIALOG, nullptr); found;
-             found = FindWindowExA(nullptr, found, WC_DIALOG, nullptr))
-            if ((GetWindowLongA(found, GWL_STYLE) & WS_CHILD) == 0 && IsWindowEnabled(found))
-                dialog = found;
-        if (!dialog)
-            return;
         HWND edit = GetDlgItem(dialog, IDC_PROFILES_CREATE_NAME);
         if (!edit)
             edit = GetDlgItem(dialog, IDC_PROFILES_RENAME_NAME);
@@ -180,16 +154,6 @@ private:
         }
     }
 
-    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        if (message == WM_APP) {
-            if (auto* answer = reinterpret_cast<CNameAnswer*>(GetWindowLongPtrA(window, GWLP_USERDATA)))
-                answer->Answer();
-            return 0;
-        }
-        return DefWindowProcA(window, message, wParam, lParam);
-    }
-
     void Snapshot(HWND dialog)
     {
         const std::filesystem::path folder = QV_GALLERY_DIR;
@@ -198,10 +162,10 @@ private:
         EXPECT_TRUE(QvSnapshotWindow(dialog, (folder / m_picture).string(), error)) << error;
     }
 
-    HWND m_window = nullptr;
     std::string m_picture;
     std::vector<std::string> m_names;
     std::vector<std::string> m_seen;
+    CModalAnswer m_modal;
 };
 
 // The profiles page of a printer of the driver, made from its template

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "AttachedPackage.h"
+#include "ModalAnswer.h"
 #include "driverpkg/CommonUiDriver.h"
 #include "driverpkg/SettingsTree.h"
 #include "driverpkg/TreeDescription.h"
@@ -1616,19 +1617,6 @@ struct TShownDownload {
     DWORD optionFlags = 0;
     DWORD acctTrack = 0;
 };
-TShownDownload g_download;
-
-VOID CALLBACK CloseTheDownloadDialog(HWND, UINT, UINT_PTR timer, DWORD)
-{
-    HWND fonts = QvUiFind(nullptr, 183, "LISTBOX", nullptr);
-    if (!fonts)
-        return;
-    KillTimer(nullptr, timer);
-    g_download.shown = true;
-    g_download.optionFlags = g_download.devMode->optionFlags;
-    g_download.acctTrack = g_download.devMode->acctTrack;
-    PostMessageA(GetParent(fonts), WM_COMMAND, IDCANCEL, 0);
-}
 
 // The font download dialog runs over the window with the destination and
 // account-tracking settings out of its way, and they come back after it.
@@ -1643,14 +1631,21 @@ TEST_F(RequestHandlerTest, FontDownloadKeepsTheDestination)
     m_tree.Set("\\Procedures\\DownloadFonts\\WindowHandle", CCommonUiDriver::Long(0));
     for (LONG code : {9040, 9050}) {
         SCOPED_TRACE(code);
-        g_download = TShownDownload{&dm};
-        const UINT_PTR timer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, CloseTheDownloadDialog);
-        ASSERT_NE(0u, timer);
+        TShownDownload download{&dm};
+        CModalAnswer modal;
+        modal.Arm([&download](HWND dialog) {
+            HWND fonts = QvUiFind(dialog, 183, "LISTBOX", nullptr);
+            if (!fonts)
+                return;
+            download.shown = true;
+            download.optionFlags = download.devMode->optionFlags;
+            download.acctTrack = download.devMode->acctTrack;
+            PostMessageA(GetParent(fonts), WM_COMMAND, IDCANCEL, 0);
+        });
         EXPECT_EQ(0, Request(code, UIREQUEST_EXECUTE, "\\Procedures\\DownloadFonts"));
-        KillTimer(nullptr, timer);
-        EXPECT_TRUE(g_download.shown);
-        EXPECT_EQ(flags & ~0x3FFu, g_download.optionFlags);
-        EXPECT_EQ(0u, g_download.acctTrack);
+        EXPECT_TRUE(download.shown);
+        EXPECT_EQ(flags & ~0x3FFu, download.optionFlags);
+        EXPECT_EQ(0u, download.acctTrack);
         EXPECT_TRUE(QvTakeMessageBoxes().empty());
         EXPECT_EQ(flags, dm.optionFlags);
         EXPECT_EQ(1u, dm.acctTrack);

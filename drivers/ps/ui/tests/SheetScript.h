@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "ModalAnswer.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/PrSht.h"
 #include "platform/ui/UiTest.h"
@@ -21,22 +22,9 @@ class CSheetScript
 public:
     typedef std::function<void(HWND sheet)> TStep;
 
-    CSheetScript()
-    {
-        WNDCLASSA scriptClass = {};
-        scriptClass.lpfnWndProc = &Procedure;
-        scriptClass.lpszClassName = kClass;
-        RegisterClassA(&scriptClass);
-        m_window = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-        SetWindowLongPtrA(m_window, GWLP_USERDATA, LONG_PTR(this));
-    }
-    ~CSheetScript()
-    {
-        m_steps.clear();
-        QvUiPumpUntilIdle();
-        DestroyWindow(m_window);
-        UnregisterClassA(kClass, nullptr);
-    }
+    CSheetScript() = default;
+    // Steps still posted find no step left.
+    ~CSheetScript() { m_steps.clear(); }
     CSheetScript(const CSheetScript&) = delete;
     CSheetScript& operator=(const CSheetScript&) = delete;
 
@@ -45,7 +33,7 @@ public:
     {
         m_steps = std::move(steps);
         m_next = 0;
-        PostMessageA(m_window, WM_APP, 0, 0);
+        m_modal.Post([this] { Run(); });
     }
     // How many steps found their sheet.
     size_t StepsRun() const { return m_next; }
@@ -83,8 +71,6 @@ public:
     }
 
 private:
-    static constexpr const char* kClass = "QvTestSheetScript";
-
     void Run()
     {
         if (m_next >= m_steps.size())
@@ -97,21 +83,11 @@ private:
         const TStep step = m_steps[m_next++];
         // Posted first: a step that opens a sheet runs the rest in its loop.
         if (m_next < m_steps.size())
-            PostMessageA(m_window, WM_APP, 0, 0);
+            m_modal.Post([this] { Run(); });
         step(sheet);
     }
 
-    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        if (message == WM_APP) {
-            if (auto* script = reinterpret_cast<CSheetScript*>(GetWindowLongPtrA(window, GWLP_USERDATA)))
-                script->Run();
-            return 0;
-        }
-        return DefWindowProcA(window, message, wParam, lParam);
-    }
-
-    HWND m_window = nullptr;
     std::vector<TStep> m_steps;
     size_t m_next = 0;
+    CModalAnswer m_modal;
 };

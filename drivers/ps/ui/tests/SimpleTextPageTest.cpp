@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AttachedPackage.h"
+#include "ModalAnswer.h"
 #include "platform/gdi/Snapshot.h"
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/WinSpool.h"
@@ -92,34 +93,17 @@ std::string Shown(HWND list)
     return shown;
 }
 
-// The editor a click opens, met inside its modal loop: a message posted to
-// a window of the test's own before the click is dispatched by that loop.
+// The editor a click opens, met inside its modal loop.
 class CEditorAnswer
 {
 public:
-    CEditorAnswer()
-    {
-        WNDCLASSA answerClass = {};
-        answerClass.lpfnWndProc = &Procedure;
-        answerClass.lpszClassName = kClass;
-        RegisterClassA(&answerClass);
-        m_window = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-        SetWindowLongPtrA(m_window, GWLP_USERDATA, LONG_PTR(this));
-    }
-    ~CEditorAnswer()
-    {
-        QvUiPumpUntilIdle();
-        DestroyWindow(m_window);
-        UnregisterClassA(kClass, nullptr);
-    }
-
     // What the user does in the next editor; a look that leaves it up has
     // it cancelled, so that its loop cannot hold the case.
     void Arm(std::function<void(HWND)> look)
     {
         m_look = std::move(look);
         m_met = false;
-        PostMessageA(m_window, WM_APP, 0, 0);
+        m_modal.Arm([this](HWND editor) { Answer(editor); });
     }
     bool Met()
     {
@@ -128,45 +112,23 @@ public:
     }
 
 private:
-    static constexpr const char* kClass = "QvTestEditorAnswer";
-
-    void Answer()
+    void Answer(HWND editor)
     {
-        HWND editor = nullptr;
-        for (HWND found = QvUiFind(nullptr, -1, WC_DIALOG, nullptr); found;
-             found = FindWindowExA(nullptr, found, WC_DIALOG, nullptr))
-            if ((GetWindowLongA(found, GWL_STYLE) & WS_CHILD) == 0 && IsWindowEnabled(found))
-                editor = found;
-        if (!editor)
-            return;
         m_met = true;
         m_look(editor);
         // Still dispatched inside the loop only when the look left the
         // editor up; else the editor is gone by then.
         m_left = editor;
-        PostMessageA(m_window, WM_APP + 1, 0, 0);
+        m_modal.Post([this] {
+            if (IsWindow(m_left))
+                EndDialog(m_left, IDCANCEL);
+        });
     }
 
-    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        if (message == WM_APP) {
-            if (auto* answer = reinterpret_cast<CEditorAnswer*>(GetWindowLongPtrA(window, GWLP_USERDATA)))
-                answer->Answer();
-            return 0;
-        }
-        if (message == WM_APP + 1) {
-            auto* answer = reinterpret_cast<CEditorAnswer*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-            if (answer && IsWindow(answer->m_left))
-                EndDialog(answer->m_left, IDCANCEL);
-            return 0;
-        }
-        return DefWindowProcA(window, message, wParam, lParam);
-    }
-
-    HWND m_window = nullptr;
     std::function<void(HWND)> m_look;
     bool m_met = false;
     HWND m_left = nullptr;
+    CModalAnswer m_modal;
 };
 
 // The user in the editor.

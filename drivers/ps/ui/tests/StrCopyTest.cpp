@@ -73,6 +73,40 @@ TEST(StrCopy, AnsiCopiesConvertWithTheMachinesCodePageAndCutWholeCharacters)
     EXPECT_EQ(std::string("ab\xC3\xA9"), narrow);
 }
 
+// The whole text in the machine's code page and back: a lone surrogate and a
+// character the page lacks convert one way only.
+struct TAnsiCase {
+    UINT codePage;
+    std::u16string wide;
+    std::string ansi;
+    bool back;
+};
+
+TEST(StrCopy, AnsiStringAndWideStringConvertTheWholeTextWithTheMachinesCodePage)
+{
+    const TAnsiCase cases[] = {
+        {.codePage = 0, .wide = u"\u00E9t\u20AC", .ansi = "\xC3\xA9t\xE2\x82\xAC", .back = true},
+        {.codePage = 0, .wide = u"a\U0001F600", .ansi = "a\xF0\x9F\x98\x80", .back = true},
+        {.codePage = 0, .wide = u"a\xD800", .ansi = "a\xEF\xBF\xBD", .back = false},
+        {.codePage = 1252, .wide = u"\u00E9t\u20AC", .ansi = "\xE9t\x80", .back = true},
+        {.codePage = 1252, .wide = u"\u65E5x", .ansi = "?x", .back = false},
+        {.codePage = 932, .wide = u"\u65E5\u672C", .ansi = "\x93\xFA\x96\x7B", .back = true},
+        {.codePage = 1252, .wide = u"", .ansi = "", .back = true},
+    };
+    QvLocaleProfile profile;
+    for (const TAnsiCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.codePage << " " << c.ansi);
+        profile.ansiCodePage = c.codePage;
+        ASSERT_TRUE(QvSetLocaleProfile(profile));
+        EXPECT_EQ(c.ansi, AnsiString(c.wide.c_str()));
+        if (c.back) {
+            EXPECT_EQ(c.wide, WideString(c.ansi.c_str()));
+        }
+    }
+    EXPECT_EQ(std::string(), AnsiString(nullptr));
+    EXPECT_EQ(std::u16string(), WideString(nullptr));
+}
+
 TEST(StrCopy, StripDirPrefixGivesWhatFollowsTheLastBackslash)
 {
     EXPECT_EQ(std::u16string(u"KQ.PPD"), StripDirPrefixW(u"C:\\drivers\\W32X86\\KQ.PPD"));
