@@ -30,8 +30,3 @@ QV_DIALOG_PLACEHOLDER(fnFileDlg)
 QV_DIALOG_PLACEHOLDER(fnAcctTrackDlg)
 QV_DIALOG_PLACEHOLDER(fnFaxDlg)
 QV_DIALOG_PLACEHOLDER(fnConfigDlg)
-
-INT_PTR showManualDuplexDlg(HWND, HINSTANCE, int, LPCWSTR)
-{
-    return Record("showManualDuplexDlg", MB_OKCANCEL);
-}

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "AttachedPackage.h"
+#include "ModalAnswer.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/SpoolerEngine.h"
@@ -37,6 +38,7 @@
 #include "testing/DriverPackage.h"
 #include "testing/WaitFor.h"
 #include "ui/DocumentEvents.h"
+#include "ui/ManualDuplex.h"
 #include "ui/Placeholders.h"
 
 namespace {
@@ -462,7 +464,9 @@ struct TEdfRoadCase {
     bool full = false;                     // the raw job's spool file cannot be written
     std::string front = "front";           // the PPD's texts around the job as it reaches the printer
     std::string back = "back";
-    std::vector<std::string> boxes = {"showManualDuplexDlg"};   // at the document's end
+    // The manual duplex dialogs shown at the document's end: "instructions"
+    // (with the model's pictures) or "report".
+    std::vector<std::string> prompts = {"instructions"};
 };
 
 std::string ReadFileBytes(const std::string& host)
@@ -496,6 +500,9 @@ void RunEdfRoadCases(HANDLE printer, const std::function<PSDEVMODE()>& devModeOf
                      const std::vector<TEdfRoadCase>& cases)
 {
     ASSERT_TRUE(DriverPackage::PlaceEdfUtility());
+    // The model whose pictures the manual duplex dialog shows.
+    BYTE model = 1;
+    ASSERT_EQ(DWORD(ERROR_SUCCESS), SetPrinterDataA(printer, "BitmapId", REG_BINARY, &model, sizeof(model)));
     for (const TEdfRoadCase& c : cases) {
         SCOPED_TRACE(c.label);
         PSDEVMODE devMode = devModeOf();
@@ -517,8 +524,17 @@ void RunEdfRoadCases(HANDLE printer, const std::function<PSDEVMODE()>& devModeOf
         QvTakeMessageBoxes();
         const std::string full = c.full ? FillNextSpoolFile(printer) : std::string();
         ASSERT_EQ(c.full, !full.empty());
-        EndDoc(dc);
-        EXPECT_EQ(c.postProcessed ? c.boxes : std::vector<std::string>{}, BoxTexts());
+        std::vector<std::string> prompts;
+        {
+            CModalAnswer answer;
+            answer.Arm([&prompts](HWND dialog) {
+                prompts.push_back(GetDlgItem(dialog, MANUAL_DUPLEX_PICTURE) ? "instructions" : "report");
+                SendMessageA(dialog, WM_COMMAND, MANUAL_DUPLEX_CLOSE, 0);
+            });
+            EndDoc(dc);
+        }
+        EXPECT_EQ(c.postProcessed ? c.prompts : std::vector<std::string>{}, prompts);
+        EXPECT_EQ(std::vector<std::string>{}, BoxTexts());
         const std::vector<std::string> ended = Escapes(DriverPackage::TakeRenderJournal(), ESC_SET_JOB_INFO);
         DeleteDC(dc);
         if (!full.empty())
@@ -568,9 +584,9 @@ TEST_F(DocumentEventsRoad, APostProcessedJobGoesThroughItsJobFileAndTheEdfUtilit
          .change = [](PSDEVMODE& d) { d.dm.dmDuplex = DMDUP_VERTICAL; d.dm.dmFields |= DM_DUPLEX; }},
         {.label = "started when asked", .change = [](PSDEVMODE& d) { d.lastPageFirst = 1; }, .script = "start"},
         {.label = "nothing for two-sided printing", .change = [](PSDEVMODE& d) { d.lastPageFirst = 1; },
-         .script = "take\nno-callbacks", .front = "", .back = "", .boxes = {}},
+         .script = "take\nno-callbacks", .front = "", .back = "", .prompts = {}},
         {.label = "the spooler cannot take the job", .change = [](PSDEVMODE& d) { d.lastPageFirst = 1; },
-         .full = true, .boxes = {}},
+         .full = true, .prompts = {}},
     };
     RunEdfRoadCases(m_printer, [this] { return DevMode(); }, cases);
 }
@@ -594,7 +610,8 @@ TEST_F(DocumentEventsRoadSimplex, APpdWithoutAManualTwoSidedProcedureGivesTheUti
 {
     // The stand-in asks the duplex monitor its state, so the report follows.
     const std::vector<TEdfRoadCase> cases = {
-        {.label = "booklet", .change = [](PSDEVMODE& d) { d.pageLayout = 3; }, .front = "", .back = ""},
+        {.label = "booklet", .change = [](PSDEVMODE& d) { d.pageLayout = 3; }, .front = "", .back = "",
+         .prompts = {"report"}},
         {.label = "duplex is not by hand",
          .change = [](PSDEVMODE& d) { d.dm.dmDuplex = DMDUP_VERTICAL; d.dm.dmFields |= DM_DUPLEX; },
          .postProcessed = false},

@@ -411,8 +411,6 @@ struct TPlaceholderCase {
 TEST_F(SheetServices, PlaceholdersRecordTheirCallAndAnswerTheScriptedReply)
 {
     const TPlaceholderCase cases[] = {
-        {"showManualDuplexDlg", IDCANCEL, [] { return LONG_PTR(showManualDuplexDlg(nullptr, nullptr, 3, nullptr)); },
-         IDCANCEL},
         {"fnAcctTrackDlg", 3092, [] { return fnAcctTrackDlg(nullptr, WM_INITDIALOG, 0, 0); }, TRUE},
     };
     for (const TPlaceholderCase& c : cases) {
