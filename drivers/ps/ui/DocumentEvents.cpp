@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CompanionFiles.h"
+#include "ConfigSummary.h"
 #include "DevModeServices.h"
 #include "EdfRun.h"
 #include "FaxCoverPage.h"

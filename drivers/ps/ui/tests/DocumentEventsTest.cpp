@@ -37,6 +37,7 @@
 #include "platform/win32/Utf16.h"
 #include "testing/DriverPackage.h"
 #include "testing/WaitFor.h"
+#include "ui/ConfigSummary.h"
 #include "ui/DocumentEvents.h"
 #include "ui/ManualDuplex.h"
 #include "ui/Placeholders.h"
@@ -634,9 +635,24 @@ struct TQuestionCase {
     DWORD summary = 0;
     DWORD output = 0;                      // the destination code
     std::vector<int> replies = {};
+    int summaryButton = IDC_SUMMARY_PRINT;  // pressed in the summary when it comes
     std::vector<std::string> asked = {};
     bool cancelled = false;
 };
+
+// The job summary met inside its loop: the boxes asked before it, then the
+// summary itself, in the order they came; the button pressed.
+void AnswerSummary(CModalAnswer& answer, int button, std::vector<std::string>& asked)
+{
+    answer.Arm([button, &asked](HWND dialog) {
+        if (!GetDlgItem(dialog, IDC_SUMMARY_PRINT))
+            return;
+        for (const std::string& text : BoxTexts())
+            asked.push_back(text);
+        asked.push_back("fnConfigDlg");
+        PostMessageA(dialog, WM_COMMAND, WPARAM(button), 0);
+    });
+}
 
 TEST_F(DocumentEventsRoad, TheJobTimeQuestionsAreAskedInTheirOrderAtTheFirstPageOnly)
 {
@@ -648,7 +664,8 @@ TEST_F(DocumentEventsRoad, TheJobTimeQuestionsAreAskedInTheirOrderAtTheFirstPage
         {.label = "no accounting for that destination", .accounting = 1, .output = 1},
         {.label = "accounting cancelled", .accounting = 1, .summary = 1, .replies = {3092},
          .asked = {"fnAcctTrackDlg"}, .cancelled = true},
-        {.label = "summary cancelled", .summary = 1, .replies = {3044}, .asked = {"fnConfigDlg"}, .cancelled = true},
+        {.label = "summary cancelled", .summary = 1, .summaryButton = IDC_SUMMARY_CANCEL_JOB, .asked = {"fnConfigDlg"},
+         .cancelled = true},
         {.label = "fax cancelled", .output = 16, .replies = {3064}, .asked = {"fnFaxDlg"}, .cancelled = true},
     };
     char user[64] = {}, computer[64] = {};
@@ -669,8 +686,13 @@ TEST_F(DocumentEventsRoad, TheJobTimeQuestionsAreAskedInTheirOrderAtTheFirstPage
         ASSERT_GT(StartDocW(dc, &doc), 0);
         for (int reply : c.replies)
             QvScriptMessageBox(reply);
+        std::vector<std::string> asked;
+        CModalAnswer answer;
+        AnswerSummary(answer, c.summaryButton, asked);
         StartPage(dc);
-        EXPECT_EQ(c.asked, BoxTexts());
+        for (const std::string& text : BoxTexts())
+            asked.push_back(text);
+        EXPECT_EQ(c.asked, asked);
         const std::unique_ptr<DOCUMENTDATA> first = ModuleData(dc);
         ASSERT_NE(nullptr, first);
         EXPECT_EQ(c.cancelled, (first->devMode.optionFlags2 & PSDM2_CANCELLED) != 0);
