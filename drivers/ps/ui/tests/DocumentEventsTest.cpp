@@ -22,11 +22,13 @@
 #include <vector>
 
 #include "AttachedPackage.h"
+#include "ModalAnswer.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/SpoolerEngine.h"
 #include "platform/spooler/WinDdiUi.h"
 #include "platform/spooler/WinSpool.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Handle.h"
@@ -37,6 +39,7 @@
 #include "testing/DriverPackage.h"
 #include "testing/WaitFor.h"
 #include "ui/DocumentEvents.h"
+#include "ui/FaxDialog.h"
 #include "ui/Placeholders.h"
 
 namespace {
@@ -294,6 +297,21 @@ std::vector<std::string> BoxTexts()
     for (const QvMessageBoxRecord& box : QvTakeMessageBoxes())
         texts.push_back(box.caption == PLACEHOLDER_CAPTION ? box.text : box.caption + ": " + box.text);
     return texts;
+}
+
+// The fax dialog answered inside its loop: a recipient and number given,
+// the cover page asked for or not, then the button pressed; the dialog met
+// noted in asked.
+void AnswerFax(CModalAnswer& answer, int button, bool cover, std::vector<std::string>* asked = nullptr)
+{
+    answer.Arm([=](HWND dialog) {
+        if (asked)
+            asked->push_back(GetDlgItem(dialog, IDC_FAX_NUMBER) ? "fnFaxDlg" : "another dialog");
+        SetDlgItemTextA(dialog, IDC_FAX_RECIPIENT, "Recipient");
+        SetDlgItemTextA(dialog, IDC_FAX_NUMBER, "0123");
+        CheckDlgButton(dialog, IDC_FAX_COVER, cover ? BST_CHECKED : BST_UNCHECKED);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    });
 }
 
 class SessionOf
@@ -632,7 +650,7 @@ TEST_F(DocumentEventsRoad, TheJobTimeQuestionsAreAskedInTheirOrderAtTheFirstPage
         {.label = "accounting cancelled", .accounting = 1, .summary = 1, .replies = {3092},
          .asked = {"fnAcctTrackDlg"}, .cancelled = true},
         {.label = "summary cancelled", .summary = 1, .replies = {3044}, .asked = {"fnConfigDlg"}, .cancelled = true},
-        {.label = "fax cancelled", .output = 16, .replies = {3064}, .asked = {"fnFaxDlg"}, .cancelled = true},
+        {.label = "fax cancelled", .output = 16, .asked = {"fnFaxDlg"}, .cancelled = true},
     };
     char user[64] = {}, computer[64] = {};
     DWORD size = sizeof(user);
@@ -652,8 +670,14 @@ TEST_F(DocumentEventsRoad, TheJobTimeQuestionsAreAskedInTheirOrderAtTheFirstPage
         ASSERT_GT(StartDocW(dc, &doc), 0);
         for (int reply : c.replies)
             QvScriptMessageBox(reply);
+        std::vector<std::string> dialogs;
+        CModalAnswer answer;
+        if (c.output == 16)
+            AnswerFax(answer, c.cancelled ? IDC_FAX_CANCEL_JOB : IDC_FAX_SEND, false, &dialogs);
         StartPage(dc);
-        EXPECT_EQ(c.asked, BoxTexts());
+        std::vector<std::string> asked = BoxTexts();
+        asked.insert(asked.end(), dialogs.begin(), dialogs.end());
+        EXPECT_EQ(c.asked, asked);
         const std::unique_ptr<DOCUMENTDATA> first = ModuleData(dc);
         ASSERT_NE(nullptr, first);
         EXPECT_EQ(c.cancelled, (first->devMode.optionFlags2 & PSDM2_CANCELLED) != 0);
@@ -703,7 +727,8 @@ TEST_F(DocumentEventsRoad, AFaxWithItsCoverPageRequestedGetsTheCoverPageAfterIts
 {
     PSDEVMODE devMode = DevMode();
     devMode.optionFlags = (devMode.optionFlags & ~PSDM_OUTPUT_MASK) | 16;
-    devMode.faxCoverRequest = 1;
+    CModalAnswer answer;
+    AnswerFax(answer, IDC_FAX_SEND, true);
     ASSERT_GT(PrintDocument(devMode, u"C:\\jobs\\fax.prn", 1), 0);
     ASSERT_TRUE(qvtest::WaitFor([] { return NonEmptyFile(HostFile("C:\\jobs\\fax.prn")); }));
     std::ifstream in(HostFile("C:\\jobs\\fax.prn"), std::ios::binary);
