@@ -21,7 +21,9 @@
 #include "platform/registry/WinReg.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/PrSht.h"
 #include "platform/ui/Resource.h"
 #include "platform/ui/UiTest.h"
 #include "platform/win32/File.h"
@@ -188,6 +190,34 @@ void Press(HWND dialog, int id)
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(dialog, id)));
 }
 
+std::vector<DWORD> Pairs(ULONG_PTR table)
+{
+    std::vector<DWORD> pairs;
+    for (const DWORD* at = reinterpret_cast<const DWORD*>(table); at[0] || at[1]; at += 2)
+        pairs.insert(pairs.end(), {at[0], at[1]});
+    return pairs;
+}
+
+// WM_HELP on a control and WM_CONTEXTMENU ask the help file with the
+// dialog's pairs of control and help context.
+void ExpectHelpPairs(HWND dialog, int control, const std::vector<DWORD>& pairs)
+{
+    QvTakeHelpRequests();
+    HELPINFO info = {};
+    info.cbSize = sizeof(info);
+    info.hItemHandle = GetDlgItem(dialog, control);
+    SendMessageA(dialog, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    SendMessageA(dialog, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(GetDlgItem(dialog, control)), 0);
+    const std::vector<QvHelpRequest> requests = QvTakeHelpRequests();
+    ASSERT_EQ(2u, requests.size());
+    EXPECT_EQ(UINT(HELP_WM_HELP), requests[0].command);
+    EXPECT_EQ(UINT(HELP_CONTEXTMENU), requests[1].command);
+    for (const QvHelpRequest& request : requests) {
+        EXPECT_EQ(GetDlgItem(dialog, control), request.window);
+        EXPECT_EQ(pairs, Pairs(request.data));
+    }
+}
+
 void Picture(HWND dialog, const char* name)
 {
     QvUiPumpUntilIdle();
@@ -298,10 +328,21 @@ TEST_F(FaxDialog, RefusesEntriesItCannotSendUntilTheJobIsCancelled)
                 EXPECT_EQ(GetDlgItem(dialog, r.focus), GetFocus());
                 EXPECT_TRUE(IsWindowVisible(dialog));
             }
-            if (ending == WM_CLOSE)
+            if (ending == WM_CLOSE) {
                 PostMessageA(dialog, WM_CLOSE, 0, 0);
-            else
-                Press(dialog, IDC_FAX_CANCEL_JOB);
+                return;
+            }
+            ExpectHelpPairs(dialog, IDC_FAX_NUMBER,
+                            {3050, 5099, 3051, 6800, 3052, 6800, 3053, 6801, 3054, 6801, 3055, 5099,
+                             3056, 6802, 3057, 6802, 3058, 5099, 3059, 6803, 3060, 6803, 3065, 5099,
+                             3061, 6804, 3062, 6805, 3063, 6806, 3064, 6807});
+            NMHDR help = {dialog, UINT_PTR(IDD_FAX), PSN_HELP};
+            SendMessageA(dialog, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&help));
+            const std::vector<QvHelpRequest> requests = QvTakeHelpRequests();
+            ASSERT_EQ(1u, requests.size());
+            EXPECT_EQ(UINT(HELP_CONTEXT), requests[0].command);
+            EXPECT_EQ(5045u, requests[0].data);
+            Press(dialog, IDC_FAX_CANCEL_JOB);
         });
         EXPECT_EQ(IDC_FAX_CANCEL_JOB, result);
         EXPECT_TRUE(StoredValue("FaxInfo").empty());
@@ -481,6 +522,10 @@ TEST_F(FaxDialog, StoredValuesAreReadOnlyAsWholeBlocksWithinTheirFields)
                 EXPECT_EQ(c.field, ItemText(page, IDC_COVER_NAME));
                 EXPECT_EQ(c.field, ItemText(page, IDC_COVER_EMAIL));
                 EXPECT_EQ(c.comment, ItemText(page, IDC_COVER_COMMENT));
+                ExpectHelpPairs(page, IDC_COVER_COMMENT,
+                                {3070, 5099, 3071, 6900, 3072, 5099, 3073, 6901, 3074, 6902, 3075, 6902, 3076, 6903,
+                                 3077, 6903, 3078, 6904, 3079, 6904, 3080, 6905, 3081, 6905, 3082, 6906, 3083, 6906,
+                                 3084, 6907, 3085, 6907, 3086, 5099, 3087, 6908, 3088, 6909});
                 Press(page, IDCANCEL);
             });
             Press(dialog, IDC_FAX_CANCEL_JOB);
