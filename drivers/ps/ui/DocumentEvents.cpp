@@ -16,6 +16,7 @@
 #include "DevModeServices.h"
 #include "EdfRun.h"
 #include "FaxCoverPage.h"
+#include "FaxDialog.h"
 #include "InteractiveProcess.h"
 #include "ManualDuplex.h"
 #include "ModuleInit.h"

@@ -28,4 +28,3 @@ INT_PTR ModalDialog(const char* service, HWND dialog, UINT message)
     }
 QV_DIALOG_PLACEHOLDER(fnFileDlg)
 QV_DIALOG_PLACEHOLDER(fnAcctTrackDlg)
-QV_DIALOG_PLACEHOLDER(fnFaxDlg)

@@ -28,6 +28,7 @@
 #include "platform/spooler/SpoolerEngine.h"
 #include "platform/spooler/WinDdiUi.h"
 #include "platform/spooler/WinSpool.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Handle.h"
@@ -39,6 +40,7 @@
 #include "testing/WaitFor.h"
 #include "ui/ConfigSummary.h"
 #include "ui/DocumentEvents.h"
+#include "ui/FaxDialog.h"
 #include "ui/ManualDuplex.h"
 #include "ui/Placeholders.h"
 
@@ -297,6 +299,25 @@ std::vector<std::string> BoxTexts()
     for (const QvMessageBoxRecord& box : QvTakeMessageBoxes())
         texts.push_back(box.caption == PLACEHOLDER_CAPTION ? box.text : box.caption + ": " + box.text);
     return texts;
+}
+
+// The fax dialog answered inside its loop: a recipient and number given,
+// the cover page asked for or not, then the button pressed; the dialog met
+// noted in asked.
+void AnswerFax(CModalAnswer& answer, int button, bool cover, std::vector<std::string>* asked = nullptr)
+{
+    answer.Arm([=](HWND dialog) {
+        // The boxes asked before the fax dialog come before it.
+        if (asked) {
+            for (const std::string& text : BoxTexts())
+                asked->push_back(text);
+            asked->push_back(GetDlgItem(dialog, IDC_FAX_NUMBER) ? "fnFaxDlg" : "another dialog");
+        }
+        SetDlgItemTextA(dialog, IDC_FAX_RECIPIENT, "Recipient");
+        SetDlgItemTextA(dialog, IDC_FAX_NUMBER, "0123");
+        CheckDlgButton(dialog, IDC_FAX_COVER, cover ? BST_CHECKED : BST_UNCHECKED);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    });
 }
 
 class SessionOf
@@ -666,7 +687,7 @@ TEST_F(DocumentEventsRoad, TheJobTimeQuestionsAreAskedInTheirOrderAtTheFirstPage
          .asked = {"fnAcctTrackDlg"}, .cancelled = true},
         {.label = "summary cancelled", .summary = 1, .summaryButton = IDC_SUMMARY_CANCEL_JOB, .asked = {"fnConfigDlg"},
          .cancelled = true},
-        {.label = "fax cancelled", .output = 16, .replies = {3064}, .asked = {"fnFaxDlg"}, .cancelled = true},
+        {.label = "fax cancelled", .output = 16, .asked = {"fnFaxDlg"}, .cancelled = true},
     };
     char user[64] = {}, computer[64] = {};
     DWORD size = sizeof(user);
@@ -689,6 +710,8 @@ TEST_F(DocumentEventsRoad, TheJobTimeQuestionsAreAskedInTheirOrderAtTheFirstPage
         std::vector<std::string> asked;
         CModalAnswer answer;
         AnswerSummary(answer, c.summaryButton, asked);
+        if (c.output == 16)
+            AnswerFax(answer, c.cancelled ? IDC_FAX_CANCEL_JOB : IDC_FAX_SEND, false, &asked);
         StartPage(dc);
         for (const std::string& text : BoxTexts())
             asked.push_back(text);
@@ -742,7 +765,8 @@ TEST_F(DocumentEventsRoad, AFaxWithItsCoverPageRequestedGetsTheCoverPageAfterIts
 {
     PSDEVMODE devMode = DevMode();
     devMode.optionFlags = (devMode.optionFlags & ~PSDM_OUTPUT_MASK) | 16;
-    devMode.faxCoverRequest = 1;
+    CModalAnswer answer;
+    AnswerFax(answer, IDC_FAX_SEND, true);
     ASSERT_GT(PrintDocument(devMode, u"C:\\jobs\\fax.prn", 1), 0);
     ASSERT_TRUE(qvtest::WaitFor([] { return NonEmptyFile(HostFile("C:\\jobs\\fax.prn")); }));
     std::ifstream in(HostFile("C:\\jobs\\fax.prn"), std::ios::binary);
