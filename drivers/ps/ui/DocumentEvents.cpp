@@ -15,6 +15,7 @@
 #include "DevModeServices.h"
 #include "EdfRun.h"
 #include "FaxCoverPage.h"
+#include "FileDialog.h"
 #include "InteractiveProcess.h"
 #include "ModuleInit.h"
 #include "Overlays.h"
