@@ -176,17 +176,14 @@ protected:
         return used;
     }
 
-    // The printer picture module beside the language module, as the end of
+    // The printer picture module in the driver's folder, as the end of
     // a document names it.
     std::u16string PictureModulePath() const
     {
-        WCHAR name[MAX_PATH] = {};
-        if (!GetBitmapDllName(Printer(), m_uiData->ppd, name, MAX_PATH))
+        WCHAR name[MAX_PATH] = {}, path[MAX_PATH] = {};
+        if (!GetBitmapDllName(Printer(), m_uiData->ppd, name, MAX_PATH) || !GetCompanionPath(name, path, MAX_PATH))
             return u"";
-        WCHAR folder[MAX_PATH] = {};
-        const DWORD length = GetModuleFileNameW(GetLangResModule(), folder, MAX_PATH);
-        const std::u16string module(folder, length < MAX_PATH ? length : 0);
-        return module.substr(0, module.find_last_of(u'\\') + 1) + std::u16string(name);
+        return path;
     }
 
     DriverPackage m_package{"KQDRVPS.PPD", kPpd};
