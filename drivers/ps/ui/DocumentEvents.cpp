@@ -17,6 +17,7 @@
 #include "EdfRun.h"
 #include "FaxCoverPage.h"
 #include "FaxDialog.h"
+#include "FileDialog.h"
 #include "InteractiveProcess.h"
 #include "ManualDuplex.h"
 #include "ModuleInit.h"

@@ -26,5 +26,4 @@ INT_PTR ModalDialog(const char* service, HWND dialog, UINT message)
     {                                                                 \
         return ModalDialog(#name, dialog, message);                   \
     }
-QV_DIALOG_PLACEHOLDER(fnFileDlg)
 QV_DIALOG_PLACEHOLDER(fnAcctTrackDlg)

@@ -12,5 +12,4 @@
 #define PLACEHOLDER_CAPTION "KQDRVUI placeholder"
 
 // The modal dialogs; each ends with the reply of its recording box.
-INT_PTR CALLBACK fnFileDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK fnAcctTrackDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
