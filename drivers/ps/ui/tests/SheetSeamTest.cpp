@@ -61,8 +61,7 @@ namespace {
 
 // The services still waiting for their own code, each answering as a
 // placeholder until it has it; it leaves the list then, which ends empty.
-const std::set<std::string> kStillPlaceholders = {"fnAcctTrackDlg", "fnFaxDlg", "fnConfigDlg",
-                                                  "showManualDuplexDlg"};
+const std::set<std::string> kStillPlaceholders = {"fnAcctTrackDlg"};
 
 const char kPpd[] = R"ppd(*PPD-Adobe: "4.3"
 *NickName: "Hallvik Seam"
