@@ -47,6 +47,8 @@ const char kPrinterKey[] = "Software\\Hallvik\\Printers\\Hallvik Accounts";
 const DWORD kNoValue = DWORD(-1);
 const char kCaption[] = "Account tracking";
 const char kNotDigits[] = "An account ID is made of 1 to 16 digits (0 to 9) and nothing else.";
+// The DEVMODE's id as each dialog starts with it.
+const char kUntouched[] = "xxxxxxxxxxxxxxxx";
 const char kEmpty[] = "Type the account ID this job is charged to, or choose one used before.";
 
 std::string IdName(int number)
@@ -269,38 +271,49 @@ TEST_F(AccountTrackingDialog, TheListOffersTheNewestFirstAndKeepsToItsMaximum)
 {
     struct TCase {
         const char* label;
-        DWORD initialMaximum;   // the printer's data
+        DWORD initialMaximum = kNoValue;   // the printer's data
         TList before;
         std::function<void(HWND)> steps;
         TShown shown;
-        INT_PTR result;
+        INT_PTR result = IDC_ACCOUNT_PRINT;
         TList after;
-        const char* current;    // the printer's current id after
-        const char* job;        // the DEVMODE's id after
+        const char* current;               // the printer's current id after
+        const char* job;                   // the DEVMODE's id after
     };
+    const TList abc = {.maximum = 3, .count = 3, .ids = {"1=11", "2=22", "3=33"}};
+    const TList five = {.maximum = 2, .count = 5, .ids = {"1=11", "2=22", "3=33", "4=44", "5=55"}};
     const TCase cases[] = {
-        {"an id used before becomes the newest without growing the list", kNoValue,
-         {5, 3, {"1=11", "2=22", "3=33"}}, ChooseAndPrint("11"), {{"33", "22", "11"}, "33"}, IDC_ACCOUNT_PRINT,
-         {5, 3, {"1=22", "2=33", "3=11"}}, "11", "11"},
-        {"a new id in a full list drops the oldest", kNoValue, {3, 3, {"1=11", "2=22", "3=33"}}, TypeAndPrint("44"),
-         {{"33", "22", "11"}, "33"}, IDC_ACCOUNT_PRINT, {3, 3, {"1=22", "2=33", "3=44"}}, "44", "44"},
-        {"a new id grows a list below its maximum", kNoValue, {3, 1, {"1=11"}}, TypeAndPrint("22"),
-         {{"11"}, "11"}, IDC_ACCOUNT_PRINT, {3, 2, {"1=11", "2=22"}}, "22", "22"},
-        {"a lowered maximum keeps the newest ids", kNoValue, {2, 5, {"1=11", "2=22", "3=33", "4=44", "5=55"}},
-         CancelJob, {{"55", "44"}, "55"}, IDC_ACCOUNT_CANCEL_JOB, {2, 2, {"1=44", "2=55"}}, "<none>", "xxxxxxxxxxxxxxxx"},
-        {"the lowered list then takes a new id as a full one", kNoValue,
-         {2, 5, {"1=11", "2=22", "3=33", "4=44", "5=55"}}, TypeAndPrint("66"), {{"55", "44"}, "55"},
-         IDC_ACCOUNT_PRINT, {2, 2, {"1=55", "2=66"}}, "66", "66"},
-        {"the printer's initial maximum starts the list", 2, {kNoValue, kNoValue, {}}, TypeAndPrint("7"),
-         {{}, ""}, IDC_ACCOUNT_PRINT, {2, 1, {"1=7"}}, "7", "7"},
-        {"a maximum kept is not replaced by the printer's", 9, {1, 1, {"1=11"}}, TypeAndPrint("22"),
-         {{"11"}, "11"}, IDC_ACCOUNT_PRINT, {1, 1, {"1=22"}}, "22", "22"},
-        {"without a maximum only the printer's current id is written", kNoValue, {kNoValue, 1, {"1=11"}},
-         TypeAndPrint("22"), {{"11"}, "11"}, IDC_ACCOUNT_PRINT, {kNoValue, 1, {"1=11"}}, "22", "22"},
-        {"without a maximum nothing goes to an empty list", kNoValue, {kNoValue, kNoValue, {}}, TypeAndPrint("5"),
-         {{}, ""}, IDC_ACCOUNT_PRINT, {kNoValue, kNoValue, {}}, "5", "5"},
-        {"an id that cannot be read is left out of the box", kNoValue, {5, 3, {"1=11", "3=33"}}, CancelJob,
-         {{"33", "11"}, "33"}, IDC_ACCOUNT_CANCEL_JOB, {5, 3, {"1=11", "3=33"}}, "<none>", "xxxxxxxxxxxxxxxx"},
+        {.label = "an id used before becomes the newest without growing the list",
+         .before = {.maximum = 5, .count = 3, .ids = abc.ids}, .steps = ChooseAndPrint("11"),
+         .shown = {{"33", "22", "11"}, "33"}, .after = {.maximum = 5, .count = 3, .ids = {"1=22", "2=33", "3=11"}},
+         .current = "11", .job = "11"},
+        {.label = "a new id in a full list drops the oldest", .before = abc, .steps = TypeAndPrint("44"),
+         .shown = {{"33", "22", "11"}, "33"}, .after = {.maximum = 3, .count = 3, .ids = {"1=22", "2=33", "3=44"}},
+         .current = "44", .job = "44"},
+        {.label = "a new id grows a list below its maximum", .before = {.maximum = 3, .count = 1, .ids = {"1=11"}},
+         .steps = TypeAndPrint("22"), .shown = {{"11"}, "11"},
+         .after = {.maximum = 3, .count = 2, .ids = {"1=11", "2=22"}}, .current = "22", .job = "22"},
+        {.label = "a lowered maximum keeps the newest ids", .before = five, .steps = CancelJob,
+         .shown = {{"55", "44"}, "55"}, .result = IDC_ACCOUNT_CANCEL_JOB,
+         .after = {.maximum = 2, .count = 2, .ids = {"1=44", "2=55"}}, .current = "<none>", .job = kUntouched},
+        {.label = "the lowered list then takes a new id as a full one", .before = five, .steps = TypeAndPrint("66"),
+         .shown = {{"55", "44"}, "55"}, .after = {.maximum = 2, .count = 2, .ids = {"1=55", "2=66"}},
+         .current = "66", .job = "66"},
+        {.label = "the printer's initial maximum starts the list", .initialMaximum = 2, .before = {},
+         .steps = TypeAndPrint("7"), .shown = {}, .after = {.maximum = 2, .count = 1, .ids = {"1=7"}},
+         .current = "7", .job = "7"},
+        {.label = "a maximum kept is not replaced by the printer's", .initialMaximum = 9,
+         .before = {.maximum = 1, .count = 1, .ids = {"1=11"}}, .steps = TypeAndPrint("22"), .shown = {{"11"}, "11"},
+         .after = {.maximum = 1, .count = 1, .ids = {"1=22"}}, .current = "22", .job = "22"},
+        {.label = "without a maximum only the printer's current id is written",
+         .before = {.count = 1, .ids = {"1=11"}}, .steps = TypeAndPrint("22"), .shown = {{"11"}, "11"},
+         .after = {.count = 1, .ids = {"1=11"}}, .current = "22", .job = "22"},
+        {.label = "without a maximum nothing goes to an empty list", .before = {}, .steps = TypeAndPrint("5"),
+         .shown = {}, .after = {}, .current = "5", .job = "5"},
+        {.label = "an id that cannot be read is left out of the box",
+         .before = {.maximum = 5, .count = 3, .ids = {"1=11", "3=33"}}, .steps = CancelJob,
+         .shown = {{"33", "11"}, "33"}, .result = IDC_ACCOUNT_CANCEL_JOB,
+         .after = {.maximum = 5, .count = 3, .ids = {"1=11", "3=33"}}, .current = "<none>", .job = kUntouched},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -345,7 +358,7 @@ TEST_F(AccountTrackingDialog, OkRefusesAnIdThatIsNotOneToSixteenDigits)
          [&](HWND dialog) { ASSERT_TRUE(QvUiSelect(GetDlgItem(dialog, IDC_ACCOUNT_ID), kLong)); },
          {std::string(kCaption) + ": " + kNotDigits}, true},
     };
-    ASSERT_NO_FATAL_FAILURE(StoreList({5, 1, {std::string("1=") + kLong}}));
+    ASSERT_NO_FATAL_FAILURE(StoreList({.maximum = 5, .count = 1, .ids = {std::string("1=") + kLong}}));
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.label);
         bool stayed = false;
@@ -361,7 +374,7 @@ TEST_F(AccountTrackingDialog, OkRefusesAnIdThatIsNotOneToSixteenDigits)
                   }));
         EXPECT_TRUE(stayed);
         EXPECT_EQ(c.boxes, Boxes());
-        EXPECT_EQ("xxxxxxxxxxxxxxxx", AccountId().substr(0, 16)) << "nothing reaches the job";
+        EXPECT_EQ(kUntouched, AccountId().substr(0, 16)) << "nothing reaches the job";
         EXPECT_EQ((std::vector<std::string>{std::string("1=") + kLong}), StoredList().ids);
     }
 
@@ -385,7 +398,7 @@ TEST_F(AccountTrackingDialog, OkRefusesAnIdThatIsNotOneToSixteenDigits)
 // The dialog's title, help, uninstall records and picture.
 TEST_F(AccountTrackingDialog, ShowsThePrinterInItsTitleAndRecordsItsWrites)
 {
-    ASSERT_NO_FATAL_FAILURE(StoreList({4, 3, {"1=20481", "2=7310022", "3=4711"}}));
+    ASSERT_NO_FATAL_FAILURE(StoreList({.maximum = 4, .count = 3, .ids = {"1=20481", "2=7310022", "3=4711"}}));
     const std::string journal = QvMachineDir() + "/hlvlog-journal.txt";
     std::filesystem::remove(journal);
     std::string title;
