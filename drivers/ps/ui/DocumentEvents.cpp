@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AccountTracking.h"
 #include "CompanionFiles.h"
 #include "ConfigSummary.h"
 #include "DevModeServices.h"
@@ -22,7 +23,6 @@
 #include "ManualDuplex.h"
 #include "ModuleInit.h"
 #include "Overlays.h"
-#include "Placeholders.h"
 #include "PrinterBitmap.h"
 #include "PpdCache.h"
 #include "PrinterEvents.h"

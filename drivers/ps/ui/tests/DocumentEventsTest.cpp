@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,11 +39,11 @@
 #include "platform/win32/Utf16.h"
 #include "testing/DriverPackage.h"
 #include "testing/WaitFor.h"
+#include "ui/AccountTracking.h"
 #include "ui/ConfigSummary.h"
 #include "ui/DocumentEvents.h"
 #include "ui/FaxDialog.h"
 #include "ui/ManualDuplex.h"
-#include "ui/Placeholders.h"
 
 namespace {
 
@@ -292,27 +293,20 @@ std::vector<std::string> Escapes(const std::vector<std::string>& journal, int es
     return lines;
 }
 
-// What the driver's placeholders and boxes were asked, in order.
+// What the driver's boxes were asked, in order.
 std::vector<std::string> BoxTexts()
 {
     std::vector<std::string> texts;
     for (const QvMessageBoxRecord& box : QvTakeMessageBoxes())
-        texts.push_back(box.caption == PLACEHOLDER_CAPTION ? box.text : box.caption + ": " + box.text);
+        texts.push_back(box.caption + ": " + box.text);
     return texts;
 }
 
 // The fax dialog answered inside its loop: a recipient and number given,
-// the cover page asked for or not, then the button pressed; the dialog met
-// noted in asked.
-void AnswerFax(CModalAnswer& answer, int button, bool cover, std::vector<std::string>* asked = nullptr)
+// the cover page asked for or not, then the button pressed.
+void AnswerFax(CModalAnswer& answer, int button, bool cover)
 {
     answer.Arm([=](HWND dialog) {
-        // The boxes asked before the fax dialog come before it.
-        if (asked) {
-            for (const std::string& text : BoxTexts())
-                asked->push_back(text);
-            asked->push_back(GetDlgItem(dialog, IDC_FAX_NUMBER) ? "fnFaxDlg" : "another dialog");
-        }
         SetDlgItemTextA(dialog, IDC_FAX_RECIPIENT, "Recipient");
         SetDlgItemTextA(dialog, IDC_FAX_NUMBER, "0123");
         CheckDlgButton(dialog, IDC_FAX_COVER, cover ? BST_CHECKED : BST_UNCHECKED);
@@ -667,20 +661,6 @@ struct TQuestionCase {
     bool cancelled = false;
 };
 
-// The job summary met inside its loop: the boxes asked before it, then the
-// summary itself, in the order they came; the button pressed.
-void AnswerSummary(CModalAnswer& answer, int button, std::vector<std::string>& asked)
-{
-    answer.Arm([button, &asked](HWND dialog) {
-        if (!GetDlgItem(dialog, IDC_SUMMARY_PRINT))
-            return;
-        for (const std::string& text : BoxTexts())
-            asked.push_back(text);
-        asked.push_back("fnConfigDlg");
-        PostMessageA(dialog, WM_COMMAND, WPARAM(button), 0);
-    });
-}
-
 TEST_F(DocumentEventsRoad, TheJobTimeQuestionsAreAskedInTheirOrderAtTheFirstPageOnly)
 {
     const TQuestionCase cases[] = {
@@ -711,19 +691,47 @@ TEST_F(DocumentEventsRoad, TheJobTimeQuestionsAreAskedInTheirOrderAtTheFirstPage
         ASSERT_NE(nullptr, dc);
         DOCINFOW doc = {sizeof(DOCINFOW), u"Questions", u"C:\\jobs\\questions.prn", nullptr, 0};
         ASSERT_GT(StartDocW(dc, &doc), 0);
-        for (int reply : c.replies)
-            QvScriptMessageBox(reply);
+        // Each dialog of the job is answered inside its loop as it comes; one
+        // that has ended but is still up is passed over.
         std::vector<std::string> asked;
+        std::set<HWND> met;
+        std::function<void(HWND)> meet;
         CModalAnswer answer;
-        AnswerSummary(answer, c.summaryButton, asked);
-        if (c.output == 16)
-            AnswerFax(answer, c.cancelled ? IDC_FAX_CANCEL_JOB : IDC_FAX_SEND, false, &asked);
+        const bool accountAsked = c.accounting && c.output != 1;
+        meet = [&](HWND dialog) {
+            answer.Arm(meet);
+            if (!met.insert(dialog).second)
+                return;
+            for (const std::string& text : BoxTexts())
+                asked.push_back(text);
+            if (GetDlgItem(dialog, IDC_ACCOUNT_ID)) {
+                asked.push_back("fnAcctTrackDlg");
+                const bool cancel = !c.replies.empty() && c.replies[0] == IDC_ACCOUNT_CANCEL_JOB;
+                if (!cancel)
+                    QvUserType(GetDlgItem(dialog, IDC_ACCOUNT_ID), "4711");
+                QvUiClick(GetDlgItem(dialog, cancel ? IDC_ACCOUNT_CANCEL_JOB : IDC_ACCOUNT_PRINT));
+            } else if (GetDlgItem(dialog, IDC_SUMMARY_PRINT)) {
+                asked.push_back("fnConfigDlg");
+                PostMessageA(dialog, WM_COMMAND, WPARAM(c.summaryButton), 0);
+            } else if (GetDlgItem(dialog, IDC_FAX_NUMBER)) {
+                asked.push_back("fnFaxDlg");
+                SetDlgItemTextA(dialog, IDC_FAX_RECIPIENT, "Recipient");
+                SetDlgItemTextA(dialog, IDC_FAX_NUMBER, "0123");
+                SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(c.cancelled ? IDC_FAX_CANCEL_JOB : IDC_FAX_SEND, BN_CLICKED),
+                             0);
+            } else {
+                asked.push_back("another dialog");
+                EndDialog(dialog, 0);
+            }
+        };
+        answer.Arm(meet);
         StartPage(dc);
         for (const std::string& text : BoxTexts())
             asked.push_back(text);
         EXPECT_EQ(c.asked, asked);
         const std::unique_ptr<DOCUMENTDATA> first = ModuleData(dc);
         ASSERT_NE(nullptr, first);
+        EXPECT_STREQ(accountAsked && !c.cancelled ? "4711" : "", first->devMode.accountId);
         EXPECT_EQ(c.cancelled, (first->devMode.optionFlags2 & PSDM2_CANCELLED) != 0);
         EXPECT_STREQ(user, first->devMode.senderUser);
         EXPECT_STREQ(computer, first->devMode.senderComputer);

@@ -8,7 +8,6 @@
 
 #include <cstring>
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -25,19 +24,23 @@
 #include "platform/win32/Utf16.h"
 #include "testing/DriverPackage.h"
 #include "ui/AboutPage.h"
+#include "ui/AccountTracking.h"
 #include "ui/BidiUpdate.h"
 #include "ui/ColorPage.h"
+#include "ui/ConfigSummary.h"
 #include "ui/ConflictsDialog.h"
 #include "ui/DeviceOptionsPage.h"
 #include "ui/DocumentPaperPage.h"
 #include "ui/EdfRun.h"
 #include "ui/ErrorMessages.h"
+#include "ui/FaxDialog.h"
 #include "ui/FeaturesPage.h"
 #include "ui/FileDialog.h"
 #include "ui/FinishingPage.h"
 #include "ui/FontDownload.h"
 #include "ui/FontsPage.h"
 #include "ui/GraphicsPage.h"
+#include "ui/ManualDuplex.h"
 #include "ui/ModuleInit.h"
 #include "ui/OptionControlMessages.h"
 #include "ui/PostScriptPage.h"
@@ -51,17 +54,7 @@
 #include "ui/UiData.h"
 #include "ui/UrlDialog.h"
 
-// The print-time services as the document events call them.
-INT_PTR CALLBACK fnAcctTrackDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK fnFaxDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK fnConfigDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-INT_PTR showManualDuplexDlg(HWND owner, HINSTANCE langResModule, int dialogId, LPCWSTR bitmapDllPath);
-
 namespace {
-
-// The services still waiting for their own code, each answering as a
-// placeholder until it has it; it leaves the list then, which ends empty.
-const std::set<std::string> kStillPlaceholders = {"fnAcctTrackDlg"};
 
 const char kPpd[] = R"ppd(*PPD-Adobe: "4.3"
 *NickName: "Hallvik Seam"
@@ -330,10 +323,6 @@ TEST_F(SheetSeam, NoServiceAnswersAsAPlaceholder)
         const std::vector<QvMessageBoxRecord> boxes = QvTakeMessageBoxes();
         for (const QvMessageBoxRecord& box : boxes)
             placeholder = placeholder || box.caption == "KQDRVUI placeholder";
-        if (kStillPlaceholders.count(service.name)) {
-            EXPECT_TRUE(placeholder) << "it has its own code now: take it off kStillPlaceholders";
-            continue;
-        }
         EXPECT_FALSE(placeholder) << "still a placeholder";
         EXPECT_TRUE(answered) << "not as the core expects";
         EXPECT_TRUE(!service.silent || boxes.empty()) << "a message box";

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,7 +27,6 @@
 #include "ui/EntryTrace.h"
 #include "ui/ModuleInit.h"
 #include "ui/FontsPage.h"
-#include "ui/Placeholders.h"
 #include "ui/PrinterChars.h"
 #include "ui/BidiUpdate.h"
 #include "ui/EdfRun.h"
@@ -398,32 +396,6 @@ TEST_F(SheetServices, TheAttachKeepsEachCompanionThatLoadsAndTheDetachFreesThem)
         EXPECT_EQ(nullptr, GetFontResModule());
         EXPECT_EQ(nullptr, GetCommonUiModule());
     }
-}
-
-// What each placeholder answers for a scripted reply, and that it recorded the call.
-struct TPlaceholderCase {
-    const char* service;
-    int reply;
-    std::function<LONG_PTR()> call;
-    LONG_PTR result;
-};
-
-TEST_F(SheetServices, PlaceholdersRecordTheirCallAndAnswerTheScriptedReply)
-{
-    const TPlaceholderCase cases[] = {
-        {"fnAcctTrackDlg", 3092, [] { return fnAcctTrackDlg(nullptr, WM_INITDIALOG, 0, 0); }, TRUE},
-    };
-    for (const TPlaceholderCase& c : cases) {
-        SCOPED_TRACE(c.service);
-        QvScriptMessageBox(c.reply);
-        EXPECT_EQ(c.result, c.call());
-        const std::vector<QvMessageBoxRecord> boxes = QvTakeMessageBoxes();
-        ASSERT_EQ(1u, boxes.size());
-        EXPECT_EQ(c.service, boxes[0].text);
-        EXPECT_EQ(PLACEHOLDER_CAPTION, boxes[0].caption);
-    }
-    EXPECT_EQ(FALSE, fnAcctTrackDlg(nullptr, WM_COMMAND, 0, 0));
-    EXPECT_TRUE(QvTakeMessageBoxes().empty()) << "only the dialog's start is recorded";
 }
 
 TEST_F(SheetServices, AWindowOfAPageClassIsMadeWithItsParts)
