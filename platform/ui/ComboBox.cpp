@@ -5,7 +5,10 @@
 // pixels wide, is at the top, and the list, when dropped, fills the rest
 // inside a one-pixel border, as the window's picture draws them. A click on
 // the field drops the list, a click on an item of the dropped list chooses
-// it, and the keys move the selection or end the list as on Windows.
+// it, and the keys move the selection or end the list as on Windows. The
+// edit part of a drop-down or simple box is a hidden child "EDIT" (id 1001,
+// as on Windows) that carries the edit part's styles: ES_NUMBER set on it
+// keeps typing to digits; the text itself stays the box's window text.
 // Differences from Windows: the drop-down list is no window of its own, and
 // CB_DIR lists no files (CB_ERR).
 #include <algorithm>
@@ -14,6 +17,7 @@
 
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/internal/EditControl.h"
 #include "platform/ui/internal/ItemList.h"
 
 namespace {
@@ -21,6 +25,7 @@ namespace {
 // The selection field's sunken border, and the dropped list's plain one.
 const int kFieldBorder = 3;
 const int kListBorder = 1;
+const int kEditPartId = 1001;
 
 class ComboBox : public QvControl
 {
@@ -34,6 +39,9 @@ public:
                 m_list.MeasureFixed(*this, kind);
                 m_fieldHeight = UINT(m_list.GetItemHeight(kind, 0));
             }
+            if (!IsDropList())
+                CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 0, 0, GetHandle(),
+                                reinterpret_cast<HMENU>(UINT_PTR(kEditPartId)), nullptr, nullptr);
             return 0;
         case WM_DESTROY: m_list.Reset(*this, kind); return 0;
         case WM_GETDLGCODE: return DialogCode(reinterpret_cast<const MSG*>(lParam));
@@ -147,7 +155,8 @@ public:
     {
         if (IsDropList())
             return FALSE;
-        std::string typed = text ? text : "";
+        HWND editPart = GetDlgItem(GetHandle(), kEditPartId);
+        std::string typed = QvEditTyped(editPart ? DWORD(GetWindowLongA(editPart, GWL_STYLE)) : 0, text ? text : "");
         if (m_limit > 0 && typed.size() > size_t(m_limit))
             typed.resize(size_t(m_limit));
         SetText(typed);

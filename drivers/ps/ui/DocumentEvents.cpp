@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AccountTracking.h"
 #include "CompanionFiles.h"
 #include "DevModeServices.h"
 #include "EdfRun.h"

@@ -159,7 +159,7 @@ struct PSDEVMODE
     CHAR holdPin[6];                    // 1570
     DWORD fillRes;                      // 1576
     DWORD acctTrack;                    // 1580
-    BYTE reserved1584[17];              // 1584
+    CHAR accountId[17];                 // 1584: at most 16 digits and a zero
     CHAR senderComputer[41];            // 1601
     CHAR senderUser[41];                // 1642
     BYTE reserved1683;                  // 1683
@@ -243,7 +243,7 @@ static_assert(offsetof(PSDEVMODE, privateMark) == 220 && offsetof(PSDEVMODE, opt
               offsetof(PSDEVMODE, faxCoverRequest) == 1512 && offsetof(PSDEVMODE, faxCoverSections) == 1516 &&
               offsetof(PSDEVMODE, holdUserName) == 1520 && offsetof(PSDEVMODE, holdPin) == 1570 &&
               offsetof(PSDEVMODE, fillRes) == 1576 && offsetof(PSDEVMODE, acctTrack) == 1580 &&
-              offsetof(PSDEVMODE, reserved1584) == 1584 && offsetof(PSDEVMODE, senderComputer) == 1601 &&
+              offsetof(PSDEVMODE, accountId) == 1584 && offsetof(PSDEVMODE, senderComputer) == 1601 &&
               offsetof(PSDEVMODE, senderUser) == 1642 && offsetof(PSDEVMODE, reserved1683) == 1683 &&
               offsetof(PSDEVMODE, pageLayout) == 1684 && offsetof(PSDEVMODE, lastPageFirst) == 1688 &&
               offsetof(PSDEVMODE, bookletSheets) == 1692 && offsetof(PSDEVMODE, bookletFoldMarks) == 1696 &&

@@ -266,6 +266,37 @@ TEST_F(Controls, ComboBoxEditFieldFollowsItsKind)
     EXPECT_EQ((std::vector<UINT>{CBN_EDITUPDATE, CBN_EDITCHANGE}), Codes(WM_COMMAND));
 }
 
+// The edit part is the box's child, found as programs find it: a style
+// given to it rules what typing leaves, before the box's length limit.
+TEST_F(Controls, ComboBoxEditPartTakesTheEditStyles)
+{
+    auto editPart = [](HWND box) {
+        HWND found = nullptr;
+        EnumChildWindows(box, [](HWND child, LPARAM lParam) -> BOOL {
+            *reinterpret_cast<HWND*>(lParam) = child;
+            return FALSE;
+        }, reinterpret_cast<LPARAM>(&found));
+        return found;
+    };
+    EXPECT_EQ(nullptr, editPart(Make("COMBOBOX", CBS_DROPDOWNLIST, 16)));
+    char text[32];
+    for (DWORD kind : {DWORD(CBS_DROPDOWN), DWORD(CBS_SIMPLE)}) {
+        HWND box = Make("COMBOBOX", kind, 17);
+        HWND edit = editPart(box);
+        ASSERT_NE(nullptr, edit);
+        EXPECT_EQ(1001, GetDlgCtrlID(edit));
+        EXPECT_TRUE(QvUserType(box, "4a2"));
+        SendMessageA(box, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+        EXPECT_STREQ("4a2", text);
+        SetWindowLongA(edit, GWL_STYLE, GetWindowLongA(edit, GWL_STYLE) | ES_NUMBER);
+        SendMessageA(box, CB_LIMITTEXT, 3, 0);
+        EXPECT_TRUE(QvUserType(box, "1a2-3 4"));
+        SendMessageA(box, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+        EXPECT_STREQ("123", text);
+        DestroyWindow(box);
+    }
+}
+
 TEST_F(Controls, OwnerDrawnListsAskTheirParent)
 {
     HWND list = Make("LISTBOX", LBS_OWNERDRAWVARIABLE, 14);

@@ -22,11 +22,13 @@
 #include <vector>
 
 #include "AttachedPackage.h"
+#include "ModalAnswer.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/SpoolerEngine.h"
 #include "platform/spooler/WinDdiUi.h"
 #include "platform/spooler/WinSpool.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Handle.h"
@@ -36,6 +38,7 @@
 #include "platform/win32/Utf16.h"
 #include "testing/DriverPackage.h"
 #include "testing/WaitFor.h"
+#include "ui/AccountTracking.h"
 #include "ui/DocumentEvents.h"
 #include "ui/Placeholders.h"
 
@@ -650,12 +653,30 @@ TEST_F(DocumentEventsRoad, TheJobTimeQuestionsAreAskedInTheirOrderAtTheFirstPage
         ASSERT_NE(nullptr, dc);
         DOCINFOW doc = {sizeof(DOCINFOW), u"Questions", u"C:\\jobs\\questions.prn", nullptr, 0};
         ASSERT_GT(StartDocW(dc, &doc), 0);
-        for (int reply : c.replies)
-            QvScriptMessageBox(reply);
+        // The account tracking dialog is answered inside its loop, the
+        // placeholders by their scripted boxes.
+        std::vector<std::string> asked;
+        CModalAnswer answer;
+        const bool accountAsked = c.accounting && c.output != 1;
+        if (accountAsked)
+            answer.Arm([&](HWND dialog) {
+                if (!GetDlgItem(dialog, IDC_ACCOUNT_ID))
+                    return;
+                asked.push_back("fnAcctTrackDlg");
+                const bool cancel = !c.replies.empty() && c.replies[0] == IDC_ACCOUNT_CANCEL_JOB;
+                if (!cancel)
+                    QvUserType(GetDlgItem(dialog, IDC_ACCOUNT_ID), "4711");
+                QvUiClick(GetDlgItem(dialog, cancel ? IDC_ACCOUNT_CANCEL_JOB : IDC_ACCOUNT_PRINT));
+            });
+        for (size_t n = accountAsked ? 1 : 0; n < c.replies.size(); ++n)
+            QvScriptMessageBox(c.replies[n]);
         StartPage(dc);
-        EXPECT_EQ(c.asked, BoxTexts());
+        for (const std::string& text : BoxTexts())
+            asked.push_back(text);
+        EXPECT_EQ(c.asked, asked);
         const std::unique_ptr<DOCUMENTDATA> first = ModuleData(dc);
         ASSERT_NE(nullptr, first);
+        EXPECT_STREQ(accountAsked && !c.cancelled ? "4711" : "", first->devMode.accountId);
         EXPECT_EQ(c.cancelled, (first->devMode.optionFlags2 & PSDM2_CANCELLED) != 0);
         EXPECT_STREQ(user, first->devMode.senderUser);
         EXPECT_STREQ(computer, first->devMode.senderComputer);
