@@ -13,6 +13,7 @@
 
 #include "AccountTracking.h"
 #include "CompanionFiles.h"
+#include "ConfigSummary.h"
 #include "DevModeServices.h"
 #include "EdfRun.h"
 #include "FaxCoverPage.h"

@@ -28,7 +28,6 @@ INT_PTR ModalDialog(const char* service, HWND dialog, UINT message)
     }
 QV_DIALOG_PLACEHOLDER(fnFileDlg)
 QV_DIALOG_PLACEHOLDER(fnFaxDlg)
-QV_DIALOG_PLACEHOLDER(fnConfigDlg)
 
 INT_PTR showManualDuplexDlg(HWND, HINSTANCE, int, LPCWSTR)
 {

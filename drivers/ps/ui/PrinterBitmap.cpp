@@ -29,7 +29,6 @@ namespace {
 // ManagePal's codes: the window goes, its palette is asked for, or asked
 // for while the background-palette workaround's event exists.
 enum : int { PALETTE_DESTROY = 2, PALETTE_QUERY = WM_QUERYNEWPALETTE, PALETTE_WORKAROUND = 1025 };
-const char kWorkaroundEvent[] = "HLV_EVNT_BGP_WORKAROUND";
 
 // Picture codes of "BitmapId" whose printers take their cartridges in pairs.
 enum : BYTE { CODE_PAIRED_FIRST = 5, CODE_PAIRED_SECOND = 6 };
@@ -98,7 +97,7 @@ std::u16string DriverFolder(const UiData* uiData)
 
 int PaletteCode()
 {
-    HANDLE workaround = OpenEventA(SYNCHRONIZE, FALSE, kWorkaroundEvent);
+    HANDLE workaround = OpenEventA(SYNCHRONIZE, FALSE, kPtrBmpWorkaroundEvent);
     if (!workaround)
         return PALETTE_QUERY;
     CloseHandle(workaround);

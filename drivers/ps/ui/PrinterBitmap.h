@@ -37,6 +37,10 @@ typedef int (*PFN_PaintPrt)(HDC dc, HMODULE pictures, HMODULE picturesAgain, int
                             int pictureWidth, int pictureHeight, int zero1, int zero2, int hundred,
                             const DWORD* record, int recordSize, int zero3);
 
+// While an event of this name exists in the session, the picture asks its
+// palette with the workaround's code: the job summary keeps one open.
+inline constexpr char kPtrBmpWorkaroundEvent[] = "HLV_EVNT_BGP_WORKAROUND";
+
 LRESULT CALLBACK HallvikPrinterBmpControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The per-model picture module's file name for the printer; 1 when given.

@@ -148,7 +148,7 @@ struct PSDEVMODE
     WORD featureCount;                  // 1012
     WORD reserved1014;                  // 1014
     DWORD charSetEnable;                // 1016
-    BYTE reserved1020[200];             // 1020
+    WCHAR summaryText[100];             // 1020: shown by the job summary
     BYTE features[FEATURE_SELECTIONS];  // 1220
     WCHAR faxRecipient[31];             // 1284
     BYTE faxTexts[166];                 // 1346: the fax number first, then the other cover-page texts

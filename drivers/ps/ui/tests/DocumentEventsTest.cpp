@@ -39,6 +39,7 @@
 #include "testing/DriverPackage.h"
 #include "testing/WaitFor.h"
 #include "ui/AccountTracking.h"
+#include "ui/ConfigSummary.h"
 #include "ui/DocumentEvents.h"
 #include "ui/Placeholders.h"
 
@@ -620,9 +621,28 @@ struct TQuestionCase {
     DWORD summary = 0;
     DWORD output = 0;                      // the destination code
     std::vector<int> replies = {};
+    int summaryButton = IDC_SUMMARY_PRINT;  // pressed in the summary when it comes
     std::vector<std::string> asked = {};
     bool cancelled = false;
 };
+
+// The job summary met inside its loop: the boxes asked before it, then the
+// summary itself, in the order they came; the button pressed. Behind another
+// dialog it is looked for again, a bounded number of times.
+void AnswerSummary(CModalAnswer& answer, int button, std::vector<std::string>& asked, int looks = 100)
+{
+    answer.Arm([&answer, button, &asked, looks](HWND dialog) {
+        if (!GetDlgItem(dialog, IDC_SUMMARY_PRINT)) {
+            if (looks > 0)
+                AnswerSummary(answer, button, asked, looks - 1);
+            return;
+        }
+        for (const std::string& text : BoxTexts())
+            asked.push_back(text);
+        asked.push_back("fnConfigDlg");
+        PostMessageA(dialog, WM_COMMAND, WPARAM(button), 0);
+    });
+}
 
 TEST_F(DocumentEventsRoad, TheJobTimeQuestionsAreAskedInTheirOrderAtTheFirstPageOnly)
 {
@@ -634,7 +654,8 @@ TEST_F(DocumentEventsRoad, TheJobTimeQuestionsAreAskedInTheirOrderAtTheFirstPage
         {.label = "no accounting for that destination", .accounting = 1, .output = 1},
         {.label = "accounting cancelled", .accounting = 1, .summary = 1, .replies = {3092},
          .asked = {"fnAcctTrackDlg"}, .cancelled = true},
-        {.label = "summary cancelled", .summary = 1, .replies = {3044}, .asked = {"fnConfigDlg"}, .cancelled = true},
+        {.label = "summary cancelled", .summary = 1, .summaryButton = IDC_SUMMARY_CANCEL_JOB, .asked = {"fnConfigDlg"},
+         .cancelled = true},
         {.label = "fax cancelled", .output = 16, .replies = {3064}, .asked = {"fnFaxDlg"}, .cancelled = true},
     };
     char user[64] = {}, computer[64] = {};
@@ -653,8 +674,8 @@ TEST_F(DocumentEventsRoad, TheJobTimeQuestionsAreAskedInTheirOrderAtTheFirstPage
         ASSERT_NE(nullptr, dc);
         DOCINFOW doc = {sizeof(DOCINFOW), u"Questions", u"C:\\jobs\\questions.prn", nullptr, 0};
         ASSERT_GT(StartDocW(dc, &doc), 0);
-        // The account tracking dialog is answered inside its loop, the
-        // placeholders by their scripted boxes.
+        // The account tracking dialog and the summary are answered inside
+        // their loops, the placeholders by their scripted boxes.
         std::vector<std::string> asked;
         CModalAnswer answer;
         const bool accountAsked = c.accounting && c.output != 1;
@@ -670,6 +691,7 @@ TEST_F(DocumentEventsRoad, TheJobTimeQuestionsAreAskedInTheirOrderAtTheFirstPage
             });
         for (size_t n = accountAsked ? 1 : 0; n < c.replies.size(); ++n)
             QvScriptMessageBox(c.replies[n]);
+        AnswerSummary(answer, c.summaryButton, asked);
         StartPage(dc);
         for (const std::string& text : BoxTexts())
             asked.push_back(text);
