@@ -1,9 +1,114 @@
 #include "platform/ui/internal/EditControl.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "platform/gdi/WinGdi.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Window.h"
+
+namespace {
+
+// The text's room inside the control, as its picture draws the text.
+const int kTextMargin = 4;
+const char kSoftBreak[] = "\r\r\n";
+
+size_t NextCharacter(const std::string& text, size_t at)
+{
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+        ++at;
+    return at;
+}
+
+// The widths of parts of a text in a control's font; a control without a
+// font of its own measures in the one its picture draws with.
+class CTextWidth
+{
+public:
+    explicit CTextWidth(HFONT font) : m_dc(CreateCompatibleDC(NULL))
+    {
+        if (!font) {
+            LOGFONTA shown{};
+            shown.lfHeight = -11;
+            shown.lfWeight = FW_NORMAL;
+            std::strcpy(shown.lfFaceName, "MS Shell Dlg");
+            m_ownFont = CreateFontIndirectA(&shown);
+            font = m_ownFont;
+        }
+        if (m_dc)
+            m_oldFont = SelectObject(m_dc, font);
+    }
+    ~CTextWidth()
+    {
+        if (m_dc) {
+            SelectObject(m_dc, m_oldFont);
+            DeleteDC(m_dc);
+        }
+        if (m_ownFont)
+            DeleteObject(m_ownFont);
+    }
+    CTextWidth(const CTextWidth&) = delete;
+    CTextWidth& operator=(const CTextWidth&) = delete;
+
+    bool Valid() const { return m_dc != NULL; }
+    bool Fits(const std::string& text, size_t from, size_t to, int width) const
+    {
+        SIZE extent{};
+        return GetTextExtentPoint32A(m_dc, text.data() + from, int(to - from), &extent) && extent.cx <= width;
+    }
+
+private:
+    HDC m_dc;
+    HFONT m_ownFont = nullptr;
+    HGDIOBJ m_oldFont = nullptr;
+};
+
+// One line (up to its hard break) as wrapped into width: the spaces after
+// a word stay on its line, a word wider than the line is cut where it no
+// longer fits, each piece but the last followed by the soft break.
+void AppendWrapped(const std::string& text, size_t from, size_t to, int width, const CTextWidth& measure,
+                   std::string& out)
+{
+    size_t start = from;
+    while (start < to) {
+        size_t fitEnd = start;
+        size_t at = start;
+        size_t firstWordEnd = std::string::npos;
+        while (at < to) {
+            size_t wordEnd = at;
+            while (wordEnd < to && text[wordEnd] != ' ')
+                ++wordEnd;
+            if (firstWordEnd == std::string::npos)
+                firstWordEnd = wordEnd;
+            if (!measure.Fits(text, start, wordEnd, width))
+                break;
+            size_t spacesEnd = wordEnd;
+            while (spacesEnd < to && text[spacesEnd] == ' ')
+                ++spacesEnd;
+            fitEnd = at = spacesEnd;
+        }
+        if (at >= to) {
+            out.append(text, start, to - start);
+            return;
+        }
+        if (fitEnd == start) {
+            // At least one character a line, or the text would never end.
+            fitEnd = NextCharacter(text, start);
+            while (fitEnd < firstWordEnd) {
+                const size_t next = NextCharacter(text, fitEnd);
+                if (!measure.Fits(text, start, next, width))
+                    break;
+                fitEnd = next;
+            }
+        }
+        out.append(text, start, fitEnd - start);
+        out += kSoftBreak;
+        start = fitEnd;
+    }
+}
+
+} // namespace
 
 std::string QvEditTyped(DWORD style, const std::string& typed)
 {
@@ -32,6 +137,29 @@ int QvEditControl::LineCount() const
     return lines;
 }
 
+std::string QvEditControl::TextWithSoftBreaks() const
+{
+    const std::string& text = GetText();
+    if (!m_markSoftBreaks || !(GetStyle() & ES_MULTILINE) || (GetStyle() & ES_AUTOHSCROLL))
+        return text;
+    const CTextWidth measure(reinterpret_cast<HFONT>(m_font));
+    if (!measure.Valid())
+        return text;
+    RECT client{};
+    GetClientRect(GetHandle(), &client);
+    const int width = client.right - client.left - 2 * kTextMargin;
+    std::string out;
+    for (size_t start = 0;;) {
+        const size_t found = text.find("\r\n", start);
+        const size_t end = found == std::string::npos ? text.size() : found;
+        AppendWrapped(text, start, end, width, measure, out);
+        if (found == std::string::npos)
+            return out;
+        out += "\r\n";
+        start = found + 2;
+    }
+}
+
 LRESULT QvEditControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -45,6 +173,24 @@ LRESULT QvEditControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_GETFONT:
         return LRESULT(m_font);
+    case EM_FMTLINES:
+        m_markSoftBreaks = wParam != 0;
+        return wParam != 0;
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH: {
+        if (!m_markSoftBreaks)
+            return QvWindowObject::OnMessage(message, wParam, lParam);
+        const std::string text = TextWithSoftBreaks();
+        if (message == WM_GETTEXTLENGTH)
+            return LRESULT(text.size());
+        char* buffer = reinterpret_cast<char*>(lParam);
+        if (!buffer || wParam == 0)
+            return 0;
+        const size_t copied = std::min(text.size(), size_t(wParam) - 1);
+        std::memcpy(buffer, text.data(), copied);
+        buffer[copied] = '\0';
+        return LRESULT(copied);
+    }
     case EM_GETMODIFY:
         return m_modified ? TRUE : FALSE;
     case EM_SETMODIFY:

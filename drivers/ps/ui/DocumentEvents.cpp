@@ -17,6 +17,7 @@
 #include "DevModeServices.h"
 #include "EdfRun.h"
 #include "FaxCoverPage.h"
+#include "FaxDialog.h"
 #include "InteractiveProcess.h"
 #include "ModuleInit.h"
 #include "Overlays.h"

@@ -27,7 +27,6 @@ INT_PTR ModalDialog(const char* service, HWND dialog, UINT message)
         return ModalDialog(#name, dialog, message);                   \
     }
 QV_DIALOG_PLACEHOLDER(fnFileDlg)
-QV_DIALOG_PLACEHOLDER(fnFaxDlg)
 
 INT_PTR showManualDuplexDlg(HWND, HINSTANCE, int, LPCWSTR)
 {

@@ -13,7 +13,6 @@
 
 // The modal dialogs; each ends with the reply of its recording box.
 INT_PTR CALLBACK fnFileDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK fnFaxDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The manual-duplex dialog with the printer picture module; the reply.
 INT_PTR showManualDuplexDlg(HWND owner, HINSTANCE langResModule, int dialogId, LPCWSTR bitmapDllPath);

@@ -1,8 +1,9 @@
 #pragma once
 // The "EDIT" window class: the text, the read-only style, the line count and
-// the vertical scroll of an edit control. Lines end at "\r\n" only; the width
-// of the control is not modelled, so long lines are never wrapped into more
-// lines and horizontal scrolling does nothing.
+// the vertical scroll of an edit control. Lines end at "\r\n" only: the line
+// count and the scroll go by those, and horizontal scrolling does nothing. A
+// multi-line control without ES_AUTOHSCROLL wraps its lines at its width in
+// its font only for EM_FMTLINES, which marks the wraps in the text it gives.
 #include <memory>
 #include <string>
 
@@ -38,15 +39,22 @@ public:
     // caret at the selection's end); EM_GETSEL gives both through its
     // pointers, when given, and as its result (-1 when one exceeds 65535).
     // WM_SETTEXT puts the caret before the text, typing after it.
+    // EM_FMTLINES TRUE has WM_GETTEXT and WM_GETTEXTLENGTH of a multi-line
+    // control give each soft line break (where a line too long for the
+    // control's width in its font wraps, after the last space that fits, or
+    // within a word longer than the width) as "\r\r\n"; FALSE gives the
+    // text as typed again. It answers its wParam.
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     int LineCount() const;
+    std::string TextWithSoftBreaks() const;
 
     int m_firstVisibleLine = 0;
     DWORD m_limit = 32767;
     char m_passwordChar = '*';
     bool m_modified = false;
+    bool m_markSoftBreaks = false;
     DWORD m_selectionStart = 0;
     DWORD m_selectionEnd = 0;
     WPARAM m_font = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -311,3 +312,86 @@ TEST_F(EditControl, APasswordIsHiddenInPicturesAndTheDump)
     EXPECT_EQ(0, Send(EM_GETPASSWORDCHAR));
     EXPECT_FALSE(GetWindowLongA(box, GWL_STYLE) & ES_PASSWORD);
 }
+
+namespace {
+
+// A multi-line box as wide as a number of characters of a fixed-pitch font
+// at one size (the text's margins added), its text read with the soft line
+// breaks marked and then unmarked.
+struct SoftBreakCase {
+    const char* name;
+    int fontHeight;
+    int columns;          // the width, in characters of the 12-unit font
+    DWORD style;
+    const char* text;
+    const char* marked;
+};
+
+class EditSoftBreaks : public EditControl, public ::testing::WithParamInterface<SoftBreakCase> {};
+
+HFONT FixedPitchFont(int height)
+{
+    LOGFONTA font{};
+    font.lfHeight = -height;
+    font.lfWeight = FW_NORMAL;
+    font.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+    std::strcpy(font.lfFaceName, "Courier New");
+    return CreateFontIndirectA(&font);
+}
+
+int TextWidth(HFONT font, const std::string& text)
+{
+    HDC dc = CreateCompatibleDC(NULL);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, text.data(), int(text.size()), &extent);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return extent.cx;
+}
+
+std::string WindowText(HWND window)
+{
+    std::string text(size_t(GetWindowTextLengthA(window)) + 1, '\0');
+    text.resize(size_t(GetWindowTextA(window, text.data(), int(text.size()))));
+    return text;
+}
+
+} // namespace
+
+TEST_P(EditSoftBreaks, MarksTheWrapsAtTheWidthInTheFontWhileOn)
+{
+    const auto& c = GetParam();
+    HFONT narrow = FixedPitchFont(12);
+    HFONT font = FixedPitchFont(c.fontHeight);
+    const int width = TextWidth(narrow, std::string(size_t(c.columns), 'x')) + 8;
+    m_window = CreateWindowExA(0, "EDIT", c.text, WS_CHILD | c.style, 0, 0, width, 200, NULL, NULL, NULL, NULL);
+    ASSERT_NE(nullptr, m_window);
+    Send(WM_SETFONT, WPARAM(font), FALSE);
+
+    EXPECT_EQ(TRUE, Send(EM_FMTLINES, TRUE));
+    EXPECT_EQ(c.marked, WindowText(m_window));
+    EXPECT_EQ(LRESULT(std::strlen(c.marked)), Send(WM_GETTEXTLENGTH));
+    EXPECT_EQ(FALSE, Send(EM_FMTLINES, FALSE));
+    EXPECT_EQ(c.text, WindowText(m_window));
+
+    DestroyWindow(m_window);
+    m_window = NULL;
+    DeleteObject(font);
+    DeleteObject(narrow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EditSoftBreaks, ::testing::Values(
+    SoftBreakCase{"Fits", 12, 10, ES_MULTILINE, "one two", "one two"},
+    SoftBreakCase{"FillsTheWidth", 12, 10, ES_MULTILINE, "one twosix", "one twosix"},
+    SoftBreakCase{"WrapsAfterTheSpace", 12, 10, ES_MULTILINE, "one two three", "one two \r\r\nthree"},
+    SoftBreakCase{"SpacesStayOnTheirLine", 12, 10, ES_MULTILINE, "one         two", "one         \r\r\ntwo"},
+    SoftBreakCase{"CutsALongWord", 12, 10, ES_MULTILINE, "abcdefghijklmnopqrstuvwxy",
+                  "abcdefghij\r\r\nklmnopqrst\r\r\nuvwxy"},
+    SoftBreakCase{"HardBreaksStay", 12, 10, ES_MULTILINE, "one two three\r\nfour\r\n",
+                  "one two \r\r\nthree\r\nfour\r\n"},
+    SoftBreakCase{"FollowsTheFont", 24, 10, ES_MULTILINE, "one two six", "one \r\r\ntwo \r\r\nsix"},
+    SoftBreakCase{"ScrollingSidewaysWrapsNone", 12, 10, ES_MULTILINE | ES_AUTOHSCROLL, "one two three",
+                  "one two three"},
+    SoftBreakCase{"SingleLineWrapsNone", 12, 10, 0, "one two three", "one two three"}),
+    [](const auto& info) { return std::string(info.param.name); });

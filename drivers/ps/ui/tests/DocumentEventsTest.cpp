@@ -41,6 +41,7 @@
 #include "ui/AccountTracking.h"
 #include "ui/ConfigSummary.h"
 #include "ui/DocumentEvents.h"
+#include "ui/FaxDialog.h"
 #include "ui/Placeholders.h"
 
 namespace {
@@ -298,6 +299,21 @@ std::vector<std::string> BoxTexts()
     for (const QvMessageBoxRecord& box : QvTakeMessageBoxes())
         texts.push_back(box.caption == PLACEHOLDER_CAPTION ? box.text : box.caption + ": " + box.text);
     return texts;
+}
+
+// The fax dialog answered inside its loop: a recipient and number given,
+// the cover page asked for or not, then the button pressed; the dialog met
+// noted in asked.
+void AnswerFax(CModalAnswer& answer, int button, bool cover, std::vector<std::string>* asked = nullptr)
+{
+    answer.Arm([=](HWND dialog) {
+        if (asked)
+            asked->push_back(GetDlgItem(dialog, IDC_FAX_NUMBER) ? "fnFaxDlg" : "another dialog");
+        SetDlgItemTextA(dialog, IDC_FAX_RECIPIENT, "Recipient");
+        SetDlgItemTextA(dialog, IDC_FAX_NUMBER, "0123");
+        CheckDlgButton(dialog, IDC_FAX_COVER, cover ? BST_CHECKED : BST_UNCHECKED);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    });
 }
 
 class SessionOf
@@ -644,6 +660,17 @@ void AnswerSummary(CModalAnswer& answer, int button, std::vector<std::string>& a
     });
 }
 
+// The fax dialog met inside its loop once the dialogs before it are gone.
+void AnswerFaxBehind(CModalAnswer& answer, int button, std::vector<std::string>* asked, int looks = 100)
+{
+    answer.Arm([&answer, button, asked, looks](HWND dialog) {
+        if (GetDlgItem(dialog, IDC_FAX_NUMBER))
+            AnswerFax(answer, button, false, asked);
+        else if (looks > 0)
+            AnswerFaxBehind(answer, button, asked, looks - 1);
+    });
+}
+
 TEST_F(DocumentEventsRoad, TheJobTimeQuestionsAreAskedInTheirOrderAtTheFirstPageOnly)
 {
     const TQuestionCase cases[] = {
@@ -656,7 +683,7 @@ TEST_F(DocumentEventsRoad, TheJobTimeQuestionsAreAskedInTheirOrderAtTheFirstPage
          .asked = {"fnAcctTrackDlg"}, .cancelled = true},
         {.label = "summary cancelled", .summary = 1, .summaryButton = IDC_SUMMARY_CANCEL_JOB, .asked = {"fnConfigDlg"},
          .cancelled = true},
-        {.label = "fax cancelled", .output = 16, .replies = {3064}, .asked = {"fnFaxDlg"}, .cancelled = true},
+        {.label = "fax cancelled", .output = 16, .asked = {"fnFaxDlg"}, .cancelled = true},
     };
     char user[64] = {}, computer[64] = {};
     DWORD size = sizeof(user);
@@ -674,8 +701,8 @@ TEST_F(DocumentEventsRoad, TheJobTimeQuestionsAreAskedInTheirOrderAtTheFirstPage
         ASSERT_NE(nullptr, dc);
         DOCINFOW doc = {sizeof(DOCINFOW), u"Questions", u"C:\\jobs\\questions.prn", nullptr, 0};
         ASSERT_GT(StartDocW(dc, &doc), 0);
-        // The account tracking dialog and the summary are answered inside
-        // their loops, the placeholders by their scripted boxes.
+        // The job-time dialogs are answered inside their loops, each
+        // looked for behind the one before it.
         std::vector<std::string> asked;
         CModalAnswer answer;
         const bool accountAsked = c.accounting && c.output != 1;
@@ -689,9 +716,9 @@ TEST_F(DocumentEventsRoad, TheJobTimeQuestionsAreAskedInTheirOrderAtTheFirstPage
                     QvUserType(GetDlgItem(dialog, IDC_ACCOUNT_ID), "4711");
                 QvUiClick(GetDlgItem(dialog, cancel ? IDC_ACCOUNT_CANCEL_JOB : IDC_ACCOUNT_PRINT));
             });
-        for (size_t n = accountAsked ? 1 : 0; n < c.replies.size(); ++n)
-            QvScriptMessageBox(c.replies[n]);
         AnswerSummary(answer, c.summaryButton, asked);
+        if (c.output == 16)
+            AnswerFaxBehind(answer, c.cancelled ? IDC_FAX_CANCEL_JOB : IDC_FAX_SEND, &asked);
         StartPage(dc);
         for (const std::string& text : BoxTexts())
             asked.push_back(text);
@@ -746,7 +773,8 @@ TEST_F(DocumentEventsRoad, AFaxWithItsCoverPageRequestedGetsTheCoverPageAfterIts
 {
     PSDEVMODE devMode = DevMode();
     devMode.optionFlags = (devMode.optionFlags & ~PSDM_OUTPUT_MASK) | 16;
-    devMode.faxCoverRequest = 1;
+    CModalAnswer answer;
+    AnswerFax(answer, IDC_FAX_SEND, true);
     ASSERT_GT(PrintDocument(devMode, u"C:\\jobs\\fax.prn", 1), 0);
     ASSERT_TRUE(qvtest::WaitFor([] { return NonEmptyFile(HostFile("C:\\jobs\\fax.prn")); }));
     std::ifstream in(HostFile("C:\\jobs\\fax.prn"), std::ios::binary);
