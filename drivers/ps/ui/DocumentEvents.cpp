@@ -18,6 +18,7 @@
 #include "EdfRun.h"
 #include "FaxCoverPage.h"
 #include "FaxDialog.h"
+#include "FileDialog.h"
 #include "InteractiveProcess.h"
 #include "ModuleInit.h"
 #include "Overlays.h"

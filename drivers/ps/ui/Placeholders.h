@@ -11,8 +11,5 @@
 
 #define PLACEHOLDER_CAPTION "KQDRVUI placeholder"
 
-// The modal dialogs; each ends with the reply of its recording box.
-INT_PTR CALLBACK fnFileDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-
 // The manual-duplex dialog with the printer picture module; the reply.
 INT_PTR showManualDuplexDlg(HWND owner, HINSTANCE langResModule, int dialogId, LPCWSTR bitmapDllPath);

@@ -413,7 +413,7 @@ void SetOutputName(PSDEVMODE& devMode, const char16_t* name)
 struct TFileCase {
     const char* label;
     const char16_t* name;
-    int reply = 0;                       // the prompt's, when it is asked
+    int reply = 0;                       // the button pressed in the file dialog, when it is asked
     std::vector<std::string> boxes = {};
     void (*prepare)() = nullptr;         // what the folder holds before
     bool started = false;
@@ -423,7 +423,7 @@ struct TFileCase {
 TEST_F(DocumentEventsRoad, APrintToFileDocumentStartsOnlyWithARegularFileItCanWrite)
 {
     const TFileCase cases[] = {
-        {.label = "no name, the prompt cancelled", .name = u"", .reply = IDCANCEL, .boxes = {"fnFileDlg"}},
+        {.label = "no name, the prompt cancelled", .name = u"", .reply = IDCANCEL},
         {.label = "a name in the current folder", .name = u"out.prn", .started = true,
          .lands = "C:\\work\\out.prn"},
         {.label = "a link",
@@ -447,12 +447,18 @@ TEST_F(DocumentEventsRoad, APrintToFileDocumentStartsOnlyWithARegularFileItCanWr
         if (c.prepare)
             c.prepare();
         SetOutputName(devMode, c.name);
-        if (c.reply)
-            QvScriptMessageBox(c.reply);
         HDC dc = MakeDC(devMode);
         ASSERT_NE(nullptr, dc);
+        bool prompted = false;
+        CModalAnswer answer;
+        answer.Arm([&](HWND dialog) {
+            prompted = true;
+            if (!QvUiClick(GetDlgItem(dialog, c.reply)))
+                EndDialog(dialog, IDCANCEL);
+        });
         DOCINFOW doc = {sizeof(DOCINFOW), u"To file", nullptr, nullptr, 0};
         const int job = StartDocW(dc, &doc);
+        EXPECT_EQ(c.reply != 0, prompted);
         EXPECT_EQ(c.boxes, BoxTexts());
         // The name given in the current folder is the folder's at the start.
         ASSERT_TRUE(SetCurrentDirectoryA("C:\\other"));

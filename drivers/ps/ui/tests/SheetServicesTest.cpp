@@ -413,7 +413,6 @@ TEST_F(SheetServices, PlaceholdersRecordTheirCallAndAnswerTheScriptedReply)
     const TPlaceholderCase cases[] = {
         {"showManualDuplexDlg", IDCANCEL, [] { return LONG_PTR(showManualDuplexDlg(nullptr, nullptr, 3, nullptr)); },
          IDCANCEL},
-        {"fnConfigDlg", 3044, [] { return fnConfigDlg(nullptr, WM_INITDIALOG, 0, 0); }, TRUE},
     };
     for (const TPlaceholderCase& c : cases) {
         SCOPED_TRACE(c.service);
@@ -424,8 +423,6 @@ TEST_F(SheetServices, PlaceholdersRecordTheirCallAndAnswerTheScriptedReply)
         EXPECT_EQ(c.service, boxes[0].text);
         EXPECT_EQ(PLACEHOLDER_CAPTION, boxes[0].caption);
     }
-    EXPECT_EQ(FALSE, fnConfigDlg(nullptr, WM_COMMAND, 0, 0));
-    EXPECT_TRUE(QvTakeMessageBoxes().empty()) << "only the dialog's start is recorded";
 }
 
 TEST_F(SheetServices, AWindowOfAPageClassIsMadeWithItsParts)
