@@ -53,6 +53,8 @@ const char* const kDependentFiles[] = {"KQDRVUI.rc.txt", DriverPackage::kLanguag
                                        "postnone.bmp",
                                        // The lock mark of the printer's simple texts.
                                        "admin1.bmp", "admin2.bmp",
+                                       // The manual duplex animation's pictures of every model.
+                                       "duplex-take.bmp", "duplex-turn.bmp", "duplex-feed.bmp",
                                        // The graphics page's icons of the driver module.
                                        "graphics-page.ico", "graphics-np.ico", "graphics-acb.ico",
                                        "graphics-npacb.ico", "graphics-rect-cor.ico", "graphics-rect-fine.ico"};
@@ -132,7 +134,11 @@ DriverPackage::DriverPackage(const std::string& ppdName, const std::string& ppdB
     }
     for (const std::string& picture : PictureModules()) {
         const std::string stem = picture.substr(0, picture.rfind('.'));
-        for (const std::string& file : {stem + ".so", stem + ".rc.txt"}) {
+        const std::string files[] = {stem + ".so", stem + ".rc.txt", stem + "-frames1.bin", stem + "-frames2.bin"};
+        for (const std::string& file : files) {
+            // A model may have no frame tables.
+            if (!std::filesystem::exists(std::string(QV_DRIVER_PACKAGE_DIR) + "/" + file))
+                continue;
             dependents += Wide(PackageFile(file.c_str()));
             dependents += u'\0';
         }

@@ -291,9 +291,13 @@ void PaintStatic(CPainter& p)
     }
     if (style & SS_CENTERIMAGE)
         format = (format & ~DT_WORDBREAK) | DT_VCENTER | DT_SINGLELINE;
-    // The parent (or the control, reflected) may colour the text.
-    if (HWND parent = GetParent(p.Window()))
-        SendMessageA(parent, WM_CTLCOLORSTATIC, WPARAM(p.Dc()), LPARAM(p.Window()));
+    // The parent (or the control, reflected) may colour the text, and the
+    // brush it answers with is the control's background.
+    if (HWND parent = GetParent(p.Window())) {
+        const auto brush = HBRUSH(SendMessageA(parent, WM_CTLCOLORSTATIC, WPARAM(p.Dc()), LPARAM(p.Window())));
+        if (brush)
+            FillRect(p.Dc(), &c, brush);
+    }
     p.Text(TextOf(p.Window()), c, format);
 }
 

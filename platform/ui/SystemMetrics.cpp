@@ -102,6 +102,7 @@ extern "C" DWORD WINAPI GetSysColor(int index)
     case COLOR_HIGHLIGHTTEXT:
         return RGB(255, 255, 255);
     case COLOR_WINDOWTEXT:
+    case COLOR_BTNTEXT:
         return RGB(0, 0, 0);
     case COLOR_HIGHLIGHT:
         return RGB(10, 36, 106);

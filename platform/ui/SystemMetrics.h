@@ -1,7 +1,7 @@
 #pragma once
 // System metrics of the Windows API: the size of the primary display, the
 // sizes of the classic desktop's frames and scroll bars, and the system
-// colours of tool tips. There is no display, so the size is a fixed
+// colours of tool tips and buttons. There is no display, so the size is a fixed
 // 1920 x 1080 unless the environment variable QUORVANE_SCREEN_SIZE gives
 // another one as "<width>x<height>" (read at every call, so a test may change
 // it between calls). Every other index gives 0, as Windows does for an index
@@ -36,6 +36,7 @@
 #define COLOR_HIGHLIGHTTEXT 14
 #define COLOR_BTNFACE 15
 #define COLOR_GRAYTEXT 17
+#define COLOR_BTNTEXT 18
 #define COLOR_INFOTEXT 23
 #define COLOR_INFOBK 24
 

@@ -20,9 +20,9 @@
 #include "FaxDialog.h"
 #include "FileDialog.h"
 #include "InteractiveProcess.h"
+#include "ManualDuplex.h"
 #include "ModuleInit.h"
 #include "Overlays.h"
-#include "Placeholders.h"
 #include "PrinterBitmap.h"
 #include "PpdCache.h"
 #include "PrinterEvents.h"
@@ -57,8 +57,6 @@ enum : int {
     SUMMARY_CANCELLED = 3044,
     DLG_FAX = 3066,
     FAX_CANCELLED = 3064,
-    DLG_MANUAL_DUPLEX = 5051,
-    DLG_MANUAL_DUPLEX_REPORT = 5053,
 };
 
 // What the option flags' output destination code tells the events: codes
@@ -594,20 +592,16 @@ void PromptManualDuplex(HANDLE printer, HDC dc, const PPDOBJ* ppd, DWORD state)
     int dialog = DLG_MANUAL_DUPLEX_REPORT;
     if (state == MANUAL_DUPLEX_NOTICE_SENT) {
         const THeapBlock<DOCUMENTDATA> documentData(GetDEVDATA(dc));
-        dialog = documentData ? int(documentData->duplexDialogId) : DLG_MANUAL_DUPLEX;
+        // A block that names no dialog (0) leaves the notice's own.
+        dialog = documentData && documentData->duplexDialogId ? int(documentData->duplexDialogId) : DLG_MANUAL_DUPLEX;
     }
+    // The picture module lies beside this module, as the language module
+    // does, whose own file name a data file's handle does not give.
     WCHAR bitmapName[MAX_PATH] = {};
-    std::u16string bitmapPath;
-    if (GetBitmapDllName(printer, ppd, bitmapName, MAX_PATH) && bitmapName[0]) {
-        WCHAR folder[MAX_PATH] = {};
-        const DWORD length = GetModuleFileNameW(GetLangResModule(), folder, MAX_PATH);
-        const std::u16string module(folder, length < MAX_PATH ? length : 0);
-        const size_t slash = module.find_last_of(u'\\');
-        if (slash != std::u16string::npos)
-            bitmapPath = module.substr(0, slash + 1) + bitmapName;
-    }
-    showManualDuplexDlg(GetForegroundWindow(), GetLangResModule(), dialog,
-                        bitmapPath.empty() ? nullptr : bitmapPath.c_str());
+    WCHAR bitmapPath[MAX_PATH] = {};
+    const BOOL named = GetBitmapDllName(printer, ppd, bitmapName, MAX_PATH) && bitmapName[0] &&
+                       GetCompanionPath(bitmapName, bitmapPath, MAX_PATH);
+    showManualDuplexDlg(GetForegroundWindow(), GetLangResModule(), dialog, named ? bitmapPath : nullptr);
 }
 
 int EndDocPost(HANDLE printer, HDC dc)

@@ -584,6 +584,44 @@ TEST(DialogPicture, OwnerDrawnItemsLieWhereTheirListsShowThem)
     UnregisterClassA("QvPaintsItems", NULL);
 }
 
+// The parent colours the static of id 2 on a red brush and leaves id 1 alone.
+LRESULT CALLBACK ColoursOneStatic(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    static HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    if (message == WM_CTLCOLORSTATIC && GetDlgCtrlID(HWND(lParam)) == 2)
+        return LRESULT(red);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST(DialogPicture, AStaticLiesOnTheBrushItsParentAnswers)
+{
+    WNDCLASSA ownerClass{};
+    ownerClass.lpfnWndProc = &ColoursOneStatic;
+    ownerClass.lpszClassName = "QvColoursOneStatic";
+    RegisterClassA(&ownerClass);
+    HWND owner = CreateWindowExA(0, "QvColoursOneStatic", "", WS_POPUP, 0, 0, 100, 40, NULL, NULL, NULL, NULL);
+    ASSERT_NE(nullptr, owner);
+    for (int id : {1, 2})
+        CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, (id - 1) * 50, 0, 40, 20, owner, HMENU(INT_PTR(id)),
+                        NULL, NULL);
+    const std::string path = Artefact("ColouredStatic.png");
+    std::string error;
+    ASSERT_TRUE(QvSnapshotWindow(owner, path, error)) << error;
+    cairo_surface_t* picture = cairo_image_surface_create_from_png(path.c_str());
+    ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(picture));
+    const unsigned char* data = cairo_image_surface_get_data(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    auto pixel = [&](int x, int y) {
+        const uint32_t at = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+        return RGB((at >> 16) & 0xFF, (at >> 8) & 0xFF, at & 0xFF);
+    };
+    EXPECT_EQ(RGB(212, 208, 200), pixel(20, 10));
+    EXPECT_EQ(RGB(255, 0, 0), pixel(70, 10));
+    cairo_surface_destroy(picture);
+    DestroyWindow(owner);
+    UnregisterClassA("QvColoursOneStatic", NULL);
+}
+
 // The tree shows its items down to the collapsed ones, the tab control its
 // tabs: the pages of the property sheets can be looked at.
 TEST(DialogPicture, ShowsTreeItemsAndTabs)

@@ -74,10 +74,12 @@ TEST(SystemMetrics, FrameSizesAreTheClassicOnesUntilATestFixesThem)
     EXPECT_EQ(1920, GetSystemMetrics(SM_CXSCREEN));
 }
 
-TEST(SystemColors, TipColoursAreTheDesktopsAndOthersZero)
+TEST(SystemColors, TipAndButtonColoursAreTheDesktopsAndOthersZero)
 {
     EXPECT_EQ(RGB(0, 0, 0), GetSysColor(COLOR_INFOTEXT));
     EXPECT_EQ(RGB(255, 255, 225), GetSysColor(COLOR_INFOBK));
+    EXPECT_EQ(RGB(0, 0, 0), GetSysColor(COLOR_BTNTEXT));
+    EXPECT_EQ(RGB(212, 208, 200), GetSysColor(COLOR_BTNFACE));
     EXPECT_EQ(0u, GetSysColor(-1));
 }
 

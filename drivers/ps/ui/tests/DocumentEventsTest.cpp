@@ -42,7 +42,7 @@
 #include "ui/ConfigSummary.h"
 #include "ui/DocumentEvents.h"
 #include "ui/FaxDialog.h"
-#include "ui/Placeholders.h"
+#include "ui/ManualDuplex.h"
 
 namespace {
 
@@ -292,12 +292,12 @@ std::vector<std::string> Escapes(const std::vector<std::string>& journal, int es
     return lines;
 }
 
-// What the driver's placeholders and boxes were asked, in order.
+// What the driver's boxes were asked, in order.
 std::vector<std::string> BoxTexts()
 {
     std::vector<std::string> texts;
     for (const QvMessageBoxRecord& box : QvTakeMessageBoxes())
-        texts.push_back(box.caption == PLACEHOLDER_CAPTION ? box.text : box.caption + ": " + box.text);
+        texts.push_back(box.caption + ": " + box.text);
     return texts;
 }
 
@@ -488,7 +488,9 @@ struct TEdfRoadCase {
     bool full = false;                     // the raw job's spool file cannot be written
     std::string front = "front";           // the PPD's texts around the job as it reaches the printer
     std::string back = "back";
-    std::vector<std::string> boxes = {"showManualDuplexDlg"};   // at the document's end
+    // The manual duplex dialogs shown at the document's end: "instructions"
+    // (with the model's pictures) or "report".
+    std::vector<std::string> prompts = {"instructions"};
 };
 
 std::string ReadFileBytes(const std::string& host)
@@ -522,6 +524,9 @@ void RunEdfRoadCases(HANDLE printer, const std::function<PSDEVMODE()>& devModeOf
                      const std::vector<TEdfRoadCase>& cases)
 {
     ASSERT_TRUE(DriverPackage::PlaceEdfUtility());
+    // The model whose pictures the manual duplex dialog shows.
+    BYTE model = 1;
+    ASSERT_EQ(DWORD(ERROR_SUCCESS), SetPrinterDataA(printer, "BitmapId", REG_BINARY, &model, sizeof(model)));
     for (const TEdfRoadCase& c : cases) {
         SCOPED_TRACE(c.label);
         PSDEVMODE devMode = devModeOf();
@@ -543,8 +548,17 @@ void RunEdfRoadCases(HANDLE printer, const std::function<PSDEVMODE()>& devModeOf
         QvTakeMessageBoxes();
         const std::string full = c.full ? FillNextSpoolFile(printer) : std::string();
         ASSERT_EQ(c.full, !full.empty());
-        EndDoc(dc);
-        EXPECT_EQ(c.postProcessed ? c.boxes : std::vector<std::string>{}, BoxTexts());
+        std::vector<std::string> prompts;
+        {
+            CModalAnswer answer;
+            answer.Arm([&prompts](HWND dialog) {
+                prompts.push_back(GetDlgItem(dialog, MANUAL_DUPLEX_PICTURE) ? "instructions" : "report");
+                SendMessageA(dialog, WM_COMMAND, MANUAL_DUPLEX_CLOSE, 0);
+            });
+            EndDoc(dc);
+        }
+        EXPECT_EQ(c.postProcessed ? c.prompts : std::vector<std::string>{}, prompts);
+        EXPECT_EQ(std::vector<std::string>{}, BoxTexts());
         const std::vector<std::string> ended = Escapes(DriverPackage::TakeRenderJournal(), ESC_SET_JOB_INFO);
         DeleteDC(dc);
         if (!full.empty())
@@ -594,9 +608,9 @@ TEST_F(DocumentEventsRoad, APostProcessedJobGoesThroughItsJobFileAndTheEdfUtilit
          .change = [](PSDEVMODE& d) { d.dm.dmDuplex = DMDUP_VERTICAL; d.dm.dmFields |= DM_DUPLEX; }},
         {.label = "started when asked", .change = [](PSDEVMODE& d) { d.lastPageFirst = 1; }, .script = "start"},
         {.label = "nothing for two-sided printing", .change = [](PSDEVMODE& d) { d.lastPageFirst = 1; },
-         .script = "take\nno-callbacks", .front = "", .back = "", .boxes = {}},
+         .script = "take\nno-callbacks", .front = "", .back = "", .prompts = {}},
         {.label = "the spooler cannot take the job", .change = [](PSDEVMODE& d) { d.lastPageFirst = 1; },
-         .full = true, .boxes = {}},
+         .full = true, .prompts = {}},
     };
     RunEdfRoadCases(m_printer, [this] { return DevMode(); }, cases);
 }
@@ -620,7 +634,8 @@ TEST_F(DocumentEventsRoadSimplex, APpdWithoutAManualTwoSidedProcedureGivesTheUti
 {
     // The stand-in asks the duplex monitor its state, so the report follows.
     const std::vector<TEdfRoadCase> cases = {
-        {.label = "booklet", .change = [](PSDEVMODE& d) { d.pageLayout = 3; }, .front = "", .back = ""},
+        {.label = "booklet", .change = [](PSDEVMODE& d) { d.pageLayout = 3; }, .front = "", .back = "",
+         .prompts = {"report"}},
         {.label = "duplex is not by hand",
          .change = [](PSDEVMODE& d) { d.dm.dmDuplex = DMDUP_VERTICAL; d.dm.dmFields |= DM_DUPLEX; },
          .postProcessed = false},

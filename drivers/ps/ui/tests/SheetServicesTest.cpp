@@ -28,7 +28,6 @@
 #include "ui/EntryTrace.h"
 #include "ui/ModuleInit.h"
 #include "ui/FontsPage.h"
-#include "ui/Placeholders.h"
 #include "ui/PrinterChars.h"
 #include "ui/BidiUpdate.h"
 #include "ui/EdfRun.h"
@@ -400,37 +399,12 @@ TEST_F(SheetServices, TheAttachKeepsEachCompanionThatLoadsAndTheDetachFreesThem)
     }
 }
 
-// What each placeholder answers for a scripted reply, and that it recorded the call.
-struct TPlaceholderCase {
-    const char* service;
-    int reply;
-    std::function<LONG_PTR()> call;
-    LONG_PTR result;
-};
-
-TEST_F(SheetServices, PlaceholdersRecordTheirCallAndAnswerTheScriptedReply)
-{
-    const TPlaceholderCase cases[] = {
-        {"showManualDuplexDlg", IDCANCEL, [] { return LONG_PTR(showManualDuplexDlg(nullptr, nullptr, 3, nullptr)); },
-         IDCANCEL},
-    };
-    for (const TPlaceholderCase& c : cases) {
-        SCOPED_TRACE(c.service);
-        QvScriptMessageBox(c.reply);
-        EXPECT_EQ(c.result, c.call());
-        const std::vector<QvMessageBoxRecord> boxes = QvTakeMessageBoxes();
-        ASSERT_EQ(1u, boxes.size());
-        EXPECT_EQ(c.service, boxes[0].text);
-        EXPECT_EQ(PLACEHOLDER_CAPTION, boxes[0].caption);
-    }
-}
-
 TEST_F(SheetServices, AWindowOfAPageClassIsMadeWithItsParts)
 {
     HWND window = CreateWindowExA(0, "multiplecatbox", "", 0, 0, 0, 10, 10, nullptr, nullptr, GetLangResModule(),
                                   nullptr);
     ASSERT_NE(nullptr, window) << GetLastError();
-    EXPECT_TRUE(QvTakeMessageBoxes().empty()) << "no placeholder";
+    EXPECT_TRUE(QvTakeMessageBoxes().empty()) << "no box";
     EXPECT_NE(nullptr, FindWindowExA(window, nullptr, "listofcomboboxes", nullptr));
     WNDCLASSA found = {};
     EXPECT_FALSE(UnregisterClassA("multiplecatbox", GetLangResModule()));
