@@ -60,8 +60,7 @@ namespace {
 
 // The services still waiting for their own code, each answering as a
 // placeholder until it has it; it leaves the list then, which ends empty.
-const std::set<std::string> kStillPlaceholders = {"fnAcctTrackDlg", "fnFaxDlg", "fnConfigDlg",
-                                                  "showManualDuplexDlg"};
+const std::set<std::string> kStillPlaceholders = {};
 
 const char kPpd[] = R"ppd(*PPD-Adobe: "4.3"
 *NickName: "Hallvik Seam"
@@ -178,13 +177,10 @@ protected:
     // a document names it.
     std::u16string PictureModulePath() const
     {
-        WCHAR name[MAX_PATH] = {};
-        if (!GetBitmapDllName(Printer(), m_uiData->ppd, name, MAX_PATH))
+        WCHAR name[MAX_PATH] = {}, path[MAX_PATH] = {};
+        if (!GetBitmapDllName(Printer(), m_uiData->ppd, name, MAX_PATH) || !GetCompanionPath(name, path, MAX_PATH))
             return u"";
-        WCHAR folder[MAX_PATH] = {};
-        const DWORD length = GetModuleFileNameW(GetLangResModule(), folder, MAX_PATH);
-        const std::u16string module(folder, length < MAX_PATH ? length : 0);
-        return module.substr(0, module.find_last_of(u'\\') + 1) + std::u16string(name);
+        return path;
     }
 
     DriverPackage m_package{"KQDRVPS.PPD", kPpd};
