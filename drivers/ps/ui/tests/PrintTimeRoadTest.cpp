@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "ManualDuplexShown.h"
 #include "ModalAnswer.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/ui/Controls.h"
@@ -35,8 +36,8 @@
 #include "ui/ConfigSummary.h"
 #include "ui/FaxDialog.h"
 #include "ui/FileDialog.h"
+#include "ui/ManualDuplex.h"
 #include "ui/OutputDestination.h"
-#include "ui/Placeholders.h"
 #include "ui/PsDevMode.h"
 
 namespace {
@@ -45,7 +46,7 @@ namespace {
 const char kPpd[] = R"(*PPD-Adobe: "4.3"
 *NickName: "Hallvik Print Time"
 *LanguageLevel: "3"
-*KWFileBitmapID: "4"
+*KWFileBitmapID: "1"
 *OpenUI *PageSize/Page Size: PickOne
 *DefaultPageSize: A4
 *PageSize A4/A4: "<</PageSize [595 842]>>setpagedevice"
@@ -76,8 +77,10 @@ const char kRecipient[] = "Ada Lovelace";
 const char kFaxNumber[] = "0123 456 W";
 const char kSender[] = "Print room";
 const char16_t kSummaryEvent[] = u"HLV_EVNT_BGP_WORKAROUND";
+// The first picture of model 01's animation for the printer's notice.
+const int kModelFirstPicture = 101;
 
-// The dialogs a job may show, by the service that shows them.
+// The dialogs a job may show.
 enum class TDialog { Account, Summary, Fax, File, ManualDuplex };
 
 // The user's answer to one dialog: go on with the job, or cancel it.
@@ -89,11 +92,7 @@ struct TAnswer {
 struct TDialogKind {
     TDialog dialog;
     const char* name;          // as the case's record names it
-    const char* service;       // the driver's procedure
-    int cancelled;             // its result when the user cancels the job
     int mark;                  // a control only this dialog has
-    // The user's steps in the dialog; null while the service is a placeholder,
-    // which a scripted box answers.
     void (*answer)(HWND dialog, bool cancel);
 };
 
@@ -133,34 +132,27 @@ void AnswerFile(HWND dialog, bool cancel)
     EXPECT_TRUE(QvUiClick(GetDlgItem(dialog, cancel ? IDCANCEL : IDOK)));
 }
 
+// The instructions play the model's pictures for the printer's notice: its
+// first frame is up, its line highlighted.
+void AnswerManualDuplex(HWND dialog, bool)
+{
+    EXPECT_EQ(kModelFirstPicture, ShownPicture(dialog));
+    EXPECT_EQ(0, HighlightedLine(dialog));
+    EXPECT_TRUE(QvUiClick(GetDlgItem(dialog, MANUAL_DUPLEX_CLOSE)));
+}
+
 const TDialogKind kDialogs[] = {
-    {TDialog::Account, "account", "fnAcctTrackDlg", IDC_ACCOUNT_CANCEL_JOB, IDC_ACCOUNT_ID, &AnswerAccount},
-    {TDialog::Summary, "summary", "fnConfigDlg", IDC_SUMMARY_CANCEL_JOB, IDC_SUMMARY_SWITCH, &AnswerSummary},
-    {TDialog::Fax, "fax", "fnFaxDlg", IDC_FAX_CANCEL_JOB, IDC_FAX_NUMBER, &AnswerFax},
-    {TDialog::File, "file", "fnFileDlg", IDCANCEL, IDC_OUTPUT_FILE_NAME, &AnswerFile},
-    {TDialog::ManualDuplex, "manual duplex", "showManualDuplexDlg", IDCANCEL, 5261, nullptr},
+    {TDialog::Account, "account", IDC_ACCOUNT_ID, &AnswerAccount},
+    {TDialog::Summary, "summary", IDC_SUMMARY_SWITCH, &AnswerSummary},
+    {TDialog::Fax, "fax", IDC_FAX_NUMBER, &AnswerFax},
+    {TDialog::File, "file", IDC_OUTPUT_FILE_NAME, &AnswerFile},
+    {TDialog::ManualDuplex, "manual duplex", MANUAL_DUPLEX_CLOSE, &AnswerManualDuplex},
 };
-
-const TDialogKind& KindOf(TDialog dialog)
-{
-    for (const TDialogKind& kind : kDialogs)
-        if (kind.dialog == dialog)
-            return kind;
-    return kDialogs[0];
-}
-
-const char* NameOfService(const std::string& service)
-{
-    for (const TDialogKind& kind : kDialogs)
-        if (service == kind.service)
-            return kind.name;
-    return nullptr;
-}
 
 const TDialogKind* KindOfWindow(HWND dialog)
 {
     for (const TDialogKind& kind : kDialogs)
-        if (kind.answer && GetDlgItem(dialog, kind.mark))
+        if (GetDlgItem(dialog, kind.mark))
             return &kind;
     return nullptr;
 }
@@ -230,8 +222,6 @@ protected:
         ASSERT_NE(nullptr, m_printer) << GetLastError();
         ASSERT_TRUE(DriverPackage::PlaceEdfUtility());
         DriverPackage::SetEdfScript("take");
-        // The module's device data names the template of the turn.
-        DriverPackage::SetRenderSwitches("duplex-dialog 5051");
         QvTakeMessageBoxes();
     }
     void TearDown() override
@@ -273,22 +263,13 @@ protected:
         return ids;
     }
 
-    // The replies not used yet go to the placeholders' boxes of the
-    // program's next call, and the dialogs of that call meet the user.
-    void Answer()
-    {
-        for (const TAnswer& answer : m_pending)
-            if (!KindOf(answer.dialog).answer)
-                QvScriptMessageBox(answer.cancel ? KindOf(answer.dialog).cancelled : IDOK);
-        m_answer->Post([this] { Meet(); });
-    }
-    // The dialog on top gets the next answer when it is the next dialog the
-    // user expects; one already answered is waited out, one not expected is
-    // recorded and closed, so no case waits on it.
+    // The dialog on top gets the user's answer for its kind; one already
+    // answered is waited out, one the user has no answer for is cancelled,
+    // so that no case waits on it.
     void Meet()
     {
         const HWND dialog = CModalAnswer::TopDialog();
-        if (!dialog || m_pending.empty())
+        if (!dialog)
             return;
         if (std::find(m_answered.begin(), m_answered.end(), dialog) != m_answered.end()) {
             if (++m_waits < 1000)
@@ -300,32 +281,24 @@ protected:
         if (!kind) {
             char title[128] = {};
             GetWindowTextA(dialog, title, sizeof(title));
-            m_seen.push_back(m_when + ": unexpected " + title);
+            m_seen.push_back(m_when + ": " + title);
             EndDialog(dialog, IDCANCEL);
             return;
         }
         m_seen.push_back(m_when + ": " + kind->name);
-        const auto next = std::find_if(m_pending.begin(), m_pending.end(),
-                                       [&](const TAnswer& a) { return KindOf(a.dialog).answer; });
-        const bool cancel = next != m_pending.end() && next->dialog == kind->dialog ? next->cancel : true;
-        if (next != m_pending.end())
-            m_pending.erase(next);
+        const auto answer = std::find_if(m_pending.begin(), m_pending.end(),
+                                         [&](const TAnswer& a) { return a.dialog == kind->dialog; });
+        const bool cancel = answer == m_pending.end() || answer->cancel;
+        if (answer != m_pending.end())
+            m_pending.erase(answer);
         kind->answer(dialog, cancel);
         m_answer->Post([this] { Meet(); });
     }
-    // The dialogs the placeholders were asked for in the call, recorded as
-    // shown at that moment of the job; taking the boxes drops the replies
-    // they left.
+    // The boxes of the call, recorded at that moment of the job.
     void NoteBoxes()
     {
-        for (const QvMessageBoxRecord& box : QvTakeMessageBoxes()) {
-            const char* name = box.caption == PLACEHOLDER_CAPTION ? NameOfService(box.text) : nullptr;
-            m_seen.push_back(m_when + ": " + (name ? name : box.caption + " " + box.text));
-            const auto used = std::find_if(m_pending.begin(), m_pending.end(),
-                                           [&](const TAnswer& a) { return !KindOf(a.dialog).answer; });
-            if (name && used != m_pending.end())
-                m_pending.erase(used);
-        }
+        for (const QvMessageBoxRecord& box : QvTakeMessageBoxes())
+            m_seen.push_back(m_when + ": box " + box.caption + ": " + box.text);
     }
     // The user's answers, given as each dialog comes up.
     void Arm(const std::vector<TAnswer>& answers)
@@ -335,10 +308,11 @@ protected:
         m_seen.clear();
         m_waits = 0;
     }
+    // The dialogs of the program's next call meet the user.
     void During(const char* when)
     {
         m_when = when;
-        Answer();
+        m_answer->Post([this] { Meet(); });
     }
 
     // The program's document of kPages pages with the DEVMODE; the job's id
@@ -388,12 +362,12 @@ std::string SpoolFile(DWORD job)
     return QvHostPath("C:\\Windows\\System32\\spool\\PRINTERS") + name;
 }
 
-// Whether the user went on in the dialog of the kind, which is no placeholder.
+// Whether the user went on in the dialog of the kind.
 bool Accepted(const TJobCase& c, TDialog dialog)
 {
     for (const TAnswer& answer : c.answers)
         if (answer.dialog == dialog)
-            return !answer.cancel && KindOf(dialog).answer;
+            return !answer.cancel;
     return false;
 }
 
