@@ -20,12 +20,12 @@
 #include "ManualDuplexShown.h"
 #include "ModalAnswer.h"
 #include "platform/gdi/WinGdi.h"
-#include "platform/ui/Controls.h"
-#include "platform/ui/UiTest.h"
 #include "platform/registry/WinReg.h"
 #include "platform/spooler/WinDdiUi.h"
 #include "platform/spooler/WinSpool.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/UiTest.h"
 #include "platform/win32/Event.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Machine.h"
@@ -315,8 +315,8 @@ protected:
         m_answer->Post([this] { Meet(); });
     }
 
-    // The program's document of kPages pages with the DEVMODE; the job's id
-    // and whether each call went through.
+    // The program's document of kPages pages with the DEVMODE, the user
+    // answering each dialog of each call; the job's id, 0 when none started.
     DWORD Print(const std::vector<BYTE>& devMode)
     {
         std::u16string device(kPrinter, kPrinter + std::strlen(kPrinter));
@@ -412,6 +412,12 @@ bool Ended(const std::string& job)
     return job.find("%%EOF") != std::string::npos;
 }
 
+void ToUnnamedFile(PSDEVMODE& devMode)
+{
+    devMode.optionFlags = (devMode.optionFlags & ~PSDM_OUTPUT_MASK) | kFileDestination;
+    std::memset(devMode.outputTo, 0, sizeof(devMode.outputTo));
+}
+
 TEST_F(PrintTimeRoad, TheDialogsOfAJobComeInTheirOrderAndWhatTheyAnswerReachesTheJob)
 {
     const TJobCase cases[] = {
@@ -443,15 +449,14 @@ TEST_F(PrintTimeRoad, TheDialogsOfAJobComeInTheirOrderAndWhatTheyAnswerReachesTh
          .answers = {{TDialog::Fax, true}},
          .seen = {"first page: fax"}},
         {.label = "to a file not named yet",
-         .prepare = [](PSDEVMODE& d) { d.optionFlags = (d.optionFlags & ~PSDM_OUTPUT_MASK) | kFileDestination; },
+         .prepare = &ToUnnamedFile,
          .answers = {{TDialog::File}},
          .seen = {"start: file"},
          .lands = TLands::NamedFile},
         {.label = "to a file, its name not given",
-         .prepare = [](PSDEVMODE& d) { d.optionFlags = (d.optionFlags & ~PSDM_OUTPUT_MASK) | kFileDestination; },
+         .prepare = &ToUnnamedFile,
          .answers = {{TDialog::File, true}},
-         .seen = {"start: file"},
-         .lands = TLands::NamedFile},
+         .seen = {"start: file"}},
         {.label = "a booklet two-sided by hand",
          .prepare =
              [](PSDEVMODE& d) {
@@ -472,7 +477,6 @@ TEST_F(PrintTimeRoad, TheDialogsOfAJobComeInTheirOrderAndWhatTheyAnswerReachesTh
         ASSERT_TRUE(SetPrinterA(m_printer, 0, nullptr, held ? PRINTER_CONTROL_PAUSE : PRINTER_CONTROL_RESUME));
         std::filesystem::remove(QvHostPath(kPort));
         std::filesystem::remove(QvHostPath(kNamedFile));
-        m_seen.clear();
         Arm(c.answers);
         const DWORD job = Print(devMode);
         EXPECT_EQ(c.seen, m_seen);
