@@ -23,8 +23,8 @@
 //          string it names runs past the input); no input: the kept one is
 //          dropped
 //   5008   the kept block (its size without an output buffer)
-// The job's trailer names what the current DEVMODE asks of the job at its
-// end: "%ZozadevAccount: " and the account id (its 17-byte field at 1584, as
+// Before its trailer the job names what the current DEVMODE asks of it at
+// its end: "%ZozadevAccount: " and the account id (its 17-byte field at 1584, as
 // a comment text), and the fax block (bytes 1284 to 1519) in hexadecimal,
 // 64 bytes a line after "%ZozadevFax: ", so no line is too long for DSC.
 // The DEVMODE GDI gives at DrvEnablePDEV is the first current one; only its
@@ -183,7 +183,7 @@ std::string CommentText(LPCWSTR name)
     return CommentText(name ? QvUtf8(name) : std::string());
 }
 
-// The lines of the trailer that carry the DEVMODE's account id and fax block.
+// The lines that carry the DEVMODE's account id and fax block.
 std::string JobSettings(const std::vector<BYTE>& devMode)
 {
     const char* id = reinterpret_cast<const char*>(devMode.data() + kAccountId);
@@ -615,8 +615,8 @@ BOOL EndDoc(SURFOBJ* surface, ULONG flags)
         pdev->pending.clear();
         return (flags & ED_ABORTDOC) ? TRUE : Fail(ERROR_CANCELLED);
     }
-    Write(*pdev, "%%Trailer\n%%Pages: " + std::to_string(pdev->pagesSent) + "\n" + JobSettings(pdev->devMode) +
-                     "%%EOF\n");
+    Write(*pdev, JobSettings(pdev->devMode) + "%%Trailer\n%%Pages: " + std::to_string(pdev->pagesSent) +
+                     "\n%%EOF\n");
     return Flush(*pdev);
 }
 

@@ -170,7 +170,7 @@ struct TJobCase {
     TLands lands = TLands::Held;
 };
 
-// What the rendering module's trailer says the job's DEVMODE asked for.
+// What the rendering module's job says its DEVMODE asked for.
 struct TJobSettings {
     std::string account;
     std::vector<BYTE> fax;
@@ -179,7 +179,7 @@ struct TJobSettings {
 TJobSettings SettingsOf(const std::string& job)
 {
     TJobSettings settings;
-    std::istringstream lines(job.substr(std::min(job.size(), job.rfind("%%Trailer"))));
+    std::istringstream lines(job);
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("%ZozadevAccount: ", 0) == 0)
             settings.account = line.substr(17);
