@@ -6,9 +6,10 @@
 // inside a one-pixel border, as the window's picture draws them. A click on
 // the field drops the list, a click on an item of the dropped list chooses
 // it, and the keys move the selection or end the list as on Windows. The
-// edit part of a drop-down or simple box is a hidden child "EDIT" (id 1001,
-// as on Windows) that carries the edit part's styles: ES_NUMBER set on it
-// keeps typing to digits; the text itself stays the box's window text.
+// edit part of a drop-down or simple box is a hidden child "EDIT" that
+// carries the edit part's styles: ES_NUMBER set on it keeps typing to
+// digits; the text itself stays the box's window text. Its id is 0, not
+// Windows' 1001, so that a search for a dialog's control 1001 never meets it.
 // Differences from Windows: the drop-down list is no window of its own, and
 // CB_DIR lists no files (CB_ERR).
 #include <algorithm>
@@ -25,7 +26,7 @@ namespace {
 // The selection field's sunken border, and the dropped list's plain one.
 const int kFieldBorder = 3;
 const int kListBorder = 1;
-const int kEditPartId = 1001;
+const int kEditPartId = 0;
 
 class ComboBox : public QvControl
 {

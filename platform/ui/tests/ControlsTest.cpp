@@ -284,7 +284,9 @@ TEST_F(Controls, ComboBoxEditPartTakesTheEditStyles)
         HWND box = Make("COMBOBOX", kind, 17);
         HWND edit = editPart(box);
         ASSERT_NE(nullptr, edit);
-        EXPECT_EQ(1001, GetDlgCtrlID(edit));
+        char className[16] = {};
+        GetClassNameA(edit, className, sizeof(className));
+        EXPECT_STREQ("EDIT", className);
         EXPECT_TRUE(QvUserType(box, "4a2"));
         SendMessageA(box, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
         EXPECT_STREQ("4a2", text);
