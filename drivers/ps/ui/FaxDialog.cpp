@@ -325,7 +325,7 @@ INT_PTR CALLBACK fnFaxDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
         PostMessageA(dialog, WM_COMMAND, IDC_FAX_CANCEL_JOB, 0);
         return TRUE;
     case WM_NOTIFY:
-        if (reinterpret_cast<const NMHDR*>(lParam)->code != PSN_HELP)
+        if (!lParam || reinterpret_cast<const NMHDR*>(lParam)->code != PSN_HELP)
             return FALSE;
         ShowSheetHelp(dialog, uiData, HELP_CONTEXT, FAX_HELP_CONTEXT);
         return TRUE;
