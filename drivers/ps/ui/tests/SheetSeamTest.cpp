@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "AttachedPackage.h"
 #include "ModalAnswer.h"
@@ -90,6 +91,7 @@ typedef std::function<bool()> TCall;
 struct TService {
     const char* name;
     TCall call;
+    bool silent = false;   // no message box at all
 };
 
 class SheetSeam : public ::testing::Test
@@ -173,7 +175,7 @@ protected:
         return used;
     }
 
-    // The printer picture module beside the language module, as the end of
+    // The printer picture module in the driver's folder, as the end of
     // a document names it.
     std::u16string PictureModulePath() const
     {
@@ -247,6 +249,20 @@ TEST_F(SheetSeam, NoServiceAnswersAsAPlaceholder)
                                              },
                                              5261, 0);
          }},
+        // Its own Part has it show nothing when the module cannot be
+        // loaded; the error box is for a dialog that could not be made.
+        {"showManualDuplexDlg",
+         [&] {
+             bool met = false;
+             m_answer.Arm([&](HWND dialog) {
+                 met = true;
+                 EndDialog(dialog, -2);
+             });
+             showManualDuplexDlg(m_sheet, GetLangResModule(), 5051, u"C:\\missing\\KQBM04.DLL");
+             QvUiPumpUntilIdle();
+             return !met;
+         },
+         true},
         {"RunLocalEDF",
          [&] {
              TManualDuplexRecord record = {};
@@ -311,7 +327,8 @@ TEST_F(SheetSeam, NoServiceAnswersAsAPlaceholder)
         QvTakeMessageBoxes();
         const bool answered = service.call();
         bool placeholder = false;
-        for (const QvMessageBoxRecord& box : QvTakeMessageBoxes())
+        const std::vector<QvMessageBoxRecord> boxes = QvTakeMessageBoxes();
+        for (const QvMessageBoxRecord& box : boxes)
             placeholder = placeholder || box.caption == "KQDRVUI placeholder";
         if (kStillPlaceholders.count(service.name)) {
             EXPECT_TRUE(placeholder) << "it has its own code now: take it off kStillPlaceholders";
@@ -319,6 +336,7 @@ TEST_F(SheetSeam, NoServiceAnswersAsAPlaceholder)
         }
         EXPECT_FALSE(placeholder) << "still a placeholder";
         EXPECT_TRUE(answered) << "not as the core expects";
+        EXPECT_TRUE(!service.silent || boxes.empty()) << "a message box";
     }
 }
 
