@@ -23,10 +23,11 @@
 //          string it names runs past the input); no input: the kept one is
 //          dropped
 //   5008   the kept block (its size without an output buffer)
-// Before its trailer the job names what the current DEVMODE asks of it at
-// its end: "%ZozadevAccount: " and the account id (its 17-byte field at 1584, as
-// a comment text), and the fax block (bytes 1284 to 1519) in hexadecimal,
-// 64 bytes a line after "%ZozadevFax: ", so no line is too long for DSC.
+// Before its trailer a job whose DEVMODE at its end holds an account id or
+// a fax block names them: "%ZozadevAccount: " and the account id (its
+// 17-byte field at 1584, as a comment text), and the fax block (bytes 1284
+// to 1519) in hexadecimal, 64 bytes a line after "%ZozadevFax: ", so no
+// line is too long for DSC; any other job is as it was.
 // The DEVMODE GDI gives at DrvEnablePDEV is the first current one; only its
 // public part is kept when it is not the driver's whole DEVMODE. The job's
 // prolog defines the procedure set "NTPSOct95" the driver's setup begins and
@@ -188,6 +189,9 @@ std::string JobSettings(const std::vector<BYTE>& devMode)
 {
     const char* id = reinterpret_cast<const char*>(devMode.data() + kAccountId);
     const std::string account(id, strnlen(id, kAccountIdSize));
+    const auto fax = devMode.begin() + kFaxBlock;
+    if (account.empty() && std::all_of(fax, fax + kFaxBlockSize, [](BYTE b) { return b == 0; }))
+        return std::string();
     std::string lines = "%ZozadevAccount: " + CommentText(account) + "\n";
     static const char kDigits[] = "0123456789ABCDEF";
     for (size_t at = kFaxBlock; at < kFaxBlock + kFaxBlockSize; ++at) {
