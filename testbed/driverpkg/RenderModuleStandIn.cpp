@@ -23,6 +23,11 @@
 //          string it names runs past the input); no input: the kept one is
 //          dropped
 //   5008   the kept block (its size without an output buffer)
+// Before its trailer a job whose DEVMODE at its end holds an account id or
+// a fax block names them: "%ZozadevAccount: " and the account id (its
+// 17-byte field at 1584, as a comment text), and the fax block (bytes 1284
+// to 1519) in hexadecimal, 64 bytes a line after "%ZozadevFax: ", so no
+// line is too long for DSC; any other job is as it was.
 // The DEVMODE GDI gives at DrvEnablePDEV is the first current one; only its
 // public part is kept when it is not the driver's whole DEVMODE. The job's
 // prolog defines the procedure set "NTPSOct95" the driver's setup begins and
@@ -66,6 +71,10 @@ namespace {
 // The driver's DEVMODE: the public part and its private part together.
 const size_t kDevModeSize = 1804;
 const size_t kOptionFlags2 = 228;
+const size_t kFaxBlock = 1284;
+const size_t kFaxBlockSize = 236;
+const size_t kAccountId = 1584;
+const size_t kAccountIdSize = 17;
 const DWORD kCancelBit = 0x2;
 const DWORD kDefaultVersion = 28;
 const ULONG kMostJobInfo = 64 * 1024;
@@ -160,14 +169,40 @@ void Journal(ULONG escape, ULONG inSize, const void* in)
     journal << '\n';
 }
 
-// The document's name as a DSC text: printable ASCII without the string
-// delimiters, so no name can end the comment.
-std::string CommentText(LPCWSTR name)
+// A name as a DSC text: printable ASCII without the string delimiters, so
+// no name can end the comment.
+std::string CommentText(const std::string& name)
 {
     std::string text;
-    for (char c : name ? QvUtf8(name) : std::string())
+    for (char c : name)
         text += (c >= 0x20 && c < 0x7F && c != '(' && c != ')' && c != '\\') ? c : '?';
     return text;
+}
+
+std::string CommentText(LPCWSTR name)
+{
+    return CommentText(name ? QvUtf8(name) : std::string());
+}
+
+// The lines that carry the DEVMODE's account id and fax block.
+std::string JobSettings(const std::vector<BYTE>& devMode)
+{
+    const char* id = reinterpret_cast<const char*>(devMode.data() + kAccountId);
+    const std::string account(id, strnlen(id, kAccountIdSize));
+    const auto fax = devMode.begin() + kFaxBlock;
+    if (account.empty() && std::all_of(fax, fax + kFaxBlockSize, [](BYTE b) { return b == 0; }))
+        return std::string();
+    std::string lines = "%ZozadevAccount: " + CommentText(account) + "\n";
+    static const char kDigits[] = "0123456789ABCDEF";
+    for (size_t at = kFaxBlock; at < kFaxBlock + kFaxBlockSize; ++at) {
+        if ((at - kFaxBlock) % 64 == 0)
+            lines += "%ZozadevFax: ";
+        lines += kDigits[devMode[at] >> 4];
+        lines += kDigits[devMode[at] & 0xF];
+        if ((at - kFaxBlock) % 64 == 63 || at + 1 == kFaxBlock + kFaxBlockSize)
+            lines += '\n';
+    }
+    return lines;
 }
 
 // Whether each string a job information block names lies in it, ended.
@@ -584,7 +619,8 @@ BOOL EndDoc(SURFOBJ* surface, ULONG flags)
         pdev->pending.clear();
         return (flags & ED_ABORTDOC) ? TRUE : Fail(ERROR_CANCELLED);
     }
-    Write(*pdev, "%%Trailer\n%%Pages: " + std::to_string(pdev->pagesSent) + "\n%%EOF\n");
+    Write(*pdev, JobSettings(pdev->devMode) + "%%Trailer\n%%Pages: " + std::to_string(pdev->pagesSent) +
+                     "\n%%EOF\n");
     return Flush(*pdev);
 }
 

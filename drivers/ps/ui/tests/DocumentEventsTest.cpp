@@ -17,7 +17,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -303,10 +302,13 @@ std::vector<std::string> BoxTexts()
 }
 
 // The fax dialog answered inside its loop: a recipient and number given,
-// the cover page asked for or not, then the button pressed.
-void AnswerFax(CModalAnswer& answer, int button, bool cover)
+// the cover page asked for or not, then the button pressed; the dialog met
+// noted in asked.
+void AnswerFax(CModalAnswer& answer, int button, bool cover, std::vector<std::string>* asked = nullptr)
 {
     answer.Arm([=](HWND dialog) {
+        if (asked)
+            asked->push_back(GetDlgItem(dialog, IDC_FAX_NUMBER) ? "fnFaxDlg" : "another dialog");
         SetDlgItemTextA(dialog, IDC_FAX_RECIPIENT, "Recipient");
         SetDlgItemTextA(dialog, IDC_FAX_NUMBER, "0123");
         CheckDlgButton(dialog, IDC_FAX_COVER, cover ? BST_CHECKED : BST_UNCHECKED);
@@ -661,6 +663,35 @@ struct TQuestionCase {
     bool cancelled = false;
 };
 
+// The job summary met inside its loop: the boxes asked before it, then the
+// summary itself, in the order they came; the button pressed. Behind another
+// dialog it is looked for again, a bounded number of times.
+void AnswerSummary(CModalAnswer& answer, int button, std::vector<std::string>& asked, int looks = 100)
+{
+    answer.Arm([&answer, button, &asked, looks](HWND dialog) {
+        if (!GetDlgItem(dialog, IDC_SUMMARY_PRINT)) {
+            if (looks > 0)
+                AnswerSummary(answer, button, asked, looks - 1);
+            return;
+        }
+        for (const std::string& text : BoxTexts())
+            asked.push_back(text);
+        asked.push_back("fnConfigDlg");
+        PostMessageA(dialog, WM_COMMAND, WPARAM(button), 0);
+    });
+}
+
+// The fax dialog met inside its loop once the dialogs before it are gone.
+void AnswerFaxBehind(CModalAnswer& answer, int button, std::vector<std::string>* asked, int looks = 100)
+{
+    answer.Arm([&answer, button, asked, looks](HWND dialog) {
+        if (GetDlgItem(dialog, IDC_FAX_NUMBER))
+            AnswerFax(answer, button, false, asked);
+        else if (looks > 0)
+            AnswerFaxBehind(answer, button, asked, looks - 1);
+    });
+}
+
 TEST_F(DocumentEventsRoad, TheJobTimeQuestionsAreAskedInTheirOrderAtTheFirstPageOnly)
 {
     const TQuestionCase cases[] = {
@@ -691,40 +722,24 @@ TEST_F(DocumentEventsRoad, TheJobTimeQuestionsAreAskedInTheirOrderAtTheFirstPage
         ASSERT_NE(nullptr, dc);
         DOCINFOW doc = {sizeof(DOCINFOW), u"Questions", u"C:\\jobs\\questions.prn", nullptr, 0};
         ASSERT_GT(StartDocW(dc, &doc), 0);
-        // Each dialog of the job is answered inside its loop as it comes; one
-        // that has ended but is still up is passed over.
+        // The job-time dialogs are answered inside their loops, each
+        // looked for behind the one before it.
         std::vector<std::string> asked;
-        std::set<HWND> met;
-        std::function<void(HWND)> meet;
         CModalAnswer answer;
         const bool accountAsked = c.accounting && c.output != 1;
-        meet = [&](HWND dialog) {
-            answer.Arm(meet);
-            if (!met.insert(dialog).second)
-                return;
-            for (const std::string& text : BoxTexts())
-                asked.push_back(text);
-            if (GetDlgItem(dialog, IDC_ACCOUNT_ID)) {
+        if (accountAsked)
+            answer.Arm([&](HWND dialog) {
+                if (!GetDlgItem(dialog, IDC_ACCOUNT_ID))
+                    return;
                 asked.push_back("fnAcctTrackDlg");
                 const bool cancel = !c.replies.empty() && c.replies[0] == IDC_ACCOUNT_CANCEL_JOB;
                 if (!cancel)
                     QvUserType(GetDlgItem(dialog, IDC_ACCOUNT_ID), "4711");
                 QvUiClick(GetDlgItem(dialog, cancel ? IDC_ACCOUNT_CANCEL_JOB : IDC_ACCOUNT_PRINT));
-            } else if (GetDlgItem(dialog, IDC_SUMMARY_PRINT)) {
-                asked.push_back("fnConfigDlg");
-                PostMessageA(dialog, WM_COMMAND, WPARAM(c.summaryButton), 0);
-            } else if (GetDlgItem(dialog, IDC_FAX_NUMBER)) {
-                asked.push_back("fnFaxDlg");
-                SetDlgItemTextA(dialog, IDC_FAX_RECIPIENT, "Recipient");
-                SetDlgItemTextA(dialog, IDC_FAX_NUMBER, "0123");
-                SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(c.cancelled ? IDC_FAX_CANCEL_JOB : IDC_FAX_SEND, BN_CLICKED),
-                             0);
-            } else {
-                asked.push_back("another dialog");
-                EndDialog(dialog, 0);
-            }
-        };
-        answer.Arm(meet);
+            });
+        AnswerSummary(answer, c.summaryButton, asked);
+        if (c.output == 16)
+            AnswerFaxBehind(answer, c.cancelled ? IDC_FAX_CANCEL_JOB : IDC_FAX_SEND, &asked);
         StartPage(dc);
         for (const std::string& text : BoxTexts())
             asked.push_back(text);

@@ -403,7 +403,7 @@ TEST_F(SheetServices, AWindowOfAPageClassIsMadeWithItsParts)
     HWND window = CreateWindowExA(0, "multiplecatbox", "", 0, 0, 0, 10, 10, nullptr, nullptr, GetLangResModule(),
                                   nullptr);
     ASSERT_NE(nullptr, window) << GetLastError();
-    EXPECT_TRUE(QvTakeMessageBoxes().empty()) << "no placeholder";
+    EXPECT_TRUE(QvTakeMessageBoxes().empty()) << "no box";
     EXPECT_NE(nullptr, FindWindowExA(window, nullptr, "listofcomboboxes", nullptr));
     WNDCLASSA found = {};
     EXPECT_FALSE(UnregisterClassA("multiplecatbox", GetLangResModule()));
