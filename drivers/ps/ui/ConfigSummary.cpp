@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "BidiUpdate.h"
+#include "DocumentPaperPage.h"
 #include "FormIcons.h"
 #include "JobAccessors.h"
 #include "ModuleInit.h"
@@ -254,14 +255,6 @@ SimpleTextRecord SimpleTextOf(HANDLE printer, const PSDEVMODE* devMode, const st
     return kept;
 }
 
-WORD TwoSidedSelection(const PPDOBJ* ppd, const PSDEVMODE* devMode)
-{
-    const UIGROUP* duplex = ppd->predefined[GROUP_DUPLEX];
-    if (!duplex || duplex->classIndex >= FEATURE_SELECTIONS)
-        return 0;
-    return devMode->features[duplex->classIndex];
-}
-
 LONG Points(LONG microns)
 {
     return LONG(LONGLONG(microns) * POINTS_PER_INCH / MICRONS_PER_INCH);
@@ -471,41 +464,9 @@ void ChangePaperDisplayCS(HWND dialog, UiData* uiData, PSDEVMODE* devMode)
         }
     }
 
-    SendMessageW(preview, PAPER_SET_NUP, devMode->nupPreviewOne ? 0 : devMode->pagesPerSheet, 0);
-    SendMessageW(preview, PAPER_SET_ORIENTATION, WPARAM(devMode->dm.dmOrientation), 0);
-    if (uiData->ppd && PpdSupportDuplex(uiData->ppd))
-        SendMessageW(preview, PAPER_SET_TWO_SIDED, WPARAM(TwoSidedSelection(uiData->ppd, devMode)) + 1, 0);
-
-    // The check may rewrite the paper it is given; the preview only looks.
-    PSDEVMODE checked = *devMode;
-    FORMCHECK form{};
     WCHAR formName[32] = {};
     LONG width = 0, height = 0;
-    if (ValidateDevModeForm(uiData->printer, &checked, &form, uiData->ppd) != FORM_CHECK_NONE) {
-        CopyStringW(formName, form.form.pName ? form.form.pName : form.name, std::size(formName));
-        width = std::max<LONG>(0, form.form.Size.cx);
-        height = std::max<LONG>(0, form.form.Size.cy);
-    }
-    const bool landscape = devMode->dm.dmOrientation == DMORIENT_LANDSCAPE;
-    if (landscape ? width < height : width > height)
-        std::swap(width, height);
-
-    const PaperLayout layout = {
-        DWORD(devMode->nupBorder != 0),
-        DWORD((devMode->optionFlags & PSDM_MIRROR) != 0),
-        DWORD((devMode->optionFlags & PSDM_ROTATE180) != 0),
-        DWORD(GetFormIconID(formName) == FORM_ICON_ENVELOPE),
-        DWORD(devMode->nupOrder),
-        0,
-        devMode->overlayPages,
-        devMode->watermarkOver,
-        DWORD(devMode->pageLayout),
-        DWORD(devMode->bookletEdge),
-        devMode->bookletFoldMarks,
-        DWORD(devMode->posterSize),
-        devMode->posterCropMarks,
-    };
-    SendMessageW(preview, PAPER_SET_LAYOUT, 0, reinterpret_cast<LPARAM>(&layout));
+    SendPaperLayout(preview, uiData, devMode, formName, width, height);
 
     const WPARAM shownWidth = WPARAM(Points(width));
     const LPARAM shownHeight = LPARAM(Points(height));

@@ -73,18 +73,11 @@ WORD TwoSidedSelection(const PPDOBJ* ppd, const PSDEVMODE* devMode)
 
 } // namespace
 
-void ChangePaperDisplay(HWND page, UiData* uiData, PSDEVMODE* devMode)
+void SendPaperLayout(HWND preview, UiData* uiData, const PSDEVMODE* devMode, WCHAR (&formName)[32], LONG& width,
+                     LONG& height)
 {
-    HWND preview = GetDlgItem(page, IDC_PAPER_PREVIEW);
-    if (!preview || !uiData || !devMode)
-        return;
-    const SimpleTextRecord first = LoadSimpleText(uiData->printer, devMode, devMode->watermarkFirst,
-                                                  std::size(devMode->watermarkFirst), devMode->watermarkFirstShared);
-    const SimpleTextRecord other = LoadSimpleText(uiData->printer, devMode, devMode->watermarkOthers,
-                                                  std::size(devMode->watermarkOthers), devMode->watermarkOthersShared);
-    SendMessageW(preview, PAPER_SET_FIRST_TEXT, 0, reinterpret_cast<LPARAM>(&first));
-    SendMessageW(preview, PAPER_SET_OTHER_TEXT, 0, reinterpret_cast<LPARAM>(&other));
-
+    formName[0] = 0;
+    width = height = 0;
     SendMessageW(preview, PAPER_SET_NUP, devMode->nupPreviewOne ? 0 : devMode->pagesPerSheet, 0);
     SendMessageW(preview, PAPER_SET_ORIENTATION, WPARAM(devMode->dm.dmOrientation), 0);
     if (uiData->ppd && PpdSupportDuplex(uiData->ppd))
@@ -93,8 +86,6 @@ void ChangePaperDisplay(HWND page, UiData* uiData, PSDEVMODE* devMode)
     // The check may rewrite the paper it is given; the preview only looks.
     PSDEVMODE checked = *devMode;
     FORMCHECK form{};
-    WCHAR formName[32] = {};
-    LONG width = 0, height = 0;
     if (ValidateDevModeForm(uiData->printer, &checked, &form, uiData->ppd) != FORM_CHECK_NONE) {
         CopyStringW(formName, form.form.pName ? form.form.pName : form.name, std::size(formName));
         width = std::max<LONG>(0, form.form.Size.cx);
@@ -120,6 +111,23 @@ void ChangePaperDisplay(HWND page, UiData* uiData, PSDEVMODE* devMode)
         devMode->posterCropMarks,
     };
     SendMessageW(preview, PAPER_SET_LAYOUT, 0, reinterpret_cast<LPARAM>(&layout));
+}
+
+void ChangePaperDisplay(HWND page, UiData* uiData, PSDEVMODE* devMode)
+{
+    HWND preview = GetDlgItem(page, IDC_PAPER_PREVIEW);
+    if (!preview || !uiData || !devMode)
+        return;
+    const SimpleTextRecord first = LoadSimpleText(uiData->printer, devMode, devMode->watermarkFirst,
+                                                  std::size(devMode->watermarkFirst), devMode->watermarkFirstShared);
+    const SimpleTextRecord other = LoadSimpleText(uiData->printer, devMode, devMode->watermarkOthers,
+                                                  std::size(devMode->watermarkOthers), devMode->watermarkOthersShared);
+    SendMessageW(preview, PAPER_SET_FIRST_TEXT, 0, reinterpret_cast<LPARAM>(&first));
+    SendMessageW(preview, PAPER_SET_OTHER_TEXT, 0, reinterpret_cast<LPARAM>(&other));
+
+    WCHAR formName[32] = {};
+    LONG width = 0, height = 0;
+    SendPaperLayout(preview, uiData, devMode, formName, width, height);
 
     // A booklet's sheet holds two pages side by side: its paper turned.
     const WPARAM shownWidth = WPARAM(width >> PREVIEW_UNIT_SHIFT);

@@ -14,3 +14,10 @@ INT_PTR CALLBACK fnPaperDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 // per sheet, orientation, two-sided choice, paper and layout, and drawn
 // again; nothing on a page without the preview.
 void ChangePaperDisplay(HWND page, UiData* uiData, PSDEVMODE* devMode);
+
+// Tells the page preview the DEVMODE's pages per sheet, orientation,
+// two-sided choice and layout; formName, width and height get the paper's
+// form name and size, turned to the DEVMODE's orientation, for the caller
+// to show in its own units.
+void SendPaperLayout(HWND preview, UiData* uiData, const PSDEVMODE* devMode, WCHAR (&formName)[32], LONG& width,
+                     LONG& height);
