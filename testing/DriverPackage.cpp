@@ -4,18 +4,15 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
 
 #include "MachineFolder.h"
-#include "WaitFor.h"
 #include "platform/spooler/WinSpool.h"
 #include "platform/ui/Window.h"
 #include "platform/win32/File.h"
@@ -23,6 +20,7 @@
 #include "platform/win32/Machine.h"
 #include "platform/win32/Module.h"
 #include "platform/win32/Utf16.h"
+#include "driverpkg/StandInJournal.h"
 
 namespace {
 
@@ -69,40 +67,12 @@ std::u16string Wide(const std::string& text)
     return QvUtf16(text);
 }
 
-// Whether no one has the file open for writing: a read lease is granted only
-// then. Where leases cannot be had at all, no writer is waited for.
-bool NoWriter(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0)
-        return true;
-    const bool leased = ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
-    const bool writing = !leased && errno == EAGAIN;
-    if (leased)
-        ::fcntl(fd, F_SETLEASE, F_UNLCK);
-    ::close(fd);
-    return !writing;
-}
-
-// A stand-in's journal in the machine folder, one call a line, and it
-// removed. The journal is first moved to a name of this take alone, so a
-// stand-in appending meanwhile starts a new journal; one that had opened it
-// just before is let finish its line.
+// A stand-in's journal taken: its lines, under a name of this take alone.
 std::vector<std::string> TakeJournal(const char* name)
 {
     static std::atomic<unsigned> takes{0};
-    const std::string path = QvMachineDir() + "/" + name;
-    const std::string taken = path + ".taken-" + std::to_string(::getpid()) + "-" + std::to_string(++takes);
-    std::vector<std::string> lines;
-    if (std::rename(path.c_str(), taken.c_str()) != 0)
-        return lines;
-    qvtest::WaitFor([&] { return NoWriter(taken); }, 2);
-    std::ifstream journal(taken);
-    for (std::string line; std::getline(journal, line);)
-        lines.push_back(line);
-    journal.close();
-    std::remove(taken.c_str());
-    return lines;
+    return qvjournal::Take(name, std::string(name) + ".taken-" + std::to_string(::getpid()) + "-"
+                                     + std::to_string(++takes));
 }
 
 // The file names other than its own the EDF utility was placed under in

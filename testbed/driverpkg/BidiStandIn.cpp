@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "StandInJournal.h"
 #include "platform/ui/Resource.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Module.h"
@@ -50,8 +51,7 @@ const DWORD kWholeAnswer = NPA_REQUEST_ALL & ~DWORD(NPA_REQUEST_DOWNLOAD_DEVICES
 
 void Journal(const std::string& line, const char* file = "kqdrvbj-journal.txt")
 {
-    std::ofstream journal(QvMachineDir() + "/" + file, std::ios::app);
-    journal << line << '\n';
+    qvjournal::AppendLine(file, line);
 }
 
 BOOL WINAPI Entry(HINSTANCE, DWORD reason, LPVOID)

@@ -18,7 +18,6 @@
 // The exports of CommonUiDriver.h let a test reach the tree and make
 // requests through the installed handler.
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,6 +25,7 @@
 
 #include "CommonUiDriver.h"
 #include "SettingsTree.h"
+#include "StandInJournal.h"
 #include "TreeDescription.h"
 #include "TreePage.h"
 #include "platform/win32/Machine.h"
@@ -36,8 +36,7 @@ namespace {
 
 void Journal(const std::string& line)
 {
-    std::ofstream journal(QvMachineDir() + "/kqdrvcu-journal.txt", std::ios::app);
-    journal << line << '\n';
+    qvjournal::AppendLine("kqdrvcu-journal.txt", line);
 }
 
 std::string Reason(PPROPSHEETUI_INFO info)

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "StandInJournal.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Memory.h"
 #include "ui/InstalledConfig.h"
@@ -63,10 +64,11 @@ TSwitches Switches()
 
 void Journal(const DCDREQUEST* request)
 {
-    std::ofstream journal(QvMachineDir() + "/kqdrvpu-journal.txt", std::ios::app);
+    std::ostringstream journal;
     journal << "GetDCD\t" << (request->configFile ? request->configFile : "(null)") << '\t'
             << (request->shortDesc ? request->shortDesc : "(null)") << '\t' << (request->buffer ? "buffer" : "none")
             << '\t' << request->bufferSize << '\t' << request->remoteInstall << '\n';
+    qvjournal::Append("kqdrvpu-journal.txt", journal.str());
 }
 
 // The entry's bytes; false when the file or the entry is not there.
@@ -155,8 +157,8 @@ TObjectSwitches ObjectSwitches()
 
 void JournalObject(const char* exportName, LPCSTR printerName)
 {
-    std::ofstream journal(QvMachineDir() + "/kqdrvpu-journal.txt", std::ios::app);
-    journal << exportName << '\t' << (printerName ? printerName : "(null)") << '\n';
+    qvjournal::AppendLine("kqdrvpu-journal.txt",
+                          std::string(exportName) + '\t' + (printerName ? printerName : "(null)"));
 }
 
 DWORD AnswerQuestion(const char* question, PRTOBJQUESTION* record)

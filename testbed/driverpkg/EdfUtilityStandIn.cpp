@@ -43,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "StandInJournal.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Utf16.h"
@@ -90,8 +91,7 @@ std::vector<TPendingJob> g_pending;
 
 void Journal(const std::string& line)
 {
-    std::ofstream journal(QvMachineDir() + "/kqdrved-journal.txt", std::ios::app);
-    journal << line << '\n';
+    qvjournal::AppendLine("kqdrved-journal.txt", line);
 }
 
 DWORD Return(DWORD result)

@@ -8,9 +8,9 @@
 //   file <component> <path>
 //   registry <component> <item text>
 // fields separated by tabs. Like the real library, FindLogFile answers 0.
-#include <fstream>
 #include <string>
 
+#include "StandInJournal.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Types.h"
 
@@ -18,9 +18,7 @@ namespace {
 
 int Journal(const std::string& line)
 {
-    std::ofstream journal(QvMachineDir() + "/hlvlog-journal.txt", std::ios::app);
-    journal << line << '\n';
-    return journal.good() ? 1 : 0;
+    return qvjournal::AppendLine("hlvlog-journal.txt", line) ? 1 : 0;
 }
 
 std::string Text(const char* text)

@@ -32,6 +32,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "StandInJournal.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/ui/Resource.h"
 #include "platform/win32/Machine.h"
@@ -43,8 +44,7 @@ const UINT kModelNameId = 1;
 
 void Journal(const std::string& line)
 {
-    std::ofstream journal(QvMachineDir() + "/kqdrvbt-journal.txt", std::ios::app);
-    journal << line << '\n';
+    qvjournal::AppendLine("kqdrvbt-journal.txt", line);
 }
 
 int PaletteAnswer(int code)

@@ -37,6 +37,7 @@
 #include <utility>
 #include <vector>
 
+#include "StandInJournal.h"
 #include "platform/win32/Machine.h"
 #include "ui/ProfileRequests.h"
 
@@ -225,7 +226,7 @@ bool StorableName(const char* name)
 
 void JournalLine(const std::string& line)
 {
-    std::ofstream(QvMachineDir() + "/kqdrvpu-journal.txt", std::ios::app) << line << '\n';
+    qvjournal::AppendLine("kqdrvpu-journal.txt", line);
 }
 
 const char* Text(LPCSTR text)
@@ -298,11 +299,12 @@ extern "C" QVAPI DWORD WritePerProfile(PERPROFWRITE* record)
         || (record->flags != PERPROF_WRITE_ADMIN && record->flags != PERPROF_WRITE_USER))
         return kInvalidRecord;
     {
-        std::ofstream journal(QvMachineDir() + "/kqdrvpu-journal.txt", std::ios::app);
+        std::ostringstream journal;
         journal << "WritePerProfile\t" << record->printer << '\t' << (record->driver ? record->driver : "(null)")
                 << '\t' << record->profileName << '\t' << record->flags << '\t' << std::hex << record->mask
                 << std::dec << '\t' << (record->formatText ? record->formatText : "(null)") << '\t'
-                << record->blockSize << '\n';
+                << record->blockSize;
+        JournalLine(journal.str());
     }
     if (!StorableName(record->profileName))
         return kInvalidRecord;

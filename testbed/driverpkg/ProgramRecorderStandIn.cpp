@@ -5,9 +5,9 @@
 // journal in the machine folder, the account it runs as and then each
 // argument it was given (the program's own name left out), separated by
 // tabs, and exits 0.
-#include <fstream>
 #include <string>
 
+#include "StandInJournal.h"
 #include "platform/win32/Machine.h"
 
 int main(int argc, char** argv)
@@ -15,6 +15,6 @@ int main(int argc, char** argv)
     std::string line = QvAccountName();
     for (int i = 1; i < argc; ++i)
         line += std::string("\t") + argv[i];
-    std::ofstream(QvMachineDir() + "/" QV_RECORDER_JOURNAL, std::ios::app) << line << '\n';
+    qvjournal::AppendLine(QV_RECORDER_JOURNAL, line);
     return 0;
 }

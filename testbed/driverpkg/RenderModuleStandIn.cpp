@@ -58,6 +58,7 @@
 #include <string>
 #include <vector>
 
+#include "StandInJournal.h"
 #include "platform/gdi/WinDdi.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/spooler/WinSpool.h"
@@ -159,14 +160,14 @@ TSwitches Switches()
 
 void Journal(ULONG escape, ULONG inSize, const void* in)
 {
-    std::ofstream journal(QvMachineDir() + "/zozadev-journal.txt", std::ios::app);
+    std::ostringstream journal;
     journal << escape << '\t' << inSize;
     if (in && inSize >= sizeof(DWORD)) {
         DWORD value = 0;
         std::memcpy(&value, in, sizeof value);
         journal << '\t' << value;
     }
-    journal << '\n';
+    qvjournal::AppendLine("zozadev-journal.txt", journal.str());
 }
 
 // A name as a DSC text: printable ASCII without the string delimiters, so

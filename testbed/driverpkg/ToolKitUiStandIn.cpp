@@ -14,9 +14,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "StandInJournal.h"
 #include "platform/win32/Machine.h"
 #include "platform/win32/Memory.h"
 #include "platform/win32/Module.h"
@@ -37,7 +39,7 @@ bool IsNumberTag(WORD id)
     return id == 1 || id == 2 || id == 3 || id == 11 || id == 12 || id == 13;
 }
 
-void JournalList(std::ofstream& journal, const BYTE* list)
+void JournalList(std::ostringstream& journal, const BYTE* list)
 {
     journal << "KQToolKit\n";
     for (size_t at = 0; list && at + 4 <= kMaxList;) {
@@ -60,7 +62,7 @@ void JournalList(std::ofstream& journal, const BYTE* list)
     }
 }
 
-void SendFeedback(std::ofstream& journal, HINSTANCE driver)
+void SendFeedback(std::ostringstream& journal, HINSTANCE driver)
 {
     std::ifstream file(QvMachineDir() + "/reduvar-feedback.bin", std::ios::binary);
     if (!file)
@@ -86,9 +88,11 @@ void SendFeedback(std::ofstream& journal, HINSTANCE driver)
 
 extern "C" __attribute__((visibility("default"))) int KQToolKit(HWND, HINSTANCE driver, LPBYTE tagList)
 {
-    std::ofstream journal(QvMachineDir() + "/reduvar-journal.txt", std::ios::app);
+    std::ostringstream journal;
     JournalList(journal, tagList);
-    journal.flush();
-    SendFeedback(journal, driver);
+    qvjournal::Append("reduvar-journal.txt", journal.str());
+    std::ostringstream feedback;
+    SendFeedback(feedback, driver);
+    qvjournal::Append("reduvar-journal.txt", feedback.str());
     return 1;
 }

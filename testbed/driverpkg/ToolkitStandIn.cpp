@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "StandInJournal.h"
 #include "platform/win32/Machine.h"
 #include "ui/WebLinks.h"
 
@@ -29,8 +30,7 @@ namespace {
 
 void Journal(const std::string& line)
 {
-    std::ofstream journal(QvMachineDir() + "/kqdrvtd-journal.txt", std::ios::app);
-    journal << line << '\n';
+    qvjournal::AppendLine("kqdrvtd-journal.txt", line);
 }
 
 std::map<std::string, std::vector<std::string>> Script()

@@ -36,6 +36,7 @@
 #include "platform/win32/Process.h"
 #include "platform/win32/SystemVersion.h"
 #include "platform/win32/Utf16.h"
+#include "driverpkg/StandInJournal.h"
 #include "testing/DriverPackage.h"
 #include "testing/WaitFor.h"
 #include "ui/AccountTracking.h"
@@ -817,11 +818,10 @@ void TakeRuns(std::vector<std::string> (*take)(), std::vector<std::string>& runs
 TEST_F(DocumentEventsCore, TakingARecordersJournalLosesNoRunAppendedMeanwhile)
 {
     const int kRuns = 2000;
-    const std::string journal = QvMachineDir() + "/kqstat-journal.txt";
     std::atomic<bool> done{false};
     std::thread recorder([&] {
         for (int i = 0; i < kRuns; ++i)
-            std::ofstream(journal, std::ios::app) << "account\trun " << i << '\n';
+            qvjournal::AppendLine("kqstat-journal.txt", "account\trun " + std::to_string(i));
         done = true;
     });
     std::vector<std::string> runs;
