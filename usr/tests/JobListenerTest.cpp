@@ -260,9 +260,17 @@ TEST_P(JobListenerSender, TakesPrintJobsOnlyFromTheSpoolerAdministratorsAndTheUs
     ASSERT_TRUE(PumpUntilEnded(sender)) << sender.Output();
     CPrintDatasUSRArray& jobs = m_page->GetJobs();
     if (!c.taken) {
-        EXPECT_TRUE(QvUiPumpUntil([&] { return jobs.GetCount() == 0; }, 10000));
+        // The sender does not wait for the agent: the refusal may come after
+        // it has ended.
+        std::vector<QvMessageBoxRecord> boxes;
+        EXPECT_TRUE(QvUiPumpUntil([&] {
+            for (const QvMessageBoxRecord& box : QvTakeMessageBoxes())
+                boxes.push_back(box);
+            return !boxes.empty();
+        }, 10000));
+        EXPECT_EQ(1u, boxes.size()) << "the user hears of the job refused";
+        EXPECT_EQ(0, jobs.GetCount());
         EXPECT_TRUE(std::filesystem::is_empty(QvHostPath(CQuorvaneCommon::GetUsrWorkDir())));
-        EXPECT_EQ(1u, QvTakeMessageBoxes().size()) << "the user hears of the job refused";
         return;
     }
     ASSERT_TRUE(WaitReady(0));
