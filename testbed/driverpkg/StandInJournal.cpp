@@ -29,7 +29,8 @@ bool Append(const std::string& name, const std::string& text)
             return false;
         struct stat held = {}, named = {};
         const bool locked = ::flock(fd, LOCK_EX) == 0;
-        // Taken while this writer waited for the lock: start the new journal.
+        // A journal taken while this writer waited for its lock is no longer
+        // under the name: the writer then starts the new one.
         if (locked && ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev
             && held.st_ino == named.st_ino) {
             bool written = true;
