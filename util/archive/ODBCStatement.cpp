@@ -6,7 +6,7 @@
 
 namespace ODBC {
 
-CStatement::CStatement(SQLHDBC connection) : m_connection(connection)
+CStatement::CStatement(SQLHDBC connection)
 {
     m_locked = StatementLock::Acquire();
     QV_LOG(StatementLog(), LogLevelTrace, "CStatement::CStatement DBC:%08lX", (unsigned long)(uintptr_t)connection);

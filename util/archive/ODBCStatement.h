@@ -36,7 +36,6 @@ public:
 
 private:
     SQLHSTMT m_handle = SQL_NULL_HANDLE;
-    SQLHDBC m_connection;
     CString m_errorText;
     BOOL m_locked = FALSE;
     // Parameter values the driver reads at execution; a deque keeps the
