@@ -64,7 +64,6 @@ enum : WORD { LAYOUT_PAGES_PER_SHEET = 1, LAYOUT_PAGES_REORDERED = 2 };
 // Thousandths of a millimetre in an inch, and points in it.
 enum : LONG { MICRONS_PER_INCH = 25400, POINTS_PER_INCH = 72 };
 
-const WCHAR kEllipsis[] = u"...";
 const WCHAR kNoSimpleText[] = u"(None)";
 const WCHAR kPrintersKey[] = u"Software\\Hallvik\\Printers";
 const char kPrintersKeyA[] = "Software\\Hallvik\\Printers";
@@ -123,33 +122,6 @@ template <size_t N> std::u16string FieldText(const WCHAR (&field)[N])
 template <size_t N> std::u16string FieldText(const CHAR (&field)[N])
 {
     return WideString(std::string(field, std::find(field, field + N, '\0')).c_str());
-}
-
-LONG TextWidth(HDC dc, const std::u16string& text)
-{
-    SIZE extent = {};
-    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &extent);
-    return extent.cx;
-}
-
-bool IsLeadSurrogate(char16_t unit)
-{
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-// The text, or as many of its whole characters as fit before "...".
-std::u16string Fitted(HDC dc, const std::u16string& text, LONG limit)
-{
-    if (TextWidth(dc, text) < limit)
-        return text;
-    for (size_t length = text.size(); length-- > 0;) {
-        if (length > 0 && IsLeadSurrogate(text[length - 1]))
-            continue;
-        std::u16string cut = text.substr(0, length) + kEllipsis;
-        if (TextWidth(dc, cut) < limit)
-            return cut;
-    }
-    return kEllipsis;
 }
 
 std::u16string OptionText(const OPTIONHEAD* option)
@@ -344,7 +316,7 @@ void SetSimpleText(HWND dialog, int id, LPCWSTR text)
     limit = std::min<LONG>(limit, client.right);
     HFONT font = HFONT(SendMessageW(control, WM_GETFONT, 0, 0));
     HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-    const std::u16string fitted = Fitted(dc, text ? std::u16string(text) : std::u16string(), limit);
+    const std::u16string fitted = FittedText(dc, text ? std::u16string(text) : std::u16string(), limit);
     if (old)
         SelectObject(dc, old);
     ReleaseDC(control, dc);

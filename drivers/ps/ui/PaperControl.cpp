@@ -117,32 +117,6 @@ HFONT MakeCaptionFont(HWND window, LONG t8)
     return CreateFontIndirectA(&description);
 }
 
-LONG TextWidth(HDC dc, const std::u16string& text)
-{
-    SIZE extent = {};
-    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &extent);
-    return extent.cx;
-}
-
-bool IsLeadSurrogate(char16_t unit)
-{
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-// The text, or as many of its whole characters as fit before "...".
-std::u16string Fitted(HDC dc, const std::u16string& text, LONG available)
-{
-    if (TextWidth(dc, text) < available)
-        return text;
-    for (size_t length = text.size(); length-- > 0;) {
-        if (length > 0 && IsLeadSurrogate(text[length - 1]))
-            continue;
-        std::u16string cut = text.substr(0, length) + kEllipsis;
-        if (TextWidth(dc, cut) < available)
-            return cut;
-    }
-    return kEllipsis;
-}
 
 void SetCaption(HWND window, LPCWSTR text)
 {
@@ -162,7 +136,7 @@ void SetCaption(HWND window, LPCWSTR text)
     // caption, which the static would break onto a line out of sight.
     const LONG available = std::min(t8 > 0 ? wide - wide / t8 : wide, client.right);
     HGDIOBJ old = block.captionFont ? SelectObject(dc, block.captionFont) : nullptr;
-    const std::u16string fitted = Fitted(dc, text ? std::u16string(text) : std::u16string(), available);
+    const std::u16string fitted = FittedText(dc, text ? std::u16string(text) : std::u16string(), available);
     if (old)
         SelectObject(dc, old);
     ReleaseDC(caption, dc);
@@ -195,7 +169,33 @@ void Paint(HWND window)
     EndPaint(window, &paint);
 }
 
+LONG TextWidth(HDC dc, const std::u16string& text)
+{
+    SIZE extent = {};
+    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &extent);
+    return extent.cx;
+}
+
+bool IsLeadSurrogate(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
 } // namespace
+
+std::u16string FittedText(HDC dc, const std::u16string& text, LONG available)
+{
+    if (TextWidth(dc, text) < available)
+        return text;
+    for (size_t length = text.size(); length-- > 0;) {
+        if (length > 0 && IsLeadSurrogate(text[length - 1]))
+            continue;
+        std::u16string cut = text.substr(0, length) + kEllipsis;
+        if (TextWidth(dc, cut) < available)
+            return cut;
+    }
+    return kEllipsis;
+}
 
 LRESULT CALLBACK HallvikPaperControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -4,6 +4,8 @@
 // tiles, each page as grey text lines or an envelope with its simple text,
 // page numbers, binding marks, mirror and rotation, and the paper's name in
 // a caption below. It draws only what the paper page sent it.
+#include <string>
+
 #include "SimpleTextStore.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/ui/Window.h"
@@ -77,3 +79,8 @@ struct PaperGeometryBlock {
 };
 
 LRESULT CALLBACK HallvikPaperControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The text, or as many of its whole characters as fit before "..." in the
+// width available in the DC's font: the preview's caption and the job
+// summary's rows.
+std::u16string FittedText(HDC dc, const std::u16string& text, LONG available);
