@@ -2,8 +2,12 @@
 // The package's module attached as this program's core, as if it were the
 // module in the driver folder, so that the driver finds its companions
 // there, and (unless a case needs none) a printer of the package's driver
-// on LPT1:; given back in the reverse order.
+// on LPT1:; given back in the reverse order. And a printer of the driver on
+// a local port of its own, for the cases that print to a file.
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
 
 #include "platform/spooler/WinSpool.h"
 #include "platform/win32/LastError.h"
@@ -65,3 +69,24 @@ private:
     bool m_attached = false;
     HANDLE m_printer = nullptr;
 };
+
+// A printer of the package's driver on the local port of that name (a file
+// path), the port added first.
+inline void AddPrinterOnLocalPort(const char* printerName, const char* port, HANDLE* printer)
+{
+    PRINTER_DEFAULTSA defaults = {nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
+    HANDLE xcv = nullptr;
+    ASSERT_TRUE(OpenPrinterA(const_cast<char*>(",XcvMonitor Local Port"), &xcv, &defaults));
+    std::u16string name(port, port + std::strlen(port));
+    DWORD needed = 0, status = 0;
+    EXPECT_TRUE(XcvDataW(xcv, u"AddPort", reinterpret_cast<PBYTE>(name.data()),
+                         DWORD(name.size() + 1) * sizeof(char16_t), nullptr, 0, &needed, &status));
+    ClosePrinter(xcv);
+    ASSERT_EQ(DWORD(ERROR_SUCCESS), status);
+    PRINTER_INFO_2A info = {};
+    info.pPrinterName = const_cast<char*>(printerName);
+    info.pPortName = const_cast<char*>(port);
+    info.pDriverName = const_cast<char*>(DriverPackage::kDriverName);
+    *printer = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    ASSERT_NE(nullptr, *printer) << GetLastError();
+}

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "AttachedPackage.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/spooler/WinDdiUi.h"
 #include "platform/spooler/WinSpool.h"
@@ -157,23 +158,8 @@ protected:
         ASSERT_TRUE(m_package->Installed()) << m_package->Error();
         // The driver's own pages, as where the common-UI component is not installed.
         ASSERT_TRUE(QvRemoveModuleExport("KQDRVCU.DLL", nullptr));
-        PRINTER_DEFAULTSA defaults = {nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
-        HANDLE xcv = nullptr;
-        ASSERT_TRUE(OpenPrinterA(const_cast<char*>(",XcvMonitor Local Port"), &xcv, &defaults));
-        std::u16string port(kPort, kPort + std::strlen(kPort));
-        DWORD needed = 0, status = 0;
-        EXPECT_TRUE(XcvDataW(xcv, u"AddPort", reinterpret_cast<PBYTE>(port.data()),
-                             DWORD(port.size() + 1) * sizeof(char16_t), nullptr, 0, &needed, &status));
-        ClosePrinter(xcv);
-        ASSERT_EQ(DWORD(ERROR_SUCCESS), status);
+        ASSERT_NO_FATAL_FAILURE(AddPrinterOnLocalPort(kPrinter, kPort, &m_printer));
         std::filesystem::create_directories(QvHostPath("C:\\booklet"));
-
-        PRINTER_INFO_2A info = {};
-        info.pPrinterName = const_cast<char*>(kPrinter);
-        info.pPortName = const_cast<char*>(kPort);
-        info.pDriverName = const_cast<char*>(DriverPackage::kDriverName);
-        m_printer = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-        ASSERT_NE(nullptr, m_printer) << GetLastError();
         ASSERT_TRUE(DriverPackage::PlaceEdfUtility());
         QvTakeMessageBoxes();
     }
