@@ -5,8 +5,9 @@ with: "admin2.bmp" the mask (black where the lock is, white around it),
 ANDed first, and "admin1.bmp" the lock in its colours on black, ORed over it.
 """
 import os
-import struct
 import sys
+
+from bmp24 import bmp24
 
 SIZE = 12
 BLACK, WHITE, GOLD, DARK, GREY = 0x000000, 0xFFFFFF, 0xE0C000, 0x604000, 0x808080
@@ -29,24 +30,13 @@ LOCK = [
 COLOURS = {"S": GREY, "B": GOLD, "K": DARK}
 
 
-def bmp(pixels):
-    """Colours given as 0xRRGGBB; a BMP stores blue, green, red."""
-    rows = bytearray()
-    for row in reversed(pixels):
-        for c in row:
-            rows += bytes([c & 0xFF, (c >> 8) & 0xFF, c >> 16])
-    header = struct.pack("<IiiHHIIiiII", 40, SIZE, SIZE, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
-    start = 14 + len(header)
-    return struct.pack("<2sIHHI", b"BM", start + len(rows), 0, 0, start) + header + bytes(rows)
-
-
 def main():
     folder = sys.argv[1]
     image = [[COLOURS.get(c, BLACK) for c in row] for row in LOCK]
     mask = [[WHITE if c == "." else BLACK for c in row] for row in LOCK]
     os.makedirs(folder, exist_ok=True)
     for name, pixels in (("admin1.bmp", image), ("admin2.bmp", mask)):
-        data = bmp(pixels)
+        data = bmp24(pixels)
         path = os.path.join(folder, name)
         # Unchanged files keep their times: the resources need no new reading.
         if os.path.exists(path) and open(path, "rb").read() == data:

@@ -7,8 +7,9 @@ sheets gathered ("Bookmak2") and the bound booklet ("Bookmak3"), and a
 poster of two by two pages ("Postnone").
 """
 import os
-import struct
 import sys
+
+from bmp24 import bmp24
 
 WIDTH, HEIGHT = 32, 40
 GREEN, WHITE, BLACK, GREY, BLUE = 0x00FF00, 0xFFFFFF, 0x000000, 0x808080, 0x0000C0
@@ -36,13 +37,7 @@ class Picture:
             self.line(left, top + 3 * n, right, top + 3 * n, BLUE)
 
     def bmp(self):
-        rows = bytearray()
-        for row in reversed(self.pixels):
-            for c in row:
-                rows += bytes([c & 0xFF, (c >> 8) & 0xFF, c >> 16])
-        header = struct.pack("<IiiHHIIiiII", 40, WIDTH, HEIGHT, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
-        start = 14 + len(header)
-        return struct.pack("<2sIHHI", b"BM", start + len(rows), 0, 0, start) + header + bytes(rows)
+        return bmp24(self.pixels)
 
 
 def booknone():

@@ -18,6 +18,8 @@ import os
 import struct
 import sys
 
+from bmp24 import bmp24
+
 WIDTH, HEIGHT = 64, 64
 WHITE, BLACK, GREY, BLUE, FACE = 0xFFFFFF, 0x000000, 0x808080, 0x0000C0, 0xE0E0E0
 
@@ -64,13 +66,7 @@ class Picture:
             self.pixels[y + d][x1 - step * d] = BLACK
 
     def bmp(self):
-        rows = bytearray()
-        for row in reversed(self.pixels):
-            for c in row:
-                rows += bytes([c & 0xFF, (c >> 8) & 0xFF, c >> 16])
-        header = struct.pack("<IiiHHIIiiII", 40, WIDTH, HEIGHT, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
-        start = 14 + len(header)
-        return struct.pack("<2sIHHI", b"BM", start + len(rows), 0, 0, start) + header + bytes(rows)
+        return bmp24(self.pixels)
 
 
 def tray(p, top):
